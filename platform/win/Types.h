@@ -76,10 +76,17 @@ constexpr HRESULT E_HANDLE = static_cast<HRESULT>(0x80070006u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD code)
 {
-    return code == 0 || (code & 0x80000000u) ? static_cast<HRESULT>(code)
-                                             : static_cast<HRESULT>((code & 0xFFFFu) | (7u << 16) | 0x80000000u);
+    return code == 0 || (code & 0x80000000u)
+               ? static_cast<HRESULT>(code)
+               : static_cast<HRESULT>((code & 0xFFFFu) | (7u << 16) | 0x80000000u);
 }
