@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -296,6 +298,45 @@ TEST(FormatHex, AsPrintfX)
     EXPECT_EQ(Std(FormatHex(std::int64_t{-1})), "ffffffffffffffff");
     EXPECT_EQ(Std(FormatHex(static_cast<unsigned char>(200), 4)), "00c8");
     EXPECT_EQ(Std(FormatHex(0x123456789u, 2)), "123456789");
+}
+
+// The process switched to a decimal-comma locale, as a German desktop session would have it.
+class DecimalCommaLocale : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedC = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+    void TearDown() override
+    {
+        std::setlocale(LC_ALL, m_savedC.c_str());
+        QLocale::setDefault(m_savedQt);
+    }
+
+private:
+    std::string m_savedC;
+    QLocale m_savedQt;
+};
+
+TEST_F(DecimalCommaLocale, NumbersKeepTheDecimalPoint)
+{
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%g", 0.5);
+    ASSERT_STREQ(printed, "0,5") << "the C library does not follow the locale; this test shows nothing";
+    ASSERT_EQ(QLocale().toString(0.5), u"0,5");
+
+    EXPECT_EQ(Std(FormatDouble(0.5, 18)), "0.5");
+    EXPECT_EQ(Std(FormatDouble(1e-300, 18)), "1.00000000000000003e-300");
+    EXPECT_EQ(Std(FormatDouble(1234567.25, 2, DoubleStyle::Fixed)), "1234567.25");
+    EXPECT_EQ(Std(FormatInt(1234567)), "1234567");
+    EXPECT_EQ(ParseDouble(u"0.5"), 0.5);
+    EXPECT_EQ(ParseDouble(u"1e-300"), 1e-300);
+    EXPECT_FALSE(ParseDouble(u"0,5").has_value());
+    EXPECT_FALSE(ParseInt<int>(u"1.234").has_value());
 }
 
 TEST(TrimSpace, DropsCLibraryAndUnicodeSpaces)
