@@ -90,3 +90,47 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD code)
                ? static_cast<HRESULT>(code)
                : static_cast<HRESULT>((code & 0xFFFFu) | (7u << 16) | 0x80000000u);
 }
+
+// Packed colours: red in bits 0-7, green 8-15, blue 16-23.
+using COLORREF = DWORD;
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
+{
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF rgb)
+{
+    return static_cast<BYTE>(rgb & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF rgb)
+{
+    return static_cast<BYTE>((rgb >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF rgb)
+{
+    return static_cast<BYTE>((rgb >> 16) & 0xFF);
+}
+
+// Locale identifiers and the locale items the formatters ask for (see pmx/LocaleProvider.h).
+using LCID = DWORD;
+using LCTYPE = DWORD;
+constexpr LCID LOCALE_INVARIANT = 0x007F;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
+constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
+constexpr LCTYPE LOCALE_SGROUPING = 0x0010;
+constexpr LCTYPE LOCALE_IDIGITS = 0x0011;
+constexpr LCTYPE LOCALE_ILZERO = 0x0012;
+constexpr LCTYPE LOCALE_SSHORTDATE = 0x001F;
+constexpr LCTYPE LOCALE_SLONGDATE = 0x0020;
+constexpr LCTYPE LOCALE_S1159 = 0x0028;
+constexpr LCTYPE LOCALE_S2359 = 0x0029;
+constexpr LCTYPE LOCALE_SDAYNAME1 = 0x002A;      // Monday; + 0 to 6
+constexpr LCTYPE LOCALE_SABBREVDAYNAME1 = 0x0031; // + 0 to 6
+constexpr LCTYPE LOCALE_SMONTHNAME1 = 0x0038;     // January; + 0 to 11
+constexpr LCTYPE LOCALE_SMONTHNAME12 = 0x0043;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x0044; // + 0 to 11
+constexpr LCTYPE LOCALE_SNEGATIVESIGN = 0x0051;
+constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;
+constexpr LCTYPE LOCALE_IFIRSTDAYOFWEEK = 0x100C; // "0" Monday ... "6" Sunday
+constexpr LCTYPE LOCALE_INEGNUMBER = 0x1010;
