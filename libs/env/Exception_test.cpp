@@ -26,6 +26,12 @@ TEST(ExceptionUser, ReturnsWhatItWasGivenAndFormatsOneLine)
     EXPECT_EQ(FormatException(noDetails), u"F(7): D"_qs);
 }
 
+TEST(ExceptionUser, SourceFilesAreNamedFromTheCheckoutRoot)
+{
+    // The build maps the checkout's path away, so reports and cached objects do not depend on it.
+    EXPECT_EQ(QString::fromUtf8(__FILE__), u"libs/env/Exception_test.cpp"_qs);
+}
+
 TEST(ExceptionSTL, KeepsWhatAndNamesTheType)
 {
     const env::CExceptionSTL e(std::bad_alloc(), u"f.cpp"_qs, 3);
