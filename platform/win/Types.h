@@ -134,3 +134,44 @@ constexpr LCTYPE LOCALE_SNEGATIVESIGN = 0x0051;
 constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;
 constexpr LCTYPE LOCALE_IFIRSTDAYOFWEEK = 0x100C; // "0" Monday ... "6" Sunday
 constexpr LCTYPE LOCALE_INEGNUMBER = 0x1010;
+
+// Calendar time as the system reports it, file times and the time-zone record (see pvc::CTimeZone).
+// Layouts match the Windows structures byte for byte, since equality and stored forms depend on them.
+using WCHAR = char16_t;
+
+struct SYSTEMTIME
+{
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek; // 0 Sunday ... 6 Saturday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);
+
+// 100-nanosecond intervals since 1601-01-01 00:00 UTC.
+struct FILETIME
+{
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+struct TIME_ZONE_INFORMATION
+{
+    LONG Bias; // minutes; UTC = local time + bias
+    WCHAR StandardName[32];
+    SYSTEMTIME StandardDate;
+    LONG StandardBias;
+    WCHAR DaylightName[32];
+    SYSTEMTIME DaylightDate;
+    LONG DaylightBias;
+};
+static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
+
+constexpr DWORD TIME_ZONE_ID_UNKNOWN = 0;
+constexpr DWORD TIME_ZONE_ID_STANDARD = 1;
+constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
+constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFFu;
