@@ -61,6 +61,7 @@ constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
 constexpr DWORD ERROR_CHILD_MUST_BE_VOLATILE = 1020;
 constexpr DWORD ERROR_TIMEOUT = 1460;
+constexpr DWORD ERROR_UNSUPPORTED_TYPE = 1630;
 
 // HRESULTs (the subset our layers and the server answer with).
 constexpr HRESULT S_OK = 0;
