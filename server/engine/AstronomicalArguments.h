@@ -1,0 +1,37 @@
+#pragma once
+// Mean longitudes of the sun and moon and the day count they are taken at. Every harmonic argument of
+// the server goes through these, so the predictions agree with the published tables.
+
+#include <array>
+#include <cstdint>
+
+namespace tide
+{
+// Degrees to radians as the published tables' arguments were computed: this value, not pi/180 to full
+// precision. Arctangents are divided by it on the way back.
+inline constexpr double kRadiansPerDegree = 0.017453293;
+
+// The day count x of the arguments: standard-time days (1 January of year 0 is day 1) plus 62, so that
+// day 730548 is 1 January 2000.
+inline constexpr double kArgumentDayOffset = 62.0;
+
+inline double ArgumentDayCount(double standardTimeDays)
+{
+    return standardTimeDays + kArgumentDayOffset;
+}
+
+// Mean longitudes in degrees at 00:00 of an argument day, not reduced modulo 360.
+struct SMeanLongitudes
+{
+    double h = 0.0;  // mean sun
+    double s = 0.0;  // mean moon
+    double p = 0.0;  // lunar perigee
+    double N = 0.0;  // moon's ascending node
+    double p1 = 0.0; // solar perigee
+};
+
+SMeanLongitudes MeanLongitudes(std::int32_t day);
+
+// The argument vector in the order of the Doodson code positions: h - s, s, h, p, N, p1, 90 degrees.
+std::array<double, 7> ArgumentVector(const SMeanLongitudes& l);
+} // namespace tide

@@ -1,0 +1,258 @@
+#include "engine/AstronomicalArguments.h"
+#include "engine/Harmonics.h"
+#include "engine/HarmonicsZv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+using namespace tide;
+
+namespace
+{
+double SpeedPerHour(const CHarmonics& t, const char* name)
+{
+    const int row = t.FindRow(QString::fromLatin1(name));
+    EXPECT_GE(row, 0) << name;
+    return row < 0 ? 0.0 : t.GetSpeed(row) * 60.0;
+}
+
+TEST(Harmonics, RowsAndCodesAsCompiled)
+{
+    const CHarmonics t;
+    ASSERT_EQ(t.GetRowCount(), 223);
+    EXPECT_EQ(t.GetName(0), QStringLiteral("Sa"));
+    EXPECT_EQ(t.GetName(51), QStringLiteral("M2"));
+    EXPECT_EQ(t.GetName(222), QStringLiteral("6MS14"));
+    EXPECT_EQ(t.FindRow(QStringLiteral("K1")), 19);
+
+    // SO1, row 25: Doodson ACXZZZA, nodal ZYZZZZZZ.
+    const std::array<std::int8_t, 7> so1{1, 3, -2, 0, 0, 0, 1};
+    const std::array<std::int8_t, 8> so1Nodal{0, -1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(t.GetDoodsonCode(25), so1);
+    EXPECT_EQ(t.GetNodalCode(25), so1Nodal);
+    // 3(SM)N2 uses the deepest negative letter of the table: T is -6.
+    EXPECT_EQ(t.GetDoodsonCode(70)[2], -6);
+    // S8 "HHRZZZZ": H is +8, R -8.
+    EXPECT_EQ(t.GetDoodsonCode(185)[0], 8);
+    EXPECT_EQ(t.GetDoodsonCode(185)[2], -8);
+
+    EXPECT_EQ(t.GetMmRows(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(t.GetMfRows(), std::vector<std::int32_t>{5});
+    EXPECT_EQ(t.GetM1Rows(), std::vector<std::int32_t>{14});
+}
+
+TEST(Harmonics, CodeLetters)
+{
+    const std::pair<char, int> cases[] = {{'Z', 0},  {'A', 1}, {'N', 14}, {'Y', -1}, {'X', -2},
+                                          {'R', -8}, {'O', 0}, {'P', 0},  {'Q', 0},  {'B', 2}};
+    for (const auto& [letter, value] : cases)
+        EXPECT_EQ(CHarmonics::CodeLetterValue(letter), value) << letter;
+}
+
+TEST(Harmonics, FindRowsByCodeMatchesWholeCodeOnly)
+{
+    const SHarmonicRow rows[] = {
+        {u"a", "CAXZZZY", ""}, {u"b", "CAXZZZ", ""}, {u"c", "CAXZZZY", ""}, {u"d", "CAXZZZY", ""}};
+    std::vector<std::int32_t> found{99};
+    CHarmonics::FindRowsByCode(found, "CAXZZZY", rows, 3);
+    EXPECT_EQ(found, (std::vector<std::int32_t>{0, 2}));
+}
+
+TEST(Harmonics, SpeedsFromDoodsonCodes)
+{
+    const CHarmonics t;
+    EXPECT_NEAR(t.GetSpeed(0), 0.041069 / 60.0, 1e-15);
+    EXPECT_NEAR(SpeedPerHour(t, "M2"), 28.984104, 1e-9);
+    EXPECT_NEAR(SpeedPerHour(t, "K1"), 15.041069, 1e-9);
+    EXPECT_NEAR(SpeedPerHour(t, "Mf"), 1.098034, 1e-9);
+    EXPECT_NEAR(SpeedPerHour(t, "S2"), 30.0, 1e-9);
+    EXPECT_NEAR(SpeedPerHour(t, "K2"), 30.082138, 1e-9);
+    // The 90-degree position adds nothing to the speed.
+    EXPECT_EQ(t.GetSpeed(t.FindRow(QStringLiteral("MP3"))), t.GetSpeed(t.FindRow(QStringLiteral("SO3"))));
+}
+
+TEST(Harmonics, ArgumentsAreDoodsonSums)
+{
+    const CHarmonics t;
+    const std::array<double, 7> A{1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 90.0};
+    std::vector<double> V;
+    t.ComputeArguments(V, A, 52);
+    ASSERT_EQ(V.size(), 52u);
+    EXPECT_DOUBLE_EQ(V[51], 2.0);                                    // M2 BZZZZZZ
+    EXPECT_DOUBLE_EQ(V[19], 1.0 + 10.0 + 90.0);                      // K1 AAZZZZA
+    EXPECT_DOUBLE_EQ(V[10], 1.0 - 10.0 - 90.0);                      // O1 AYZZZZY
+    EXPECT_DOUBLE_EQ(V[42], 2.0 - 10.0 - 100.0 + 1000.0 + 100000.0); // NA2 BYYAZAZ
+
+    // Rows past the table, as a record naming a row that does not exist would ask for, stay 0.
+    t.ComputeArguments(V, A, 230);
+    ASSERT_EQ(V.size(), 230u);
+    EXPECT_EQ(V[225], 0.0);
+}
+
+TEST(Harmonics, NodalCorrections)
+{
+    const CHarmonics t;
+    const double N = 123.0;
+    const double p = 45.0;
+    std::vector<SNodalCorrection> c;
+    t.ComputeNodalCorrections(c, p, N, 223);
+    ASSERT_EQ(c.size(), 223u);
+    const auto at = [&](const char* name) { return c[static_cast<std::size_t>(t.FindRow(name))]; };
+
+    // All-Z nodal codes.
+    EXPECT_EQ(at("Sa").f, 1.0);
+    EXPECT_EQ(at("Sa").u, 0.0);
+    EXPECT_EQ(at("S2").f, 1.0);
+    EXPECT_EQ(at("S2").u, 0.0);
+
+    const double cosN = std::cos(N * kRadiansPerDegree);
+    const double sinN = std::sin(N * kRadiansPerDegree);
+    const double fM2 = 1.0004 - 0.0373 * cosN + 0.0002 * std::cos(2 * N * kRadiansPerDegree);
+    EXPECT_NEAR(at("M2").f, fM2, 1e-15);
+    EXPECT_NEAR(at("M2").u, -2.14 * sinN, 1e-13);
+    // M4 is M2 squared; M3 is sqrt(M2) times M2.
+    EXPECT_NEAR(at("M4").f, fM2 * fM2, 1e-15);
+    EXPECT_NEAR(at("M4").u, 2 * -2.14 * sinN, 1e-13);
+    EXPECT_NEAR(at("M3").f, std::sqrt(fM2) * fM2, 1e-15);
+    // A negative multiple subtracts u but still multiplies f: MSf is M2 to the power -1.
+    EXPECT_NEAR(at("Msf").f, fM2, 1e-15);
+    EXPECT_NEAR(at("Msf").u, 2.14 * sinN, 1e-13);
+
+    // The three special rows are overwritten.
+    const double t1 = 0.9137 - 0.03569 * cosN;
+    EXPECT_NEAR(at("Mm").f, (t1 * t1 - 0.3333333333333333) / 0.5021, 1e-15);
+    EXPECT_EQ(at("Mm").u, 0.0);
+    EXPECT_NEAR(at("Mf").f, 1.043 + 0.414 * cosN, 1e-15);
+    const double am = 2 * std::cos(p * kRadiansPerDegree) + 0.4 * std::cos((p - N) * kRadiansPerDegree);
+    const double bm = std::sin(p * kRadiansPerDegree) + 0.2 * std::sin((p - N) * kRadiansPerDegree);
+    EXPECT_NEAR(at("M1").f, std::hypot(am, bm), 1e-12);
+    EXPECT_NEAR(at("M1").u, std::atan2(bm, am) / kRadiansPerDegree, 1e-9);
+
+    // Only n rows; special rows at or past n are skipped rather than written out of range.
+    t.ComputeNodalCorrections(c, p, N, 4);
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_NEAR(c[3].f, (t1 * t1 - 0.3333333333333333) / 0.5021, 1e-15);
+}
+
+TEST(HarmonicsZv, TableByNumber)
+{
+    const CHarmonicsZv t;
+    EXPECT_EQ(t.GetNames().size(), 95u);
+    EXPECT_EQ(t.GetConstantCount(), 196);
+    const SZvConstant& m2 = t.GetConstant(65);
+    EXPECT_NEAR(m2.speed * 60.0, 28.984104, 1e-12);
+    EXPECT_EQ(m2.v0u, 324.9);
+    EXPECT_EQ(m2.f, 0.980699);
+    EXPECT_EQ(t.GetNames().at(65), QStringLiteral("M2"));
+    EXPECT_EQ(t.GetNames().at(164), QStringLiteral("2(MN)8"));
+
+    for (int number : {2, 194, -1, 196, 100000})
+    {
+        const SZvConstant& none = t.GetConstant(number);
+        EXPECT_EQ(none.speed, 0.0) << number;
+        EXPECT_EQ(none.v0u, 0.0) << number;
+        EXPECT_EQ(none.f, 0.0) << number;
+    }
+    EXPECT_EQ(t.GetConstant(0).f, 1.0); // A0, the mean level term
+}
+
+// --- Against an independent source --------------------------------------------------------------------
+
+// The expected table lives in the source tree; ctest tells where, a direct run finds it from the binary.
+QString TestDataFile(const QString& name)
+{
+    const QString relative = QStringLiteral("server/testdata/") + name;
+    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
+        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
+    for (QDir dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); !dir.isRoot(); dir.cdUp())
+    {
+        if (QFileInfo::exists(dir.filePath(relative)))
+            return dir.filePath(relative);
+    }
+    return relative;
+}
+
+// Day number of a date with 1 January of year 0 as day 1 (proleptic Gregorian).
+int DayNumber(int y, int m, int d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe + 60 + 1; // 1 March of year 0 is day 61
+}
+
+double AngleDifference(double a, double b)
+{
+    return std::remainder(a - b, 360.0);
+}
+
+// V0+u at 00:00 UTC on 1 January at Greenwich, u taken at mid-year, and f at mid-year (the way the
+// reference table is made), compared with the harmonics file of Debian's xtide-data (see
+// server/testdata/README.md).
+TEST(Harmonics, AgreesWithIndependentTable)
+{
+    QFile file(TestDataFile(QStringLiteral("constituent_expectations.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
+
+    // Constituents whose definition differs between the two tables, so they are not compared:
+    //  M1   - ours is Doodson AZZZZZA with its own f and u formula; the file's nearest, M1C, uses another.
+    //  MP1, SO1 - the file gives them J1's nodal correction; ours are M2's and O1's inverse.
+    //  OO1, KQ1 - the file uses OO1's own factor; ours compose it as K2 over O1.
+    //  KJ2  - the file's KJ2 carries another phase (about 180 degrees off) and its own factor.
+    //  2MSN4 - our code carries 2 x 90 degrees, the file's none: a constant 180 degrees apart.
+    const std::set<QString> differ{QStringLiteral("M1"),   QStringLiteral("MP1"), QStringLiteral("SO1"),
+                                   QStringLiteral("OO1"),  QStringLiteral("KQ1"), QStringLiteral("KJ2"),
+                                   QStringLiteral("2MSN4")};
+    const CHarmonics t;
+    int compared = 0;
+    while (!file.atEnd())
+    {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u';');
+        ASSERT_EQ(f.size(), 5) << line.toStdString();
+        const QString& name = f[0];
+        const int year = f[1].toInt();
+        const double speed = f[2].toDouble();
+        const double v0u = f[3].toDouble();
+        const double factor = f[4].toDouble();
+        const int row = t.FindRow(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        const std::string what = name.toStdString() + " " + std::to_string(year);
+
+        // Our speeds come from six fundamental speeds given to 1e-6 degree per hour, so a row carries up
+        // to half of that for each unit of its Doodson numbers.
+        int multiples = 0;
+        for (std::size_t j = 0; j < 6; ++j)
+            multiples += std::abs(t.GetDoodsonCode(row)[j]);
+        EXPECT_NEAR(t.GetSpeed(row) * 60.0, speed, std::max(1e-6, 5e-7 * multiples)) << what;
+
+        if (differ.count(name) != 0)
+            continue;
+        const int jan1 = DayNumber(year, 1, 1) + static_cast<int>(kArgumentDayOffset);
+        const int midYear = DayNumber(year, 7, 2) + static_cast<int>(kArgumentDayOffset);
+        std::vector<double> V;
+        t.ComputeArguments(V, ArgumentVector(MeanLongitudes(jan1)), t.GetRowCount());
+        const SMeanLongitudes mid = MeanLongitudes(midYear);
+        std::vector<SNodalCorrection> c;
+        t.ComputeNodalCorrections(c, mid.p, mid.N, t.GetRowCount());
+        const auto k = static_cast<std::size_t>(row);
+        EXPECT_NEAR(AngleDifference(V[k] + c[k].u, v0u), 0.0, 0.5) << what;
+        // L2's factor moves with the perigee; the file's full series and our rounded one differ by up to
+        // 0.013 over these years.
+        EXPECT_NEAR(c[k].f, factor, name == QStringLiteral("L2") ? 0.015 : 0.01) << what;
+        ++compared;
+    }
+    EXPECT_GT(compared, 800);
+}
+} // namespace
