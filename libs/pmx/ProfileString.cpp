@@ -26,18 +26,14 @@ Cut CutPlain(QStringView text, QChar separator)
     return {text.left(end).toString(), end + 1};
 }
 
-// The position of the opening quote when the token is quoted (only spaces before the first quote).
+// The position of the opening quote when the token is quoted: the text holds a quote and only spaces
+// come before the first one.
 qsizetype OpeningQuote(QStringView text)
 {
-    const qsizetype quote = text.indexOf(kQuote);
-    if (quote < 0)
-        return -1;
-    for (qsizetype i = 0; i < quote; ++i)
-    {
-        if (text[i] != kSpace)
-            return -1;
-    }
-    return quote;
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == kSpace)
+        ++i;
+    return i < text.size() && text[i] == kQuote ? i : -1;
 }
 
 // ?x stands for x inside the quotes. After the closing quote, spaces and one separator are skipped;
@@ -153,13 +149,14 @@ void CProfileString::Flush()
         ~Reset()
         {
             record.m_text.clear();
+            record.m_readPos = 0;
             record.m_state = State::Idle;
             record.m_count = 0;
         }
     } reset{*this};
     if (m_state == State::Writing)
     {
-        const QString text = m_text;
+        const QString text = Unread();
         Store(text);
     }
 }
@@ -172,11 +169,17 @@ QChar CProfileString::GetSeparator() const
 void CProfileString::Store(const QString& text)
 {
     m_text = text;
+    m_readPos = 0;
 }
 
 QString CProfileString::Load()
 {
-    return m_text;
+    return Unread();
+}
+
+QString CProfileString::Unread() const
+{
+    return m_readPos == 0 ? m_text : m_text.mid(m_readPos);
 }
 
 bool CProfileString::ReadToken(QString& token)
@@ -185,27 +188,31 @@ bool CProfileString::ReadToken(QString& token)
     {
         m_state = State::Reading;
         m_text = Load();
+        m_readPos = 0;
     }
-    if (m_text.isEmpty())
+    const QStringView text = QStringView(m_text).mid(m_readPos);
+    if (text.isEmpty())
         return false;
 
     const QChar separator = GetSeparator();
     Cut cut;
     if (m_quoting == Quoting::Doubled)
     {
-        cut = CutDoubled(m_text, separator);
+        cut = CutDoubled(text, separator);
     }
     else
     {
-        const qsizetype open = OpeningQuote(m_text);
+        const qsizetype open = OpeningQuote(text);
         if (open < 0)
-            cut = CutPlain(m_text, separator);
+            cut = CutPlain(text, separator);
         else if (m_quoting == Quoting::QuestionMark)
-            cut = CutQuestionMarkQuoted(m_text, open, separator);
+            cut = CutQuestionMarkQuoted(text, open, separator);
         else
-            cut = CutSeparatorOnlyQuoted(m_text, open, separator);
+            cut = CutSeparatorOnlyQuoted(text, open, separator);
     }
-    m_text.remove(0, cut.consumed);
+    // Consumed text stays in the buffer until the flush: cutting it off per token would copy the rest
+    // each time.
+    m_readPos += cut.consumed;
     if (!cut.closed || cut.token.isEmpty())
         return false;
     token = std::move(cut.token);

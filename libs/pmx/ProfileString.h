@@ -114,11 +114,14 @@ private:
 
     // Cuts the next token from the front of the text; false when there is none or it is empty.
     bool ReadToken(QString& token);
+    // The record's text: while writing, what was written; while reading, what is not yet consumed.
+    QString Unread() const;
     void AppendQuoted(const QString& text);
 
     State m_state = State::Idle;
-    // While writing: the record so far. While reading: what is not yet consumed.
+    // While writing: the record so far. While reading: the loaded record, consumed up to m_readPos.
     QString m_text;
+    qsizetype m_readPos = 0;
     // Tokens written since the record began: decides whether a separator goes first.
     int m_count = 0;
     Quoting m_quoting = Quoting::QuestionMark;
