@@ -37,6 +37,12 @@ constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+template <class T> void GrowForOneMore(std::vector<T>& v)
+{
+    if (v.size() == v.capacity())
+        v.reserve(v.size() * 2 + 16);
+}
+
 void AppendCp1252(QString& text, const char* bytes, std::size_t count)
 {
     const qsizetype start = text.size();
@@ -628,8 +634,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
             Throw(CArchiveException::badClass);
 
         CheckMapCount(m_loadTable.size());
-        m_loadTable.reserve(m_loadTable.size() + 1);
-        m_created.reserve(m_created.size() + 1);
+        // Room first, so that recording the new object cannot fail once it exists.
+        GrowForOneMore(m_loadTable);
+        GrowForOneMore(m_created);
         CObject* object = runtimeClass->CreateObject();
         if (!object)
             Throw(CArchiveException::badClass);

@@ -90,7 +90,9 @@ public:
 
     // Storing: writes the buffer to the device. Loading: gives back to the device what was read ahead.
     void Flush();
-    // Flushes, commits a successful load (see above) and detaches from the device.
+    // Flushes, commits a successful load (see above) and detaches from the device. A storing archive
+    // destroyed without Close writes its buffer too (not while an exception unwinds) but cannot report
+    // a failure, so writers call Close.
     void Close();
     // Ends the archive without writing what is buffered; a loading archive discards what it created.
     void Abort();
