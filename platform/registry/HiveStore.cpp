@@ -217,7 +217,12 @@ DWORD CHiveStore::Load(bool lockHeld, bool compareBytes, int attempt)
         return result;
     }
     if (!compareBytes && m_valid && identity == m_identity)
+    {
+        // A damaged hive left in place for want of rights is set aside once we have them.
+        if (m_damaged && Writable())
+            return SetAside(identity, QString(m_damage), lockHeld, attempt);
         return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
+    }
     if (!identity.exists)
     {
         m_root.Clear();
@@ -320,6 +325,7 @@ DWORD CHiveStore::SetAside(const SIdentity& identity, const QString& reason, boo
     m_identity = identity;
     m_valid = true;
     m_damaged = true;
+    m_damage = reason;
     return ERROR_BADDB;
 }
 

@@ -78,6 +78,7 @@ private:
     SHiveKey m_root;
     bool m_valid = false;   // m_root, m_identity and m_bytes describe the file as it was last seen
     bool m_damaged = false; // that file could not be parsed and is still in place
+    QString m_damage;       // and why
     SIdentity m_identity;
     QByteArray m_bytes;
 };

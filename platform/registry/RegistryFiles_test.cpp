@@ -1,0 +1,253 @@
+#include "registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace reg;
+
+namespace
+{
+const QByteArray kDamaged = "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_CURRENT_USER\\Software]\r\n"
+                            "\"Good\"=dword:00000001\r\n"
+                            "\"Bad\"=dword:xyz\r\n";
+
+QString TestFolderTemplate()
+{
+    const QFileInfo shm(u"/dev/shm"_s);
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + u"/pellmark-registry-test-XXXXXX"_s;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RegistryFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
+        ResetForTests();
+    }
+    void TearDown() override
+    {
+        ResetForTests();
+        qunsetenv("PELLMARK_REGISTRY_DIR");
+        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
+    }
+
+    QString HiveFile(const QString& root) const { return m_folder.filePath(root + u".reg"_s); }
+    QStringList SetAside(const QString& root) const
+    {
+        return QDir(m_folder.path()).entryList({root + u".reg.corrupt-*"_s}, QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir m_folder{TestFolderTemplate()};
+};
+
+TEST_F(RegistryFiles, DamagedHiveIsKeptAsideAndReported)
+{
+    const QString user = u"HKEY_CURRENT_USER"_s;
+    WriteFile(HiveFile(user), kDamaged);
+
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_BADDB);
+    const QString problem = LastHiveProblem();
+    EXPECT_TRUE(problem.contains(HiveFile(user))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(u"line 5"_s)) << problem.toStdString();
+    ASSERT_EQ(SetAside(user).size(), 1);
+    EXPECT_EQ(ReadFile(m_folder.filePath(SetAside(user).first())), kDamaged);
+    EXPECT_FALSE(QFile::exists(HiveFile(user)));
+
+    // Work goes on in a new hive; the damaged one stays as it was.
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Fresh"_s, 1), ERROR_SUCCESS);
+    EXPECT_TRUE(ReadFile(HiveFile(user)).contains("\"Fresh\"=dword:00000001"));
+
+    // A write that meets a damaged file sets it aside too, and does not put a hive in its place.
+    WriteFile(HiveFile(user), kDamaged + "\r\n");
+    EXPECT_EQ(SetDword(key, u"Lost"_s, 2), ERROR_BADDB);
+    const QStringList aside = SetAside(user);
+    ASSERT_EQ(aside.size(), 2);
+    EXPECT_EQ(ReadFile(m_folder.filePath(aside.first())), kDamaged);
+    EXPECT_EQ(ReadFile(m_folder.filePath(aside.last())), kDamaged + "\r\n");
+    EXPECT_FALSE(QFile::exists(HiveFile(user)));
+    EXPECT_EQ(SetDword(key, u"Later"_s, 3), ERROR_KEY_DELETED) << "the key went with the damaged hive";
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, DamagedHiveThatCannotBeMovedFailsEveryAccess)
+{
+    const QString machine = u"HKEY_LOCAL_MACHINE"_s;
+    QByteArray damaged = kDamaged;
+    damaged.replace("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE");
+    WriteFile(HiveFile(machine), damaged);
+    qputenv("PELLMARK_REGISTRY_MACHINE_READONLY", "1");
+
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software"_s, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software"_s, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_TRUE(LastHiveProblem().contains(u"could not be set aside"_s)) << LastHiveProblem().toStdString();
+    EXPECT_EQ(ReadFile(HiveFile(machine)), damaged);
+    EXPECT_TRUE(SetAside(machine).isEmpty());
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Unharmed"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS)
+        << "the user hive is not affected";
+    RegCloseKey(key);
+
+    // Once the hive may be written, the next write moves it aside.
+    qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\New"_s, KEY_ALL_ACCESS, &key), ERROR_BADDB);
+    EXPECT_EQ(SetAside(machine).size(), 1);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\New"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, ChangesByOthersAreSeen)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Value"_s, 1), ERROR_SUCCESS);
+    DWORD value = 0;
+    ASSERT_EQ(QueryDword(key, u"Value"_s, &value), ERROR_SUCCESS);
+
+    // Another program rewrites the hive.
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    QByteArray text = ReadFile(hive);
+    WriteFile(hive, QByteArray(text).replace("dword:00000001", "dword:00000002\r\n\"Added\"=\"x\""));
+    EXPECT_EQ(QueryDword(key, u"Value"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+
+    // An edit in place that keeps the length, right after our own write, may share the file's size and
+    // clock tick; a writer compares the bytes, so it keeps that edit.
+    ASSERT_EQ(SetDword(key, u"Value"_s, 4), ERROR_SUCCESS);
+    text = ReadFile(hive);
+    WriteFile(hive, QByteArray(text).replace("dword:00000004", "dword:00000005"));
+    ASSERT_EQ(SetDword(key, u"Other"_s, 3), ERROR_SUCCESS);
+    ResetForTests();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(key, u"Value"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 5u);
+    QString added;
+    EXPECT_EQ(QueryString(key, u"Added"_s, &added), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, TwoProcessesWritingAtOnceKeepEveryValue)
+{
+    constexpr int kProcesses = 2;
+    constexpr int kValues = 60;
+    // Both children wait on the pipe and start together when the parent closes it.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            ::close(gate[1]);
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(gate[0], &byte, 1);
+            HKEY key = nullptr;
+            if (RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Race"_s, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+                ::_exit(100);
+            int failures = 0;
+            for (int i = 0; i < kValues; ++i)
+            {
+                if (SetDword(key, u"p%1-%2"_s.arg(p).arg(i), static_cast<DWORD>(p * 1000 + i)) !=
+                    ERROR_SUCCESS)
+                    ++failures;
+            }
+            ::_exit(std::min(failures, 99));
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t pid : children)
+    {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Race"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(values, static_cast<DWORD>(kProcesses * kValues));
+    for (int p = 0; p < kProcesses; ++p)
+    {
+        for (int i = 0; i < kValues; ++i)
+        {
+            DWORD value = 0;
+            EXPECT_EQ(QueryDword(key, u"p%1-%2"_s.arg(p).arg(i), &value), ERROR_SUCCESS);
+            EXPECT_EQ(value, static_cast<DWORD>(p * 1000 + i));
+        }
+    }
+    RegCloseKey(key);
+    EXPECT_TRUE(SetAside(u"HKEY_CURRENT_USER"_s).isEmpty());
+}
+
+TEST_F(RegistryFiles, HivesFollowTheFolderSetting)
+{
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString config = m_folder.filePath(u"config"_s);
+    qunsetenv("PELLMARK_REGISTRY_DIR");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    ResetForTests();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Where"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Here"_s, 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(QFile::exists(config + u"/pellmark-registry/HKEY_CURRENT_USER.reg"_s));
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    // The folder variable is read on every access.
+    const QString other = m_folder.filePath(u"other"_s);
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(other));
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Where"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\There"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(QFile::exists(other + u"/HKEY_CURRENT_USER.reg"_s));
+    EXPECT_TRUE(QFile::exists(other + u"/HKEY_CURRENT_USER.reg.lock"_s));
+
+    // A folder that cannot be made gives an error, not a silent success.
+    const QString blocked = m_folder.filePath(u"blocked"_s);
+    WriteFile(blocked, "a file where the folder should be");
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(blocked));
+    EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Nowhere"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(blocked), QByteArray("a file where the folder should be"));
+}
+} // namespace
