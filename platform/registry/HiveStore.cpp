@@ -89,7 +89,8 @@ bool CanWriteFolderOrNearestExisting(QString folder)
 
 void SetHiveProblem(const QString& problem)
 {
-    qWarning("%s", qUtf8Printable(problem));
+    // Straight to stderr: a Qt message handler might itself use the registry, whose hive lock we hold.
+    std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
     std::lock_guard lock(g_problemMutex);
     g_problem = problem;
 }
@@ -128,12 +129,6 @@ const QString& CHiveStore::RootName() const
     static const QString user = u"HKEY_CURRENT_USER"_s;
     static const QString machine = u"HKEY_LOCAL_MACHINE"_s;
     return m_hive == EHive::User ? user : machine;
-}
-
-QString CHiveStore::FilePath()
-{
-    SyncPath();
-    return m_path;
 }
 
 void CHiveStore::Reset()
@@ -383,7 +378,12 @@ DWORD CHiveStore::Save()
 {
     const QByteArray bytes = SerializeHive(m_root, RootName());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool ok = file.open(QIODevice::WriteOnly);
+    // A new user hive is private to its user, as the user's part of the registry is; a replaced hive
+    // keeps the permissions it had.
+    if (ok && m_hive == EHive::User && !m_identity.exists)
+        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!ok || file.write(bytes) != bytes.size() || !file.commit())
     {
         const QFileDevice::FileError error = file.error();
         SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.errorString()));

@@ -51,7 +51,6 @@ public:
     void Reset();
 
     const QString& RootName() const;
-    QString FilePath();
 
 private:
     struct SIdentity

@@ -228,7 +228,10 @@ TEST_F(RegistryFiles, HivesFollowTheFolderSetting)
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Where"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key, u"Here"_s, 1), ERROR_SUCCESS);
     RegCloseKey(key);
-    EXPECT_TRUE(QFile::exists(config + u"/pellmark-registry/HKEY_CURRENT_USER.reg"_s));
+    const QString userHive = config + u"/pellmark-registry/HKEY_CURRENT_USER.reg"_s;
+    ASSERT_TRUE(QFile::exists(userHive));
+    EXPECT_EQ(QFile::permissions(userHive) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
+        << "the user's hive is private";
     if (oldConfig.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else
