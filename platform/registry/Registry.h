@@ -24,9 +24,11 @@
 // the machine part, as they do for the system.
 //
 // Damaged hives: a hive file that cannot be read as export text is renamed to
-// <hive file>.corrupt-<yyyyMMdd-HHmmss> beside it (never overwritten) and the operation that met it returns
-// ERROR_BADDB; later operations start from an empty hive. When the hive cannot be moved (no write access),
-// every operation on it returns ERROR_BADDB until the file is mended. LastHiveProblem() tells what happened.
+// <hive file>.corrupt-<yyyyMMdd-HHmmss> beside it (-2, -3 ... appended when that name is taken; nothing is
+// overwritten) and the operation that met it returns ERROR_BADDB; later operations start from an empty
+// hive. While the file cannot be moved (no write access), every operation on that hive returns ERROR_BADDB,
+// until the file is mended or a process that may write it sets it aside. LastHiveProblem() tells what
+// happened.
 //
 // Handles: each open gives its own handle; closing a predefined root does nothing. A handle whose key was
 // deleted (in this process, or by anyone when the key is gone) answers ERROR_KEY_DELETED, even after a key
