@@ -1,0 +1,299 @@
+#include "pmx/TextEncoding.h"
+
+#include "win/FrameworkException.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace pmx
+{
+namespace
+{
+// The 8-bit code page's upper control range; the rest of the page is Latin-1. Bytes the code page
+// leaves undefined (81, 8D, 8F, 90, 9D) become the control characters of the same value, as the
+// system's converter makes them. Our own table, so that no build depends on a converter that has it.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString DecodeWindows1252(const unsigned char* bytes, qsizetype count)
+{
+    QString text(count, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = bytes[i] >= 0x80 && bytes[i] < 0xA0 ? kWindows1252High[bytes[i] - 0x80] : char16_t(bytes[i]);
+    return text;
+}
+
+QString DecodeUtf16(const unsigned char* bytes, qsizetype units, bool bigEndian)
+{
+    QString text(units, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < units; ++i)
+    {
+        const unsigned char a = bytes[2 * i];
+        const unsigned char b = bytes[2 * i + 1];
+        out[i] = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+    }
+    return text;
+}
+
+// Text without a mark is taken for UTF-16 when zero bytes fill the high halves of most of its 16-bit
+// units and never a low half: 8-bit text has no zero bytes (at most a terminating one), and decoding
+// UTF-16 as such would leave a zero after every letter.
+// 0: not UTF-16, 1: little-endian, 2: big-endian.
+int Utf16ByZeros(const unsigned char* bytes, qsizetype count)
+{
+    if (count < 2 || count % 2 != 0)
+        return 0;
+    qsizetype zeroEven = 0;
+    qsizetype zeroOdd = 0;
+    for (qsizetype i = 0; i < count; ++i)
+    {
+        if (bytes[i] == 0)
+            ++(i % 2 == 0 ? zeroEven : zeroOdd);
+    }
+    const qsizetype units = count / 2;
+    if (zeroEven == 0 && zeroOdd * 2 > units)
+        return 1;
+    if (zeroOdd == 0 && zeroEven * 2 > units)
+        return 2;
+    return 0;
+}
+
+bool LooksLikeUtf8(const unsigned char* bytes, qsizetype count)
+{
+    qsizetype pending = 0;
+    qsizetype good = 0;
+    qsizetype bad = 0;
+    for (qsizetype i = 0; i < count; ++i)
+    {
+        const unsigned char b = bytes[i];
+        if (pending > 0)
+        {
+            if (b >= 0x80 && b <= 0xBF)
+            {
+                if (--pending == 0)
+                    ++good;
+            }
+            else
+            {
+                pending = 0;
+                ++bad;
+            }
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF)
+            pending = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            pending = 2;
+        else if (b >= 0xF0 && b <= 0xF7)
+            pending = 3;
+        else if (b >= 0xF8 && b <= 0xFB)
+            pending = 4;
+        else if (b >= 0xFC && b <= 0xFD)
+            pending = 5;
+        else if (b >= 0x80 && b <= 0xBF)
+            ++bad;
+    }
+    if (pending > 0)
+        ++bad;
+    return good > 10 * bad;
+}
+
+[[noreturn]] void ThrowInvalidCount()
+{
+    throw win::CInvalidArgException(QStringLiteral("The text is too long to convert."));
+}
+
+// The number of code units to convert: count, or up to the terminating zero when count is 0.
+qsizetype WideLength(const char16_t* text, int count, int bytesPerUnit)
+{
+    if (count < 0)
+        ThrowInvalidCount();
+    qsizetype length = count;
+    if (count == 0 && text != nullptr)
+        length = std::char_traits<char16_t>::length(text);
+    if (length > INT_MAX / bytesPerUnit)
+        ThrowInvalidCount();
+    return text == nullptr ? 0 : length;
+}
+
+QByteArray EncodeUtf8(const char16_t* text, qsizetype length)
+{
+    QByteArray bytes;
+    bytes.reserve(length * 3);
+    for (qsizetype i = 0; i < length; ++i)
+    {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80)
+            bytes += char(c);
+        else if (c < 0x800)
+        {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            bytes += char(0xE0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            bytes += char(0xF0 | (c >> 18));
+            bytes += char(0x80 | ((c >> 12) & 0x3F));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+bool IsUtf7Direct(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'\'' ||
+           c == u'(' || c == u')' || c == u',' || c == u'-' || c == u'.' || c == u'/' || c == u':' ||
+           c == u'?' || c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool IsBase64Character(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'/';
+}
+
+QByteArray EncodeUtf7(const char16_t* text, qsizetype length)
+{
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray bytes;
+    bytes.reserve(length * 3);
+    bool shifted = false;
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    const auto endShift = [&](bool dashNeeded)
+    {
+        if (bitCount > 0)
+            bytes += kBase64[(bits << (6 - bitCount)) & 0x3F];
+        bits = 0;
+        bitCount = 0;
+        // The dash ends the run only where the next character could be read as part of it.
+        if (dashNeeded)
+            bytes += '-';
+        shifted = false;
+    };
+    for (qsizetype i = 0; i < length; ++i)
+    {
+        const char16_t c = text[i];
+        if (IsUtf7Direct(c))
+        {
+            if (shifted)
+                endShift(IsBase64Character(c) || c == u'-');
+            bytes += char(c);
+        }
+        else if (c == u'+' && !shifted)
+            bytes += "+-";
+        else
+        {
+            if (!shifted)
+            {
+                bytes += '+';
+                shifted = true;
+            }
+            bits = (bits << 16) | c;
+            bitCount += 16;
+            while (bitCount >= 6)
+            {
+                bitCount -= 6;
+                bytes += kBase64[(bits >> bitCount) & 0x3F];
+            }
+            bits &= (1u << bitCount) - 1;
+        }
+    }
+    if (shifted)
+        endShift(true);
+    return bytes;
+}
+} // namespace
+
+bool LooksLikeUtf8(const char* bytes, int count)
+{
+    if (bytes == nullptr || count <= 0)
+        return false;
+    return LooksLikeUtf8(reinterpret_cast<const unsigned char*>(bytes), count);
+}
+
+QString DecodeText(const char* data, unsigned count)
+{
+    if (data == nullptr || count == 0)
+        return {};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const qsizetype size = count;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        return DecodeUtf16(bytes + 2, size / 2 - 1, false);
+    if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return DecodeUtf16(bytes + 2, size / 2 - 1, true);
+    if (size > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return QString::fromUtf8(data + 3, size - 3); // the mark alone: nothing, not up to a zero byte
+    switch (Utf16ByZeros(bytes, size))
+    {
+    case 1:
+        return DecodeUtf16(bytes, size / 2, false);
+    case 2:
+        return DecodeUtf16(bytes, size / 2, true);
+    default:
+        break;
+    }
+    if (!LooksLikeUtf8(bytes, size))
+        return DecodeWindows1252(bytes, size);
+    return QString::fromUtf8(data, size);
+}
+
+QString Utf8ToWide(const char* bytes, int count)
+{
+    if (count < 0)
+        ThrowInvalidCount();
+    if (bytes == nullptr)
+        return {};
+    return QString::fromUtf8(bytes, count == 0 ? qsizetype(std::strlen(bytes)) : count);
+}
+
+QByteArray WideToUtf8(const char16_t* text, int count)
+{
+    const qsizetype length = WideLength(text, count, 4);
+    return EncodeUtf8(text, length);
+}
+
+QByteArray WideToUtf8(const QString& text)
+{
+    if (text.size() > INT_MAX / 4)
+        ThrowInvalidCount();
+    return EncodeUtf8(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+std::string WideToUtf8String(const QString& text)
+{
+    return WideToUtf8(text).toStdString();
+}
+
+QByteArray WideToUtf7(const char16_t* text, int count)
+{
+    const qsizetype length = WideLength(text, count, 5);
+    return EncodeUtf7(text, length);
+}
+
+std::string WideToUtf7String(const QString& text)
+{
+    if (text.size() > INT_MAX / 5)
+        ThrowInvalidCount();
+    return EncodeUtf7(reinterpret_cast<const char16_t*>(text.utf16()), text.size()).toStdString();
+}
+} // namespace pmx
