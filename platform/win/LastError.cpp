@@ -63,6 +63,7 @@ constexpr SMessage kSystemMessages[] = {
     {ERROR_CANTWRITE, "The configuration registry key could not be written."},
     {ERROR_REGISTRY_CORRUPT, "The registry is corrupted."},
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+    {ERROR_UNSUPPORTED_TYPE, "Data of this type is not supported."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
 };
 
