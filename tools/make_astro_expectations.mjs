@@ -70,7 +70,7 @@ out.push('# D,name,day                         a UTC day whose events follow (al
 out.push('# E,type,time,x                      type as astro::CEvent::EType; x: rise, set and twilight events:');
 out.push('#                                    the altitude rate in degrees a minute; transits: the body\'s');
 out.push('#                                    topocentric unrefracted altitude at culmination, degrees');
-out.push('# M,type,time                        moon phase, type as astro::CMoonPhase::EPhase');
+out.push('# M,type,time                        moon phase (apparent longitudes), type as astro::CMoonPhase::EPhase');
 out.push('# S|L,jdTT,ra,dec                     apparent geocentric sun (S) or moon (L), degrees, of date');
 
 for (const [name, lat, lon] of places)
@@ -118,11 +118,26 @@ for (const [name, lat, lon] of places) {
     }
 }
 
-// Moon phases over two stretches: recent years and years before 2000 (negative lunation numbers).
+// Moon phases over two stretches: recent years and years before 2000 (negative lunation numbers). A phase
+// is the instant at which the apparent geocentric longitude of the moon exceeds the sun's by 0, 90, 180
+// or 270 degrees; the library's own quarters use geometric longitudes (about 40 s later), so each is
+// refined to the apparent definition.
+function apparentLongitude(body, time) {
+    return Astronomy.Ecliptic(Astronomy.GeoVector(body, time, true)).elon;
+}
+function refinePhase(q) {
+    let time = q.time;
+    for (let i = 0; i < 4; ++i) {
+        let diff = apparentLongitude(Astronomy.Body.Moon, time) - apparentLongitude(Astronomy.Body.Sun, time) - 90 * q.quarter;
+        diff = ((diff % 360) + 540) % 360 - 180;
+        time = time.AddDays(-diff / 12.19);
+    }
+    return time;
+}
 for (const [from, to] of [[Date.UTC(1995, 0, 1), Date.UTC(1997, 0, 1)], [Date.UTC(2024, 0, 1), Date.UTC(2027, 0, 1)]]) {
     let q = Astronomy.SearchMoonQuarter(new Date(from));
     while (q.time.date.getTime() < to) {
-        out.push(`M,${q.quarter},${iso(q.time)}`);
+        out.push(`M,${q.quarter},${iso(refinePhase(q))}`);
         q = Astronomy.NextMoonQuarter(q);
     }
 }

@@ -1,0 +1,388 @@
+#include "astro/AstroEvent.h"
+
+#include "astro/AstroMath.h"
+#include "astro/Horizontal.h"
+#include "astro/MoonPosition.h"
+#include "astro/SunPosition.h"
+#include "env/ContextScope.h"
+#include "pvc/TimeScales.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace astro
+{
+
+namespace
+{
+
+// 10 minutes: two events of one type closer than this are one event.
+const pvc::CDateTimeSpan kSameEventStep = pvc::CDateTimeSpan::FromDays(0.006944444444444444);
+
+// A correction below 15 seconds ends the refinement.
+constexpr double kConvergence = 0.0001735;
+constexpr int kMaxPasses = 10;
+// Sidereal rate, radians a day (360.985647 degrees).
+constexpr double kSiderealRate = 6.3003880925919908;
+
+const pvc::CTimeZone& Utc()
+{
+    return pvc::CTimeZone::GetDefault();
+}
+
+struct SKindInfo
+{
+    int rise, transit, set;
+};
+
+SKindInfo GetKindInfo(int kind)
+{
+    switch (kind)
+    {
+    case CEventCalculator::CivilTwilight:
+        return {CEvent::StartCivilTwilight, CEvent::SolarTransit, CEvent::EndCivilTwilight};
+    case CEventCalculator::NauticalTwilight:
+        return {CEvent::StartNauticalTwilight, CEvent::SolarTransit, CEvent::EndNauticalTwilight};
+    case CEventCalculator::Moon:
+        return {CEvent::MoonRise, CEvent::LunarTransit, CEvent::MoonSet};
+    default:
+        return {CEvent::SunRise, CEvent::SolarTransit, CEvent::SunSet};
+    }
+}
+
+// y into the 2 pi neighbourhood of the reference.
+double Unwrap(double y, double reference)
+{
+    const double x = y - reference;
+    return reference + x - kTwoPi * std::floor(x / kTwoPi + 0.5);
+}
+
+// Into [0, 1).
+double ReduceDayFraction(double m)
+{
+    double r = std::fmod(m, 1.0);
+    if (r < 0.0)
+    {
+        r += 1.0;
+        if (r >= 1.0)
+            r -= 1.0;
+    }
+    return r;
+}
+
+// Three-point interpolation of a tabulated value at fraction n of a day from the middle entry.
+double Interpolate(double y1, double y2, double y3, double n)
+{
+    const double a = y2 - y1;
+    const double b = y3 - y2;
+    const double c = b - a;
+    return y2 + n / 2.0 * (a + b + n * c);
+}
+
+struct SLocalPlace
+{
+    double dec;       // radians
+    double hourAngle; // radians, [-pi, pi)
+};
+
+SLocalPlace GetLocalPlace(double m, const SDayData& data)
+{
+    const double n = m + data.deltaT / 86400.0;
+    const double ra = Interpolate(data.ra1, data.ra2, data.ra3, n);
+    const double dec = Interpolate(data.dec1, data.dec2, data.dec3, n);
+    double h = data.sidereal + kSiderealRate * m - data.westLon - ra;
+    h -= kTwoPi * std::floor(h / kTwoPi + 0.5);
+    return {dec, h};
+}
+
+double TrueAltitude(const SLocalPlace& place, const SDayData& data)
+{
+    return std::asin(data.sinLat * std::sin(place.dec) +
+                     data.cosLat * std::cos(place.dec) * std::cos(place.hourAngle));
+}
+
+double AltitudeAt(double m, const SDayData& data)
+{
+    return TrueAltitude(GetLocalPlace(m, data), data);
+}
+
+// Half a minute, in days: the step of the slope that tells a rise from a set.
+constexpr double kSlopeStep = 1.0 / 2880.0;
+// The scan samples the altitude every half hour.
+constexpr int kScanSteps = 48;
+
+struct SCrossing
+{
+    double m; // first estimate, fraction of the day
+    bool rising;
+};
+
+// Where the interpolated altitude crosses h0 during the day [0, 1).
+std::vector<SCrossing> ScanCrossings(const SDayData& data)
+{
+    std::vector<SCrossing> crossings;
+    double previous = AltitudeAt(0.0, data) - data.h0;
+    for (int i = 1; i <= kScanSteps; ++i)
+    {
+        const double m = static_cast<double>(i) / kScanSteps;
+        const double current = AltitudeAt(m, data) - data.h0;
+        if ((previous < 0.0) != (current < 0.0))
+        {
+            const double fraction = previous / (previous - current);
+            crossings.push_back({m - (1.0 - fraction) / kScanSteps, current > previous});
+        }
+        previous = current;
+    }
+    return crossings;
+}
+
+pvc::CDateTime AddDays(const pvc::CDateTime& day, double m)
+{
+    return day.AddSpan(pvc::CDateTimeSpan::FromDays(m));
+}
+
+} // namespace
+
+CEvent::CEvent(const pvc::CDateTime& time_, const pvc::CBrg& azimuth_, const pvc::CAngle& altitude_,
+               int type_)
+    : time(time_), azimuth(azimuth_), altitude(altitude_), type(type_)
+{
+}
+
+const char16_t* CEvent::GetName() const
+{
+    if (time.IsUninitialised())
+        return env::TranslateText(u"Invalid", __FILE__, __LINE__);
+    switch (type)
+    {
+    case StartNauticalTwilight:
+        return env::TranslateText(u"Start of Nautical Twilight", __FILE__, __LINE__);
+    case StartCivilTwilight:
+        return env::TranslateText(u"Start of Civil Twilight", __FILE__, __LINE__);
+    case SunRise:
+        return env::TranslateText(u"Sun Rise", __FILE__, __LINE__);
+    case SolarTransit:
+        return env::TranslateText(u"Solar Transit", __FILE__, __LINE__);
+    case EndNauticalTwilight:
+        return env::TranslateText(u"End of Nautical Twilight", __FILE__, __LINE__);
+    case EndCivilTwilight:
+        return env::TranslateText(u"End of Civil Twilight", __FILE__, __LINE__);
+    case SunSet:
+        return env::TranslateText(u"Sun Set", __FILE__, __LINE__);
+    case MoonRise:
+        return env::TranslateText(u"Moon Rise", __FILE__, __LINE__);
+    case LunarTransit:
+        return env::TranslateText(u"Lunar Transit", __FILE__, __LINE__);
+    case MoonSet:
+        return env::TranslateText(u"Moon Set", __FILE__, __LINE__);
+    default:
+        return env::TranslateText(u"", __FILE__, __LINE__);
+    }
+}
+
+bool operator<(const CEvent& a, const CEvent& b) noexcept
+{
+    if (a.type != b.type)
+        return a.time < b.time;
+    return pvc::CDateTime::CountSteps(a.time, b.time, kSameEventStep) < 0;
+}
+
+pvc::CAngle GetStandardAltitude(int type)
+{
+    switch (type)
+    {
+    case CEvent::StartNauticalTwilight:
+    case CEvent::EndNauticalTwilight:
+        return pvc::CAngle(-12.0, 0);
+    case CEvent::StartCivilTwilight:
+    case CEvent::EndCivilTwilight:
+        return pvc::CAngle(-6.0, 0);
+    case CEvent::SunRise:
+    case CEvent::SunSet:
+        return pvc::CAngle(-0.833, 0);
+    case CEvent::SolarTransit:
+        return pvc::CAngle(90.0, 0);
+    default:
+        return pvc::CAngle(std::numeric_limits<double>::quiet_NaN(), 0);
+    }
+}
+
+CEventCalculator::CEventCalculator(const pvc::CDateTime& start, const pvc::CGeoPoint& position,
+                                   const pvc::CDateTimeSpan& span)
+    : m_start(start), m_span(span), m_position(position)
+{
+}
+
+void CEventCalculator::Calculate(int kind)
+{
+    pvc::CDateTime day = m_start.Truncate(pvc::CDateTime::Day, Utc(), pvc::CDateTime::AutomaticDst);
+    const pvc::CDateTime end = m_start.AddSpan(m_span);
+    while (end > day && !day.IsUninitialised())
+    {
+        CalculateDay(day, m_position, kind);
+        day = day.AddLocalDay(Utc());
+    }
+
+    // Probes of the moon-set type: moon sets within 10 minutes outside the range stay.
+    const pvc::CAngle invalid(std::numeric_limits<double>::quiet_NaN(), 0);
+    const CEvent low(m_start, pvc::CBrg(0.0, 0), invalid, CEvent::MoonSet);
+    const CEvent high(end, pvc::CBrg(0.0, 0), invalid, CEvent::MoonSet);
+    for (auto it = m_events.begin(); it != m_events.end();)
+    {
+        if (*it < low || high < *it)
+            it = m_events.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CEventCalculator::AddMarker(const pvc::CDateTime& time, const pvc::CBrg& azimuth,
+                                 const pvc::CAngle& altitude)
+{
+    m_events.insert(CEvent(time, azimuth, altitude, CEvent::Marker));
+}
+
+void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind)
+{
+    const SKindInfo info = GetKindInfo(kind);
+    const bool moon = kind == Moon;
+
+    SDayData data;
+    data.day = day;
+    data.deltaT = pvc::GetDeltaT(day);
+
+    double ra[3];
+    double dec[3];
+    pvc::CDateTime d = day.SubtractLocalDay(Utc());
+    for (int i = 0; i < 3; ++i)
+    {
+        if (moon)
+        {
+            const CMoonPosition body(d);
+            body.GetEquatorial(ra[i], dec[i]);
+            if (i == 1)
+                data.h0 = body.GetStandardAltitudeDegrees() * kDegToRad;
+        }
+        else
+        {
+            CSunPosition(d).GetEquatorial(ra[i], dec[i]);
+        }
+        ra[i] *= kDegToRad;
+        dec[i] *= kDegToRad;
+        d = d.AddLocalDay(Utc());
+    }
+    if (!moon)
+        data.h0 = GetStandardAltitude(info.rise).GetValue(0) * kDegToRad;
+
+    data.ra2 = ra[1];
+    data.ra1 = Unwrap(ra[0], data.ra2);
+    data.ra3 = Unwrap(ra[2], data.ra2);
+    data.dec2 = dec[1];
+    data.dec1 = Unwrap(dec[0], data.dec2);
+    data.dec3 = Unwrap(dec[2], data.dec2);
+
+    pvc::CGeoPoint place = position;
+    data.lat = place.GetLatitude(0, 0) * kDegToRad;
+    data.sinLat = std::sin(data.lat);
+    data.cosLat = std::cos(data.lat);
+    data.westLon = -place.GetLongitude(0) * kDegToRad;
+    data.sidereal = pvc::GetSiderealAngle(day) * kDegToRad;
+
+    const double cosH0 =
+        (std::sin(data.h0) - data.sinLat * std::sin(data.dec2)) / (data.cosLat * std::cos(data.dec2));
+    if (std::isnan(cosH0))
+        return; // at a pole
+
+    // The test against the midnight declination misses crossings of a body whose declination moves fast:
+    // at high latitudes the moon (up to 5 degrees a day) may rise, set or culminate above the altitude on
+    // a day whose midnight says it never does. A scan of the interpolated altitude over the day finds them.
+    const std::vector<SCrossing> crossings = ScanCrossings(data);
+    const bool reaches = cosH0 <= 1.0 || !crossings.empty() || AltitudeAt(0.0, data) > data.h0;
+    if (!reaches)
+        return; // never reaches the altitude: not even a transit
+
+    const double m0 = ReduceDayFraction((data.ra2 + data.westLon - data.sidereal) / kTwoPi);
+    m_events.insert(RefineTransit(m0, data, info.transit));
+
+    CEvent event;
+    if (cosH0 >= -1.0 && cosH0 <= 1.0)
+    {
+        const double halfArc = std::acos(cosH0) / kTwoPi;
+        // A candidate outside the day is tried as found and brought into the day, so that a rise before
+        // midnight (near the date line) and the rise of the day itself both come out.
+        const auto tryBoth = [&](double m, int type)
+        {
+            if (RefineRiseSet(m, data, type, event))
+                m_events.insert(event);
+            const double inDay = ReduceDayFraction(m);
+            if (inDay != m && RefineRiseSet(inDay, data, type, event))
+                m_events.insert(event);
+        };
+        tryBoth(m0 - halfArc, info.rise);
+        tryBoth(m0 + halfArc, info.set);
+    }
+    // Crossings found above merge with these; only those the candidates missed are added.
+    for (const SCrossing& crossing : crossings)
+    {
+        if (RefineRiseSet(crossing.m, data, crossing.rising ? info.rise : info.set, event))
+            m_events.insert(event);
+    }
+}
+
+CEvent CEventCalculator::RefineTransit(double m, const SDayData& data, int type)
+{
+    SLocalPlace local{data.dec2, 0.0};
+    double dm = 1.0;
+    for (int pass = 0; pass < kMaxPasses && std::fabs(dm) > kConvergence; ++pass)
+    {
+        local = GetLocalPlace(m, data);
+        dm = -local.hourAngle / kTwoPi;
+        m += dm;
+    }
+    const double h = TrueAltitude(local, data) * kRadToDeg;
+    return CEvent(AddDays(data.day, m),
+                  pvc::CBrg(GetAzimuthDegrees(local.hourAngle, local.dec, data.sinLat, data.cosLat), 0),
+                  pvc::CAngle(GetRefractedAltitude(h), 0), type);
+}
+
+bool CEventCalculator::RefineRiseSet(double m, const SDayData& data, int type, CEvent& event)
+{
+    SLocalPlace local{data.dec2, 0.0};
+    double dm = 1.0;
+    int passes = 0;
+    while (std::fabs(dm) > kConvergence)
+    {
+        local = GetLocalPlace(m, data);
+        const double h = TrueAltitude(local, data);
+        // The factor cos h makes this the exact derivative of the altitude.
+        dm = (h - data.h0) * std::cos(h) /
+             (kTwoPi * std::cos(local.dec) * data.cosLat * std::sin(local.hourAngle));
+        m += dm;
+        if (++passes == kMaxPasses)
+            return false;
+    }
+    // A body whose declination moves fast can lead the iteration to the crossing in the other direction;
+    // that one is found as its own type.
+    const double rise = AltitudeAt(m + kSlopeStep, data) - AltitudeAt(m - kSlopeStep, data);
+    if ((type == CEvent::StartNauticalTwilight || type == CEvent::StartCivilTwilight ||
+         type == CEvent::SunRise || type == CEvent::MoonRise) != (rise > 0.0))
+        return false;
+    event = CEvent(AddDays(data.day, m),
+                   pvc::CBrg(GetAzimuthDegrees(local.hourAngle, local.dec, data.sinLat, data.cosLat), 0),
+                   pvc::CAngle(data.h0 * kRadToDeg, 0), type);
+    return true;
+}
+
+std::vector<CEvent> GetSunEvents(const pvc::CDateTime& start, const pvc::CGeoPoint& position,
+                                 const pvc::CDateTimeSpan& span)
+{
+    CEventCalculator calculator(start, position, span);
+    calculator.Calculate(CEventCalculator::Sun);
+    calculator.Calculate(CEventCalculator::CivilTwilight);
+    calculator.Calculate(CEventCalculator::NauticalTwilight);
+    const CEventSet& events = calculator.GetEvents();
+    return {events.begin(), events.end()};
+}
+
+} // namespace astro

@@ -1,0 +1,109 @@
+#pragma once
+
+// Sun and moon events of a place: twilights, rise, transit and set, found day by day by interpolating
+// the body's apparent position over three consecutive UTC midnights.
+
+#include "pvc/Angle.h"
+#include "pvc/DateTime.h"
+#include "pvc/DateTimeSpan.h"
+#include "pvc/GeoPoint.h"
+
+#include <set>
+#include <vector>
+
+namespace astro
+{
+
+class CEvent
+{
+public:
+    enum EType : int
+    {
+        StartNauticalTwilight = 0,
+        StartCivilTwilight = 1,
+        SunRise = 2,
+        SolarTransit = 3,
+        EndNauticalTwilight = 4,
+        EndCivilTwilight = 5,
+        SunSet = 6,
+        MoonRise = 7,
+        LunarTransit = 8,
+        MoonSet = 9,
+        Marker = 10
+    };
+
+    CEvent() = default;
+    CEvent(const pvc::CDateTime& time, const pvc::CBrg& azimuth, const pvc::CAngle& altitude, int type);
+
+    // The name of the type shown to the user; "Invalid" for an uninitialised time.
+    const char16_t* GetName() const;
+
+    // Events of different types order by time; two of one type less than 10 minutes apart are the same
+    // event, which is how the duplicates found by neighbouring days' searches merge.
+    friend bool operator<(const CEvent& a, const CEvent& b) noexcept;
+
+    pvc::CDateTime time;
+    pvc::CBrg azimuth;
+    pvc::CAngle altitude;
+    int type = Marker;
+};
+
+// Inserting an event the set already holds (under the order above) keeps the held one.
+using CEventSet = std::set<CEvent>;
+
+// The standard altitude of rise, set and twilight types, 90 for a transit, invalid for any other type.
+pvc::CAngle GetStandardAltitude(int type);
+
+// What the day's search reads: the body's apparent place at the three midnights (radians, unwrapped to
+// be continuous), the observer, and the day's sidereal angle, Delta T and standard altitude.
+struct SDayData
+{
+    double ra1 = 0, ra2 = 0, ra3 = 0;
+    double dec1 = 0, dec2 = 0, dec3 = 0;
+    double lat = 0, sinLat = 0, cosLat = 0;
+    double westLon = 0;
+    double sidereal = 0;
+    double deltaT = 0;
+    pvc::CDateTime day;
+    double h0 = 0;
+};
+
+class CEventCalculator
+{
+public:
+    enum EKind : int
+    {
+        Sun = 0,
+        CivilTwilight = 1,
+        NauticalTwilight = 2,
+        Moon = 3
+    };
+
+    CEventCalculator(const pvc::CDateTime& start, const pvc::CGeoPoint& position,
+                     const pvc::CDateTimeSpan& span);
+
+    // Adds the events of one kind over the range; any other kind value is taken as Sun.
+    void Calculate(int kind);
+    void AddMarker(const pvc::CDateTime& time, const pvc::CBrg& azimuth, const pvc::CAngle& altitude);
+
+    const CEventSet& GetEvents() const { return m_events; }
+
+    // The search of one UTC day (day is midnight UTC): inserts up to one transit and two candidates each
+    // of rise and set.
+    void CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind);
+    static CEvent RefineTransit(double m, const SDayData& data, int type);
+    // False when the iteration does not converge.
+    static bool RefineRiseSet(double m, const SDayData& data, int type, CEvent& event);
+
+private:
+    pvc::CDateTime m_start;
+    pvc::CDateTimeSpan m_span;
+    pvc::CGeoPoint m_position;
+    CEventSet m_events;
+};
+
+// The sun's events (rise, transit, set and both twilights) over the range, in order.
+std::vector<CEvent> GetSunEvents(const pvc::CDateTime& start, const pvc::CGeoPoint& position,
+                                 const pvc::CDateTimeSpan& span);
+
+} // namespace astro

@@ -1,0 +1,348 @@
+#include "astro/AstroEvent.h"
+#include "astro/AstroTestData.h"
+#include "astro/MoonPosition.h"
+#include "astro/SunPosition.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+using namespace astro;
+using pvc::CDateTime;
+using pvc::CDateTimeSpan;
+
+const pvc::CTimeZone& Utc()
+{
+    return pvc::CTimeZone::GetDefault();
+}
+
+CDateTime At(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return CDateTime::FromLocalDate(year, month, day, (minute / 60.0 + hour) / 24.0, Utc(), 1);
+}
+
+pvc::CGeoPoint Place(double lat, double lon)
+{
+    pvc::CGeoPoint p;
+    p.SetLatLon(lat, lon, 0, 0, false);
+    return p;
+}
+
+CEvent Event(const CDateTime& time, int type)
+{
+    return CEvent(time, pvc::CBrg(0.0, 0), pvc::CAngle(0.0, 0), type);
+}
+
+CDateTime Minutes(const CDateTime& t, double minutes)
+{
+    return t.AddSpan(CDateTimeSpan::FromDays(minutes / 1440.0));
+}
+
+std::vector<int> Types(const CEventSet& events)
+{
+    std::vector<int> types;
+    for (const CEvent& e : events)
+        types.push_back(e.type);
+    return types;
+}
+
+int Count(const CEventSet& events, int type)
+{
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [&](const CEvent& e) { return e.type == type; }));
+}
+
+TEST(AstroEventTest, EventsOfOneTypeWithinTenMinutesAreOne)
+{
+    const CDateTime t = At(2025, 3, 1, 6);
+    CEventSet set;
+    EXPECT_TRUE(set.insert(Event(t, CEvent::SunRise)).second);
+    // A second search finds the same rise 3 minutes off: the first one stays.
+    EXPECT_FALSE(set.insert(Event(Minutes(t, 3), CEvent::SunRise)).second);
+    EXPECT_FALSE(set.insert(Event(Minutes(t, -9.9), CEvent::SunRise)).second);
+    EXPECT_EQ(set.begin()->time, t);
+    // Ten minutes apart they are two.
+    EXPECT_TRUE(set.insert(Event(Minutes(t, 10.01), CEvent::SunRise)).second);
+    // Another type 2 minutes later is another event, ordered by time.
+    EXPECT_TRUE(set.insert(Event(Minutes(t, 2), CEvent::MoonRise)).second);
+    EXPECT_EQ(Types(set), (std::vector<int>{CEvent::SunRise, CEvent::MoonRise, CEvent::SunRise}));
+    // A marker at exactly the time of an event of another type is the same event.
+    EXPECT_FALSE(set.insert(Event(t, CEvent::Marker)).second);
+    // An uninitialised time sorts first.
+    set.insert(Event(CDateTime(), CEvent::SunSet));
+    EXPECT_TRUE(set.begin()->time.IsUninitialised());
+}
+
+TEST(AstroEventTest, StandardAltitudesAndNames)
+{
+    EXPECT_EQ(GetStandardAltitude(CEvent::StartNauticalTwilight).GetValue(0), -12.0);
+    EXPECT_EQ(GetStandardAltitude(CEvent::EndNauticalTwilight).GetValue(0), -12.0);
+    EXPECT_EQ(GetStandardAltitude(CEvent::StartCivilTwilight).GetValue(0), -6.0);
+    EXPECT_EQ(GetStandardAltitude(CEvent::EndCivilTwilight).GetValue(0), -6.0);
+    EXPECT_EQ(GetStandardAltitude(CEvent::SunRise).GetValue(0), -0.833);
+    EXPECT_EQ(GetStandardAltitude(CEvent::SunSet).GetValue(0), -0.833);
+    EXPECT_EQ(GetStandardAltitude(CEvent::SolarTransit).GetValue(0), 90.0);
+    EXPECT_TRUE(std::isnan(GetStandardAltitude(CEvent::MoonRise).GetValue(0)));
+
+    const CDateTime t = At(2025, 1, 1);
+    EXPECT_EQ(QString::fromUtf16(Event(t, CEvent::StartNauticalTwilight).GetName()),
+              u"Start of Nautical Twilight");
+    EXPECT_EQ(QString::fromUtf16(Event(t, CEvent::EndCivilTwilight).GetName()), u"End of Civil Twilight");
+    EXPECT_EQ(QString::fromUtf16(Event(t, CEvent::LunarTransit).GetName()), u"Lunar Transit");
+    EXPECT_EQ(QString::fromUtf16(Event(t, CEvent::MoonSet).GetName()), u"Moon Set");
+    EXPECT_EQ(QString::fromUtf16(Event(t, CEvent::Marker).GetName()), u"");
+    EXPECT_EQ(QString::fromUtf16(Event(CDateTime(), CEvent::SunRise).GetName()), u"Invalid");
+}
+
+TEST(AstroEventTest, WeekOfSunAndMoonEventsInOrder)
+{
+    // A week from 10:00 searches 8 UTC days and keeps what lies in the range.
+    const CDateTime start = At(2025, 5, 5, 10);
+    CEventCalculator calculator(start, Place(52.0, 4.3), CDateTimeSpan(7));
+    for (int kind : {0, 1, 2, 3})
+        calculator.Calculate(kind);
+    const CEventSet& events = calculator.GetEvents();
+    EXPECT_EQ(Count(events, CEvent::SunRise), 7);
+    EXPECT_EQ(Count(events, CEvent::SunSet), 7);
+    EXPECT_EQ(Count(events, CEvent::SolarTransit), 7); // one per day although three kinds produce it
+    EXPECT_EQ(Count(events, CEvent::StartNauticalTwilight), 7);
+    EXPECT_GE(Count(events, CEvent::MoonRise), 6);
+    EXPECT_LE(Count(events, CEvent::MoonRise), 7);
+
+    const CDateTime end = start.AddSpan(CDateTimeSpan(7));
+    CDateTime previous;
+    for (const CEvent& e : events)
+    {
+        EXPECT_GE(e.time, start);
+        EXPECT_LE(e.time, end);
+        EXPECT_GE(e.time, previous);
+        previous = e.time;
+        EXPECT_GE(e.azimuth.GetValue(0), 0.0);
+        EXPECT_LT(e.azimuth.GetValue(0), 360.0);
+        if (e.type == CEvent::SunRise)
+        {
+            EXPECT_EQ(e.altitude.GetValue(0), -0.833);
+        }
+        if (e.type == CEvent::SolarTransit)
+        {
+            EXPECT_NEAR(e.azimuth.GetValue(0), 180.0, 0.5);
+        }
+    }
+
+    // Calculating a kind again adds nothing.
+    const std::size_t size = events.size();
+    calculator.Calculate(CEventCalculator::Moon);
+    EXPECT_EQ(calculator.GetEvents().size(), size);
+
+    // Any other kind value is the sun.
+    CEventCalculator other(start, Place(52.0, 4.3), CDateTimeSpan(7));
+    other.Calculate(42);
+    EXPECT_EQ(Types(other.GetEvents()),
+              [&]
+              {
+                  CEventCalculator sun(start, Place(52.0, 4.3), CDateTimeSpan(7));
+                  sun.Calculate(CEventCalculator::Sun);
+                  return Types(sun.GetEvents());
+              }());
+}
+
+TEST(AstroEventTest, MarkerTakesItsPlaceAmongTheEvents)
+{
+    const CDateTime start = At(2025, 3, 29);
+    CEventCalculator calculator(start, Place(52.0, 4.3), CDateTimeSpan(2));
+    calculator.Calculate(CEventCalculator::Sun);
+    const CDateTime change = At(2025, 3, 30, 1);
+    calculator.AddMarker(change, pvc::CBrg(0.0, 0), pvc::CAngle(std::nan(""), 0));
+    std::vector<int> types = Types(calculator.GetEvents());
+    EXPECT_EQ(types, (std::vector<int>{2, 3, 6, CEvent::Marker, 2, 3, 6}));
+}
+
+TEST(AstroEventTest, EmptyRangeKeepsOnlyEventsAtItsStart)
+{
+    CEventCalculator calculator(At(2025, 6, 1, 9, 30), Place(52.0, 4.3), CDateTimeSpan(0));
+    calculator.Calculate(CEventCalculator::Sun);
+    EXPECT_TRUE(calculator.GetEvents().empty());
+
+    CEventCalculator uninitialised(CDateTime(), Place(52.0, 4.3), CDateTimeSpan(7));
+    uninitialised.Calculate(CEventCalculator::Sun);
+    EXPECT_TRUE(uninitialised.GetEvents().empty());
+}
+
+TEST(AstroEventTest, PolarDayAndNight)
+{
+    const pvc::CGeoPoint north70 = Place(70.0, 23.0);
+    const auto typesOf = [&](const CDateTime& day, int kind)
+    {
+        CEventCalculator calculator(day, north70, CDateTimeSpan(1));
+        calculator.Calculate(kind);
+        return Types(calculator.GetEvents());
+    };
+    // Midsummer: the sun neither rises nor sets, nor does it reach either twilight.
+    EXPECT_EQ(typesOf(At(2025, 6, 21), CEventCalculator::Sun), std::vector<int>{CEvent::SolarTransit});
+    EXPECT_EQ(typesOf(At(2025, 6, 21), CEventCalculator::CivilTwilight),
+              std::vector<int>{CEvent::SolarTransit});
+    // Midwinter: the sun stays 3.4 degrees below the horizon at noon.
+    EXPECT_TRUE(typesOf(At(2025, 12, 21), CEventCalculator::Sun).empty());
+    EXPECT_EQ(typesOf(At(2025, 12, 21), CEventCalculator::CivilTwilight),
+              (std::vector<int>{CEvent::StartCivilTwilight, CEvent::SolarTransit, CEvent::EndCivilTwilight}));
+
+    // The poles themselves give nothing rather than nonsense.
+    for (double lat : {90.0, -90.0})
+    {
+        CEventCalculator pole(At(2025, 3, 1), Place(lat, 0.0), CDateTimeSpan(3));
+        for (int kind : {0, 1, 2, 3})
+            pole.Calculate(kind);
+        for (const CEvent& e : pole.GetEvents())
+            EXPECT_FALSE(e.time.IsUninitialised());
+    }
+}
+
+TEST(AstroEventTest, NearTheDateLineEachRiseIsHeldOnce)
+{
+    // Local noon falls near midnight UTC, so rises and sets come from neighbouring UTC days.
+    for (double lon : {179.5, -179.5})
+    {
+        const std::vector<CEvent> events = GetSunEvents(At(2025, 2, 1), Place(-17.7, lon), CDateTimeSpan(20));
+        std::map<int, std::vector<CDateTime>> byType;
+        for (const CEvent& e : events)
+            byType[e.type].push_back(e.time);
+        for (const auto& [type, times] : byType)
+        {
+            EXPECT_GE(times.size(), 19u) << type;
+            EXPECT_LE(times.size(), 21u) << type;
+            for (std::size_t i = 1; i < times.size(); ++i)
+                EXPECT_NEAR(CDateTime::Difference(times[i], times[i - 1]).GetValue(), 1.0, 0.01) << type;
+        }
+        EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                                   [](const CEvent& a, const CEvent& b) { return a.time < b.time; }));
+    }
+}
+
+// The geometric altitude of the body (degrees) at an instant, for telling a grazing event.
+double AltitudeAt(const CDateTime& t, bool moon, const pvc::CGeoPoint& place)
+{
+    SHorizontal horizontal;
+    if (moon)
+        CMoonPosition(t).GetHorizontal(horizontal, place);
+    else
+        CSunPosition(t).Compute(horizontal, place);
+    return horizontal.altitude.GetValue(0);
+}
+
+double RatePerMinute(const CDateTime& t, bool moon, const pvc::CGeoPoint& place)
+{
+    return std::fabs(AltitudeAt(Minutes(t, 1), moon, place) - AltitudeAt(Minutes(t, -1), moon, place)) / 2.0;
+}
+
+bool IsMoonType(int type)
+{
+    return type >= CEvent::MoonRise && type <= CEvent::MoonSet;
+}
+
+bool IsTransit(int type)
+{
+    return type == CEvent::SolarTransit || type == CEvent::LunarTransit;
+}
+
+// Every fourth day of 2025 at five places (mid latitude, 70 N, 60 S and both sides of the date line),
+// against an independent library: events match in type and time, and events are missing on either side
+// only where the body grazes the altitude.
+TEST(AstroEventTest, AgreesWithIndependentLibrary)
+{
+    const testdata::SExpectations expected = testdata::LoadExpectations();
+    ASSERT_TRUE(expected.error.isEmpty()) << expected.error.toStdString();
+    ASSERT_GT(expected.days.size(), 400u);
+
+    constexpr double kGrazingRate = 0.02; // degrees a minute
+    constexpr double kEdge = 3.0;         // minutes from the ends of the day
+    double worst[2] = {0, 0};             // sun, moon: worst difference in minutes of non-grazing events
+    double sum[2] = {0, 0};
+    int matched[2] = {0, 0};
+    int unmatched = 0; // grazing or at the ends of the day, on either side
+
+    for (const testdata::SExpectedDay& day : expected.days)
+    {
+        const testdata::SPlace& p = expected.places.at(day.place);
+        const pvc::CGeoPoint place = Place(p.latitude, p.longitude);
+        CEventCalculator calculator(day.day, place, CDateTimeSpan(1));
+        for (int kind : {0, 1, 2, 3})
+            calculator.Calculate(kind);
+        std::vector<CEvent> ours(calculator.GetEvents().begin(), calculator.GetEvents().end());
+        std::vector<bool> used(ours.size(), false);
+        const CDateTime dayEnd = day.day.AddSpan(CDateTimeSpan(1));
+        // Moon sets within 10 minutes outside the range stay in it (the range is trimmed with moon-set
+        // probes).
+        const auto nearEdge = [&](const CDateTime& t, int type)
+        {
+            const double edge = kEdge + (type == CEvent::MoonSet ? 10.0 : 0.0);
+            return std::fabs(CDateTime::Difference(t, day.day).GetValue()) * 1440 < edge ||
+                   std::fabs(CDateTime::Difference(t, dayEnd).GetValue()) * 1440 < edge;
+        };
+        const std::string where = day.place + " " + day.day.ToText().toStdString();
+
+        for (const testdata::SExpectedEvent& e : day.events)
+        {
+            const bool moon = IsMoonType(e.type);
+            const bool grazing = IsTransit(e.type) ? e.x < (moon ? -0.83 : -12.0) + 0.5 : e.x < kGrazingRate;
+            double best = 1e9;
+            std::size_t bestIndex = ours.size();
+            for (std::size_t i = 0; i < ours.size(); ++i)
+            {
+                const double minutes =
+                    std::fabs(CDateTime::Difference(ours[i].time, e.time).GetValue()) * 1440;
+                if (!used[i] && ours[i].type == e.type && minutes < best)
+                {
+                    best = minutes;
+                    bestIndex = i;
+                }
+            }
+            // A crossing at a low rate is ill-conditioned: a small difference in altitude moves it far.
+            const double tolerance = 2.0 + (IsTransit(e.type) ? 0.0 : 0.05 / std::max(e.x, 1e-3));
+            if (bestIndex < ours.size() && best <= tolerance)
+            {
+                used[bestIndex] = true;
+                if (!grazing && (IsTransit(e.type) || e.x >= 0.05))
+                {
+                    worst[moon] = std::max(worst[moon], best);
+                    sum[moon] += best;
+                    ++matched[moon];
+                }
+                continue;
+            }
+            unmatched += IsTransit(e.type) ? 0 : 1; // the other library gives transits below the horizon too
+            EXPECT_TRUE(grazing || nearEdge(e.time, e.type))
+                << where << ": expected event " << e.type << " at " << e.time.ToText().toStdString()
+                << " not found (nearest " << best << " min)";
+        }
+        for (std::size_t i = 0; i < ours.size(); ++i)
+        {
+            if (used[i])
+                continue;
+            const CEvent& e = ours[i];
+            const bool grazing =
+                !IsTransit(e.type) && RatePerMinute(e.time, IsMoonType(e.type), place) < kGrazingRate;
+            ++unmatched;
+            EXPECT_TRUE(grazing || nearEdge(e.time, e.type))
+                << where << ": event " << e.type << " at " << e.time.ToText().toStdString()
+                << " not expected";
+        }
+    }
+    EXPECT_LT(worst[0], 1.0);
+    EXPECT_LT(worst[1], 2.0);
+    RecordProperty("sunWorstMinutes", std::to_string(worst[0]));
+    RecordProperty("moonWorstMinutes", std::to_string(worst[1]));
+    RecordProperty("sunMeanMinutes", std::to_string(sum[0] / std::max(matched[0], 1)));
+    RecordProperty("moonMeanMinutes", std::to_string(sum[1] / std::max(matched[1], 1)));
+    RecordProperty("matched", std::to_string(matched[0] + matched[1]));
+    RecordProperty("unmatched", std::to_string(unmatched));
+    EXPECT_LT(unmatched, 20);
+}
+
+} // namespace
