@@ -103,14 +103,7 @@ CArchive::~CArchive()
     if (!m_file)
         return;
     const bool unwinding = std::uncaught_exceptions() > m_uncaughtAtStart;
-    if (IsLoading())
-    {
-        if (m_loadFailed || unwinding)
-            Discard();
-        else
-            Commit();
-    }
-    else if (!unwinding)
+    if (IsStoring() && !unwinding)
     {
         // Close reports write failures; a destructor cannot.
         try
@@ -126,16 +119,12 @@ CArchive::~CArchive()
 
 void CArchive::Throw(CArchiveException::Cause cause)
 {
-    if (m_mode == load)
-        m_loadFailed = true;
     throw CArchiveException(cause, m_fileName);
 }
 
 void CArchive::ThrowDeviceError(DWORD fallbackError)
 {
     const int err = errno;
-    if (m_mode == load)
-        m_loadFailed = true;
     const DWORD code = err != 0 ? win::Win32ErrorFromErrno(err) : fallbackError;
     throw win::CFileException::FromOsError(code != ERROR_SUCCESS ? code : fallbackError, m_fileName);
 }
@@ -184,39 +173,26 @@ void CArchive::Close()
     if (!m_file)
         return;
     Flush();
-    if (IsLoading())
-    {
-        if (m_loadFailed)
-            Discard();
-        else
-            Commit();
-    }
     Detach();
 }
 
 void CArchive::Abort()
 {
-    if (!m_file)
-        return;
-    if (IsLoading())
-        Discard();
     Detach();
 }
 
-void CArchive::Commit()
+void CArchive::DiscardUnit() noexcept
 {
-    m_created.clear();
-    m_loadTable.clear();
-}
-
-void CArchive::Discard() noexcept
-{
-    for (CObject* object : m_created)
-        object->OnLoadAbandoned();
+    // Every object is told before any is deleted, so that holders can forget their links while the
+    // objects they point to still exist; then each is deleted exactly once.
+    for (const Created& created : m_created)
+        created.object->OnLoadAbandoned();
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
-        delete *it;
+    {
+        m_loadTable[it->index] = {nullptr, nullptr, true};
+        delete it->object;
+    }
     m_created.clear();
-    m_loadTable.clear();
 }
 
 void CArchive::Detach() noexcept
@@ -224,6 +200,7 @@ void CArchive::Detach() noexcept
     m_file = nullptr;
     m_readCur = m_readEnd = m_writeCur = m_writeEnd = nullptr;
     m_storeMap.clear();
+    m_loadTable.clear();
     if (m_memory)
         m_memory->close();
 }
@@ -589,71 +566,111 @@ const CRuntimeClass* CArchive::ResolveClass(std::string_view name, WORD schema, 
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
     RequireLoading();
+    ++m_unitDepth;
+    CObject* object = nullptr;
     try
     {
-        WORD wordTag = 0;
-        *this >> wordTag;
-        DWORD tag = 0;
-        if (wordTag == BigObjectTag)
-            *this >> tag;
-        else
-            tag = (DWORD(wordTag & ClassTag) << 16) | DWORD(wordTag & 0x7FFF);
-
-        if (!(tag & BigClassTag))
-        {
-            // Null or a back reference: it must name an object read before (not a class).
-            if (tag >= m_loadTable.size() || m_loadTable[tag].runtimeClass)
-                Throw(CArchiveException::badIndex);
-            CObject* object = m_loadTable[tag].object;
-            if (object && expected && !object->IsKindOf(expected))
-                Throw(CArchiveException::badClass);
-            return object;
-        }
-
-        const CRuntimeClass* runtimeClass = nullptr;
-        WORD schema = 0;
-        if (wordTag == NewClassTag)
-        {
-            WORD nameLength = 0;
-            *this >> schema >> nameLength;
-            std::string name(nameLength, '\0');
-            ReadExact(name.data(), nameLength);
-            runtimeClass = ResolveClass(name, schema, expected);
-            CheckMapCount(m_loadTable.size());
-            m_loadTable.push_back({runtimeClass, nullptr});
-        }
-        else
-        {
-            const DWORD classIndex = tag & ~BigClassTag;
-            if (classIndex == 0 || classIndex >= m_loadTable.size() || !m_loadTable[classIndex].runtimeClass)
-                Throw(CArchiveException::badIndex);
-            runtimeClass = m_loadTable[classIndex].runtimeClass;
-            schema = runtimeClass->GetSchema();
-        }
-        if (expected && !runtimeClass->IsDerivedFrom(expected))
-            Throw(CArchiveException::badClass);
-
-        CheckMapCount(m_loadTable.size());
-        // Room first, so that recording the new object cannot fail once it exists.
-        GrowForOneMore(m_loadTable);
-        GrowForOneMore(m_created);
-        CObject* object = runtimeClass->CreateObject();
-        if (!object)
-            Throw(CArchiveException::badClass);
-        m_created.push_back(object);
-        m_loadTable.push_back({nullptr, object});
-
-        const UINT outerSchema = m_objectSchema;
-        m_objectSchema = schema;
-        object->Serialize(*this);
-        m_objectSchema = outerSchema;
-        return object;
+        object = ReadObjectInUnit(expected);
     }
     catch (...)
     {
-        m_loadFailed = true;
+        if (--m_unitDepth == 0)
+            DiscardUnit();
         throw;
     }
+    if (--m_unitDepth == 0)
+        m_created.clear(); // the caller's now
+    return object;
+}
+
+void CArchive::SerializeRoot(CObject& root)
+{
+    if (!IsLoading())
+    {
+        root.Serialize(*this);
+        return;
+    }
+    RequireLoading();
+    ++m_unitDepth;
+    try
+    {
+        root.Serialize(*this);
+    }
+    catch (...)
+    {
+        root.OnLoadAbandoned();
+        if (--m_unitDepth == 0)
+            DiscardUnit();
+        throw;
+    }
+    if (--m_unitDepth == 0)
+        m_created.clear();
+}
+
+CObject* CArchive::ReadObjectInUnit(const CRuntimeClass* expected)
+{
+    WORD wordTag = 0;
+    *this >> wordTag;
+    DWORD tag = 0;
+    if (wordTag == BigObjectTag)
+        *this >> tag;
+    else
+        tag = (DWORD(wordTag & ClassTag) << 16) | DWORD(wordTag & 0x7FFF);
+
+    if (!(tag & BigClassTag))
+    {
+        // Null or a back reference: it must name an object read before (not a class, nor one of a
+        // failed read).
+        if (tag >= m_loadTable.size() || m_loadTable[tag].runtimeClass || m_loadTable[tag].discarded)
+            Throw(CArchiveException::badIndex);
+        CObject* object = m_loadTable[tag].object;
+        if (object && expected && !object->IsKindOf(expected))
+            Throw(CArchiveException::badClass);
+        return object;
+    }
+
+    const CRuntimeClass* runtimeClass = nullptr;
+    WORD schema = 0;
+    if (wordTag == NewClassTag)
+    {
+        WORD nameLength = 0;
+        *this >> schema >> nameLength;
+        std::string name(nameLength, '\0');
+        ReadExact(name.data(), nameLength);
+        runtimeClass = ResolveClass(name, schema, expected);
+        CheckMapCount(m_loadTable.size());
+        m_loadTable.push_back({runtimeClass, nullptr});
+    }
+    else
+    {
+        const DWORD classIndex = tag & ~BigClassTag;
+        if (classIndex == 0 || classIndex >= m_loadTable.size() || !m_loadTable[classIndex].runtimeClass)
+            Throw(CArchiveException::badIndex);
+        runtimeClass = m_loadTable[classIndex].runtimeClass;
+        schema = runtimeClass->GetSchema();
+    }
+    if (expected && !runtimeClass->IsDerivedFrom(expected))
+        Throw(CArchiveException::badClass);
+
+    CheckMapCount(m_loadTable.size());
+    // Room first, so that recording the new object cannot fail once it exists.
+    GrowForOneMore(m_loadTable);
+    GrowForOneMore(m_created);
+    CObject* object = runtimeClass->CreateObject();
+    if (!object)
+        Throw(CArchiveException::badClass);
+    m_created.push_back({object, m_loadTable.size()});
+    m_loadTable.push_back({nullptr, object});
+
+    struct SchemaScope
+    {
+        UINT& slot;
+        UINT outer;
+        ~SchemaScope() { slot = outer; }
+    } schemaScope{m_objectSchema, m_objectSchema};
+    m_objectSchema = schema;
+    object->Serialize(*this);
+    return object;
 }
 
 UINT CArchive::GetObjectSchema()

@@ -17,16 +17,20 @@
 //   numbering from 1 in the order they are first written.
 //
 // Ownership of loaded objects
-// - ReadObject returns raw pointers. Until the load is committed, the archive owns every object it
-//   created; the pointers it hands out are the graph's links, and the objects' own Serialize restores
-//   whatever counts they keep.
-// - Close(), or destroying the archive normally, commits: the objects then belong to the graph that
-//   holds them (plain owners, intrusive counts).
-// - A failed load never commits: when an exception has left one of this archive's reads (or an
-//   object's Serialize run by ReadObject), or the archive is destroyed while an exception unwinds, or
-//   Abort() is called, the archive calls OnLoadAbandoned on every object it created and then deletes
-//   each of them once. Whoever got pointers from that load (the caller's own containers, and through
-//   OnLoadAbandoned the created objects themselves) must drop them without deleting or releasing.
+// - ReadObject returns raw pointers. The object of an outermost ReadObject (one not made from inside
+//   another object's Serialize) is the caller's, together with everything its data created: a plain
+//   owner deletes it, an intrusively counted object keeps the count its own data restored. Objects
+//   read inside a Serialize belong to the graph being read, as that class's data says.
+// - An outermost read that fails hands out nothing and leaves nothing behind: the archive calls
+//   OnLoadAbandoned on every object created during it, then deletes each of them once, and refuses
+//   later references to them (badIndex). Objects returned by earlier outermost reads stay the
+//   caller's.
+// - A root object that the caller owns and fills itself (a cell read from its own file, a list of
+//   counted objects that share parts) is read through SerializeRoot: the whole root is then one
+//   unit, so counts that span its parts are never split, and on failure the root's OnLoadAbandoned
+//   is called too, so that it drops what is being deleted. The root itself stays the caller's.
+// - A class whose destructor deletes or releases objects it read from an archive overrides
+//   OnLoadAbandoned to forget them.
 //
 // Errors are thrown by value: win::CArchiveException for the layout and the direction,
 // win::CFileException when the device fails.
@@ -90,11 +94,10 @@ public:
 
     // Storing: writes the buffer to the device. Loading: gives back to the device what was read ahead.
     void Flush();
-    // Flushes, commits a successful load (see above) and detaches from the device. A storing archive
-    // destroyed without Close writes its buffer too (not while an exception unwinds) but cannot report
-    // a failure, so writers call Close.
+    // Flushes and detaches from the device. A storing archive destroyed without Close writes its
+    // buffer too (not while an exception unwinds) but cannot report a failure, so writers call Close.
     void Close();
-    // Ends the archive without writing what is buffered; a loading archive discards what it created.
+    // Detaches from the device without writing what is buffered.
     void Abort();
 
     // Raw bytes. Read returns how many bytes were read, fewer at the end of the data.
@@ -150,9 +153,11 @@ public:
     // derives from it (null: any class) and raises CArchiveException::badClass when not.
     void WriteObject(const CObject* object);
     CObject* ReadObject(const CRuntimeClass* expected);
+    // Runs root.Serialize as one unit of ownership (see Ownership above); storing, just Serialize.
+    void SerializeRoot(CObject& root);
     // Enters an object in the archive's numbering without writing it, so that later references to it
-    // are back references. Must be done at the same point when storing and when loading; an object
-    // mapped on loading stays the caller's.
+    // are back references. Must be done at the same point when storing and when loading; a mapped
+    // object stays the caller's.
     void MapObject(const CObject* object);
     // The class schema stored with the object being loaded; valid once, inside its Serialize.
     UINT GetObjectSchema();
@@ -162,6 +167,12 @@ private:
     {
         const CRuntimeClass* runtimeClass = nullptr;
         CObject* object = nullptr;
+        bool discarded = false;
+    };
+    struct Created
+    {
+        CObject* object;
+        std::size_t index; // in m_loadTable
     };
 
     template <class T> static void StoreLittleEndian(char* out, T value)
@@ -220,8 +231,8 @@ private:
     void WriteClass(const CRuntimeClass* runtimeClass);
     const CRuntimeClass* ResolveClass(std::string_view name, WORD schema, const CRuntimeClass* expected);
     void CheckMapCount(std::size_t count);
-    void Commit();
-    void Discard() noexcept;
+    CObject* ReadObjectInUnit(const CRuntimeClass* expected);
+    void DiscardUnit() noexcept;
     void Detach() noexcept;
 
     Mode m_mode;
@@ -236,15 +247,15 @@ private:
     char* m_writeCur = nullptr;
     char* m_writeEnd = nullptr;
     int m_uncaughtAtStart = 0;
-    bool m_loadFailed = false;
 
     // Storing: the number given to each class and object written so far.
     std::unordered_map<const void*, DWORD> m_storeMap;
     DWORD m_storeCount = 1;
-    // Loading: the classes and objects read so far by number (0 is the null object), and the objects
-    // created by this archive and not yet committed.
+    // Loading: the classes and objects read so far by number (0 is the null object); the objects
+    // created in the unit being read (see Ownership) and how deep in it the reading is.
     std::vector<LoadEntry> m_loadTable;
-    std::vector<CObject*> m_created;
+    std::vector<Created> m_created;
+    int m_unitDepth = 0;
     UINT m_objectSchema = static_cast<UINT>(-1);
 };
 

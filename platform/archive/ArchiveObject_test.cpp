@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using arch::CArchive;
@@ -132,6 +134,39 @@ public:
 };
 ARCH_IMPLEMENT_SERIAL(CShared, arch::CObject, 1)
 
+// Holds one reference on each root, as a cell's feature lists do; read as a root by its owner.
+class CGraph : public CObject
+{
+public:
+    ~CGraph() override
+    {
+        for (CShared* root : roots)
+            root->Release();
+    }
+    void OnLoadAbandoned() noexcept override { roots.clear(); }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+        {
+            ar << static_cast<std::int32_t>(roots.size());
+            for (CShared* root : roots)
+                ar << root;
+        }
+        else
+        {
+            std::int32_t count = 0;
+            ar >> count;
+            for (std::int32_t i = 0; i < count; ++i)
+            {
+                CShared* root = nullptr;
+                ar >> root;
+                roots.push_back(root);
+            }
+        }
+    }
+    std::vector<CShared*> roots;
+};
+
 // Its data is refused after it has read a child.
 class CFailing : public CObject
 {
@@ -194,6 +229,7 @@ ARCH_IMPLEMENT_SERIAL(other::CTwin, other::CTwinBase, 1)
 namespace
 {
 using archtest::CFailing;
+using archtest::CGraph;
 using archtest::CItem;
 using archtest::CLink;
 using archtest::COther;
@@ -322,7 +358,6 @@ TEST(ArchiveObjects, NumbersFromOx7FFFOnTakeTheLongForm)
     EXPECT_EQ(g_live, live);
 }
 
-// Roots hold one reference each, as a cell's feature lists do.
 QByteArray StoreGraph()
 {
     CShared* a = new CShared;
@@ -338,26 +373,18 @@ QByteArray StoreGraph()
     a->Adopt(c);
     b->Adopt(c);
     c->Adopt(d);
-    const QByteArray bytes = Store([&](CArchive& ar) { ar << std::int32_t(2) << a << b; });
-    a->Release();
-    b->Release();
-    return bytes;
+    CGraph graph;
+    graph.roots = {a, b};
+    return Store([&](CArchive& ar) { ar.SerializeRoot(graph); });
 }
 
-std::vector<CShared*> LoadGraph(QByteArray bytes)
+std::unique_ptr<CGraph> LoadGraph(QByteArray bytes)
 {
+    auto graph = std::make_unique<CGraph>();
     CArchive ar(bytes, CArchive::load);
-    std::int32_t count = 0;
-    ar >> count;
-    std::vector<CShared*> roots;
-    for (std::int32_t i = 0; i < count; ++i)
-    {
-        CShared* root = nullptr;
-        ar >> root;
-        roots.push_back(root);
-    }
+    ar.SerializeRoot(*graph);
     ar.Close();
-    return roots;
+    return graph;
 }
 
 TEST(ArchiveObjects, SharedObjectsStaySharedAndKeepTheirCounts)
@@ -366,7 +393,8 @@ TEST(ArchiveObjects, SharedObjectsStaySharedAndKeepTheirCounts)
     const QByteArray bytes = StoreGraph();
     ASSERT_EQ(g_live, live);
 
-    const std::vector<CShared*> roots = LoadGraph(bytes);
+    std::unique_ptr<CGraph> graph = LoadGraph(bytes);
+    const std::vector<CShared*>& roots = graph->roots;
     ASSERT_EQ(roots.size(), 2u);
     EXPECT_EQ(g_live, live + 4);
     ASSERT_EQ(roots[0]->children.size(), 1u);
@@ -380,13 +408,11 @@ TEST(ArchiveObjects, SharedObjectsStaySharedAndKeepTheirCounts)
     EXPECT_EQ(c->children[0]->refs, 1);
     EXPECT_EQ(roots[0]->refs, 1);
 
-    roots[0]->Release();
-    EXPECT_EQ(g_live, live + 3);
-    roots[1]->Release();
+    graph.reset();
     EXPECT_EQ(g_live, live);
 }
 
-TEST(ArchiveObjects, ALoadCutShortAnywhereFailsAndLeavesNothingBehind)
+TEST(ArchiveObjects, ARootCutShortAnywhereFailsAndLeavesNothingBehind)
 {
     const int live = g_live;
     const QByteArray bytes = StoreGraph();
@@ -406,31 +432,53 @@ TEST(ArchiveObjects, ALoadCutShortAnywhereFailsAndLeavesNothingBehind)
     }
 }
 
-TEST(ArchiveObjects, AbortAndFailedLoadsDiscardWhatTheyCreated)
+TEST(ArchiveObjects, ObjectsReturnedBeforeAFailureStayTheCallers)
 {
     const int live = g_live;
-    const QByteArray graph = StoreGraph();
+    CItem a(1), b(2), c(3);
+    const QByteArray stored = Store([&](CArchive& ar) { ar << &a << &b << &c; });
+    for (qsizetype size = 0; size < stored.size(); ++size)
     {
-        QByteArray bytes = graph;
+        SCOPED_TRACE(size);
+        std::vector<std::unique_ptr<CItem>> got;
+        QByteArray bytes = stored.left(size);
         CArchive ar(bytes, CArchive::load);
-        std::int32_t count = 0;
-        CShared* root = nullptr;
-        ar >> count >> root;
-        EXPECT_EQ(g_live, live + 3);
-        ar.Abort();
-        EXPECT_EQ(g_live, live);
+        try
+        {
+            for (;;)
+            {
+                CItem* item = nullptr;
+                ar >> item;
+                got.emplace_back(item);
+            }
+        }
+        catch (const CArchiveException& e)
+        {
+            EXPECT_EQ(e.GetCause(), CArchiveException::endOfFile);
+        }
+        EXPECT_EQ(g_live, live + 3 + static_cast<int>(got.size()));
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i]->value, static_cast<std::int32_t>(i + 1));
     }
+    EXPECT_EQ(g_live, live + 3);
+}
 
-    // An object's Serialize that throws fails the whole load, even when the caller catches the
-    // exception and closes the archive.
+TEST(ArchiveObjects, AFailedReadDiscardsOnlyWhatItCreated)
+{
+    const int live = g_live;
+    CItem first(1);
     CShared* a = new CShared;
     a->AddRef();
     a->Adopt(new CShared);
     CFailing failing;
     failing.child = a;
-    QByteArray bytes = Store([&](CArchive& ar) { ar << &failing; });
+    // Numbers: CItem 1, first 2, CFailing 3, failing 4, CShared 5, a 6, a's child 7.
+    QByteArray bytes = Store([&](CArchive& ar) { ar << &first << &failing << a; });
     a->Release();
+    ASSERT_EQ(g_live, live + 1);
+
     CArchive ar(bytes, CArchive::load);
+    std::unique_ptr<CObject> kept(ar.ReadObject(nullptr));
     try
     {
         ar.ReadObject(nullptr);
@@ -440,27 +488,18 @@ TEST(ArchiveObjects, AbortAndFailedLoadsDiscardWhatTheyCreated)
     {
     }
     EXPECT_EQ(g_live, live + 2);
-    ar.Close();
-    EXPECT_EQ(g_live, live);
-}
-
-TEST(ArchiveObjects, AnArchiveLeftWithoutCloseKeepsASuccessfulLoad)
-{
-    const int live = g_live;
-    const QByteArray graph = StoreGraph();
-    std::vector<CShared*> roots;
+    // The objects of the failed read are gone; a reference to one of them is refused.
+    try
     {
-        QByteArray bytes = graph;
-        CArchive ar(bytes, CArchive::load);
-        std::int32_t count = 0;
-        ar >> count;
-        roots.resize(2);
-        ar >> roots[0] >> roots[1];
+        ar.ReadObject(nullptr);
+        ADD_FAILURE() << "no exception";
     }
-    EXPECT_EQ(g_live, live + 4);
-    for (CShared* root : roots)
-        root->Release();
-    EXPECT_EQ(g_live, live);
+    catch (const CArchiveException& e)
+    {
+        EXPECT_EQ(e.GetCause(), CArchiveException::badIndex);
+    }
+    kept.reset();
+    EXPECT_EQ(g_live, live + 1);
 }
 
 TEST(ArchiveObjects, ObjectsReferringToThemselvesOrToMappedObjects)
@@ -498,9 +537,10 @@ TEST(ArchiveObjects, ObjectsReferringToThemselvesOrToMappedObjects)
     ar.MapObject(&otherRoot);
     CLink* loaded = nullptr;
     ar >> loaded;
+    ar.Close();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->next, &otherRoot);
-    ar.Abort(); // deletes what it created, never a mapped object
+    delete loaded;
 }
 
 TEST(ArchiveObjects, DerivedClassesMeetTheExpectedBase)
@@ -559,9 +599,10 @@ TEST(ArchiveObjects, DamagedReferencesAreRefused)
         const int live = g_live;
         QByteArray bytes = Hex(c.hex);
         CArchive ar(bytes, CArchive::load);
+        std::unique_ptr<CObject> first;
         if (c.reads == 2)
         {
-            ASSERT_NO_THROW(ar.ReadObject(nullptr));
+            ASSERT_NO_THROW(first.reset(ar.ReadObject(nullptr)));
         }
         CArchiveException::Cause cause = CArchiveException::none;
         try
@@ -574,6 +615,7 @@ TEST(ArchiveObjects, DamagedReferencesAreRefused)
         }
         EXPECT_EQ(cause, c.cause);
         ar.Close();
+        first.reset();
         EXPECT_EQ(g_live, live);
     }
 }
