@@ -176,3 +176,12 @@ constexpr DWORD TIME_ZONE_ID_UNKNOWN = 0;
 constexpr DWORD TIME_ZONE_ID_STANDARD = 1;
 constexpr DWORD TIME_ZONE_ID_DAYLIGHT = 2;
 constexpr DWORD TIME_ZONE_ID_INVALID = 0xFFFFFFFFu;
+
+// Security of a new kernel or registry object. Our layers keep no access lists: callers may pass one,
+// and it is ignored.
+struct SECURITY_ATTRIBUTES
+{
+    DWORD nLength;
+    void* lpSecurityDescriptor;
+    int bInheritHandle;
+};
