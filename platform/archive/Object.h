@@ -83,11 +83,11 @@ public:
     // Writes or reads the object's own data; the base has none.
     virtual void Serialize(CArchive& ar);
 
-    // A load that created this object failed, and the archive is about to delete every object it
-    // created in that load. A class whose destructor deletes or releases other objects it read from the
-    // archive forgets those pointers here, without deleting or releasing them, since each of them is
-    // deleted by the archive too. Called on all such objects before the first is deleted, so the
-    // objects are still alive; it must not throw.
+    // An archive read that created this object (or, for a root read through SerializeRoot, that this
+    // object was filling) failed, and the archive is about to delete every object that read created.
+    // A class whose destructor deletes or releases other objects it read from the archive forgets
+    // those pointers here, without deleting or releasing them, since the archive deletes each of them.
+    // Called on all of them before the first is deleted, so they are still alive; must not throw.
     virtual void OnLoadAbandoned() noexcept {}
 
     bool IsKindOf(const CRuntimeClass* runtimeClass) const;
