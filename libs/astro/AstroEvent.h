@@ -4,6 +4,7 @@
 // the body's apparent position over three consecutive UTC midnights.
 
 #include "pvc/Angle.h"
+#include "pvc/Brg.h"
 #include "pvc/DateTime.h"
 #include "pvc/DateTimeSpan.h"
 #include "pvc/GeoPoint.h"

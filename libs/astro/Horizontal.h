@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pvc/Angle.h"
+#include "pvc/Brg.h"
 #include "pvc/DateTime.h"
 #include "pvc/GeoPoint.h"
 
