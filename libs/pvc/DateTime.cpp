@@ -561,16 +561,22 @@ CDateTime CDateTime::GetNextZoneTransition(int period, const CTimeZone& zone) co
 
 bool CDateTime::IsDaylightTime(const CTimeZone& zone) const noexcept
 {
-    if (IsUninitialised())
+    // A zone without daylight saving has two equal (empty) change dates, which would otherwise read as a
+    // southern zone in daylight time all year.
+    if (IsUninitialised() || !zone.UsesDaylightSaving())
         return false;
     int year = 0, month = 0, day = 0;
     CalendarFromDayNumber(m_days, year, month, day);
-    const CDateTime start = zone.GetTransition(CTimeZone::DaylightPeriod, year, true);
-    const CDateTime end = zone.GetTransition(CTimeZone::StandardPeriod, year, true);
+    // Each change takes effect at its instant, as in the tz database, so that the first clock time after
+    // a change converts back to that instant. The half millisecond absorbs the last-bit differences between
+    // a change computed from the rule and the same instant computed from a local time.
+    const double start =
+        zone.GetTransition(CTimeZone::DaylightPeriod, year, true).GetValue() - HalfMillisecond;
+    const double end = zone.GetTransition(CTimeZone::StandardPeriod, year, true).GetValue() - HalfMillisecond;
     if (end > start)
-        return start < *this && *this <= end;
+        return start <= m_days && m_days < end;
     // Southern order: daylight time spans the turn of the year.
-    return *this <= end || *this > start;
+    return m_days < end || m_days >= start;
 }
 
 int CDateTime::GetZonePeriod(const CTimeZone& zone, int mode) const noexcept

@@ -309,10 +309,11 @@ TEST(DateTime, DaylightTimeInANorthernZone)
     const CDateTime end = CDateTime::GetZoneTransition(0, zone, 2024);
     EXPECT_EQ(start.GetValue(), Day(2024, 3, 31) + Hour);
     EXPECT_NEAR(end.GetValue(), Day(2024, 10, 27) + Hour, 1e-9);
-    EXPECT_FALSE(start.IsDaylightTime(zone)); // the start itself still counts as standard time
-    EXPECT_TRUE(start.AddSpan(CDateTimeSpan(0, 0, 0, 0, 1)).IsDaylightTime(zone));
-    EXPECT_TRUE(end.IsDaylightTime(zone));
-    EXPECT_FALSE(end.AddSpan(CDateTimeSpan(0, 0, 0, 0, 1)).IsDaylightTime(zone));
+    // Each change takes effect at its instant.
+    EXPECT_FALSE(start.SubtractSpan(CDateTimeSpan(0, 0, 0, 0, 1)).IsDaylightTime(zone));
+    EXPECT_TRUE(start.IsDaylightTime(zone));
+    EXPECT_TRUE(end.SubtractSpan(CDateTimeSpan(0, 0, 0, 0, 1)).IsDaylightTime(zone));
+    EXPECT_FALSE(end.IsDaylightTime(zone));
     EXPECT_FALSE(Utc(2024, 1, 15, 12).IsDaylightTime(zone));
     EXPECT_FALSE(CDateTime().IsDaylightTime(zone));
 
@@ -458,6 +459,27 @@ TEST(DateTime, Truncation)
     const CTimeZone india = CTimeZone::FromUtcOffset(CDateTimeSpan(0, 5, 30, 0, 0));
     EXPECT_EQ(Local(value.Truncate(CDateTime::Hour, india, Automatic), india, Automatic),
               (CParts{2024, 7, 17, 20, 0, 0}));
+}
+
+TEST(DateTime, TruncationAtDaylightSavingChanges)
+{
+    const CTimeZone zone = London();
+    // 02:30 BST on the spring-change day is 01:30 UTC; its hour began at 02:00 BST, the change itself.
+    const CDateTime spring = Utc(2024, 3, 31, 1, 30);
+    EXPECT_NEAR(spring.Truncate(CDateTime::Hour, zone, Automatic).GetValue(), Day(2024, 3, 31) + Hour, 1e-9);
+    // 01:30 GMT after the autumn change (the second 01:30) is 01:30 UTC; its hour began at 01:00 UTC.
+    const CDateTime autumnFirst = Utc(2024, 10, 27, 0, 30);
+    const CDateTime autumnSecond = Utc(2024, 10, 27, 1, 30);
+    EXPECT_EQ(autumnFirst.GetHour(zone, Automatic), autumnSecond.GetHour(zone, Automatic));
+    EXPECT_NEAR(autumnFirst.Truncate(CDateTime::Hour, zone, Automatic).GetValue(), Day(2024, 10, 27), 1e-9);
+    // The repeated clock time reads as its first occurrence, so the second 01:30 truncates to the first
+    // 01:00.
+    EXPECT_NEAR(autumnSecond.Truncate(CDateTime::Hour, zone, Automatic).GetValue(), Day(2024, 10, 27), 1e-9);
+    // 02:30 GMT: its hour began at 02:00 GMT, not at 02:00 BST an hour earlier.
+    const CDateTime afterRepeat = Utc(2024, 10, 27, 2, 30);
+    EXPECT_NEAR(afterRepeat.Truncate(CDateTime::Hour, zone, Automatic).GetValue(),
+                Day(2024, 10, 27) + 2 * Hour, 1e-9);
+    EXPECT_NEAR(afterRepeat.GetTimeSinceStartOf(CDateTime::Hour, zone, Automatic).GetValue(), Hour / 2, 1e-8);
 }
 
 TEST(DateTime, TimeSinceStartOf)
