@@ -54,7 +54,8 @@ SParseResult Parse(const QByteArray& bytes, const char* url, const char* encodin
 {
     InitialiseParser();
     SParseResult result;
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                         &xmlFreeParserCtxt);
     if (!context)
     {
         result.reason = u"Out of memory"_s;
@@ -63,8 +64,8 @@ SParseResult Parse(const QByteArray& bytes, const char* url, const char* encodin
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
     if (!preserveWhiteSpace)
         options |= XML_PARSE_NOBLANKS;
-    _xmlDoc* document =
-        xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()), url, encoding, options);
+    _xmlDoc* document = xmlCtxtReadMemory(context.get(), bytes.constData(), static_cast<int>(bytes.size()),
+                                          url, encoding, options);
     if (!document || !context->wellFormed)
     {
         result.reason = ReasonOf(xmlCtxtGetLastError(context.get()));
@@ -86,7 +87,7 @@ SParseResult Parse(const QByteArray& bytes, const char* url, const char* encodin
 std::vector<_xmlNode*> Evaluate(_xmlDoc* document, _xmlNode* node, const QString& xpath)
 {
     std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(document),
-                                                                           &xmlXPathFreeContext);
+                                                                             &xmlXPathFreeContext);
     if (!context)
         throw com::CComError(E_OUTOFMEMORY, QString(), u"IXMLDOMNode"_s);
     context->node = node;
@@ -203,7 +204,8 @@ void CDocument::Load(const QString& filePath)
             reason = file.errorString();
         else
         {
-            // The path as base URL lets the parser name it; the declaration or byte-order mark gives the encoding.
+            // The path as base URL lets the parser name it; the declaration or byte-order mark gives the
+            // encoding.
             parsed = Parse(bytes, QFile::encodeName(filePath).constData(), nullptr, m_preserveWhiteSpace);
             reason = parsed.reason;
         }

@@ -29,7 +29,9 @@ public:
     bool IsValid() const { return m_node != nullptr; }
 
 protected:
-    CNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node) : m_document(std::move(document)), m_node(node) {}
+    CNode(std::shared_ptr<_xmlDoc> document, _xmlNode* node) : m_document(std::move(document)), m_node(node)
+    {
+    }
 
     std::shared_ptr<_xmlDoc> m_document;
     _xmlNode* m_node = nullptr;

@@ -155,8 +155,8 @@ TEST(XmlReader, NoEntityExpansionAndNoNetwork)
 {
     QTemporaryDir dir;
     const QString secret = WriteFile(dir, u"secret.txt"_s, "TOP SECRET");
-    const QString text = u"<?xml version=\"1.0\"?><!DOCTYPE n [<!ENTITY x SYSTEM \"file://"_s + secret +
-                         u"\">]><n>&x;</n>"_s;
+    const QString text =
+        u"<?xml version=\"1.0\"?><!DOCTYPE n [<!ENTITY x SYSTEM \"file://"_s + secret + u"\">]><n>&x;</n>"_s;
     const QString path = WriteFile(dir, u"xxe.xml"_s, text.toUtf8());
     try
     {
