@@ -1,7 +1,26 @@
 #include "engine/AstronomicalArguments.h"
 
+#include "pvc/DateTime.h"
+#include "pvc/TimeZone.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace tide
 {
+double ArgumentDayCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
+{
+    const double x =
+        time.GetValue() - zone.GetBias(pvc::CTimeZone::StandardPeriod).GetValue() + kArgumentDayOffset;
+    // The cache entries start at day 2147483647, which no clamped day reaches.
+    return std::clamp(x, -2147483646.0, 2147483646.0);
+}
+
+std::int32_t ArgumentDay(double x)
+{
+    return static_cast<std::int32_t>(std::floor(x));
+}
+
 SMeanLongitudes MeanLongitudes(std::int32_t day)
 {
     const double d = day;

@@ -5,6 +5,12 @@
 #include <array>
 #include <cstdint>
 
+namespace pvc
+{
+class CDateTime;
+class CTimeZone;
+} // namespace pvc
+
 namespace tide
 {
 // Degrees to radians as the published tables' arguments were computed: this value, not pi/180 to full
@@ -15,10 +21,11 @@ inline constexpr double kRadiansPerDegree = 0.017453293;
 // day 730548 is 1 January 2000.
 inline constexpr double kArgumentDayOffset = 62.0;
 
-inline double ArgumentDayCount(double standardTimeDays)
-{
-    return standardTimeDays + kArgumentDayOffset;
-}
+// x for a time: its day count in the zone's standard time (bias plus standard bias; daylight saving never
+// applies), plus the offset. Kept within the 32-bit day range so that any time has a day.
+double ArgumentDayCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
+// The day d = floor(x).
+std::int32_t ArgumentDay(double x);
 
 // Mean longitudes in degrees at 00:00 of an argument day, not reduced modulo 360.
 struct SMeanLongitudes

@@ -1,0 +1,31 @@
+#include "engine/DayArguments.h"
+
+#include "engine/AstronomicalArguments.h"
+#include "engine/Harmonics.h"
+
+namespace tide
+{
+bool CDayArguments::Holds(std::size_t entry, std::int32_t day, int n) const
+{
+    // A predictor asks with one row count for its whole life; another count recomputes rather than
+    // handing out a vector of the wrong length.
+    return m_entries[entry].day == day && m_entries[entry].arguments.size() == static_cast<std::size_t>(n);
+}
+
+void CDayArguments::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table,
+                           int n, double& fraction)
+{
+    const double x = ArgumentDayCount(time, zone);
+    const std::int32_t d = ArgumentDay(x);
+    fraction = x - d;
+    if (Holds(m_current, d, n))
+        return;
+    const std::size_t other = 1 - m_current;
+    m_current = other;
+    if (Holds(other, d, n))
+        return;
+    SEntry& entry = m_entries[other];
+    entry.day = d;
+    table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n);
+}
+} // namespace tide

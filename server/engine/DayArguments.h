@@ -1,0 +1,44 @@
+#pragma once
+// The astronomical arguments V of every constituent row at 00:00 standard time of a day, kept for the two
+// most recent days, so that a scan through a range computes only cosines of stored arguments.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pvc
+{
+class CDateTime;
+class CTimeZone;
+} // namespace pvc
+
+namespace tide
+{
+class CHarmonics;
+
+class CDayArguments
+{
+public:
+    // Makes the entry of the time's standard-time day current, computing V of rows 0 to n - 1 when neither
+    // entry holds that day; fraction receives the time of day as a fraction of the day.
+    void Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table, int n,
+                double& fraction);
+
+    // V (degrees) of the current entry, one per row.
+    const std::vector<double>& GetArguments() const { return m_entries[m_current].arguments; }
+    // The argument day of the current entry (2147483647 before the first update).
+    std::int32_t GetDay() const { return m_entries[m_current].day; }
+
+private:
+    struct SEntry
+    {
+        std::int32_t day = 2147483647;
+        std::vector<double> arguments;
+    };
+
+    bool Holds(std::size_t entry, std::int32_t day, int n) const;
+
+    std::size_t m_current = 0;
+    std::array<SEntry, 2> m_entries;
+};
+} // namespace tide

@@ -1,0 +1,50 @@
+#include "engine/NodalCorrections.h"
+
+#include "engine/AstronomicalArguments.h"
+
+#include "pvc/DateTime.h"
+#include "pvc/TimeZone.h"
+
+namespace tide
+{
+bool CNodalCorrections::Holds(std::size_t entry, std::int32_t day, int n) const
+{
+    const SEntry& e = m_entries[entry];
+    return day >= e.first && day <= e.last && e.corrections.size() == static_cast<std::size_t>(n);
+}
+
+void CNodalCorrections::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone,
+                               const CHarmonics& table, int n)
+{
+    const std::int32_t d = ArgumentDay(ArgumentDayCount(time, zone));
+    if (Holds(m_current, d, n))
+        return;
+    const std::size_t other = 1 - m_current;
+    m_current = other;
+    if (Holds(other, d, n))
+        return;
+
+    // e: the argument day before 1 January of the time's local year.
+    const pvc::CDateTime yearStart = time.Truncate(pvc::CDateTime::Year, zone, pvc::CDateTime::AutomaticDst);
+    const std::int32_t e = ArgumentDay(ArgumentDayCount(pvc::CDateTime(yearStart.GetValue() - 1.0), zone));
+    const long long k = 10 * ((static_cast<long long>(d) - e) / 10);
+    SEntry& entry = m_entries[other];
+    if (k <= 0)
+    {
+        entry.first = e + 1;
+        entry.last = e + 9;
+    }
+    else if (k < 360)
+    {
+        entry.first = static_cast<std::int32_t>(e + k);
+        entry.last = static_cast<std::int32_t>(e + k + 9);
+    }
+    else
+    {
+        entry.first = static_cast<std::int32_t>(e + k);
+        entry.last = e + time.GetDaysInYear(zone);
+    }
+    const SMeanLongitudes l = MeanLongitudes(entry.first);
+    table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n);
+}
+} // namespace tide

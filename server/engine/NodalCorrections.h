@@ -1,0 +1,45 @@
+#pragma once
+// The nodal corrections f and u of every constituent row for a block of about ten days of the station's
+// year, kept for the two most recent blocks.
+
+#include "engine/Harmonics.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pvc
+{
+class CDateTime;
+class CTimeZone;
+} // namespace pvc
+
+namespace tide
+{
+class CNodalCorrections
+{
+public:
+    // Makes the entry of the block that holds the time's standard-time day current, computing f and u of
+    // rows 0 to n - 1 at the block's first day when neither entry holds it. Blocks start on 1 January (to
+    // the 9th) and then every ten days of the local year; the last runs from day 360 to the year's end.
+    void Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table, int n);
+
+    const std::vector<SNodalCorrection>& GetCorrections() const { return m_entries[m_current].corrections; }
+    // Argument days of the current block (an empty range before the first update).
+    std::int32_t GetFirstDay() const { return m_entries[m_current].first; }
+    std::int32_t GetLastDay() const { return m_entries[m_current].last; }
+
+private:
+    struct SEntry
+    {
+        std::int32_t first = 2147483647;
+        std::int32_t last = -2147483647;
+        std::vector<SNodalCorrection> corrections;
+    };
+
+    bool Holds(std::size_t entry, std::int32_t day, int n) const;
+
+    std::size_t m_current = 0;
+    std::array<SEntry, 2> m_entries;
+};
+} // namespace tide
