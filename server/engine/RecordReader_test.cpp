@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace tide;
 using recordwriter::CRecordWriter;
@@ -754,6 +759,166 @@ TEST(RecordWriterRoundTrip, WrongKeyGivesATextTheReadersReject)
         const auto text = Decipher(stored, dav, area, QString::fromLatin1(number));
         ASSERT_TRUE(text); // no error from the decipherer itself
         EXPECT_FALSE(ReadsAsWritten(*text, station)) << dav << " " << area << " " << number;
+    }
+}
+
+// --- Random input ---------------------------------------------------------------------------------------
+
+// Memory whose end touches an inaccessible page: a text placed at the end of it has its terminating null
+// as the last readable byte, so any read or write past it stops the test with a fault.
+class CGuardedMemory
+{
+public:
+    explicit CGuardedMemory(std::size_t bytes)
+    {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        m_size = (bytes + page - 1) / page * page;
+        void* p = mmap(nullptr, m_size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(p, MAP_FAILED);
+        m_base = static_cast<char*>(p);
+        EXPECT_EQ(mprotect(m_base + m_size, page, PROT_NONE), 0);
+        m_page = page;
+    }
+    ~CGuardedMemory() { munmap(m_base, m_size + m_page); }
+    CGuardedMemory(const CGuardedMemory&) = delete;
+    CGuardedMemory& operator=(const CGuardedMemory&) = delete;
+
+    // Room for count objects of T ending at the guard page.
+    template <class T> T* End(std::size_t count)
+    {
+        EXPECT_LE(count * sizeof(T), m_size);
+        return reinterpret_cast<T*>(m_base + m_size) - count;
+    }
+
+private:
+    char* m_base = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_page = 0;
+};
+
+// Every reader on every record, as the engines would call them.
+void ReadEverything(const char* text, pvc::CTimeZone& zone)
+{
+    CRecordReader r(text);
+    std::vector<SConstituentTerm> terms;
+    std::vector<SEventEntry> entries;
+    std::vector<double> values;
+    while (r.NextRecord())
+    {
+        pvc::CDistance d1;
+        pvc::CDistance d2;
+        pvc::CSpeed speed;
+        pvc::CBrg bearing;
+        pvc::CDateTime base;
+        std::array<pvc::CDistance, 12> months;
+        std::array<pvc::CBrg, 13> b13;
+        std::array<pvc::CBrg, 25> b25;
+        std::array<pvc::CSpeed, 13> r13;
+        std::array<pvc::CSpeed, 25> r25;
+        std::array<std::int32_t, 4> hours{};
+        STimeDifferences differences;
+        SCurveSettings curve;
+        bool flag = false;
+        std::uint8_t byte = 0;
+        std::int32_t choice = 0;
+        r.GetListNumber();
+        r.ReadConstituents(terms);
+        r.ReadLevel(d1);
+        r.ReadRate(speed);
+        r.ReadTimeZone(zone);
+        r.ReadMonthlyLevels(months);
+        r.ReadTimeDifferences(2, differences);
+        r.ReadTimeDifferences(4, differences);
+        r.ReadReferenceHours(hours);
+        r.ReadBearing(bearing);
+        r.ReadBearings(b13);
+        r.ReadBearings(b25);
+        r.ReadRates(r13);
+        r.ReadRates(r25);
+        r.ReadFlag(flag);
+        r.ReadByte(byte);
+        r.ReadChoice(choice);
+        r.ReadCurve(curve);
+        r.ReadEventTable(base, entries);
+        r.ReadLevelPair(d1, d2);
+        r.ReadHourlySeries(base, values);
+    }
+}
+
+// Random and mutated record texts through the decipherer and every reader: no crash, no read or write past
+// the text or the buffer. A few thousand inputs, well under a second.
+TEST(RecordInput, RandomTextsNeverReadPastTheEnd)
+{
+    const SStation station;
+    const std::vector<std::string> seeds = {station.Write(1).PlainText(), station.Write(8).PlainText(),
+                                            "0100,T35,2025,1,1,0,0,0,0,745,745,0,0,1,0,0,0,",
+                                            "0100,T34,9,1,2,3,4,5,6,T11,1,,T1,5,5,"};
+    const std::string alphabet = "0123456789.E-+,T";
+    const std::string extra = " xe\t\x7f\xff";
+    std::mt19937 random(20250101);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+
+    CGuardedMemory textMemory(1 << 16);
+    CGuardedMemory wideMemory(1 << 17);
+    CGuardedMemory outMemory(1 << 16);
+    CGuardedMemory numberMemory(16);
+    pvc::CTimeZone zone;
+    for (int round = 0; round < 10000; ++round)
+    {
+        std::string text;
+        if (round % 3 == 0)
+        {
+            const std::size_t n = pick(120);
+            for (std::size_t i = 0; i < n; ++i)
+                text += pick(10) == 0 ? extra[pick(extra.size())] : alphabet[pick(alphabet.size())];
+            text.insert(0, round % 2 == 0 ? "01" : "0H");
+        }
+        else
+        {
+            text = seeds[pick(seeds.size())];
+            for (std::size_t edits = 1 + pick(6); edits > 0 && !text.empty(); --edits)
+            {
+                const std::size_t at = pick(text.size());
+                switch (pick(4))
+                {
+                case 0:
+                    text[at] = alphabet[pick(alphabet.size())];
+                    break;
+                case 1:
+                    text.erase(at, 1 + pick(4));
+                    break;
+                case 2:
+                    text.insert(at, 1, alphabet[pick(alphabet.size())]);
+                    break;
+                default:
+                    text.resize(at);
+                    break;
+                }
+            }
+        }
+
+        // The plain text straight to the readers.
+        char* plain = textMemory.End<char>(text.size() + 1);
+        std::memcpy(plain, text.c_str(), text.size() + 1);
+        ReadEverything(plain, zone);
+
+        // The same text stored plain and enciphered-looking, through the decipherer.
+        for (const char16_t first : {u'0', u'1'})
+        {
+            const std::size_t length = text.size();
+            char16_t* wide = wideMemory.End<char16_t>(length + 1);
+            for (std::size_t i = 0; i < length; ++i)
+                wide[i] = static_cast<unsigned char>(text[i]);
+            if (length > 0)
+                wide[0] = first;
+            wide[length] = 0;
+            char* out = outMemory.End<char>(length + 1);
+            out[length] = '\0';
+            char16_t* number = numberMemory.End<char16_t>(3);
+            std::memcpy(number, u"12", 3 * sizeof(char16_t));
+            if (DecipherRecord(out, wide, static_cast<int>(length), static_cast<short>(round), 3, number))
+                ReadEverything(out, zone);
+        }
     }
 }
 } // namespace
