@@ -177,18 +177,18 @@ QString GetIso8601DatePart(const QString& text)
 
 QString GetIso8601ZoneDesignator(const QString& text)
 {
-    // Only a text with a time part has a designator: the hyphens of a date are not one.
+    // Only a text with a time part has a designator: the hyphens of a date are not one. The scan runs
+    // back over the designator's digits and colons to its sign or "Z", wherever the time part begins, so
+    // that an overlong designator is seen (and refused) rather than read as part of the time.
     const qsizetype t = text.indexOf(u'T', 0, Qt::CaseInsensitive);
     if (t < 0)
         return QString();
-    const qsizetype length = text.size();
-    const qsizetype stop = length >= 7 ? length - 6 : 0;
-    for (qsizetype i = length - 1; i >= stop; --i)
+    for (qsizetype i = text.size() - 1; i > t; --i)
     {
         const QChar c = text[i];
         if (IsAsciiDigit(c) || c == u':')
             continue;
-        if (IsZoneCharacter(c) && i > t)
+        if (IsZoneCharacter(c))
             return text.mid(i).toUpper();
         return QString();
     }
@@ -381,22 +381,26 @@ bool ParseIso8601DateTime(CDateTime& result, const QString& text, const CDateTim
     }
 
     const QString datePart = GetIso8601DatePart(work);
-    ParseIso8601Year(datePart, reference, zone, year);
+    bool found = ParseIso8601Year(datePart, reference, zone, year);
     int weekYear = 0;
     if (ResolveWeekDate(datePart, year, weekYear, month, day))
     {
         year = weekYear;
+        found = true;
     }
     else
     {
-        ParseIso8601Month(datePart, year, month);
-        ParseIso8601Day(datePart, year, day);
+        found |= ParseIso8601Month(datePart, year, month);
+        found |= ParseIso8601Day(datePart, year, day);
     }
 
     const QString timePart = GetIso8601TimePart(work);
-    ParseIso8601Hour(timePart, hour);
-    ParseIso8601Minute(timePart, minute);
-    ParseIso8601Second(timePart, second);
+    found |= ParseIso8601Hour(timePart, hour);
+    found |= ParseIso8601Minute(timePart, minute);
+    found |= ParseIso8601Second(timePart, second);
+    // A text with nothing to read is not a date-time, whatever the defaults would make of it.
+    if (!found)
+        return false;
 
     result = CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, 0, zone,
                                           CDateTime::AutomaticDst);
