@@ -1,3 +1,4 @@
+#include "win/CodePage.h"
 #include "pmx/TextEncoding.h"
 
 #include "win/FrameworkException.h"
@@ -11,24 +12,6 @@ namespace pmx
 {
 namespace
 {
-// The 8-bit code page's upper control range; the rest of the page is Latin-1. Bytes the code page
-// leaves undefined (81, 8D, 8F, 90, 9D) become the control characters of the same value, as the
-// system's converter makes them. Our own table, so that no build depends on a converter that has it.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString DecodeWindows1252(const unsigned char* bytes, qsizetype count)
-{
-    QString text(count, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < count; ++i)
-        out[i] = bytes[i] >= 0x80 && bytes[i] < 0xA0 ? kWindows1252High[bytes[i] - 0x80] : char16_t(bytes[i]);
-    return text;
-}
-
 QString DecodeUtf16(const unsigned char* bytes, qsizetype units, bool bigEndian)
 {
     QString text(units, Qt::Uninitialized);
@@ -253,7 +236,7 @@ QString DecodeText(const char* data, unsigned count)
         break;
     }
     if (!LooksLikeUtf8(bytes, size))
-        return DecodeWindows1252(bytes, size);
+        return win::DecodeCp1252(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     return QString::fromUtf8(data, size);
 }
 

@@ -1,3 +1,4 @@
+#include "win/CodePage.h"
 #include "archive/Archive.h"
 
 #include "win/LastError.h"
@@ -30,30 +31,12 @@ constexpr std::size_t MaxMapCount = 0x3FFFFFFE;
 // for gigabytes at once.
 constexpr std::uint64_t TextChunk = 0x8000;
 
-// Windows-1252 0x80-0x9F; the rest is Latin-1. The five unassigned bytes map to the C1 controls, as
-// the system's conversion does.
-constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 template <class T> void GrowForOneMore(std::vector<T>& v)
 {
     if (v.size() == v.capacity())
         v.reserve(v.size() * 2 + 16);
 }
 
-void AppendCp1252(QString& text, const char* bytes, std::size_t count)
-{
-    const qsizetype start = text.size();
-    text.resize(start + static_cast<qsizetype>(count));
-    QChar* out = text.data() + start;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
-    }
-}
 } // namespace
 
 CArchive::CArchive(QIODevice* file, Mode mode, int bufferSize) : m_mode(mode)
@@ -426,7 +409,7 @@ CArchive& CArchive::operator>>(QString& text)
             const std::uint64_t chunk = std::min(remaining, TextChunk);
             bytes.resize(chunk);
             ReadExact(bytes.data(), chunk);
-            AppendCp1252(result, bytes.data(), chunk);
+            win::AppendCp1252(result, bytes.data(), chunk);
             remaining -= chunk;
         }
     }
