@@ -1,6 +1,8 @@
 #include "pvc/DateTime.h"
 
+#include "archive/Archive.h"
 #include "env/Numbers.h"
+#include "pmx/ProfileString.h"
 #include "pvc/Calendar.h"
 #include "pvc/Iso8601.h"
 
@@ -633,4 +635,42 @@ std::wostream& operator<<(std::wostream& stream, const CDateTime& value)
     const auto formatter = CDateTime::CIosFormatter::Get<CDateTime::CIosDefaultFormatter>(stream);
     return stream << (*formatter)(value).toStdWString();
 }
+void CDateTime::Serialize(arch::CArchive& ar)
+{
+    if (ar.IsLoading())
+        ar >> m_days;
+    else
+        ar << m_days;
+}
 } // namespace pvc
+
+namespace pmx
+{
+CProfileString& operator<<(CProfileString& record, const pvc::CDateTime& value)
+{
+    if (value.IsUninitialised())
+    {
+        for (int i = 0; i < 7; ++i)
+            record << 0;
+        return record;
+    }
+    const pvc::CSplit s = pvc::Split(value.GetValue());
+    return record << s.year << s.month << s.day << s.hour << s.minute << s.second << s.millisecond;
+}
+
+CProfileString& operator>>(CProfileString& record, pvc::CDateTime& value)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    double millisecond = 0;
+    record >> year >> month >> day >> hour >> minute >> second >> millisecond;
+    const pvc::CDateTime read =
+        pvc::CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, millisecond,
+                                          pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
+    if (year >= 1 && year <= 4000 && !read.IsUninitialised())
+        value = read;
+    else if (year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0 &&
+             millisecond == 0)
+        value = pvc::CDateTime();
+    return record;
+}
+} // namespace pmx

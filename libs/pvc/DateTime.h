@@ -13,6 +13,11 @@
 #include <compare>
 #include <ostream>
 
+namespace arch
+{
+class CArchive;
+}
+
 namespace pvc
 {
 class CDateTime
@@ -142,6 +147,9 @@ public:
     // and a skipped one as standard time.
     static CDateTime FromLocalResolved(double local, const CTimeZone& zone, int mode) noexcept;
 
+    // The raw double, 8 bytes little-endian; an array is written element by element.
+    void Serialize(arch::CArchive& ar);
+
 private:
     static constexpr CDateTime Raw(double days) noexcept
     {
@@ -178,3 +186,15 @@ public:
 // With the stream's formatter (CIosDefaultFormatter until another is installed).
 std::wostream& operator<<(std::wostream& stream, const CDateTime& value);
 } // namespace pvc
+
+namespace pmx
+{
+class CProfileString;
+
+// Settings record: year, month, day, hour, minute, second (ints) and millisecond (a whole-numbered double)
+// in UTC; an uninitialised value is seven zeros.
+CProfileString& operator<<(CProfileString& record, const pvc::CDateTime& value);
+// Sets the value only from a valid UTC date and time of the years 1-4000, or to 0 from seven zeros;
+// anything else leaves it as it was.
+CProfileString& operator>>(CProfileString& record, pvc::CDateTime& value);
+} // namespace pmx

@@ -1,3 +1,5 @@
+#include "archive/Archive.h"
+#include "pmx/ProfileString.h"
 #include "pvc/Calendar.h"
 #include "pvc/DateTime.h"
 
@@ -619,5 +621,76 @@ TEST(Numeric, TruncateToIntAndDivideToInt)
     EXPECT_EQ(DivideToInt(nan, 3, 1), -1);
     EXPECT_EQ(DivideToInt(1, 1, 0), 0);
     EXPECT_EQ(DivideToInt(1.0000001, 1, 1e-6), 0); // differ by less than a step
+}
+// A record that keeps what it stores, to be read back.
+class CMemoryRecord : public pmx::CProfileString
+{
+public:
+    explicit CMemoryRecord(QString text = {}) : m_stored(std::move(text)) {}
+    const QString& Stored() const { return m_stored; }
+
+protected:
+    void Store(const QString& text) override { m_stored = text; }
+    QString Load() override { return m_stored; }
+
+private:
+    QString m_stored;
+};
+
+TEST(DateTime, SettingsRecord)
+{
+    CMemoryRecord record;
+    record << CDateTime(Day(2019, 10, 15) + pvc::GetTimeOfDay(10, 30, 15, 42));
+    record.Flush();
+    EXPECT_EQ(record.Stored(), u"2019,10,15,10,30,15,42"_s);
+    record << CDateTime();
+    record.Flush();
+    EXPECT_EQ(record.Stored(), u"0,0,0,0,0,0,0"_s);
+
+    CDateTime value;
+    CMemoryRecord valid(u"2019,10,15,10,30,15,42"_s);
+    valid >> value;
+    EXPECT_EQ(value.GetValue(), Day(2019, 10, 15) + pvc::GetTimeOfDay(10, 30, 15, 42.5));
+    EXPECT_EQ(value.ToText(), u"15/10/2019 10:30:15.042"_s);
+
+    // Invalid records leave the value; seven zeros (or nothing at all) clear it.
+    for (const QString& text :
+         {u"2019,2,30,0,0,0,0"_s, u"4001,1,1,0,0,0,0"_s, u"0,1,1,0,0,0,0"_s, u"2019,10,15,10,30,15,1000"_s,
+          u"2019,10,15,10,30,15,NAN"_s, u"0,0,0,0,0,0,1"_s})
+    {
+        CDateTime kept(730486.5);
+        CMemoryRecord invalid(text);
+        invalid >> kept;
+        EXPECT_EQ(kept.GetValue(), 730486.5) << text.toStdString();
+    }
+    for (const QString& text : {u"0,0,0,0,0,0,0"_s, QString()})
+    {
+        CDateTime cleared(730486.5);
+        CMemoryRecord zeros(text);
+        zeros >> cleared;
+        EXPECT_TRUE(cleared.IsUninitialised()) << text.toStdString();
+    }
+}
+
+TEST(DateTime, ArchiveHoldsTheRawDouble)
+{
+    QByteArray bytes;
+    CDateTime first(730486.5);
+    CDateTime second(-1.25);
+    {
+        arch::CArchive ar(bytes, arch::CArchive::store);
+        first.Serialize(ar);
+        second.Serialize(ar);
+        ar.Close();
+    }
+    const double raw[2] = {730486.5, -1.25};
+    ASSERT_EQ(bytes.size(), 16);
+    EXPECT_EQ(std::memcmp(bytes.constData(), raw, 16), 0); // little-endian on this machine
+    CDateTime a, b;
+    arch::CArchive ar(bytes, arch::CArchive::load);
+    a.Serialize(ar);
+    b.Serialize(ar);
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(b, second);
 }
 } // namespace

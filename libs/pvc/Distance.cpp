@@ -1,8 +1,11 @@
 #include "pvc/Distance.h"
 
+#include "archive/Archive.h"
 #include "env/ContextScope.h"
 #include "env/Numbers.h"
+#include "pmx/ProfileString.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -104,5 +107,25 @@ std::wostream& SetDistanceFormatHighPrecision(std::wostream& stream)
     static const auto shared = std::make_shared<const CDistance::CFmtHighPrecision>();
     CDistance::CIosFormatter::Install(stream, shared);
     return stream;
+}
+void CDistance::Serialize(arch::CArchive& ar)
+{
+    if (ar.IsLoading())
+        ar >> m_metres;
+    else
+        ar << m_metres;
+}
+
+pmx::CProfileString& operator>>(pmx::CProfileString& record, CDistance& distance)
+{
+    double metres = 0;
+    record >> metres;
+    distance = std::isnan(metres) ? CDistance::Invalid() : CDistance(metres, CDistance::Metres);
+    return record;
+}
+
+pmx::CProfileString& operator<<(pmx::CProfileString& record, const CDistance& distance)
+{
+    return record << distance.GetValue(CDistance::Metres);
 }
 } // namespace pvc

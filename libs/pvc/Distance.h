@@ -9,6 +9,15 @@
 #include <compare>
 #include <ostream>
 
+namespace arch
+{
+class CArchive;
+}
+namespace pmx
+{
+class CProfileString;
+}
+
 namespace pvc
 {
 class CDistance
@@ -69,6 +78,9 @@ public:
     static QString GetUnitName(int unit);
     static QString GetUnitAbbreviation(int unit);
 
+    // The metres as the raw double, 8 bytes little-endian.
+    void Serialize(arch::CArchive& ar);
+
 private:
     double m_metres = 0;
 };
@@ -95,4 +107,8 @@ public:
 std::wostream& operator<<(std::wostream& stream, const CDistance& distance);
 // Installs the shared high-precision formatter in the stream.
 std::wostream& SetDistanceFormatHighPrecision(std::wostream& stream);
+
+// Settings record: the metres as one double token.
+pmx::CProfileString& operator>>(pmx::CProfileString& record, CDistance& distance);
+pmx::CProfileString& operator<<(pmx::CProfileString& record, const CDistance& distance);
 } // namespace pvc

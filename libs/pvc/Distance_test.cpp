@@ -1,3 +1,5 @@
+#include "archive/Archive.h"
+#include "pmx/ProfileString.h"
 #include "pvc/Distance.h"
 
 #include <gtest/gtest.h>
@@ -146,5 +148,60 @@ TEST(Distance, CopiedFormatSharesTheFormatterAndErasingOneStreamLeavesTheOther)
     copy.copyfmt(fresh);
     copy << L" " << CDistance(2, CDistance::Kilometres);
     EXPECT_EQ(copy.str(), L"2.000m 2km");
+}
+class CMemoryRecord : public pmx::CProfileString
+{
+public:
+    explicit CMemoryRecord(QString text = {}) : m_stored(std::move(text)) {}
+    const QString& Stored() const { return m_stored; }
+
+protected:
+    void Store(const QString& text) override { m_stored = text; }
+    QString Load() override { return m_stored; }
+
+private:
+    QString m_stored;
+};
+
+TEST(Distance, SettingsRecordHoldsMetres)
+{
+    CMemoryRecord record;
+    record << CDistance(1.5, CDistance::Kilometres) << CDistance(1, CDistance::Feet) << CDistance::Invalid();
+    record.Flush();
+    EXPECT_EQ(record.Stored(), u"1500,0.30479999999999996,NAN"_s);
+
+    CDistance a, b, c, d(7, CDistance::Metres);
+    record >> a >> b >> c >> d;
+    EXPECT_EQ(a.GetValue(CDistance::Metres), 1500.0);
+    EXPECT_EQ(b.GetValue(CDistance::Feet), 1.0);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.GetValue(CDistance::Metres)), 0x7FFFFFFFFFFFFFFFull);
+    EXPECT_TRUE(d.IsZero()); // a missing token reads as 0
+
+    CMemoryRecord junk(u"12 m"_s);
+    junk >> d;
+    EXPECT_TRUE(d.IsZero());
+}
+
+TEST(Distance, ArchiveHoldsTheRawDouble)
+{
+    QByteArray bytes;
+    const CDistance written[] = {CDistance(1852, CDistance::Metres), CDistance::Invalid()};
+    {
+        arch::CArchive ar(bytes, arch::CArchive::store);
+        for (CDistance d : written)
+            d.Serialize(ar);
+        ar.Close();
+    }
+    ASSERT_EQ(bytes.size(), 16);
+    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("0000000000f09c40"));
+    EXPECT_EQ(bytes.mid(8), QByteArray::fromHex("ffffffffffffff7f"));
+    arch::CArchive ar(bytes, arch::CArchive::load);
+    CDistance a, b;
+    a.Serialize(ar);
+    b.Serialize(ar);
+    EXPECT_EQ(a.GetValue(CDistance::NauticalMiles), 1.0);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(b.GetValue(CDistance::Metres)), 0x7FFFFFFFFFFFFFFFull);
+    // Reading past the end is the archive's failure.
+    EXPECT_THROW(a.Serialize(ar), win::CArchiveException);
 }
 } // namespace
