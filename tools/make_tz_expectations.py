@@ -78,7 +78,8 @@ def main():
                     start = resolve(zone, target - dt.timedelta(days=1))
                     rows.append(f"L,{name},{start.strftime(FMT)},{target.strftime(FMT)},"
                                 f"{resolve(zone, target).strftime(FMT)}")
-    out.write_text("# Made by tools/make_tz_expectations.py from the tz database (Python zoneinfo).\n"
+    out.write_text("# Made by tools/make_tz_expectations.py from the tz database (Python zoneinfo);\n"
+                   "# the tz database is in the public domain.\n"
                    + "\n".join(rows) + "\n")
     print(f"{len(rows)} rows written to {out}")
 
