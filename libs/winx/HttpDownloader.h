@@ -1,0 +1,88 @@
+#pragma once
+// Fetching a URL into a file with GET: the whole file, the rest of a partial file, or a given number of
+// bytes after those already present.
+
+#include "winx/HTTP.h"
+#include "winx/UniformResourceLocator.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace winx
+{
+class CHTTPRequest;
+class CHTTPSession;
+
+// What a response says about itself.
+class CHTTPResponseInfo
+{
+public:
+    explicit CHTTPResponseInfo(const std::shared_ptr<CHTTPRequest>& request);
+
+    bool IsOk() const { return m_ok; }
+    bool IsNotModified() const { return m_notModified; }
+    bool HasLength() const { return m_hasLength; }
+    DWORD GetLength() const { return m_length; }
+    // The Content-Disposition file name as sent (quotes and later parameters kept), without folders.
+    QString GetFileName() const { return m_fileName; }
+    // The digest of a "Digest: md5=" header in upper-case hexadecimal; empty without one.
+    QString GetMD5() const { return m_md5; }
+
+private:
+    bool m_ok = false;
+    bool m_notModified = false;
+    bool m_hasLength = false;
+    DWORD m_length = 0;
+    QString m_fileName;
+    QString m_md5;
+};
+
+// Five header lines in a fixed order, each complete ("Name:value") or empty; the second is the range.
+class CHTTPHeaders
+{
+public:
+    CHTTPHeaders() = default;
+    CHTTPHeaders(const QString& line1, const QString& line2, const QString& line3, const QString& line4,
+                 const QString& line5);
+
+    // "Range:bytes=first-" when first is not 0; 0 leaves the lines as they are.
+    void SetRange(DWORD first);
+    // "Range:bytes=first-last".
+    void SetRange(DWORD first, DWORD last);
+    // The lines joined by CR LF, empty ones included.
+    QString GetText() const;
+
+private:
+    QString m_lines[5];
+};
+
+class CHttpDownloader
+{
+public:
+    // Parses the URL and opens a session to its server. The root must outlive the downloader.
+    CHttpDownloader(CHTTPRoot& root, const QString& url, const QString& line1, const QString& line2,
+                    const QString& line3, const QString& line4, const QString& line5);
+    ~CHttpDownloader();
+    CHttpDownloader(const CHttpDownloader&) = delete;
+    CHttpDownloader& operator=(const CHttpDownloader&) = delete;
+
+    // Appends what follows the bytes already in the file: all of it, or byteCount bytes. The file should
+    // be a temporary one: a failure may leave it partial. An answer with the whole file replaces what the
+    // file held; a file whose content is known to be wrong (digest mismatch, changed on the server) is
+    // emptied before the failure is thrown.
+    CHTTPResponseInfo DownloadFile(const QString& file, std::optional<DWORD> byteCount = std::nullopt);
+
+private:
+    std::shared_ptr<CHTTPSession> m_session;
+    CUniformResourceLocator m_url;
+    CHTTPHeaders m_headers;
+    // The validator of the last response written to m_resumeFile, good while it holds m_resumeSize
+    // bytes: a resumed request asks for the rest only if the server's file is still that one.
+    QString m_resumeFile;
+    qint64 m_resumeSize = -1;
+    QString m_etag;
+    QString m_validator;
+};
+} // namespace winx
