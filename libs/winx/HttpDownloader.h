@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <concepts>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,18 @@ public:
     // file held; a file whose content is known to be wrong (digest mismatch, changed on the server) is
     // emptied before the failure is thrown.
     CHTTPResponseInfo DownloadFile(const QString& file, std::optional<DWORD> byteCount = std::nullopt);
+    // For a file::CFileName (the file library builds on this one, so it is taken by its shape).
+    template <class FileName>
+    requires requires(const FileName& f)
+    {
+        {
+            f.AsString()
+            } -> std::convertible_to<QString>;
+    }
+    CHTTPResponseInfo DownloadFile(const FileName& file, std::optional<DWORD> byteCount = std::nullopt)
+    {
+        return DownloadFile(QString(file.AsString()), byteCount);
+    }
 
 private:
     std::shared_ptr<CHTTPSession> m_session;

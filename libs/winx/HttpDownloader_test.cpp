@@ -89,12 +89,19 @@ TEST_F(HttpDownloaderTest, WholeFileToAnAbsentFileSendsNoHeaders)
     EXPECT_FALSE(received[0].Has("If-Range"));
 }
 
+// The shape of file::CFileName, which the downloader takes as well as a path.
+struct SFileName
+{
+    QString path;
+    const QString& AsString() const { return path; }
+};
+
 TEST_F(HttpDownloaderTest, ResumesAPartialFile)
 {
     SServedFile served{Notices('b'), "\"v1\""};
     Write(Path(), served.content.left(500));
     CTestHttpServer server([&](const SReceivedRequest& r, int) { return Serve(r, served); });
-    const CHTTPResponseInfo info = Downloader(server)->DownloadFile(Path());
+    const CHTTPResponseInfo info = Downloader(server)->DownloadFile(SFileName{Path()});
     EXPECT_TRUE(info.IsOk());
     EXPECT_EQ(info.GetLength(), 500u);
     EXPECT_EQ(Read(Path()), served.content);
