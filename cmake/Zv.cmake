@@ -1,12 +1,24 @@
 # Shared build helpers: one library target per folder, one GoogleTest executable per target.
 
-# Source paths in __FILE__ relative to the checkout: stable reports and ccache hits across clones.
-add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
-
 find_program(ZV_CCACHE ccache)
 if(ZV_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ZV_CCACHE})
 endif()
+
+# Source paths in __FILE__ relative to the checkout: stable reports and ccache hits across clones.
+# With a ccache base folder (scripts/build sets one) ccache hands the compiler paths relative to the
+# build folder, so the map must name that relative form; the absolute map would also differ per clone.
+file(RELATIVE_PATH ZV_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/+$" "" ZV_SOURCE_FROM_BUILD "${ZV_SOURCE_FROM_BUILD}")
+if(ZV_CCACHE AND DEFINED ENV{CCACHE_BASEDIR})
+  add_compile_options(-fmacro-prefix-map=${ZV_SOURCE_FROM_BUILD}/=)
+else()
+  add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+endif()
+
+# Processor faults on covered threads become exceptions; the compiler must then allow any
+# instruction, not only calls, to throw.
+add_compile_options(-fnon-call-exceptions)
 
 set(ZV_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
