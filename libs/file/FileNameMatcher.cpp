@@ -44,13 +44,13 @@ bool CFileNameMatcher::Match(const QString& name, const QString& pattern)
 {
     const QString foldedName = name.toCaseFolded();
     const QString folded = pattern.toCaseFolded();
-    for (QStringView spec : QStringView(folded).split(u';'))
+    for (QStringView one : QStringView(folded).split(u';'))
     {
-        while (!spec.isEmpty() && spec.front() == u' ')
-            spec = spec.mid(1);
-        if (spec.isEmpty())
+        while (!one.isEmpty() && one.front() == u' ')
+            one = one.mid(1);
+        if (one.isEmpty())
             continue;
-        if (spec == u"*.*" || MatchOne(foldedName, spec))
+        if (one == u"*.*" || MatchOne(foldedName, one))
             return true;
     }
     return false;
