@@ -473,8 +473,12 @@ bool CDateTimeFormatter::ReadText(const QString& text, bool relative, CParts& pa
         case Hour12Part:
         {
             int hour = 0;
+            const qsizetype start = reader.GetPosition();
             if (!reader.ReadDigits(hour, 2) || hour < 1 || hour > 12)
+            {
+                reader.SetPosition(start);
                 return fail(Tr(env::TranslateText(u"an hour from 1 to 12", __FILE__, __LINE__)));
+            }
             parts.Set(Hour12Part, hour % 12);
             break;
         }
