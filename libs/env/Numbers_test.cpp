@@ -1,5 +1,7 @@
 #include "env/Numbers.h"
 
+#include "testing/DecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -300,27 +302,7 @@ TEST(FormatHex, AsPrintfX)
     EXPECT_EQ(Std(FormatHex(0x123456789u, 2)), "123456789");
 }
 
-// The process switched to a decimal-comma locale, as a German desktop session would have it.
-class DecimalCommaLocale : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_savedC = std::setlocale(LC_ALL, nullptr);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, m_savedC.c_str());
-        QLocale::setDefault(m_savedQt);
-    }
-
-private:
-    std::string m_savedC;
-    QLocale m_savedQt;
-};
+using zvtest::DecimalCommaLocale;
 
 TEST_F(DecimalCommaLocale, NumbersKeepTheDecimalPoint)
 {

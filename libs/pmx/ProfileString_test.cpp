@@ -1,6 +1,8 @@
 #include "pmx/ProfileRegistry.h"
 #include "pmx/ProfileString.h"
 
+#include "testing/DecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -475,27 +477,7 @@ TEST(ProfileRegistry, SetsAndEntriesAreStoredAtTheNextFlush)
 
 // ---- Locale --------------------------------------------------------------------------------------
 
-// The process switched to a decimal-comma locale, as a German desktop session would have it.
-class DecimalCommaLocale : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_savedC = std::setlocale(LC_ALL, nullptr);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, m_savedC.c_str());
-        QLocale::setDefault(m_savedQt);
-    }
-
-private:
-    std::string m_savedC;
-    QLocale m_savedQt;
-};
+using zvtest::DecimalCommaLocale;
 
 TEST_F(DecimalCommaLocale, RecordsKeepTheDecimalPoint)
 {
