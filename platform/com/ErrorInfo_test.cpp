@@ -4,6 +4,11 @@
 #include "com/ComBSTR.h"
 #include "com/ComPtr.h"
 
+#include "registry/Registry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -31,7 +36,25 @@ public:
     HRESULT InterfaceSupportsErrorInfo(REFIID iid) override { return iid == kFirst ? S_OK : S_FALSE; }
 };
 
-TEST(ErrorInfo, ReportedErrorReachesTheClientOnce)
+// ReportError looks the class's ProgID up: a registry of the test's own.
+class ErrorInfo : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+        reg::ResetForTests();
+    }
+    void TearDown() override
+    {
+        reg::ResetForTests();
+        qunsetenv("PELLMARK_REGISTRY_DIR");
+    }
+    QTemporaryDir m_folder;
+};
+
+TEST_F(ErrorInfo, ReportedErrorReachesTheClientOnce)
 {
     EXPECT_EQ(ReportError(kClass, u"Unable to load port 0001 : Missing data."_s, kFirst, E_INVALIDARG),
               E_INVALIDARG);
@@ -48,7 +71,7 @@ TEST(ErrorInfo, ReportedErrorReachesTheClientOnce)
     EXPECT_EQ(info, nullptr);
 }
 
-TEST(ErrorInfo, ClientTakesItOnlyForInterfacesTheObjectSupports)
+TEST_F(ErrorInfo, ClientTakesItOnlyForInterfacesTheObjectSupports)
 {
     ReportError(kClass, u"text"_s, kFirst, E_INVALIDARG);
     CSupport object;
@@ -59,7 +82,7 @@ TEST(ErrorInfo, ClientTakesItOnlyForInterfacesTheObjectSupports)
     EXPECT_EQ(TakeErrorInfo(E_INVALIDARG).Description(), u"text"_s);
 }
 
-TEST(ErrorInfo, EachThreadHasItsOwn)
+TEST_F(ErrorInfo, EachThreadHasItsOwn)
 {
     ReportError(kClass, u"here"_s, kFirst, E_FAIL);
     std::thread(
