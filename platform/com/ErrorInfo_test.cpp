@@ -96,7 +96,7 @@ TEST_F(ErrorInfo, EachThreadHasItsOwn)
     EXPECT_EQ(TakeErrorInfo(E_FAIL).Description(), u"here"_s);
 }
 
-TEST(ErrorInfo, ErrorObjectKeepsWhatWasSet)
+TEST(ErrorObject, ErrorObjectKeepsWhatWasSet)
 {
     CComPtr<ICreateErrorInfo> create;
     ASSERT_EQ(CreateErrorInfo(&create), S_OK);
@@ -117,7 +117,7 @@ TEST(ErrorInfo, ErrorObjectKeepsWhatWasSet)
     EXPECT_EQ(info->QueryInterface(IDispatch::iid, &other), E_NOINTERFACE);
 }
 
-TEST(ErrorInfo, IssueErrorThrows)
+TEST(ErrorObject, IssueErrorThrows)
 {
     EXPECT_THROW(IssueError(E_POINTER), CComError);
     try
