@@ -1,0 +1,46 @@
+#pragma once
+// High and low waters, and the window of them that a harmonic predictor keeps around its latest requests
+// so that a display asking for consecutive days computes each tide once.
+
+#include "pvc/DateTime.h"
+#include "pvc/DateTimeSpan.h"
+#include "pvc/Distance.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tide
+{
+class CPortHarmonicPredictor;
+
+// One high or low water. The search gives whole minutes (UTC).
+struct SEvent
+{
+    pvc::CDateTime time;
+    pvc::CDistance height;
+    std::uint8_t highWater = 0;   // 1 high water, 0 low water
+    std::uint8_t approximate = 0; // 1 when a filter removed or moved a neighbour
+
+    friend bool operator==(const SEvent&, const SEvent&) = default;
+};
+
+// The events of [start, end), at most about ten days of them.
+class CEventCache
+{
+public:
+    static constexpr double kWindowDays = 10.0;
+
+    // Brings the window to cover [start, start + duration), keeping what it already holds where it can.
+    void Update(const CPortHarmonicPredictor& predictor, const pvc::CDateTime& start,
+                const pvc::CDateTimeSpan& duration);
+
+    const pvc::CDateTime& GetStart() const { return m_start; }
+    const pvc::CDateTime& GetEnd() const { return m_end; }
+    const std::vector<SEvent>& GetEvents() const { return m_events; }
+
+private:
+    pvc::CDateTime m_start;
+    pvc::CDateTime m_end;
+    std::vector<SEvent> m_events;
+};
+} // namespace tide

@@ -1,0 +1,50 @@
+#pragma once
+// The sums over the constituent terms of one list for one day, the inner loop of every height, rate and
+// turning-point search: h = sum of a cos(theta), R = sum of a w sin(theta), curvature = -sum of w^2 a
+// cos(theta), theta = (phase + w t) x 0.017453293, t in minutes since 00:00 station standard time.
+//
+// The terms are kept contiguous, one array per quantity, padded with zero terms to a multiple of the
+// vector width. Cosines and sines are evaluated four at a time with our own argument reduction and
+// polynomials, which agree with the C library's to within a unit or two in the last place; the machine's
+// wider vector unit is used when present. Arguments beyond the reduction's range fall back to the C
+// library, one term at a time.
+
+#include <cstddef>
+#include <vector>
+
+namespace tide
+{
+class CHarmonicTerms
+{
+public:
+    static constexpr std::size_t kWidth = 4;
+
+    // Room for count terms, all zero. Allocates; the other operations never do.
+    void Resize(std::size_t count);
+    std::size_t GetCount() const { return m_count; }
+
+    // Term i: phase in degrees (V + u - g), speed in degrees per minute, amplitude f H.
+    void Set(std::size_t i, double phase, double speed, double amplitude);
+    // Call after setting the terms: decides whether the vector path covers every argument of the day.
+    void Seal();
+
+    // Sum of a cos(theta) at t minutes.
+    double SumHeight(double t) const;
+    // The same, and the curvature -sum w^2 a cos(theta).
+    double SumHeight(double t, double& curvature) const;
+    // Sum of a w sin(theta): the negative of the rate of change of the height.
+    double SumRate(double t) const;
+    // out[j] = SumHeight(t[j]) for j < n, with the terms summed in list order.
+    void SumHeights(const double* t, std::size_t n, double* out) const;
+
+private:
+    std::size_t m_count = 0;
+    std::size_t m_padded = 0;
+    bool m_vector = false;
+    std::vector<double> m_phase;
+    std::vector<double> m_speed;
+    std::vector<double> m_amplitude;
+    std::vector<double> m_amplitudeSpeed; // a w
+    std::vector<double> m_speedSquared;   // w^2
+};
+} // namespace tide

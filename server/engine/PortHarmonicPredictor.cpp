@@ -1,0 +1,389 @@
+#include "engine/PortHarmonicPredictor.h"
+
+#include "engine/AstronomicalArguments.h"
+#include "engine/Harmonics.h"
+#include "engine/RecordError.h"
+
+#include "pmx/ProfileRegistryKey.h"
+#include "registry/Registry.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tide
+{
+namespace
+{
+constexpr double kEightHours = 0.3333333333333333;
+// Filter times beyond this are no tide's and would make the search run for ages.
+constexpr double kLongestFilterTime = 10.0;
+const pvc::CDistance kNotAvailable(-1000.0, pvc::CDistance::Metres);
+
+[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
+{
+    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
+}
+
+QString RecordName(int field)
+{
+    return u"record T"_s + QString::number(field);
+}
+
+double Metres(const pvc::CDistance& d)
+{
+    return d.GetValue(pvc::CDistance::Metres);
+}
+} // namespace
+
+int ReadUseDefaultFilter()
+{
+    // The server keeps no settings of its own: this switch lives in the program's profile.
+    pmx::CProfileRegistryKey debug(reg::HKEY_CURRENT_USER, u"Software\\Pellmark\\Zelvane\\Debug"_s);
+    return debug.GetInt(u"Use Default Filter"_s, 1, false);
+}
+
+CPortHarmonicPredictor::CPortHarmonicPredictor(const char* record, std::shared_ptr<const CHarmonics> table)
+    : m_table(std::move(table))
+{
+    if (!m_table)
+        Fail(RecordFault::InvalidData, u"no constituent table"_s, __LINE__);
+
+    // Read once per process, at the first station.
+    static const int useDefaultFilter = ReadUseDefaultFilter();
+    if (useDefaultFilter != 0)
+    {
+        m_filter.mode = 1;
+        m_filter.P1 = kEightHours;
+    }
+    else
+    {
+        m_filter.mode = 8;
+    }
+
+    ReadRecord(record != nullptr ? record : "");
+
+    m_prepared[0].terms.Resize(m_mainList.size());
+    m_prepared[1].terms.Resize(m_secondList.size());
+}
+
+void CPortHarmonicPredictor::ReadRecord(const char* record)
+{
+    CRecordReader reader(record);
+    const std::int32_t type = reader.GetType();
+    if (type != 1 && type != 2 && type != 3 && type != 8 && type != 16)
+        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+
+    std::bitset<64> seen;
+    while (reader.NextRecord())
+    {
+        const int field = reader.GetListNumber();
+        bool ok = true;
+        switch (field)
+        {
+        case 1:
+            ok = reader.ReadConstituents(m_mainList);
+            break;
+        case 2:
+            ok = reader.ReadConstituents(m_secondList);
+            break;
+        case 3:
+            ok = reader.ReadLevel(m_highestHigh);
+            m_hasHighestHigh = true;
+            break;
+        case 4:
+            ok = reader.ReadLevel(m_highestLow);
+            m_hasHighestLow = true;
+            break;
+        case 5:
+            ok = reader.ReadLevel(m_lowestHigh);
+            m_hasLowestHigh = true;
+            break;
+        case 6:
+            ok = reader.ReadLevel(m_lowestLow);
+            m_hasLowestLow = true;
+            break;
+        case 7:
+            ok = reader.ReadLevel(m_meanSeaLevel);
+            break;
+        case 8:
+            ok = reader.ReadLevel(m_secondMeanLevel);
+            break;
+        case 9:
+            ok = reader.ReadTimeZone(m_zone);
+            break;
+        case 10:
+            ok = reader.ReadMonthlyLevels(m_seasonal);
+            break;
+        case 23:
+            ok = reader.ReadByte(m_daysToSprings);
+            break;
+        case 33:
+            ok = reader.ReadChoice(m_tideType);
+            break;
+        case 34:
+        {
+            SCurveSettings curve;
+            ok = reader.ReadCurve(curve);
+            m_filter = {curve.kind,   curve.time1, curve.time2, curve.time3,
+                        curve.value3, curve.time4, curve.value4};
+            for (const double time : {m_filter.P1, m_filter.P2, m_filter.P3, m_filter.P5})
+                ok = ok && std::fabs(time) <= kLongestFilterTime;
+            break;
+        }
+        case 37:
+            ok = reader.ReadLevel(m_highestAstronomical);
+            m_hasHighestAstronomical = true;
+            break;
+        case 38:
+            ok = reader.ReadLevel(m_lowestAstronomical);
+            m_hasLowestAstronomical = true;
+            break;
+        default:
+            continue;
+        }
+        if (!ok)
+            Fail(RecordFault::InvalidData, RecordName(reader.GetTag()), __LINE__);
+        seen.set(static_cast<std::size_t>(field));
+    }
+
+    if (type == 2 || type == 3)
+    {
+        m_levelsAvailable =
+            (seen[3] && seen[4] && seen[5] && seen[6]) || (m_tideType == 2 && seen[3] && seen[6]);
+    }
+
+    for (const int field : {1, 2, 7, 8, 9})
+    {
+        const bool required = type == 3 || (field != 2 && field != 8);
+        if (required && !seen[static_cast<std::size_t>(field)])
+            Fail(RecordFault::MissingData, RecordName(field), __LINE__);
+    }
+
+    // Every row must be one of the table's: the caches are sized by the largest row named.
+    std::int32_t largest = -1;
+    for (const auto* list : {&m_mainList, &m_secondList})
+    {
+        for (const SConstituentTerm& term : *list)
+        {
+            if (term.number < 0 || term.number >= m_table->GetRowCount())
+                Fail(RecordFault::InvalidData, u"constituent row "_s + QString::number(term.number),
+                     __LINE__);
+            largest = std::max(largest, term.number);
+        }
+    }
+    m_constituentCount = largest + 1;
+    m_springsOffset = pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings));
+    if (m_constituentCount < 1)
+        Fail(RecordFault::InvalidData, u"no constituents"_s, __LINE__);
+}
+
+double CPortHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
+{
+    double fraction = 0.0;
+    m_dayArguments.Update(time, m_zone, *m_table, m_constituentCount, fraction);
+    m_nodal.Update(time, m_zone, *m_table, m_constituentCount);
+    return fraction * 24 * 60;
+}
+
+const CHarmonicTerms* CPortHarmonicPredictor::Terms(const std::vector<SConstituentTerm>& list) const
+{
+    const std::size_t index = &list == &m_mainList ? 0 : &list == &m_secondList ? 1 : 2;
+    if (index > 1)
+        return nullptr;
+    SPreparedList& prepared = m_prepared[index];
+    const std::int32_t day = m_dayArguments.GetDay();
+    if (prepared.day != day || prepared.nodalFirst != m_nodal.GetFirstDay() ||
+        prepared.nodalLast != m_nodal.GetLastDay())
+    {
+        const std::vector<double>& V = m_dayArguments.GetArguments();
+        const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            const SConstituentTerm& term = list[i];
+            const auto k = static_cast<std::size_t>(term.number);
+            prepared.terms.Set(i, V[k] + corrections[k].u - term.phase, m_table->GetSpeed(term.number),
+                               corrections[k].f * term.amplitude);
+        }
+        prepared.terms.Seal();
+        prepared.day = day;
+        prepared.nodalFirst = m_nodal.GetFirstDay();
+        prepared.nodalLast = m_nodal.GetLastDay();
+    }
+    return &prepared.terms;
+}
+
+double CPortHarmonicPredictor::SumOther(const std::vector<SConstituentTerm>& list, double t, bool rate,
+                                        double* curvature) const
+{
+    const std::vector<double>& V = m_dayArguments.GetArguments();
+    const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
+    double sum = 0.0;
+    double bend = 0.0;
+    for (const SConstituentTerm& term : list)
+    {
+        if (term.number < 0 || term.number >= m_constituentCount)
+            continue;
+        const auto k = static_cast<std::size_t>(term.number);
+        const double w = m_table->GetSpeed(term.number);
+        const double theta = (V[k] + corrections[k].u - term.phase + w * t) * kRadiansPerDegree;
+        const double a = corrections[k].f * term.amplitude;
+        if (rate)
+        {
+            sum += a * w * std::sin(theta);
+        }
+        else
+        {
+            const double c = a * std::cos(theta);
+            sum += c;
+            bend -= w * w * c;
+        }
+    }
+    if (curvature != nullptr)
+        *curvature = bend;
+    return sum;
+}
+
+double CPortHarmonicPredictor::ComputeHeight(const pvc::CDateTime& time, const pvc::CDistance& meanLevel,
+                                             const std::vector<SConstituentTerm>& list,
+                                             double* curvature) const
+{
+    const double t = Prepare(time);
+    double sum = 0.0;
+    if (const CHarmonicTerms* terms = Terms(list))
+    {
+        double bend = 0.0;
+        sum = curvature != nullptr ? terms->SumHeight(t, bend) : terms->SumHeight(t);
+        if (curvature != nullptr)
+            *curvature = bend;
+    }
+    else
+    {
+        sum = SumOther(list, t, false, curvature);
+    }
+    return Metres(meanLevel) + sum;
+}
+
+double CPortHarmonicPredictor::GetRateOfChange(const pvc::CDateTime& time,
+                                               const std::vector<SConstituentTerm>& list) const
+{
+    const double t = Prepare(time);
+    if (const CHarmonicTerms* terms = Terms(list))
+        return terms->SumRate(t);
+    return SumOther(list, t, true, nullptr);
+}
+
+tagResultCode CPortHarmonicPredictor::GetHeight(const pvc::CDateTime& time, pvc::CDistance& height) const
+{
+    height = pvc::CDistance(ComputeHeight(time, m_meanSeaLevel, m_mainList), pvc::CDistance::Metres);
+    return Result_Success;
+}
+
+void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::CDateTimeSpan& step,
+                                        std::span<double> heights) const
+{
+    // Runs of times on one standard-time day share their prepared terms; the minutes of each time are
+    // taken exactly as GetHeight takes them.
+    constexpr std::size_t kRun = 256;
+    std::array<double, kRun> minutes;
+    const double first = start.GetValue();
+    const double increment = step.GetValue();
+    const double level = Metres(m_meanSeaLevel);
+    const CHarmonicTerms* terms = nullptr;
+    std::int32_t day = 0;
+    std::size_t runStart = 0;
+    std::size_t runLength = 0;
+    auto flush = [&]()
+    {
+        terms->SumHeights(minutes.data(), runLength, heights.data() + runStart);
+        for (std::size_t j = runStart; j < runStart + runLength; ++j)
+            heights[j] += level;
+        runStart += runLength;
+        runLength = 0;
+    };
+    for (std::size_t j = 0; j < heights.size(); ++j)
+    {
+        const pvc::CDateTime time(first + static_cast<double>(j) * increment);
+        const double x = ArgumentDayCount(time, m_zone);
+        const std::int32_t d = ArgumentDay(x);
+        if (terms == nullptr || d != day || runLength == kRun)
+        {
+            if (runLength > 0)
+                flush();
+            if (terms == nullptr || d != day)
+            {
+                Prepare(time);
+                terms = Terms(m_mainList);
+                day = d;
+            }
+        }
+        minutes[runLength++] = (x - d) * 24 * 60;
+    }
+    if (runLength > 0)
+        flush();
+}
+
+tagResultCode CPortHarmonicPredictor::Level(bool present, const pvc::CDistance& value,
+                                            pvc::CDistance& level) const
+{
+    level = present ? value : kNotAvailable;
+    return present ? Result_Success : Result_NotAvailable;
+}
+
+tagResultCode CPortHarmonicPredictor::GetHighestHW(pvc::CDistance& level) const
+{
+    return Level(m_hasHighestHigh, m_highestHigh, level);
+}
+
+tagResultCode CPortHarmonicPredictor::GetLowestHW(pvc::CDistance& level) const
+{
+    return Level(m_hasLowestHigh, m_lowestHigh, level);
+}
+
+tagResultCode CPortHarmonicPredictor::GetHighestLW(pvc::CDistance& level) const
+{
+    return Level(m_hasHighestLow, m_highestLow, level);
+}
+
+tagResultCode CPortHarmonicPredictor::GetLowestLW(pvc::CDistance& level) const
+{
+    return Level(m_hasLowestLow, m_lowestLow, level);
+}
+
+tagResultCode CPortHarmonicPredictor::GetHighestAstronomicalTide(pvc::CDistance& level) const
+{
+    return Level(m_hasHighestAstronomical, m_highestAstronomical, level);
+}
+
+tagResultCode CPortHarmonicPredictor::GetLowestAstronomicalTide(pvc::CDistance& level) const
+{
+    return Level(m_hasLowestAstronomical, m_lowestAstronomical, level);
+}
+
+tagResultCode CPortHarmonicPredictor::GetMeanSeaLevel(pvc::CDistance& level) const
+{
+    level = m_meanSeaLevel;
+    return Result_Success;
+}
+
+bool CPortHarmonicPredictor::GetReferenceInformation(std::span<pvc::CDistance, 12> seasonal,
+                                                     pvc::CDistance& highestHigh, pvc::CDistance& lowestHigh,
+                                                     pvc::CDistance& highestLow, pvc::CDistance& lowestLow,
+                                                     pvc::CDistance& meanSeaLevel) const
+{
+    std::copy(m_seasonal.begin(), m_seasonal.end(), seasonal.begin());
+    if (!m_levelsAvailable)
+    {
+        highestHigh = lowestHigh = highestLow = lowestLow = meanSeaLevel = kNotAvailable;
+        return false;
+    }
+    highestHigh = m_highestHigh;
+    lowestHigh = m_lowestHigh;
+    highestLow = m_highestLow;
+    lowestLow = m_lowestLow;
+    meanSeaLevel = m_meanSeaLevel;
+    return true;
+}
+} // namespace tide

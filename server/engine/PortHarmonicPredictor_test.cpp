@@ -1,0 +1,557 @@
+#include "engine/PortHarmonicPredictor.h"
+
+#include "engine/Harmonics.h"
+#include "engine/RecordError.h"
+#include "recordwriter/RecordWriter.h"
+
+#include "pmx/ProfileRegistryKey.h"
+#include "registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+using namespace tide;
+using namespace Qt::StringLiterals;
+using recordwriter::CRecordWriter;
+
+namespace
+{
+constexpr double kMinute = 1.0 / 1440.0;
+
+// The predictor reads the program's debug switch once per process: point the registry at an empty folder
+// first, so that the tests see the default (the 8-hour window filter) whatever this machine's user set.
+class EmptyRegistry : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+        reg::ResetForTests();
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+const auto* const g_registry = ::testing::AddGlobalTestEnvironment(new EmptyRegistry);
+
+std::shared_ptr<const CHarmonics> Table()
+{
+    static const auto table = std::make_shared<const CHarmonics>();
+    return table;
+}
+
+pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, s, 0, pvc::CTimeZone::GetDefault(),
+                                             pvc::CDateTime::AutomaticDst);
+}
+
+double Metres(const pvc::CDistance& d)
+{
+    return d.GetValue(pvc::CDistance::Metres);
+}
+
+QString TestDataFile(const QString& name)
+{
+    const QString relative = u"server/testdata/"_s + name;
+    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
+        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
+    for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
+    {
+        if (QFileInfo::exists(dir.filePath(relative)))
+            return dir.filePath(relative);
+    }
+    return relative;
+}
+
+QByteArray ReadTestData(const QString& name)
+{
+    QFile file(TestDataFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+    return file.readAll();
+}
+
+// A test station from server/testdata/stations, with more records appended (a later record replaces an
+// earlier one of its tag).
+CRecordWriter Station(const char* name)
+{
+    return recordwriter::FromJson(ReadTestData(u"stations/"_s + QString::fromLatin1(name) + u".json"_s));
+}
+
+CPortHarmonicPredictor Make(const CRecordWriter& writer)
+{
+    return CPortHarmonicPredictor(writer.PlainText().c_str(), Table());
+}
+
+// A small semidiurnal station in UTC: M2, S2, K1, O1 and a little M4.
+CRecordWriter Simple(int type = 1)
+{
+    CRecordWriter w(type);
+    w.Constituents(
+        52, {{51, 1.2, 110.0}, {60, 0.4, 150.0}, {19, 0.1, 200.0}, {10, 0.08, 190.0}, {100, 0.05, 40.0}});
+    w.Level(7, 2.5).TimeZone(0);
+    return w;
+}
+
+RecordFault LoadFault(const std::string& record, std::shared_ptr<const CHarmonics> table = Table())
+{
+    try
+    {
+        CPortHarmonicPredictor predictor(record.c_str(), std::move(table));
+    }
+    catch (const CRecordException& e)
+    {
+        return e.GetFault();
+    }
+    ADD_FAILURE() << "loaded: " << record;
+    return RecordFault::InvalidData;
+}
+
+TEST(PortHarmonicPredictor, RecordFaults)
+{
+    const CRecordWriter good = Simple();
+    ASSERT_NO_THROW(Make(good));
+
+    struct SCase
+    {
+        const char* what;
+        std::string record;
+        RecordFault fault;
+    };
+    const SCase cases[] = {
+        {"type 17", CRecordWriter(17).Constituents(1, {{51, 1, 0}}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::WrongType},
+        {"type 4", CRecordWriter(4).Constituents(1, {{51, 1, 0}}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::WrongType},
+        {"not a plain record", "1100,T1,1000,0,", RecordFault::WrongType},
+        {"empty text", "", RecordFault::WrongType},
+        {"no zone", CRecordWriter(1).Constituents(1, {{51, 1, 0}}).Level(7, 1).PlainText(),
+         RecordFault::MissingData},
+        {"no mean level", CRecordWriter(2).Constituents(1, {{51, 1, 0}}).TimeZone(0).PlainText(),
+         RecordFault::MissingData},
+        {"no constituents", CRecordWriter(8).Level(7, 1).TimeZone(0).PlainText(), RecordFault::MissingData},
+        {"type 3 without the second level",
+         CRecordWriter(3)
+             .Constituents(1, {{51, 1, 0}})
+             .Constituents(2, {{51, 1, 0}})
+             .Level(7, 1)
+             .TimeZone(0)
+             .PlainText(),
+         RecordFault::MissingData},
+        {"type 3 without the second list",
+         CRecordWriter(3).Constituents(1, {{51, 1, 0}}).Level(7, 1).Level(8, 1).TimeZone(0).PlainText(),
+         RecordFault::MissingData},
+        {"a level that is no number", CRecordWriter(Simple()).Raw(3, {"4x"}).PlainText(),
+         RecordFault::InvalidData},
+        {"eleven monthly levels",
+         CRecordWriter(Simple())
+             .Raw(10, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"})
+             .PlainText(),
+         RecordFault::InvalidData},
+        {"tide type 3", CRecordWriter(Simple()).Raw(33, {"3"}).PlainText(), RecordFault::InvalidData},
+        {"every amplitude zero",
+         CRecordWriter(1).Raw(1, {"0", "10", "0", "20"}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::InvalidData},
+        {"row past the table",
+         CRecordWriter(1).Constituents(50, {{223, 1, 0}}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::InvalidData},
+        {"negative row", CRecordWriter(1).Raw(50, {"-1", "1000", "0"}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::InvalidData},
+        {"huge row", CRecordWriter(1).Raw(52, {"2000000000", "1.0", "0"}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::InvalidData},
+        {"second list past the table",
+         CRecordWriter(Simple()).Constituents(53, {{51, 1, 0}, {400, 0.1, 0}}).PlainText(),
+         RecordFault::InvalidData},
+        {"short-form list longer than the table",
+         CRecordWriter(1).Constituents(1, {{230, 0.5, 10}}).Level(7, 1).TimeZone(0).PlainText(),
+         RecordFault::InvalidData},
+        {"filter window of a year", CRecordWriter(Simple()).Curve({1, 24.0 * 365}).PlainText(),
+         RecordFault::InvalidData},
+        {"stand edge limit of a year",
+         CRecordWriter(Simple()).Curve({9, 6, 24.0 * 365, 2, 0.01, 1, 0.1}).PlainText(),
+         RecordFault::InvalidData},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(LoadFault(c.record), c.fault) << c.what;
+
+    EXPECT_EQ(LoadFault(good.PlainText(), nullptr), RecordFault::InvalidData) << "no table";
+}
+
+TEST(PortHarmonicPredictor, ReadsTheRecord)
+{
+    CRecordWriter w = Simple(2);
+    w.Constituents(53, {{43, 0.3, 80.0}}).Level(8, 1.5);
+    const double monthly[12] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, -0.1, -0.2, -0.3, -0.4, -0.5, -0.6};
+    w.MonthlyLevels(monthly).DaysToSprings(3).Choice(1).Curve({6, 7.5, 2.0});
+    const CPortHarmonicPredictor p = Make(w);
+
+    EXPECT_EQ(p.GetConstituentCount(), 101);
+    EXPECT_EQ(p.GetMainList().size(), 5u);
+    ASSERT_EQ(p.GetSecondList().size(), 1u);
+    EXPECT_EQ(p.GetSecondList()[0].number, 43);
+    EXPECT_DOUBLE_EQ(Metres(p.GetSecondMeanLevel()), 1.5);
+    EXPECT_EQ(p.GetDaysToSprings(), 3);
+    EXPECT_EQ(p.GetTideType(), 1);
+    EXPECT_EQ(p.GetFilterSettings().mode, 6);
+    EXPECT_DOUBLE_EQ(p.GetFilterSettings().P1, 7.5 / 24);
+    EXPECT_DOUBLE_EQ(p.GetFilterSettings().P2, 2.0 / 24);
+    EXPECT_EQ(p.GetTimeZone().GetBias(pvc::CTimeZone::StandardPeriod).GetValue(), 0.0);
+    EXPECT_NEAR(Metres(p.GetSeasonalLevels()[6]), -0.1, 1e-12);
+
+    // Without a filter record: the 8-hour window filter (the debug switch is absent here).
+    const CPortHarmonicPredictor d = Make(Simple());
+    EXPECT_EQ(d.GetFilterSettings().mode, 1);
+    EXPECT_DOUBLE_EQ(d.GetFilterSettings().P1, 0.3333333333333333);
+    EXPECT_EQ(d.GetDaysToSprings(), 2);
+    EXPECT_EQ(d.GetTideType(), 0);
+}
+
+TEST(PortHarmonicPredictor, Levels)
+{
+    pvc::CDistance level;
+    {
+        // Fields 1, 7 and 9 only.
+        const CPortHarmonicPredictor p = Make(Simple(1));
+        for (auto get : {&CPortHarmonicPredictor::GetHighestHW, &CPortHarmonicPredictor::GetLowestHW,
+                         &CPortHarmonicPredictor::GetHighestLW, &CPortHarmonicPredictor::GetLowestLW,
+                         &CPortHarmonicPredictor::GetHighestAstronomicalTide,
+                         &CPortHarmonicPredictor::GetLowestAstronomicalTide})
+        {
+            EXPECT_EQ((p.*get)(level), Result_NotAvailable);
+            EXPECT_EQ(Metres(level), -1000.0);
+        }
+        EXPECT_EQ(p.GetMeanSeaLevel(level), Result_Success);
+        EXPECT_DOUBLE_EQ(Metres(level), 2.5);
+        EXPECT_FALSE(p.AreLevelsAvailable());
+        std::array<pvc::CDistance, 12> seasonal;
+        seasonal.fill(pvc::CDistance(9.0, pvc::CDistance::Metres));
+        pvc::CDistance hh, lh, hl, ll, msl;
+        EXPECT_FALSE(p.GetReferenceInformation(seasonal, hh, lh, hl, ll, msl));
+        for (const pvc::CDistance& s : seasonal)
+            EXPECT_EQ(Metres(s), 0.0);
+        for (const pvc::CDistance* d : {&hh, &lh, &hl, &ll, &msl})
+            EXPECT_EQ(Metres(*d), -1000.0);
+    }
+
+    auto withLevels = [](int type, std::initializer_list<int> tags, int tideType)
+    {
+        CRecordWriter w = Simple(type);
+        for (const int tag : tags)
+            w.Level(tag, tag * 0.5);
+        if (tideType != 0)
+            w.Choice(tideType);
+        return Make(w);
+    };
+    struct SCase
+    {
+        int type;
+        std::initializer_list<int> tags;
+        int tideType;
+        bool available;
+    };
+    const SCase cases[] = {
+        {2, {3, 4, 5, 6}, 0, true},      {3, {3, 4, 5, 6}, 1, true}, {2, {3, 6}, 2, true},
+        {2, {3, 6}, 1, false},           {2, {3, 4, 5}, 0, false},   {1, {3, 4, 5, 6}, 0, false},
+        {8, {3, 4, 5, 6, 37}, 2, false}, {16, {3, 6}, 2, false},
+    };
+    for (const SCase& c : cases)
+    {
+        CRecordWriter w = Simple(c.type);
+        if (c.type == 3)
+            w.Constituents(2, {{51, 1.0, 100.0}}).Level(8, 2.0);
+        for (const int tag : c.tags)
+            w.Level(tag, tag * 0.5);
+        if (c.tideType != 0)
+            w.Choice(c.tideType);
+        const CPortHarmonicPredictor p = Make(w);
+        EXPECT_EQ(p.AreLevelsAvailable(), c.available) << "type " << c.type << " tide type " << c.tideType;
+    }
+
+    // Type 1 with all four: each getter answers, but the set is not offered as reference levels.
+    const CPortHarmonicPredictor one = withLevels(1, {3, 4, 5, 6, 37, 38}, 0);
+    EXPECT_EQ(one.GetHighestHW(level), Result_Success);
+    EXPECT_DOUBLE_EQ(Metres(level), 1.5);
+    EXPECT_EQ(one.GetHighestLW(level), Result_Success);
+    EXPECT_DOUBLE_EQ(Metres(level), 2.0);
+    EXPECT_EQ(one.GetLowestHW(level), Result_Success);
+    EXPECT_DOUBLE_EQ(Metres(level), 2.5);
+    EXPECT_EQ(one.GetLowestLW(level), Result_Success);
+    EXPECT_DOUBLE_EQ(Metres(level), 3.0);
+    EXPECT_EQ(one.GetHighestAstronomicalTide(level), Result_Success);
+    EXPECT_DOUBLE_EQ(Metres(level), 18.5);
+    EXPECT_EQ(one.GetLowestAstronomicalTide(level), Result_Success);
+    EXPECT_DOUBLE_EQ(Metres(level), 19.0);
+
+    // Type 2: highest high, lowest high, highest low, lowest low and mean sea level, in that order.
+    const CPortHarmonicPredictor two = withLevels(2, {3, 4, 5, 6}, 0);
+    std::array<pvc::CDistance, 12> seasonal;
+    pvc::CDistance hh, lh, hl, ll, msl;
+    ASSERT_TRUE(two.GetReferenceInformation(seasonal, hh, lh, hl, ll, msl));
+    EXPECT_DOUBLE_EQ(Metres(hh), 1.5);
+    EXPECT_DOUBLE_EQ(Metres(lh), 2.5);
+    EXPECT_DOUBLE_EQ(Metres(hl), 2.0);
+    EXPECT_DOUBLE_EQ(Metres(ll), 3.0);
+    EXPECT_DOUBLE_EQ(Metres(msl), 2.5);
+}
+
+// The sums go through prepared, vectorised terms; a copy of the list is summed term by term with the C
+// library. Both must agree to rounding, over days, nodal blocks and years.
+TEST(PortHarmonicPredictor, HeightsAgreeWithTheTermByTermSum)
+{
+    const CPortHarmonicPredictor p = Make(Station("boston"));
+    const std::vector<SConstituentTerm> copy = p.GetMainList();
+    pvc::CDistance level;
+    p.GetMeanSeaLevel(level);
+    for (double t = Utc(1990, 1, 1).GetValue(); t < Utc(2040, 1, 1).GetValue(); t += 13.37)
+    {
+        const pvc::CDateTime time(t);
+        pvc::CDistance h;
+        ASSERT_EQ(p.GetHeight(time, h), Result_Success);
+        double curvature = 0, curvatureCopy = 0;
+        const double viaList = p.ComputeHeight(time, level, p.GetMainList(), &curvature);
+        const double viaCopy = p.ComputeHeight(time, level, copy, &curvatureCopy);
+        EXPECT_NEAR(Metres(h), viaCopy, 1e-12);
+        EXPECT_NEAR(viaList, viaCopy, 1e-12);
+        EXPECT_NEAR(curvature, curvatureCopy, 1e-12);
+        EXPECT_NEAR(p.GetRateOfChange(time, p.GetMainList()), p.GetRateOfChange(time, copy), 1e-12);
+    }
+}
+
+// The height is mean sea level plus the main list, whatever the second list holds.
+TEST(PortHarmonicPredictor, HeightUsesTheMainList)
+{
+    CRecordWriter w = Simple(3);
+    w.Constituents(2, {{60, 3.0, 10.0}}).Level(8, -7.0);
+    const CPortHarmonicPredictor withSecond = Make(w);
+    const CPortHarmonicPredictor without = Make(Simple(1));
+    for (int hour = 0; hour < 48; hour += 5)
+    {
+        pvc::CDistance a, b;
+        withSecond.GetHeight(Utc(2024, 2, 28, hour % 24, 17).AddSpan(pvc::CDateTimeSpan(hour / 24)), a);
+        without.GetHeight(Utc(2024, 2, 28, hour % 24, 17).AddSpan(pvc::CDateTimeSpan(hour / 24)), b);
+        EXPECT_EQ(Metres(a), Metres(b));
+    }
+    // A list that names rows beyond the station's count leaves them out.
+    pvc::CDistance zero(0.0, pvc::CDistance::Metres);
+    EXPECT_EQ(without.ComputeHeight(Utc(2024, 1, 1), zero, {{150, 1.0, 0.0}, {-3, 1.0, 0.0}}), 0.0);
+}
+
+// A rising tide has a negative rate; the curvature is negative at high water.
+TEST(PortHarmonicPredictor, RateAndCurvatureSigns)
+{
+    const CPortHarmonicPredictor p = Make(Station("seattle"));
+    pvc::CDistance msl;
+    p.GetMeanSeaLevel(msl);
+    for (double t = Utc(2025, 6, 1).GetValue(); t < Utc(2025, 6, 3).GetValue(); t += 7 * kMinute)
+    {
+        pvc::CDistance before, after;
+        p.GetHeight(pvc::CDateTime(t - 0.5 * kMinute), before);
+        p.GetHeight(pvc::CDateTime(t + 0.5 * kMinute), after);
+        const double rise = Metres(after) - Metres(before);
+        const double r = p.GetRateOfChange(pvc::CDateTime(t), p.GetMainList());
+        // R is in metre-degrees per minute: 57.3 of them to a metre per minute per radian.
+        EXPECT_NEAR(-r * 0.017453293, rise, 1e-6) << t;
+    }
+}
+
+// Batches give exactly what single calls give, across midnights and ten-day blocks, and in a zone.
+TEST(PortHarmonicPredictor, BatchHeights)
+{
+    const CPortHarmonicPredictor p = Make(Station("boston"));
+    std::vector<double> heights(3 * 1440 + 7);
+    const pvc::CDateTime start = Utc(2025, 1, 8, 21, 3);
+    const pvc::CDateTimeSpan step(0, 0, 11, 0, 0);
+    p.GetHeights(start, step, heights);
+    for (std::size_t j = 0; j < heights.size(); j += 37)
+    {
+        pvc::CDistance h;
+        p.GetHeight(pvc::CDateTime(start.GetValue() + static_cast<double>(j) * step.GetValue()), h);
+        EXPECT_NEAR(heights[j], Metres(h), 1e-12) << j;
+    }
+    std::vector<double> none;
+    p.GetHeights(start, step, none);
+}
+
+struct SSample
+{
+    QString station;
+    pvc::CDateTime time;
+    double height = 0;
+    bool high = false;
+};
+
+std::vector<SSample> ReadSamples(const QString& name)
+{
+    std::vector<SSample> out;
+    for (const QByteArray& raw : ReadTestData(name).split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u';');
+        SSample s;
+        s.station = f[0];
+        const QString& t = f[1];
+        s.time = Utc(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(), t.mid(11, 2).toInt(),
+                     t.mid(14, 2).toInt(), t.mid(17, 2).toInt());
+        s.height = f[2].toDouble();
+        s.high = f.size() > 3 && f[3] == u"H"_s;
+        out.push_back(s);
+    }
+    return out;
+}
+
+const char* const kStations[] = {"boston", "seattle", "pensacola", "southampton"};
+
+// Heights against an independent predictor given the same constants (server/testdata/README.md). They
+// differ in the nodal corrections of a few constituents, in the astronomical arguments (ours: mean
+// longitudes with 0.017453293 radians to the degree, theirs: full series) and ours hold f and u for ten
+// days: a few millimetres, a centimetre at most here.
+TEST(PortHarmonicPredictor, HeightsAgreeWithAnIndependentPredictor)
+{
+    const std::vector<SSample> samples = ReadSamples(u"harmonic_heights.csv"_s);
+    ASSERT_GT(samples.size(), 2000u);
+    for (const char* name : kStations)
+    {
+        const CPortHarmonicPredictor p = Make(Station(name));
+        double lowest = 1e9, highest = -1e9, worst = 0, sum = 0;
+        int count = 0;
+        for (const SSample& s : samples)
+        {
+            if (s.station != QString::fromLatin1(name))
+                continue;
+            pvc::CDistance h;
+            p.GetHeight(s.time, h);
+            worst = std::max(worst, std::fabs(Metres(h) - s.height));
+            sum += (Metres(h) - s.height) * (Metres(h) - s.height);
+            lowest = std::min(lowest, s.height);
+            highest = std::max(highest, s.height);
+            ++count;
+        }
+        ASSERT_GT(count, 500) << name;
+        const double range = highest - lowest;
+        EXPECT_LT(worst, 0.02 + 0.01 * range) << name;
+        std::printf("%-12s heights: %d, range %.3f m, worst %.4f m, rms %.4f m\n", name, count, range, worst,
+                    std::sqrt(sum / count));
+    }
+}
+
+// An event of a list is well defined when the events either side of it are of the other kind and differ
+// from it by 5 cm or more. Flat wiggles in a stand are not: each predictor has its own rule for them
+// (theirs drops extremes of less than 1 cm prominence, ours those within 32 minutes of the one before).
+template <typename T, typename High, typename Height>
+std::vector<bool> WellDefined(const std::vector<T>& events, High high, Height height)
+{
+    std::vector<bool> out(events.size(), false);
+    for (std::size_t i = 1; i + 1 < events.size(); ++i)
+    {
+        out[i] = true;
+        for (const std::size_t j : {i - 1, i + 1})
+            out[i] = out[i] && high(events[j]) != high(events[i]) &&
+                     std::fabs(height(events[j]) - height(events[i])) >= 0.05;
+    }
+    return out;
+}
+
+// High and low waters without a filter against the independent predictor's. Times agree within 3 minutes
+// (ours are cut to the minute after a search to half a minute; theirs are to the second), widened where
+// the tide is flat: a difference of 1 cm between the two curves at the semidiurnal frequency moves an
+// extreme by 0.0084 m/min over its curvature. Heights agree as the heights do.
+TEST(PortHarmonicPredictor, TurningPointsAgreeWithAnIndependentPredictor)
+{
+    const std::vector<SSample> samples = ReadSamples(u"harmonic_extremes.csv"_s);
+    for (const char* name : kStations)
+    {
+        const CPortHarmonicPredictor p = Make(Station(name).Curve({8}));
+        pvc::CDistance msl;
+        p.GetMeanSeaLevel(msl);
+        std::vector<SSample> theirs;
+        for (const SSample& s : samples)
+        {
+            if (s.station == QString::fromLatin1(name))
+                theirs.push_back(s);
+        }
+        std::vector<SEvent> ours;
+        for (const auto& [y, m] : {std::pair{2006, 3}, std::pair{2025, 9}})
+        {
+            std::vector<SEvent> month;
+            const pvc::CDateTime start = Utc(y, m, 1);
+            p.GetEvents(month, start, pvc::CDateTimeSpan(Utc(y, m + 1, 1).GetValue() - start.GetValue()));
+            ours.insert(ours.end(), month.begin(), month.end());
+        }
+
+        // The allowed time difference at an event of ours, in minutes.
+        auto tolerance = [&](const SEvent& e)
+        {
+            double curvature = 0;
+            p.ComputeHeight(e.time, msl, p.GetMainList(), &curvature);
+            const double perMinuteSquared = std::fabs(curvature) * 0.017453293 * 0.017453293;
+            return 3.0 + 0.01 * 0.008431 / perMinuteSquared;
+        };
+        // The event of the other list of the same kind nearest in time.
+        auto nearest = [](const auto& list, double time, bool high, auto timeOf, auto highOf)
+        {
+            const auto* best = static_cast<decltype(&list[0])>(nullptr);
+            for (const auto& e : list)
+            {
+                if (highOf(e) == high &&
+                    (best == nullptr || std::fabs(timeOf(e) - time) < std::fabs(timeOf(*best) - time)))
+                    best = &e;
+            }
+            return best;
+        };
+        auto sampleTime = [](const SSample& s) { return s.time.GetValue(); };
+        auto sampleHigh = [](const SSample& s) { return s.high; };
+        auto eventTime = [](const SEvent& e) { return e.time.GetValue(); };
+        auto eventHigh = [](const SEvent& e) { return e.highWater == 1; };
+
+        double worstTime = 0, worstHeight = 0;
+        int compared = 0;
+        const std::vector<bool> theirsDefined =
+            WellDefined(theirs, sampleHigh, [](const SSample& s) { return s.height; });
+        for (std::size_t i = 0; i < theirs.size(); ++i)
+        {
+            if (!theirsDefined[i])
+                continue;
+            const SSample& s = theirs[i];
+            const SEvent* e = nearest(ours, s.time.GetValue(), s.high, eventTime, eventHigh);
+            ASSERT_NE(e, nullptr) << name;
+            const double minutes = std::fabs(e->time.GetValue() - s.time.GetValue()) * 1440;
+            EXPECT_LE(minutes, tolerance(*e)) << name << " " << s.time.ToText().toStdString();
+            EXPECT_LE(std::fabs(Metres(e->height) - s.height), 0.03)
+                << name << " " << s.time.ToText().toStdString();
+            worstTime = std::max(worstTime, minutes);
+            worstHeight = std::max(worstHeight, std::fabs(Metres(e->height) - s.height));
+            ++compared;
+        }
+        const std::vector<bool> oursDefined =
+            WellDefined(ours, eventHigh, [](const SEvent& e) { return Metres(e.height); });
+        int ourDefined = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i)
+        {
+            if (!oursDefined[i])
+                continue;
+            ++ourDefined;
+            const SSample* s =
+                nearest(theirs, ours[i].time.GetValue(), ours[i].highWater == 1, sampleTime, sampleHigh);
+            ASSERT_NE(s, nullptr) << name;
+            EXPECT_LE(std::fabs(ours[i].time.GetValue() - s->time.GetValue()) * 1440, tolerance(ours[i]))
+                << name << " " << ours[i].time.ToText().toStdString();
+        }
+        EXPECT_GT(compared, static_cast<int>(theirs.size()) * 8 / 10) << name;
+        std::printf(
+            "%-12s events: %zu ours (%d well defined), %zu theirs (%d compared), worst %.2f min, %.4f m\n",
+            name, ours.size(), ourDefined, theirs.size(), compared, worstTime, worstHeight);
+    }
+}
+} // namespace
