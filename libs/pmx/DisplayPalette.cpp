@@ -88,7 +88,7 @@ COLORREF ReadColour(pmx::CProfileString& record, COLORREF fallback)
         return fallback;
     return RGB(static_cast<BYTE>(std::min(red, 255)), static_cast<BYTE>(std::min(green, 255)),
                static_cast<BYTE>(std::min(blue, 255))) +
-           kPaletteRelativeColour;
+           pmx::kPaletteRelativeColour;
 }
 
 QString PaletteSettingName(const QString& prefix, int type)
@@ -132,7 +132,7 @@ CInterestSubject_DisplayPaletteInterface& GetDisplayPaletteSubject()
 }
 } // namespace pmx
 
-CInterestSubject_DisplayPalette::CInterestSubject_DisplayPalette(SDisplayPaletteHooks hooks)
+CInterestSubject_DisplayPalette::CInterestSubject_DisplayPalette(pmx::SDisplayPaletteHooks hooks)
     : m_hooks(std::move(hooks))
 {
 }
@@ -235,11 +235,11 @@ COLORREF GetDisplayPaletteColour(const int& index, bool standard)
 {
     const int palette = standard ? 1 : CurrentPalette();
     if (index < 0)
-        return kPaletteRelativeColour;
+        return pmx::kPaletteRelativeColour;
     const std::vector<COLORREF>& overrides = Overrides()[palette];
     if (overrides.empty())
-        return index < kColourCount ? BuiltInColour(palette, index) : kPaletteRelativeColour;
-    return index < static_cast<int>(overrides.size()) ? overrides[index] : kPaletteRelativeColour;
+        return index < kColourCount ? BuiltInColour(palette, index) : pmx::kPaletteRelativeColour;
+    return index < static_cast<int>(overrides.size()) ? overrides[index] : pmx::kPaletteRelativeColour;
 }
 
 void SetCurrentPaletteIndex(int index)
@@ -274,7 +274,7 @@ bool LoadDisplayPaletteColours(pmx::CProfileString& record, bool write)
     {
         for (int palette = 0; palette < kPaletteCount; ++palette)
             for (int index = 0; index < kColourCount; ++index)
-                overrides[palette][index] = BuiltInColour(palette, index) + kPaletteRelativeColour;
+                overrides[palette][index] = BuiltInColour(palette, index) + pmx::kPaletteRelativeColour;
         return true;
     }
     // 1001 knew five palettes (the sixth is a copy of the fifth); 1002 stored a seventh that is dropped.

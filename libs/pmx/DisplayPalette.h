@@ -41,7 +41,6 @@ public:
 // The current display-palette subject, or a stand-in answering defaults while there is none (before the
 // application's subject is built and after it is gone).
 CInterestSubject_DisplayPaletteInterface& GetDisplayPaletteSubject();
-} // namespace pmx
 
 // What the subject needs from layers above this library; the application supplies both.
 struct SDisplayPaletteHooks
@@ -52,13 +51,17 @@ struct SDisplayPaletteHooks
     std::function<void(int type, bool enable)> setPaletteDimming;
 };
 
+// Colour values at or above this mark are palette-relative; alone it means "no such colour".
+constexpr COLORREF kPaletteRelativeColour = 0x02000000;
+} // namespace pmx
+
 // The application's display-palette subject: one global instance made at program start.
 class CInterestSubject_DisplayPalette
     : public pmx::CInterestSubjectImpl<pmx::CInterestSubject_DisplayPaletteInterface,
                                        pmx::CInterestSubjectImpl_Sink_No_COM>
 {
 public:
-    explicit CInterestSubject_DisplayPalette(SDisplayPaletteHooks hooks = {});
+    explicit CInterestSubject_DisplayPalette(pmx::SDisplayPaletteHooks hooks = {});
 
     pmx::SDisplayPaletteSettings GetPaletteSettings() override;
     pmx::SDisplayPaletteSettings GetPaletteSettingsFolded() override;
@@ -71,13 +74,10 @@ public:
     void Refresh() override;
 
 private:
-    SDisplayPaletteHooks m_hooks;
+    pmx::SDisplayPaletteHooks m_hooks;
     pmx::SDisplayPaletteSettings m_settings;
     bool m_useWindowsTheme = false;
 };
-
-// Colour values at or above this mark are palette-relative; alone it means "no such colour".
-constexpr COLORREF kPaletteRelativeColour = 0x02000000;
 
 // A display colour of the current palette, or of palette 1 when standard is set; 0x02000000 for an index
 // the palette does not have.
