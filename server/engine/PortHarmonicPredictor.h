@@ -124,6 +124,7 @@ public:
     const pvc::CDistance& GetSecondMeanLevel() const { return m_secondMeanLevel; }
     const std::array<pvc::CDistance, 12>& GetSeasonalLevels() const { return m_seasonal; }
     const SFilterSettings& GetFilterSettings() const { return m_filter; }
+    const CEventCache& GetEventCache() const { return m_events; }
 
 private:
     // The terms of one of the two lists prepared for the day of the latest evaluation.

@@ -554,4 +554,289 @@ TEST(PortHarmonicPredictor, TurningPointsAgreeWithAnIndependentPredictor)
             name, ours.size(), ourDefined, theirs.size(), compared, worstTime, worstHeight);
     }
 }
+
+SEvent Event(double hours, double metres, bool high)
+{
+    return {pvc::CDateTime(Utc(2025, 3, 1).GetValue() + hours / 24),
+            pvc::CDistance(metres, pvc::CDistance::Metres), std::uint8_t(high ? 1 : 0), 0};
+}
+
+struct SExpected
+{
+    double hours;
+    bool approximate;
+};
+
+void ExpectEvents(const std::vector<SEvent>& events, std::initializer_list<SExpected> expected,
+                  const char* what)
+{
+    ASSERT_EQ(events.size(), expected.size()) << what;
+    std::size_t i = 0;
+    for (const SExpected& e : expected)
+    {
+        EXPECT_NEAR((events[i].time.GetValue() - Utc(2025, 3, 1).GetValue()) * 24, e.hours, 1e-6)
+            << what << " " << i;
+        EXPECT_EQ(events[i].approximate, e.approximate ? 1 : 0) << what << " " << i;
+        ++i;
+    }
+}
+
+CPortHarmonicPredictor WithFilter(const recordwriter::SCurve& curve, int tideType = 1)
+{
+    return Make(Simple().Choice(tideType).Curve(curve));
+}
+
+TEST(PortHarmonicPredictor, WindowFilter)
+{
+    // The default: the lower of two high waters 3 hours apart goes, and so does the low water between
+    // them; their surviving neighbours become approximate.
+    {
+        std::vector<SEvent> e = {Event(0, 0.5, false),   Event(6, 3.0, true),     Event(7.5, 2.7, false),
+                                 Event(9, 2.9, true),    Event(12.5, 0.6, false), Event(18.5, 3.1, true),
+                                 Event(24.8, 0.5, false)};
+        Make(Simple()).FilterEvents(e);
+        ExpectEvents(e, {{0, false}, {6, true}, {12.5, true}, {18.5, false}, {24.8, false}}, "default");
+    }
+    // Two equal low waters an hour apart remove each other; the gap they leave (25 hours, more than two
+    // tides less two hours) brings back the one nearest the expected time, the earlier on a tie.
+    {
+        std::vector<SEvent> e = {Event(0, 0.5, false),   Event(6, 3.0, true),   Event(12, 0.6, false),
+                                 Event(12.5, 0.9, true), Event(13, 0.6, false), Event(18.5, 3.0, true),
+                                 Event(25, 0.5, false)};
+        WithFilter({1, 8}).FilterEvents(e);
+        ExpectEvents(e, {{0, false}, {6, false}, {12, true}, {18.5, true}, {25, false}}, "equal lows");
+    }
+    // Two low waters 30 hours apart in a semidiurnal port, the two between them of equal height: the one
+    // nearest the middle comes back. In a diurnal port (tidal period 24.83 hours) the gap is normal.
+    {
+        const std::vector<SEvent> e = {Event(0, 0.3, false),   Event(6.2, 3.0, true),   Event(13, 0.6, false),
+                                       Event(14.5, 0.9, true), Event(16.5, 0.6, false), Event(21, 3.0, true),
+                                       Event(30, 0.3, false)};
+        std::vector<SEvent> semi = e;
+        WithFilter({1, 8}).FilterEvents(semi);
+        ExpectEvents(semi, {{0, false}, {6.2, true}, {16.5, true}, {21, false}, {30, false}},
+                     "semidiurnal gap");
+        std::vector<SEvent> diurnal = e;
+        WithFilter({1, 8}, 2).FilterEvents(diurnal);
+        ExpectEvents(diurnal, {{0, false}, {6.2, true}, {21, true}, {30, false}}, "diurnal gap");
+    }
+    // Mode 8 and modes outside 1 to 11 leave the list alone.
+    for (const int mode : {8, 0, 12})
+    {
+        std::vector<SEvent> e = {Event(0, 0.5, false), Event(2, 0.6, false), Event(3, 3.0, true)};
+        const std::vector<SEvent> before = e;
+        WithFilter({mode}).FilterEvents(e);
+        EXPECT_EQ(e, before) << mode;
+    }
+}
+
+// Modes 2 to 7: between two events of the filtered kind exactly one of the other kind stays.
+TEST(PortHarmonicPredictor, OneEventBetweenTwoOfTheFilteredKind)
+{
+    struct SCase
+    {
+        int mode;
+        double offsetHours;
+        double kept;
+    };
+    const SCase cases[] = {
+        {2, 0, 4},  // the lowest low water
+        {3, 5, 6},  // the first at or after the earlier high water + 5 hours
+        {3, 13, 6}, // none: the last
+        {4, 9, 2},  // the last at or before the later high water - 9 hours
+        {4, 11, 2}, // none: the first
+        {5, 0, 4},  // the highest high water
+        {6, 3, 4},  {7, 7, 4},
+    };
+    for (const SCase& c : cases)
+    {
+        const bool highFiltered = c.mode <= 4;
+        // Other-kind heights: 2, 4, 6 hours at 1.0, 0.8, 0.9 below the filtered kind (2.0, 2.5, 2.2 above).
+        auto other = [&](double hours, double low, double high)
+        { return Event(hours, highFiltered ? low : high, !highFiltered); };
+        std::vector<SEvent> e = {Event(0, highFiltered ? 3.0 : 0.5, highFiltered), other(2, 1.0, 2.0),
+                                 other(4, 0.8, 2.5), other(6, 0.9, 2.2),
+                                 Event(12, highFiltered ? 3.0 : 0.5, highFiltered)};
+        WithFilter({c.mode, 8, c.offsetHours}).FilterEvents(e);
+        ASSERT_EQ(e.size(), 3u) << c.mode;
+        EXPECT_NEAR((e[1].time.GetValue() - Utc(2025, 3, 1).GetValue()) * 24, c.kept, 1e-6)
+            << "mode " << c.mode << " offset " << c.offsetHours;
+        // Neighbours of the removed ones are approximate.
+        EXPECT_EQ(e[0].approximate, c.kept != 2 ? 1 : 0) << c.mode;
+        EXPECT_EQ(e[1].approximate, 1) << c.mode;
+        EXPECT_EQ(e[2].approximate, c.kept != 6 ? 1 : 0) << c.mode;
+    }
+}
+
+// Without a filter every turning point of the scan comes out, none approximate, each more than 32 minutes
+// after the one before.
+TEST(PortHarmonicPredictor, NoFilter)
+{
+    const CPortHarmonicPredictor p = Make(Station("southampton").Curve({8}));
+    std::vector<SEvent> e;
+    p.FindTurningPoints(e, Utc(2006, 3, 1), pvc::CDateTimeSpan(31));
+    ASSERT_GT(e.size(), 110u);
+    for (std::size_t i = 0; i < e.size(); ++i)
+    {
+        EXPECT_EQ(e[i].approximate, 0);
+        // Whole minutes.
+        EXPECT_NEAR(std::fmod(e[i].time.GetValue() * 1440 + 0.25, 1.0), 0.25, 1e-4);
+        if (i > 0)
+        {
+            EXPECT_GT(e[i].time.GetValue() - e[i - 1].time.GetValue(), 32 * kMinute);
+        }
+    }
+}
+
+// The stand filter on high waters: a double high water is reported as its two high waters, the low water
+// between them goes; a long stand is reported by its two edges; low waters keep their times and heights.
+TEST(PortHarmonicPredictor, StandFilter)
+{
+    const CPortHarmonicPredictor plain = Make(Station("southampton").Curve({8}));
+    {
+        const CPortHarmonicPredictor p = Make(Station("southampton").Curve({10, 3, 3, 1, 0.1, 1, 0.2}));
+        std::vector<SEvent> all, stands;
+        plain.GetEvents(all, Utc(2006, 3, 15, 6), pvc::CDateTimeSpan(0.5));
+        p.GetEvents(stands, Utc(2006, 3, 15, 6), pvc::CDateTimeSpan(0.5));
+        ASSERT_EQ(all.size(), 4u); // high, low, high, low
+        ASSERT_EQ(stands.size(), 3u);
+        EXPECT_EQ(stands[0].time, all[0].time);
+        EXPECT_EQ(stands[1].time, all[2].time);
+        EXPECT_EQ(stands[2].time, all[3].time);
+        EXPECT_EQ(stands[0].highWater, 1);
+        EXPECT_EQ(stands[1].highWater, 1);
+        EXPECT_EQ(stands[0].approximate, 1);
+        EXPECT_EQ(stands[1].approximate, 1);
+    }
+    {
+        const CPortHarmonicPredictor p = Make(Station("southampton").Curve({10, 3, 3, 1, 0.2, 1, 0.2}));
+        std::vector<SEvent> all, stands;
+        plain.GetEvents(all, Utc(2006, 3, 7), pvc::CDateTimeSpan(1));
+        p.GetEvents(stands, Utc(2006, 3, 7), pvc::CDateTimeSpan(1));
+        ASSERT_EQ(all.size(), 4u);
+        ASSERT_EQ(stands.size(), 6u);
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            const SEvent& high = all[2 * i];
+            const SEvent& low = all[2 * i + 1];
+            ASSERT_EQ(high.highWater, 1);
+            const SEvent* s = &stands[3 * i];
+            EXPECT_EQ(s[0].highWater, 1);
+            EXPECT_EQ(s[1].highWater, 1);
+            EXPECT_LT(s[0].time, high.time);
+            EXPECT_GT(s[1].time, high.time);
+            EXPECT_GE(s[1].time.GetValue() - s[0].time.GetValue(), 1.0 / 24);
+            EXPECT_EQ(s[0].approximate, 1);
+            EXPECT_EQ(s[1].approximate, 1);
+            EXPECT_EQ(s[2].time, low.time);
+            EXPECT_EQ(s[2].height, low.height);
+            EXPECT_EQ(s[2].highWater, 0);
+        }
+    }
+}
+
+// Requests for consecutive days reuse the cache and give what a fresh search gives; a request far away
+// empties it and starts again.
+TEST(PortHarmonicPredictor, EventCache)
+{
+    const CPortHarmonicPredictor p = Make(Station("seattle"));
+    std::vector<SEvent> fresh;
+    p.FindTurningPoints(fresh, Utc(2025, 9, 1), pvc::CDateTimeSpan(20));
+    std::vector<SEvent> daily, day;
+    for (int d = 0; d < 20; ++d)
+    {
+        p.GetEvents(day, Utc(2025, 9, 1).AddSpan(pvc::CDateTimeSpan(d)), pvc::CDateTimeSpan(1));
+        daily.insert(daily.end(), day.begin(), day.end());
+        const CEventCache& cache = p.GetEventCache();
+        EXPECT_LE(cache.GetEnd().GetValue() - cache.GetStart().GetValue(), 10.0 + 1e-9) << d;
+    }
+    EXPECT_EQ(daily, fresh);
+
+    // Backwards, day by day, then the window is pushed back.
+    std::vector<SEvent> backwards;
+    for (int d = 19; d >= 0; --d)
+    {
+        p.GetEvents(day, Utc(2025, 9, 1).AddSpan(pvc::CDateTimeSpan(d)), pvc::CDateTimeSpan(1));
+        backwards.insert(backwards.begin(), day.begin(), day.end());
+    }
+    EXPECT_EQ(backwards, fresh);
+
+    p.GetEvents(day, Utc(2025, 10, 30), pvc::CDateTimeSpan(1));
+    EXPECT_EQ(p.GetEventCache().GetStart(), Utc(2025, 10, 30));
+    EXPECT_EQ(p.GetEventCache().GetEnd().GetValue(), Utc(2025, 10, 30).GetValue() + 1);
+
+    // Nothing for an empty, negative or undefined duration.
+    for (const double span : {0.0, -1.0, std::nan(""), HUGE_VAL})
+    {
+        p.GetEvents(day, Utc(2025, 9, 3), pvc::CDateTimeSpan::FromDays(span));
+        EXPECT_TRUE(day.empty()) << span;
+    }
+}
+
+// The range at a time is that of the tide it falls in; springs bring larger ranges than neaps.
+TEST(PortHarmonicPredictor, RangeAt)
+{
+    const CPortHarmonicPredictor p = Make(Station("boston"));
+    std::vector<SEvent> e;
+    p.GetEvents(e, Utc(2025, 9, 10), pvc::CDateTimeSpan(2));
+    ASSERT_GE(e.size(), 4u);
+    const pvc::CDateTime inside((e[1].time.GetValue() + e[2].time.GetValue()) / 2);
+    EXPECT_NEAR(Metres(p.GetRangeAt(inside)), std::fabs(Metres(e[1].height) - Metres(e[2].height)), 1e-12);
+    EXPECT_NEAR(Metres(p.GetRangeAt(e[2].time)), std::fabs(Metres(e[1].height) - Metres(e[2].height)), 1e-12);
+}
+
+// Springs two days after new and full moon (the station's days to springs), neaps half-way between. The
+// moon was full on 7 September 2025 at 18:09 UTC and new on 21 September at 19:54.
+TEST(PortHarmonicPredictor, SpringsAndNeaps)
+{
+    const CPortHarmonicPredictor p = Make(Station("boston"));
+    const pvc::CDateTime spring0 = Utc(2025, 9, 9, 18, 9);
+    const pvc::CDateTime spring1 = Utc(2025, 9, 23, 19, 54);
+    const pvc::CDateTime neap((spring0.GetValue() + spring1.GetValue()) / 2);
+
+    pvc::CDateTime spring, neapFound;
+    // Between a spring and the following neap: that spring and that neap.
+    ASSERT_TRUE(p.GetNearestSpringAndNeap(Utc(2025, 9, 12), spring, neapFound));
+    EXPECT_NEAR(spring.GetValue(), spring0.GetValue(), 5 * kMinute);
+    EXPECT_NEAR(neapFound.GetValue(), neap.GetValue(), 5 * kMinute);
+    // Between that neap and the next spring.
+    ASSERT_TRUE(p.GetNearestSpringAndNeap(Utc(2025, 9, 20), spring, neapFound));
+    EXPECT_NEAR(spring.GetValue(), spring1.GetValue(), 5 * kMinute);
+    EXPECT_NEAR(neapFound.GetValue(), neap.GetValue(), 5 * kMinute);
+
+    pvc::CDistance springRange, neapRange;
+    ASSERT_TRUE(
+        p.GetNearestSpringAndNeapWithRanges(Utc(2025, 9, 12), spring, springRange, neapFound, neapRange));
+    EXPECT_NEAR(spring.GetValue(), spring0.GetValue(), 5 * kMinute);
+    EXPECT_GT(Metres(springRange), Metres(neapRange) + 1.0);
+    // At a spring itself the spring range is that spring's own.
+    ASSERT_TRUE(p.GetNearestSpringAndNeapWithRanges(spring, spring, springRange, neapFound, neapRange));
+    EXPECT_NEAR(Metres(springRange), Metres(p.GetRangeAt(spring)), 1e-9);
+
+    // With no days to springs, the spring is the full moon itself.
+    const CPortHarmonicPredictor q = Make(Station("boston").DaysToSprings(0));
+    ASSERT_TRUE(q.GetNearestSpringAndNeap(Utc(2025, 9, 10), spring, neapFound));
+    EXPECT_NEAR(spring.GetValue(), Utc(2025, 9, 7, 18, 9).GetValue(), 5 * kMinute);
+
+    // An uninitialised time finds nothing.
+    EXPECT_FALSE(p.GetNearestSpringAndNeap(pvc::CDateTime(), spring, neapFound));
+}
+
+// The program's debug switch, read from its per-user profile.
+TEST(PortHarmonicPredictor, UseDefaultFilterSwitch)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray saved = qgetenv("PELLMARK_REGISTRY_DIR");
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(folder.path()));
+    reg::ResetForTests();
+    EXPECT_EQ(ReadUseDefaultFilter(), 1);
+    {
+        pmx::CProfileRegistryKey debug(reg::HKEY_CURRENT_USER, u"Software\\Pellmark\\Zelvane\\Debug"_s);
+        debug.SetInt(u"Use Default Filter"_s, 0);
+    }
+    EXPECT_EQ(ReadUseDefaultFilter(), 0);
+    qputenv("PELLMARK_REGISTRY_DIR", saved);
+    reg::ResetForTests();
+}
 } // namespace
