@@ -1,10 +1,21 @@
 #include "env/ContextScope.h"
 
+#include <cxxabi.h>
+
 namespace env
 {
 namespace
 {
 thread_local CContextList t_contexts;
+
+// The thread's exception-handling record as the Itanium C++ ABI lays it out.
+struct SEhGlobals
+{
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+};
+
+thread_local const SEhGlobals* t_ehGlobals = nullptr;
 
 QString FromPointer(const char16_t* text)
 {
@@ -29,6 +40,13 @@ void CContextList::Append(SContext context)
 CContextList& GetThreadContexts()
 {
     return t_contexts;
+}
+
+int CountUncaughtExceptions() noexcept
+{
+    if (!t_ehGlobals)
+        t_ehGlobals = reinterpret_cast<const SEhGlobals*>(abi::__cxa_get_globals());
+    return static_cast<int>(t_ehGlobals->uncaughtExceptions);
 }
 
 void CContextScope::Record() const noexcept

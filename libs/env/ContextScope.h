@@ -35,29 +35,34 @@ public:
 // The calling thread's list, created empty on first use.
 CContextList& GetThreadContexts();
 
+// The number of exceptions in flight on this thread, as CountUncaughtExceptions() counts them, read
+// straight from the thread's exception-handling record of the C++ ABI: the library call costs more than
+// the rest of a scope together, and scopes are everywhere.
+int CountUncaughtExceptions() noexcept;
+
 class CContextScope
 {
 public:
     // Texts by pointer are not copied: they must outlive the scope (literals). QStrings are shared.
     CContextScope(const char16_t* what, const char16_t* detail, const char* sourceFile, int line) noexcept
         : m_what(what), m_detail(detail), m_sourceFile(sourceFile), m_line(line),
-          m_uncaught(std::uncaught_exceptions())
+          m_uncaught(CountUncaughtExceptions())
     {
     }
     CContextScope(const char16_t* what, const QString& detail, const char* sourceFile, int line) noexcept
         : m_detailStore(detail), m_what(what), m_detail(nullptr), m_sourceFile(sourceFile), m_line(line),
-          m_uncaught(std::uncaught_exceptions()), m_detailStored(true)
+          m_uncaught(CountUncaughtExceptions()), m_detailStored(true)
     {
     }
     CContextScope(const QString& what, const QString& detail, const char* sourceFile, int line) noexcept
         : m_whatStore(what), m_detailStore(detail), m_what(nullptr), m_detail(nullptr),
-          m_sourceFile(sourceFile), m_line(line), m_uncaught(std::uncaught_exceptions()), m_whatStored(true),
+          m_sourceFile(sourceFile), m_line(line), m_uncaught(CountUncaughtExceptions()), m_whatStored(true),
           m_detailStored(true)
     {
     }
     CContextScope(const QString& what, const char16_t* detail, const char* sourceFile, int line) noexcept
         : m_whatStore(what), m_what(nullptr), m_detail(detail), m_sourceFile(sourceFile), m_line(line),
-          m_uncaught(std::uncaught_exceptions()), m_whatStored(true)
+          m_uncaught(CountUncaughtExceptions()), m_whatStored(true)
     {
     }
 
@@ -68,7 +73,7 @@ public:
     {
         // More exceptions in flight than at construction: this scope is being left by unwinding.
         // A scope made during an unwinding and left during the same one sees no change and records nothing.
-        if (std::uncaught_exceptions() > m_uncaught)
+        if (CountUncaughtExceptions() > m_uncaught)
             Record();
     }
 

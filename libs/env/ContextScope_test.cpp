@@ -112,3 +112,35 @@ TEST(TranslateText, ReturnsTheSameText)
     EXPECT_EQ(env::TranslateText(text, __FILE__, __LINE__), text);
 }
 } // namespace
+
+namespace
+{
+TEST(CountUncaughtExceptions, AgreesWithTheStandardLibrary)
+{
+    EXPECT_EQ(env::CountUncaughtExceptions(), std::uncaught_exceptions());
+    int seen = -1;
+    int standard = -1;
+    try
+    {
+        struct SBoth
+        {
+            int* seen;
+            int* standard;
+            ~SBoth()
+            {
+                *seen = env::CountUncaughtExceptions();
+                *standard = std::uncaught_exceptions();
+            }
+        } both{&seen, &standard};
+        throw std::runtime_error("x");
+    }
+    catch (const std::exception&)
+    {
+        EXPECT_EQ(env::CountUncaughtExceptions(), 0);
+    }
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(seen, standard);
+    std::thread other([] { EXPECT_EQ(env::CountUncaughtExceptions(), 0); });
+    other.join();
+}
+} // namespace
