@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 // Products and sums stay separately rounded in every machine variant, so that all of them (and the library
 // path) give the same arguments and the same results.
 #pragma GCC optimize("fp-contract=off")
@@ -14,174 +16,85 @@ namespace tide
 {
 namespace
 {
-using v4d = double __attribute__((vector_size(32)));
-using v4u = unsigned long long __attribute__((vector_size(32)));
 
 // Minutes of a day: the time argument of every sum lies in [0, 1440).
 constexpr double kDayMinutes = 1440.0;
 
-// Arguments up to this size (radians) are reduced exactly enough: k x kPio2Hi stays exact for up to 2^24
-// quarter turns, and the three parts of pi/2 carry about 110 bits. The arguments of this server reach a
-// few million radians (V is not reduced modulo 360 degrees) until long after the year 3000.
+// Arguments up to this size (radians) are reduced exactly enough: m x kPiHi stays exact for up to 2^23
+// half turns, and the three parts of pi carry about 110 bits. The arguments of this server reach a few
+// million radians (V is not reduced modulo 360 degrees) until long after the year 3000.
 constexpr double kVectorLimit = 1.0e7;
-constexpr double kTwoOverPi = 0.6366197723675814;
-constexpr double kPio2Hi = 0x1.921fb54p+0;       // pi/2 to 29 bits
-constexpr double kPio2Mid = 0x1.10b46118p-30;    // the next 30 bits
-constexpr double kPio2Lo = 0x1.313198a2e037p-61; // the rest
-constexpr double kRoundShift = 0x1.8p52;         // adding it rounds to an integer kept in the low bits
+constexpr double kInversePi = 0.3183098861837907;
+constexpr double kPiHi = 0x1.921fb54p+1;        // pi to 29 bits
+constexpr double kPiMid = 0x1.10b4611p-29;      // the next 29 bits
+constexpr double kPiLo = 0x1.4c4c6628b80dcp-58; // the rest
+constexpr double kRoundShift = 0x1.8p52;        // adding it rounds to an integer kept in the low bits
 
-// Minimax polynomials of sin and cos on [-pi/4, pi/4] (the coefficients of fdlibm's kernels).
-constexpr double kS1 = -1.66666666666666324348e-01;
-constexpr double kS2 = 8.33333333332248946124e-03;
-constexpr double kS3 = -1.98412698298579493134e-04;
-constexpr double kS4 = 2.75573137070700676789e-06;
-constexpr double kS5 = -2.50507602534068634195e-08;
-constexpr double kS6 = 1.58969099521155010221e-10;
-constexpr double kC1 = 4.16666666666666019037e-02;
-constexpr double kC2 = -1.38888888888741095749e-03;
-constexpr double kC3 = 2.48015872894767294178e-05;
-constexpr double kC4 = -2.75573143513906633035e-07;
-constexpr double kC5 = 2.08757232129817482790e-09;
-constexpr double kC6 = -1.13596475577881948265e-11;
+// sin r = r + r z (S3 + z (S5 + ... z S21)), z = r^2: the Taylor series, within 1e-18 on [-pi/2, pi/2].
+constexpr double kSin[] = {-0.16666666666666666,   0.008333333333333333,   -0.0001984126984126984,
+                           2.7557319223985893e-06, -2.505210838544172e-08, 1.6059043836821613e-10,
+                           -7.647163731819816e-13, 2.8114572543455206e-15, -8.22063524662433e-18,
+                           1.9572941063391263e-20};
 
-// The helpers pass vectors by reference: they are inlined into each machine variant of the callers, and
-// a vector passed by value would change the calling convention between the variants.
-[[gnu::always_inline]] inline void Load(const double* p, v4d& v)
+// The target pragmas set no macros in C++: the kernel learns from ZV_FUSED how it may multiply and add.
+#define ZV_FUSED 0
+namespace plain
 {
-    std::memcpy(&v, p, sizeof v);
-}
+using vd = double __attribute__((vector_size(32)));
+using vu = unsigned long long __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = 4;
+#include "engine/HarmonicSumKernel.inc"
+} // namespace plain
+#undef ZV_FUSED
 
-// x = k pi/2 + r with |r| <= pi/4 (a little more at the rounding edges); q = k mod 4.
-[[gnu::always_inline]] inline void Reduce(const v4d& x, v4d& r, v4u& q)
+#define ZV_FUSED 1
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+namespace wide
 {
-    v4d k = x * kTwoOverPi + kRoundShift;
-    q = (v4u)k & 3;
-    k -= kRoundShift;
-    r = x - k * kPio2Hi;
-    r -= k * kPio2Mid;
-    r -= k * kPio2Lo;
-}
+using vd = double __attribute__((vector_size(32)));
+using vu = unsigned long long __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = 4;
+#include "engine/HarmonicSumKernel.inc"
+} // namespace wide
+#pragma GCC pop_options
+#undef ZV_FUSED
 
-[[gnu::always_inline]] inline void SinCosKernel(const v4d& r, v4d& s, v4d& c)
+#define ZV_FUSED 2
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace widest
 {
-    const v4d z = r * r;
-    const v4d ps = kS2 + z * (kS3 + z * (kS4 + z * (kS5 + z * kS6)));
-    s = r + (z * r) * (kS1 + z * ps);
-    const v4d pc = z * (kC1 + z * (kC2 + z * (kC3 + z * (kC4 + z * (kC5 + z * kC6)))));
-    const v4d hz = 0.5 * z;
-    const v4d w = 1.0 - hz;
-    c = w + (((1.0 - w) - hz) + z * pc);
-}
+using vd = double __attribute__((vector_size(64)));
+using vu = unsigned long long __attribute__((vector_size(64)));
+constexpr std::size_t kLanes = 8;
+#include "engine/HarmonicSumKernel.inc"
+} // namespace widest
+#pragma GCC pop_options
+#undef ZV_FUSED
 
-// The quadrant picks sin or cos of r and a sign: cos x is c, -s, -c, s and sin x is s, c, -s, -c.
-[[gnu::always_inline]] inline void Cos(const v4d& x, v4d& out)
+// The kernels for this machine: 512-bit vectors, 256-bit vectors with fused multiply-add, or plain.
+struct SKernels
 {
-    v4d r, s, c;
-    v4u q;
-    Reduce(x, r, q);
-    SinCosKernel(r, s, c);
-    const v4u swap = -(q & 1);
-    const v4u sign = ((q + 1) & 2) << 62;
-    const v4u bits = (((v4u)c & ~swap) | ((v4u)s & swap)) ^ sign;
-    out = (v4d)bits;
-}
+    decltype(&plain::Height) height;
+    decltype(&plain::Rate) rate;
+    decltype(&plain::Heights) heights;
+};
 
-[[gnu::always_inline]] inline void Sin(const v4d& x, v4d& out)
+const SKernels& Kernels()
 {
-    v4d r, s, c;
-    v4u q;
-    Reduce(x, r, q);
-    SinCosKernel(r, s, c);
-    const v4u swap = -(q & 1);
-    const v4u sign = (q & 2) << 62;
-    const v4u bits = (((v4u)s & ~swap) | ((v4u)c & swap)) ^ sign;
-    out = (v4d)bits;
-}
-
-[[gnu::always_inline]] inline double Total(const v4d& v)
-{
-    return (v[0] + v[1]) + (v[2] + v[3]);
-}
-
-#define ZV_MACHINE_VARIANTS __attribute__((target_clones("arch=x86-64-v3", "default")))
-
-ZV_MACHINE_VARIANTS
-double VectorHeight(const double* phase, const double* speed, const double* amplitude, std::size_t padded,
-                    double t)
-{
-    v4d sum = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < padded; i += 4)
+    static const SKernels kernels = []
     {
-        v4d p, w, a, c;
-        Load(phase + i, p);
-        Load(speed + i, w);
-        Load(amplitude + i, a);
-        Cos((p + w * t) * kRadiansPerDegree, c);
-        sum += a * c;
-    }
-    return Total(sum);
-}
-
-ZV_MACHINE_VARIANTS
-double VectorHeightCurvature(const double* phase, const double* speed, const double* amplitude,
-                             const double* speedSquared, std::size_t padded, double t, double& curvature)
-{
-    v4d sum = {0, 0, 0, 0};
-    v4d bend = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < padded; i += 4)
-    {
-        v4d p, w, a, w2, c;
-        Load(phase + i, p);
-        Load(speed + i, w);
-        Load(amplitude + i, a);
-        Load(speedSquared + i, w2);
-        Cos((p + w * t) * kRadiansPerDegree, c);
-        const v4d term = a * c;
-        sum += term;
-        bend -= w2 * term;
-    }
-    curvature = Total(bend);
-    return Total(sum);
-}
-
-ZV_MACHINE_VARIANTS
-double VectorRate(const double* phase, const double* speed, const double* amplitudeSpeed, std::size_t padded,
-                  double t)
-{
-    v4d sum = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < padded; i += 4)
-    {
-        v4d p, w, aw, s;
-        Load(phase + i, p);
-        Load(speed + i, w);
-        Load(amplitudeSpeed + i, aw);
-        Sin((p + w * t) * kRadiansPerDegree, s);
-        sum += aw * s;
-    }
-    return Total(sum);
-}
-
-// Four times per vector, the terms in list order in each lane.
-ZV_MACHINE_VARIANTS
-void VectorHeights(const double* phase, const double* speed, const double* amplitude, std::size_t count,
-                   const double* t, std::size_t n, double* out)
-{
-    for (std::size_t j = 0; j < n; j += 4)
-    {
-        const std::size_t m = std::min<std::size_t>(4, n - j);
-        v4d tv = {t[j], t[j], t[j], t[j]};
-        for (std::size_t l = 1; l < m; ++l)
-            tv[l] = t[j + l];
-        v4d sum = {0, 0, 0, 0};
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            v4d c;
-            Cos((phase[i] + speed[i] * tv) * kRadiansPerDegree, c);
-            sum += amplitude[i] * c;
-        }
-        for (std::size_t l = 0; l < m; ++l)
-            out[j + l] = sum[l];
-    }
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return SKernels{widest::Height, widest::Rate, widest::Heights};
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return SKernels{wide::Height, wide::Rate, wide::Heights};
+        return SKernels{plain::Height, plain::Rate, plain::Heights};
+    }();
+    return kernels;
 }
 
 bool InVectorRange(double t)
@@ -221,7 +134,8 @@ void CHarmonicTerms::Seal()
 double CHarmonicTerms::SumHeight(double t) const
 {
     if (m_vector && InVectorRange(t))
-        return VectorHeight(m_phase.data(), m_speed.data(), m_amplitude.data(), m_padded, t);
+        return Kernels().height(m_phase.data(), m_speed.data(), m_amplitude.data(), m_padded, t, nullptr,
+                                nullptr);
     double h = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
         h += m_amplitude[i] * std::cos((m_phase[i] + m_speed[i] * t) * kRadiansPerDegree);
@@ -231,8 +145,8 @@ double CHarmonicTerms::SumHeight(double t) const
 double CHarmonicTerms::SumHeight(double t, double& curvature) const
 {
     if (m_vector && InVectorRange(t))
-        return VectorHeightCurvature(m_phase.data(), m_speed.data(), m_amplitude.data(),
-                                     m_speedSquared.data(), m_padded, t, curvature);
+        return Kernels().height(m_phase.data(), m_speed.data(), m_amplitude.data(), m_padded, t,
+                                m_speedSquared.data(), &curvature);
     double h = 0.0;
     curvature = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
@@ -247,7 +161,7 @@ double CHarmonicTerms::SumHeight(double t, double& curvature) const
 double CHarmonicTerms::SumRate(double t) const
 {
     if (m_vector && InVectorRange(t))
-        return VectorRate(m_phase.data(), m_speed.data(), m_amplitudeSpeed.data(), m_padded, t);
+        return Kernels().rate(m_phase.data(), m_speed.data(), m_amplitudeSpeed.data(), m_padded, t);
     double r = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
         r += m_amplitudeSpeed[i] * std::sin((m_phase[i] + m_speed[i] * t) * kRadiansPerDegree);
@@ -261,7 +175,7 @@ void CHarmonicTerms::SumHeights(const double* t, std::size_t n, double* out) con
         vector = InVectorRange(t[j]);
     if (vector)
     {
-        VectorHeights(m_phase.data(), m_speed.data(), m_amplitude.data(), m_count, t, n, out);
+        Kernels().heights(m_phase.data(), m_speed.data(), m_amplitude.data(), m_count, t, n, out);
         return;
     }
     for (std::size_t j = 0; j < n; ++j)

@@ -4,10 +4,10 @@
 // cos(theta), theta = (phase + w t) x 0.017453293, t in minutes since 00:00 station standard time.
 //
 // The terms are kept contiguous, one array per quantity, padded with zero terms to a multiple of the
-// vector width. Cosines and sines are evaluated four at a time with our own argument reduction and
-// polynomials, which agree with the C library's to within a unit or two in the last place; the machine's
-// wider vector unit is used when present. Arguments beyond the reduction's range fall back to the C
-// library, one term at a time.
+// vector width. Cosines and sines are evaluated four or eight at a time with our own argument reduction
+// and polynomial, which agree with the C library's to within a unit or two in the last place; the widest
+// vectors and the fused multiply-add of the machine are used when present. Arguments beyond the
+// reduction's range fall back to the C library, one term at a time.
 
 #include <cstddef>
 #include <vector>
@@ -17,7 +17,8 @@ namespace tide
 class CHarmonicTerms
 {
 public:
-    static constexpr std::size_t kWidth = 4;
+    // Terms are padded to a multiple of the widest vector.
+    static constexpr std::size_t kWidth = 8;
 
     // Room for count terms, all zero. Allocates; the other operations never do.
     void Resize(std::size_t count);
