@@ -80,20 +80,22 @@ struct SKernels
     decltype(&plain::Rate) rate;
     decltype(&plain::Heights) heights;
 };
+constexpr SKernels kPlain{plain::Height, plain::Rate, plain::Heights};
+constexpr SKernels kWide{wide::Height, wide::Rate, wide::Heights};
+constexpr SKernels kWidest{widest::Height, widest::Rate, widest::Heights};
 
-const SKernels& Kernels()
+bool Supports(int variant)
 {
-    static const SKernels kernels = []
-    {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return SKernels{widest::Height, widest::Rate, widest::Heights};
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            return SKernels{wide::Height, wide::Rate, wide::Heights};
-        return SKernels{plain::Height, plain::Rate, plain::Heights};
-    }();
+    __builtin_cpu_init();
+    const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool widest = wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    return variant == 0 || (variant == 1 && wide) || (variant == 2 && widest);
+}
+
+SKernels& Kernels()
+{
+    static SKernels kernels = Supports(2) ? kWidest : Supports(1) ? kWide : kPlain;
     return kernels;
 }
 
@@ -102,6 +104,14 @@ bool InVectorRange(double t)
     return std::fabs(t) <= kDayMinutes;
 }
 } // namespace
+
+bool SelectHarmonicKernels(int variant)
+{
+    if (variant < 0 || variant > 2 || !Supports(variant))
+        return false;
+    Kernels() = variant == 2 ? kWidest : variant == 1 ? kWide : kPlain;
+    return true;
+}
 
 void CHarmonicTerms::Resize(std::size_t count)
 {

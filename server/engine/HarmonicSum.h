@@ -48,4 +48,9 @@ private:
     std::vector<double> m_amplitudeSpeed; // a w
     std::vector<double> m_speedSquared;   // w^2
 };
+
+// For tests: makes every sum use the kernels for plain x86-64 (0), 256-bit vectors with fused multiply-add
+// (1) or 512-bit vectors (2); false, changing nothing, when this machine cannot run them. The server
+// itself picks the widest the machine has.
+bool SelectHarmonicKernels(int variant);
 } // namespace tide
