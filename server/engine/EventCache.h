@@ -7,6 +7,7 @@
 #include "pvc/Distance.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tide
@@ -30,9 +31,16 @@ class CEventCache
 public:
     static constexpr double kWindowDays = 10.0;
 
+    // The events with start <= time < start + duration, in time order, from whatever source fills the
+    // window.
+    using FindEvents =
+        std::function<void(std::vector<SEvent>&, const pvc::CDateTime&, const pvc::CDateTimeSpan&)>;
+
     // Brings the window to cover [start, start + duration), keeping what it already holds where it can.
     void Update(const CPortHarmonicPredictor& predictor, const pvc::CDateTime& start,
                 const pvc::CDateTimeSpan& duration);
+    // The same, with the missing parts found by find.
+    void Update(const FindEvents& find, const pvc::CDateTime& start, const pvc::CDateTimeSpan& duration);
 
     const pvc::CDateTime& GetStart() const { return m_start; }
     const pvc::CDateTime& GetEnd() const { return m_end; }

@@ -85,6 +85,14 @@ void CPortHarmonicPredictor::GetEvents(std::vector<SEvent>& events, const pvc::C
 void CEventCache::Update(const CPortHarmonicPredictor& predictor, const pvc::CDateTime& start,
                          const pvc::CDateTimeSpan& duration)
 {
+    Update([&predictor](std::vector<SEvent>& events, const pvc::CDateTime& from,
+                        const pvc::CDateTimeSpan& span) { predictor.FindTurningPoints(events, from, span); },
+           start, duration);
+}
+
+void CEventCache::Update(const FindEvents& find, const pvc::CDateTime& start,
+                         const pvc::CDateTimeSpan& duration)
+{
     const double T = start.GetValue();
     const double Tend = T + duration.GetValue();
     double from = m_start.GetValue();
@@ -124,7 +132,7 @@ void CEventCache::Update(const CPortHarmonicPredictor& predictor, const pvc::CDa
     {
         if (from > T)
         {
-            predictor.FindTurningPoints(found, start, pvc::CDateTimeSpan(from - T));
+            find(found, start, pvc::CDateTimeSpan(from - T));
             if (!found.empty() && std::fabs(Time(found.back()) - Time(m_events.front())) < kMillisecond)
                 found.pop_back();
             m_events.insert(m_events.begin(), found.begin(), found.end());
@@ -132,7 +140,7 @@ void CEventCache::Update(const CPortHarmonicPredictor& predictor, const pvc::CDa
         }
         if (Tend > to)
         {
-            predictor.FindTurningPoints(found, pvc::CDateTime(to), pvc::CDateTimeSpan(Tend - to));
+            find(found, pvc::CDateTime(to), pvc::CDateTimeSpan(Tend - to));
             if (!found.empty() && !m_events.empty() &&
                 std::fabs(Time(m_events.back()) - Time(found.front())) < kMillisecond)
                 m_events.pop_back();
@@ -142,7 +150,7 @@ void CEventCache::Update(const CPortHarmonicPredictor& predictor, const pvc::CDa
     }
     if (m_events.empty())
     {
-        predictor.FindTurningPoints(m_events, start, duration);
+        find(m_events, start, duration);
         from = T;
         to = Tend;
     }
