@@ -735,6 +735,48 @@ TEST(PortHarmonicPredictor, StandFilter)
     }
 }
 
+// A local maximum and minimum on a rising tide (M2 with a strong M4) form one group and are not reported;
+// the high and low waters either side pass unchanged, approximate next to the gap.
+TEST(PortHarmonicPredictor, StandFilterDropsAPauseOnTheFlank)
+{
+    CRecordWriter w(1);
+    w.Constituents(52, {{51, 1.0, 0.0}, {100, 0.5, 40.0}}).Level(7, 0.0).TimeZone(0);
+    const CPortHarmonicPredictor plain = Make(CRecordWriter(w).Curve({8}));
+    const CPortHarmonicPredictor stands = Make(CRecordWriter(w).Curve({9, 3, 3, 1, 0.01, 0, 0}));
+    std::vector<SEvent> all, kept;
+    plain.GetEvents(all, Utc(2025, 3, 1), pvc::CDateTimeSpan(2));
+    stands.GetEvents(kept, Utc(2025, 3, 1), pvc::CDateTimeSpan(2));
+    ASSERT_GE(all.size(), kept.size() + 4);
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        EXPECT_NE(kept[i].highWater, kept[i - 1].highWater) << i;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        if (j < kept.size() && kept[j].time == all[i].time)
+        {
+            EXPECT_EQ(kept[j].height, all[i].height);
+            EXPECT_EQ(kept[j].highWater, all[i].highWater);
+            ++j;
+            continue;
+        }
+        // A dropped event is one of a pair close in time and height.
+        const SEvent& partner =
+            i + 1 < all.size() && all[i + 1].time.GetValue() - all[i].time.GetValue() < 2.0 / 24 ? all[i + 1]
+                                                                                                 : all[i - 1];
+        EXPECT_LT(std::fabs(partner.time.GetValue() - all[i].time.GetValue()), 2.0 / 24);
+        EXPECT_LT(std::fabs(Metres(partner.height) - Metres(all[i].height)), 0.1);
+        if (j > 0)
+        {
+            EXPECT_EQ(kept[j - 1].approximate, 1);
+        }
+        if (j < kept.size())
+        {
+            EXPECT_EQ(kept[j].approximate, 1);
+        }
+    }
+    EXPECT_EQ(j, kept.size());
+}
+
 // Requests for consecutive days reuse the cache and give what a fresh search gives; a request far away
 // empties it and starts again.
 TEST(PortHarmonicPredictor, EventCache)
