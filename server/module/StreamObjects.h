@@ -1,8 +1,9 @@
 #pragma once
-// The stream coclasses (StreamHarmonic, StreamNonHarmonic) and the area collection (Areas). Their
-// engines are not part of this build yet: every method answers E_NOTIMPL.
+// The stream coclasses (StreamHarmonic, StreamNonHarmonic); the area collection (Areas) is in
+// module/Areas.h. Their engines are not part of this build yet: every method answers E_NOTIMPL.
 
 #include "api/ZvkespLib.h"
+#include "module/Areas.h"
 #include "module/ServerObject.h"
 
 namespace tide
@@ -55,27 +56,5 @@ public:
     {
         return E_NOTIMPL;
     }
-};
-
-class CAreas : public CServerObject<IAreas>
-{
-public:
-    com::IUnknown* FindInterface(com::REFIID iid) noexcept
-    {
-        if (iid == com::IUnknown::iid || iid == IAreas::iid || iid == com::IDispatch::iid)
-            return static_cast<IAreas*>(this);
-        if (iid == com::ISupportErrorInfo::iid)
-            return static_cast<com::ISupportErrorInfo*>(this);
-        return nullptr;
-    }
-    HRESULT InterfaceSupportsErrorInfo(com::REFIID iid) noexcept override
-    {
-        return iid == IAreas::iid ? S_OK : S_FALSE;
-    }
-
-    HRESULT get_Item(VARIANT, IArea**) noexcept override { return E_NOTIMPL; }
-    HRESULT get_Count(LONG*) noexcept override { return E_NOTIMPL; }
-    HRESULT get__NewEnum(com::IUnknown**) noexcept override { return E_NOTIMPL; }
-    HRESULT Area(int, IArea**) noexcept override { return E_NOTIMPL; }
 };
 } // namespace tide
