@@ -1,0 +1,328 @@
+#include "engine/StreamHarmonicPredictor.h"
+
+#include "engine/AstronomicalArguments.h"
+#include "engine/Harmonics.h"
+#include "engine/RecordError.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tide
+{
+namespace
+{
+constexpr double kMetresPerSecondPerKnot = 0.5144444444444445;
+constexpr double kMillisecond = 1.1574074074074074e-8;
+constexpr double kMinute = 0.0006944444444444445;
+constexpr double kStep = 32 * kMinute;
+// |F| at or below this is an event itself (in the units of F).
+constexpr double kFlat = 3.16227766e-8;
+// Times the scan works on (about the years -270000 to 270000): beyond them a step would no longer move
+// the time.
+constexpr double kLargestDay = 1.0e8;
+
+[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
+{
+    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
+}
+
+QString RecordName(int field)
+{
+    return u"record T"_s + QString::number(field);
+}
+
+double Knots(const pvc::CSpeed& speed)
+{
+    return speed.GetValue(pvc::CSpeed::MetresPerSecond) / kMetresPerSecondPerKnot;
+}
+
+int Sign(double v)
+{
+    return (v > 0) - (v < 0);
+}
+} // namespace
+
+CStreamHarmonicPredictor::CStreamHarmonicPredictor(const char* record,
+                                                   std::shared_ptr<const CHarmonics> table)
+    : m_table(std::move(table)), m_positiveBearing(0.0, pvc::CAngle::Degrees),
+      m_negativeBearing(0.0, pvc::CAngle::Degrees), m_firstMean(0.0, pvc::CSpeed::MetresPerSecond),
+      m_secondMean(0.0, pvc::CSpeed::MetresPerSecond)
+{
+    if (!m_table)
+        Fail(RecordFault::InvalidData, u"no constituent table"_s, __LINE__);
+    ReadRecord(record != nullptr ? record : "");
+    m_prepared[0].terms.Resize(m_firstList.size());
+    m_prepared[1].terms.Resize(m_secondList.size());
+}
+
+void CStreamHarmonicPredictor::ReadRecord(const char* record)
+{
+    CRecordReader reader(record);
+    const std::int32_t type = reader.GetType();
+    if (type != 5 && type != 6 && type != 9 && type != 10 && type != 20 && type != 21)
+        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+
+    std::bitset<40> seen;
+    while (reader.NextRecord())
+    {
+        // Tags 50 and 52 fill the first list and 51 and 53 the second, and count as tags 1 and 2.
+        const int field = reader.GetListNumber();
+        bool ok = true;
+        switch (field)
+        {
+        case 1:
+            ok = reader.ReadConstituents(m_firstList);
+            break;
+        case 2:
+            ok = reader.ReadConstituents(m_secondList);
+            break;
+        case 7:
+            ok = reader.ReadRate(m_firstMean);
+            break;
+        case 8:
+            ok = reader.ReadRate(m_secondMean);
+            break;
+        case 9:
+            ok = reader.ReadTimeZone(m_zone);
+            break;
+        case 13:
+            ok = reader.ReadBearing(m_positiveBearing);
+            break;
+        case 14:
+            ok = reader.ReadBearing(m_negativeBearing);
+            break;
+        case 23:
+            ok = reader.ReadByte(m_daysToSprings);
+            break;
+        default:
+            continue;
+        }
+        if (!ok)
+            Fail(RecordFault::InvalidData, RecordName(reader.GetTag()), __LINE__);
+        seen.set(static_cast<std::size_t>(field));
+    }
+
+    std::vector<int> required = {1, 7, 9};
+    if (type == 6 || type == 10)
+        required.insert(required.end(), {2, 8});
+    if (type == 5 || type == 9)
+        required.insert(required.end(), {13, 14});
+    for (const int field : required)
+    {
+        if (!seen[static_cast<std::size_t>(field)])
+            Fail(RecordFault::MissingData, RecordName(field), __LINE__);
+    }
+
+    // Every row must be one of the table's: the caches are sized by the largest row named.
+    std::int32_t largest = -1;
+    for (const auto* list : {&m_firstList, &m_secondList})
+    {
+        for (const SConstituentTerm& term : *list)
+        {
+            if (term.number < 0 || term.number >= m_table->GetRowCount())
+                Fail(RecordFault::InvalidData, u"constituent row "_s + QString::number(term.number),
+                     __LINE__);
+            largest = std::max(largest, term.number);
+        }
+    }
+    m_constituentCount = largest + 1;
+    if (m_constituentCount < 1)
+        Fail(RecordFault::InvalidData, u"no constituents"_s, __LINE__);
+}
+
+double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
+{
+    double fraction = 0.0;
+    m_dayArguments.Update(time, m_zone, *m_table, m_constituentCount, fraction);
+    m_nodal.Update(time, m_zone, *m_table, m_constituentCount);
+    return fraction * 24 * 60;
+}
+
+const CHarmonicTerms& CStreamHarmonicPredictor::Terms(std::size_t k) const
+{
+    const std::vector<SConstituentTerm>& list = k == 0 ? m_firstList : m_secondList;
+    SPreparedList& prepared = m_prepared[k];
+    const std::int32_t day = m_dayArguments.GetDay();
+    if (prepared.day != day || prepared.nodalFirst != m_nodal.GetFirstDay() ||
+        prepared.nodalLast != m_nodal.GetLastDay())
+    {
+        const std::vector<double>& V = m_dayArguments.GetArguments();
+        const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            const SConstituentTerm& term = list[i];
+            const auto row = static_cast<std::size_t>(term.number);
+            prepared.terms.Set(i, V[row] + corrections[row].u - term.phase, m_table->GetSpeed(term.number),
+                               corrections[row].f * term.amplitude);
+        }
+        prepared.terms.Seal();
+        prepared.day = day;
+        prepared.nodalFirst = m_nodal.GetFirstDay();
+        prepared.nodalLast = m_nodal.GetLastDay();
+    }
+    return prepared.terms;
+}
+
+double CStreamHarmonicPredictor::ComputeComponent(std::size_t k, const pvc::CDateTime& time) const
+{
+    const double t = Prepare(time);
+    return Knots(k == 0 ? m_firstMean : m_secondMean) + Terms(k).SumHeight(t);
+}
+
+double CStreamHarmonicPredictor::ComputeComponentRate(std::size_t k, const pvc::CDateTime& time) const
+{
+    const double t = Prepare(time);
+    return Terms(k).SumRate(t);
+}
+
+pvc::CVelocity CStreamHarmonicPredictor::ComputeVelocity(const pvc::CDateTime& time) const
+{
+    if (!IsTwoComponent())
+    {
+        const double c = ComputeComponent(0, time) * kMetresPerSecondPerKnot;
+        return pvc::CVelocity::FromBrgAndSpeed(c >= 0 ? m_positiveBearing : m_negativeBearing, std::fabs(c));
+    }
+    const double north = ComputeComponent(0, time);
+    const double east = ComputeComponent(1, time);
+    const double rate = std::sqrt(north * north + east * east) * kMetresPerSecondPerKnot;
+    const pvc::CBrg bearing(std::atan2(east, north), pvc::CAngle::Radians);
+    return pvc::CVelocity::FromBrgAndSpeed(bearing, rate);
+}
+
+tagResultCode CStreamHarmonicPredictor::GetVelocityAt(const pvc::CDateTime& time,
+                                                      pvc::CVelocity& velocity) const
+{
+    velocity = ComputeVelocity(time);
+    return Result_Success;
+}
+
+double CStreamHarmonicPredictor::RateFunction(const pvc::CDateTime& time) const
+{
+    if (!IsTwoComponent())
+        return ComputeComponentRate(0, time);
+    const double north = ComputeComponent(0, time);
+    const double east = ComputeComponent(1, time);
+    const double speed = std::sqrt(north * north + east * east);
+    if (!(speed > 1e-30))
+        return 0.0;
+    return (north * ComputeComponentRate(0, time) + east * ComputeComponentRate(1, time)) / speed;
+}
+
+void CStreamHarmonicPredictor::FindMaxEbbFlood(std::vector<SVelocityEvent>& events,
+                                               const pvc::CDateTime& start,
+                                               const pvc::CDateTimeSpan& span) const
+{
+    events.clear();
+    std::vector<pvc::CDateTime> times;
+    ScanStreamEvents(
+        times, [this](const pvc::CDateTime& t) { return RateFunction(t); }, start, span, m_zone);
+    events.reserve(times.size());
+    for (const pvc::CDateTime& time : times)
+        events.push_back({time, ComputeVelocity(time)});
+}
+
+void CStreamHarmonicPredictor::FindSlackWater(std::vector<pvc::CDateTime>& times, const pvc::CDateTime& start,
+                                              const pvc::CDateTimeSpan& span) const
+{
+    times.clear();
+    if (IsTwoComponent())
+        return;
+    ScanStreamEvents(
+        times, [this](const pvc::CDateTime& t) { return ComputeComponent(0, t); }, start, span, m_zone);
+}
+
+void ScanStreamEvents(std::vector<pvc::CDateTime>& times,
+                      const std::function<double(const pvc::CDateTime&)>& F, const pvc::CDateTime& start,
+                      const pvc::CDateTimeSpan& span, const pvc::CTimeZone& zone)
+{
+    times.clear();
+    const double from = start.GetValue();
+    const double end = from + span.GetValue();
+    // Not-a-number, endless and far-off ranges ask for nothing that can be given.
+    if (!(end > from) || !(std::fabs(from) < kLargestDay && std::fabs(end) < kLargestDay))
+        return;
+    auto f = [&F](double x) { return F(pvc::CDateTime(x)); };
+
+    // The grid starts 1 ms after the station's midnight and is laid again at every day boundary.
+    const double day0 =
+        start.Truncate(pvc::CDateTime::Day, zone, pvc::CDateTime::AutomaticDst).GetValue() + kMillisecond;
+    if (!(std::fabs(day0 - from) <= 2.0))
+        return;
+    int k = 1;
+    double nextDay = day0 + 1.0;
+    double t = day0;
+    for (;;)
+    {
+        bool found = false;
+        double a = f(t);
+        if (std::fabs(a) <= kFlat)
+        {
+            found = true;
+        }
+        else
+        {
+            t += kStep;
+            double b = f(t);
+            if (std::fabs(b) < kFlat)
+            {
+                found = true;
+            }
+            else
+            {
+                for (;;)
+                {
+                    if (Sign(a) != Sign(b))
+                    {
+                        // Halve back and forth onto the sign change: to within half a minute.
+                        double h = kStep;
+                        for (int i = 0; i < 6; ++i)
+                        {
+                            h = Sign(a * b) * h / 2;
+                            a = b;
+                            t += h;
+                            b = f(t);
+                            if (std::fabs(b) < kFlat)
+                                break;
+                        }
+                        found = true;
+                        break;
+                    }
+                    if (t >= end || t >= nextDay)
+                        break;
+                    t += kStep;
+                    a = b;
+                    b = f(t);
+                    if (std::fabs(b) < kFlat)
+                    {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        }
+
+        const pvc::CDateTime te =
+            pvc::CDateTime(t).Truncate(pvc::CDateTime::Minute, zone, pvc::CDateTime::AutomaticDst);
+        if (te.GetValue() >= end)
+            break;
+        if (found && te.GetValue() >= from)
+        {
+            // An event close behind the previous one replaces it; one a little further is dropped.
+            if (!times.empty() && times.back().GetValue() + kStep / 2 > te.GetValue())
+                times.pop_back();
+            if (times.empty() || te.GetValue() > times.back().GetValue() + kStep)
+                times.push_back(te);
+        }
+        t += kStep;
+        if (t >= nextDay)
+        {
+            t = nextDay;
+            ++k;
+            nextDay = day0 + k;
+        }
+    }
+}
+} // namespace tide
