@@ -2,7 +2,8 @@
 // The port coclasses: harmonic (PortHarmonic), Zv harmonic (PortHarmonicZv) and secondary
 // (PortNonHarmonic). They share one shape: three interface generations served by one set of method
 // bodies, IDispatch from the newest, ISupportErrorInfo for the first generation, and a hidden reference
-// interface. Their prediction engines are not part of this build yet: every method answers E_NOTIMPL.
+// interface. A port whose engine is not part of this build yet answers E_NOTIMPL to every method; the
+// harmonic port is in module/PortHarmonic.h.
 
 #include "api/ZvkespLib.h"
 #include "module/ServerObject.h"
@@ -32,22 +33,22 @@ public:
         return iid == I1::iid || iid == IPort::iid ? S_OK : S_FALSE;
     }
 
-    HRESULT PredictedHeight(DATE, double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT PredictedHeight(DATE, double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
     HRESULT PredictedHWLW(DATE, double, VARIANT*, VARIANT*, VARIANT*) noexcept override { return E_NOTIMPL; }
     HRESULT get_ZoneTime(double*) noexcept override { return E_NOTIMPL; }
-    HRESULT HighestHW(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT LowestHW(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT HighestLW(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT LowestLW(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT HighestHW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT LowestHW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT HighestLW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT LowestLW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
     HRESULT get_TideType(int*) noexcept override { return E_NOTIMPL; }
     HRESULT get_HeightAvailable(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
     HRESULT get_HWLWAvailable(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
     HRESULT get_LevelsAvailable(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
-    HRESULT MeanSeaLevel(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT MeanSeaLevel(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
     HRESULT get_DaysToSprings(double*) noexcept override { return E_NOTIMPL; }
     HRESULT get_HWLWApproximate(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
-    HRESULT HighestAstronomicalTide(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT LowestAstronomicalTide(double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT HighestAstronomicalTide(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT LowestAstronomicalTide(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
 
     HRESULT ApproxTimeOfNearestSpringAndNeap(DATE, DATE*, DATE*) noexcept override { return E_NOTIMPL; }
     HRESULT ReferenceInformation(ReferenceInformationStruct*) noexcept override { return E_NOTIMPL; }
@@ -57,12 +58,6 @@ public:
     {
         return E_NOTIMPL;
     }
-};
-
-class CPortHarmonic : public CPortObject<IPortHarmonic3, IPortHarmonic2, IPortHarmonic, IReferencePort>
-{
-public:
-    HRESULT Load(short, short, BSTR, BSTR) noexcept override { return E_NOTIMPL; }
 };
 
 // Built as CPortHarmonic, over the Zv constituent table.

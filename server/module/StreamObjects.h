@@ -28,7 +28,7 @@ public:
         return iid == I1::iid || iid == ITidalStream::iid ? S_OK : S_FALSE;
     }
 
-    HRESULT PredictedVelocity(DATE, double*, double*, tagResultCode*) noexcept override { return E_NOTIMPL; }
+    HRESULT PredictedVelocity(DATE, double*, double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
     HRESULT PredictedMaxEbbFlood(DATE, double, VARIANT*, VARIANT*, VARIANT*) noexcept override
     {
         return E_NOTIMPL;
