@@ -847,3 +847,199 @@ TEST(SecondaryPortPredictor, ConstantDifferencesWithoutReferenceEvents)
               Result_NotAvailable);
     EXPECT_EQ(Metres(level), -1000.0);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// As the reference of a tidal diamond
+
+namespace
+{
+// Boston's events moved by a constant 20 minutes and raised 0.3 m (high) and 0.1 m (low), same zone.
+CRecordWriter Plain(int type = 4)
+{
+    CRecordWriter w(type);
+    const std::optional<int> two[2] = {20, 20};
+    w.TimeZone(300).TimeDifferences(two).Level(3, 0.3).Level(5, 0.3).Level(4, 0.1).Level(6, 0.1);
+    return w;
+}
+} // namespace
+
+TEST(SecondaryPortReference, CachedEventsGrowAtTheEndsAndRefillFarAway)
+{
+    SAttach attach;
+    const auto p = Main(Plain(), BostonReference(&attach));
+    const pvc::CDateTime start = Utc(2025, 9, 10);
+
+    std::vector<SEvent> first, second, whole;
+    p->GetCachedEvents(first, start, Days(3));
+    p->GetCachedEvents(second, start + Days(3), Days(3));
+    p->ConvertReferenceEvents(whole, start, Days(6));
+    ASSERT_GE(first.size(), 5u);
+    std::vector<SEvent> joined = first;
+    joined.insert(joined.end(), second.begin(), second.end());
+    if (!whole.empty() && whole.back().time >= start + Days(6))
+        whole.pop_back();
+    EXPECT_EQ(joined, whole);
+    for (std::size_t i = 1; i < joined.size(); ++i)
+        EXPECT_GT(joined[i].time, joined[i - 1].time);
+
+    // Inside the window: nothing asked of the reference.
+    const int asked = attach.source->requests;
+    std::vector<SEvent> inside;
+    p->GetCachedEvents(inside, start + Days(1), Days(4));
+    EXPECT_EQ(attach.source->requests, asked);
+    EXPECT_EQ(inside.front().time, std::find_if(whole.begin(), whole.end(),
+                                                [&](const SEvent& e) { return e.time >= start + Days(1); })
+                                       ->time);
+
+    // Twenty days on the window starts afresh.
+    std::vector<SEvent> later, expected;
+    p->GetCachedEvents(later, start + Days(26), Days(2));
+    EXPECT_GT(attach.source->requests, asked);
+    p->ConvertReferenceEvents(expected, start + Days(26), Days(2));
+    if (!expected.empty() && expected.back().time >= start + Days(28))
+        expected.pop_back();
+    EXPECT_EQ(later, expected);
+
+    // Each converted event: Boston's, 20 minutes later, with its height difference.
+    std::vector<SEvent> reference;
+    Boston()->GetEvents(reference, start + Days(26) + Days(-kHour), Days(2));
+    ASSERT_FALSE(later.empty());
+    const auto r =
+        std::find_if(reference.begin(), reference.end(),
+                     [&](const SEvent& e) {
+                         return std::fabs((e.time - later[0].time).GetValue() + 20 * kMinute) < kMillisecond;
+                     });
+    ASSERT_NE(r, reference.end());
+    EXPECT_NEAR(Metres(later[0].height), Metres(r->height) + (r->highWater ? 0.3 : 0.1), 1e-3);
+
+    std::vector<SEvent> none = {SEvent{}};
+    p->GetCachedEvents(none, start, Days(-1));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(SecondaryPortReference, ConvertedListsAreClosedCachedListsOpen)
+{
+    SScript script;
+    const pvc::CDateTime first = Utc(2025, 3, 10, 2);
+    script.Alternate(first, 12);
+    const std::optional<int> zero[2] = {0, 0};
+    const auto p = Main(CRecordWriter(4).TimeZone(0).TimeDifferences(zero).Level(3, 0.0).Level(6, 0.0),
+                        Scripted(script));
+    const pvc::CDateTime end = script.events[3].time;
+    std::vector<SEvent> closed, open;
+    p->ConvertReferenceEvents(closed, first, end - first);
+    p->GetCachedEvents(open, first, end - first);
+    ASSERT_EQ(closed.size(), 4u);
+    EXPECT_EQ(closed.back().time, end);
+    EXPECT_EQ(open.size(), 3u);
+
+    // The cache holds the event at its end; growing past it does not take that event twice.
+    p->GetCachedEvents(open, end, Days(1));
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.front().time, end);
+    p->GetCachedEvents(open, first, Days(2));
+    ASSERT_EQ(open.size(), 8u);
+    for (std::size_t i = 1; i < open.size(); ++i)
+        EXPECT_GT(open[i].time, open[i - 1].time);
+    // And likewise at its start.
+    p->GetCachedEvents(open, first + Days(-1), Days(3));
+    EXPECT_EQ(open.size(), 8u);
+}
+
+TEST(SecondaryPortReference, RangeAtATime)
+{
+    SScript script;
+    const pvc::CDateTime t = Utc(2025, 3, 10, 12);
+    script.Alternate(t + Days(kHour), 3, 4.0, 1.0); // nothing before the time
+    const std::optional<int> zero[2] = {0, 0};
+    const auto p = Main(CRecordWriter(4).TimeZone(0).TimeDifferences(zero).Level(3, 0.2).Level(6, -0.2),
+                        Scripted(script));
+    EXPECT_EQ(Metres(p->GetRangeAt(t)), 0.0);
+    // Between the first high and low water: high 4.2 (4.0 + 0.2 nearly), low 0.8.
+    EXPECT_NEAR(Metres(p->GetRangeAt(t + Days(3 * kHour))), 3.4, 1e-3);
+}
+
+TEST(SecondaryPortReference, NearestSpringAndNeapWithRanges)
+{
+    const auto p = Main(Plain(), BostonReference());
+    // A time two days after a full moon, before the neap that follows it.
+    const astro::CMoonPhaseSet phases = astro::CalculateEvents(Utc(2025, 8, 15), Days(40));
+    std::vector<pvc::CDateTime> moons; // new and full, in order
+    for (const astro::CMoonPhase& phase : phases)
+    {
+        if (phase.type == astro::CMoonPhase::NewMoon || phase.type == astro::CMoonPhase::FullMoon)
+            moons.push_back(phase.time);
+    }
+    const auto full =
+        std::find_if(phases.begin(), phases.end(),
+                     [](const astro::CMoonPhase& x) { return x.type == astro::CMoonPhase::FullMoon; });
+    ASSERT_NE(full, phases.end());
+    const auto k = std::find(moons.begin(), moons.end(), full->time) - moons.begin();
+    ASSERT_GT(k, 0);
+    ASSERT_LT(k + 1, static_cast<long>(moons.size()));
+    const pvc::CDateTime previousNeap = moons[k - 1] + (moons[k] - moons[k - 1]) * 0.5;
+    const pvc::CDateTime neap = moons[k] + (moons[k + 1] - moons[k]) * 0.5;
+    const pvc::CDateTime t = full->time + Days(2);
+
+    pvc::CDateTime spring, neapTime;
+    ASSERT_TRUE(p->GetNearestSpringAndNeap(t, spring, neapTime));
+    EXPECT_EQ(spring, full->time);
+    EXPECT_NEAR(neapTime.GetValue(), neap.GetValue(), kMillisecond);
+
+    pvc::CDistance springRange, neapRange;
+    pvc::CDateTime spring2, neap2;
+    ASSERT_TRUE(p->GetNearestSpringAndNeapWithRanges(t, spring2, springRange, neap2, neapRange));
+    EXPECT_EQ(spring2, spring);
+    EXPECT_EQ(neap2, neapTime);
+    // Springs interpolated between this full moon and the next new moon, neaps between the neaps around t.
+    auto lerp = [&](const pvc::CDateTime& a, const pvc::CDateTime& b)
+    {
+        const double c = (t - a).GetValue() / (b - a).GetValue();
+        return (1 - c) * Metres(p->GetRangeAt(a)) + c * Metres(p->GetRangeAt(b));
+    };
+    EXPECT_NEAR(Metres(springRange), lerp(full->time, moons[k + 1]), 1e-6);
+    EXPECT_NEAR(Metres(neapRange), lerp(previousNeap, neap), 1e-6);
+    EXPECT_GT(Metres(springRange), Metres(neapRange));
+    EXPECT_GT(Metres(neapRange), 1.5);
+}
+
+TEST(SecondaryPortReference, NoEventsNoSpringsAndNeaps)
+{
+    SScript script;
+    const auto p = Main(SecondaryInUtc(), Scripted(script));
+    pvc::CDateTime spring, neap;
+    pvc::CDistance springRange, neapRange;
+    // The moon phases are there, the ranges 0 m.
+    ASSERT_TRUE(p->GetNearestSpringAndNeapWithRanges(Utc(2025, 3, 10), spring, springRange, neap, neapRange));
+    EXPECT_EQ(Metres(springRange), 0.0);
+    EXPECT_EQ(Metres(neapRange), 0.0);
+}
+
+TEST(SecondaryPortReference, ReferenceInformation)
+{
+    std::array<pvc::CDistance, 12> seasonal;
+    pvc::CDistance hh, lh, hl, ll, msl;
+
+    // No level at all: false, the seasonal levels all the same.
+    const std::optional<int> two[2] = {10, -10};
+    const auto bare =
+        Main(CRecordWriter(4).TimeZone(300).TimeDifferences(two).MonthlyLevels(kSeasonal), BostonReference());
+    EXPECT_FALSE(bare->HasLevels());
+    EXPECT_FALSE(bare->GetReferenceInformation(seasonal, hh, lh, hl, ll, msl));
+    for (int m = 0; m < 12; ++m)
+        EXPECT_DOUBLE_EQ(Metres(seasonal[m]), kSeasonal[m]);
+    for (const auto* level : {&hh, &lh, &hl, &ll, &msl})
+        EXPECT_EQ(Metres(*level), -1000.0);
+
+    // Springs and neaps at high water, springs only at low water.
+    const auto p =
+        Main(CRecordWriter(4).TimeZone(300).TimeDifferences(two).Level(3, 0.5).Level(5, 0.3).Level(6, -0.2),
+             BostonReference());
+    ASSERT_TRUE(p->GetReferenceInformation(seasonal, hh, lh, hl, ll, msl));
+    EXPECT_NEAR(Metres(hh), 4.205 + 0.5, 1e-9);
+    EXPECT_NEAR(Metres(lh), 4.071 + 0.3, 1e-9);
+    EXPECT_EQ(Metres(hl), -1000.0);
+    EXPECT_NEAR(Metres(ll), 1.074 - 0.2, 1e-9);
+    EXPECT_EQ(Metres(msl), 0.0);
+    EXPECT_EQ(Metres(seasonal[5]), 0.0);
+}
