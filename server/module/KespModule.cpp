@@ -3,6 +3,7 @@
 #include "api/ZvkespLib.h"
 #include "module/KespApp.h"
 #include "module/PortHarmonic.h"
+#include "module/PortNonHarmonic.h"
 #include "module/PortObjects.h"
 #include "module/StreamObjects.h"
 

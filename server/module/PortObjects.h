@@ -3,7 +3,7 @@
 // (PortNonHarmonic). They share one shape: three interface generations served by one set of method
 // bodies, IDispatch from the newest, ISupportErrorInfo for the first generation, and a hidden reference
 // interface. A port whose engine is not part of this build yet answers E_NOTIMPL to every method; the
-// harmonic port is in module/PortHarmonic.h.
+// harmonic port is in module/PortHarmonic.h, the secondary port in module/PortNonHarmonic.h.
 
 #include "api/ZvkespLib.h"
 #include "module/ServerObject.h"
@@ -65,12 +65,5 @@ class CPortHarmonicZv : public CPortObject<IPortHarmonic3, IPortHarmonic2, IPort
 {
 public:
     HRESULT Load(short, short, BSTR, BSTR) noexcept override { return E_NOTIMPL; }
-};
-
-class CPortNonHarmonic
-    : public CPortObject<IPortNonHarmonic3, IPortNonHarmonic2, IPortNonHarmonic, IReferencePort_NonHarmonic>
-{
-public:
-    HRESULT Load(short, short, BSTR, BSTR, IPortHarmonic*) noexcept override { return E_NOTIMPL; }
 };
 } // namespace tide
