@@ -3,8 +3,11 @@
 #include "api/ZvkespLib.h"
 #include "module/KespApp.h"
 #include "module/PortHarmonic.h"
+#include "module/PortHarmonicZv.h"
 #include "module/PortNonHarmonic.h"
 #include "module/PortObjects.h"
+#include "module/StreamHarmonic.h"
+#include "module/StreamNonHarmonic.h"
 #include "module/StreamObjects.h"
 
 #include <new>

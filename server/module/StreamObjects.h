@@ -1,6 +1,7 @@
 #pragma once
-// The stream coclasses (StreamHarmonic, StreamNonHarmonic); the area collection (Areas) is in
-// module/Areas.h. Their engines are not part of this build yet: every method answers E_NOTIMPL.
+// What the stream coclasses share: two interface generations served by one set of method bodies, IDispatch
+// from the newer, ISupportErrorInfo for the first generation. The coclasses are in module/StreamHarmonic.h
+// and module/StreamNonHarmonic.h; the area collection (Areas) is in module/Areas.h.
 
 #include "api/ZvkespLib.h"
 #include "module/Areas.h"
@@ -26,35 +27,6 @@ public:
     HRESULT InterfaceSupportsErrorInfo(com::REFIID iid) noexcept override
     {
         return iid == I1::iid || iid == ITidalStream::iid ? S_OK : S_FALSE;
-    }
-
-    HRESULT PredictedVelocity(DATE, double*, double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT PredictedMaxEbbFlood(DATE, double, VARIANT*, VARIANT*, VARIANT*) noexcept override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT PredictedSlackWater(DATE, double, VARIANT*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_ZoneTime(double*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_DaysToSprings(double*) noexcept override { return E_NOTIMPL; }
-};
-
-class CStreamHarmonic : public CStreamObject<IStreamHarmonic2, IStreamHarmonic>
-{
-public:
-    HRESULT Load(short, short, BSTR, BSTR) noexcept override { return E_NOTIMPL; }
-};
-
-class CStreamNonHarmonic : public CStreamObject<IStreamNonHarmonic2, IStreamNonHarmonic>
-{
-public:
-    HRESULT TidalDiamondData(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT_BOOL*) noexcept override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT Load(short, short, BSTR, BSTR, IPortHarmonic*) noexcept override { return E_NOTIMPL; }
-    HRESULT Load_NonHarmonic(short, short, BSTR, BSTR, IPortNonHarmonic*) noexcept override
-    {
-        return E_NOTIMPL;
     }
 };
 } // namespace tide
