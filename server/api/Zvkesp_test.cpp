@@ -392,11 +392,11 @@ TEST_F(ZvkespClient, GenerationsShareOneObjectAndNewerBasesShareTheirTable)
     ASSERT_TRUE(zv);
     IPort3Ptr port3(zv);
     EXPECT_EQ(static_cast<void*>(port3.GetInterfacePtr()), static_cast<void*>(zv.GetInterfacePtr()));
-    // Load is the last slot of IPortHarmonic3; its engine is not built yet.
-    EXPECT_EQ(zv->Load(1, 14, nullptr, nullptr), E_NOTIMPL);
+    // Load is the last slot of IPortHarmonic3 and of IPortHarmonic: both refuse an empty record.
+    EXPECT_EQ(zv->Load(1, 14, nullptr, nullptr), E_INVALIDARG);
     IPortHarmonicPtr first(zv);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->Load(1, 14, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(first->Load(1, 14, nullptr, nullptr), E_INVALIDARG);
     // A port is no stream: the query gives a null pointer, no exception.
     ITidalStream2Ptr stream(zv);
     EXPECT_FALSE(stream);

@@ -3,7 +3,8 @@
 // (PortNonHarmonic). They share one shape: three interface generations served by one set of method
 // bodies, IDispatch from the newest, ISupportErrorInfo for the first generation, and a hidden reference
 // interface. A port whose engine is not part of this build yet answers E_NOTIMPL to every method; the
-// harmonic port is in module/PortHarmonic.h, the secondary port in module/PortNonHarmonic.h.
+// harmonic port is in module/PortHarmonic.h, the Zv harmonic port in module/PortHarmonicZv.h, the
+// secondary port in module/PortNonHarmonic.h.
 
 #include "api/ZvkespLib.h"
 #include "module/ServerObject.h"
@@ -58,12 +59,5 @@ public:
     {
         return E_NOTIMPL;
     }
-};
-
-// Built as CPortHarmonic, over the Zv constituent table.
-class CPortHarmonicZv : public CPortObject<IPortHarmonic3, IPortHarmonic2, IPortHarmonic, IReferencePort>
-{
-public:
-    HRESULT Load(short, short, BSTR, BSTR) noexcept override { return E_NOTIMPL; }
 };
 } // namespace tide
