@@ -1,0 +1,143 @@
+// What the COM layer adds to a harmonic height: PredictedHeight through IPortHarmonic3 of a PortHarmonic
+// object made by CLSID, against the predictor called directly, for a display stepping a minute at a time;
+// and a day of high and low waters as arrays against the predictor's event list.
+
+#include "api/ZvkespLib.h"
+#include "com/Activation.h"
+#include "com/ComBSTR.h"
+#include "com/ComVariant.h"
+#include "engine/Harmonics.h"
+#include "engine/PortHarmonicPredictor.h"
+#include "recordwriter/RecordWriter.h"
+#include "registry/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr double kOleOffset = 693960.0;
+constexpr DATE kStart = 45901.0; // 2025-09-01 00:00 UTC
+constexpr double kMinute = 1.0 / 1440.0;
+
+QByteArray Boston()
+{
+    const QString relative = u"server/testdata/stations/boston.json"_s;
+    for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
+    {
+        QFile file(dir.filePath(relative));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return {};
+}
+
+// The server registered into a registry of our own, one loaded Boston port, and the same station as a
+// predictor of our own.
+struct SSetup
+{
+    QTemporaryDir folder;
+    com::CComPtr<IPortHarmonic3> port;
+    std::unique_ptr<tide::CPortHarmonicPredictor> direct;
+    bool ok = false;
+
+    SSetup()
+    {
+        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(folder.filePath(u"registry"_s)));
+        reg::ResetForTests();
+        void* library = dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        const QByteArray json = Boston();
+        if (!library || json.isEmpty() || FAILED(com::CoInitialize(nullptr)))
+            return;
+        const auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
+        if (!registerServer || registerServer() != S_OK || port.CoCreateInstance(CLSID_PortHarmonic) != S_OK)
+            return;
+        const recordwriter::CRecordWriter writer = recordwriter::FromJson(json);
+        const com::CComBSTR text(writer.Enciphered(3, 1, u"0123")), number(u"0123"_s);
+        if (port->Load(3, 1, text, number) != S_OK)
+            return;
+        direct = std::make_unique<tide::CPortHarmonicPredictor>(writer.PlainText().c_str(),
+                                                                std::make_shared<const tide::CHarmonics>());
+        ok = true;
+    }
+};
+
+SSetup& Setup()
+{
+    static SSetup setup;
+    return setup;
+}
+
+void PredictedHeightThroughCom(benchmark::State& state)
+{
+    SSetup& s = Setup();
+    if (!s.ok)
+        return state.SkipWithError("the server could not be loaded");
+    DATE t = kStart;
+    double height = 0;
+    tagResultCode result = Result_NotInitialised;
+    for (auto _ : state)
+    {
+        s.port->PredictedHeight(t, &height, &result);
+        benchmark::DoNotOptimize(height);
+        t += kMinute;
+    }
+}
+BENCHMARK(PredictedHeightThroughCom);
+
+void PredictedHeightDirect(benchmark::State& state)
+{
+    SSetup& s = Setup();
+    if (!s.ok)
+        return state.SkipWithError("the server could not be loaded");
+    DATE t = kStart;
+    pvc::CDistance height;
+    for (auto _ : state)
+    {
+        s.direct->GetHeight(pvc::CDateTime(t + kOleOffset), height);
+        benchmark::DoNotOptimize(height);
+        t += kMinute;
+    }
+}
+BENCHMARK(PredictedHeightDirect);
+
+// The same day again: the event cache answers, so this is the packing into arrays.
+void PredictedHWLWOneDayThroughCom(benchmark::State& state)
+{
+    SSetup& s = Setup();
+    if (!s.ok)
+        return state.SkipWithError("the server could not be loaded");
+    com::CComVariant times, heights, flags;
+    for (auto _ : state)
+    {
+        s.port->PredictedHWLW(kStart, 1.0, &times, &heights, &flags);
+        benchmark::DoNotOptimize(times.parray);
+    }
+}
+BENCHMARK(PredictedHWLWOneDayThroughCom);
+
+void GetEventsOneDayDirect(benchmark::State& state)
+{
+    SSetup& s = Setup();
+    if (!s.ok)
+        return state.SkipWithError("the server could not be loaded");
+    std::vector<tide::SEvent> events;
+    for (auto _ : state)
+    {
+        s.direct->GetEvents(events, pvc::CDateTime(kStart + kOleOffset), pvc::CDateTimeSpan::FromDays(1));
+        benchmark::DoNotOptimize(events.data());
+    }
+}
+BENCHMARK(GetEventsOneDayDirect);
+} // namespace
