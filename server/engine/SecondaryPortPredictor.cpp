@@ -20,6 +20,9 @@ constexpr double kWindowDays = 10.0;
 // Tries of a height search; the window doubles from one day to 32.
 constexpr int kHeightTries = 6;
 const pvc::CDistance kNotAvailable(-1000.0, pvc::CDistance::Metres);
+// No two zones lie further apart than this (days); beyond it a zone is a broken record, whose shift would
+// not even fit the table's seconds.
+constexpr double kLargestZoneDifference = 2.0;
 
 [[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
 {
@@ -166,7 +169,10 @@ CPortNonHarmonicPredictor::CPortNonHarmonicPredictor(const char* record,
     // The record's differences run from the reference's zone time to ours; the table holds UTC differences.
     if (!(m_reference->GetTimeZone() == m_zone))
     {
-        const auto shift = static_cast<std::int32_t>(BiasDifference() * 86400.0);
+        const double difference = BiasDifference();
+        if (!(std::fabs(difference) <= kLargestZoneDifference))
+            Fail(RecordFault::InvalidData, u"zone too far from the reference's"_s, __LINE__);
+        const auto shift = static_cast<std::int32_t>(difference * 86400.0);
         for (auto& row : m_table)
         {
             for (std::int32_t& seconds : row)
@@ -646,7 +652,10 @@ CPortConstantDifferencePredictor::CPortConstantDifferencePredictor(const char* r
     // The record's differences run from the reference's zone time to ours; keep UTC differences.
     if (!(m_reference->GetTimeZone() == m_zone))
     {
-        const double minutes = (StandardBias(m_zone) - StandardBias(m_reference->GetTimeZone())) * 1440.0;
+        const double difference = StandardBias(m_zone) - StandardBias(m_reference->GetTimeZone());
+        if (!(std::fabs(difference) <= kLargestZoneDifference))
+            Fail(RecordFault::InvalidData, u"zone too far from the reference's"_s, __LINE__);
+        const double minutes = difference * 1440.0;
         const auto shift = static_cast<std::int32_t>(std::round(minutes));
         for (std::int16_t& difference : m_timeDifferences)
             difference = static_cast<std::int16_t>(difference + shift);

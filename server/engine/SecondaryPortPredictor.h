@@ -67,7 +67,8 @@ public:
     // version, which decides how the time differences are read. Throws CRecordException: "Wrong type of
     // data" for another record type, "Missing data" without the zone or, for four time differences, their
     // reference times, "Invalid data" for a record a reader refuses, reference hours outside
-    // 0 <= first < second <= 12, or a reference without levels.
+    // 0 <= first < second <= 12, a zone more than two days from the reference's, or a reference without
+    // levels.
     CPortNonHarmonicPredictor(const char* record, const ReferenceSourceFactory& reference, short nDAV);
     CPortNonHarmonicPredictor(const CPortNonHarmonicPredictor&) = delete;
     CPortNonHarmonicPredictor& operator=(const CPortNonHarmonicPredictor&) = delete;
@@ -183,7 +184,8 @@ class CPortConstantDifferencePredictor
 {
 public:
     // As CPortNonHarmonicPredictor for record type 18. "Invalid data" also when the time differences are
-    // not exactly two values (or absent); "Missing data" without the zone or the height differences.
+    // not exactly two values (or absent) and for a zone more than two days from the reference's; "Missing
+    // data" without the zone or the height differences.
     CPortConstantDifferencePredictor(const char* record, const ReferenceSourceFactory& reference, short nDAV);
     CPortConstantDifferencePredictor(const CPortConstantDifferencePredictor&) = delete;
     CPortConstantDifferencePredictor& operator=(const CPortConstantDifferencePredictor&) = delete;

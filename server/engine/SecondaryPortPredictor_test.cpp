@@ -338,6 +338,7 @@ TEST(SecondaryPortPredictor, RecordFaults)
         {"hour beyond 12", withHours(0, 360, 0, 780), RecordFault::InvalidData},
         {"negative hour", withHours(-60, 360, 0, 360), RecordFault::InvalidData},
         {"huge hour", withHours(0, 360, 0, 2000000000), RecordFault::InvalidData},
+        {"zone days from the reference's", SecondaryInUtc().TimeZone(2000000000), RecordFault::InvalidData},
     };
     for (const auto& c : cases)
     {
@@ -379,6 +380,8 @@ TEST(SecondaryPortPredictor, ConstantDifferenceRecordFaults)
          RecordFault::MissingData},
         {"no zone", CRecordWriter(18).LevelPair(0.2, -0.1).Raw(11, {"30", "-15"}), RecordFault::MissingData},
         {"main type", SecondaryInUtc(), RecordFault::WrongType},
+        {"zone days from the reference's", record({"30", "-15"}).TimeZone(-2000000000),
+         RecordFault::InvalidData},
     };
     for (const auto& c : cases)
     {
