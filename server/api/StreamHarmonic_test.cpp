@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -249,6 +250,25 @@ TEST_F(StreamHarmonicClient, FailedLoadsSayWhyAndKeepTheStream)
     ASSERT_EQ(m_stream->PredictedVelocity(kMarch2006, &rate2, &bearing2, &result), S_OK);
     EXPECT_EQ(result, Result_Success);
     EXPECT_EQ(std::make_pair(rate2, bearing2), std::make_pair(rate, bearing)) << "the earlier stream answers";
+}
+
+TEST_F(StreamHarmonicClient, OddTimesAndSpansAreNoCrash)
+{
+    ASSERT_EQ(Load(recordwriter::FromJson(StationJson("rotary_stream"))), S_OK);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double t : {nan, inf, -inf, 1e300, -1e300, -700000.0, 0.0})
+    {
+        double rate = -1, bearing = -1;
+        tagResultCode result = Result_NotInitialised;
+        EXPECT_EQ(m_stream->PredictedVelocity(t, &rate, &bearing, &result), S_OK) << t;
+        EXPECT_EQ(result, Result_Success);
+        for (const double days : {nan, inf, -inf, 1e300, 1.0})
+        {
+            const SMaxima maxima = Maxima(m_stream.p, t, days);
+            EXPECT_EQ(maxima.times.size(), maxima.rates.size());
+        }
+    }
 }
 
 TEST_F(StreamHarmonicClient, MalformedArrayVariantsAreRefused)
