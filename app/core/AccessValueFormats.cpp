@@ -62,6 +62,21 @@ std::shared_ptr<pvcui::CDistanceFormatterDB> CAccess_ValueFormats::GetDistanceFo
     return m_app.registries.distances;
 }
 
+std::shared_ptr<pvcui::CLatLonFormatterDB> CAccess_ValueFormats::GetPortLatLonFormatterDB() const
+{
+    return m_app.registries.portLatLons;
+}
+
+std::shared_ptr<pvcui::CLatLonFormatterDB> CAccess_ValueFormats::GetStreamLatLonFormatterDB() const
+{
+    return m_app.registries.streamLatLons;
+}
+
+std::shared_ptr<pvcui::CLatLonFormatterDB> CAccess_ValueFormats::GetToolbarLatLonFormatterDB() const
+{
+    return m_app.registries.toolbarLatLons;
+}
+
 std::shared_ptr<pvcui::CAngleFormatterDB> CAccess_ValueFormats::GetCelestialAltitudeFormatterDB() const
 {
     return m_app.registries.celestialAltitudes;

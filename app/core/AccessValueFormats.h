@@ -45,6 +45,9 @@ public:
     std::shared_ptr<pvcui::CDistanceFormatterDB> GetMslHeightFormatterDB() const;
     std::shared_ptr<pvcui::CDistanceFormatterDB> GetDepthFormatterDB() const;
     std::shared_ptr<pvcui::CDistanceFormatterDB> GetDistanceFormatterDB() const;
+    std::shared_ptr<pvcui::CLatLonFormatterDB> GetPortLatLonFormatterDB() const;
+    std::shared_ptr<pvcui::CLatLonFormatterDB> GetStreamLatLonFormatterDB() const;
+    std::shared_ptr<pvcui::CLatLonFormatterDB> GetToolbarLatLonFormatterDB() const;
     std::shared_ptr<pvcui::CAngleFormatterDB> GetCelestialAltitudeFormatterDB() const;
     std::shared_ptr<pvcui::CBrgFormatterAbsDB> GetCelestialAzimuthFormatterDB() const;
     std::shared_ptr<pvcui::CBrgFormatterAbsDB> GetStreamBrgFormatterDB() const;

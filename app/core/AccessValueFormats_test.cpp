@@ -137,6 +137,9 @@ TEST_F(AccessValueFormatsTest, AccessorsHandOutTheApplicationsRegistries)
     EXPECT_EQ(m_access.GetMslHeightFormatterDB(), dbs.meanSeaLevelHeights);
     EXPECT_EQ(m_access.GetDepthFormatterDB(), dbs.depths);
     EXPECT_EQ(m_access.GetDistanceFormatterDB(), dbs.distances);
+    EXPECT_EQ(m_access.GetPortLatLonFormatterDB(), dbs.portLatLons);
+    EXPECT_EQ(m_access.GetStreamLatLonFormatterDB(), dbs.streamLatLons);
+    EXPECT_EQ(m_access.GetToolbarLatLonFormatterDB(), dbs.toolbarLatLons);
     EXPECT_EQ(m_access.GetCelestialAltitudeFormatterDB(), dbs.celestialAltitudes);
     EXPECT_EQ(m_access.GetCelestialAzimuthFormatterDB(), dbs.celestialAzimuths);
     EXPECT_EQ(m_access.GetStreamBrgFormatterDB(), dbs.streamBearings);

@@ -35,6 +35,13 @@ template <class Fmt> std::shared_ptr<pvcui::CBrgFormatterAbsDB> WholeDegrees()
         std::vector<std::pair<int, pvcui::CBrgFormatterAbsDB::FormatterPtr>>{
             {0, std::make_shared<Fmt>(pvc::CBrg::True, 1)}});
 }
+
+// One position format, filed under the key the application's position registries use.
+std::shared_ptr<pvcui::CLatLonFormatterDB> OneLatLonFormat(std::shared_ptr<pvcui::CLatLonFormatter> format)
+{
+    return std::make_shared<pvcui::CLatLonFormatterDB>(
+        std::vector<std::pair<int, pvcui::CLatLonFormatterDB::FormatterPtr>>{{7, std::move(format)}});
+}
 } // namespace
 
 SFormatterDBs CreateFormatterDBs()
@@ -74,6 +81,22 @@ SFormatterDBs CreateFormatterDBs()
                 std::make_shared<pvcui::CDistanceFmtUnsigned>(
                     3, 0, CDistance::NauticalMiles, u'.', pvcui::CDistanceFormatter::RoundHalfAwayFromZero)});
         dbs.distances->unit = CDistance::NauticalMiles;
+    }
+    {
+        const env::CContextScope scope(u"Setting formats for latlon for ports", nullptr, __FILE__, __LINE__);
+        dbs.portLatLons = OneLatLonFormat(std::make_shared<pvcui::CLatLonFmtGeodeticDMM>(u'\''));
+    }
+    {
+        const env::CContextScope scope(u"Setting formats for latlon for streams", nullptr, __FILE__,
+                                       __LINE__);
+        dbs.streamLatLons =
+            OneLatLonFormat(std::make_shared<pvcui::CLatLonFmtGeodeticDMM_MM>(u'.', u'\'', false));
+    }
+    {
+        const env::CContextScope scope(u"Setting formats for latlon for the toolbar", nullptr, __FILE__,
+                                       __LINE__);
+        dbs.toolbarLatLons =
+            OneLatLonFormat(std::make_shared<pvcui::CLatLonFmtGeodeticDDDMM_M>(u'.', u'\'', false));
     }
     {
         const env::CContextScope scope(u"Setting formats for Celestial Altitude", nullptr, __FILE__,

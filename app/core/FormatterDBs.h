@@ -4,6 +4,7 @@
 
 #include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/FormatterDB.h"
+#include "pvcui/LatLonFormatterDB.h"
 
 #include <memory>
 
@@ -21,6 +22,11 @@ struct SFormatterDBs
     std::shared_ptr<pvcui::CDistanceFormatterDB> depths;
     // Nautical miles.
     std::shared_ptr<pvcui::CDistanceFormatterDB> distances;
+    // Positions of ports (degrees and whole minutes), of tidal streams (hundredths of a minute) and in
+    // the toolbar (tenths of a minute), each one format.
+    std::shared_ptr<pvcui::CLatLonFormatterDB> portLatLons;
+    std::shared_ptr<pvcui::CLatLonFormatterDB> streamLatLons;
+    std::shared_ptr<pvcui::CLatLonFormatterDB> toolbarLatLons;
     std::shared_ptr<pvcui::CAngleFormatterDB> celestialAltitudes;
     std::shared_ptr<pvcui::CBrgFormatterAbsDB> celestialAzimuths;
     std::shared_ptr<pvcui::CBrgFormatterAbsDB> streamBearings;

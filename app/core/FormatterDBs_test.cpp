@@ -74,6 +74,26 @@ TEST_F(FormatterDBsTest, EachQuantityStartsWithItsFormattersAndChoice)
     EXPECT_EQ(dbs.distances->unit, CDistance::NauticalMiles);
     EXPECT_EQ(Format(*dbs.distances, 12345), u"6.67 nM");
 
+    pvc::CGeoPoint point;
+    point.SetLatLon(52.5, 4.25, 0, pvc::CAngle::Degrees, false);
+    const struct
+    {
+        const char* what;
+        const pvcui::CLatLonFormatterDB& db;
+        const char16_t* position;
+    } positions[] = {
+        {"ports", *dbs.portLatLons, u"52\u00B030'N 4\u00B015'E"},
+        {"streams", *dbs.streamLatLons, u"52\u00B030.00'N 4\u00B015.00'E"},
+        {"toolbar", *dbs.toolbarLatLons, u"52\u00B030.0'N 004\u00B015.0'E"},
+    };
+    for (const auto& p : positions)
+    {
+        // Each holds its one format under key 7, which the current index falls back to.
+        EXPECT_EQ(p.db.GetCurrent(), p.db.Get(7)) << p.what;
+        EXPECT_EQ(pvcui::FormatLatLon(point, *p.db.GetCurrent(), true, true), QString::fromUtf16(p.position))
+            << p.what;
+    }
+
     QString text;
     EXPECT_EQ(dbs.celestialAltitudes->Get(unsigned(dbs.celestialAltitudes->index))
                   ->Format(text, pvc::CAngle(-12.6, pvc::CAngle::Degrees)),
