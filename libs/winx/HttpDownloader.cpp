@@ -53,17 +53,17 @@ bool ParseContentRange(const QString& text, qint64& first, qint64& last, qint64&
     const QString t = text.trimmed();
     if (!t.startsWith(u"bytes ", Qt::CaseInsensitive))
         return false;
-    const QString spec = t.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf(u'-');
-    const qsizetype slash = spec.indexOf(u'/');
+    const QString range = t.mid(6).trimmed();
+    const qsizetype dash = range.indexOf(u'-');
+    const qsizetype slash = range.indexOf(u'/');
     if (dash <= 0 || slash < dash)
         return false;
     bool okFirst = false;
     bool okLast = false;
-    first = spec.left(dash).toLongLong(&okFirst);
-    last = spec.mid(dash + 1, slash - dash - 1).toLongLong(&okLast);
+    first = range.left(dash).toLongLong(&okFirst);
+    last = range.mid(dash + 1, slash - dash - 1).toLongLong(&okLast);
     bool okTotal = false;
-    total = spec.mid(slash + 1).toLongLong(&okTotal);
+    total = range.mid(slash + 1).toLongLong(&okTotal);
     if (!okTotal)
         total = -1;
     return okFirst && okLast;
