@@ -7,8 +7,6 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "registry/Registry.h"
 
-#include "astro/MoonPhase.h"
-
 #include <algorithm>
 #include <bitset>
 #include <cmath>
@@ -177,7 +175,7 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
         }
     }
     m_constituentCount = largest + 1;
-    m_springsOffset = pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings));
+    m_springsAndNeaps = CSpringNeapList(pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings)));
     if (m_constituentCount < 1)
         Fail(RecordFault::InvalidData, u"no constituents"_s, __LINE__);
 }
@@ -388,68 +386,12 @@ bool CPortHarmonicPredictor::GetReferenceInformation(std::span<pvc::CDistance, 1
     meanSeaLevel = m_meanSeaLevel;
     return true;
 }
-} // namespace tide
-
-namespace tide
-{
-void CPortHarmonicPredictor::UpdateSpringsAndNeaps(const pvc::CDateTime& time) const
-{
-    if (!m_springsAndNeaps)
-        m_springsAndNeaps.emplace();
-    std::vector<SSpringNeap>& list = *m_springsAndNeaps;
-    const std::size_t n = list.size();
-    if (n > 0 && (n < 4 || time <= list[1].time || time > list[n - 2].time))
-        list.clear();
-    if (!list.empty())
-        return;
-
-    // Springs follow new and full moon by the station's days to springs; neaps lie half-way between.
-    const astro::CMoonPhaseSet phases =
-        astro::CalculateEvents(time.SubtractSpan(pvc::CDateTimeSpan(30.0)), pvc::CDateTimeSpan(60.0));
-    bool first = true;
-    pvc::CDateTime previous;
-    for (const astro::CMoonPhase& phase : phases)
-    {
-        if (phase.type != astro::CMoonPhase::NewMoon && phase.type != astro::CMoonPhase::FullMoon)
-            continue;
-        const pvc::CDateTime spring = phase.time + m_springsOffset;
-        if (!first)
-        {
-            const pvc::CDateTime neap(previous.GetValue() + (spring.GetValue() - previous.GetValue()) * 0.5);
-            list.push_back({neap, 0, GetRangeAt(neap)});
-        }
-        list.push_back({spring, 1, GetRangeAt(spring)});
-        previous = spring;
-        first = false;
-    }
-}
-
-std::size_t CPortHarmonicPredictor::FindSpringNeapPair(const pvc::CDateTime& time) const
-{
-    UpdateSpringsAndNeaps(time);
-    const std::vector<SSpringNeap>& list = *m_springsAndNeaps;
-    const std::size_t n = list.size();
-    if (n <= 3)
-        return 0;
-    for (std::size_t i = 2; i <= n - 2; ++i)
-    {
-        if (list[i - 1].time < time && time <= list[i].time)
-            return i;
-    }
-    return 0;
-}
 
 bool CPortHarmonicPredictor::GetNearestSpringAndNeap(const pvc::CDateTime& time, pvc::CDateTime& spring,
                                                      pvc::CDateTime& neap) const
 {
-    const std::size_t i = FindSpringNeapPair(time);
-    if (i == 0)
-        return false;
-    const std::vector<SSpringNeap>& list = *m_springsAndNeaps;
-    const bool springAtI = list[i].kind == 1;
-    spring = list[springAtI ? i : i - 1].time;
-    neap = list[springAtI ? i - 1 : i].time;
-    return true;
+    return m_springsAndNeaps.GetNearest(
+        time, [this](const pvc::CDateTime& t) { return GetRangeAt(t); }, spring, neap);
 }
 
 bool CPortHarmonicPredictor::GetNearestSpringAndNeapWithRanges(const pvc::CDateTime& time,
@@ -458,28 +400,8 @@ bool CPortHarmonicPredictor::GetNearestSpringAndNeapWithRanges(const pvc::CDateT
                                                                pvc::CDateTime& neap,
                                                                pvc::CDistance& neapRange) const
 {
-    const std::size_t i = FindSpringNeapPair(time);
-    if (i == 0)
-        return false;
-    const std::vector<SSpringNeap>& list = *m_springsAndNeaps;
-    // The range of the entry at j, interpolated in time between the two entries of its kind around the
-    // time.
-    auto interpolated = [&](std::size_t j)
-    {
-        const std::size_t a = j == i ? i - 2 : i - 1;
-        const std::size_t b = j == i ? i : i + 1;
-        const double c =
-            (time.GetValue() - list[a].time.GetValue()) / (list[b].time.GetValue() - list[a].time.GetValue());
-        return pvc::CDistance((1 - c) * Metres(list[a].range) + c * Metres(list[b].range),
-                              pvc::CDistance::Metres);
-    };
-    const bool springAtI = list[i].kind == 1;
-    const std::size_t s = springAtI ? i : i - 1;
-    const std::size_t n = springAtI ? i - 1 : i;
-    spring = list[s].time;
-    neap = list[n].time;
-    springRange = interpolated(s);
-    neapRange = interpolated(n);
-    return true;
+    return m_springsAndNeaps.GetNearestWithRanges(
+        time, [this](const pvc::CDateTime& t) { return GetRangeAt(t); }, spring, springRange, neap,
+        neapRange);
 }
 } // namespace tide

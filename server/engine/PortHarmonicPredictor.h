@@ -14,6 +14,7 @@
 #include "engine/NodalCorrections.h"
 #include "engine/RecordReader.h"
 #include "engine/ResultCode.h"
+#include "engine/SpringNeapList.h"
 
 #include "pvc/DateTime.h"
 #include "pvc/DateTimeSpan.h"
@@ -23,21 +24,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
 namespace tide
 {
 class CHarmonics;
-
-// One spring or neap tide with the tidal range at its time.
-struct SSpringNeap
-{
-    pvc::CDateTime time;
-    std::uint8_t kind = 0; // 1 spring tide, 0 neap tide
-    pvc::CDistance range;
-};
 
 // How the search filters its turning points (record tag 34): the mode and six parameters, times in days.
 struct SFilterSettings
@@ -148,9 +140,6 @@ private:
     // The turning-point scan over [from, to) with its list and level (see FindTurningPoints).
     void Scan(std::vector<SEvent>& events, double from, double to, const std::vector<SConstituentTerm>& list,
               const pvc::CDistance& meanLevel) const;
-    void UpdateSpringsAndNeaps(const pvc::CDateTime& time) const;
-    // Index i of the enclosing pair (time[i - 1] < T <= time[i]) in the springs and neaps list, or 0.
-    std::size_t FindSpringNeapPair(const pvc::CDateTime& time) const;
 
     std::shared_ptr<const CHarmonics> m_table;
     pvc::CTimeZone m_zone;
@@ -179,8 +168,7 @@ private:
 
     mutable CNodalCorrections m_nodal;
     mutable CDayArguments m_dayArguments;
-    pvc::CDateTimeSpan m_springsOffset;
-    mutable std::optional<std::vector<SSpringNeap>> m_springsAndNeaps;
+    mutable CSpringNeapList m_springsAndNeaps;
     mutable CEventCache m_events;
     mutable std::array<SPreparedList, 2> m_prepared;
 };

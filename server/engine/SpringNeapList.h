@@ -3,19 +3,26 @@
 // springs, neaps lie half-way between, each with the tidal range at its time. The list covers about two
 // months and is kept while requests stay well inside it.
 
-#include "engine/PortHarmonicPredictor.h"
-
 #include "pvc/DateTime.h"
 #include "pvc/DateTimeSpan.h"
 #include "pvc/Distance.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace tide
 {
+// One spring or neap tide with the tidal range at its time.
+struct SSpringNeap
+{
+    pvc::CDateTime time;
+    std::uint8_t kind = 0; // 1 spring tide, 0 neap tide
+    pvc::CDistance range;
+};
+
 class CSpringNeapList
 {
 public:
