@@ -45,7 +45,11 @@ function(zv_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ZV_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zv_testing GTest::gmock GTest::gtest_main Threads::Threads)
+  # Readable Qt texts in failure messages of every test, without each test including the printers.
+  # Named relative to the include root that zv_testing adds, so command lines are the same in every
+  # clone and ccache can share results.
+  target_compile_options(${name} PRIVATE "SHELL:-include testing/QtPrinters.h")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZV_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 using pvc::CDistance;
 using pvc::CSpeed;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 class FormatterDBsTest : public testing::Test

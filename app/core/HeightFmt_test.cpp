@@ -11,11 +11,6 @@
 using namespace Qt::StringLiterals;
 using pvc::CDistance;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 using Factory = std::function<std::unique_ptr<pvcui::CDistanceFormatter>(int unit)>;

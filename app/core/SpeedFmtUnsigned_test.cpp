@@ -7,11 +7,6 @@
 using namespace Qt::StringLiterals;
 using pvc::CSpeed;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 QString Format(const pvcui::CSpeedFormatter& formatter, double knots)

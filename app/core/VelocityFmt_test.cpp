@@ -10,11 +10,6 @@ using pvc::CBrg;
 using pvc::CSpeed;
 using pvc::CVelocity;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 QString Format(const pvcui::CVelocityFormatter& formatter, const CVelocity& velocity, int reference = 3)

@@ -2,26 +2,19 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace pmx
 {
-using pmx::CFloatSegment;
-
+// Beside the class, where GoogleTest's lookup finds it.
 void PrintTo(const CFloatSegment& s, std::ostream* os)
 {
     *os << "(" << s.x1 << ", " << s.y1 << ")-(" << s.x2 << ", " << s.y2 << ")";
-}
-} // namespace
-
-namespace pmx
-{
-void PrintTo(const CFloatSegment& s, std::ostream* os)
-{
-    ::PrintTo(s, os);
 }
 } // namespace pmx
 
 namespace
 {
+using pmx::CFloatSegment;
+
 TEST(FloatSegment, ConstructionAndLength)
 {
     const CFloatSegment empty;

@@ -14,11 +14,6 @@ using pvc::CBrg;
 using pvc::CSpeed;
 using pvc::CVelocity;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 TEST(Angle, UnitsUseTheConstantsAsWritten)

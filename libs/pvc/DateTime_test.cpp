@@ -17,11 +17,6 @@ using pvc::CDateTime;
 using pvc::CDateTimeSpan;
 using pvc::CTimeZone;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 constexpr double HalfMs = 5.787037037037037e-9;

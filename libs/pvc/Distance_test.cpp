@@ -12,11 +12,6 @@
 using namespace Qt::StringLiterals;
 using pvc::CDistance;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 TEST(Distance, UnitsConvertThroughMetres)

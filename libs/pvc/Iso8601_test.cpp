@@ -8,11 +8,6 @@ using namespace Qt::StringLiterals;
 using pvc::CDateTime;
 using pvc::CTimeZone;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 constexpr int Automatic = CDateTime::AutomaticDst;

@@ -13,11 +13,6 @@ using pvcui::CAngleFmtDegs;
 using pvcui::CAngleFmtSeconds;
 using pvcui::CAngleFormatter;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 CAngle Degrees(double degrees)

@@ -13,11 +13,6 @@ using pvcui::CBrgFmtAbsMinutes;
 using pvcui::CBrgFmtAbsSeconds;
 using pvcui::CBrgFormatterAbs;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 CBrg Degrees(double degrees)

@@ -10,11 +10,6 @@ using pvc::CTimeZone;
 using pvcui::CDateTimeFormatterDB;
 using pvcui::CDateTimeSpanFormatterDB;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 constexpr LCID German = 1031;

@@ -10,11 +10,6 @@ using namespace Qt::StringLiterals;
 using pvc::CDateTime;
 using pvcui::CDateTimeFormatter;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 // Two instants within a millisecond of each other: values built from local parts carry half a

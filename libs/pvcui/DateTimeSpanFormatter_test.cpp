@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 using pvc::CDateTimeSpan;
 using pvcui::CDateTimeSpanFormatter;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 CDateTimeSpan Days(double days)

@@ -13,11 +13,6 @@ using pvc::CDistance;
 using pvcui::CDistanceFmtSigned;
 using pvcui::CDistanceFmtUnsigned;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 CDistance Metres(double metres)

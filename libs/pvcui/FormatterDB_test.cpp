@@ -11,11 +11,6 @@ using pvc::CDistance;
 using pvc::CSpeed;
 using namespace pvcui;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 class FormatterDBTest : public testing::Test

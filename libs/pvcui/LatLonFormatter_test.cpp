@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 using pvc::CGeoPoint;
 using pvcui::CLatLonFormatter;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 CGeoPoint LatLon(double lat, double lon)

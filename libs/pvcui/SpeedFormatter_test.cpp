@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 using pvc::CSpeed;
 using pvcui::CSpeedFmtSigned;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 QString Format(const pvcui::CSpeedFormatter& formatter, const CSpeed& speed)

@@ -14,11 +14,6 @@ using pvcui::CVelocityFmtMinutes;
 using pvcui::CVelocityFmtTenthsOfDeg;
 using pvcui::CVelocityFormatter;
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace
 {
 CVelocity Towards(double degrees, double metresPerSecond)
