@@ -6,6 +6,8 @@
 #include "pvc/DateTimeSpan.h"
 #include "pvc/Distance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,6 +43,26 @@ public:
                 const pvc::CDateTimeSpan& duration);
     // The same, with the missing parts found by find.
     void Update(const FindEvents& find, const pvc::CDateTime& start, const pvc::CDateTimeSpan& duration);
+
+    // The events with start <= time < start + duration, in time order, through the window brought up to
+    // date by source (a harmonic predictor or a FindEvents). A span or start that is not a number, a
+    // negative span and an endless one ask for nothing that can be given: no events.
+    template <class Source>
+    void Fetch(std::vector<SEvent>& events, const Source& source, const pvc::CDateTime& start,
+               const pvc::CDateTimeSpan& duration)
+    {
+        events.clear();
+        const double from = start.GetValue();
+        const double span = duration.GetValue();
+        if (!(span >= 0) || !std::isfinite(span) || !std::isfinite(from))
+            return;
+        Update(source, start, duration);
+        const double to = from + span;
+        auto first = std::lower_bound(m_events.begin(), m_events.end(), from,
+                                      [](const SEvent& e, double t) { return e.time.GetValue() < t; });
+        for (auto it = first; it != m_events.end() && it->time.GetValue() < to; ++it)
+            events.push_back(*it);
+    }
 
     const pvc::CDateTime& GetStart() const { return m_start; }
     const pvc::CDateTime& GetEnd() const { return m_end; }

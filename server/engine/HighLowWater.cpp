@@ -67,19 +67,7 @@ bool MoreExtreme(const SEvent& other, const SEvent& e)
 void CPortHarmonicPredictor::GetEvents(std::vector<SEvent>& events, const pvc::CDateTime& start,
                                        const pvc::CDateTimeSpan& duration) const
 {
-    events.clear();
-    const double from = start.GetValue();
-    const double span = duration.GetValue();
-    // Not-a-number and endless spans ask for nothing that can be given.
-    if (!(span >= 0) || !std::isfinite(span) || !std::isfinite(from))
-        return;
-    m_events.Update(*this, start, duration);
-    const std::vector<SEvent>& cached = m_events.GetEvents();
-    const double to = from + span;
-    auto first = std::lower_bound(cached.begin(), cached.end(), from,
-                                  [](const SEvent& e, double t) { return Time(e) < t; });
-    for (auto it = first; it != cached.end() && Time(*it) < to; ++it)
-        events.push_back(*it);
+    m_events.Fetch(events, *this, start, duration);
 }
 
 void CEventCache::Update(const CPortHarmonicPredictor& predictor, const pvc::CDateTime& start,

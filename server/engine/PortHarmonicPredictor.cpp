@@ -20,7 +20,6 @@ namespace
 constexpr double kEightHours = 0.3333333333333333;
 // Filter times beyond this are no tide's and would make the search run for ages.
 constexpr double kLongestFilterTime = 10.0;
-const pvc::CDistance kNotAvailable(-1000.0, pvc::CDistance::Metres);
 
 [[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
 {
@@ -90,20 +89,16 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
             ok = reader.ReadConstituents(m_secondList);
             break;
         case 3:
-            ok = reader.ReadLevel(m_highestHigh);
-            m_hasHighestHigh = true;
+            ok = m_highestHigh.Read(reader);
             break;
         case 4:
-            ok = reader.ReadLevel(m_highestLow);
-            m_hasHighestLow = true;
+            ok = m_highestLow.Read(reader);
             break;
         case 5:
-            ok = reader.ReadLevel(m_lowestHigh);
-            m_hasLowestHigh = true;
+            ok = m_lowestHigh.Read(reader);
             break;
         case 6:
-            ok = reader.ReadLevel(m_lowestLow);
-            m_hasLowestLow = true;
+            ok = m_lowestLow.Read(reader);
             break;
         case 7:
             ok = reader.ReadLevel(m_meanSeaLevel);
@@ -134,12 +129,10 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
             break;
         }
         case 37:
-            ok = reader.ReadLevel(m_highestAstronomical);
-            m_hasHighestAstronomical = true;
+            ok = m_highestAstronomical.Read(reader);
             break;
         case 38:
-            ok = reader.ReadLevel(m_lowestAstronomical);
-            m_hasLowestAstronomical = true;
+            ok = m_lowestAstronomical.Read(reader);
             break;
         default:
             continue;
@@ -325,41 +318,34 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
         flush();
 }
 
-tagResultCode CPortHarmonicPredictor::Level(bool present, const pvc::CDistance& value,
-                                            pvc::CDistance& level) const
-{
-    level = present ? value : kNotAvailable;
-    return present ? Result_Success : Result_NotAvailable;
-}
-
 tagResultCode CPortHarmonicPredictor::GetHighestHW(pvc::CDistance& level) const
 {
-    return Level(m_hasHighestHigh, m_highestHigh, level);
+    return m_highestHigh.Get(level);
 }
 
 tagResultCode CPortHarmonicPredictor::GetLowestHW(pvc::CDistance& level) const
 {
-    return Level(m_hasLowestHigh, m_lowestHigh, level);
+    return m_lowestHigh.Get(level);
 }
 
 tagResultCode CPortHarmonicPredictor::GetHighestLW(pvc::CDistance& level) const
 {
-    return Level(m_hasHighestLow, m_highestLow, level);
+    return m_highestLow.Get(level);
 }
 
 tagResultCode CPortHarmonicPredictor::GetLowestLW(pvc::CDistance& level) const
 {
-    return Level(m_hasLowestLow, m_lowestLow, level);
+    return m_lowestLow.Get(level);
 }
 
 tagResultCode CPortHarmonicPredictor::GetHighestAstronomicalTide(pvc::CDistance& level) const
 {
-    return Level(m_hasHighestAstronomical, m_highestAstronomical, level);
+    return m_highestAstronomical.Get(level);
 }
 
 tagResultCode CPortHarmonicPredictor::GetLowestAstronomicalTide(pvc::CDistance& level) const
 {
-    return Level(m_hasLowestAstronomical, m_lowestAstronomical, level);
+    return m_lowestAstronomical.Get(level);
 }
 
 tagResultCode CPortHarmonicPredictor::GetMeanSeaLevel(pvc::CDistance& level) const
@@ -376,13 +362,13 @@ bool CPortHarmonicPredictor::GetReferenceInformation(std::span<pvc::CDistance, 1
     std::copy(m_seasonal.begin(), m_seasonal.end(), seasonal.begin());
     if (!m_levelsAvailable)
     {
-        highestHigh = lowestHigh = highestLow = lowestLow = meanSeaLevel = kNotAvailable;
+        highestHigh = lowestHigh = highestLow = lowestLow = meanSeaLevel = kLevelNotAvailable;
         return false;
     }
-    highestHigh = m_highestHigh;
-    lowestHigh = m_lowestHigh;
-    highestLow = m_highestLow;
-    lowestLow = m_lowestLow;
+    highestHigh = m_highestHigh.value;
+    lowestHigh = m_lowestHigh.value;
+    highestLow = m_highestLow.value;
+    lowestLow = m_lowestLow.value;
     meanSeaLevel = m_meanSeaLevel;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/RecordReader.h"
 #include "engine/ResultCode.h"
 #include "engine/SpringNeapList.h"
+#include "engine/StoredLevel.h"
 
 #include "pvc/DateTime.h"
 #include "pvc/DateTimeSpan.h"
@@ -135,7 +136,6 @@ private:
     const CHarmonicTerms* Terms(const std::vector<SConstituentTerm>& list) const;
     // The sums of a list that is not one of ours, term by term.
     double SumOther(const std::vector<SConstituentTerm>& list, double t, bool rate, double* curvature) const;
-    tagResultCode Level(bool present, const pvc::CDistance& value, pvc::CDistance& level) const;
 
     // The turning-point scan over [from, to) with its list and level (see FindTurningPoints).
     void Scan(std::vector<SEvent>& events, double from, double to, const std::vector<SConstituentTerm>& list,
@@ -152,18 +152,12 @@ private:
     SFilterSettings m_filter;
     std::uint8_t m_daysToSprings = 2;
     bool m_levelsAvailable = false;
-    bool m_hasHighestAstronomical = false;
-    bool m_hasLowestAstronomical = false;
-    bool m_hasHighestHigh = false;
-    bool m_hasHighestLow = false;
-    bool m_hasLowestHigh = false;
-    bool m_hasLowestLow = false;
-    pvc::CDistance m_highestAstronomical;
-    pvc::CDistance m_lowestAstronomical;
-    pvc::CDistance m_highestHigh;
-    pvc::CDistance m_highestLow;
-    pvc::CDistance m_lowestHigh;
-    pvc::CDistance m_lowestLow;
+    SStoredLevel m_highestAstronomical;
+    SStoredLevel m_lowestAstronomical;
+    SStoredLevel m_highestHigh;
+    SStoredLevel m_highestLow;
+    SStoredLevel m_lowestHigh;
+    SStoredLevel m_lowestLow;
     std::array<pvc::CDistance, 12> m_seasonal{};
 
     mutable CNodalCorrections m_nodal;

@@ -15,7 +15,6 @@ namespace tide
 namespace
 {
 constexpr double kMinutesPerDay = 1440.0;
-const pvc::CDistance kNotAvailable(-1000.0, pvc::CDistance::Metres);
 
 [[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
 {
@@ -71,20 +70,16 @@ void CPortHarmonicZvPredictor::ReadRecord(const char* record)
             ok = reader.ReadConstituents(m_constituents);
             break;
         case 3:
-            ok = reader.ReadLevel(m_highestHigh);
-            m_hasHighestHigh = true;
+            ok = m_highestHigh.Read(reader);
             break;
         case 4:
-            ok = reader.ReadLevel(m_highestLow);
-            m_hasHighestLow = true;
+            ok = m_highestLow.Read(reader);
             break;
         case 5:
-            ok = reader.ReadLevel(m_lowestHigh);
-            m_hasLowestHigh = true;
+            ok = m_lowestHigh.Read(reader);
             break;
         case 6:
-            ok = reader.ReadLevel(m_lowestLow);
-            m_hasLowestLow = true;
+            ok = m_lowestLow.Read(reader);
             break;
         case 7:
             ok = reader.ReadLevel(m_meanLevel);
@@ -102,8 +97,7 @@ void CPortHarmonicZvPredictor::ReadRecord(const char* record)
             ok = reader.ReadEventTable(m_eventTableStart, m_eventTable);
             break;
         case 37:
-            ok = reader.ReadLevel(m_highestAstronomical);
-            m_hasHighestAstronomical = true;
+            ok = m_highestAstronomical.Read(reader);
             break;
         case 39:
             ok = reader.ReadHourlySeries(m_correctionStart, m_corrections);
@@ -226,20 +220,11 @@ void CPortHarmonicZvPredictor::ReadEvents(std::vector<SEvent>& events, const pvc
 void CPortHarmonicZvPredictor::GetEvents(std::vector<SEvent>& events, const pvc::CDateTime& start,
                                          const pvc::CDateTimeSpan& duration) const
 {
-    events.clear();
-    const double from = start.GetValue();
-    const double span = duration.GetValue();
-    if (!(span >= 0) || !std::isfinite(span) || !std::isfinite(from))
-        return;
-    m_events.Update([this](std::vector<SEvent>& found, const pvc::CDateTime& t, const pvc::CDateTimeSpan& d)
-                    { ReadEvents(found, t, d); },
-                    start, duration);
-    const std::vector<SEvent>& cached = m_events.GetEvents();
-    const double to = from + span;
-    auto first = std::lower_bound(cached.begin(), cached.end(), from,
-                                  [](const SEvent& e, double t) { return Time(e) < t; });
-    for (auto it = first; it != cached.end() && Time(*it) < to; ++it)
-        events.push_back(*it);
+    m_events.Fetch(
+        events,
+        [this](std::vector<SEvent>& found, const pvc::CDateTime& t, const pvc::CDateTimeSpan& d)
+        { ReadEvents(found, t, d); },
+        start, duration);
 }
 
 pvc::CDistance CPortHarmonicZvPredictor::GetRangeAt(const pvc::CDateTime& time) const
@@ -275,42 +260,35 @@ bool CPortHarmonicZvPredictor::GetNearestSpringAndNeapWithRanges(const pvc::CDat
         neapRange);
 }
 
-tagResultCode CPortHarmonicZvPredictor::Level(bool present, const pvc::CDistance& value,
-                                              pvc::CDistance& level) const
-{
-    level = present ? value : kNotAvailable;
-    return present ? Result_Success : Result_NotAvailable;
-}
-
 tagResultCode CPortHarmonicZvPredictor::GetHighestHW(pvc::CDistance& level) const
 {
-    return Level(m_hasHighestHigh, m_highestHigh, level);
+    return m_highestHigh.Get(level);
 }
 
 tagResultCode CPortHarmonicZvPredictor::GetLowestHW(pvc::CDistance& level) const
 {
-    return Level(m_hasLowestHigh, m_lowestHigh, level);
+    return m_lowestHigh.Get(level);
 }
 
 tagResultCode CPortHarmonicZvPredictor::GetHighestLW(pvc::CDistance& level) const
 {
-    return Level(m_hasHighestLow, m_highestLow, level);
+    return m_highestLow.Get(level);
 }
 
 tagResultCode CPortHarmonicZvPredictor::GetLowestLW(pvc::CDistance& level) const
 {
-    return Level(m_hasLowestLow, m_lowestLow, level);
+    return m_lowestLow.Get(level);
 }
 
 tagResultCode CPortHarmonicZvPredictor::GetHighestAstronomicalTide(pvc::CDistance& level) const
 {
-    return Level(m_hasHighestAstronomical, m_highestAstronomical, level);
+    return m_highestAstronomical.Get(level);
 }
 
 tagResultCode CPortHarmonicZvPredictor::GetLowestAstronomicalTide(pvc::CDistance& level) const
 {
     // Zv stations give no lowest astronomical tide, whatever the record holds.
-    return Level(false, {}, level);
+    return SStoredLevel().Get(level);
 }
 
 tagResultCode CPortHarmonicZvPredictor::GetMeanSeaLevel(pvc::CDistance& level) const

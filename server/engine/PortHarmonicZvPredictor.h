@@ -10,6 +10,7 @@
 #include "engine/RecordReader.h"
 #include "engine/ResultCode.h"
 #include "engine/SpringNeapList.h"
+#include "engine/StoredLevel.h"
 
 #include "pvc/DateTime.h"
 #include "pvc/DateTimeSpan.h"
@@ -84,7 +85,6 @@ public:
 private:
     void ReadRecord(const char* record);
     double Correction(const pvc::CDateTime& time) const;
-    tagResultCode Level(bool present, const pvc::CDistance& value, pvc::CDistance& level) const;
 
     std::shared_ptr<const CHarmonicsZv> m_table;
     pvc::CTimeZone m_zone;
@@ -93,16 +93,11 @@ private:
     std::vector<SConstituentTerm> m_constituents;
     std::int32_t m_constituentCount = 0;
     std::uint8_t m_daysToSprings = 2;
-    bool m_hasHighestHigh = false;
-    bool m_hasHighestLow = false;
-    bool m_hasLowestHigh = false;
-    bool m_hasLowestLow = false;
-    bool m_hasHighestAstronomical = false;
-    pvc::CDistance m_highestHigh;
-    pvc::CDistance m_highestLow;
-    pvc::CDistance m_lowestHigh;
-    pvc::CDistance m_lowestLow;
-    pvc::CDistance m_highestAstronomical;
+    SStoredLevel m_highestHigh;
+    SStoredLevel m_highestLow;
+    SStoredLevel m_lowestHigh;
+    SStoredLevel m_lowestLow;
+    SStoredLevel m_highestAstronomical;
     // 1 January 2025 00:00 station zone time, the instant the table's V0+u and f refer to.
     pvc::CDateTime m_epoch;
 
