@@ -21,16 +21,6 @@ constexpr double kEightHours = 0.3333333333333333;
 // Filter times beyond this are no tide's and would make the search run for ages.
 constexpr double kLongestFilterTime = 10.0;
 
-[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
-{
-    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
-}
-
-QString RecordName(int field)
-{
-    return u"record T"_s + QString::number(field);
-}
-
 double Metres(const pvc::CDistance& d)
 {
     return d.GetValue(pvc::CDistance::Metres);
@@ -48,7 +38,7 @@ CPortHarmonicPredictor::CPortHarmonicPredictor(const char* record, std::shared_p
     : m_table(std::move(table))
 {
     if (!m_table)
-        Fail(RecordFault::InvalidData, u"no constituent table"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"no constituent table"_s, __FILE__, __LINE__);
 
     // Read once per process, at the first station.
     static const int useDefaultFilter = ReadUseDefaultFilter();
@@ -73,7 +63,8 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
     CRecordReader reader(record);
     const std::int32_t type = reader.GetType();
     if (type != 1 && type != 2 && type != 3 && type != 8 && type != 16)
-        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
+                         __LINE__);
 
     std::bitset<64> seen;
     while (reader.NextRecord())
@@ -138,7 +129,7 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
             continue;
         }
         if (!ok)
-            Fail(RecordFault::InvalidData, RecordName(reader.GetTag()), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(reader.GetTag()), __FILE__, __LINE__);
         seen.set(static_cast<std::size_t>(field));
     }
 
@@ -152,7 +143,7 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
     {
         const bool required = type == 3 || (field != 2 && field != 8);
         if (required && !seen[static_cast<std::size_t>(field)])
-            Fail(RecordFault::MissingData, RecordName(field), __LINE__);
+            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
     // Every row must be one of the table's: the caches are sized by the largest row named.
@@ -162,15 +153,15 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
         for (const SConstituentTerm& term : *list)
         {
             if (term.number < 0 || term.number >= m_table->GetRowCount())
-                Fail(RecordFault::InvalidData, u"constituent row "_s + QString::number(term.number),
-                     __LINE__);
+                ThrowRecordFault(RecordFault::InvalidData,
+                                 u"constituent row "_s + QString::number(term.number), __FILE__, __LINE__);
             largest = std::max(largest, term.number);
         }
     }
     m_constituentCount = largest + 1;
     m_springsAndNeaps = CSpringNeapList(pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings)));
     if (m_constituentCount < 1)
-        Fail(RecordFault::InvalidData, u"no constituents"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"no constituents"_s, __FILE__, __LINE__);
 }
 
 double CPortHarmonicPredictor::Prepare(const pvc::CDateTime& time) const

@@ -16,16 +16,6 @@ namespace
 {
 constexpr double kMinutesPerDay = 1440.0;
 
-[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
-{
-    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
-}
-
-QString RecordName(int field)
-{
-    return u"record T"_s + QString::number(field);
-}
-
 double Metres(const pvc::CDistance& d)
 {
     return d.GetValue(pvc::CDistance::Metres);
@@ -48,7 +38,7 @@ CPortHarmonicZvPredictor::CPortHarmonicZvPredictor(const char* record,
     : m_table(std::move(table))
 {
     if (!m_table)
-        Fail(RecordFault::InvalidData, u"no constituent table"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"no constituent table"_s, __FILE__, __LINE__);
     ReadRecord(record != nullptr ? record : "");
 }
 
@@ -57,7 +47,8 @@ void CPortHarmonicZvPredictor::ReadRecord(const char* record)
     CRecordReader reader(record);
     const std::int32_t type = reader.GetType();
     if (type != 17)
-        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
+                         __LINE__);
 
     std::bitset<64> seen;
     while (reader.NextRecord())
@@ -106,14 +97,14 @@ void CPortHarmonicZvPredictor::ReadRecord(const char* record)
             continue;
         }
         if (!ok)
-            Fail(RecordFault::InvalidData, RecordName(reader.GetTag()), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(reader.GetTag()), __FILE__, __LINE__);
         seen.set(static_cast<std::size_t>(field));
     }
 
     for (const int field : {1, 7, 9, 33, 35})
     {
         if (!seen[static_cast<std::size_t>(field)])
-            Fail(RecordFault::MissingData, RecordName(field), __LINE__);
+            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
     // A number outside the table would name no speed, V0+u or f.
@@ -121,19 +112,21 @@ void CPortHarmonicZvPredictor::ReadRecord(const char* record)
     for (const SConstituentTerm& term : m_constituents)
     {
         if (term.number < 0 || term.number >= m_table->GetConstantCount())
-            Fail(RecordFault::InvalidData, u"constituent number "_s + QString::number(term.number), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData,
+                             u"constituent number "_s + QString::number(term.number), __FILE__, __LINE__);
         largest = std::max(largest, term.number);
     }
     m_constituentCount = largest + 1;
     if (m_constituents.empty())
-        Fail(RecordFault::InvalidData, u"no constituents"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"no constituents"_s, __FILE__, __LINE__);
 
     // The events are found by halving: a table out of time order would give wrong ones.
     for (std::size_t i = 1; i < m_eventTable.size(); ++i)
     {
         if (EntryMinutes(m_eventTable, i) < EntryMinutes(m_eventTable, i - 1))
-            Fail(RecordFault::InvalidData,
-                 RecordName(35) + u" out of time order at entry "_s + QString::number(i), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData,
+                             RecordFieldName(35) + u" out of time order at entry "_s + QString::number(i),
+                             __FILE__, __LINE__);
     }
 
     m_springsAndNeaps = CSpringNeapList(pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings)));

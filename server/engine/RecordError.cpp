@@ -15,4 +15,14 @@ QString RecordFaultText(RecordFault fault)
     }
     return QStringLiteral("Invalid data");
 }
+
+void ThrowRecordFault(RecordFault fault, const QString& details, const char* sourceFile, int line)
+{
+    throw CRecordException(fault, details, QString::fromUtf8(sourceFile), line);
+}
+
+QString RecordFieldName(int tag)
+{
+    return QStringLiteral("record T") + QString::number(tag);
+}
 } // namespace tide

@@ -32,4 +32,11 @@ public:
 private:
     RecordFault m_fault;
 };
+
+// Throws the fault from the caller's place (its __FILE__ and __LINE__).
+[[noreturn]] void ThrowRecordFault(RecordFault fault, const QString& details, const char* sourceFile,
+                                   int line);
+
+// "record T<tag>": the details of a field that did not read.
+QString RecordFieldName(int tag);
 } // namespace tide

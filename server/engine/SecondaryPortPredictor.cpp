@@ -24,11 +24,6 @@ const pvc::CDistance kNotAvailable(-1000.0, pvc::CDistance::Metres);
 // not even fit the table's seconds.
 constexpr double kLargestZoneDifference = 2.0;
 
-[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
-{
-    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
-}
-
 double Metres(const pvc::CDistance& d)
 {
     return d.GetValue(pvc::CDistance::Metres);
@@ -161,17 +156,18 @@ CPortNonHarmonicPredictor::CPortNonHarmonicPredictor(const char* record,
     for (int kind = 0; kind < 2; ++kind)
     {
         if (!Prepare(kind))
-            Fail(RecordFault::InvalidData,
-                 u"unusable reference hours or no reference levels for "_s +
-                     (kind == 0 ? u"high water"_s : u"low water"_s),
-                 __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData,
+                             u"unusable reference hours or no reference levels for "_s +
+                                 (kind == 0 ? u"high water"_s : u"low water"_s),
+                             __FILE__, __LINE__);
     }
     // The record's differences run from the reference's zone time to ours; the table holds UTC differences.
     if (!(m_reference->GetTimeZone() == m_zone))
     {
         const double difference = BiasDifference();
         if (!(std::fabs(difference) <= kLargestZoneDifference))
-            Fail(RecordFault::InvalidData, u"zone too far from the reference's"_s, __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, u"zone too far from the reference's"_s, __FILE__,
+                             __LINE__);
         const auto shift = static_cast<std::int32_t>(difference * 86400.0);
         for (auto& row : m_table)
         {
@@ -188,7 +184,8 @@ void CPortNonHarmonicPredictor::ReadRecord(const char* record, short nDAV)
     CRecordReader reader(record);
     const std::int32_t type = reader.GetType();
     if (type != 4 && type != 14 && type != 15 && type != 19)
-        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
+                         __LINE__);
 
     std::bitset<64> present;
     STimeDifferences differences;
@@ -245,7 +242,8 @@ void CPortNonHarmonicPredictor::ReadRecord(const char* record, short nDAV)
             continue;
         }
         if (!ok)
-            Fail(RecordFault::InvalidData, u"record T"_s + QString::number(tag), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, u"record T"_s + QString::number(tag), __FILE__,
+                             __LINE__);
         present.set(static_cast<std::size_t>(tag));
     }
 
@@ -280,9 +278,9 @@ void CPortNonHarmonicPredictor::ReadRecord(const char* record, short nDAV)
         !std::all_of(m_states.begin(), m_states.end(), [](DifferenceState s) { return s == State_None; });
 
     if (!present[9])
-        Fail(RecordFault::MissingData, u"record T9"_s, __LINE__);
+        ThrowRecordFault(RecordFault::MissingData, u"record T9"_s, __FILE__, __LINE__);
     if (present[11] && !twoValues && !present[12])
-        Fail(RecordFault::MissingData, u"record T12"_s, __LINE__);
+        ThrowRecordFault(RecordFault::MissingData, u"record T12"_s, __FILE__, __LINE__);
 }
 
 void CPortNonHarmonicPredictor::FillMissing()
@@ -610,7 +608,8 @@ CPortConstantDifferencePredictor::CPortConstantDifferencePredictor(const char* r
 {
     CRecordReader reader(record);
     if (reader.GetType() != 18)
-        Fail(RecordFault::WrongType, u"record type "_s + QString::number(reader.GetType()), __LINE__);
+        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(reader.GetType()),
+                         __FILE__, __LINE__);
 
     std::bitset<64> present;
     STimeDifferences differences;
@@ -640,13 +639,15 @@ CPortConstantDifferencePredictor::CPortConstantDifferencePredictor(const char* r
             continue;
         }
         if (!ok)
-            Fail(RecordFault::InvalidData, u"record T"_s + QString::number(tag), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, u"record T"_s + QString::number(tag), __FILE__,
+                             __LINE__);
         present.set(static_cast<std::size_t>(tag));
     }
     if (!present[11] || differences.count != 2)
-        Fail(RecordFault::InvalidData, u"record T11 needs two values"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"record T11 needs two values"_s, __FILE__, __LINE__);
     if (!present[9] || !present[36])
-        Fail(RecordFault::MissingData, !present[9] ? u"record T9"_s : u"record T36"_s, __LINE__);
+        ThrowRecordFault(RecordFault::MissingData, !present[9] ? u"record T9"_s : u"record T36"_s, __FILE__,
+                         __LINE__);
     m_timeDifferences = {differences.values[0], differences.values[1]};
 
     // The record's differences run from the reference's zone time to ours; keep UTC differences.
@@ -654,7 +655,8 @@ CPortConstantDifferencePredictor::CPortConstantDifferencePredictor(const char* r
     {
         const double difference = StandardBias(m_zone) - StandardBias(m_reference->GetTimeZone());
         if (!(std::fabs(difference) <= kLargestZoneDifference))
-            Fail(RecordFault::InvalidData, u"zone too far from the reference's"_s, __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, u"zone too far from the reference's"_s, __FILE__,
+                             __LINE__);
         const double minutes = difference * 1440.0;
         const auto shift = static_cast<std::int32_t>(std::round(minutes));
         for (std::int16_t& difference : m_timeDifferences)

@@ -24,16 +24,6 @@ constexpr double kFlat = 3.16227766e-8;
 // the time.
 constexpr double kLargestDay = 1.0e8;
 
-[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
-{
-    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
-}
-
-QString RecordName(int field)
-{
-    return u"record T"_s + QString::number(field);
-}
-
 double Knots(const pvc::CSpeed& speed)
 {
     return speed.GetValue(pvc::CSpeed::MetresPerSecond) / kMetresPerSecondPerKnot;
@@ -52,7 +42,7 @@ CStreamHarmonicPredictor::CStreamHarmonicPredictor(const char* record,
       m_secondMean(0.0, pvc::CSpeed::MetresPerSecond)
 {
     if (!m_table)
-        Fail(RecordFault::InvalidData, u"no constituent table"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"no constituent table"_s, __FILE__, __LINE__);
     ReadRecord(record != nullptr ? record : "");
     m_prepared[0].terms.Resize(m_firstList.size());
     m_prepared[1].terms.Resize(m_secondList.size());
@@ -63,7 +53,8 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
     CRecordReader reader(record);
     const std::int32_t type = reader.GetType();
     if (type != 5 && type != 6 && type != 9 && type != 10 && type != 20 && type != 21)
-        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
+                         __LINE__);
 
     std::bitset<40> seen;
     while (reader.NextRecord())
@@ -101,7 +92,7 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
             continue;
         }
         if (!ok)
-            Fail(RecordFault::InvalidData, RecordName(reader.GetTag()), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(reader.GetTag()), __FILE__, __LINE__);
         seen.set(static_cast<std::size_t>(field));
     }
 
@@ -113,7 +104,7 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
     for (const int field : required)
     {
         if (!seen[static_cast<std::size_t>(field)])
-            Fail(RecordFault::MissingData, RecordName(field), __LINE__);
+            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
     // Every row must be one of the table's: the caches are sized by the largest row named.
@@ -123,14 +114,14 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
         for (const SConstituentTerm& term : *list)
         {
             if (term.number < 0 || term.number >= m_table->GetRowCount())
-                Fail(RecordFault::InvalidData, u"constituent row "_s + QString::number(term.number),
-                     __LINE__);
+                ThrowRecordFault(RecordFault::InvalidData,
+                                 u"constituent row "_s + QString::number(term.number), __FILE__, __LINE__);
             largest = std::max(largest, term.number);
         }
     }
     m_constituentCount = largest + 1;
     if (m_constituentCount < 1)
-        Fail(RecordFault::InvalidData, u"no constituents"_s, __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData, u"no constituents"_s, __FILE__, __LINE__);
 }
 
 double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const

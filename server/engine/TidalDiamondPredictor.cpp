@@ -28,16 +28,6 @@ constexpr double kMillisecond = 1.1574074074074074e-8;
 // Mean ranges at or below this (metres) scale nothing.
 constexpr double kSmallestRange = 0.001;
 
-[[noreturn]] void Fail(RecordFault fault, const QString& details, int line)
-{
-    throw CRecordException(fault, details, QStringLiteral(__FILE__), line);
-}
-
-QString RecordName(int tag)
-{
-    return u"record T"_s + QString::number(tag);
-}
-
 double Metres(const pvc::CDistance& d)
 {
     return d.GetValue(pvc::CDistance::Metres);
@@ -71,7 +61,8 @@ void CTidalDiamondPredictor::ReadRecord(const char* record)
     CRecordReader reader(record);
     const std::int32_t type = reader.GetType();
     if (type != 7 && type != 22)
-        Fail(RecordFault::WrongType, u"record type "_s + QString::number(type), __LINE__);
+        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
+                         __LINE__);
 
     std::array<pvc::CBrg, kHalfHourlyRows> bearings{};
     std::array<pvc::CSpeed, kHalfHourlyRows> rates{};
@@ -117,18 +108,18 @@ void CTidalDiamondPredictor::ReadRecord(const char* record)
             continue;
         }
         if (!ok)
-            Fail(RecordFault::InvalidData, RecordName(tag), __LINE__);
+            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(tag), __FILE__, __LINE__);
         seen.set(static_cast<std::size_t>(tag));
     }
 
     const bool halfHourly = seen[18];
     if (m_rows.size() != (halfHourly ? kHalfHourlyRows : kHourlyRows))
-        Fail(RecordFault::InvalidData, u"table of "_s + QString::number(m_rows.size()) + u" rows"_s,
-             __LINE__);
+        ThrowRecordFault(RecordFault::InvalidData,
+                         u"table of "_s + QString::number(m_rows.size()) + u" rows"_s, __FILE__, __LINE__);
     for (const int tag : halfHourly ? std::array{18, 19, 20, 21} : std::array{15, 16, 17, 21})
     {
         if (!seen[static_cast<std::size_t>(tag)])
-            Fail(RecordFault::MissingData, RecordName(tag), __LINE__);
+            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(tag), __FILE__, __LINE__);
     }
 }
 
