@@ -24,9 +24,6 @@ QString Tr(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-constexpr int MinutesPerCircle = 21600;
-constexpr int TenthsPerCircle = 3600;
-
 // A direction rounded to a step of units (minutes or tenths of a degree): a whole count in [0, perCircle),
 // a full circle (or, with a step that does not divide the circle, beyond it) coming round again; -1 for a
 // direction that is no number.
@@ -36,6 +33,22 @@ int RoundDirection(double degrees, double unitsPerDegree, int step, int perCircl
     if (!(units >= 0) || !std::isfinite(units))
         return -1;
     return int(std::fmod(units, perCircle));
+}
+
+QString& NameWithUnit(QString& out, int unit, const char16_t* form)
+{
+    out = pvc::CSpeed::GetUnitAbbreviation(unit) + Tr(form);
+    return out;
+}
+
+// The reference, rate and unit fields that follow the direction in every layout.
+void DescribeReferenceAndRate(CVelocityFormatter::CA& parts)
+{
+    parts.AddField(CVelocityFormatter::ReferencePart, false, false);
+    parts.AddText(CVelocityFormatter::LiteralPart, u", "_s);
+    parts.AddField(CVelocityFormatter::RatePart, false, false);
+    parts.AddText(CVelocityFormatter::LiteralPart, u" "_s);
+    parts.AddField(CVelocityFormatter::UnitPart, false, false);
 }
 
 void AppendDirectionOrValue(QString& out, const CVelocityFormatter::CParts& parts,
@@ -246,6 +259,33 @@ void CVelocityFormatter::AppendReferenceAndRate(QString& out, const CParts& part
     out += pvc::CSpeed::GetUnitAbbreviation(unit);
 }
 
+void CVelocityFormatter::DirectionAndRateToParts(CParts& parts, const pvc::CVelocity& velocity, int reference,
+                                                 int unitsPerDegree, int step, PartType fractionPart) const
+{
+    const int units = RoundDirection(velocity.GetDirection().GetValue(pvc::CAngle::Degrees), unitsPerDegree,
+                                     step, 360 * unitsPerDegree);
+    if (units >= 0)
+    {
+        parts.Set(DegreesPart, units / unitsPerDegree);
+        parts.Set(fractionPart, units % unitsPerDegree);
+    }
+    RateToParts(parts, velocity, reference);
+}
+
+bool CVelocityFormatter::DirectionAndRateFromParts(pvc::CVelocity& out, int& reference, const CParts& parts,
+                                                   PartType fractionPart, double unitsPerDegree, double scale,
+                                                   int angleUnit) const
+{
+    pvc::CSpeed speed;
+    if (!parts.IsSet(DegreesPart) || !RateFromParts(speed, parts))
+        return false;
+    const pvc::CBrg direction(
+        (parts.GetOr(fractionPart, 0) + parts.Get(DegreesPart) * unitsPerDegree) * scale, angleUnit);
+    out = pvc::CVelocity::FromBrgAndSpeed(direction, speed.GetValue(pvc::CSpeed::MetresPerSecond));
+    reference = parts.GetOr(ReferencePart, NoReference);
+    return true;
+}
+
 pvc::CVelocity CVelocityFormatter::Parse(const QString& text, int& reference) const
 {
     SVelocityReading directionFirst;
@@ -274,9 +314,7 @@ CVelocityFmtMinutes::CVelocityFmtMinutes(int step, int resolutionClass, int digi
 
 QString& CVelocityFmtMinutes::GetName(QString& out) const
 {
-    out = pvc::CSpeed::GetUnitAbbreviation(GetUnit()) +
-          Tr(env::TranslateText(u", Degrees and minutes", __FILE__, __LINE__));
-    return out;
+    return NameWithUnit(out, GetUnit(), env::TranslateText(u", Degrees and minutes", __FILE__, __LINE__));
 }
 
 void CVelocityFmtMinutes::DescribeParts(CA& parts) const
@@ -285,36 +323,19 @@ void CVelocityFmtMinutes::DescribeParts(CA& parts) const
     parts.AddText(LiteralPart, u"\u00B0 "_s);
     parts.AddField(MinutesPart, true, false);
     parts.AddText(LiteralPart, u"' "_s);
-    parts.AddField(ReferencePart, false, false);
-    parts.AddText(LiteralPart, u", "_s);
-    parts.AddField(RatePart, false, false);
-    parts.AddText(LiteralPart, u" "_s);
-    parts.AddField(UnitPart, false, false);
+    DescribeReferenceAndRate(parts);
 }
 
 bool CVelocityFmtMinutes::ToParts(CParts& parts, const pvc::CVelocity& velocity, int reference) const
 {
-    const int minutes =
-        RoundDirection(velocity.GetDirection().GetValue(pvc::CAngle::Degrees), 60, m_step, MinutesPerCircle);
-    if (minutes >= 0)
-    {
-        parts.Set(DegreesPart, minutes / 60);
-        parts.Set(MinutesPart, minutes % 60);
-    }
-    RateToParts(parts, velocity, reference);
+    DirectionAndRateToParts(parts, velocity, reference, 60, m_step, MinutesPart);
     return true;
 }
 
 bool CVelocityFmtMinutes::FromParts(pvc::CVelocity& out, int& reference, const CParts& parts) const
 {
-    pvc::CSpeed speed;
-    if (!parts.IsSet(DegreesPart) || !RateFromParts(speed, parts))
-        return false;
-    const pvc::CBrg direction(parts.GetOr(MinutesPart, 0) + parts.Get(DegreesPart) * 60.0,
-                              pvc::CAngle::Minutes);
-    out = pvc::CVelocity::FromBrgAndSpeed(direction, speed.GetValue(pvc::CSpeed::MetresPerSecond));
-    reference = parts.GetOr(ReferencePart, NoReference);
-    return true;
+    // Times 1.0 leaves the count of minutes exactly as it is.
+    return DirectionAndRateFromParts(out, reference, parts, MinutesPart, 60.0, 1.0, pvc::CAngle::Minutes);
 }
 
 QString& CVelocityFmtMinutes::Format(QString& out, const pvc::CVelocity& velocity, int reference) const
@@ -342,9 +363,7 @@ CVelocityFmtTenthsOfDeg::CVelocityFmtTenthsOfDeg(int step, int resolutionClass, 
 
 QString& CVelocityFmtTenthsOfDeg::GetName(QString& out) const
 {
-    out = pvc::CSpeed::GetUnitAbbreviation(GetUnit()) +
-          Tr(env::TranslateText(u", Degrees and tenths", __FILE__, __LINE__));
-    return out;
+    return NameWithUnit(out, GetUnit(), env::TranslateText(u", Degrees and tenths", __FILE__, __LINE__));
 }
 
 void CVelocityFmtTenthsOfDeg::DescribeParts(CA& parts) const
@@ -353,36 +372,18 @@ void CVelocityFmtTenthsOfDeg::DescribeParts(CA& parts) const
     parts.AddText(LiteralPart, u"."_s);
     parts.AddField(TenthsPart, true, false);
     parts.AddText(LiteralPart, u"\u00B0 "_s);
-    parts.AddField(ReferencePart, false, false);
-    parts.AddText(LiteralPart, u", "_s);
-    parts.AddField(RatePart, false, false);
-    parts.AddText(LiteralPart, u" "_s);
-    parts.AddField(UnitPart, false, false);
+    DescribeReferenceAndRate(parts);
 }
 
 bool CVelocityFmtTenthsOfDeg::ToParts(CParts& parts, const pvc::CVelocity& velocity, int reference) const
 {
-    const int tenths =
-        RoundDirection(velocity.GetDirection().GetValue(pvc::CAngle::Degrees), 10, m_step, TenthsPerCircle);
-    if (tenths >= 0)
-    {
-        parts.Set(DegreesPart, tenths / 10);
-        parts.Set(TenthsPart, tenths % 10);
-    }
-    RateToParts(parts, velocity, reference);
+    DirectionAndRateToParts(parts, velocity, reference, 10, m_step, TenthsPart);
     return true;
 }
 
 bool CVelocityFmtTenthsOfDeg::FromParts(pvc::CVelocity& out, int& reference, const CParts& parts) const
 {
-    pvc::CSpeed speed;
-    if (!parts.IsSet(DegreesPart) || !RateFromParts(speed, parts))
-        return false;
-    const pvc::CBrg direction((parts.GetOr(TenthsPart, 0) + parts.Get(DegreesPart) * 10.0) * 0.1,
-                              pvc::CAngle::Degrees);
-    out = pvc::CVelocity::FromBrgAndSpeed(direction, speed.GetValue(pvc::CSpeed::MetresPerSecond));
-    reference = parts.GetOr(ReferencePart, NoReference);
-    return true;
+    return DirectionAndRateFromParts(out, reference, parts, TenthsPart, 10.0, 0.1, pvc::CAngle::Degrees);
 }
 
 QString& CVelocityFmtTenthsOfDeg::Format(QString& out, const pvc::CVelocity& velocity, int reference) const

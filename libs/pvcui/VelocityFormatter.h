@@ -70,6 +70,15 @@ protected:
     // " " and the reference letter (none for 3), then ", ", the rate with at most the unit's decimals
     // and the unit.
     void AppendReferenceAndRate(QString& out, const CParts& parts, const pvc::CVelocity& velocity) const;
+    // The direction rounded to a step of 1/unitsPerDegree degree as the degrees part and the rest in
+    // fractionPart (neither for a direction that is no number), then the rate's parts.
+    void DirectionAndRateToParts(CParts& parts, const pvc::CVelocity& velocity, int reference,
+                                 int unitsPerDegree, int step, PartType fractionPart) const;
+    // The velocity and reference from the parts, the direction being the degrees part in 1/unitsPerDegree
+    // degree plus fractionPart, times scale, in the pvc::CAngle unit angleUnit.
+    bool DirectionAndRateFromParts(pvc::CVelocity& out, int& reference, const CParts& parts,
+                                   PartType fractionPart, double unitsPerDegree, double scale,
+                                   int angleUnit) const;
 
 private:
     int m_resolutionClass;
