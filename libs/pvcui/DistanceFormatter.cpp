@@ -176,26 +176,13 @@ bool CDistanceFormatter::FromParts(pvc::CDistance& out, const CParts& parts) con
 
 pvc::CDistance CDistanceFormatter::Parse(const QString& text) const
 {
-    detail::CTextReader reader(text);
-    const auto fail = [&](const char16_t* expected)
-    {
-        detail::ThrowUnreadable(
-            QString::fromUtf16(env::TranslateText(u"Unable to read the distance", __FILE__, __LINE__)), text,
-            reader.GetPosition(), QString::fromUtf16(expected), __FILE__, __LINE__);
-    };
     double value = 0;
-    if (!reader.ReadLocaleNumber(value, LOCALE_USER_DEFAULT,
-                                 m_decimalChar == u'.' ? QChar() : QChar(m_decimalChar)))
-        fail(env::TranslateText(u"a number", __FILE__, __LINE__));
-    reader.SkipSpace();
-    QStringList abbreviations;
-    for (int unit = 0; unit < pvc::CDistance::UnitCount; ++unit)
-        abbreviations.append(pvc::CDistance::GetUnitAbbreviation(unit));
-    int unit = reader.MatchLongest(abbreviations);
-    if (unit < 0)
-        unit = m_unit;
-    if (!reader.AtEnd())
-        fail(env::TranslateText(u"a unit of length", __FILE__, __LINE__));
+    int unit = m_unit;
+    detail::ReadNumberAndUnit(text, m_decimalChar == u'.' ? QChar() : QChar(m_decimalChar),
+                              detail::UnitAbbreviations<pvc::CDistance>(), m_unit,
+                              env::TranslateText(u"Unable to read the distance", __FILE__, __LINE__),
+                              env::TranslateText(u"a unit of length", __FILE__, __LINE__), value, unit,
+                              __FILE__, __LINE__);
     return pvc::CDistance(value, unit);
 }
 

@@ -88,25 +88,12 @@ QString& CSpeedFormatter::SignText(QString& out, bool /*positive*/, bool /*words
 
 pvc::CSpeed CSpeedFormatter::Parse(const QString& text) const
 {
-    detail::CTextReader reader(text);
-    const auto fail = [&](const char16_t* expected)
-    {
-        detail::ThrowUnreadable(
-            QString::fromUtf16(env::TranslateText(u"Unable to read the speed", __FILE__, __LINE__)), text,
-            reader.GetPosition(), QString::fromUtf16(expected), __FILE__, __LINE__);
-    };
     double value = 0;
-    if (!reader.ReadLocaleNumber(value, LOCALE_USER_DEFAULT, QChar()))
-        fail(env::TranslateText(u"a number", __FILE__, __LINE__));
-    reader.SkipSpace();
-    QStringList abbreviations;
-    for (int unit = 0; unit < pvc::CSpeed::UnitCount; ++unit)
-        abbreviations.append(pvc::CSpeed::GetUnitAbbreviation(unit));
-    int unit = reader.MatchLongest(abbreviations);
-    if (unit < 0)
-        unit = m_unit;
-    if (!reader.AtEnd())
-        fail(env::TranslateText(u"a unit of speed", __FILE__, __LINE__));
+    int unit = m_unit;
+    detail::ReadNumberAndUnit(text, QChar(), detail::UnitAbbreviations<pvc::CSpeed>(), m_unit,
+                              env::TranslateText(u"Unable to read the speed", __FILE__, __LINE__),
+                              env::TranslateText(u"a unit of speed", __FILE__, __LINE__), value, unit,
+                              __FILE__, __LINE__);
     return pvc::CSpeed(value, unit);
 }
 

@@ -1,5 +1,6 @@
 #include "pvcui/TextReader.h"
 
+#include "env/ContextScope.h"
 #include "env/Exception.h"
 #include "env/Numbers.h"
 #include "pmx/NumberText.h"
@@ -173,6 +174,27 @@ bool CTextReader::ReadLocaleNumber(double& value, LCID locale, QChar otherDecima
     }
     value = negative ? -magnitude : magnitude;
     return true;
+}
+
+void ReadNumberAndUnit(QStringView text, QChar otherDecimal, const QStringList& unitNames, int defaultUnit,
+                       const char16_t* description, const char16_t* unitExpected, double& value, int& unit,
+                       const char* sourceFile, int line)
+{
+    CTextReader reader(text);
+    const auto fail = [&](const char16_t* expected)
+    {
+        ThrowUnreadable(QString::fromUtf16(description), text, reader.GetPosition(),
+                        QString::fromUtf16(expected), sourceFile, line);
+    };
+    value = 0;
+    if (!reader.ReadLocaleNumber(value, LOCALE_USER_DEFAULT, otherDecimal))
+        fail(env::TranslateText(u"a number", __FILE__, __LINE__));
+    reader.SkipSpace();
+    unit = reader.MatchLongest(unitNames);
+    if (unit < 0)
+        unit = defaultUnit;
+    if (!reader.AtEnd())
+        fail(unitExpected);
 }
 
 void ThrowUnreadable(const QString& description, QStringView text, qsizetype position,

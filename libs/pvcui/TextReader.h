@@ -44,6 +44,22 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The abbreviations of a quantity's units (pvc::CDistance, pvc::CSpeed ...), in unit order.
+template <class TQuantity> QStringList UnitAbbreviations()
+{
+    QStringList abbreviations;
+    for (int unit = 0; unit < TQuantity::UnitCount; ++unit)
+        abbreviations.append(TQuantity::GetUnitAbbreviation(unit));
+    return abbreviations;
+}
+
+// Reads a number as the user's locale writes it (otherDecimal as for ReadLocaleNumber), then after any white
+// space the longest of the unit names that follows (defaultUnit when none does), and nothing else. Throws
+// as ThrowUnreadable does, with the description, where reading stopped, and "a number" or unitExpected.
+void ReadNumberAndUnit(QStringView text, QChar otherDecimal, const QStringList& unitNames, int defaultUnit,
+                       const char16_t* description, const char16_t* unitExpected, double& value, int& unit,
+                       const char* sourceFile, int line);
+
 // Throws env::CExceptionUser with the description, and details naming the text, the character (counted
 // from 1) at which reading stopped and what was expected there.
 [[noreturn]] void ThrowUnreadable(const QString& description, QStringView text, qsizetype position,

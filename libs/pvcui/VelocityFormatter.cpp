@@ -79,9 +79,7 @@ bool ReadRate(detail::CTextReader& reader, int defaultUnit, pvc::CSpeed& speed, 
         expected = Tr(env::TranslateText(u"a rate that is not negative", __FILE__, __LINE__));
         return false;
     }
-    QStringList abbreviations;
-    for (int unit = 0; unit < pvc::CSpeed::UnitCount; ++unit)
-        abbreviations.append(pvc::CSpeed::GetUnitAbbreviation(unit));
+    const QStringList abbreviations = detail::UnitAbbreviations<pvc::CSpeed>();
     const qsizetype afterRate = reader.GetPosition();
     reader.SkipSpace();
     int unit = reader.MatchLongest(abbreviations);
