@@ -146,22 +146,8 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
             ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
-    // Every row must be one of the table's: the caches are sized by the largest row named.
-    std::int32_t largest = -1;
-    for (const auto* list : {&m_mainList, &m_secondList})
-    {
-        for (const SConstituentTerm& term : *list)
-        {
-            if (term.number < 0 || term.number >= m_table->GetRowCount())
-                ThrowRecordFault(RecordFault::InvalidData,
-                                 u"constituent row "_s + QString::number(term.number), __FILE__, __LINE__);
-            largest = std::max(largest, term.number);
-        }
-    }
-    m_constituentCount = largest + 1;
+    m_constituentCount = CountConstituentRows(*m_table, {&m_mainList, &m_secondList});
     m_springsAndNeaps = CSpringNeapList(pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings)));
-    if (m_constituentCount < 1)
-        ThrowRecordFault(RecordFault::InvalidData, u"no constituents"_s, __FILE__, __LINE__);
 }
 
 double CPortHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
@@ -177,26 +163,7 @@ const CHarmonicTerms* CPortHarmonicPredictor::Terms(const std::vector<SConstitue
     const std::size_t index = &list == &m_mainList ? 0 : &list == &m_secondList ? 1 : 2;
     if (index > 1)
         return nullptr;
-    SPreparedList& prepared = m_prepared[index];
-    const std::int32_t day = m_dayArguments.GetDay();
-    if (prepared.day != day || prepared.nodalFirst != m_nodal.GetFirstDay() ||
-        prepared.nodalLast != m_nodal.GetLastDay())
-    {
-        const std::vector<double>& V = m_dayArguments.GetArguments();
-        const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-            const SConstituentTerm& term = list[i];
-            const auto k = static_cast<std::size_t>(term.number);
-            prepared.terms.Set(i, V[k] + corrections[k].u - term.phase, m_table->GetSpeed(term.number),
-                               corrections[k].f * term.amplitude);
-        }
-        prepared.terms.Seal();
-        prepared.day = day;
-        prepared.nodalFirst = m_nodal.GetFirstDay();
-        prepared.nodalLast = m_nodal.GetLastDay();
-    }
-    return &prepared.terms;
+    return &m_prepared[index].Get(list, *m_table, m_dayArguments, m_nodal);
 }
 
 double CPortHarmonicPredictor::SumOther(const std::vector<SConstituentTerm>& list, double t, bool rate,

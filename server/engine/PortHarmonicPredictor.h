@@ -12,6 +12,7 @@
 #include "engine/HarmonicSum.h"
 #include "engine/DayArguments.h"
 #include "engine/NodalCorrections.h"
+#include "engine/PreparedTerms.h"
 #include "engine/RecordReader.h"
 #include "engine/ResultCode.h"
 #include "engine/SpringNeapList.h"
@@ -120,15 +121,6 @@ public:
     const CEventCache& GetEventCache() const { return m_events; }
 
 private:
-    // The terms of one of the two lists prepared for the day of the latest evaluation.
-    struct SPreparedList
-    {
-        CHarmonicTerms terms;
-        std::int32_t day = 2147483647;
-        std::int32_t nodalFirst = 2147483647;
-        std::int32_t nodalLast = -2147483647;
-    };
-
     void ReadRecord(const char* record);
     // Brings the argument and nodal caches to the time; minutes since 00:00 standard time.
     double Prepare(const pvc::CDateTime& time) const;
@@ -164,6 +156,6 @@ private:
     mutable CDayArguments m_dayArguments;
     mutable CSpringNeapList m_springsAndNeaps;
     mutable CEventCache m_events;
-    mutable std::array<SPreparedList, 2> m_prepared;
+    mutable std::array<SPreparedTerms, 2> m_prepared;
 };
 } // namespace tide

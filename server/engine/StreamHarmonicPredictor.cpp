@@ -107,21 +107,7 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
             ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
-    // Every row must be one of the table's: the caches are sized by the largest row named.
-    std::int32_t largest = -1;
-    for (const auto* list : {&m_firstList, &m_secondList})
-    {
-        for (const SConstituentTerm& term : *list)
-        {
-            if (term.number < 0 || term.number >= m_table->GetRowCount())
-                ThrowRecordFault(RecordFault::InvalidData,
-                                 u"constituent row "_s + QString::number(term.number), __FILE__, __LINE__);
-            largest = std::max(largest, term.number);
-        }
-    }
-    m_constituentCount = largest + 1;
-    if (m_constituentCount < 1)
-        ThrowRecordFault(RecordFault::InvalidData, u"no constituents"_s, __FILE__, __LINE__);
+    m_constituentCount = CountConstituentRows(*m_table, {&m_firstList, &m_secondList});
 }
 
 double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
@@ -135,26 +121,7 @@ double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
 const CHarmonicTerms& CStreamHarmonicPredictor::Terms(std::size_t k) const
 {
     const std::vector<SConstituentTerm>& list = k == 0 ? m_firstList : m_secondList;
-    SPreparedList& prepared = m_prepared[k];
-    const std::int32_t day = m_dayArguments.GetDay();
-    if (prepared.day != day || prepared.nodalFirst != m_nodal.GetFirstDay() ||
-        prepared.nodalLast != m_nodal.GetLastDay())
-    {
-        const std::vector<double>& V = m_dayArguments.GetArguments();
-        const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-            const SConstituentTerm& term = list[i];
-            const auto row = static_cast<std::size_t>(term.number);
-            prepared.terms.Set(i, V[row] + corrections[row].u - term.phase, m_table->GetSpeed(term.number),
-                               corrections[row].f * term.amplitude);
-        }
-        prepared.terms.Seal();
-        prepared.day = day;
-        prepared.nodalFirst = m_nodal.GetFirstDay();
-        prepared.nodalLast = m_nodal.GetLastDay();
-    }
-    return prepared.terms;
+    return m_prepared[k].Get(list, *m_table, m_dayArguments, m_nodal);
 }
 
 double CStreamHarmonicPredictor::ComputeComponent(std::size_t k, const pvc::CDateTime& time) const

@@ -12,6 +12,7 @@
 #include "engine/DayArguments.h"
 #include "engine/HarmonicSum.h"
 #include "engine/NodalCorrections.h"
+#include "engine/PreparedTerms.h"
 #include "engine/RecordReader.h"
 #include "engine/ResultCode.h"
 
@@ -86,15 +87,6 @@ public:
     double ComputeComponentRate(std::size_t k, const pvc::CDateTime& time) const;
 
 private:
-    // The terms of one list prepared for the day of the latest evaluation.
-    struct SPreparedList
-    {
-        CHarmonicTerms terms;
-        std::int32_t day = 2147483647;
-        std::int32_t nodalFirst = 2147483647;
-        std::int32_t nodalLast = -2147483647;
-    };
-
     void ReadRecord(const char* record);
     // Brings the argument and nodal caches to the time; minutes since 00:00 standard time.
     double Prepare(const pvc::CDateTime& time) const;
@@ -115,6 +107,6 @@ private:
 
     mutable CNodalCorrections m_nodal;
     mutable CDayArguments m_dayArguments;
-    mutable std::array<SPreparedList, 2> m_prepared;
+    mutable std::array<SPreparedTerms, 2> m_prepared;
 };
 } // namespace tide
