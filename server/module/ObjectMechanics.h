@@ -6,6 +6,7 @@
 
 #include "api/ZvkespLib.h"
 #include "env/Exception.h"
+#include "pvc/Distance.h"
 
 #include "win/FrameworkException.h"
 
@@ -68,6 +69,21 @@ HRESULT LoadStation(std::unique_ptr<P>& predictor, const com::CLSID& clsid, cons
     {
         return ReportLoadFailure(clsid, iid, kind, number, QString());
     }
+}
+
+// A distance as the interfaces give it, in metres.
+inline double Metres(const pvc::CDistance& distance)
+{
+    return distance.GetValue(pvc::CDistance::Metres);
+}
+
+// A flag through a VARIANT_BOOL out-parameter: E_POINTER for a null one.
+inline HRESULT AnswerFlag(VARIANT_BOOL* out, bool value) noexcept
+{
+    if (!out)
+        return E_POINTER;
+    *out = value ? com::VARIANT_TRUE : com::VARIANT_FALSE;
+    return S_OK;
 }
 
 // f() inside a COM method: running out of memory gives E_OUTOFMEMORY, any other exception E_UNEXPECTED.

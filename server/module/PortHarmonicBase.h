@@ -84,17 +84,17 @@ public:
 
     HRESULT get_HeightAvailable(VARIANT_BOOL* HeightAvailable) noexcept override
     {
-        return Answer(HeightAvailable, m_predictor != nullptr);
+        return AnswerFlag(HeightAvailable, m_predictor != nullptr);
     }
 
     HRESULT get_HWLWAvailable(VARIANT_BOOL* HWLWAvailable) noexcept override
     {
-        return Answer(HWLWAvailable, m_predictor != nullptr);
+        return AnswerFlag(HWLWAvailable, m_predictor != nullptr);
     }
 
     HRESULT get_LevelsAvailable(VARIANT_BOOL* LevelsAvailable) noexcept override
     {
-        return Answer(LevelsAvailable, m_predictor != nullptr);
+        return AnswerFlag(LevelsAvailable, m_predictor != nullptr);
     }
 
     HRESULT get_DaysToSprings(double* pNumDays) noexcept override
@@ -107,7 +107,7 @@ public:
 
     HRESULT get_HWLWApproximate(VARIANT_BOOL* approxHWLW) noexcept override
     {
-        return Answer(approxHWLW, false);
+        return AnswerFlag(approxHWLW, false);
     }
 
     HRESULT ApproxTimeOfNearestSpringAndNeap(DATE date, DATE* dateSpring, DATE* dateNeap) noexcept override
@@ -184,19 +184,9 @@ public:
     const Predictor* GetPredictor() const noexcept { return m_predictor.get(); }
 
 protected:
-    static double Metres(const pvc::CDistance& distance) { return distance.GetValue(pvc::CDistance::Metres); }
-
     std::unique_ptr<Predictor> m_predictor;
 
 private:
-    static HRESULT Answer(VARIANT_BOOL* out, bool value) noexcept
-    {
-        if (!out)
-            return E_POINTER;
-        *out = value ? com::VARIANT_TRUE : com::VARIANT_FALSE;
-        return S_OK;
-    }
-
     // A distance of the predictor with its result code; 0 unless the code is Result_Success.
     template <class Getter>
     HRESULT Level(Getter getter, double* height_metres, ::tagResultCode* result) noexcept

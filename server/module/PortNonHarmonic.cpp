@@ -14,19 +14,6 @@ namespace tide
 {
 namespace
 {
-double Metres(const pvc::CDistance& distance)
-{
-    return distance.GetValue(pvc::CDistance::Metres);
-}
-
-HRESULT Answer(VARIANT_BOOL* out, bool value) noexcept
-{
-    if (!out)
-        return E_POINTER;
-    *out = value ? com::VARIANT_TRUE : com::VARIANT_FALSE;
-    return S_OK;
-}
-
 // The reference port as the secondary predictors see it: the adapter over its IReferencePort.
 class CAdaptedReference final : public IReferenceSource
 {
@@ -275,18 +262,19 @@ HRESULT CPortNonHarmonic::get_TideType(int* TideType) noexcept
 
 HRESULT CPortNonHarmonic::get_HeightAvailable(VARIANT_BOOL* HeightAvailable) noexcept
 {
-    return Answer(HeightAvailable, m_station && (m_station->constant || m_station->main->IsComplete()));
+    return AnswerFlag(HeightAvailable, m_station && (m_station->constant || m_station->main->IsComplete()));
 }
 
 HRESULT CPortNonHarmonic::get_HWLWAvailable(VARIANT_BOOL* HWLWAvailable) noexcept
 {
-    return Answer(HWLWAvailable, m_station && (m_station->constant || m_station->main->HasDifferences()));
+    return AnswerFlag(HWLWAvailable, m_station && (m_station->constant || m_station->main->HasDifferences()));
 }
 
 HRESULT CPortNonHarmonic::get_LevelsAvailable(VARIANT_BOOL* LevelsAvailable) noexcept
 {
-    return Answer(LevelsAvailable, m_station && (m_station->main ? m_station->main->HasLevels()
-                                                                 : m_station->constant->HasMeanSeaLevel()));
+    return AnswerFlag(LevelsAvailable,
+                      m_station && (m_station->main ? m_station->main->HasLevels()
+                                                    : m_station->constant->HasMeanSeaLevel()));
 }
 
 HRESULT CPortNonHarmonic::get_DaysToSprings(double* pNumDays) noexcept
@@ -302,7 +290,7 @@ HRESULT CPortNonHarmonic::get_DaysToSprings(double* pNumDays) noexcept
 
 HRESULT CPortNonHarmonic::get_HWLWApproximate(VARIANT_BOOL* approxHWLW) noexcept
 {
-    return Answer(approxHWLW, m_station && m_station->main && m_station->main->IsApproximate());
+    return AnswerFlag(approxHWLW, m_station && m_station->main && m_station->main->IsApproximate());
 }
 
 HRESULT CPortNonHarmonic::ApproxTimeOfNearestSpringAndNeap(DATE date, DATE* dateSpring,
