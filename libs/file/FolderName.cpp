@@ -17,6 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace file
 {
+const char16_t kRootMissingText[] = u"Root of folder specification does not exist on this volume";
+
 namespace
 {
 QString Normalised(const QString& path)
@@ -148,8 +150,7 @@ void CreateFolder(const CFolderName& folder)
     }
     const qsizetype separator = path.lastIndexOf(u'/');
     if (separator < 0)
-        throw env::CExceptionUser(u"Unable to create folder "_s + path,
-                                  u"Root of folder specification does not exist on this volume"_s,
+        throw env::CExceptionUser(u"Unable to create folder "_s + path, QString::fromUtf16(kRootMissingText),
                                   QString::fromUtf8(__FILE__), __LINE__);
     // A folder just below "/" needs no parent made: the root always exists.
     if (separator > 0)

@@ -47,7 +47,10 @@ void CreateFolderPath(const CFolderName& folder);
 
 // Creates the folder after its missing parents. Throws env::CExceptionUser when a file stands in the
 // folder's place ("... already exists and is not a folder"), when a relative name's first folder is
-// missing ("Root of folder specification does not exist on this volume"), or with the system's reason
+// missing (kRootMissingText), or with the system's reason
 // when a folder cannot be made. An existing folder is left as it is.
 void CreateFolder(const CFolderName& folder);
+
+// The details of a failure to create a folder whose relative name starts with a folder that does not exist.
+extern const char16_t kRootMissingText[];
 } // namespace file

@@ -114,7 +114,7 @@ TEST_F(CreateFolder, FailsClearly)
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
     EXPECT_EQ(Failure(u"missing/x/y"_s),
               (std::pair(u"Unable to create folder missing"_s,
-                         u"Root of folder specification does not exist on this volume"_s)));
+                         QString::fromUtf16(file::kRootMissingText))));
     EXPECT_EQ(Failure(u"file/x"_s).second, u"file already exists and is not a folder"_s);
     QDir::setCurrent(saved);
 
