@@ -74,8 +74,10 @@ int RemoveStaleTemporaryFiles(const QString& target)
     const QString name = info.fileName();
     QDir folder = info.absoluteDir();
     int removed = 0;
-    const QStringList candidates = folder.entryList({name + QString::fromUtf16(kInfix) + u'*'},
-                                                    QDir::Files | QDir::Hidden | QDir::System);
+    // A name with wildcard characters of its own cannot be a filter; then every file is looked at.
+    const bool plain = !name.contains(u'*') && !name.contains(u'?') && !name.contains(u'[');
+    const QStringList filter = plain ? QStringList{name + QString::fromUtf16(kInfix) + u'*'} : QStringList();
+    const QStringList candidates = folder.entryList(filter, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& candidate : candidates)
     {
         if (!IsTemporaryFileName(candidate, name))

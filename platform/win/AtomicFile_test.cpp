@@ -169,6 +169,15 @@ TEST_F(AtomicFile, AKilledWritersFileIsRemovedByTheNextWriterAndNothingElse)
     EXPECT_EQ(ReadAll(target), "live");
 }
 
+TEST_F(AtomicFile, NamesWithWildcardCharactersAreCleanedToo)
+{
+    const QString target = Path(u"notices[1]*.xml"_s);
+    WriteRaw(target + u".zvtmp-Ab3dE9"_s, "stale");
+    WriteRaw(Path(u"notices1.xml.zvtmp-Ab3dE9"_s), "another target's");
+    EXPECT_EQ(win::RemoveStaleTemporaryFiles(target), 1);
+    EXPECT_EQ(Names(m_dir.path()), QStringList{u"notices1.xml.zvtmp-Ab3dE9"_s});
+}
+
 TEST_F(AtomicFile, FullDiskNeedsMount)
 {
     zvtest::CSmallFileSystem fs;
