@@ -1,5 +1,8 @@
 #include "geo/RhumbLine.h"
 
+#include "geo/GeodesicExpectations.h"
+#include "geo/GreatCircleLine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,5 +141,42 @@ TEST(RhumbLine, CopiesKeepTheirCachesAndCreateMakesTheSameKind)
     const auto created = line.Create(LatLon(0, 0), LatLon(0, 1));
     ASSERT_NE(dynamic_cast<const CGeoLine_Rhumb*>(created.get()), nullptr);
     EXPECT_EQ(created->GetEnd(), LatLon(0, 1));
+}
+TEST(RhumbLine, AgreesWithGeographicLib)
+{
+    const auto inverse = geotest::ReadGeodesicExpectations('R');
+    ASSERT_GT(inverse.size(), 500u);
+    double worstLength = 0, worstBearing = 0;
+    for (const auto& r : inverse)
+    {
+        const auto& v = r.values;
+        SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " -> " << v[2] << " " << v[3]);
+        const CGeoLine_Rhumb line(LatLon(v[0], v[1]), LatLon(v[2], v[3]));
+        const double length = Metres(line.GetLength());
+        EXPECT_NEAR(length, v[5], 0.01 + 1e-9 * v[5]);
+        worstLength = std::max(worstLength, std::abs(length - v[5]) / (0.01 + 1e-9 * v[5]));
+        // Half a turn of longitude apart, east and west are equally short: only the length is compared.
+        if (v[5] > 1 && std::abs(std::abs(v[1] - v[3]) - 180) > 1e-9)
+        {
+            const double d = std::abs(std::fmod(line.GetBearing().GetValue(Deg) - v[4] + 540, 360) - 180);
+            EXPECT_LT(d, 1e-6);
+            worstBearing = std::max(worstBearing, d);
+        }
+    }
+    const auto direct = geotest::ReadGeodesicExpectations('E');
+    ASSERT_GT(direct.size(), 200u);
+    double worstEnd = 0;
+    for (const auto& r : direct)
+    {
+        const auto& v = r.values;
+        SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2] << " " << v[3]);
+        const CGeoLine_Rhumb line(LatLon(v[0], v[1]), CBrg(v[2], Deg), CDistance(v[3], CDistance::Metres));
+        ASSERT_TRUE(line.GetEnd().IsValid());
+        const double miss = Metres(geo::CGeoLine_GreatCircle().CalculateDistance(line.GetEnd(), LatLon(v[4], v[5])));
+        EXPECT_LT(miss, 0.01 + 1e-9 * v[3]);
+        worstEnd = std::max(worstEnd, miss / (0.01 + 1e-9 * v[3]));
+    }
+    std::printf("rhumb lines: length %.3g and ends %.3g of the tolerance, bearings %.3g deg\n", worstLength,
+                worstEnd, worstBearing);
 }
 } // namespace
