@@ -373,12 +373,16 @@ SCylRect CGeoLine_GreatCircle_Impl::GetBoundingCylRect() const
         dLon = 360 - dLon;
     const double dLat = std::abs(lat1 - lat2);
     const SCylRect spanned(start, end);
-    // A long line can pass its highest or lowest point between the ends even when it runs more north
-    // and south than east and west, so length decides before direction does.
-    const bool longLine = dLat >= 120 || dLon >= 120;
-    if (dLon < 1e-6 || (dLat > dLon && !longLine))
+    // A line that runs more north-south than east-west can still peak between its ends; it does
+    // exactly when it leaves heading one way (north or south) and arrives heading the other.
+    const auto peaksBetween = [&] {
+        const double leaving = CalculateBearing(start, end).GetCos();
+        const double arriving = -CalculateBearing(end, start).GetCos();
+        return (leaving > 0 && arriving < 0) || (leaving < 0 && arriving > 0);
+    };
+    if (dLon < 1e-6 || (dLat > dLon && !peaksBetween()))
         m_bounds = spanned;
-    else if (!longLine)
+    else if (dLat <= dLon && dLat < 120 && dLon < 120)
     {
         // The latitude the line reaches between its ends, estimated from the chord between the higher
         // end and the point at its latitude on the other end's meridian, with 1 % margin.

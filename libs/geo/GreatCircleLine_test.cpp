@@ -231,13 +231,15 @@ TEST(GreatCircleLine, BoundingRectangleHoldsTheWholeLine)
     EXPECT_GT(r.GetNorth(0), highest);
     EXPECT_LT(r.GetNorth(0), highest + 0.05 * (highest - 50));
 
-    // Runs more north-south than east-west, yet peaks between its ends, just short of 74.62 N.
+    // Lines that run more north-south than east-west, yet peak between their ends.
     const CGeoLine_GreatCircle overshooting(LatLon(-50.8402877, 76.8285556), LatLon(74.4871294, -164.6580967));
     EXPECT_GT(overshooting.GetBoundingCylRect().GetNorth(0), 74.62);
+    const CGeoLine_GreatCircle dipping(LatLon(-82.3646955, -19.6591077), LatLon(35.9115382, -136.7551764));
+    EXPECT_LT(dipping.GetBoundingCylRect().GetSouth(0), -82.905);
 
     std::mt19937_64 random(4103);
     std::uniform_real_distribution<double> lat(-85, 85), lon(-180, 180);
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 6000; ++i)
     {
         const CGeoPoint a = LatLon(lat(random), lon(random)), b = LatLon(lat(random), lon(random));
         if (AntipodalGap(Lat(a), Lon(a), Lat(b), Lon(b)) < 3)
