@@ -60,7 +60,8 @@ bool SCylPoint::IsFartherThan(const SCylPoint& other, const pvc::CDistance& dist
         return true;
     const std::int64_t m = std::max(std::abs(std::int64_t{lat}), std::abs(std::int64_t{other.lat}));
     // A plain 32-bit difference: positions either side of 180 degrees count as far apart.
-    const auto dLon = static_cast<std::int32_t>(static_cast<std::uint32_t>(lon) - static_cast<std::uint32_t>(other.lon));
+    const auto dLon =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(lon) - static_cast<std::uint32_t>(other.lon));
     if (m < 600000000 && (dLon / 2 > c || dLon / 2 < -c))
         return true;
     const double cc = static_cast<double>(c) * static_cast<double>(c);
@@ -76,8 +77,8 @@ QString SCylPoint::ToString() const
 {
     const double latDeg = UnitsToDegrees(lat);
     const double lonDeg = UnitsToDegrees(lon);
-    return QString::asprintf("%10.7f %c %11.7f %c", std::abs(latDeg), latDeg >= 0 ? 'N' : 'S', std::abs(lonDeg),
-                             lonDeg >= 0 ? 'E' : 'W');
+    return QString::asprintf("%10.7f %c %11.7f %c", std::abs(latDeg), latDeg >= 0 ? 'N' : 'S',
+                             std::abs(lonDeg), lonDeg >= 0 ? 'E' : 'W');
 }
 
 std::int32_t LatitudeToCyl(double value, AngleUnit unit) noexcept
@@ -100,7 +101,8 @@ SCylPoint ToCylPoint(const pvc::CGeoPoint& point) noexcept
 {
     if (!point.IsValid())
         return {};
-    return {LatitudeToCyl(point.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), pvc::CAngle::Degrees),
+    return {LatitudeToCyl(point.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees),
+                          pvc::CAngle::Degrees),
             LongitudeToCyl(point.GetLongitude(pvc::CAngle::Degrees), pvc::CAngle::Degrees)};
 }
 
@@ -114,7 +116,8 @@ pvc::CGeoPoint ToGeoPoint(const SCylPoint& point) noexcept
 
 QPoint RoundToPoint(float x, float y) noexcept
 {
-    const auto round = [](float v) {
+    const auto round = [](float v)
+    {
         const double r = std::round(static_cast<double>(v));
         if (!(r == r))
             return 0;
@@ -125,7 +128,8 @@ QPoint RoundToPoint(float x, float y) noexcept
 
 const std::array<std::int32_t, 81>& LongitudeUnitsPerNauticalMile() noexcept
 {
-    static const std::array<std::int32_t, 81> table = [] {
+    static const std::array<std::int32_t, 81> table = []
+    {
         std::array<std::int32_t, 81> t{};
         for (int i = 0; i < 81; ++i)
             t[i] = static_cast<std::int32_t>(10000000 / (60 * std::cos((i + 1) * DegToRad)));

@@ -340,7 +340,9 @@ SCylRect SCylRect::Inflate(std::int32_t dLatIn, std::int32_t dLonIn, unsigned sc
     if (scale != static_cast<unsigned>(UnitsPerDegree))
     {
         const double latDegrees = dLatIn / static_cast<double>(scale);
-        dLat = detail::IsConvertible(latDegrees) ? detail::DegreesToUnits(detail::ClampLatitudeDegrees(latDegrees)) : 0;
+        dLat = detail::IsConvertible(latDegrees)
+                   ? detail::DegreesToUnits(detail::ClampLatitudeDegrees(latDegrees))
+                   : 0;
         const std::int32_t lon = LongitudeToCyl(dLonIn / static_cast<double>(scale), 0);
         dLon = lon == UnsetCoordinate ? 0 : lon;
     }
@@ -428,7 +430,8 @@ int SCylRect::Intersect(SCylRect& first, SCylRect& second, const SCylRect& other
     const SCylRect& c = thisCrosses ? *this : other;
     const SCylRect& p = thisCrosses ? other : *this;
     int count = 0;
-    const auto write = [&](std::int32_t e, std::int32_t w) {
+    const auto write = [&](std::int32_t e, std::int32_t w)
+    {
         if (e < w)
             return;
         (count == 0 ? first : second) = Limits(n, s, e, w);
@@ -443,9 +446,10 @@ QString SCylRect::ToString() const
 {
     if (IsEmpty())
         return QStringLiteral("Empty");
-    return QString::asprintf("%10.7f%c..%10.7f%c  %11.7f%c..%11.7f%c", std::abs(north / 1e7), north >= 0 ? 'N' : 'S',
-                             std::abs(south / 1e7), south >= 0 ? 'N' : 'S', std::abs(east / 1e7),
-                             east >= 0 ? 'E' : 'W', std::abs(west / 1e7), west >= 0 ? 'E' : 'W');
+    return QString::asprintf("%10.7f%c..%10.7f%c  %11.7f%c..%11.7f%c", std::abs(north / 1e7),
+                             north >= 0 ? 'N' : 'S', std::abs(south / 1e7), south >= 0 ? 'N' : 'S',
+                             std::abs(east / 1e7), east >= 0 ? 'E' : 'W', std::abs(west / 1e7),
+                             west >= 0 ? 'E' : 'W');
 }
 
 void SCylRect::Serialize(arch::CArchive& ar)

@@ -22,10 +22,12 @@ struct SData
 
 const SData& Data()
 {
-    static const SData data = [] {
+    static const SData data = []
+    {
         SData d;
         std::mt19937 random(7);
-        std::uniform_int_distribution<std::int32_t> lat(-geo::Lat90, geo::Lat90), lon(-geo::Lon180, geo::Lon180);
+        std::uniform_int_distribution<std::int32_t> lat(-geo::Lat90, geo::Lat90),
+            lon(-geo::Lon180, geo::Lon180);
         for (int i = 0; i < Count; ++i)
         {
             std::int32_t n = lat(random), s = lat(random), e = lon(random), w = lon(random);

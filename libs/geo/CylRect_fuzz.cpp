@@ -24,7 +24,8 @@ private:
     QString m_text;
 };
 
-const geo::SCylRect Sentinel = [] {
+const geo::SCylRect Sentinel = []
+{
     geo::SCylRect r;
     r.Set(1, 2, 3, 4, 10000000);
     return r;

@@ -139,7 +139,7 @@ TEST(CylPoint, FartherThanComparesInMinutesOfArc)
         double nm;
         bool farther;
     } const cases[] = {
-        {{D, 0}, 59.9, true},  // a degree of latitude is 60 miles
+        {{D, 0}, 59.9, true}, // a degree of latitude is 60 miles
         {{D, 0}, 60.1, false},
         {{0, D}, 60.1, false},
         {{6 * (D / 10), 8 * (D / 10)}, 59.9, true}, // 0.6 and 0.8 degrees: one degree on the diagonal
@@ -234,20 +234,19 @@ TEST(CylRect, LongitudeCoverTakesTheSmallerGap)
         {100, 100, -100, -100, 100, -100}, // 160 across 180 beats 200 through 0
         {-90, -90, 90, 90, 90, -90},       // a tie goes west from the second
         {90, 90, -90, -90, 90, -90},
-        {0, 10, 5, 20, 0, 20},             // overlap
-        {0, 30, 5, 20, 0, 30},             // inside
-        {170, -170, -175, 10, 170, 10},    // overlap across 180
-        {10, 0, -5, 12, -180, 180},        // together they cover every longitude
-        {10, 0, -5, 5, 10, 5},             // all but 5..10
-        {10, -10, -20, 5, 10, 5},          // a gap with the second wrapping past the first
+        {0, 10, 5, 20, 0, 20},          // overlap
+        {0, 30, 5, 20, 0, 30},          // inside
+        {170, -170, -175, 10, 170, 10}, // overlap across 180
+        {10, 0, -5, 12, -180, 180},     // together they cover every longitude
+        {10, 0, -5, 5, 10, 5},          // all but 5..10
+        {10, -10, -20, 5, 10, 5},       // a gap with the second wrapping past the first
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.w1 << ".." << c.e1 << " + " << c.w2 << ".." << c.e2);
-        const auto [west, east] = geo::LongitudeCover(static_cast<std::int32_t>(c.w1 * D),
-                                                      static_cast<std::int32_t>(c.e1 * D),
-                                                      static_cast<std::int32_t>(c.w2 * D),
-                                                      static_cast<std::int32_t>(c.e2 * D));
+        const auto [west, east] =
+            geo::LongitudeCover(static_cast<std::int32_t>(c.w1 * D), static_cast<std::int32_t>(c.e1 * D),
+                                static_cast<std::int32_t>(c.w2 * D), static_cast<std::int32_t>(c.e2 * D));
         EXPECT_EQ(west, static_cast<std::int32_t>(c.west * D));
         EXPECT_EQ(east, static_cast<std::int32_t>(c.east * D));
     }
@@ -279,9 +278,11 @@ TEST(CylRect, IntersectGivesUpToTwoPieces)
         std::vector<SCylRect> pieces;
     } const cases[] = {
         // The normal rectangle reaches both halves of the crossing one.
-        {crossing, Rect(5 * D, -5 * D, 175 * D, -175 * D),
+        {crossing,
+         Rect(5 * D, -5 * D, 175 * D, -175 * D),
          {Rect(5 * D, -5 * D, 175 * D, 170 * D), Rect(5 * D, -5 * D, -170 * D, -175 * D)}},
-        {Rect(5 * D, -5 * D, 175 * D, -175 * D), crossing,
+        {Rect(5 * D, -5 * D, 175 * D, -175 * D),
+         crossing,
          {Rect(5 * D, -5 * D, 175 * D, 170 * D), Rect(5 * D, -5 * D, -170 * D, -175 * D)}},
         {crossing, Rect(20 * D, 0, -160 * D, -175 * D), {Rect(10 * D, 0, -170 * D, -175 * D)}},
         {crossing, Rect(5 * D, -5 * D, 10 * D, 0), {}},
@@ -290,7 +291,9 @@ TEST(CylRect, IntersectGivesUpToTwoPieces)
         {Rect(D, 0, 20 * D, 10 * D), Rect(D, 0, 30 * D, 21 * D), {}},
         // Both cross: one crossing piece, and a second where each reaches round to the other's start.
         {crossing, Rect(D, 0, -175 * D, 175 * D), {Rect(D, 0, -175 * D, 175 * D)}},
-        {Rect(D, 0, 8 * D, 10 * D), Rect(D, 0, 3 * D, 5 * D), {Rect(D, 0, 3 * D, 10 * D), Rect(D, 0, 8 * D, 5 * D)}},
+        {Rect(D, 0, 8 * D, 10 * D),
+         Rect(D, 0, 3 * D, 5 * D),
+         {Rect(D, 0, 3 * D, 10 * D), Rect(D, 0, 8 * D, 5 * D)}},
         {SCylRect::World(), crossing, {crossing}},
         {crossing, SCylRect::World(), {crossing}},
         {crossing, SCylRect(), {}},
@@ -373,8 +376,7 @@ TEST(CylRect, RectangleAroundAPosition)
         {{5, 6}, Metres(10000001), SCylRect::World()},
         // One mile: 1.01 minutes of latitude, one table row of longitude.
         {{0, 0}, Miles(1), Rect(168333, -168333, 166692, -166692)},
-        {{0, 1799 * (D / 10)}, Miles(6), Rect(1010000, -1010000, -1799999848,
-                                            1799 * (D / 10) - 1000152)},
+        {{0, 1799 * (D / 10)}, Miles(6), Rect(1010000, -1010000, -1799999848, 1799 * (D / 10) - 1000152)},
         // At 80.5 degrees the row of 81 degrees.
         {{805 * (D / 10), 0}, Miles(500), Rect(889166666, 720833333, 500 * 1065408, -500 * 1065408)},
     };
@@ -483,8 +485,8 @@ TEST(CylRect, DegreesArchiveForm)
     QByteArray marked;
     {
         arch::CArchive ar(marked, arch::CArchive::store);
-        ar << 1024.0 << 2.0 << 3.0 << 1024.0 << 100.0 << -100.0 << 1024.0 << 190.0 << std::nan("") << 0.0 << 0.0
-           << 0.0;
+        ar << 1024.0 << 2.0 << 3.0 << 1024.0 << 100.0 << -100.0 << 1024.0 << 190.0 << std::nan("") << 0.0
+           << 0.0 << 0.0;
         ar.Close();
     }
     arch::CArchive read(marked, arch::CArchive::load);
@@ -600,9 +602,8 @@ SCylRect RandomRect(std::mt19937_64& random, int i)
         std::uniform_int_distribution<std::int32_t> cell(-3, 3), size(0, 2);
         n = s = cell(random) * D;
         n += size(random) * D;
-        const auto wrap = [](std::int64_t lon) {
-            return static_cast<std::int32_t>(lon > geo::Lon180 ? lon - geo::FullTurn : lon);
-        };
+        const auto wrap = [](std::int64_t lon)
+        { return static_cast<std::int32_t>(lon > geo::Lon180 ? lon - geo::FullTurn : lon); };
         w = wrap(std::int64_t{179} * D + cell(random) * D);
         e = wrap(std::int64_t{w} + size(random) * D);
         return Rect(n, s, e, w);

@@ -30,7 +30,8 @@ double Reduced(double dLon)
 }
 } // namespace
 
-pvc::CGeoPoint CGeoLine_Cylindrical_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+pvc::CGeoPoint CGeoLine_Cylindrical_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start,
+                                                              const pvc::CBrg& bearing,
                                                               const pvc::CDistance& distance) const
 {
     pvc::CGeoPoint end;
@@ -57,7 +58,8 @@ pvc::CGeoPoint CGeoLine_Cylindrical_Impl::GetMidPoint(const pvc::CGeoPoint& a, c
     return mid;
 }
 
-pvc::CDistance CGeoLine_Cylindrical_Impl::CalculateDistance(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) const
+pvc::CDistance CGeoLine_Cylindrical_Impl::CalculateDistance(const pvc::CGeoPoint& a,
+                                                            const pvc::CGeoPoint& b) const
 {
     const double dLonAbs = std::abs(Reduced(Lon(a) - Lon(b)));
     return pvc::CDistance(std::hypot(Lat(b) - Lat(a), dLonAbs) * 60, pvc::CDistance::NauticalMiles);
@@ -80,7 +82,8 @@ CGeoLine_Cylindrical::CGeoLine_Cylindrical(const pvc::CGeoPoint& start, const pv
     m_end = InitandCalculateEnd(m_start, bearing, distance);
 }
 
-std::unique_ptr<CGeoLine> CGeoLine_Cylindrical::Create(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) const
+std::unique_ptr<CGeoLine> CGeoLine_Cylindrical::Create(const pvc::CGeoPoint& start,
+                                                       const pvc::CGeoPoint& end) const
 {
     return std::make_unique<CGeoLine_Cylindrical>(start, end);
 }

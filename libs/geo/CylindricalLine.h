@@ -26,8 +26,11 @@ class CGeoLine_Cylindrical final : public CGeoLine_Cylindrical_Impl
 public:
     CGeoLine_Cylindrical() = default;
     CGeoLine_Cylindrical(const CGeoLine_Cylindrical&) = default;
-    CGeoLine_Cylindrical(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) : m_start(start), m_end(end) {}
-    CGeoLine_Cylindrical(const pvc::CGeoPoint& start, const pvc::CBrg& bearing, const pvc::CDistance& distance);
+    CGeoLine_Cylindrical(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) : m_start(start), m_end(end)
+    {
+    }
+    CGeoLine_Cylindrical(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+                         const pvc::CDistance& distance);
 
     std::unique_ptr<CGeoLine> Create(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) const override;
     std::unique_ptr<CGeoLine> Clone() const override;

@@ -23,7 +23,8 @@ public:
     virtual ~CGeoLine() = default;
 
     // A new line of the same kind between the two points; this line's own state is not used.
-    virtual std::unique_ptr<CGeoLine> Create(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) const = 0;
+    virtual std::unique_ptr<CGeoLine> Create(const pvc::CGeoPoint& start,
+                                             const pvc::CGeoPoint& end) const = 0;
     // A copy, caches included.
     virtual std::unique_ptr<CGeoLine> Clone() const = 0;
     virtual pvc::CGeoPoint GetStart() const = 0;

@@ -98,7 +98,8 @@ CVector3 StepToSurface(const CVector3& m, const CVector3& n, double g) noexcept
 } // namespace
 
 CGeoLine_GreatCircle_Impl::SLengthAndBearings
-CGeoLine_GreatCircle_Impl::CalculateLengthAndBearings(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) noexcept
+CGeoLine_GreatCircle_Impl::CalculateLengthAndBearings(const pvc::CGeoPoint& a,
+                                                      const pvc::CGeoPoint& b) noexcept
 {
     const CVector3 p1 = VectorFromGeoPoint(a, pvc::CGeoPoint::Parametric);
     const CVector3 p2 = VectorFromGeoPoint(b, pvc::CGeoPoint::Parametric);
@@ -160,7 +161,8 @@ CGeoLine_GreatCircle_Impl::CalculateLengthAndBearings(const pvc::CGeoPoint& a, c
     return {pvc::CDistance(length, pvc::CDistance::Metres), pvc::CBrg(initial, Rad), pvc::CBrg(final, Rad)};
 }
 
-pvc::CGeoPoint CGeoLine_GreatCircle_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+pvc::CGeoPoint CGeoLine_GreatCircle_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start,
+                                                              const pvc::CBrg& bearing,
                                                               const pvc::CDistance& distance) const
 {
     if (!start.IsValid())
@@ -225,7 +227,8 @@ pvc::CGeoPoint CGeoLine_GreatCircle_Impl::FindMidPoint(const pvc::CGeoPoint& a, 
     {
         const CGeoLine_GreatCircle line(a, b);
         const double half = line.CalculateDistance(a, b).GetValue(pvc::CDistance::Metres) / 2;
-        return InitandCalculateEnd(a, line.CalculateBearing(a, b), pvc::CDistance(half, pvc::CDistance::Metres));
+        return InitandCalculateEnd(a, line.CalculateBearing(a, b),
+                                   pvc::CDistance(half, pvc::CDistance::Metres));
     }
     CVector3 m = p1.Sum(p2);
     m.Scale(0.5);
@@ -319,7 +322,8 @@ void CGeoLine_GreatCircle_Impl::FillFromOwnPoints() const
     m_lengthKnown = m_initialBearingKnown = m_finalBearingKnown = true;
 }
 
-pvc::CDistance CGeoLine_GreatCircle_Impl::CalculateDistance(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) const
+pvc::CDistance CGeoLine_GreatCircle_Impl::CalculateDistance(const pvc::CGeoPoint& a,
+                                                            const pvc::CGeoPoint& b) const
 {
     if (OwnPair(a, b) == 0)
         return CalculateLengthAndBearings(a, b).length;
@@ -375,7 +379,8 @@ SCylRect CGeoLine_GreatCircle_Impl::GetBoundingCylRect() const
     const SCylRect spanned(start, end);
     // A line that runs more north-south than east-west can still peak between its ends; it does
     // exactly when it leaves heading one way (north or south) and arrives heading the other.
-    const auto peaksBetween = [&] {
+    const auto peaksBetween = [&]
+    {
         const double leaving = CalculateBearing(start, end).GetCos();
         const double arriving = -CalculateBearing(end, start).GetCos();
         return (leaving > 0 && arriving < 0) || (leaving < 0 && arriving > 0);
@@ -386,24 +391,28 @@ SCylRect CGeoLine_GreatCircle_Impl::GetBoundingCylRect() const
     {
         // The latitude the line reaches between its ends, estimated from the chord between the higher
         // end and the point at its latitude on the other end's meridian, with 1 % margin.
-        const auto bulge = [](const pvc::CGeoPoint& higher, const pvc::CGeoPoint& other, double limit) {
+        const auto bulge = [](const pvc::CGeoPoint& higher, const pvc::CGeoPoint& other, double limit)
+        {
             const CVector3 w = VectorFromGeoPoint(higher, pvc::CGeoPoint::Parametric);
             const CVector3 v = VectorFromGeoPoint(other, pvc::CGeoPoint::Parametric);
             const double k = std::sqrt((1 - w.z * w.z) / (v.x * v.x + v.y * v.y));
-            const double m = PointOf(w.Sum({k * v.x, k * v.y, w.z})).GetLatitude(pvc::CGeoPoint::Geodetic, Deg);
+            const double m =
+                PointOf(w.Sum({k * v.x, k * v.y, w.z})).GetLatitude(pvc::CGeoPoint::Geodetic, Deg);
             return limit + 1.01 * (m - limit);
         };
         double north = std::max(lat1, lat2);
         double south = std::min(lat1, lat2);
         if (north > 0)
         {
-            north = north > 89.9 ? 90
-                                 : std::min(90.0, lat1 >= lat2 ? bulge(start, end, north) : bulge(end, start, north));
+            north = north > 89.9
+                        ? 90
+                        : std::min(90.0, lat1 >= lat2 ? bulge(start, end, north) : bulge(end, start, north));
         }
         if (south < 0)
         {
-            south = south < -89.9 ? -90
-                                  : std::max(-90.0, lat1 <= lat2 ? bulge(start, end, south) : bulge(end, start, south));
+            south = south < -89.9
+                        ? -90
+                        : std::max(-90.0, lat1 <= lat2 ? bulge(start, end, south) : bulge(end, start, south));
         }
         pvc::CGeoPoint northPoint, southPoint;
         northPoint.SetLatLon(north, lon1, pvc::CGeoPoint::Geodetic, Deg, false);
@@ -413,7 +422,8 @@ SCylRect CGeoLine_GreatCircle_Impl::GetBoundingCylRect() const
     else
     {
         const pvc::CGeoPoint mid = GetMidPoint(start, end);
-        const pvc::CDistance radius(0.51 * GetLength().GetValue(pvc::CDistance::Metres) + 1852, pvc::CDistance::Metres);
+        const pvc::CDistance radius(0.51 * GetLength().GetValue(pvc::CDistance::Metres) + 1852,
+                                    pvc::CDistance::Metres);
         const SCylRect around(mid, radius);
         m_bounds = spanned;
         m_bounds.north = around.north;
@@ -437,7 +447,8 @@ CGeoLine_GreatCircle::CGeoLine_GreatCircle(const pvc::CGeoPoint& start, const pv
     m_end = InitandCalculateEnd(m_start, m_initialBearing, m_length);
 }
 
-std::unique_ptr<CGeoLine> CGeoLine_GreatCircle::Create(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) const
+std::unique_ptr<CGeoLine> CGeoLine_GreatCircle::Create(const pvc::CGeoPoint& start,
+                                                       const pvc::CGeoPoint& end) const
 {
     return std::make_unique<CGeoLine_GreatCircle>(start, end);
 }

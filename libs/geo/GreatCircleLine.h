@@ -29,7 +29,8 @@ public:
 
     // Vincenty's inverse method. Points on opposite meridians go over the nearer pole. Near-antipodal
     // pairs, where the iteration may not settle in its 100 rounds, keep the last finite values.
-    static SLengthAndBearings CalculateLengthAndBearings(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) noexcept;
+    static SLengthAndBearings CalculateLengthAndBearings(const pvc::CGeoPoint& a,
+                                                         const pvc::CGeoPoint& b) noexcept;
     pvc::CGeoPoint FindMidPoint(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) const;
     // Length of the step t q(g) from m to the unit sphere, q(g) = (1 - g^2) m + g n, its z scaled by b/a:
     // the search minimises it to find the point of the ellipsoid's geodesic nearest the chord's middle.
@@ -60,7 +61,8 @@ public:
     CGeoLine_GreatCircle(const CGeoLine_GreatCircle&) = default;
     CGeoLine_GreatCircle(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end);
     // The end is computed; the bearing and distance are kept as given.
-    CGeoLine_GreatCircle(const pvc::CGeoPoint& start, const pvc::CBrg& bearing, const pvc::CDistance& distance);
+    CGeoLine_GreatCircle(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+                         const pvc::CDistance& distance);
 
     std::unique_ptr<CGeoLine> Create(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) const override;
     std::unique_ptr<CGeoLine> Clone() const override;

@@ -25,7 +25,8 @@ struct SPair
 
 const std::vector<SPair>& Data()
 {
-    static const std::vector<SPair> data = [] {
+    static const std::vector<SPair> data = []
+    {
         std::vector<SPair> pairs;
         std::mt19937 random(25);
         std::uniform_real_distribution<double> lat(-89, 89), lon(-180, 180);

@@ -61,8 +61,8 @@ TEST(GreatCircleLine, AgreesWithGeographicLibAwayFromTheAntipode)
         const CGeoLine_GreatCircle line(LatLon(v[0], v[1]), LatLon(v[2], v[3]));
         const double length = Metres(line.GetLength());
         ASSERT_TRUE(std::isfinite(length));
-        // Within 3 degrees of the antipode (one end to the other end's antipode) the iteration may not settle and the bearings swing fast:
-        // there only a finite length is asked for.
+        // Within 3 degrees of the antipode (one end to the other end's antipode) the iteration may not settle
+        // and the bearings swing fast: there only a finite length is asked for.
         if (AntipodalGap(v[0], v[1], v[2], v[3]) < 3.0)
         {
             worstInZone = std::max(worstInZone, std::abs(length - v[4]));
@@ -79,12 +79,14 @@ TEST(GreatCircleLine, AgreesWithGeographicLibAwayFromTheAntipode)
             const double final = line.CalculateBearing(line.GetEnd(), line.GetStart()).GetValue(Deg);
             EXPECT_LT(BearingDifference(initial, v[5]), 1e-6) << initial;
             EXPECT_LT(BearingDifference(final, v[6] + 180), 1e-6) << final;
-            worstBearing = std::max({worstBearing, BearingDifference(initial, v[5]), BearingDifference(final, v[6] + 180)});
+            worstBearing = std::max(
+                {worstBearing, BearingDifference(initial, v[5]), BearingDifference(final, v[6] + 180)});
         }
         // Lines over about a degree take the midpoint from the inverse and direct methods; shorter ones
         // from a geometric search, which drawing needs fast rather than exact: within 1.5e-5 of the
         // length (1.2 m on a line of a degree, 1 mm below 70 m).
-        const double mid = Metres(CGeoLine_GreatCircle().CalculateDistance(line.CalculateMidPoint(), LatLon(v[7], v[8])));
+        const double mid =
+            Metres(CGeoLine_GreatCircle().CalculateDistance(line.CalculateMidPoint(), LatLon(v[7], v[8])));
         EXPECT_LT(mid, v[4] > 150000 ? 1e-3 : std::max(1e-3, 1.5e-5 * v[4]));
         if (v[4] > 150000)
         {
@@ -92,9 +94,10 @@ TEST(GreatCircleLine, AgreesWithGeographicLibAwayFromTheAntipode)
         }
     }
     EXPECT_GT(checked, 1900);
-    std::printf("%d geodesics: length %.3g m, bearings %.3g deg, midpoints of long lines %.3g m; length near the "
-                "antipode %.3g m\n",
-                checked, worstLength, worstBearing, worstMid, worstInZone);
+    std::printf(
+        "%d geodesics: length %.3g m, bearings %.3g deg, midpoints of long lines %.3g m; length near the "
+        "antipode %.3g m\n",
+        checked, worstLength, worstBearing, worstMid, worstInZone);
 }
 
 TEST(GreatCircleLine, DirectMethodAgreesWithGeographicLib)
@@ -106,8 +109,10 @@ TEST(GreatCircleLine, DirectMethodAgreesWithGeographicLib)
     {
         const auto& v = r.values;
         SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2] << " " << v[3]);
-        const CGeoLine_GreatCircle line(LatLon(v[0], v[1]), CBrg(v[2], Deg), CDistance(v[3], CDistance::Metres));
-        const double miss = Metres(CGeoLine_GreatCircle().CalculateDistance(line.GetEnd(), LatLon(v[4], v[5])));
+        const CGeoLine_GreatCircle line(LatLon(v[0], v[1]), CBrg(v[2], Deg),
+                                        CDistance(v[3], CDistance::Metres));
+        const double miss =
+            Metres(CGeoLine_GreatCircle().CalculateDistance(line.GetEnd(), LatLon(v[4], v[5])));
         EXPECT_LT(miss, 1e-3);
         worst = std::max(worst, miss);
     }
@@ -186,8 +191,10 @@ TEST(GreatCircleLine, EndFromBearingAndDistance)
     EXPECT_EQ(probe.InitandCalculateEnd(start, CBrg(45, Deg), CDistance(0, CDistance::Metres)), start);
     EXPECT_FALSE(probe.InitandCalculateEnd(CGeoPoint(), CBrg(45, Deg), CDistance(1, 1)).IsValid());
     // A negative distance travels the other way.
-    const CGeoPoint back = probe.InitandCalculateEnd(start, CBrg(45, Deg), CDistance(-500000, CDistance::Metres));
-    const CGeoPoint turned = probe.InitandCalculateEnd(start, CBrg(225, Deg), CDistance(500000, CDistance::Metres));
+    const CGeoPoint back =
+        probe.InitandCalculateEnd(start, CBrg(45, Deg), CDistance(-500000, CDistance::Metres));
+    const CGeoPoint turned =
+        probe.InitandCalculateEnd(start, CBrg(225, Deg), CDistance(500000, CDistance::Metres));
     EXPECT_NEAR(Lat(back), Lat(turned), 1e-12);
     EXPECT_NEAR(Lon(back), Lon(turned), 1e-12);
 
@@ -197,7 +204,8 @@ TEST(GreatCircleLine, EndFromBearingAndDistance)
     EXPECT_EQ(line.GetBearing(), CBrg(45, Deg));
     const double reverse = line.CalculateBearing(line.GetEnd(), line.GetStart()).GetValue(Deg);
     const CGeoLine_GreatCircle measured(line.GetStart(), line.GetEnd());
-    EXPECT_NEAR(reverse, measured.CalculateBearing(measured.GetEnd(), measured.GetStart()).GetValue(Deg), 1e-9);
+    EXPECT_NEAR(reverse, measured.CalculateBearing(measured.GetEnd(), measured.GetStart()).GetValue(Deg),
+                1e-9);
     EXPECT_NEAR(Metres(line.GetLength()), 5000 * 1852, 1e-3);
     const auto clone = line.Clone();
     EXPECT_EQ(clone->GetEnd(), line.GetEnd());
@@ -232,7 +240,8 @@ TEST(GreatCircleLine, BoundingRectangleHoldsTheWholeLine)
     EXPECT_LT(r.GetNorth(0), highest + 0.05 * (highest - 50));
 
     // Lines that run more north-south than east-west, yet peak between their ends.
-    const CGeoLine_GreatCircle overshooting(LatLon(-50.8402877, 76.8285556), LatLon(74.4871294, -164.6580967));
+    const CGeoLine_GreatCircle overshooting(LatLon(-50.8402877, 76.8285556),
+                                            LatLon(74.4871294, -164.6580967));
     EXPECT_GT(overshooting.GetBoundingCylRect().GetNorth(0), 74.62);
     const CGeoLine_GreatCircle dipping(LatLon(-82.3646955, -19.6591077), LatLon(35.9115382, -136.7551764));
     EXPECT_LT(dipping.GetBoundingCylRect().GetSouth(0), -82.905);
@@ -247,8 +256,10 @@ TEST(GreatCircleLine, BoundingRectangleHoldsTheWholeLine)
         const CGeoLine_GreatCircle line(a, b);
         const geo::SCylRect bounds = line.GetBoundingCylRect();
         for (const CGeoPoint& p : Along(line, 40))
-            ASSERT_TRUE(bounds.Contains(p)) << i << ": " << geo::ToCylPoint(a).ToString().toStdString() << " to " << geo::ToCylPoint(b).ToString().toStdString() << " " << bounds.ToString().toStdString() << " misses "
-                                             << geo::ToCylPoint(p).ToString().toStdString();
+            ASSERT_TRUE(bounds.Contains(p))
+                << i << ": " << geo::ToCylPoint(a).ToString().toStdString() << " to "
+                << geo::ToCylPoint(b).ToString().toStdString() << " " << bounds.ToString().toStdString()
+                << " misses " << geo::ToCylPoint(p).ToString().toStdString();
     }
 }
 

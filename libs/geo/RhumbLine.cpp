@@ -182,12 +182,14 @@ SCylRect CGeoLine_Rhumb_Impl::GetBoundingCylRect() const
     return m_bounds;
 }
 
-CGeoLine_Rhumb::CGeoLine_Rhumb(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end) : m_start(start), m_end(end)
+CGeoLine_Rhumb::CGeoLine_Rhumb(const pvc::CGeoPoint& start, const pvc::CGeoPoint& end)
+    : m_start(start), m_end(end)
 {
     m_valid = start.IsValid() && end.IsValid();
 }
 
-CGeoLine_Rhumb::CGeoLine_Rhumb(const pvc::CGeoPoint& start, const pvc::CBrg& bearing, const pvc::CDistance& distance)
+CGeoLine_Rhumb::CGeoLine_Rhumb(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+                               const pvc::CDistance& distance)
     : m_start(start)
 {
     m_valid = start.IsValid();

@@ -88,7 +88,8 @@ TEST(RhumbLine, GeneralMidpointIsHalfwayInIsometricLatitude)
     const CGeoPoint a = LatLon(10, -20), b = LatLon(70, 30);
     const CGeoLine_Rhumb line(a, b);
     const CGeoPoint mid = line.CalculateMidPoint();
-    const auto psi = [](const CGeoPoint& p) { return p.GetLatitude(CGeoPoint::Isometric, pvc::CAngle::Radians); };
+    const auto psi = [](const CGeoPoint& p)
+    { return p.GetLatitude(CGeoPoint::Isometric, pvc::CAngle::Radians); };
     EXPECT_NEAR(psi(mid), (psi(a) + psi(b)) / 2, 1e-15);
     EXPECT_DOUBLE_EQ(Lon(mid), 5);
     // The midpoint lies on the line (same bearing from the start), halfway on a Mercator chart rather
@@ -107,10 +108,11 @@ TEST(RhumbLine, EndFromBearingAndDistance)
     const CGeoLine_Rhumb probe;
     // Due east: the parallel radius at the start latitude.
     const CGeoPoint start = LatLon(60, 10);
-    const CGeoPoint east = probe.InitandCalculateEnd(start, CBrg(90, Deg), CDistance(100000, CDistance::Metres));
+    const CGeoPoint east =
+        probe.InitandCalculateEnd(start, CBrg(90, Deg), CDistance(100000, CDistance::Metres));
     EXPECT_NEAR(Lat(east), 60, 1e-9);
-    EXPECT_NEAR((Lon(east) - 10) * std::numbers::pi / 180 * start.GetParallelRadius(pvc::CAngle::Radians), 100000,
-                1e-6);
+    EXPECT_NEAR((Lon(east) - 10) * std::numbers::pi / 180 * start.GetParallelRadius(pvc::CAngle::Radians),
+                100000, 1e-6);
     // Due north along a meridian.
     const CGeoPoint north = probe.InitandCalculateEnd(LatLon(0, 0), CBrg(0, Deg), CDistance(110574.38855, 5));
     EXPECT_NEAR(Lat(north), 1, 1e-7);
@@ -172,7 +174,8 @@ TEST(RhumbLine, AgreesWithGeographicLib)
         SCOPED_TRACE(testing::Message() << v[0] << " " << v[1] << " " << v[2] << " " << v[3]);
         const CGeoLine_Rhumb line(LatLon(v[0], v[1]), CBrg(v[2], Deg), CDistance(v[3], CDistance::Metres));
         ASSERT_TRUE(line.GetEnd().IsValid());
-        const double miss = Metres(geo::CGeoLine_GreatCircle().CalculateDistance(line.GetEnd(), LatLon(v[4], v[5])));
+        const double miss =
+            Metres(geo::CGeoLine_GreatCircle().CalculateDistance(line.GetEnd(), LatLon(v[4], v[5])));
         EXPECT_LT(miss, 0.01 + 1e-9 * v[3]);
         worstEnd = std::max(worstEnd, miss / (0.01 + 1e-9 * v[3]));
     }

@@ -62,8 +62,9 @@ TEST(Matrix3, RotationsTurnTheRowsInPlace)
 
 TEST(Vector3, PointsAndVectorsConvertBothWays)
 {
-    for (const geo::SCylPoint p : {geo::SCylPoint{0, 0}, geo::SCylPoint{123456789, -987654321},
-                                   geo::SCylPoint{-899999999, 1800000000}, geo::SCylPoint{450000000, 900000000}})
+    for (const geo::SCylPoint p :
+         {geo::SCylPoint{0, 0}, geo::SCylPoint{123456789, -987654321}, geo::SCylPoint{-899999999, 1800000000},
+          geo::SCylPoint{450000000, 900000000}})
         for (int kind : {0, 1})
         {
             SCOPED_TRACE(p.ToString().toStdString());
