@@ -1,5 +1,7 @@
 #include "mfcx/widgets/CommandManager.h"
 
+#include "mfcx/widgets/Resources.h"
+
 #include "env/Boundary.h"
 
 #include <QAction>
@@ -31,6 +33,12 @@ QAction* CCommandManager::Action(int id)
         return action;
     auto* action = new QAction(m_host);
     action->setProperty(kCommandIdProperty, id);
+    // The command's string resource gives the status-bar text and the tooltip.
+    if (const QString status = GetStatusText(id); !status.isEmpty())
+    {
+        action->setStatusTip(status);
+        action->setToolTip(GetToolTipText(id));
+    }
     connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
     m_actions.emplace(id, action);
     return action;

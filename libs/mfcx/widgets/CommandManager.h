@@ -38,7 +38,7 @@ public:
     void SetRoot(CCmdTarget* root) { m_root = root; }
     CCmdTarget* GetRoot() const { return m_root; }
 
-    // The action of a command id, made on first use.
+    // The action of a command id, made on first use, with the status text and tooltip of its string.
     QAction* Action(int id);
     QAction* FindAction(int id) const;
     // The command id an action of any manager stands for; -1 for other actions.
