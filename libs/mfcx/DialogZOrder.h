@@ -31,7 +31,7 @@ public:
     CDialogZOrder_ScopedDisableWindows& operator=(const CDialogZOrder_ScopedDisableWindows&) = delete;
 
 private:
-    // Both stay null; kept so the scope has the layout its callers were built against.
+    // Both stay null: the scope never disables a window.
     std::uint32_t m_previousTop = 0;
     QWidget* m_disabled = nullptr;
 };
