@@ -63,6 +63,11 @@ void CLogFontWnd::OnInterestChanged(void*)
     ApplyColour();
 }
 
+QSize CLogFontWnd::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
 void CLogFontWnd::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);

@@ -47,6 +47,9 @@ public:
 
     void OnInterestChanged(void* hint) override;
 
+    // Any width will do: the text is shortened to it, so a layout may narrow the label freely.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -88,6 +88,19 @@ TEST_F(FittedText, ShowingTheLabelAdoptsItsTextOnce)
     EXPECT_EQ(label.GetFullText(), QStringLiteral("Set before the label lived"));
 }
 
+TEST_F(FittedText, LayoutMayNarrowTheLabelBelowItsText)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new CLogFontWnd(CLogFontWnd::fitPath, 0);
+    layout->addWidget(label);
+    label->setText(QStringLiteral("/home/pilot/tides/stations/europe/england/Southampton.tcd"));
+    window.resize(200, 40);
+    window.show();
+    EXPECT_LE(label->width(), 200);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("/.../"))) << label->text().toStdString();
+}
+
 class BigBoldTitle : public zvtest::WidgetTest
 {
 };
