@@ -65,8 +65,10 @@ SImageDifference CompareImages(const QImage& expected, const QImage& actual, int
         return ::testing::AssertionFailure()
                << "no golden image at " << path.toStdString() << " (ZV_UPDATE_GOLDENS=1 writes it)";
 
-    const QString stem = QDir::tempPath() + QStringLiteral("/zv-golden/") + QFileInfo(path).completeBaseName();
-    auto saveActual = [&](const QImage* difference) {
+    const QString stem =
+        QDir::tempPath() + QStringLiteral("/zv-golden/") + QFileInfo(path).completeBaseName();
+    auto saveActual = [&](const QImage* difference)
+    {
         QDir().mkpath(QFileInfo(stem).absolutePath());
         actual.save(stem + QStringLiteral("-actual.png"), "PNG");
         if (difference)
@@ -78,7 +80,8 @@ SImageDifference CompareImages(const QImage& expected, const QImage& actual, int
         const std::string saved = saveActual(nullptr);
         return ::testing::AssertionFailure()
                << "size " << actual.width() << "x" << actual.height() << " differs from the golden's "
-               << expected.width() << "x" << expected.height() << "; actual saved as " << saved << "-actual.png";
+               << expected.width() << "x" << expected.height() << "; actual saved as " << saved
+               << "-actual.png";
     }
     const SImageDifference diff = CompareImages(expected, actual, tolerance.channel);
     const double allowed = tolerance.fraction * double(actual.width()) * double(actual.height());
@@ -86,8 +89,8 @@ SImageDifference CompareImages(const QImage& expected, const QImage& actual, int
     {
         const std::string saved = saveActual(&diff.difference);
         return ::testing::AssertionFailure()
-               << diff.differing << " pixels differ from " << path.toStdString() << " (allowed "
-               << allowed << "); saved " << saved << "-actual.png and -difference.png";
+               << diff.differing << " pixels differ from " << path.toStdString() << " (allowed " << allowed
+               << "); saved " << saved << "-actual.png and -difference.png";
     }
     return ::testing::AssertionSuccess();
 }

@@ -14,8 +14,8 @@ namespace zvtest
 {
 struct SGoldenTolerance
 {
-    int channel = 8;          // 0-255 per channel
-    double fraction = 0.002;  // of all pixels
+    int channel = 8;         // 0-255 per channel
+    double fraction = 0.002; // of all pixels
 };
 
 // relativePath is relative to the source tree (ZV_TEST_SOURCE_DIR), e.g. "libs/mfcx/widgets/golden/x.png".

@@ -44,7 +44,11 @@ public:
         return answer;
     }
     void Beep() override { ++beeps; }
-    void BeginWaitCursor() override { ++waitDepth; ++waitCursors; }
+    void BeginWaitCursor() override
+    {
+        ++waitDepth;
+        ++waitCursors;
+    }
     void EndWaitCursor() override { --waitDepth; }
     bool OpenWithDesktop(const QUrl& url) override
     {

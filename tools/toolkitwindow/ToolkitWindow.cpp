@@ -33,10 +33,12 @@ class CStationDoc : public CDocument
 public:
     CStationDoc()
     {
-        OnCommandRange(kMetres, kFeet, [this](int id) {
-            m_units = id;
-            UpdateAllViews(nullptr);
-        });
+        OnCommandRange(kMetres, kFeet,
+                       [this](int id)
+                       {
+                           m_units = id;
+                           UpdateAllViews(nullptr);
+                       });
         OnUpdateCommandUIRange(kMetres, kFeet, [this](CCmdUI& ui) { ui.SetRadio(ui.m_nID == m_units); });
     }
     int m_units = kMetres;
@@ -78,20 +80,24 @@ public:
         m_doc.AddView(&m_view);
         m_chain.SetTargets({&m_view, this});
         setCentralWidget(&m_view);
-        OnCommand(ID_HELP, [this](int) { PostMessage(this, kShowStatus, 0, 0, QStringLiteral("Help was asked for")); });
-        m_messages.OnMessage(kShowStatus, [this](const CMessageEvent& m) {
-            statusBar()->showMessage(std::any_cast<QString>(m.m_payload));
-            return LRESULT(1);
-        });
+        OnCommand(ID_HELP, [this](int)
+                  { PostMessage(this, kShowStatus, 0, 0, QStringLiteral("Help was asked for")); });
+        m_messages.OnMessage(kShowStatus,
+                             [this](const CMessageEvent& m)
+                             {
+                                 statusBar()->showMessage(std::any_cast<QString>(m.m_payload));
+                                 return LRESULT(1);
+                             });
 
         CResourceRegistry& resources = CResourceRegistry::Instance();
         resources.SetString(ID_EDIT_COPY, QStringLiteral("Copy the selection to the clipboard\nCopy"));
         resources.SetString(ID_EDIT_PASTE, QStringLiteral("Insert the clipboard\nPaste"));
         resources.SetString(ID_HELP, QStringLiteral("Show the help\nHelp"));
-        resources.SetAccelerators(128, {{QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY},
-                                        {QKeySequence(Qt::Key_F1), ID_HELP}});
+        resources.SetAccelerators(
+            128, {{QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY}, {QKeySequence(Qt::Key_F1), ID_HELP}});
 
-        auto action = [this](int id, const QString& text) {
+        auto action = [this](int id, const QString& text)
+        {
             QAction* a = m_commands.Action(id);
             a->setText(text);
             a->setIcon(CResourceRegistry::Instance().LoadIcon(id));
@@ -104,7 +110,9 @@ public:
         QMenu* units = m_edit->addMenu(QStringLiteral("&Units"));
         units->addAction(action(kMetres, QStringLiteral("&Metres")));
         units->addAction(action(kFeet, QStringLiteral("&Feet")));
-        menuBar()->addMenu(QStringLiteral("&Help"))->addAction(action(ID_HELP, QStringLiteral("&Help Topics")));
+        menuBar()
+            ->addMenu(QStringLiteral("&Help"))
+            ->addAction(action(ID_HELP, QStringLiteral("&Help Topics")));
         SetMenuDefaultItem(m_edit, ID_EDIT_SELECT_ALL);
         m_commands.WatchMenu(m_edit);
         for (const QString& name : {QStringLiteral("Standard"), QStringLiteral("Edit")})
@@ -146,14 +154,18 @@ int main(int argc, char** argv)
     if (at >= 0 && at + 1 < args.size())
     {
         const QString file = args[at + 1];
-        QTimer::singleShot(500, [&frame] {
-            frame.Commands().Execute(ID_HELP);
-            frame.m_edit->popup(frame.mapToGlobal(QPoint(frame.width() + 10, 0)));
-        });
-        QTimer::singleShot(1500, [file] {
-            QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-            QApplication::quit();
-        });
+        QTimer::singleShot(500,
+                           [&frame]
+                           {
+                               frame.Commands().Execute(ID_HELP);
+                               frame.m_edit->popup(frame.mapToGlobal(QPoint(frame.width() + 10, 0)));
+                           });
+        QTimer::singleShot(1500,
+                           [file]
+                           {
+                               QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+                               QApplication::quit();
+                           });
     }
     return app.exec();
 }

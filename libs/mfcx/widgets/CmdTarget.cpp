@@ -107,7 +107,8 @@ bool CCommandChain::Route(int id, ECmdCode code, CCmdUI* ui) const
     {
         if (!target)
             continue;
-        const bool taken = target == m_owner ? target->DispatchOwn(id, code, ui) : target->OnCmdMsg(id, code, ui);
+        const bool taken =
+            target == m_owner ? target->DispatchOwn(id, code, ui) : target->OnCmdMsg(id, code, ui);
         if (taken)
             return true;
     }

@@ -63,8 +63,8 @@ bool CCommandManager::Execute(int id)
     bool taken = false;
     if (!m_root)
         return false;
-    const env::EBoundaryResult result =
-        env::RunAtBoundary(__FILE__, __LINE__, [&] { taken = m_root->OnCmdMsg(id, ECmdCode::command, nullptr); });
+    const env::EBoundaryResult result = env::RunAtBoundary(
+        __FILE__, __LINE__, [&] { taken = m_root->OnCmdMsg(id, ECmdCode::command, nullptr); });
     return result == env::EBoundaryResult::completed && taken;
 }
 
@@ -89,14 +89,16 @@ void CCommandManager::UpdateMenu(QMenu* menu)
 {
     if (!m_root)
         return;
-    env::RunAtBoundary(__FILE__, __LINE__, [&] {
-        for (QAction* action : menu->actions())
-        {
-            const int id = GetCommandId(action);
-            if (id >= 0 && FindAction(id) == action)
-                UpdateAction(action, id);
-        }
-    });
+    env::RunAtBoundary(__FILE__, __LINE__,
+                       [&]
+                       {
+                           for (QAction* action : menu->actions())
+                           {
+                               const int id = GetCommandId(action);
+                               if (id >= 0 && FindAction(id) == action)
+                                   UpdateAction(action, id);
+                           }
+                       });
 }
 
 void CCommandManager::UpdatePass()
@@ -104,10 +106,12 @@ void CCommandManager::UpdatePass()
     if (!m_root)
         return;
     // One boundary for the pass: a failing handler is reported once per pass, not once per command.
-    env::RunAtBoundary(__FILE__, __LINE__, [&] {
-        for (const auto& [id, action] : m_actions)
-            UpdateAction(action, id);
-    });
+    env::RunAtBoundary(__FILE__, __LINE__,
+                       [&]
+                       {
+                           for (const auto& [id, action] : m_actions)
+                               UpdateAction(action, id);
+                       });
 }
 
 void CCommandManager::WatchMenu(QMenu* menu)
@@ -115,13 +119,15 @@ void CCommandManager::WatchMenu(QMenu* menu)
     if (!menu || menu->property(kWatchedProperty).value<QObject*>() == this)
         return;
     menu->setProperty(kWatchedProperty, QVariant::fromValue<QObject*>(this));
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        // Sub-menus added since the last showing are watched from now on.
-        for (QAction* action : menu->actions())
-            if (QMenu* sub = action->menu())
-                WatchMenu(sub);
-        UpdateMenu(menu);
-    });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu]
+            {
+                // Sub-menus added since the last showing are watched from now on.
+                for (QAction* action : menu->actions())
+                    if (QMenu* sub = action->menu())
+                        WatchMenu(sub);
+                UpdateMenu(menu);
+            });
     for (QAction* action : menu->actions())
         if (QMenu* sub = action->menu())
             WatchMenu(sub);

@@ -26,10 +26,12 @@ public:
             if (id % 2 != parity)
                 continue;
             OnCommand(id, [](int) {});
-            OnUpdateCommandUI(id, [](mfcx::CCmdUI& ui) {
-                ui.Enable(ui.m_nID % 3 != 0);
-                ui.SetCheck(ui.m_nID % 5 == 0);
-            });
+            OnUpdateCommandUI(id,
+                              [](mfcx::CCmdUI& ui)
+                              {
+                                  ui.Enable(ui.m_nID % 3 != 0);
+                                  ui.SetCheck(ui.m_nID % 5 == 0);
+                              });
         }
     }
 };
@@ -38,7 +40,10 @@ class CRoot : public mfcx::CCmdTarget
 {
 public:
     CRoot(CCmdTarget* a, CCmdTarget* b) : m_chain(this) { m_chain.SetTargets({a, this, b}); }
-    bool OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui) override { return m_chain.Route(id, code, ui); }
+    bool OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui) override
+    {
+        return m_chain.Route(id, code, ui);
+    }
 
 private:
     mfcx::CCommandChain m_chain;

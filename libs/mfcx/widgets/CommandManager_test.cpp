@@ -28,8 +28,14 @@ class CLoggingTarget : public CCmdTarget
 public:
     CLoggingTarget(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
 
-    void Handle(int id) { OnCommand(id, [this](int cmd) { Log(cmd); }); }
-    void HandleRange(int first, int last) { OnCommandRange(first, last, [this](int cmd) { Log(cmd); }); }
+    void Handle(int id)
+    {
+        OnCommand(id, [this](int cmd) { Log(cmd); });
+    }
+    void HandleRange(int first, int last)
+    {
+        OnCommandRange(first, last, [this](int cmd) { Log(cmd); });
+    }
     void Update(int id, UpdateHandler handler) { OnUpdateCommandUI(id, std::move(handler)); }
     void UpdateRange(int first, int last, UpdateHandler handler)
     {
@@ -78,12 +84,28 @@ TEST_F(CommandRouting, FirstTargetOfTheChainWithAHandlerRunsTheCommand)
 {
     const SRoutingCase cases[] = {
         {"only the main window", {}, {}, {ID_EDIT_COPY}, {0, -1}, ID_EDIT_COPY, {"main:57634"}},
-        {"page before main window", {ID_EDIT_COPY}, {}, {ID_EDIT_COPY}, {0, -1}, ID_EDIT_COPY, {"page:57634"}},
+        {"page before main window",
+         {ID_EDIT_COPY},
+         {},
+         {ID_EDIT_COPY},
+         {0, -1},
+         ID_EDIT_COPY,
+         {"page:57634"}},
         {"sheet before main window", {}, {ID_HELP}, {ID_HELP}, {0, -1}, ID_HELP, {"sheet:57670"}},
-        {"range of the sheet gets the id", {}, {}, {40250}, {ID_CONVERSION_FIRST, ID_CONVERSION_LAST}, 40250,
+        {"range of the sheet gets the id",
+         {},
+         {},
+         {40250},
+         {ID_CONVERSION_FIRST, ID_CONVERSION_LAST},
+         40250,
          {"sheet:40250"}},
-        {"single id of the page before the sheet's range", {40200}, {}, {}, {ID_CONVERSION_FIRST, ID_CONVERSION_LAST},
-         40200, {"page:40200"}},
+        {"single id of the page before the sheet's range",
+         {40200},
+         {},
+         {},
+         {ID_CONVERSION_FIRST, ID_CONVERSION_LAST},
+         40200,
+         {"page:40200"}},
         {"id outside the range", {}, {}, {}, {ID_CONVERSION_FIRST, ID_CONVERSION_LAST}, 40300, {}},
         {"nobody", {ID_EDIT_CUT}, {}, {}, {0, -1}, ID_EDIT_PASTE, {}},
     };
@@ -163,10 +185,12 @@ protected:
 TEST_F(CommandUpdates, OnePassGreysAndChecksTheMenuItemAndEveryToolbarButton)
 {
     main.Handle(ID_EDIT_COPY);
-    main.Update(ID_EDIT_COPY, [](CCmdUI& ui) {
-        ui.Enable(false);
-        ui.SetCheck(1);
-    });
+    main.Update(ID_EDIT_COPY,
+                [](CCmdUI& ui)
+                {
+                    ui.Enable(false);
+                    ui.SetCheck(1);
+                });
     CTestWindow window(&sheet);
     window.manager.UpdatePass();
 
@@ -196,19 +220,25 @@ TEST_F(CommandUpdates, WithoutUpdateHandlerAnElementIsEnabledExactlyWhenACommand
 TEST_F(CommandUpdates, ContinueRoutingLetsTheNextTargetUpdateToo)
 {
     std::vector<std::string> updates;
-    page.Update(ID_EDIT_COPY, [&](CCmdUI& ui) {
-        updates.push_back("page");
-        ui.SetText(QStringLiteral("Copy Cells"));
-        ui.ContinueRouting();
-    });
-    main.Update(ID_EDIT_COPY, [&](CCmdUI& ui) {
-        updates.push_back("main");
-        ui.SetCheck(1);
-    });
-    sheet.Update(ID_EDIT_PASTE, [&](CCmdUI& ui) {
-        updates.push_back("sheet");
-        ui.Enable(true);
-    });
+    page.Update(ID_EDIT_COPY,
+                [&](CCmdUI& ui)
+                {
+                    updates.push_back("page");
+                    ui.SetText(QStringLiteral("Copy Cells"));
+                    ui.ContinueRouting();
+                });
+    main.Update(ID_EDIT_COPY,
+                [&](CCmdUI& ui)
+                {
+                    updates.push_back("main");
+                    ui.SetCheck(1);
+                });
+    sheet.Update(ID_EDIT_PASTE,
+                 [&](CCmdUI& ui)
+                 {
+                     updates.push_back("sheet");
+                     ui.Enable(true);
+                 });
     main.Update(ID_EDIT_PASTE, [&](CCmdUI&) { updates.push_back("main paste"); });
     CTestWindow window(&sheet);
     window.manager.UpdateCommand(ID_EDIT_COPY);
@@ -222,10 +252,12 @@ TEST_F(CommandUpdates, ContinueRoutingLetsTheNextTargetUpdateToo)
 TEST_F(CommandUpdates, RangeUpdateHandlerReachesTheSubMenuItemsWhenTheMenuShows)
 {
     std::vector<int> seen;
-    sheet.UpdateRange(ID_CONVERSION_FIRST, ID_CONVERSION_LAST, [&](CCmdUI& ui) {
-        seen.push_back(ui.m_nID);
-        ui.SetRadio(ui.m_nID == 40202);
-    });
+    sheet.UpdateRange(ID_CONVERSION_FIRST, ID_CONVERSION_LAST,
+                      [&](CCmdUI& ui)
+                      {
+                          seen.push_back(ui.m_nID);
+                          ui.SetRadio(ui.m_nID == 40202);
+                      });
     CTestWindow window(&sheet);
     window.show();
     window.conversions->popup(QPoint(10, 10));
@@ -235,7 +267,8 @@ TEST_F(CommandUpdates, RangeUpdateHandlerReachesTheSubMenuItemsWhenTheMenuShows)
     EXPECT_EQ(seen, (std::vector<int>{40201, 40202}));
     EXPECT_FALSE(window.manager.Action(40201)->isChecked());
     EXPECT_TRUE(window.manager.Action(40202)->isChecked());
-    EXPECT_FALSE(window.manager.Action(40201)->isEnabled()) << "a range update that never enables leaves it grey";
+    EXPECT_FALSE(window.manager.Action(40201)->isEnabled())
+        << "a range update that never enables leaves it grey";
 }
 
 TEST_F(CommandUpdates, AcceleratorFiresOnceWithTwoToolbarsShowingTheCommand)

@@ -13,7 +13,10 @@ namespace mfcx
 class CDataExchange
 {
 public:
-    CDataExchange(QWidget* dialog, bool saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+    CDataExchange(QWidget* dialog, bool saveAndValidate)
+        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog)
+    {
+    }
 
     // The dialog item with the id, remembered as the control a Fail refers to. A missing item is a
     // fault of the dialog's code, thrown as an invalid argument.

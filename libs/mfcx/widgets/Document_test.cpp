@@ -28,7 +28,10 @@ struct SUpdate
 class CStationDoc : public CDocument
 {
 public:
-    CStationDoc() { OnCommand(ID_EDIT_SELECT_ALL, [this](int) { ran.push_back("doc"); }); }
+    CStationDoc()
+    {
+        OnCommand(ID_EDIT_SELECT_ALL, [this](int) { ran.push_back("doc"); });
+    }
     std::vector<std::string> ran;
     int viewListChanges = 0;
 

@@ -85,8 +85,8 @@ public:
                 box.setDefaultButton(button);
         }
         box.setEscapeButton(answers.contains(IDCANCEL) ? buttons[answers.indexOf(IDCANCEL)]
-                            : answers.size() == 1 ? buttons.front()
-                                                  : nullptr);
+                            : answers.size() == 1      ? buttons.front()
+                                                       : nullptr);
         box.exec();
         const qsizetype pressed = buttons.indexOf(static_cast<QPushButton*>(box.clickedButton()));
         return pressed >= 0 ? answers[pressed] : (answers.contains(IDCANCEL) ? IDCANCEL : defaultAnswer);
@@ -142,7 +142,7 @@ int MessageBoxDefaultAnswer(UINT type)
 
 int AfxMessageBox(const QString& text, UINT type)
 {
-    return GetInteraction().MessageBox(QApplication::activeWindow(), text, QApplication::applicationDisplayName(),
-                                       type);
+    return GetInteraction().MessageBox(QApplication::activeWindow(), text,
+                                       QApplication::applicationDisplayName(), type);
 }
 } // namespace mfcx

@@ -62,33 +62,40 @@ TEST_F(Interaction, ScriptAnswersBoxesInOrderAndRecordsThem)
 // The desktop box, answered by a timer: the button with the given text, or Escape when it is empty.
 void AnswerNextBox(const QString& buttonText)
 {
-    QTimer::singleShot(0, [buttonText] {
-        for (QWidget* top : QApplication::topLevelWidgets())
+    QTimer::singleShot(
+        0,
+        [buttonText]
         {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || !box->isVisible())
-                continue;
-            QAbstractButton* chosen = nullptr;
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == buttonText)
-                    chosen = button;
-            if (chosen)
-                chosen->click();
-            else
-                box->reject(); // also ends the box when the text is wrong, so the test never hangs
-        }
-    });
+            for (QWidget* top : QApplication::topLevelWidgets())
+            {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible())
+                    continue;
+                QAbstractButton* chosen = nullptr;
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == buttonText)
+                        chosen = button;
+                if (chosen)
+                    chosen->click();
+                else
+                    box->reject(); // also ends the box when the text is wrong, so the test never hangs
+            }
+        });
 }
 
 TEST_F(Interaction, DesktopBoxMapsThePressedButtonAndEscape)
 {
     AnswerNextBox(QStringLiteral("&No"));
-    EXPECT_EQ(GetInteraction().MessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Test"), MB_YESNO), IDNO);
+    EXPECT_EQ(
+        GetInteraction().MessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Test"), MB_YESNO),
+        IDNO);
     AnswerNextBox(QString());
-    EXPECT_EQ(GetInteraction().MessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Test"), MB_YESNOCANCEL),
+    EXPECT_EQ(GetInteraction().MessageBox(nullptr, QStringLiteral("Go on?"), QStringLiteral("Test"),
+                                          MB_YESNOCANCEL),
               IDCANCEL);
     AnswerNextBox(QString());
-    EXPECT_EQ(GetInteraction().MessageBox(nullptr, QStringLiteral("Done."), QStringLiteral("Test"), MB_OK), IDOK)
+    EXPECT_EQ(GetInteraction().MessageBox(nullptr, QStringLiteral("Done."), QStringLiteral("Test"), MB_OK),
+              IDOK)
         << "a box with one button answers it on Escape";
 }
 } // namespace

@@ -108,7 +108,8 @@ void GetStandardLogFont(CLogFont& out, int heightSource)
     {
         SetDefaultLogFont(out.m_logFont);
     }
-    auto heightOf = [](ESystemFont which) {
+    auto heightOf = [](ESystemFont which)
+    {
         const QFont font = GetSystemFont(which);
         return CLogFont(&font).m_logFont.lfHeight;
     };
@@ -134,7 +135,8 @@ QString MapFaceName(const QString& face)
 {
     if (face.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Liberation Sans");
-    for (const char* sans : {"MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Microsoft Sans Serif", "MS Sans Serif"})
+    for (const char* sans :
+         {"MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Microsoft Sans Serif", "MS Sans Serif"})
         if (face.compare(QLatin1String(sans), Qt::CaseInsensitive) == 0)
             return QStringLiteral("DejaVu Sans");
     return face;
@@ -144,10 +146,10 @@ QFont MakeQFont(const LOGFONTW& logFont)
 {
     QFont font(MapFaceName(GetFaceName(logFont)));
     const BYTE family = logFont.lfPitchAndFamily & 0xF0;
-    font.setStyleHint(family == FF_ROMAN    ? QFont::Serif
-                      : family == FF_SWISS  ? QFont::SansSerif
-                      : family == FF_MODERN ? QFont::Monospace
-                      : family == FF_SCRIPT ? QFont::Cursive
+    font.setStyleHint(family == FF_ROMAN        ? QFont::Serif
+                      : family == FF_SWISS      ? QFont::SansSerif
+                      : family == FF_MODERN     ? QFont::Monospace
+                      : family == FF_SCRIPT     ? QFont::Cursive
                       : family == FF_DECORATIVE ? QFont::Decorative
                                                 : QFont::AnyStyle,
                       logFont.lfQuality == NONANTIALIASED_QUALITY ? QFont::NoAntialias
@@ -155,7 +157,8 @@ QFont MakeQFont(const LOGFONTW& logFont)
                                                                   : QFont::PreferDefault);
     if ((logFont.lfPitchAndFamily & 0x3) == FIXED_PITCH)
         font.setFixedPitch(true);
-    font.setWeight(QFont::Weight(logFont.lfWeight <= 0 ? FW_NORMAL : std::clamp<LONG>(logFont.lfWeight, 1, 1000)));
+    font.setWeight(
+        QFont::Weight(logFont.lfWeight <= 0 ? FW_NORMAL : std::clamp<LONG>(logFont.lfWeight, 1, 1000)));
     font.setItalic(logFont.lfItalic != 0);
     font.setUnderline(logFont.lfUnderline != 0);
     font.setStrikeOut(logFont.lfStrikeOut != 0);

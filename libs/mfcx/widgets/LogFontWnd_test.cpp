@@ -21,7 +21,10 @@ protected:
         label.SetLogFont(CLogFont(&font));
         label.resize(width, 20);
     }
-    static int Width(const CLogFontWnd& label, const QString& text) { return QFontMetrics(label.font()).horizontalAdvance(text); }
+    static int Width(const CLogFontWnd& label, const QString& text)
+    {
+        return QFontMetrics(label.font()).horizontalAdvance(text);
+    }
 };
 
 TEST_F(FittedText, EndAndPathEllipsisAtThreeWidths)
@@ -40,8 +43,10 @@ TEST_F(FittedText, EndAndPathEllipsisAtThreeWidths)
         {CLogFontWnd::fitPath, "C:\\aaaa\\bbbb\\cccc\\file.txt", 300, "C:\\aaaa\\bbbb\\cccc\\file.txt"},
         {CLogFontWnd::fitPath, "C:\\aaaa\\bbbb\\cccc\\file.txt", 130, "/.../bbbb/cccc/file.txt"},
         // With no drive the title-and-extension step never applies: the folders go, then the extension.
-        {CLogFontWnd::fitPath, "/home/pilot/tides/stations/Southampton.tcd", 220, "/.../tides/stations/Southampton.tcd"},
-        {CLogFontWnd::fitPath, "/home/pilot/tides/stations/Southampton.tcd", 180, "/.../stations/Southampton.tcd"},
+        {CLogFontWnd::fitPath, "/home/pilot/tides/stations/Southampton.tcd", 220,
+         "/.../tides/stations/Southampton.tcd"},
+        {CLogFontWnd::fitPath, "/home/pilot/tides/stations/Southampton.tcd", 180,
+         "/.../stations/Southampton.tcd"},
         {CLogFontWnd::fitPath, "/home/pilot/tides/stations/Southampton.tcd", 100, "Southampton"},
         {CLogFontWnd::fitPath, "/home/pilot/tides/stations/Southampton.tcd", 60, "ampton..."},
         {CLogFontWnd::fitNone, "Southampton, Dock Head", 20, "Southampton, Dock Head"},
@@ -139,6 +144,7 @@ TEST_F(BigBoldTitle, LooksAsTheGolden)
     dialog.resize(280, 48);
     dialog.show();
     EXPECT_TRUE(title->text().endsWith(QStringLiteral("...")));
-    EXPECT_TRUE(zvtest::MatchesGolden(dialog.grab().toImage(), QStringLiteral("libs/mfcx/widgets/golden/BigBoldTitle.png")));
+    EXPECT_TRUE(zvtest::MatchesGolden(dialog.grab().toImage(),
+                                      QStringLiteral("libs/mfcx/widgets/golden/BigBoldTitle.png")));
 }
 } // namespace

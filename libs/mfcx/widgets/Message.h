@@ -33,7 +33,8 @@ public:
     static QEvent::Type EventType();
 
     CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::any payload = {})
-        : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam), m_payload(std::move(payload))
+        : QEvent(EventType()), m_message(message), m_wParam(wParam), m_lParam(lParam),
+          m_payload(std::move(payload))
     {
     }
 
@@ -50,12 +51,14 @@ void PostMessageEvent(QObject* receiver, UINT message, WPARAM wParam, LPARAM lPa
 template <class Payload = std::any>
 void PostMessage(QObject* receiver, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, Payload payload = {})
 {
-    static_assert(!std::is_pointer_v<Payload>, "a queued message carries values or shared_ptr, never a raw pointer");
+    static_assert(!std::is_pointer_v<Payload>,
+                  "a queued message carries values or shared_ptr, never a raw pointer");
     PostMessageEvent(receiver, message, wParam, lParam, std::any(std::move(payload)));
 }
 
 // Delivers the message now; only on the receiver's thread (anything else is a logic error, thrown).
-LRESULT SendMessage(QObject* receiver, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, std::any payload = {});
+LRESULT SendMessage(QObject* receiver, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
+                    std::any payload = {});
 
 // The message map of a window base: its event() hands every event to Dispatch first.
 class CMessageTable

@@ -34,15 +34,20 @@ class CReceiver : public QObject
 public:
     explicit CReceiver(std::vector<SDelivery>& log) : m_log(log)
     {
-        m_table.OnMessage(kValue, [this](const CMessageEvent& m) {
-            m_log.push_back({m.m_message, m.m_wParam, m.m_lParam});
-            return LRESULT(m.m_wParam * 2);
-        });
-        m_table.OnMessage(kText, [this](const CMessageEvent& m) {
-            texts.push_back(*std::any_cast<std::shared_ptr<const QString>>(m.m_payload));
-            return LRESULT(1);
-        });
-        m_table.OnMessage(kFail, [](const CMessageEvent&) -> LRESULT { throw std::runtime_error("receiver failed"); });
+        m_table.OnMessage(kValue,
+                          [this](const CMessageEvent& m)
+                          {
+                              m_log.push_back({m.m_message, m.m_wParam, m.m_lParam});
+                              return LRESULT(m.m_wParam * 2);
+                          });
+        m_table.OnMessage(kText,
+                          [this](const CMessageEvent& m)
+                          {
+                              texts.push_back(*std::any_cast<std::shared_ptr<const QString>>(m.m_payload));
+                              return LRESULT(1);
+                          });
+        m_table.OnMessage(
+            kFail, [](const CMessageEvent&) -> LRESULT { throw std::runtime_error("receiver failed"); });
     }
     bool event(QEvent* e) override { return m_table.Dispatch(e) || QObject::event(e); }
 
@@ -62,7 +67,8 @@ TEST_F(PrivateMessages, PostsFromTwoSendersArriveInOrderPerSender)
     constexpr int kPerSender = 1000;
     std::vector<SDelivery> log;
     CReceiver receiver(log);
-    auto send = [&](LPARAM sender) {
+    auto send = [&](LPARAM sender)
+    {
         for (int i = 0; i < kPerSender; ++i)
             PostMessage(&receiver, kValue, WPARAM(i), sender);
     };
@@ -139,16 +145,18 @@ TEST_F(PrivateMessages, SendingFromAnotherThreadIsRefused)
     std::vector<SDelivery> log;
     CReceiver receiver(log);
     bool refused = false;
-    std::thread other([&] {
-        try
+    std::thread other(
+        [&]
         {
-            SendMessage(&receiver, kValue, 1);
-        }
-        catch (const std::logic_error&)
-        {
-            refused = true;
-        }
-    });
+            try
+            {
+                SendMessage(&receiver, kValue, 1);
+            }
+            catch (const std::logic_error&)
+            {
+                refused = true;
+            }
+        });
     other.join();
     EXPECT_TRUE(refused);
     EXPECT_TRUE(log.empty());

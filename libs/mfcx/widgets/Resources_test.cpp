@@ -24,7 +24,10 @@ protected:
 class CCopyTarget : public CCmdTarget
 {
 public:
-    CCopyTarget() { OnCommand(ID_EDIT_COPY, [this](int) { ++copies; }); }
+    CCopyTarget()
+    {
+        OnCommand(ID_EDIT_COPY, [this](int) { ++copies; });
+    }
     int copies = 0;
 };
 
@@ -42,7 +45,8 @@ TEST_F(Resources, CommandStringsGiveStatusTextAndTooltip)
     QWidget host;
     CCommandManager commands(&host, &target);
     EXPECT_EQ(commands.Action(ID_EDIT_COPY)->toolTip(), QStringLiteral("Copy"));
-    EXPECT_EQ(commands.Action(ID_EDIT_COPY)->statusTip(), QStringLiteral("Copy the selection to the clipboard"));
+    EXPECT_EQ(commands.Action(ID_EDIT_COPY)->statusTip(),
+              QStringLiteral("Copy the selection to the clipboard"));
 }
 
 TEST_F(Resources, MissingArtworkShowsADistinctPlaceholder)
@@ -62,11 +66,13 @@ TEST_F(Resources, MenuAndAcceleratorTablesLoadByResourceId)
     constexpr int kMenu = 130;
     constexpr int kAccelerators = 131;
     CResourceRegistry& registry = CResourceRegistry::Instance();
-    registry.SetMenu(kMenu, [](QMenu& menu, CCommandManager& commands) {
-        menu.addAction(commands.Action(ID_EDIT_COPY));
-        menu.addSeparator();
-        menu.addAction(commands.Action(ID_EDIT_SELECT_ALL));
-    });
+    registry.SetMenu(kMenu,
+                     [](QMenu& menu, CCommandManager& commands)
+                     {
+                         menu.addAction(commands.Action(ID_EDIT_COPY));
+                         menu.addSeparator();
+                         menu.addAction(commands.Action(ID_EDIT_SELECT_ALL));
+                     });
     registry.SetAccelerators(kAccelerators, {{QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY}});
 
     CCopyTarget target;

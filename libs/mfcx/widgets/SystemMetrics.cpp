@@ -124,7 +124,8 @@ COLORREF GetSysColor(int index)
     case COLOR_ACTIVECAPTION:
     case COLOR_GRADIENTACTIVECAPTION:
     case COLOR_HOTLIGHT:
-        return ToColorRef(palette.color(QPalette::Active, index == COLOR_HOTLIGHT ? QPalette::Link : QPalette::Highlight));
+        return ToColorRef(
+            palette.color(QPalette::Active, index == COLOR_HOTLIGHT ? QPalette::Link : QPalette::Highlight));
     case COLOR_HIGHLIGHTTEXT:
     case COLOR_CAPTIONTEXT:
         return ToColorRef(palette.color(QPalette::Active, QPalette::HighlightedText));
@@ -191,10 +192,12 @@ public:
         if ((paletteChange || styleChange) && !m_pending)
         {
             m_pending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_pending = false;
-                Notify();
-            });
+            QTimer::singleShot(0, this,
+                               [this]
+                               {
+                                   m_pending = false;
+                                   Notify();
+                               });
         }
         return false;
     }
@@ -203,7 +206,8 @@ private:
     static void Notify()
     {
         using Interface = pmx::CInterestSubject_DisplayPaletteInterface;
-        if (auto* subject = dynamic_cast<pmx::CInterestSubjectImpl<Interface>*>(Interface::GetCurrentSubject()))
+        if (auto* subject =
+                dynamic_cast<pmx::CInterestSubjectImpl<Interface>*>(Interface::GetCurrentSubject()))
             subject->NotifyAll();
     }
 

@@ -29,7 +29,8 @@ TEST_F(SystemMetrics, MetricsFollowTheStyleAndTheScreens)
     EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), 16);
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
     EXPECT_GT(GetSystemMetrics(SM_CYMENU), QFontMetrics(QApplication::font("QMenu")).height());
-    for (const int absent : {SM_TABLETPC, SM_MEDIACENTER, SM_STARTER, SM_SERVERR2, SM_DIGITIZER, SM_MAXIMUMTOUCHES})
+    for (const int absent :
+         {SM_TABLETPC, SM_MEDIACENTER, SM_STARTER, SM_SERVERR2, SM_DIGITIZER, SM_MAXIMUMTOUCHES})
         EXPECT_EQ(GetSystemMetrics(absent), 0) << absent;
 }
 

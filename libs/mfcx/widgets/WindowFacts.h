@@ -42,9 +42,9 @@ inline constexpr DWORD kPageMarkBit = 0x80000000u;
 // The control kinds a page treats differently when it turns read-only.
 enum class EControlClass
 {
-    edit,        // single- and multi-line plain edits
-    richEdit,    // formatted-text edits
-    staticText,  // labels and plain frames
+    edit,       // single- and multi-line plain edits
+    richEdit,   // formatted-text edits
+    staticText, // labels and plain frames
     listBox,
     listView,    // tables and trees
     checkButton, // check boxes and radio buttons

@@ -69,14 +69,17 @@ TEST_F(WindowFacts, WindowTextReachesEachKindOfControlAndOverrides)
     };
     const SCase cases[] = {
         {"label", [] { return new QLabel; }, [](QWidget* w) { return static_cast<QLabel*>(w)->text(); }},
-        {"line edit", [] { return new QLineEdit; }, [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
+        {"line edit", [] { return new QLineEdit; },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
         {"multi-line edit", [] { return new QPlainTextEdit; },
          [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); }},
         {"push button", [] { return new QPushButton; },
          [](QWidget* w) { return static_cast<QPushButton*>(w)->text(); }},
-        {"group box", [] { return new QGroupBox; }, [](QWidget* w) { return static_cast<QGroupBox*>(w)->title(); }},
+        {"group box", [] { return new QGroupBox; },
+         [](QWidget* w) { return static_cast<QGroupBox*>(w)->title(); }},
         {"editable combo box",
-         [] {
+         []
+         {
              auto* combo = new QComboBox;
              combo->setEditable(true);
              return combo;

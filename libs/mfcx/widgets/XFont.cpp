@@ -24,8 +24,9 @@ struct SLogFontHash
 {
     std::size_t operator()(const LOGFONTW& lf) const noexcept
     {
-        const std::uint32_t inner = std::uint32_t(lf.lfWeight) + std::uint32_t(lf.lfOrientation) + 64u * lf.lfItalic +
-                                    1024u * lf.lfUnderline + 16384u * lf.lfCharSet + 262144u * lf.lfPitchAndFamily;
+        const std::uint32_t inner = std::uint32_t(lf.lfWeight) + std::uint32_t(lf.lfOrientation) +
+                                    64u * lf.lfItalic + 1024u * lf.lfUnderline + 16384u * lf.lfCharSet +
+                                    262144u * lf.lfPitchAndFamily;
         return std::uint32_t(lf.lfHeight) + 64u * inner;
     }
 };
