@@ -103,3 +103,19 @@ TEST_F(SystemMetrics, PaletteAndStyleChangesReachThePaletteObserversOncePerBurst
     subject.Unsubscribe(&observer);
 }
 } // namespace
+
+namespace
+{
+// Runs as its own CTest entry, with the application on the kit's two-screen configuration.
+TEST(TwoScreens, VirtualScreenSpansBothMonitors)
+{
+    if (qEnvironmentVariable("ZV_TWO_SCREENS") != QLatin1String("1"))
+        GTEST_SKIP() << "runs as mfcx_widgets_two_screens";
+    zvtest::EnsureApplication();
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1280 + 1024);
+    EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1024);
+}
+} // namespace
