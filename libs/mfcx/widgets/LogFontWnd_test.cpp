@@ -131,6 +131,18 @@ TEST_F(BigBoldTitle, FontIsTheLabelsOwnMadeBoldAndAsHighAsTheLabel)
     EXPECT_GE(QFontMetrics(title.font()).height(), 20);
 }
 
+TEST_F(BigBoldTitle, LongTitleShortenedAtFirstComesBackWhenWidened)
+{
+    CBigBoldFontWnd title;
+    title.setText(QStringLiteral("Tidal predictions for Southampton"));
+    title.resize(120, 24);
+    title.show();
+    EXPECT_TRUE(title.text().endsWith(QStringLiteral("...")));
+    EXPECT_EQ(title.GetFullText(), QStringLiteral("Tidal predictions for Southampton"));
+    title.resize(1000, 24);
+    EXPECT_EQ(title.text(), QStringLiteral("Tidal predictions for Southampton"));
+}
+
 TEST_F(BigBoldTitle, LooksAsTheGolden)
 {
     QWidget dialog;

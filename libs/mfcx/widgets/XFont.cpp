@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace mfcx
 {
@@ -55,10 +56,11 @@ struct SLogFontEqual
 
 using FontCache = std::unordered_map<LOGFONTW, CXFont::CInternal*, SLogFontHash, SLogFontEqual>;
 
+// Lives to the end of the process, so a handle released during static destruction still finds it.
 FontCache& Cache()
 {
-    static FontCache cache;
-    return cache;
+    static auto* cache = new FontCache;
+    return *cache;
 }
 } // namespace
 
