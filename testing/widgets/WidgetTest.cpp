@@ -55,3 +55,11 @@ QString TwoScreenPlatform()
     return QStringLiteral("offscreen:configfile=") + QString::fromUtf8(ZV_TWO_SCREEN_CONFIG);
 }
 } // namespace zvtest
+
+// Under the address sanitizer: fontconfig keeps a few caches to the end of the process on purpose,
+// which the leak checker would otherwise report for every widget test.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
