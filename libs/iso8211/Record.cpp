@@ -331,12 +331,14 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
         return eDataValid;
     }
     const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
-    std::size_t at = 0, i = 0;
+    std::size_t at = 0, i = 0, groupStart = 0;
     int groups = 0;
     while (at < units.size)
     {
         if (i == 0 && units.size - at == units.unit && units.IsFieldTerminatorAt(at))
             break;
+        if (i == 0)
+            groupStart = at;
         if (widths[i] > 0)
         {
             if (widths[i] > units.size - at)
@@ -354,6 +356,10 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
         }
         if (++i == widths.size())
         {
+            // A group that took nothing stands on a field terminator inside the field; every group after
+            // it would too.
+            if (at == groupStart)
+                break;
             ++groups;
             i = 0;
         }
@@ -424,12 +430,17 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
 
     // Walk the subfields up to the wanted one, each bounded by the field.
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
-    std::size_t at = 0, i = 0;
+    std::size_t at = 0, i = 0, groupStart = 0;
     for (std::uint64_t step = 0; step < steps; ++step)
     {
+        // A repeat beyond the field's last group; a group that took nothing (it stands on a field
+        // terminator inside the field) is the last.
         if (i == 0 && step > 0 &&
-            (at >= units.size || (units.size - at == units.unit && units.IsFieldTerminatorAt(at))))
-            return eSubfieldNotFound; // a repeat beyond the field's last group
+            (at >= units.size || (units.size - at == units.unit && units.IsFieldTerminatorAt(at)) ||
+             at == groupStart))
+            return eSubfieldNotFound;
+        if (i == 0)
+            groupStart = at;
         std::size_t length = 0, advance = 0;
         if (widths[i] > 0)
         {

@@ -25,6 +25,7 @@ std::string TestDdr()
     ddr.Field("NATF", {"National attributes", "*ATTL!ATVL", "(b12,A)", "", "%/A"});
     ddr.Field("SG2D", "2-D coordinates", "*YCOO!XCOO", "(b24,b24)");
     ddr.Field("TEXT", "Texts", "NAME!CODE", "(A,A(5))");
+    ddr.Field("PAIR", "Text pairs", "*KEY!VALUE", "(A,A)");
     return ddr.Build();
 }
 
@@ -39,6 +40,8 @@ std::string TestRecord()
     record.Field("ATTF", FieldBuilder().b2(3).A("").b2(4).A("four").b2(5).A("five"));
     record.Field("SG2D", FieldBuilder().s4(1).s4(-1).s4(2).s4(-2).s4(3).s4(-3));
     record.Field("TEXT", FieldBuilder().A("name").Fixed("AB", 5));
+    // A field terminator inside the field: the walk must end there, not stand on it for ever.
+    record.Field("PAIR", FieldBuilder().A("a").Raw("b\x1E" "c").UT().Raw("d"));
     return record.Build();
 }
 
@@ -143,7 +146,7 @@ TEST(Record, DirectoryAnswersEntriesAndOccurrences)
     const CRecord record(AsBytes(bytes));
     int count = 0;
     ASSERT_TRUE(record.GetDirectoryEntryCount(count));
-    EXPECT_EQ(count, 7);
+    EXPECT_EQ(count, 8);
     ASSERT_TRUE(record.CountFieldOccurrences("ATTF", count));
     EXPECT_EQ(count, 2);
     ASSERT_TRUE(record.CountFieldOccurrences("ATT", count)); // a tag of another size matches nothing
@@ -153,7 +156,7 @@ TEST(Record, DirectoryAnswersEntriesAndOccurrences)
     ASSERT_TRUE(record.GetDirectoryEntry(1, tag, position, length));
     EXPECT_EQ(tag, "FRID");
     EXPECT_EQ(length, 13u);
-    EXPECT_FALSE(record.GetDirectoryEntry(7, tag, position, length));
+    EXPECT_FALSE(record.GetDirectoryEntry(8, tag, position, length));
     EXPECT_FALSE(record.GetDirectoryEntry(-1, tag, position, length));
     ASSERT_TRUE(record.FindFieldOccurrence("ATTF", 1, position, length));
     const auto field = record.GetFieldData(position, length);
@@ -235,6 +238,10 @@ TEST_F(DataRecordTest, EachAccessStatus)
         {"ATTF", 1, "ATVL", 0, eSubfieldEmpty},
         {"ATTF", 0, "ATTL", 2, eSubfieldNotFound}, // beyond the last group
         {"SG2D", 0, "YCOO", 3, eSubfieldNotFound},
+        {"PAIR", 0, "VALUE", 0, eDataValid},
+        {"PAIR", 0, "KEY", 1, eSubfieldEmpty}, // read on the inner field terminator, as at the field's end
+        {"PAIR", 0, "KEY", 2, eSubfieldNotFound},
+        {"PAIR", 0, "VALUE", 1000000000, eSubfieldNotFound},
         {"SG2D", 0, "YCOO", 2, eDataValid},
     };
     for (const SCase& c : cases)
@@ -262,6 +269,7 @@ TEST_F(DataRecordTest, RepeatCounts)
     };
     const SCase cases[] = {
         {"ATTF", 0, eDataValid, 2},  {"ATTF", 1, eDataValid, 3}, {"SG2D", 0, eDataValid, 3},
+        {"PAIR", 0, eDataValid, 1},
         {"FRID", 0, eDataValid, 1},  {"FRID", 5, eDataValid, 1}, // a non-repeating field isn't looked up
         {"ATTF", 2, eFieldTagUnresolved, -1}, {"XXXX", 0, eFieldTagUnresolved, -1},
     };
