@@ -232,6 +232,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
 
     m_subfields.clear();
     m_widths.clear();
+    m_offsets.clear();
     m_fixedGroupWidth = 0;
     if (formats.size() == m_labels.size())
     {
@@ -240,29 +241,45 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
         for (std::size_t i = 0; i < formats.size(); ++i)
         {
             m_subfields.push_back(std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
+            m_offsets.push_back(sum);
             m_widths.push_back(m_subfields.back()->GetWidth());
             allFixed = allFixed && m_widths.back() > 0;
             sum += m_widths.back();
         }
         m_fixedGroupWidth = allFixed ? sum : 0;
     }
-    m_lastLabel.clear();
-    m_lastSubfield = nullptr;
+    m_duplicateLabels = false;
+    for (std::size_t i = 0; i < m_subfields.size() && !m_duplicateLabels; ++i)
+        m_duplicateLabels = std::find(m_labels.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                      m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size()),
+                                      m_labels[i]) != m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size());
+    m_lastValid = false;
     return true;
 }
 
 const CDataDescriptiveSubfield* CDataDescriptiveField::FindSubfield(std::string_view label) const
 {
-    if (m_lastSubfield != nullptr && m_lastLabel == label)
-        return m_lastSubfield;
+    if (m_lastValid)
+    {
+        if (SameText(m_labels[m_lastSubfield], label))
+            return m_subfields[m_lastSubfield].get();
+        // Readers mostly ask for the labels of a group in order; a label that stands twice is left to the
+        // search, which finds its last place.
+        const std::size_t next = m_lastSubfield + 1 < m_subfields.size() ? m_lastSubfield + 1 : 0;
+        if (SameText(m_labels[next], label) && !m_duplicateLabels)
+        {
+            m_lastSubfield = next;
+            return m_subfields[next].get();
+        }
+    }
     // A label given twice names its last subfield, as a map filled in order would.
     for (std::size_t i = m_subfields.size(); i-- > 0;)
     {
-        if (m_labels[i] == label)
+        if (SameText(m_labels[i], label))
         {
-            m_lastLabel.assign(label);
-            m_lastSubfield = m_subfields[i].get();
-            return m_lastSubfield;
+            m_lastSubfield = i;
+            m_lastValid = true;
+            return m_subfields[i].get();
         }
     }
     return nullptr;

@@ -56,6 +56,8 @@ public:
     const std::vector<std::uint32_t>& GetWidths() const { return m_widths; }
     // The sum of the widths when every subfield is of fixed width, else 0.
     std::uint64_t GetFixedGroupWidth() const { return m_fixedGroupWidth; }
+    // With every subfield of fixed width: where subfield i starts within its group.
+    std::uint64_t GetFixedOffset(std::size_t index) const { return m_offsets[index]; }
     std::size_t GetSubfieldCount() const { return m_subfields.size(); }
     const CDataDescriptiveSubfield& GetSubfield(std::size_t index) const { return *m_subfields[index]; }
     bool IsRepeating() const { return m_repeating; }
@@ -76,6 +78,7 @@ public:
 
 private:
     std::vector<std::uint32_t> m_widths;
+    std::vector<std::uint64_t> m_offsets;
     std::uint64_t m_fixedGroupWidth = 0;
     int m_structureCode = 0;
     int m_typeCode = 0;
@@ -87,8 +90,9 @@ private:
     std::string m_descriptor;
     std::string m_formatControls;
     std::string m_escape = "   ";
-    // The last label asked for and its subfield; used only when it holds one.
-    mutable std::string m_lastLabel;
-    mutable const CDataDescriptiveSubfield* m_lastSubfield = nullptr;
+    // The last subfield found, by index; used only when it holds one.
+    mutable std::size_t m_lastSubfield = 0;
+    mutable bool m_lastValid = false;
+    bool m_duplicateLabels = false;
 };
 } // namespace iso8211

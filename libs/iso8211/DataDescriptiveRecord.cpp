@@ -1,5 +1,7 @@
 #include "iso8211/DataDescriptiveRecord.h"
 
+#include <algorithm>
+
 namespace iso8211
 {
 CDataDescriptiveRecord::CDataDescriptiveRecord(Bytes data) : CRecord(data) {}
@@ -50,12 +52,24 @@ bool CDataDescriptiveRecord::CreateDataDescriptions()
 
 const CDataDescriptiveField* CDataDescriptiveRecord::FindField(std::string_view tag) const
 {
-    if (m_lastValid && m_lastTag == tag)
+    if (m_lastValid && SameText(m_lastField != nullptr ? m_lastFoundTag : std::string_view(m_lastTag, m_lastTagSize), tag))
         return m_lastField;
     const auto found = m_fields.find(tag);
-    m_lastTag.assign(tag);
-    m_lastField = found != m_fields.end() ? found->second.get() : nullptr;
-    m_lastValid = true;
-    return m_lastField;
+    const CDataDescriptiveField* field = found != m_fields.end() ? found->second.get() : nullptr;
+    if (field != nullptr)
+    {
+        // The map's key lives as long as the description.
+        m_lastFoundTag = found->first;
+        m_lastField = field;
+        m_lastValid = true;
+    }
+    else if (tag.size() <= sizeof(m_lastTag))
+    {
+        std::copy(tag.begin(), tag.end(), m_lastTag);
+        m_lastTagSize = tag.size();
+        m_lastField = field;
+        m_lastValid = true;
+    }
+    return field;
 }
 } // namespace iso8211

@@ -37,7 +37,10 @@ public:
 private:
     std::unique_ptr<CFieldControlField> m_controlField;
     std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>> m_fields;
-    mutable std::string m_lastTag;
+    // The last tag asked for (tags are at most 7 bytes) and its answer, which may be null.
+    mutable char m_lastTag[8] = {};
+    mutable std::size_t m_lastTagSize = 0;
+    mutable std::string_view m_lastFoundTag;
     mutable const CDataDescriptiveField* m_lastField = nullptr;
     mutable bool m_lastValid = false;
 };

@@ -283,3 +283,26 @@ TEST(DataDescriptiveRecord, StatusTexts)
     EXPECT_EQ(GetStatusText(-1), nullptr);
 }
 } // namespace
+
+namespace
+{
+// A label given twice names its last subfield, however the labels were asked for before.
+TEST(DataDescriptiveRecord, RepeatedLabelNamesItsLastSubfield)
+{
+    DdrBuilder builder;
+    builder.Field("TEST", "Test", "A!B!A!C", "(b11,b12,b14,A)");
+    const std::string bytes = builder.Build();
+    CDataDescriptiveRecord ddr(AsBytes(bytes));
+    ASSERT_TRUE(ddr.CreateDataDescriptions());
+    const CDataDescriptiveField* field = ddr.FindField("TEST");
+    ASSERT_NE(field, nullptr);
+    int index = -1;
+    for (const char* label : {"C", "A", "B", "A", "C", "A"})
+    {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(field->GetSubfieldIndex(label, index));
+        EXPECT_EQ(index, std::string(label) == "A" ? 2 : std::string(label) == "B" ? 1 : 3);
+    }
+    EXPECT_FALSE(field->GetSubfieldIndex("D", index));
+}
+} // namespace

@@ -70,10 +70,23 @@ enum SubfieldType : int
 // of the width must be taken. Empty when nothing converts or bytes are left over.
 std::optional<std::uint32_t> ParseUnsigned(Bytes bytes);
 
+// Equality of the short texts the reader compares all the time (tags, labels), without a library call.
+inline bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // True when the tag has exactly as many characters as the tag bytes and each equals its byte.
 inline bool TagEquals(std::string_view tag, Bytes bytes)
 {
-    return tag.size() == bytes.size() && tag == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return SameText(tag, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Reads up to the first unit or field terminator, or all the bytes when none comes; returns the count

@@ -149,7 +149,7 @@ bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
     {
-        if (std::equal(tag.begin(), tag.end(), reinterpret_cast<const char*>(entry)))
+        if (SameText(tag, std::string_view(reinterpret_cast<const char*>(entry), tag.size())))
             ++count;
     }
     return true;
@@ -170,19 +170,27 @@ bool CRecord::GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t&
 bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uint32_t& position,
                                   std::uint32_t& length) const
 {
+    std::string_view entryTag;
+    return FindEntry(tag, occurrence, entryTag, position, length);
+}
+
+bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
+                        std::uint32_t& length) const
+{
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
     {
-        if (!std::equal(tag.begin(), tag.end(), reinterpret_cast<const char*>(entry)))
+        if (!SameText(tag, std::string_view(reinterpret_cast<const char*>(entry), tag.size())))
             continue;
         if (occurrence-- > 0)
             continue;
         SEntry found;
         if (!ReadEntry(i, found))
             return false;
+        entryTag = found.tag;
         position = found.position;
         length = found.length;
         return true;
@@ -297,8 +305,9 @@ struct SFieldUnits
 
 SFieldUnits UnitsOf(Bytes field, bool twoByte)
 {
-    const std::size_t unit = twoByte ? 2 : 1;
-    return {field.data(), field.size() / unit * unit, unit};
+    if (twoByte)
+        return {field.data(), field.size() & ~std::size_t(1), 2};
+    return {field.data(), field.size(), 1};
 }
 } // namespace
 
@@ -368,6 +377,27 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
     return eDataValid;
 }
 
+AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
+{
+    if (occurrence == m_lastOccurrence && SameText(tag, m_lastTag))
+    {
+        bytes = m_lastField;
+        return eDataValid;
+    }
+    std::string_view entryTag;
+    std::uint32_t position = 0, length = 0;
+    if (!FindEntry(tag, occurrence, entryTag, position, length))
+        return eNoDataField;
+    const auto field = GetFieldData(position, length);
+    if (!field)
+        return eFieldDataProblem;
+    bytes = *field;
+    m_lastTag = entryTag; // the same text, in bytes that outlive the cache
+    m_lastOccurrence = occurrence;
+    m_lastField = bytes;
+    return eDataValid;
+}
+
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length, SubfieldType& type,
                                           std::string_view tag, int occurrence, std::string_view label,
                                           int repeat) const
@@ -393,12 +423,10 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
     subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
     if (subfield.type == eUnsupported)
         return eSubfieldTagUnresolved;
-    std::uint32_t position = 0, fieldLength = 0;
-    if (!FindFieldOccurrence(tag, occurrence, position, fieldLength))
-        return eNoDataField;
-    const auto bytes = GetFieldData(position, fieldLength);
-    if (!bytes)
-        return eFieldDataProblem;
+    Bytes found;
+    if (const AccessStatus status = FindField(found, tag, occurrence); status != eDataValid)
+        return status;
+    const Bytes* bytes = &found;
     if (repeat > 0 && !field->IsRepeating())
     {
         subfield.address = bytes->data();
@@ -413,10 +441,8 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
     // Every subfield of fixed width: the place is known without a walk.
     if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
     {
-        std::uint64_t at = group * static_cast<std::uint64_t>(repeat);
-        for (std::size_t i = 0; i < index; ++i)
-            at += widths[i];
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
+        const std::uint64_t at = start + field->GetFixedOffset(index);
         const bool groupAtEnd = repeat > 0 && (start >= units.size || (units.size - start == units.unit &&
                                                                          units.IsFieldTerminatorAt(start)));
         if (!groupAtEnd && at + widths[index] <= units.size)

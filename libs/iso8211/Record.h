@@ -48,6 +48,11 @@ public:
     bool GetSizeOfFieldTag(std::uint16_t& size) const;
     char GetInlineCodeExtensionIndicator() const;
 
+protected:
+    // FindFieldOccurrence, with the entry's tag viewing the record's bytes.
+    bool FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
+                   std::uint32_t& length) const;
+
 private:
     // The sizes of the directory entries and the base address, read once when the record is accepted.
     struct SEntryMap
@@ -108,7 +113,15 @@ public:
                                 int repeat) const;
 
 private:
+    // The field's bytes, or status 2 (not in the directory) or 3 (not readable).
+    AccessStatus FindField(Bytes& bytes, std::string_view tag, int occurrence) const;
+
     const CDataDescriptiveRecord* m_ddr;
+    // The last field found, since readers ask for every subfield of a field in a row; the record is used
+    // by one thread at a time, as its DDR is.
+    mutable std::string_view m_lastTag; // views the record's bytes
+    mutable int m_lastOccurrence = -1;
+    mutable Bytes m_lastField;
 };
 
 // Walks the repeats of one occurrence of a field: loop on Next, and read the labels of each repeat.
