@@ -10,6 +10,8 @@ testing/iso8211/cells/, so the tests need no GDAL:
                   reader that is not ours
 
 Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord/cell.000)
+       tools/make_s57_cells.py --check CELL   exits 1 unless GDAL reads CELL as writer-cell.json says; the
+                                              tests run it on the writer's fresh output where GDAL is installed
 """
 import json
 import os
@@ -59,7 +61,18 @@ def write_json(path, value):
         out.write("\n")
 
 
+def check(cell):
+    with open(os.path.join(OUT, "writer-cell.json"), encoding="utf-8") as expected:
+        if describe(cell) != json.load(expected):
+            print(f"GDAL reads {cell} otherwise than writer-cell.json says", file=sys.stderr)
+            return 1
+    print("1 passed, 0 failed")
+    return 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        return check(sys.argv[2])
     writer_cell = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000")
     os.makedirs(OUT, exist_ok=True)
     source = ogr.Open(writer_cell)
@@ -73,7 +86,8 @@ def main():
             out.write(cell.read())
     write_json(os.path.join(OUT, "gdal-cell.json"), describe(os.path.join(OUT, "gdal-cell.000")))
     write_json(os.path.join(OUT, "writer-cell.json"), describe(writer_cell))
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
