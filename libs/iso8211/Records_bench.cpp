@@ -125,6 +125,7 @@ void BM_WalkCellLocatingEverySubfield(benchmark::State& state)
         benchmark::DoNotOptimize(located);
         ++walks;
     }
+    const std::size_t after = g_allocations.load();
     // Each walk builds the DDR (its descriptions allocate); nothing else may.
     std::size_t ddrOnly = 0;
     {
@@ -133,7 +134,7 @@ void BM_WalkCellLocatingEverySubfield(benchmark::State& state)
         ddr.CreateDataDescriptions();
         ddrOnly = g_allocations.load() - start;
     }
-    const double perWalk = walks > 0 ? double(g_allocations.load() - before) / double(walks) - double(ddrOnly) : 0;
+    const double perWalk = walks > 0 ? double(after - before) / double(walks) - double(ddrOnly) : 0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * cell.size()));
     state.counters["records"] = static_cast<double>(records);
     state.counters["subfields"] = static_cast<double>(located);
