@@ -38,8 +38,8 @@ SScan Scan(std::string_view text, int base)
         ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         scan.negative = text[i++] == '-';
-    const bool hexPrefix = i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-                           DigitValue(text[i + 2]) < 16;
+    const bool hexPrefix = i + 2 < text.size() && text[i] == '0' &&
+                           (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16;
     if (base == 0)
         base = hexPrefix ? 16 : (i < text.size() && text[i] == '0' ? 8 : 10);
     if (base == 16 && hexPrefix)
@@ -50,7 +50,8 @@ SScan Scan(std::string_view text, int base)
     constexpr std::uint64_t kLimit = std::uint64_t(1) << 33;
     while (i < text.size() && DigitValue(text[i]) < base)
     {
-        scan.magnitude = scan.magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(text[i]));
+        scan.magnitude = scan.magnitude * static_cast<std::uint64_t>(base) +
+                         static_cast<std::uint64_t>(DigitValue(text[i]));
         if (scan.magnitude > kLimit)
         {
             scan.magnitude = kLimit;

@@ -26,7 +26,7 @@ TEST(ClibNumbers, UnsignedReaderWrapsAndSaturatesAsA32BitLong)
         {"-1", 10, 4294967295u, 2},
         {"-4294967295", 10, 1, 11},
         {"4294967295", 10, 4294967295u, 10},
-        {"4294967296", 10, 4294967295u, 10},         // overflow saturates
+        {"4294967296", 10, 4294967295u, 10},           // overflow saturates
         {"99999999999999999999", 10, 4294967295u, 20}, // and keeps taking digits
         {"-4294967296", 0, 4294967295u, 11},
         {"0x1F", 0, 31, 4},

@@ -134,7 +134,8 @@ std::uint32_t CDataDescriptiveSubfield::WidthOf(std::string_view format, bool tw
     if (binary)
     {
         if (format.size() < 3)
-            throw win::CInvalidArgException(QStringLiteral("Binary subfield format too short: ") + DecodeText(format));
+            throw win::CInvalidArgException(QStringLiteral("Binary subfield format too short: ") +
+                                            DecodeText(format));
         return IsDigit(format[2]) ? static_cast<std::uint32_t>(format[2] - '0') : 0;
     }
     switch (first)
@@ -219,7 +220,8 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     for (std::size_t start = 0;;)
     {
         const std::size_t bang = descriptor.find('!', start);
-        m_labels.push_back(descriptor.substr(start, bang == std::string::npos ? std::string::npos : bang - start));
+        m_labels.push_back(
+            descriptor.substr(start, bang == std::string::npos ? std::string::npos : bang - start));
         if (bang == std::string::npos)
             break;
         start = bang + 1;
@@ -240,7 +242,8 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
         std::uint64_t sum = 0;
         for (std::size_t i = 0; i < formats.size(); ++i)
         {
-            m_subfields.push_back(std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
+            m_subfields.push_back(
+                std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
             m_offsets.push_back(sum);
             m_widths.push_back(m_subfields.back()->GetWidth());
             allFixed = allFixed && m_widths.back() > 0;
@@ -250,9 +253,10 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     }
     m_duplicateLabels = false;
     for (std::size_t i = 0; i < m_subfields.size() && !m_duplicateLabels; ++i)
-        m_duplicateLabels = std::find(m_labels.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                      m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size()),
-                                      m_labels[i]) != m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size());
+        m_duplicateLabels =
+            std::find(m_labels.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size()),
+                      m_labels[i]) != m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size());
     m_lastValid = false;
     return true;
 }

@@ -52,7 +52,8 @@ bool CDataDescriptiveRecord::CreateDataDescriptions()
 
 const CDataDescriptiveField* CDataDescriptiveRecord::FindField(std::string_view tag) const
 {
-    if (m_lastValid && SameText(m_lastField != nullptr ? m_lastFoundTag : std::string_view(m_lastTag, m_lastTagSize), tag))
+    if (m_lastValid &&
+        SameText(m_lastField != nullptr ? m_lastFoundTag : std::string_view(m_lastTag, m_lastTagSize), tag))
         return m_lastField;
     const auto found = m_fields.find(tag);
     const CDataDescriptiveField* field = found != m_fields.end() ? found->second.get() : nullptr;

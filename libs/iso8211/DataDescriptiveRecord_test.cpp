@@ -31,9 +31,8 @@ TEST(DataDescriptiveRecord, InterchangeLevelAndFieldControlLength)
         bool created;
     };
     const SCase cases[] = {
-        {'1', 0, true},  {'1', 3, true},  {'1', 6, false}, {'1', 9, false}, {'2', 6, true},
-        {'2', 9, true},  {'2', 3, false}, {'3', 9, true},  {'3', 0, false}, {'4', 9, false},
-        {' ', 9, false},
+        {'1', 0, true},  {'1', 3, true}, {'1', 6, false}, {'1', 9, false}, {'2', 6, true},  {'2', 9, true},
+        {'2', 3, false}, {'3', 9, true}, {'3', 0, false}, {'4', 9, false}, {' ', 9, false},
     };
     for (const SCase& c : cases)
     {
@@ -126,13 +125,13 @@ TEST(DataDescriptiveRecord, SubfieldWidthsAndTypes)
         SubfieldType type;
     };
     const SCase cases[] = {
-        {"A", false, 0, eText},          {"A(8)", false, 8, eText},        {"A(8)", true, 4, eTwoByteText},
-        {"A", true, 0, eTwoByteText},    {"I(12)", false, 12, eText},      {"R(4)", false, 4, eText},
-        {"C(2)", false, 2, eText},       {"S(3)", false, 3, eText},        {"X(2)", false, 2, eUnconverted},
+        {"A", false, 0, eText},           {"A(8)", false, 8, eText},       {"A(8)", true, 4, eTwoByteText},
+        {"A", true, 0, eTwoByteText},     {"I(12)", false, 12, eText},     {"R(4)", false, 4, eText},
+        {"C(2)", false, 2, eText},        {"S(3)", false, 3, eText},       {"X(2)", false, 2, eUnconverted},
         {"X(*)", false, 0, eUnconverted}, {"B(40)", false, 5, eBitString}, {"B(7)", false, 0, eBitString},
-        {"B", false, 0, eBitString},     {"B14", false, 4, eBinaryMsb},    {"b11", false, 1, eBinaryLsb},
-        {"b24", false, 4, eBinaryLsb},   {"A(8", false, 0, eText},         {"A(x)", false, 0, eText},
-        {"A()", false, 0, eText},        {"A(12x)", false, 0, eText},      {"Z(4)", false, 0, eUnsupported},
+        {"B", false, 0, eBitString},      {"B14", false, 4, eBinaryMsb},   {"b11", false, 1, eBinaryLsb},
+        {"b24", false, 4, eBinaryLsb},    {"A(8", false, 0, eText},        {"A(x)", false, 0, eText},
+        {"A()", false, 0, eText},         {"A(12x)", false, 0, eText},     {"Z(4)", false, 0, eUnsupported},
     };
     for (const SCase& c : cases)
     {
@@ -151,7 +150,8 @@ TEST(DataDescriptiveRecord, SubfieldWidthsAndTypes)
 TEST(DataDescriptiveRecord, FieldControlFieldAndTagClasses)
 {
     DdrBuilder builder;
-    builder.ControlField("Cell title", "0001", {{"0001", "FRID"}, {"FRID", "ATTF"}, {"XXXX", "NONE"}, {"0001", "VRID"}});
+    builder.ControlField("Cell title", "0001",
+                         {{"0001", "FRID"}, {"FRID", "ATTF"}, {"XXXX", "NONE"}, {"0001", "VRID"}});
     builder.Field("0001", {"ISO 8211 Record Identifier", "", "(b12)", "0100;&   "});
     builder.Field("0002", "Not described", "A", "(A)");
     builder.Field("0008", "Not described", "A", "(A)");

@@ -24,8 +24,14 @@ inline constexpr std::byte FieldTerminator{0x1E};
 
 // In a two-byte text field the terminators are the units 1F 00 and 1E 00 (low byte first); p must have
 // two readable bytes then.
-inline bool IsUnitTerminator(const std::byte* p) { return *p == UnitTerminator; }
-inline bool IsFieldTerminator(const std::byte* p) { return *p == FieldTerminator; }
+inline bool IsUnitTerminator(const std::byte* p)
+{
+    return *p == UnitTerminator;
+}
+inline bool IsFieldTerminator(const std::byte* p)
+{
+    return *p == FieldTerminator;
+}
 inline bool IsUnitTerminator(const std::byte* p, bool twoByte)
 {
     return twoByte ? p[0] == UnitTerminator && p[1] == std::byte{0} : *p == UnitTerminator;

@@ -65,7 +65,8 @@ std::optional<std::uint64_t> CRecord::ComputeRecordLength(Bytes data)
     const std::size_t entrySize = map->sizeOfLength + map->sizeOfPosition + map->sizeOfTag;
     const std::size_t last = kLeaderSize + entrySize * static_cast<std::size_t>(map->entryCount - 1);
     const auto length = ParseUnsigned(data.subspan(last + map->sizeOfTag, map->sizeOfLength));
-    const auto position = ParseUnsigned(data.subspan(last + map->sizeOfTag + map->sizeOfLength, map->sizeOfPosition));
+    const auto position =
+        ParseUnsigned(data.subspan(last + map->sizeOfTag + map->sizeOfLength, map->sizeOfPosition));
     if (!length || !position)
         return std::nullopt;
     return std::uint64_t(map->baseAddress) + *position + *length;
@@ -129,7 +130,8 @@ bool CRecord::ReadEntry(int index, SEntry& entry) const
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const Bytes bytes = m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), entrySize);
     const auto length = ParseUnsigned(bytes.subspan(m_map.sizeOfTag, m_map.sizeOfLength));
-    const auto position = ParseUnsigned(bytes.subspan(m_map.sizeOfTag + m_map.sizeOfLength, m_map.sizeOfPosition));
+    const auto position =
+        ParseUnsigned(bytes.subspan(m_map.sizeOfTag + m_map.sizeOfLength, m_map.sizeOfPosition));
     if (!length || !position)
         return false;
     entry.tag = AsChars(bytes.first(m_map.sizeOfTag));
@@ -174,8 +176,8 @@ bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uin
     return FindEntry(tag, occurrence, entryTag, position, length);
 }
 
-bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
-                        std::uint32_t& length) const
+bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag,
+                        std::uint32_t& position, std::uint32_t& length) const
 {
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
@@ -398,9 +400,9 @@ AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occu
     return eDataValid;
 }
 
-AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length, SubfieldType& type,
-                                          std::string_view tag, int occurrence, std::string_view label,
-                                          int repeat) const
+AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
+                                          SubfieldType& type, std::string_view tag, int occurrence,
+                                          std::string_view label, int repeat) const
 {
     SSubfield subfield;
     subfield.address = address;
@@ -443,8 +445,9 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
     {
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
         const std::uint64_t at = start + field->GetFixedOffset(index);
-        const bool groupAtEnd = repeat > 0 && (start >= units.size || (units.size - start == units.unit &&
-                                                                         units.IsFieldTerminatorAt(start)));
+        const bool groupAtEnd =
+            repeat > 0 &&
+            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
         if (!groupAtEnd && at + widths[index] <= units.size)
         {
             subfield.address = units.data + at;

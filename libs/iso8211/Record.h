@@ -109,8 +109,8 @@ public:
         SubfieldType type = eUnsupported;
         Bytes rest;
     };
-    AccessStatus LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence, std::string_view label,
-                                int repeat) const;
+    AccessStatus LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const;
 
 private:
     // The field's bytes, or status 2 (not in the directory) or 3 (not readable).

@@ -20,7 +20,8 @@ std::string TestDdr()
     DdrBuilder ddr;
     ddr.ControlField("test file", "0001", {{"0001", "FRID"}, {"FRID", "ATTF"}});
     ddr.Field("0001", {"ISO 8211 Record Identifier", "", "(b12)", "0100;&   "});
-    ddr.Field("FRID", "Feature record identifier", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", "(b11,b14,2b11,2b12,b11)");
+    ddr.Field("FRID", "Feature record identifier", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN",
+              "(b11,b14,2b11,2b12,b11)");
     ddr.Field("ATTF", "Feature attributes", "*ATTL!ATVL", "(b12,A)");
     ddr.Field("NATF", {"National attributes", "*ATTL!ATVL", "(b12,A)", "", "%/A"});
     ddr.Field("SG2D", "2-D coordinates", "*YCOO!XCOO", "(b24,b24)");
@@ -41,7 +42,12 @@ std::string TestRecord()
     record.Field("SG2D", FieldBuilder().s4(1).s4(-1).s4(2).s4(-2).s4(3).s4(-3));
     record.Field("TEXT", FieldBuilder().A("name").Fixed("AB", 5));
     // A field terminator inside the field: the walk must end there, not stand on it for ever.
-    record.Field("PAIR", FieldBuilder().A("a").Raw("b\x1E" "c").UT().Raw("d"));
+    record.Field("PAIR", FieldBuilder()
+                             .A("a")
+                             .Raw("b\x1E"
+                                  "c")
+                             .UT()
+                             .Raw("d"));
     return record.Build();
 }
 
@@ -253,7 +259,8 @@ TEST_F(DataRecordTest, EachAccessStatus)
     const std::byte* address = nullptr;
     std::uint32_t length = 0;
     SubfieldType type = eUnsupported;
-    ASSERT_EQ(m_record.GetSubfieldData(address, length, type, "FRID", 0, "RCID", 1), eIndexOnNonRepeatingField);
+    ASSERT_EQ(m_record.GetSubfieldData(address, length, type, "FRID", 0, "RCID", 1),
+              eIndexOnNonRepeatingField);
     EXPECT_EQ(static_cast<int>(*address), 100);
     EXPECT_EQ(type, eBinaryLsb);
 }
@@ -268,10 +275,14 @@ TEST_F(DataRecordTest, RepeatCounts)
         int count;
     };
     const SCase cases[] = {
-        {"ATTF", 0, eDataValid, 2},  {"ATTF", 1, eDataValid, 3}, {"SG2D", 0, eDataValid, 3},
+        {"ATTF", 0, eDataValid, 2},
+        {"ATTF", 1, eDataValid, 3},
+        {"SG2D", 0, eDataValid, 3},
         {"PAIR", 0, eDataValid, 1},
-        {"FRID", 0, eDataValid, 1},  {"FRID", 5, eDataValid, 1}, // a non-repeating field isn't looked up
-        {"ATTF", 2, eFieldTagUnresolved, -1}, {"XXXX", 0, eFieldTagUnresolved, -1},
+        {"FRID", 0, eDataValid, 1},
+        {"FRID", 5, eDataValid, 1}, // a non-repeating field isn't looked up
+        {"ATTF", 2, eFieldTagUnresolved, -1},
+        {"XXXX", 0, eFieldTagUnresolved, -1},
     };
     for (const SCase& c : cases)
     {
@@ -316,7 +327,7 @@ TEST(DataRecord, DamagedFieldsGiveAStatus)
     builder.Field("0001", FieldBuilder().b2(1));
     builder.Field("FRID", FieldBuilder().b1(100).b4(42).NoTerminator()); // cut after RCID
     builder.Field("ATTF", FieldBuilder().b2(1).Raw("no terminator").NoTerminator());
-    builder.Field("SG2D", FieldBuilder().s4(1).s4(2).s4(3)); // a pair and a half
+    builder.Field("SG2D", FieldBuilder().s4(1).s4(2).s4(3));               // a pair and a half
     builder.Field("NATF", FieldBuilder().b2(1).Raw("abc").NoTerminator()); // odd length, no unit terminator
     const std::string bytes = builder.Build();
     const CDataRecord record(AsBytes(bytes), &ddr);
@@ -376,7 +387,8 @@ TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
         const std::byte* address = nullptr;
         std::uint32_t subfieldLength = 0;
         SubfieldType type = eUnsupported;
-        ASSERT_EQ(record.GetSubfieldData(address, subfieldLength, type, "SG2D", 0, "YCOO", 14999), eDataValid);
+        ASSERT_EQ(record.GetSubfieldData(address, subfieldLength, type, "SG2D", 0, "YCOO", 14999),
+                  eDataValid);
         EXPECT_EQ(Text(address, 4), std::string("\x97\x3A\0\0", 4));
         offset += length;
         ++records;

@@ -27,7 +27,8 @@ void WalkRecord(const iso8211::CDataRecord& record, const iso8211::CDataDescript
         std::uint32_t position = 0, length = 0;
         if (!record.GetDirectoryEntry(i, tag, position, length))
             continue;
-        if (const auto field = record.GetFieldData(position, length); field && !Inside(record.GetBytes(), field->data(), field->size()))
+        if (const auto field = record.GetFieldData(position, length);
+            field && !Inside(record.GetBytes(), field->data(), field->size()))
             std::abort();
         const iso8211::CDataDescriptiveField* description = ddr.FindField(tag);
         int occurrences = 0;
@@ -46,9 +47,14 @@ void WalkRecord(const iso8211::CDataRecord& record, const iso8211::CDataDescript
                     const int status = record.LocateSubfield(subfield, tagCopy, occurrence, label, repeat);
                     if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
                         continue;
-                    const std::size_t unit = subfield.type == iso8211::eTwoByteText && description->GetWidths()[static_cast<std::size_t>(description->FindSubfield(label)->GetIndex())] == 0 ? 2 : 1;
+                    const std::size_t unit = subfield.type == iso8211::eTwoByteText &&
+                                                     description->GetWidths()[static_cast<std::size_t>(
+                                                         description->FindSubfield(label)->GetIndex())] == 0
+                                                 ? 2
+                                                 : 1;
                     if (!Inside(record.GetBytes(), subfield.address, subfield.length * unit) ||
-                        subfield.rest.data() != subfield.address || subfield.length * unit > subfield.rest.size())
+                        subfield.rest.data() != subfield.address ||
+                        subfield.length * unit > subfield.rest.size())
                         std::abort();
                 }
             }

@@ -10,8 +10,9 @@ static_assert(sizeof(SCheckSettings) == 4 + 21 * 4);
 
 SCheckSettings::SCheckSettings()
     : statistics(0), timing(0), simplification(0), fourthFlag(1), recordName(ECheckAction::Log),
-      secondAction(ECheckAction::Raise), intendedUsage(ECheckAction::Log), applicationProfile(ECheckAction::Log),
-      attfLexicalLevel(ECheckAction::Log), natfLexicalLevel(ECheckAction::Log), dataStructure(ECheckAction::Log),
+      secondAction(ECheckAction::Raise), intendedUsage(ECheckAction::Log),
+      applicationProfile(ECheckAction::Log), attfLexicalLevel(ECheckAction::Log),
+      natfLexicalLevel(ECheckAction::Log), dataStructure(ECheckAction::Log),
       cartographicRecordCount(ECheckAction::Log), faceRecordCount(ECheckAction::Log),
       horizontalDatum(ECheckAction::Log), depthUnits(ECheckAction::Ignore), heightUnits(ECheckAction::Ignore),
       positionalAccuracyUnits(ECheckAction::Ignore), coordinateUnits(ECheckAction::Log),

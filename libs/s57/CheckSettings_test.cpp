@@ -50,11 +50,12 @@ TEST(CheckSettings, DefaultsOfEveryFlagAndAction)
         {"unloadable feature", s.unloadableFeature},
     };
     const ECheckAction expected[] = {
-        ECheckAction::Log,    ECheckAction::Raise,  ECheckAction::Log,    ECheckAction::Log, ECheckAction::Log,
-        ECheckAction::Log,    ECheckAction::Log,    ECheckAction::Log,    ECheckAction::Log, ECheckAction::Log,
-        ECheckAction::Ignore, ECheckAction::Ignore, ECheckAction::Ignore, ECheckAction::Log, ECheckAction::Log,
-        ECheckAction::Log,    ECheckAction::Log,    ECheckAction::Log,    ECheckAction::Ignore,
-        ECheckAction::Raise,  ECheckAction::Ignore,
+        ECheckAction::Log,    ECheckAction::Raise, ECheckAction::Log,    ECheckAction::Log,
+        ECheckAction::Log,    ECheckAction::Log,   ECheckAction::Log,    ECheckAction::Log,
+        ECheckAction::Log,    ECheckAction::Log,   ECheckAction::Ignore, ECheckAction::Ignore,
+        ECheckAction::Ignore, ECheckAction::Log,   ECheckAction::Log,    ECheckAction::Log,
+        ECheckAction::Log,    ECheckAction::Log,   ECheckAction::Ignore, ECheckAction::Raise,
+        ECheckAction::Ignore,
     };
     for (std::size_t i = 0; i < std::size(actions); ++i)
     {

@@ -60,10 +60,11 @@ struct STextLimits
 };
 
 // The text parsers' shared steps; `unsignedValue` or `signedValue` receives the number.
-AccessStatus ParseText(const STextLimits& limits, const std::byte* bytes, int count, std::uint32_t& unsignedValue,
-                       std::int32_t& signedValue)
+AccessStatus ParseText(const STextLimits& limits, const std::byte* bytes, int count,
+                       std::uint32_t& unsignedValue, std::int32_t& signedValue)
 {
-    std::string_view text(reinterpret_cast<const char*>(bytes), count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::string_view text(reinterpret_cast<const char*>(bytes),
+                          count > 0 ? static_cast<std::size_t>(count) : 0);
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex)
     {
@@ -126,12 +127,10 @@ CDataRecord::CDataRecord(iso8211::Bytes data, const iso8211::CDataDescriptiveRec
 
 void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) const
 {
-    const auto fail = [](const QString& description, int line) {
-        throw env::CExceptionUser(description, QString(), QStringLiteral(__FILE__), line);
-    };
-    const auto withStatus = [](const char16_t* description, AccessStatus status) {
-        return QString::fromUtf16(description) + QString::fromLatin1(iso8211::GetStatusText(status));
-    };
+    const auto fail = [](const QString& description, int line)
+    { throw env::CExceptionUser(description, QString(), QStringLiteral(__FILE__), line); };
+    const auto withStatus = [](const char16_t* description, AccessStatus status)
+    { return QString::fromUtf16(description) + QString::fromLatin1(iso8211::GetStatusText(status)); };
     std::uint32_t length = 0;
     if (!GetRecordLength(length))
         fail(u"Unable to correctly read the record length."_s, __LINE__);
@@ -186,7 +185,8 @@ AccessStatus CDataRecord::ReadValue(SValue& value, std::size_t width, std::strin
     case iso8211::eBinaryMsb:
         if (subfield.length != width)
             return iso8211::eStorageMismatch;
-        value.binary = subfield.type == iso8211::eBinaryLsb ? Lsb(subfield.address, width) : Msb(subfield.address, width);
+        value.binary = subfield.type == iso8211::eBinaryLsb ? Lsb(subfield.address, width)
+                                                            : Msb(subfield.address, width);
         return iso8211::eDataValid;
     case iso8211::eText:
     {
@@ -205,8 +205,8 @@ AccessStatus CDataRecord::ReadValue(SValue& value, std::size_t width, std::strin
     }
 }
 
-AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int occurrence, std::string_view label,
-                                    int repeat) const
+AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int occurrence,
+                                    std::string_view label, int repeat) const
 {
     SSubfield subfield;
     if (const AccessStatus status = LocateSubfield(subfield, tag, occurrence, label, repeat);
@@ -230,11 +230,12 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
     return iso8211::eStorageMismatch;
 }
 
-AccessStatus CDataRecord::GetU8(std::uint8_t& value, std::string_view tag, int occurrence, std::string_view label,
-                                int repeat) const
+AccessStatus CDataRecord::GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const
 {
     SValue read;
-    if (const AccessStatus status = ReadValue(read, 1, tag, occurrence, label, repeat); status != iso8211::eDataValid)
+    if (const AccessStatus status = ReadValue(read, 1, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
         return status;
     if (!read.text)
     {
@@ -248,7 +249,8 @@ AccessStatus CDataRecord::GetU16(std::uint16_t& value, std::string_view tag, int
                                  std::string_view label, int repeat) const
 {
     SValue read;
-    if (const AccessStatus status = ReadValue(read, 2, tag, occurrence, label, repeat); status != iso8211::eDataValid)
+    if (const AccessStatus status = ReadValue(read, 2, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
         return status;
     if (!read.text)
     {
@@ -262,7 +264,8 @@ AccessStatus CDataRecord::GetU32(std::uint32_t& value, std::string_view tag, int
                                  std::string_view label, int repeat) const
 {
     SValue read;
-    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat); status != iso8211::eDataValid)
+    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
         return status;
     if (!read.text)
     {
@@ -276,7 +279,8 @@ AccessStatus CDataRecord::GetS32(std::int32_t& value, std::string_view tag, int 
                                  std::string_view label, int repeat) const
 {
     SValue read;
-    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat); status != iso8211::eDataValid)
+    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
         return status;
     if (!read.text)
     {
@@ -356,7 +360,8 @@ bool CDataRecord::CFieldIterator::Next()
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
-                                                          iso8211::SubfieldType& type, std::string_view label) const
+                                                          iso8211::SubfieldType& type,
+                                                          std::string_view label) const
 {
     if (!m_repeat)
         return iso8211::eSubfieldNotFound;

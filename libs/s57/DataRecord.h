@@ -67,10 +67,10 @@ public:
     // with the four bytes of RCID after it in the field, else status 5.
     iso8211::AccessStatus GetRecordName(RecordName& name) const;
 
-    iso8211::AccessStatus GetString(QString& value, std::string_view tag, int occurrence, std::string_view label,
-                                    int repeat) const;
-    iso8211::AccessStatus GetU8(std::uint8_t& value, std::string_view tag, int occurrence, std::string_view label,
-                                int repeat) const;
+    iso8211::AccessStatus GetString(QString& value, std::string_view tag, int occurrence,
+                                    std::string_view label, int repeat) const;
+    iso8211::AccessStatus GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const;
     iso8211::AccessStatus GetU16(std::uint16_t& value, std::string_view tag, int occurrence,
                                  std::string_view label, int repeat) const;
     iso8211::AccessStatus GetU32(std::uint32_t& value, std::string_view tag, int occurrence,

@@ -26,7 +26,7 @@ std::string FormsDdr()
 {
     zvtest::DdrBuilder ddr = w::CellDdr();
     const std::pair<const char*, const char*> forms[] = {
-        {"LSB1", "(b11)"}, {"LSB2", "(b12)"}, {"LSB4", "(b14)"}, {"MSB2", "(B12)"},
+        {"LSB1", "(b11)"}, {"LSB2", "(b12)"}, {"LSB4", "(b14)"},   {"MSB2", "(B12)"},
         {"MSB4", "(B14)"}, {"TEXT", "(A)"},   {"BITS", "(B(16))"}, {"FIX5", "(I(5))"},
     };
     for (const auto& [tag, format] : forms)
@@ -66,13 +66,15 @@ protected:
 TEST_F(S57Record, BaseValidityCheck)
 {
     zvtest::DdrBuilder textNames = w::CellDdr();
-    textNames.Field("FRID", "Feature record identifier", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", "(A(2),I(10),2b11,2b12,b11)");
+    textNames.Field("FRID", "Feature record identifier", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN",
+                    "(A(2),I(10),2b11,2b12,b11)");
     textNames.Field("VRID", "Vector record identifier", "RCNM!RCID", "(b11,b12)");
     textNames.Field("DSID", "Short", "RCNM!RCID", "(b11,b14)");
     const std::string textDdr = textNames.Build();
     iso8211::CDataDescriptiveRecord otherDdr(AsBytes(textDdr));
     ASSERT_TRUE(otherDdr.CreateDataDescriptions());
-    const auto checkWith = [&](const std::string& bytes) {
+    const auto checkWith = [&](const std::string& bytes)
+    {
         pmx::CLogger log;
         try
         {
@@ -86,15 +88,21 @@ TEST_F(S57Record, BaseValidityCheck)
     };
     const std::string foreignPointer = "Unable to correctly retreive the foreign pointer. ";
 
-    EXPECT_EQ(Check(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{1, "a"}})).Build()), "valid");
+    EXPECT_EQ(Check(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{1, "a"}})).Build()),
+              "valid");
     EXPECT_EQ(Check(w::Record(1).Field("FRID", w::Frid()).Field("FRID", w::Frid()).Build()),
               "Illegal repeating field tags found.");
-    EXPECT_EQ(Check(w::Record(1).Build()), foreignPointer + "The field tag could not be resolved in the DDR.");
+    EXPECT_EQ(Check(w::Record(1).Build()),
+              foreignPointer + "The field tag could not be resolved in the DDR.");
     EXPECT_EQ(Check(w::Record(1).Field("XXXX", FieldBuilder().b1(1)).Build()),
               foreignPointer + "The field tag could not be resolved in the DDR.");
     // RCNM stored as text: the storage form doesn't fit.
-    EXPECT_EQ(checkWith(w::Record(1).Field("FRID", FieldBuilder().Fixed("10", 2).Fixed("42", 10).b1(1).b1(1).b2(1).b2(1).b1(1)).Build()),
-              foreignPointer + "The storage specifier and the size of the data field are incompatible.");
+    EXPECT_EQ(
+        checkWith(
+            w::Record(1)
+                .Field("FRID", FieldBuilder().Fixed("10", 2).Fixed("42", 10).b1(1).b1(1).b2(1).b2(1).b1(1))
+                .Build()),
+        foreignPointer + "The storage specifier and the size of the data field are incompatible.");
     // A level one field too short to hold a whole record name.
     EXPECT_EQ(checkWith(w::Record(1).Field("VRID", FieldBuilder().b1(110).b2(42)).Build()),
               foreignPointer + "The storage specifier and the size of the data field are incompatible.");
@@ -111,7 +119,7 @@ TEST_F(S57Record, RecordNames)
     EXPECT_EQ(name.RCID, 4711u);
     EXPECT_EQ(s57::FormatRecordName(name), u"VE 0000004711"_s);
 
-    const std::pair<int, const char16_t*> kinds[] = {{10, u"DS"}, {20, u"DP"}, {100, u"FE"}, {110, u"VI"},
+    const std::pair<int, const char16_t*> kinds[] = {{10, u"DS"},  {20, u"DP"},  {100, u"FE"}, {110, u"VI"},
                                                      {120, u"VC"}, {130, u"VE"}, {140, u"VF"}, {30, u"??"}};
     for (const auto& [rcnm, abbreviation] : kinds)
     {
@@ -133,23 +141,23 @@ TEST_F(S57Record, TypedReadersInEachStorageForm)
                                   .Field("MSB2", FieldBuilder().Raw("\x34\x12"))
                                   .Field("MSB4", FieldBuilder().Msb(0xFFFFFFFEu, 4))
                                   .Field("TEXT", FieldBuilder()
-                                                     .A("  00123")  // 0
-                                                     .A("65536")    // 1
-                                                     .A("123456")   // 2
-                                                     .A("0x1F")     // 3
-                                                     .A("0x01F")    // 4
-                                                     .A("0x1")      // 5
-                                                     .A("-0")       // 6
-                                                     .A("255")      // 7
-                                                     .A("256")      // 8
-                                                     .A("-1")       // 9
-                                                     .A("")         // 10
-                                                     .A("   ")      // 11
-                                                     .A("12a")      // 12
+                                                     .A("  00123")     // 0
+                                                     .A("65536")       // 1
+                                                     .A("123456")      // 2
+                                                     .A("0x1F")        // 3
+                                                     .A("0x01F")       // 4
+                                                     .A("0x1")         // 5
+                                                     .A("-0")          // 6
+                                                     .A("255")         // 7
+                                                     .A("256")         // 8
+                                                     .A("-1")          // 9
+                                                     .A("")            // 10
+                                                     .A("   ")         // 11
+                                                     .A("12a")         // 12
                                                      .A("-2147483648") // 13
-                                                     .A("0000")     // 14
-                                                     .A("010")      // 15
-                                                     .A("+00042")   // 16
+                                                     .A("0000")        // 14
+                                                     .A("010")         // 15
+                                                     .A("+00042")      // 16
                                                      .A("4294967296")) // 17
                                   .Field("BITS", FieldBuilder().Raw("\x01\x02"))
                                   .Field("FIX5", FieldBuilder().Fixed("42", 5).Fixed("  042", 5))
@@ -172,23 +180,25 @@ TEST_F(S57Record, TypedReadersInEachStorageForm)
         std::int64_t value; // when the status is 9
     };
     const SCase cases[] = {
-        {"LSB1", 0, U8, 9, 200},        {"LSB1", 0, U16, 5, 0},         {"LSB2", 0, U16, 9, 0x1234},
-        {"MSB2", 0, U16, 9, 0x3412},    {"LSB2", 0, U32, 5, 0},         {"LSB4", 0, U32, 9, 4294967295},
-        {"LSB4", 0, S32, 9, -1},        {"LSB4", 1, U32, 9, 123456789}, {"MSB4", 0, S32, 9, -2},
-        {"MSB4", 0, U32, 9, 4294967294}, {"BITS", 0, U16, 5, 0},        {"LSB1", 1, U8, 7, 0},
-        {"TEXT", 0, U16, 9, 123},       {"TEXT", 1, U16, 6, 0},         {"TEXT", 2, U16, 5, 0},
-        {"TEXT", 3, U16, 9, 31},        {"TEXT", 4, U16, 5, 0},         {"TEXT", 4, U32, 9, 31},
-        {"TEXT", 5, U8, 5, 0},          {"TEXT", 5, U16, 9, 1},         {"TEXT", 6, U8, 9, 0},
-        {"TEXT", 7, U8, 9, 255},        {"TEXT", 8, U8, 6, 0},          {"TEXT", 9, U32, 9, 4294967295},
-        {"TEXT", 9, S32, 9, -1},        {"TEXT", 9, U16, 6, 0},         {"TEXT", 10, U16, 8, 0},
-        {"TEXT", 11, U16, 8, 0},        {"TEXT", 12, U16, 6, 0},        {"TEXT", 13, S32, 9, -2147483648},
-        {"TEXT", 14, U8, 9, 0},         {"TEXT", 15, U8, 9, 10}, // leading zeros never make octal
-        {"TEXT", 16, S32, 9, 34}, // zeros after a sign stay, and base 0 reads them as octal       {"TEXT", 17, U32, 9, 4294967295}, // saturates, as the C library does
-        {"FIX5", 0, U16, 6, 0},         {"FIX5", 1, U16, 9, 42},
+        {"LSB1", 0, U8, 9, 200},         {"LSB1", 0, U16, 5, 0},         {"LSB2", 0, U16, 9, 0x1234},
+        {"MSB2", 0, U16, 9, 0x3412},     {"LSB2", 0, U32, 5, 0},         {"LSB4", 0, U32, 9, 4294967295},
+        {"LSB4", 0, S32, 9, -1},         {"LSB4", 1, U32, 9, 123456789}, {"MSB4", 0, S32, 9, -2},
+        {"MSB4", 0, U32, 9, 4294967294}, {"BITS", 0, U16, 5, 0},         {"LSB1", 1, U8, 7, 0},
+        {"TEXT", 0, U16, 9, 123},        {"TEXT", 1, U16, 6, 0},         {"TEXT", 2, U16, 5, 0},
+        {"TEXT", 3, U16, 9, 31},         {"TEXT", 4, U16, 5, 0},         {"TEXT", 4, U32, 9, 31},
+        {"TEXT", 5, U8, 5, 0},           {"TEXT", 5, U16, 9, 1},         {"TEXT", 6, U8, 9, 0},
+        {"TEXT", 7, U8, 9, 255},         {"TEXT", 8, U8, 6, 0},          {"TEXT", 9, U32, 9, 4294967295},
+        {"TEXT", 9, S32, 9, -1},         {"TEXT", 9, U16, 6, 0},         {"TEXT", 10, U16, 8, 0},
+        {"TEXT", 11, U16, 8, 0},         {"TEXT", 12, U16, 6, 0},        {"TEXT", 13, S32, 9, -2147483648},
+        {"TEXT", 14, U8, 9, 0},          {"TEXT", 15, U8, 9, 10}, // leading zeros never make octal
+        {"TEXT", 16, S32, 9, 34}, // zeros after a sign stay, and base 0 reads them as octal       {"TEXT",
+                                  // 17, U32, 9, 4294967295}, // saturates, as the C library does
+        {"FIX5", 0, U16, 6, 0},          {"FIX5", 1, U16, 9, 42},
     };
     for (const SCase& c : cases)
     {
-        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.repeat) + " reader " + std::to_string(c.reader));
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.repeat) + " reader " +
+                     std::to_string(c.reader));
         std::int64_t value = -999;
         int status = -1;
         switch (c.reader)
@@ -230,11 +240,12 @@ TEST_F(S57Record, TypedReadersInEachStorageForm)
 
 TEST_F(S57Record, Strings)
 {
-    const std::string bytes = w::Record(1)
-                                  .Field("TEXT", FieldBuilder().A("Caf\xE9").A(""))
-                                  .Field("WIDE", FieldBuilder().Ucs2(u"\u00e9\u4e2d\U0001F600").Ucs2(u"").TwoByteTerminator())
-                                  .Field("LSB2", FieldBuilder().b2(1))
-                                  .Build();
+    const std::string bytes =
+        w::Record(1)
+            .Field("TEXT", FieldBuilder().A("Caf\xE9").A(""))
+            .Field("WIDE", FieldBuilder().Ucs2(u"\u00e9\u4e2d\U0001F600").Ucs2(u"").TwoByteTerminator())
+            .Field("LSB2", FieldBuilder().b2(1))
+            .Build();
     const s57::CDataRecord record = Make(bytes);
     QString value = u"unchanged"_s;
     EXPECT_EQ(record.GetString(value, "TEXT", 0, "V", 0), iso8211::eDataValid);
@@ -251,13 +262,14 @@ TEST_F(S57Record, Strings)
 
 TEST_F(S57Record, FieldIteratorVisitsEveryRepeatOfEveryOccurrence)
 {
-    const std::string bytes = w::Record(1)
-                                  .Field("FRID", w::Frid())
-                                  .Field("ATTF", w::Attributes({{1, "one"}, {2, "two"}}))
-                                  .Field("ATTF", FieldBuilder()) // an occurrence without repeats is passed over
-                                  .Field("ATTF", w::Attributes({{3, "three"}, {4, ""}, {5, "five"}}))
-                                  .Field("SG2D", w::Sg2d({{10, -10}, {20, -20}}))
-                                  .Build();
+    const std::string bytes =
+        w::Record(1)
+            .Field("FRID", w::Frid())
+            .Field("ATTF", w::Attributes({{1, "one"}, {2, "two"}}))
+            .Field("ATTF", FieldBuilder()) // an occurrence without repeats is passed over
+            .Field("ATTF", w::Attributes({{3, "three"}, {4, ""}, {5, "five"}}))
+            .Field("SG2D", w::Sg2d({{10, -10}, {20, -20}}))
+            .Build();
     const s57::CDataRecord record = Make(bytes);
     s57::CDataRecord::CFieldIterator attributes(record, "ATTF");
     EXPECT_EQ(attributes.GetTotalRepeatCount(), 5u);
@@ -267,7 +279,8 @@ TEST_F(S57Record, FieldIteratorVisitsEveryRepeatOfEveryOccurrence)
         std::uint16_t code = 0;
         QString value;
         const int status = attributes.GetAttribute(code, value);
-        seen.append(QString::number(code) + u'=' + (status == 9 ? value : u"<"_s + QString::number(status) + u'>'));
+        seen.append(QString::number(code) + u'=' +
+                    (status == 9 ? value : u"<"_s + QString::number(status) + u'>'));
     }
     EXPECT_EQ(seen, (QStringList{u"1=one"_s, u"2=two"_s, u"3=three"_s, u"4=<8>"_s, u"5=five"_s}));
     EXPECT_FALSE(attributes.Next());

@@ -44,7 +44,8 @@ Facts FactsOfJson(const QJsonObject& json)
     {
         QString text;
         for (const char16_t* key : {u"PRIM", u"GRUP", u"OBJL", u"AGEN", u"FIDN", u"FIDS"})
-            text += QString::fromUtf16(key) + u'=' + Number(feature[QString::fromUtf16(key)].toDouble()) + u' ';
+            text +=
+                QString::fromUtf16(key) + u'=' + Number(feature[QString::fromUtf16(key)].toDouble()) + u' ';
         facts[u"feature "_s + Number(feature[u"RCID"_s].toDouble())] = text;
     }
     return facts;
@@ -53,7 +54,8 @@ Facts FactsOfJson(const QJsonObject& json)
 Facts FactsOfCell(const QByteArray& cell)
 {
     Facts facts;
-    const iso8211::Bytes bytes(reinterpret_cast<const std::byte*>(cell.constData()), static_cast<std::size_t>(cell.size()));
+    const iso8211::Bytes bytes(reinterpret_cast<const std::byte*>(cell.constData()),
+                               static_cast<std::size_t>(cell.size()));
     iso8211::CDataDescriptiveRecord ddr(bytes);
     if (!ddr.CreateDataDescriptions())
         return facts;
@@ -72,7 +74,8 @@ Facts FactsOfCell(const QByteArray& cell)
         if (record.GetRecordName(name) != iso8211::eDataValid)
             continue;
         // Whichever of the unsigned readers fits the subfield's width.
-        const auto number = [&](std::string_view field, const char* label) {
+        const auto number = [&](std::string_view field, const char* label)
+        {
             std::uint32_t u32 = 0;
             std::uint16_t u16 = 0;
             std::uint8_t u8 = 0;
@@ -84,7 +87,8 @@ Facts FactsOfCell(const QByteArray& cell)
                 return Number(u8);
             return u"?"_s;
         };
-        const auto text = [&](std::string_view field, const char* label) {
+        const auto text = [&](std::string_view field, const char* label)
+        {
             QString value;
             const int status = record.GetString(value, field, 0, label, 0);
             return status == iso8211::eDataValid || status == iso8211::eSubfieldEmpty ? value : u"?"_s;
@@ -96,12 +100,14 @@ Facts FactsOfCell(const QByteArray& cell)
             for (const char* label : {"DSNM", "EDTN", "UPDN", "UADT", "ISDT", "PSDN", "PRED", "COMT"})
                 facts[u"DSID_"_s + QLatin1StringView(label)] = text("DSID", label);
             facts[u"DSID_STED"_s] = Number(text("DSID", "STED").toDouble());
-            for (const char* label : {"DSTR", "AALL", "NALL", "NOMR", "NOCR", "NOGR", "NOLR", "NOIN", "NOCN", "NOED", "NOFA"})
+            for (const char* label :
+                 {"DSTR", "AALL", "NALL", "NOMR", "NOCR", "NOGR", "NOLR", "NOIN", "NOCN", "NOED", "NOFA"})
                 facts[u"DSSI_"_s + QLatin1StringView(label)] = number("DSSI", label);
         }
         else if (tag == "DSPM")
         {
-            for (const char* label : {"HDAT", "VDAT", "SDAT", "CSCL", "DUNI", "HUNI", "PUNI", "COUN", "COMF", "SOMF"})
+            for (const char* label :
+                 {"HDAT", "VDAT", "SDAT", "CSCL", "DUNI", "HUNI", "PUNI", "COUN", "COMF", "SOMF"})
                 facts[u"DSPM_"_s + QLatin1StringView(label)] = number("DSPM", label);
             facts[u"DSPM_COMT"_s] = text("DSPM", "COMT");
         }
@@ -112,8 +118,12 @@ Facts FactsOfCell(const QByteArray& cell)
         else if (tag == "FRID")
         {
             QString line;
-            for (const auto& [field, label] : {std::pair{"FRID", "PRIM"}, {"FRID", "GRUP"}, {"FRID", "OBJL"},
-                                               {"FOID", "AGEN"}, {"FOID", "FIDN"}, {"FOID", "FIDS"}})
+            for (const auto& [field, label] : {std::pair{"FRID", "PRIM"},
+                                               {"FRID", "GRUP"},
+                                               {"FRID", "OBJL"},
+                                               {"FOID", "AGEN"},
+                                               {"FOID", "FIDN"},
+                                               {"FOID", "FIDS"}})
                 line += QLatin1StringView(label) + u'=' + number(field, label) + u' ';
             facts[u"feature "_s + Number(name.RCID)] = line;
         }

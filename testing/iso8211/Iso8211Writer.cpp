@@ -11,7 +11,8 @@ std::string Digits(std::uint64_t value, int width)
 {
     std::string text = std::to_string(value);
     if (static_cast<int>(text.size()) > width)
-        throw std::length_error("ISO 8211 writer: " + text + " does not fit in " + std::to_string(width) + " digits");
+        throw std::length_error("ISO 8211 writer: " + text + " does not fit in " + std::to_string(width) +
+                                " digits");
     return std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
 }
 
@@ -98,7 +99,8 @@ std::string RecordWriter::Build() const
         longest = std::max<std::uint64_t>(longest, bytes.size());
         fieldArea += bytes.size();
     }
-    const int sizeOfLength = m_leader.sizeOfFieldLength > 0 ? m_leader.sizeOfFieldLength : DigitCount(longest);
+    const int sizeOfLength =
+        m_leader.sizeOfFieldLength > 0 ? m_leader.sizeOfFieldLength : DigitCount(longest);
     const int sizeOfPosition =
         m_leader.sizeOfFieldPosition > 0 ? m_leader.sizeOfFieldPosition : DigitCount(lastPosition);
     const int sizeOfTag = m_leader.sizeOfFieldTag;
@@ -190,8 +192,9 @@ DdrBuilder& DdrBuilder::Field(std::string tag, const SFieldDescription& descript
     std::string controls = description.controls;
     if (controls.empty())
     {
-        controls = (!description.descriptor.empty() && description.descriptor[0] == '*' ? "2600;&" : "1600;&") +
-                   description.escape;
+        controls =
+            (!description.descriptor.empty() && description.descriptor[0] == '*' ? "2600;&" : "1600;&") +
+            description.escape;
         controls.resize(static_cast<std::size_t>(m_fieldControlLength), ' ');
     }
     std::string bytes = controls + description.name;

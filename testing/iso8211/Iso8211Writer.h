@@ -72,10 +72,10 @@ struct SLeader
     char inlineCodeExtension = ' ';
     char version = ' ';
     char applicationIndicator = ' ';
-    std::string fieldControlLength = "  ";  // two characters, written as given
+    std::string fieldControlLength = "  ";    // two characters, written as given
     std::string extendedCharacterSet = "   "; // three characters
-    int sizeOfFieldLength = 0;   // 0: the fewest digits that hold every length
-    int sizeOfFieldPosition = 0; // 0: the fewest digits that hold every position
+    int sizeOfFieldLength = 0;                // 0: the fewest digits that hold every length
+    int sizeOfFieldPosition = 0;              // 0: the fewest digits that hold every position
     int sizeOfFieldTag = 4;
     // Write 00000 as the record length, so a reader takes it from the directory; a record longer than
     // 99999 bytes always does.
@@ -88,7 +88,10 @@ class RecordWriter
 {
 public:
     SLeader& Leader() { return m_leader; }
-    void AddField(std::string tag, std::string bytes) { m_fields.emplace_back(std::move(tag), std::move(bytes)); }
+    void AddField(std::string tag, std::string bytes)
+    {
+        m_fields.emplace_back(std::move(tag), std::move(bytes));
+    }
     std::string Build() const;
 
 private:

@@ -6,17 +6,19 @@ DdrBuilder CellDdr()
 {
     DdrBuilder ddr;
     ddr.ControlField("Chart cell", "0001",
-                     {{"0001", "DSID"}, {"DSID", "DSSI"}, {"0001", "DSPM"}, {"0001", "VRID"}, {"VRID", "ATTV"},
-                      {"VRID", "VRPC"}, {"VRID", "VRPT"}, {"VRID", "SGCC"}, {"VRID", "SG2D"}, {"VRID", "SG3D"},
-                      {"VRID", "ARCC"}, {"ARCC", "AR2D"}, {"0001", "FRID"}, {"FRID", "FOID"}, {"FRID", "ATTF"},
-                      {"FRID", "NATF"}, {"FRID", "FFPC"}, {"FRID", "FFPT"}, {"FRID", "FSPC"}, {"FRID", "FSPT"}});
+                     {{"0001", "DSID"}, {"DSID", "DSSI"}, {"0001", "DSPM"}, {"0001", "VRID"},
+                      {"VRID", "ATTV"}, {"VRID", "VRPC"}, {"VRID", "VRPT"}, {"VRID", "SGCC"},
+                      {"VRID", "SG2D"}, {"VRID", "SG3D"}, {"VRID", "ARCC"}, {"ARCC", "AR2D"},
+                      {"0001", "FRID"}, {"FRID", "FOID"}, {"FRID", "ATTF"}, {"FRID", "NATF"},
+                      {"FRID", "FFPC"}, {"FRID", "FFPT"}, {"FRID", "FSPC"}, {"FRID", "FSPT"}});
     ddr.Field("0001", {"ISO 8211 Record Identifier", "", "(b12)", "0100;&   "});
     ddr.Field("DSID", "Data set identification field",
               "RCNM!RCID!EXPP!INTU!DSNM!EDTN!UPDN!UADT!ISDT!STED!PRSP!PSDN!PRED!PROF!AGEN!COMT",
               "(b11,b14,2b11,3A,2A(8),R(4),b11,2A,b11,b12,A)");
-    ddr.Field("DSSI", "Data set structure information field", "DSTR!AALL!NALL!NOMR!NOCR!NOGR!NOLR!NOIN!NOCN!NOED!NOFA",
-              "(3b11,8b14)");
-    ddr.Field("DSPM", "Data set parameter field", "RCNM!RCID!HDAT!VDAT!SDAT!CSCL!DUNI!HUNI!PUNI!COUN!COMF!SOMF!COMT",
+    ddr.Field("DSSI", "Data set structure information field",
+              "DSTR!AALL!NALL!NOMR!NOCR!NOGR!NOLR!NOIN!NOCN!NOED!NOFA", "(3b11,8b14)");
+    ddr.Field("DSPM", "Data set parameter field",
+              "RCNM!RCID!HDAT!VDAT!SDAT!CSCL!DUNI!HUNI!PUNI!COUN!COMF!SOMF!COMT",
               "(b11,b14,3b11,b14,4b11,2b14,A)");
     ddr.Field("VRID", "Vector record identifier field", "RCNM!RCID!RVER!RUIN", "(b11,b14,b12,b11)");
     ddr.Field("ATTV", "Vector record attribute field", "*ATTL!ATVL", "(b12,A)");
@@ -32,10 +34,13 @@ DdrBuilder CellDdr()
     ddr.Field("FOID", "Feature object identifier field", "AGEN!FIDN!FIDS", "(b12,b14,b12)");
     ddr.Field("ATTF", "Feature record attribute field", "*ATTL!ATVL", "(b12,A)");
     ddr.Field("NATF", {"Feature record national attribute field", "*ATTL!ATVL", "(b12,A)", "", "%/A"});
-    ddr.Field("FFPC", "Feature record to feature object pointer control field", "FFUI!FFIX!NFPT", "(b11,2b12)");
+    ddr.Field("FFPC", "Feature record to feature object pointer control field", "FFUI!FFIX!NFPT",
+              "(b11,2b12)");
     ddr.Field("FFPT", "Feature record to feature object pointer field", "*LNAM!RIND!COMT", "(B(64),b11,A)");
-    ddr.Field("FSPC", "Feature record to spatial record pointer control field", "FSUI!FSIX!NSPT", "(b11,2b12)");
-    ddr.Field("FSPT", "Feature record to spatial record pointer field", "*NAME!ORNT!USAG!MASK", "(B(40),3b11)");
+    ddr.Field("FSPC", "Feature record to spatial record pointer control field", "FSUI!FSIX!NSPT",
+              "(b11,2b12)");
+    ddr.Field("FSPT", "Feature record to spatial record pointer field", "*NAME!ORNT!USAG!MASK",
+              "(B(40),3b11)");
     return ddr;
 }
 
@@ -49,7 +54,8 @@ RecordBuilder Record(std::uint16_t identifier)
 FieldBuilder Dsid(const SDsid& d)
 {
     FieldBuilder f;
-    f.b1(d.rcnm).b4(d.rcid).b1(d.expp).b1(d.intu).A(d.dsnm).A(d.edtn).A(d.updn).Fixed(d.uadt, 8).Fixed(d.isdt, 8);
+    f.b1(d.rcnm).b4(d.rcid).b1(d.expp).b1(d.intu).A(d.dsnm).A(d.edtn).A(d.updn).Fixed(d.uadt, 8).Fixed(d.isdt,
+                                                                                                       8);
     f.Fixed(d.sted, 4).b1(d.prsp).A(d.psdn).A(d.pred).b1(d.prof).b2(d.agen).A(d.comt);
     return f;
 }
@@ -124,7 +130,8 @@ FieldBuilder Sg3d(const std::vector<std::array<std::int32_t, 3>>& yxz)
     return f;
 }
 
-FieldBuilder Arcc(std::uint8_t atyp, std::uint8_t surf, std::uint8_t ordr, std::uint32_t reso, std::uint32_t fpmf)
+FieldBuilder Arcc(std::uint8_t atyp, std::uint8_t surf, std::uint8_t ordr, std::uint32_t reso,
+                  std::uint32_t fpmf)
 {
     return FieldBuilder().b1(atyp).b1(surf).b1(ordr).b4(reso).b4(fpmf);
 }
@@ -182,7 +189,11 @@ std::string SampleCell(const DdrBuilder& ddr)
                 .Field("ARCC", Arcc())
                 .Field("AR2D", Ar2d({{5000000, -1000000, 5000500, -1000000, 5001000, -1000000}}))
                 .Build();
-    cell += Record(6).Field("VRID", Vrid(110, 4)).Field("SG3D", Sg3d({{5000100, -1000100, 125}, {5000200, -1000200, -31}})).Field("ATTV", Attributes({{187, "1"}})).Build();
+    cell += Record(6)
+                .Field("VRID", Vrid(110, 4))
+                .Field("SG3D", Sg3d({{5000100, -1000100, 125}, {5000200, -1000200, -31}}))
+                .Field("ATTV", Attributes({{187, "1"}}))
+                .Build();
     SFrid frid;
     frid.rcid = 7;
     frid.prim = 2;
@@ -227,7 +238,12 @@ std::vector<std::pair<std::string, std::string>> SampleFiles()
     odd.Field("XXA3", "Text numbers", "*A!B!C", "(I(5),R,A(3))");
     odd.InlineCodeExtension('E');
     std::string oddCell = SampleCell(odd);
-    oddCell += Record(9).Field("XXA3", FieldBuilder().Fixed("00042", 5).A("1.5").Fixed("abc", 3).Fixed("-0001", 5).A("x").Raw("z")).Build();
+    oddCell +=
+        Record(9)
+            .Field(
+                "XXA3",
+                FieldBuilder().Fixed("00042", 5).A("1.5").Fixed("abc", 3).Fixed("-0001", 5).A("x").Raw("z"))
+            .Build();
     files.emplace_back("odd-descriptions", oddCell);
 
     RecordBuilder noDirectoryEnd = Record(10);
@@ -235,17 +251,18 @@ std::vector<std::pair<std::string, std::string>> SampleFiles()
     noDirectoryEnd.Leader().lengthFromDirectory = true;
     files.emplace_back("directory-without-terminator", CellDdr().Build() + noDirectoryEnd.Build());
 
-    const std::string broken = CellDdr().Build() +
-                               Record(11)
-                                   .Field("FRID", Frid().NoTerminator())
-                                   .Field("ATTF", FieldBuilder().b2(1).Raw("open").NoTerminator())
-                                   .Field("NATF", FieldBuilder().b2(1).Raw("odd").NoTerminator())
-                                   .Build();
+    const std::string broken =
+        CellDdr().Build() + Record(11)
+                                .Field("FRID", Frid().NoTerminator())
+                                .Field("ATTF", FieldBuilder().b2(1).Raw("open").NoTerminator())
+                                .Field("NATF", FieldBuilder().b2(1).Raw("odd").NoTerminator())
+                                .Build();
     files.emplace_back("fields-without-terminators", broken);
 
     DdrBuilder level1;
     level1.InterchangeLevel('1').FieldControlLength(0).Field("TEXT", "Texts", "", "");
-    files.emplace_back("level-1", level1.Build() + RecordBuilder().Field("TEXT", FieldBuilder().A("x")).Build());
+    files.emplace_back("level-1",
+                       level1.Build() + RecordBuilder().Field("TEXT", FieldBuilder().A("x")).Build());
     return files;
 }
 } // namespace zvtest::s57w

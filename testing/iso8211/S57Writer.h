@@ -66,7 +66,8 @@ FieldBuilder Dspm(const SDspm& dspm = {});
 // VRID: RCNM 110 isolated node, 120 connected node, 130 edge, 140 face.
 FieldBuilder Vrid(std::uint8_t rcnm, std::uint32_t rcid, std::uint16_t rver = 1, std::uint8_t ruin = 1);
 FieldBuilder Attributes(const std::vector<std::pair<std::uint16_t, std::string>>& attributes); // ATTV, ATTF
-FieldBuilder NationalAttributes(const std::vector<std::pair<std::uint16_t, std::u16string>>& attributes); // NATF
+FieldBuilder
+NationalAttributes(const std::vector<std::pair<std::uint16_t, std::u16string>>& attributes); // NATF
 
 struct SPointer
 {
