@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +82,13 @@ inline bool SameText(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    if (a.size() == 4) // tags and labels of chart cells
+    {
+        std::uint32_t x = 0, y = 0;
+        std::memcpy(&x, a.data(), 4);
+        std::memcpy(&y, b.data(), 4);
+        return x == y;
+    }
     for (std::size_t i = 0; i < a.size(); ++i)
     {
         if (a[i] != b[i])
