@@ -44,6 +44,7 @@ void CheckReadsBack(const TFormatter& formatter, const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // '.' as in every formatter the program builds: with ',' the locale's grouping would read as decimals.
     static const pvcui::CDistanceFmtSigned distance(0, 2, pvc::CDistance::Metres, u'.', 0);
     static const pvcui::CDistanceFmtUnsigned nauticalMiles(4, 4, pvc::CDistance::NauticalMiles, u'.', 0);
     static const pvcui::CSpeedFmtSigned speed(1, 2, pvc::CSpeed::Knots);
