@@ -1,3 +1,4 @@
+#include "registry/Hive.h"
 #include "registry/Registry.h"
 
 #include "testing/SmallFileSystem.h"
@@ -10,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -165,6 +168,71 @@ TEST_F(RegistryFiles, DamagedHiveThatCannotBeMovedFailsEveryAccess)
     EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\New"_s, KEY_ALL_ACCESS, &key), ERROR_BADDB);
     EXPECT_EQ(SetAside(machine).size(), 1);
     EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\New"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, OnlyABoundedRegularFileIsReadAsAHive)
+{
+    const QString user = u"HKEY_CURRENT_USER"_s;
+    const QByteArray native = QFile::encodeName(HiveFile(user));
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"a FIFO, which would block the reader", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); },
+         "not a regular file"},
+        {"a link to an endless device", [&] { ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0); },
+         "not a regular file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(HiveFile(user))); }, "not a regular file"},
+        {"a file past the bound",
+         [&]
+         {
+             WriteFile(HiveFile(user), "Windows Registry Editor Version 5.00\r\n");
+             ASSERT_EQ(::truncate(native.constData(), kMaxHiveBytes + 1), 0);
+         },
+         "larger than 64 MiB"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetForTests();
+        c.make();
+        // A reader that blocks or reads without end fails the test rather than hanging it.
+        ::alarm(60);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_BADDB);
+        ::alarm(0);
+        EXPECT_TRUE(LastHiveProblem().contains(QLatin1String(c.reason))) << LastHiveProblem().toStdString();
+        EXPECT_FALSE(QFileInfo(HiveFile(user)).exists()) << "set aside";
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+        QFile::remove(HiveFile(user));
+    }
+    EXPECT_EQ(QDir(m_folder.path())
+                  .entryList({user + u".reg.corrupt-*"_s},
+                             QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+              4);
+
+    // A value past the bound of a setting is refused before it can spoil the hive.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const QByteArray huge(kMaxValueBytes + 1, 'x');
+    EXPECT_EQ(RegSetValueEx(key, u"Huge"_s, REG_BINARY, reinterpret_cast<const BYTE*>(huge.constData()),
+                            static_cast<DWORD>(huge.size())),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, u"Largest"_s, REG_BINARY, reinterpret_cast<const BYTE*>(huge.constData()),
+                            static_cast<DWORD>(huge.size() - 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ResetForTests();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"Largest"_s, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, static_cast<DWORD>(kMaxValueBytes));
     RegCloseKey(key);
 }
 
