@@ -88,9 +88,10 @@ struct SLocalPlace
 
 SLocalPlace GetLocalPlace(double m, const SDayData& data)
 {
-    const double n = m + data.deltaT / 86400.0;
-    const double ra = Interpolate(data.ra1, data.ra2, data.ra3, n);
-    const double dec = Interpolate(data.dec1, data.dec2, data.dec3, n);
+    // The three positions are those of the UT midnights (computed at their terrestrial time), so m
+    // indexes them directly: adding Delta T here again would move the body a minute ahead.
+    const double ra = Interpolate(data.ra1, data.ra2, data.ra3, m);
+    const double dec = Interpolate(data.dec1, data.dec2, data.dec3, m);
     double h = data.sidereal + kSiderealRate * m - data.westLon - ra;
     h -= kTwoPi * std::floor(h / kTwoPi + 0.5);
     return {dec, h};

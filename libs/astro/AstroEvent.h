@@ -64,7 +64,7 @@ struct SDayData
     double lat = 0, sinLat = 0, cosLat = 0;
     double westLon = 0;
     double sidereal = 0;
-    double deltaT = 0;
+    double deltaT = 0; // seconds; not added to the interpolation, whose positions are at UT already
     pvc::CDateTime day;
     double h0 = 0;
 };

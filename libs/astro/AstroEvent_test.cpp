@@ -2,6 +2,7 @@
 #include "astro/AstroTestData.h"
 #include "astro/MoonPosition.h"
 #include "astro/SunPosition.h"
+#include "pvc/TimeScales.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,46 @@ TEST(AstroEventTest, AgreesWithIndependentLibrary)
     RecordProperty("matched", std::to_string(matched[0] + matched[1]));
     RecordProperty("unmatched", std::to_string(unmatched));
     EXPECT_LT(unmatched, 20);
+}
+
+// The moon's hour angle (degrees, (-180, 180]) at an instant, straight from its position.
+double MoonHourAngle(const CDateTime& t, const pvc::CGeoPoint& place)
+{
+    double ra = 0, dec = 0;
+    CMoonPosition(t).GetEquatorial(ra, dec);
+    pvc::CGeoPoint p = place;
+    const double h = std::fmod(pvc::GetSiderealAngle(t) + p.GetLongitude(0) - ra + 540.0, 360.0) - 180.0;
+    return h;
+}
+
+TEST(AstroEventTest, LunarTransitIsWhereTheMoonsOwnHourAngleIsZero)
+{
+    // The day's positions are the moon's at the UT midnights: interpolating them at the UT of an instant
+    // must give the moon of that instant, not of a minute later. The interpolation errs by a few seconds
+    // either way over a month; a time scale applied twice shows as a bias of its own.
+    const pvc::CGeoPoint place = Place(52.0, 4.3);
+    double sum = 0;
+    int count = 0;
+    CEventCalculator calculator(At(2027, 3, 1), place, CDateTimeSpan(59));
+    calculator.Calculate(CEventCalculator::Moon);
+    for (const CEvent& event : calculator.GetEvents())
+    {
+        if (event.type != CEvent::LunarTransit)
+            continue;
+        // Bisect the direct hour angle around the found instant.
+        CDateTime a = Minutes(event.time, -10), b = Minutes(event.time, 10);
+        ASSERT_LT(MoonHourAngle(a, place), 0.0);
+        ASSERT_GT(MoonHourAngle(b, place), 0.0);
+        for (int i = 0; i < 40; ++i)
+        {
+            const CDateTime m = Minutes(a, CDateTime::Difference(b, a).GetValue() * 720.0);
+            (MoonHourAngle(m, place) < 0.0 ? a : b) = m;
+        }
+        sum += CDateTime::Difference(event.time, a).GetValue() * 86400.0;
+        ++count;
+    }
+    ASSERT_GT(count, 50);
+    EXPECT_LT(std::fabs(sum / count), 0.5) << "mean seconds from the moon's own transit";
 }
 
 } // namespace
