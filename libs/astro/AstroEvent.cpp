@@ -23,6 +23,11 @@ const pvc::CDateTimeSpan kSameEventStep = pvc::CDateTimeSpan::FromDays(0.0069444
 // A correction below 15 seconds ends the refinement.
 constexpr double kConvergence = 0.0001735;
 constexpr int kMaxPasses = 10;
+// A day's search reaches from half a day before its midnight to half a day after the next: where its
+// first estimates of a rise or set start. A refinement that ends further out has run away from the
+// interpolation it rests on.
+constexpr double kEarliest = -0.5;
+constexpr double kLatest = 1.5;
 // Sidereal rate, radians a day (360.985647 degrees).
 constexpr double kSiderealRate = 6.3003880925919908;
 
@@ -136,6 +141,12 @@ std::vector<SCrossing> ScanCrossings(const SDayData& data)
         previous = current;
     }
     return crossings;
+}
+
+bool IsRiseType(int type)
+{
+    return type == CEvent::StartNauticalTwilight || type == CEvent::StartCivilTwilight || type == CEvent::SunRise ||
+           type == CEvent::MoonRise;
 }
 
 pvc::CDateTime AddDays(const pvc::CDateTime& day, double m)
@@ -363,11 +374,14 @@ bool CEventCalculator::RefineRiseSet(double m, const SDayData& data, int type, C
         if (++passes == kMaxPasses)
             return false;
     }
+    // A correction that is not a number leaves no time (for a rise as for a set); one that ran away from
+    // the day would report an event days from it.
+    if (!(m >= kEarliest && m < kLatest))
+        return false;
     // A body whose declination moves fast can lead the iteration to the crossing in the other direction;
     // that one is found as its own type.
     const double rise = AltitudeAt(m + kSlopeStep, data) - AltitudeAt(m - kSlopeStep, data);
-    if ((type == CEvent::StartNauticalTwilight || type == CEvent::StartCivilTwilight ||
-         type == CEvent::SunRise || type == CEvent::MoonRise) != (rise > 0.0))
+    if (IsRiseType(type) != (rise > 0.0))
         return false;
     event = CEvent(AddDays(data.day, m),
                    pvc::CBrg(GetAzimuthDegrees(local.hourAngle, local.dec, data.sinLat, data.cosLat), 0),

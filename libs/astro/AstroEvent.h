@@ -93,7 +93,8 @@ public:
     // of rise and set.
     void CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind);
     static CEvent RefineTransit(double m, const SDayData& data, int type);
-    // False when the iteration does not converge.
+    // False when the iteration does not converge, when its correction is not a number, when it ends more
+    // than half a day outside the day, or on a crossing in the other direction than the type's.
     static bool RefineRiseSet(double m, const SDayData& data, int type, CEvent& event);
 
 private:

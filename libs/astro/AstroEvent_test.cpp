@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 
 namespace
 {
@@ -384,6 +385,63 @@ TEST(AstroEventTest, LunarTransitIsWhereTheMoonsOwnHourAngleIsZero)
     }
     ASSERT_GT(count, 50);
     EXPECT_LT(std::fabs(sum / count), 0.5) << "mean seconds from the moon's own transit";
+}
+
+std::vector<CEvent> EventsOf(const CDateTime& start, const pvc::CGeoPoint& place, double days,
+                             std::initializer_list<int> kinds)
+{
+    CEventCalculator calculator(start, place, CDateTimeSpan(days));
+    for (int kind : kinds)
+        calculator.Calculate(kind);
+    return {calculator.GetEvents().begin(), calculator.GetEvents().end()};
+}
+
+std::vector<CDateTime> TimesOf(const std::vector<CEvent>& events, int type)
+{
+    std::vector<CDateTime> times;
+    for (const CEvent& e : events)
+    {
+        if (e.type == type)
+            times.push_back(e.time);
+    }
+    return times;
+}
+
+double SecondsBetween(const CDateTime& a, const CDateTime& b)
+{
+    return std::fabs(CDateTime::Difference(a, b).GetValue()) * 86400.0;
+}
+
+TEST(AstroEventTest, NoEventFromARefinementThatLeftTheDay)
+{
+    // At high latitudes the moon's refinement could run days away: a search of 2027-12-31 at 70 N gave a
+    // moon set on 2027-12-20, and a range at 80 N a second, unreal moon set on 2027-10-11 at 23:11:35.
+    const CDateTime day = At(2027, 12, 31);
+    CEventCalculator single(day, Place(70.0, 10.0), CDateTimeSpan(1));
+    single.CalculateDay(day, Place(70.0, 10.0), CEventCalculator::Moon);
+    for (const CEvent& e : single.GetEvents())
+        EXPECT_GT(e.time, At(2027, 12, 30, 12)) << e.time.ToText().toStdString();
+
+    const std::vector<CDateTime> sets =
+        TimesOf(EventsOf(At(2027, 10, 1), Place(80.0, 10.0), 20, {CEventCalculator::Moon}), CEvent::MoonSet);
+    const auto onTheEleventh = std::count_if(sets.begin(), sets.end(), [](const CDateTime& t)
+                                             { return t >= At(2027, 10, 11) && t < At(2027, 10, 12); });
+    EXPECT_EQ(onTheEleventh, 1);
+    const auto real = std::find_if(sets.begin(), sets.end(), [](const CDateTime& t)
+                                   { return SecondsBetween(t, At(2027, 10, 11, 23, 45)) < 120; });
+    EXPECT_NE(real, sets.end());
+}
+
+TEST(AstroEventTest, ACorrectionThatIsNotANumberGivesNoEvent)
+{
+    SDayData data;
+    data.dec1 = data.dec2 = data.dec3 = std::nan("");
+    data.day = At(2027, 1, 1);
+    for (const int type : {CEvent::SunRise, CEvent::SunSet, CEvent::MoonRise, CEvent::MoonSet})
+    {
+        CEvent event;
+        EXPECT_FALSE(CEventCalculator::RefineRiseSet(0.25, data, type, event)) << type;
+    }
 }
 
 } // namespace
