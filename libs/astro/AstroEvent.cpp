@@ -7,6 +7,7 @@
 #include "env/ContextScope.h"
 #include "pvc/TimeScales.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -195,9 +196,47 @@ const char16_t* CEvent::GetName() const
 
 bool operator<(const CEvent& a, const CEvent& b) noexcept
 {
-    if (a.type != b.type)
+    if (a.time != b.time)
         return a.time < b.time;
-    return pvc::CDateTime::CountSteps(a.time, b.time, kSameEventStep) < 0;
+    return a.type < b.type;
+}
+
+bool CEvent::IsSameEvent(const CEvent& a, const CEvent& b) noexcept
+{
+    return a.type == b.type && pvc::CDateTime::CountSteps(a.time, b.time, kSameEventStep) >= 0 &&
+           pvc::CDateTime::CountSteps(b.time, a.time, kSameEventStep) >= 0;
+}
+
+bool CEventSet::Insert(const CEvent& event)
+{
+    // Copies lie within 10 minutes either side; uninitialised times all sort first.
+    auto it = event.time.IsUninitialised()
+                  ? m_events.begin()
+                  : m_events.lower_bound(CEvent(event.time.SubtractSpan(kSameEventStep), pvc::CBrg(0.0, 0),
+                                                pvc::CAngle(0.0, 0), -1));
+    for (; it != m_events.end() && !(event.time.AddSpan(kSameEventStep) < it->time); ++it)
+    {
+        if (CEvent::IsSameEvent(*it, event))
+            return false;
+    }
+    m_events.insert(event);
+    return true;
+}
+
+void CEventSet::Trim(const pvc::CDateTime& start, const pvc::CDateTime& end)
+{
+    for (auto it = m_events.begin(); it != m_events.end();)
+    {
+        const bool outside =
+            it->type == CEvent::MoonSet
+                ? pvc::CDateTime::CountSteps(it->time, start, kSameEventStep) < 0 ||
+                      pvc::CDateTime::CountSteps(end, it->time, kSameEventStep) < 0
+                : it->time < start || end < it->time;
+        if (outside)
+            it = m_events.erase(it);
+        else
+            ++it;
+    }
 }
 
 pvc::CAngle GetStandardAltitude(int type)
@@ -235,24 +274,13 @@ void CEventCalculator::Calculate(int kind)
         CalculateDay(day, m_position, kind);
         day = day.AddLocalDay(Utc());
     }
-
-    // Probes of the moon-set type: moon sets within 10 minutes outside the range stay.
-    const pvc::CAngle invalid(std::numeric_limits<double>::quiet_NaN(), 0);
-    const CEvent low(m_start, pvc::CBrg(0.0, 0), invalid, CEvent::MoonSet);
-    const CEvent high(end, pvc::CBrg(0.0, 0), invalid, CEvent::MoonSet);
-    for (auto it = m_events.begin(); it != m_events.end();)
-    {
-        if (*it < low || high < *it)
-            it = m_events.erase(it);
-        else
-            ++it;
-    }
+    m_events.Trim(m_start, end);
 }
 
 void CEventCalculator::AddMarker(const pvc::CDateTime& time, const pvc::CBrg& azimuth,
                                  const pvc::CAngle& altitude)
 {
-    m_events.insert(CEvent(time, azimuth, altitude, CEvent::Marker));
+    m_events.Insert(CEvent(time, azimuth, altitude, CEvent::Marker));
 }
 
 void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind)
@@ -301,6 +329,8 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
     data.westLon = -place.GetLongitude(0) * kDegToRad;
     data.sidereal = pvc::GetSiderealAngle(day) * kDegToRad;
 
+    const auto add = [&](const CEvent& event, double) { m_events.Insert(event); };
+
     const double cosH0 =
         (std::sin(data.h0) - data.sinLat * std::sin(data.dec2)) / (data.cosLat * std::cos(data.dec2));
     if (std::isnan(cosH0))
@@ -315,8 +345,8 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
         return; // never reaches the altitude: not even a transit
 
     const double m0 = ReduceDayFraction((data.ra2 + data.westLon - data.sidereal) / kTwoPi);
-    m_events.insert(RefineTransit(m0, data, info.transit));
-
+    const CEvent transit = RefineTransit(m0, data, info.transit);
+    add(transit, pvc::CDateTime::Difference(transit.time, day).GetValue());
     CEvent event;
     if (cosH0 >= -1.0 && cosH0 <= 1.0)
     {
@@ -326,10 +356,10 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
         const auto tryBoth = [&](double m, int type)
         {
             if (RefineRiseSet(m, data, type, event))
-                m_events.insert(event);
+                add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
             const double inDay = ReduceDayFraction(m);
             if (inDay != m && RefineRiseSet(inDay, data, type, event))
-                m_events.insert(event);
+                add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
         };
         tryBoth(m0 - halfArc, info.rise);
         tryBoth(m0 + halfArc, info.set);
@@ -338,7 +368,7 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
     for (const SCrossing& crossing : crossings)
     {
         if (RefineRiseSet(crossing.m, data, crossing.rising ? info.rise : info.set, event))
-            m_events.insert(event);
+            add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
     }
 }
 

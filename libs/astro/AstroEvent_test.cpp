@@ -65,21 +65,44 @@ TEST(AstroEventTest, EventsOfOneTypeWithinTenMinutesAreOne)
 {
     const CDateTime t = At(2025, 3, 1, 6);
     CEventSet set;
-    EXPECT_TRUE(set.insert(Event(t, CEvent::SunRise)).second);
+    EXPECT_TRUE(set.Insert(Event(t, CEvent::SunRise)));
     // A second search finds the same rise 3 minutes off: the first one stays.
-    EXPECT_FALSE(set.insert(Event(Minutes(t, 3), CEvent::SunRise)).second);
-    EXPECT_FALSE(set.insert(Event(Minutes(t, -9.9), CEvent::SunRise)).second);
+    EXPECT_FALSE(set.Insert(Event(Minutes(t, 3), CEvent::SunRise)));
+    EXPECT_FALSE(set.Insert(Event(Minutes(t, -9.9), CEvent::SunRise)));
     EXPECT_EQ(set.begin()->time, t);
     // Ten minutes apart they are two.
-    EXPECT_TRUE(set.insert(Event(Minutes(t, 10.01), CEvent::SunRise)).second);
+    EXPECT_TRUE(set.Insert(Event(Minutes(t, 10.01), CEvent::SunRise)));
     // Another type 2 minutes later is another event, ordered by time.
-    EXPECT_TRUE(set.insert(Event(Minutes(t, 2), CEvent::MoonRise)).second);
+    EXPECT_TRUE(set.Insert(Event(Minutes(t, 2), CEvent::MoonRise)));
     EXPECT_EQ(Types(set), (std::vector<int>{CEvent::SunRise, CEvent::MoonRise, CEvent::SunRise}));
-    // A marker at exactly the time of an event of another type is the same event.
-    EXPECT_FALSE(set.insert(Event(t, CEvent::Marker)).second);
-    // An uninitialised time sorts first.
-    set.insert(Event(CDateTime(), CEvent::SunSet));
+    // Events at one instant order by type.
+    EXPECT_TRUE(set.Insert(Event(t, CEvent::Marker)));
+    EXPECT_TRUE(set.Insert(Event(t, CEvent::StartCivilTwilight)));
+    EXPECT_EQ(Types(set), (std::vector<int>{CEvent::StartCivilTwilight, CEvent::SunRise, CEvent::Marker,
+                                            CEvent::MoonRise, CEvent::SunRise}));
+    // An uninitialised time sorts first, and is held once.
+    EXPECT_TRUE(set.Insert(Event(CDateTime(), CEvent::SunSet)));
+    EXPECT_FALSE(set.Insert(Event(CDateTime(), CEvent::SunSet)));
     EXPECT_TRUE(set.begin()->time.IsUninitialised());
+}
+
+TEST(AstroEventTest, CopiesMergeWhateverLiesBetweenThem)
+{
+    // Two copies of a moon set 29 s apart with a sunset between them (17 S at the date line): the copy
+    // arriving second merges in either order of arrival.
+    const CDateTime set1 = At(2027, 7, 3, 5, 38);
+    const CDateTime sunset = Minutes(set1, 0.3);
+    const CDateTime set2 = Minutes(set1, 0.5);
+    for (const bool sunsetFirst : {false, true})
+    {
+        CEventSet set;
+        if (sunsetFirst)
+            set.Insert(Event(sunset, CEvent::SunSet));
+        set.Insert(Event(set1, CEvent::MoonSet));
+        set.Insert(Event(sunset, CEvent::SunSet));
+        set.Insert(Event(set2, CEvent::MoonSet));
+        EXPECT_EQ(Types(set), (std::vector<int>{CEvent::MoonSet, CEvent::SunSet})) << sunsetFirst;
+    }
 }
 
 TEST(AstroEventTest, StandardAltitudesAndNames)
@@ -430,6 +453,23 @@ TEST(AstroEventTest, NoEventFromARefinementThatLeftTheDay)
     const auto real = std::find_if(sets.begin(), sets.end(), [](const CDateTime& t)
                                    { return SecondsBetween(t, At(2027, 10, 11, 23, 45)) < 120; });
     EXPECT_NE(real, sets.end());
+}
+
+TEST(AstroEventTest, CopiesOfAMoonSetAcrossTheDateLineMerge)
+{
+    // 2027-07-04 at 17 S on the date line: the moon sets at 05:38:13 and the sun 18 s later (independent
+    // values); two copies of the moon set 29 s apart, one each side of the sunset, both stayed.
+    const std::vector<CEvent> events = EventsOf(At(2027, 7, 3), Place(-17.0, 180.0), 2, {0, 3});
+    const std::vector<CDateTime> sets = TimesOf(events, CEvent::MoonSet);
+    for (std::size_t i = 1; i < sets.size(); ++i)
+        EXPECT_GT(SecondsBetween(sets[i], sets[i - 1]), 3600.0);
+    const auto near = [](const std::vector<CDateTime>& times)
+    {
+        return std::count_if(times.begin(), times.end(),
+                             [](const CDateTime& t) { return SecondsBetween(t, At(2027, 7, 4, 5, 38)) < 120; });
+    };
+    EXPECT_EQ(near(sets), 1);
+    EXPECT_EQ(near(TimesOf(events, CEvent::SunSet)), 1);
 }
 
 TEST(AstroEventTest, ACorrectionThatIsNotANumberGivesNoEvent)
