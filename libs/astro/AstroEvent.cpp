@@ -269,11 +269,22 @@ void CEventCalculator::Calculate(int kind)
 {
     pvc::CDateTime day = m_start.Truncate(pvc::CDateTime::Day, Utc(), pvc::CDateTime::AutomaticDst);
     const pvc::CDateTime end = m_start.AddSpan(m_span);
+    // A day's own events go in ahead of what its neighbours' searches find of them: those are
+    // extrapolated and less exact, and which neighbour was searched depends on where the range starts.
+    std::vector<CEvent> aside;
     while (end > day && !day.IsUninitialised())
     {
-        CalculateDay(day, m_position, kind);
+        for (const SFound& found : SearchDay(day, m_position, kind))
+        {
+            if (found.onDay)
+                m_events.Insert(found.event);
+            else
+                aside.push_back(found.event);
+        }
         day = day.AddLocalDay(Utc());
     }
+    for (const CEvent& event : aside)
+        m_events.Insert(event);
     m_events.Trim(m_start, end);
 }
 
@@ -284,6 +295,20 @@ void CEventCalculator::AddMarker(const pvc::CDateTime& time, const pvc::CBrg& az
 }
 
 void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind)
+{
+    const std::vector<SFound> found = SearchDay(day, position, kind);
+    for (const bool onDay : {true, false})
+    {
+        for (const SFound& f : found)
+        {
+            if (f.onDay == onDay)
+                m_events.Insert(f.event);
+        }
+    }
+}
+
+std::vector<CEventCalculator::SFound> CEventCalculator::SearchDay(const pvc::CDateTime& day,
+                                                                  const pvc::CGeoPoint& position, int kind)
 {
     const SKindInfo info = GetKindInfo(kind);
     const bool moon = kind == Moon;
@@ -329,12 +354,13 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
     data.westLon = -place.GetLongitude(0) * kDegToRad;
     data.sidereal = pvc::GetSiderealAngle(day) * kDegToRad;
 
-    const auto add = [&](const CEvent& event, double) { m_events.Insert(event); };
+    std::vector<SFound> found;
+    const auto add = [&](const CEvent& event, double m) { found.push_back({event, m >= 0.0 && m < 1.0}); };
 
     const double cosH0 =
         (std::sin(data.h0) - data.sinLat * std::sin(data.dec2)) / (data.cosLat * std::cos(data.dec2));
     if (std::isnan(cosH0))
-        return; // at a pole
+        return found; // at a pole
 
     // The test against the midnight declination misses crossings of a body whose declination moves fast:
     // at high latitudes the moon (up to 5 degrees a day) may rise, set or culminate above the altitude on
@@ -342,7 +368,7 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
     const std::vector<SCrossing> crossings = ScanCrossings(data);
     const bool reaches = cosH0 <= 1.0 || !crossings.empty() || AltitudeAt(0.0, data) > data.h0;
     if (!reaches)
-        return; // never reaches the altitude: not even a transit
+        return found; // never reaches the altitude: not even a transit
 
     const double m0 = ReduceDayFraction((data.ra2 + data.westLon - data.sidereal) / kTwoPi);
     const CEvent transit = RefineTransit(m0, data, info.transit);
@@ -370,6 +396,7 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
         if (RefineRiseSet(crossing.m, data, crossing.rising ? info.rise : info.set, event))
             add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
     }
+    return found;
 }
 
 CEvent CEventCalculator::RefineTransit(double m, const SDayData& data, int type)

@@ -109,13 +109,21 @@ public:
 
     const CEventSet& GetEvents() const { return m_events; }
 
-    // The search of one UTC day (day is midnight UTC): inserts up to one transit and two candidates each
-    // of rise and set.
+    // The search of one UTC day (day is midnight UTC): inserts its transit and the rises and sets it
+    // finds, those on the day itself ahead of those it finds up to half a day before or after it.
     void CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind);
     static CEvent RefineTransit(double m, const SDayData& data, int type);
     // False when the iteration does not converge, when its correction is not a number, when it ends more
     // than half a day outside the day, or on a crossing in the other direction than the type's.
     static bool RefineRiseSet(double m, const SDayData& data, int type, CEvent& event);
+
+    // An event the day's search found, and whether it lies on that day.
+    struct SFound
+    {
+        CEvent event;
+        bool onDay;
+    };
+    static std::vector<SFound> SearchDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind);
 
 private:
     pvc::CDateTime m_start;

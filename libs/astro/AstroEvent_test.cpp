@@ -440,6 +440,13 @@ TEST(AstroEventTest, NoEventFromARefinementThatLeftTheDay)
     // At high latitudes the moon's refinement could run days away: a search of 2027-12-31 at 70 N gave a
     // moon set on 2027-12-20, and a range at 80 N a second, unreal moon set on 2027-10-11 at 23:11:35.
     const CDateTime day = At(2027, 12, 31);
+    for (const CEventCalculator::SFound& found :
+         CEventCalculator::SearchDay(day, Place(70.0, 10.0), CEventCalculator::Moon))
+    {
+        const double m = CDateTime::Difference(found.event.time, day).GetValue();
+        EXPECT_GE(m, -0.5);
+        EXPECT_LT(m, 1.5);
+    }
     CEventCalculator single(day, Place(70.0, 10.0), CDateTimeSpan(1));
     single.CalculateDay(day, Place(70.0, 10.0), CEventCalculator::Moon);
     for (const CEvent& e : single.GetEvents())
@@ -453,6 +460,67 @@ TEST(AstroEventTest, NoEventFromARefinementThatLeftTheDay)
     const auto real = std::find_if(sets.begin(), sets.end(), [](const CDateTime& t)
                                    { return SecondsBetween(t, At(2027, 10, 11, 23, 45)) < 120; });
     EXPECT_NE(real, sets.end());
+}
+
+TEST(AstroEventTest, AnEventHasOneTimeWhateverDayTheRangeStarts)
+{
+    // Reykjavik, moon set of 2027-12-12 (independently 11:13:50): a range from the day before used to
+    // keep the previous day's extrapolated 11:20:12.
+    const pvc::CGeoPoint reykjavik = Place(64.1466, -21.9426);
+    std::vector<CDateTime> found;
+    for (const CDateTime& start : {At(2027, 12, 11), At(2027, 12, 12), At(2027, 12, 10, 17, 30)})
+    {
+        for (const CDateTime& t : TimesOf(EventsOf(start, reykjavik, 3, {CEventCalculator::Moon}), CEvent::MoonSet))
+        {
+            if (t >= At(2027, 12, 12) && t < At(2027, 12, 13))
+                found.push_back(t);
+        }
+    }
+    ASSERT_EQ(found.size(), 3u);
+    for (const CDateTime& t : found)
+    {
+        EXPECT_LT(SecondsBetween(t, found.front()), 0.01);
+        EXPECT_LT(SecondsBetween(t, At(2027, 12, 12, 11, 13).AddSpan(CDateTimeSpan::FromDays(50 / 86400.0))), 120.0);
+    }
+}
+
+TEST(AstroEventTest, SameEventsWhateverTheRangeStarts)
+{
+    // Ranges starting at random instants against one long range: inside each range the same events at
+    // the same times, nothing more and nothing less.
+    std::mt19937 random(20271231);
+    const CDateTime origin = At(2027, 1, 1);
+    for (const pvc::CGeoPoint& place : {Place(64.1466, -21.9426), Place(80.0, 10.0), Place(-17.0, 180.0),
+                                        Place(89.9, 10.0), Place(45.0, 10.0)})
+    {
+        const std::vector<CEvent> whole = EventsOf(origin, place, 120, {0, 1, 2, 3});
+        for (int trial = 0; trial < 25; ++trial)
+        {
+            const CDateTime start =
+                origin.AddSpan(CDateTimeSpan::FromDays(std::uniform_real_distribution<double>(1.0, 105.0)(random)));
+            const double days = std::uniform_int_distribution<int>(1, 12)(random);
+            const CDateTime end = start.AddSpan(CDateTimeSpan(days));
+            SCOPED_TRACE(start.ToText().toStdString() + " for " + std::to_string(days) + " days");
+            std::vector<CEvent> expected;
+            for (const CEvent& e : whole)
+            {
+                if (e.time >= start && e.time <= end)
+                    expected.push_back(e);
+            }
+            std::vector<CEvent> part;
+            for (const CEvent& e : EventsOf(start, place, days, {0, 1, 2, 3}))
+            {
+                if (e.time >= start && e.time <= end) // moon sets may lie just outside
+                    part.push_back(e);
+            }
+            ASSERT_EQ(part.size(), expected.size());
+            for (std::size_t i = 0; i < part.size(); ++i)
+            {
+                EXPECT_EQ(part[i].type, expected[i].type) << part[i].time.ToText().toStdString();
+                EXPECT_LT(SecondsBetween(part[i].time, expected[i].time), 1.0) << part[i].time.ToText().toStdString();
+            }
+        }
+    }
 }
 
 TEST(AstroEventTest, CopiesOfAMoonSetAcrossTheDateLineMerge)
