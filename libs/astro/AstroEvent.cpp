@@ -121,25 +121,103 @@ constexpr int kScanSteps = 48;
 
 struct SCrossing
 {
-    double m; // first estimate, fraction of the day
+    double m; // fraction of the day
     bool rising;
 };
 
-// Where the interpolated altitude crosses h0 during the day [0, 1).
+// The fraction of the day, within [a, b], where the interpolated altitude less h0 (fa at a) changes sign.
+double Bisect(double a, double b, double fa, const SDayData& data)
+{
+    while (b - a > 1e-6) // a tenth of a second
+    {
+        const double m = (a + b) / 2.0;
+        const double fm = AltitudeAt(m, data) - data.h0;
+        if ((fm < 0.0) == (fa < 0.0))
+        {
+            a = m;
+            fa = fm;
+        }
+        else
+        {
+            b = m;
+        }
+    }
+    return (a + b) / 2.0;
+}
+
+// The fraction of the day, within [a, b], where the interpolated altitude is least (sign 1) or greatest
+// (sign -1), by golden section.
+double Extreme(double a, double b, double sign, const SDayData& data)
+{
+    const double r = (std::sqrt(5.0) - 1.0) / 2.0;
+    double c = b - r * (b - a);
+    double d = a + r * (b - a);
+    double fc = sign * AltitudeAt(c, data);
+    double fd = sign * AltitudeAt(d, data);
+    while (b - a > 1e-5)
+    {
+        if (fc < fd)
+        {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - r * (b - a);
+            fc = sign * AltitudeAt(c, data);
+        }
+        else
+        {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + r * (b - a);
+            fd = sign * AltitudeAt(d, data);
+        }
+    }
+    return (a + b) / 2.0;
+}
+
+// Every crossing of h0 by the interpolated altitude during the day [0, 1). Between two samples the
+// altitude is taken as monotonic except where the samples show an extreme; that extreme is located, so a
+// dip across h0 shorter than the sample step yields both its crossings or neither.
 std::vector<SCrossing> ScanCrossings(const SDayData& data)
 {
-    std::vector<SCrossing> crossings;
-    double previous = AltitudeAt(0.0, data) - data.h0;
-    for (int i = 1; i <= kScanSteps; ++i)
+    struct SSample
     {
-        const double m = static_cast<double>(i) / kScanSteps;
-        const double current = AltitudeAt(m, data) - data.h0;
-        if ((previous < 0.0) != (current < 0.0))
+        double m, f;
+    };
+    std::vector<SSample> points;
+    double m = -1.0 / kScanSteps;
+    double previous = AltitudeAt(m, data);
+    double current = AltitudeAt(0.0, data);
+    points.push_back({m, previous - data.h0});
+    for (int i = 0; i <= kScanSteps; ++i)
+    {
+        m = static_cast<double>(i) / kScanSteps;
+        const double next = AltitudeAt(m + 1.0 / kScanSteps, data);
+        if ((current - previous > 0.0) != (next - current > 0.0))
         {
-            const double fraction = previous / (previous - current);
-            crossings.push_back({m - (1.0 - fraction) / kScanSteps, current > previous});
+            const double e = Extreme(m - 1.0 / kScanSteps, m + 1.0 / kScanSteps, current < previous ? 1.0 : -1.0, data);
+            points.push_back({e, AltitudeAt(e, data) - data.h0});
+        }
+        else
+        {
+            points.push_back({m, current - data.h0});
         }
         previous = current;
+        current = next;
+    }
+    std::sort(points.begin(), points.end(), [](const SSample& a, const SSample& b) { return a.m < b.m; });
+
+    std::vector<SCrossing> crossings;
+    for (std::size_t i = 1; i < points.size(); ++i)
+    {
+        const SSample& a = points[i - 1];
+        const SSample& b = points[i];
+        if ((a.f < 0.0) == (b.f < 0.0))
+            continue;
+        const double crossing = Bisect(a.m, b.m, a.f, data);
+        if (crossing >= 0.0 && crossing < 1.0)
+            crossings.push_back({crossing, b.f > a.f});
     }
     return crossings;
 }
@@ -364,7 +442,8 @@ std::vector<CEventCalculator::SFound> CEventCalculator::SearchDay(const pvc::CDa
 
     // The test against the midnight declination misses crossings of a body whose declination moves fast:
     // at high latitudes the moon (up to 5 degrees a day) may rise, set or culminate above the altitude on
-    // a day whose midnight says it never does. A scan of the interpolated altitude over the day finds them.
+    // a day whose midnight says it never does, and near a pole nearly all its rises and sets are such. A
+    // scan of the interpolated altitude over the day finds them.
     const std::vector<SCrossing> crossings = ScanCrossings(data);
     const bool reaches = cosH0 <= 1.0 || !crossings.empty() || AltitudeAt(0.0, data) > data.h0;
     if (!reaches)
@@ -390,11 +469,16 @@ std::vector<CEventCalculator::SFound> CEventCalculator::SearchDay(const pvc::CDa
         tryBoth(m0 - halfArc, info.rise);
         tryBoth(m0 + halfArc, info.set);
     }
-    // Crossings found above merge with these; only those the candidates missed are added.
+    // The scan's crossings merge with the candidates above; only those the candidates missed are added.
+    // They are placed by bisection: the correction of the refinement assumes the altitude changes with
+    // the hour angle alone and runs away where the declination drives it, as near a pole.
     for (const SCrossing& crossing : crossings)
     {
-        if (RefineRiseSet(crossing.m, data, crossing.rising ? info.rise : info.set, event))
-            add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
+        const SLocalPlace local = GetLocalPlace(crossing.m, data);
+        add(CEvent(AddDays(day, crossing.m),
+                   pvc::CBrg(GetAzimuthDegrees(local.hourAngle, local.dec, data.sinLat, data.cosLat), 0),
+                   pvc::CAngle(data.h0 * kRadToDeg, 0), crossing.rising ? info.rise : info.set),
+            crossing.m);
     }
     return found;
 }

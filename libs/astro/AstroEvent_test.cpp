@@ -540,6 +540,46 @@ TEST(AstroEventTest, CopiesOfAMoonSetAcrossTheDateLineMerge)
     EXPECT_EQ(near(TimesOf(events, CEvent::SunSet)), 1);
 }
 
+TEST(AstroEventTest, GrazingDipsGiveBothCrossingsOrNeither)
+{
+    // 80 N, 2027-08-29: the sun dips below the horizon for 16 minutes around its lower culmination.
+    const std::vector<CEvent> events = EventsOf(At(2027, 8, 29), Place(80.0, 10.0), 1, {0});
+    const std::vector<CDateTime> sets = TimesOf(events, CEvent::SunSet);
+    const std::vector<CDateTime> rises = TimesOf(events, CEvent::SunRise);
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(rises.size(), 1u);
+    EXPECT_LT(SecondsBetween(sets[0], At(2027, 8, 29, 23, 14)), 120.0);
+    EXPECT_LT(SecondsBetween(rises[0], At(2027, 8, 29, 23, 30)), 120.0);
+
+    // Over a year the rises and sets of each kind alternate, at every latitude up to the poles.
+    for (const double lat : {80.0, 89.9, 90.0, -89.9, -90.0})
+    {
+        const std::vector<CEvent> year = EventsOf(At(2027, 1, 1), Place(lat, 10.0), 365, {0, 1, 2, 3});
+        for (const auto& [rise, set] : {std::pair{CEvent::SunRise, CEvent::SunSet},
+                                        {CEvent::StartCivilTwilight, CEvent::EndCivilTwilight},
+                                        {CEvent::StartNauticalTwilight, CEvent::EndNauticalTwilight},
+                                        {CEvent::MoonRise, CEvent::MoonSet}})
+        {
+            int last = -1;
+            int count = 0;
+            for (const CEvent& e : year)
+            {
+                if (e.type != rise && e.type != set)
+                    continue;
+                EXPECT_NE(e.type, last) << lat << " " << e.time.ToText().toStdString();
+                last = e.type;
+                ++count;
+            }
+            // The moon crosses the equator twice a month; near a pole that is when it rises or sets.
+            if (rise == CEvent::MoonRise && std::fabs(lat) > 89.0)
+            {
+                EXPECT_GE(count, 24) << lat;
+                EXPECT_LE(count, 28) << lat;
+            }
+        }
+    }
+}
+
 TEST(AstroEventTest, ACorrectionThatIsNotANumberGivesNoEvent)
 {
     SDayData data;
