@@ -452,6 +452,16 @@ std::vector<CEventCalculator::SFound> CEventCalculator::SearchDay(const pvc::CDa
     const double m0 = ReduceDayFraction((data.ra2 + data.westLon - data.sidereal) / kTwoPi);
     const CEvent transit = RefineTransit(m0, data, info.transit);
     add(transit, pvc::CDateTime::Difference(transit.time, day).GetValue());
+    // The sun's transits come a little less or more than a day apart, so where they fall near midnight
+    // UTC (near the date line) one day holds two and the next none; the second one is a day from m0.
+    for (const double other : {m0 - 1.0, m0 + 1.0})
+    {
+        const CEvent second = RefineTransit(other, data, info.transit);
+        const double m = pvc::CDateTime::Difference(second.time, day).GetValue();
+        if (m >= 0.0 && m < 1.0)
+            add(second, m);
+    }
+
     CEvent event;
     if (cosH0 >= -1.0 && cosH0 <= 1.0)
     {

@@ -540,6 +540,17 @@ TEST(AstroEventTest, CopiesOfAMoonSetAcrossTheDateLineMerge)
     EXPECT_EQ(near(TimesOf(events, CEvent::SunSet)), 1);
 }
 
+TEST(AstroEventTest, TwoSolarTransitsInOneDayAtTheDateLine)
+{
+    // Near the date line the sun's transits fall near midnight UTC and slip across it: 2027-04-15 holds
+    // one just after its start and one just before its end.
+    const std::vector<CDateTime> transits =
+        TimesOf(EventsOf(At(2027, 4, 15), Place(-17.0, 180.0), 1, {0}), CEvent::SolarTransit);
+    ASSERT_EQ(transits.size(), 2u);
+    EXPECT_LT(SecondsBetween(transits[0], At(2027, 4, 15, 0, 0)), 30.0);
+    EXPECT_LT(SecondsBetween(transits[1], At(2027, 4, 16, 0, 0)), 30.0);
+}
+
 TEST(AstroEventTest, GrazingDipsGiveBothCrossingsOrNeither)
 {
     // 80 N, 2027-08-29: the sun dips below the horizon for 16 minutes around its lower culmination.
