@@ -7,6 +7,7 @@
 #include "env/ContextScope.h"
 #include "pvc/TimeScales.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -23,6 +24,11 @@ const pvc::CDateTimeSpan kSameEventStep = pvc::CDateTimeSpan::FromDays(0.0069444
 // A correction below 15 seconds ends the refinement.
 constexpr double kConvergence = 0.0001735;
 constexpr int kMaxPasses = 10;
+// A day's search reaches from half a day before its midnight to half a day after the next: where its
+// first estimates of a rise or set start. A refinement that ends further out has run away from the
+// interpolation it rests on.
+constexpr double kEarliest = -0.5;
+constexpr double kLatest = 1.5;
 // Sidereal rate, radians a day (360.985647 degrees).
 constexpr double kSiderealRate = 6.3003880925919908;
 
@@ -88,9 +94,10 @@ struct SLocalPlace
 
 SLocalPlace GetLocalPlace(double m, const SDayData& data)
 {
-    const double n = m + data.deltaT / 86400.0;
-    const double ra = Interpolate(data.ra1, data.ra2, data.ra3, n);
-    const double dec = Interpolate(data.dec1, data.dec2, data.dec3, n);
+    // The three positions are those of the UT midnights (computed at their terrestrial time), so m
+    // indexes them directly: adding Delta T here again would move the body a minute ahead.
+    const double ra = Interpolate(data.ra1, data.ra2, data.ra3, m);
+    const double dec = Interpolate(data.dec1, data.dec2, data.dec3, m);
     double h = data.sidereal + kSiderealRate * m - data.westLon - ra;
     h -= kTwoPi * std::floor(h / kTwoPi + 0.5);
     return {dec, h};
@@ -114,27 +121,111 @@ constexpr int kScanSteps = 48;
 
 struct SCrossing
 {
-    double m; // first estimate, fraction of the day
+    double m; // fraction of the day
     bool rising;
 };
 
-// Where the interpolated altitude crosses h0 during the day [0, 1).
+// The fraction of the day, within [a, b], where the interpolated altitude less h0 (fa at a) changes sign.
+double Bisect(double a, double b, double fa, const SDayData& data)
+{
+    while (b - a > 1e-6) // a tenth of a second
+    {
+        const double m = (a + b) / 2.0;
+        const double fm = AltitudeAt(m, data) - data.h0;
+        if ((fm < 0.0) == (fa < 0.0))
+        {
+            a = m;
+            fa = fm;
+        }
+        else
+        {
+            b = m;
+        }
+    }
+    return (a + b) / 2.0;
+}
+
+// The fraction of the day, within [a, b], where the interpolated altitude is least (sign 1) or greatest
+// (sign -1), by golden section.
+double Extreme(double a, double b, double sign, const SDayData& data)
+{
+    const double r = (std::sqrt(5.0) - 1.0) / 2.0;
+    double c = b - r * (b - a);
+    double d = a + r * (b - a);
+    double fc = sign * AltitudeAt(c, data);
+    double fd = sign * AltitudeAt(d, data);
+    while (b - a > 1e-5)
+    {
+        if (fc < fd)
+        {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - r * (b - a);
+            fc = sign * AltitudeAt(c, data);
+        }
+        else
+        {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + r * (b - a);
+            fd = sign * AltitudeAt(d, data);
+        }
+    }
+    return (a + b) / 2.0;
+}
+
+// Every crossing of h0 by the interpolated altitude during the day [0, 1). Between two samples the
+// altitude is taken as monotonic except where the samples show an extreme; that extreme is located, so a
+// dip across h0 shorter than the sample step yields both its crossings or neither.
 std::vector<SCrossing> ScanCrossings(const SDayData& data)
 {
-    std::vector<SCrossing> crossings;
-    double previous = AltitudeAt(0.0, data) - data.h0;
-    for (int i = 1; i <= kScanSteps; ++i)
+    struct SSample
     {
-        const double m = static_cast<double>(i) / kScanSteps;
-        const double current = AltitudeAt(m, data) - data.h0;
-        if ((previous < 0.0) != (current < 0.0))
+        double m, f;
+    };
+    std::vector<SSample> points;
+    double m = -1.0 / kScanSteps;
+    double previous = AltitudeAt(m, data);
+    double current = AltitudeAt(0.0, data);
+    points.push_back({m, previous - data.h0});
+    for (int i = 0; i <= kScanSteps; ++i)
+    {
+        m = static_cast<double>(i) / kScanSteps;
+        const double next = AltitudeAt(m + 1.0 / kScanSteps, data);
+        if ((current - previous > 0.0) != (next - current > 0.0))
         {
-            const double fraction = previous / (previous - current);
-            crossings.push_back({m - (1.0 - fraction) / kScanSteps, current > previous});
+            const double e = Extreme(m - 1.0 / kScanSteps, m + 1.0 / kScanSteps, current < previous ? 1.0 : -1.0, data);
+            points.push_back({e, AltitudeAt(e, data) - data.h0});
+        }
+        else
+        {
+            points.push_back({m, current - data.h0});
         }
         previous = current;
+        current = next;
+    }
+    std::sort(points.begin(), points.end(), [](const SSample& a, const SSample& b) { return a.m < b.m; });
+
+    std::vector<SCrossing> crossings;
+    for (std::size_t i = 1; i < points.size(); ++i)
+    {
+        const SSample& a = points[i - 1];
+        const SSample& b = points[i];
+        if ((a.f < 0.0) == (b.f < 0.0))
+            continue;
+        const double crossing = Bisect(a.m, b.m, a.f, data);
+        if (crossing >= 0.0 && crossing < 1.0)
+            crossings.push_back({crossing, b.f > a.f});
     }
     return crossings;
+}
+
+bool IsRiseType(int type)
+{
+    return type == CEvent::StartNauticalTwilight || type == CEvent::StartCivilTwilight || type == CEvent::SunRise ||
+           type == CEvent::MoonRise;
 }
 
 pvc::CDateTime AddDays(const pvc::CDateTime& day, double m)
@@ -183,9 +274,47 @@ const char16_t* CEvent::GetName() const
 
 bool operator<(const CEvent& a, const CEvent& b) noexcept
 {
-    if (a.type != b.type)
+    if (a.time != b.time)
         return a.time < b.time;
-    return pvc::CDateTime::CountSteps(a.time, b.time, kSameEventStep) < 0;
+    return a.type < b.type;
+}
+
+bool CEvent::IsSameEvent(const CEvent& a, const CEvent& b) noexcept
+{
+    return a.type == b.type && pvc::CDateTime::CountSteps(a.time, b.time, kSameEventStep) >= 0 &&
+           pvc::CDateTime::CountSteps(b.time, a.time, kSameEventStep) >= 0;
+}
+
+bool CEventSet::Insert(const CEvent& event)
+{
+    // Copies lie within 10 minutes either side; uninitialised times all sort first.
+    auto it = event.time.IsUninitialised()
+                  ? m_events.begin()
+                  : m_events.lower_bound(CEvent(event.time.SubtractSpan(kSameEventStep), pvc::CBrg(0.0, 0),
+                                                pvc::CAngle(0.0, 0), -1));
+    for (; it != m_events.end() && !(event.time.AddSpan(kSameEventStep) < it->time); ++it)
+    {
+        if (CEvent::IsSameEvent(*it, event))
+            return false;
+    }
+    m_events.insert(event);
+    return true;
+}
+
+void CEventSet::Trim(const pvc::CDateTime& start, const pvc::CDateTime& end)
+{
+    for (auto it = m_events.begin(); it != m_events.end();)
+    {
+        const bool outside =
+            it->type == CEvent::MoonSet
+                ? pvc::CDateTime::CountSteps(it->time, start, kSameEventStep) < 0 ||
+                      pvc::CDateTime::CountSteps(end, it->time, kSameEventStep) < 0
+                : it->time < start || end < it->time;
+        if (outside)
+            it = m_events.erase(it);
+        else
+            ++it;
+    }
 }
 
 pvc::CAngle GetStandardAltitude(int type)
@@ -218,32 +347,46 @@ void CEventCalculator::Calculate(int kind)
 {
     pvc::CDateTime day = m_start.Truncate(pvc::CDateTime::Day, Utc(), pvc::CDateTime::AutomaticDst);
     const pvc::CDateTime end = m_start.AddSpan(m_span);
+    // A day's own events go in ahead of what its neighbours' searches find of them: those are
+    // extrapolated and less exact, and which neighbour was searched depends on where the range starts.
+    std::vector<CEvent> aside;
     while (end > day && !day.IsUninitialised())
     {
-        CalculateDay(day, m_position, kind);
+        for (const SFound& found : SearchDay(day, m_position, kind))
+        {
+            if (found.onDay)
+                m_events.Insert(found.event);
+            else
+                aside.push_back(found.event);
+        }
         day = day.AddLocalDay(Utc());
     }
-
-    // Probes of the moon-set type: moon sets within 10 minutes outside the range stay.
-    const pvc::CAngle invalid(std::numeric_limits<double>::quiet_NaN(), 0);
-    const CEvent low(m_start, pvc::CBrg(0.0, 0), invalid, CEvent::MoonSet);
-    const CEvent high(end, pvc::CBrg(0.0, 0), invalid, CEvent::MoonSet);
-    for (auto it = m_events.begin(); it != m_events.end();)
-    {
-        if (*it < low || high < *it)
-            it = m_events.erase(it);
-        else
-            ++it;
-    }
+    for (const CEvent& event : aside)
+        m_events.Insert(event);
+    m_events.Trim(m_start, end);
 }
 
 void CEventCalculator::AddMarker(const pvc::CDateTime& time, const pvc::CBrg& azimuth,
                                  const pvc::CAngle& altitude)
 {
-    m_events.insert(CEvent(time, azimuth, altitude, CEvent::Marker));
+    m_events.Insert(CEvent(time, azimuth, altitude, CEvent::Marker));
 }
 
 void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind)
+{
+    const std::vector<SFound> found = SearchDay(day, position, kind);
+    for (const bool onDay : {true, false})
+    {
+        for (const SFound& f : found)
+        {
+            if (f.onDay == onDay)
+                m_events.Insert(f.event);
+        }
+    }
+}
+
+std::vector<CEventCalculator::SFound> CEventCalculator::SearchDay(const pvc::CDateTime& day,
+                                                                  const pvc::CGeoPoint& position, int kind)
 {
     const SKindInfo info = GetKindInfo(kind);
     const bool moon = kind == Moon;
@@ -289,21 +432,35 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
     data.westLon = -place.GetLongitude(0) * kDegToRad;
     data.sidereal = pvc::GetSiderealAngle(day) * kDegToRad;
 
+    std::vector<SFound> found;
+    const auto add = [&](const CEvent& event, double m) { found.push_back({event, m >= 0.0 && m < 1.0}); };
+
     const double cosH0 =
         (std::sin(data.h0) - data.sinLat * std::sin(data.dec2)) / (data.cosLat * std::cos(data.dec2));
     if (std::isnan(cosH0))
-        return; // at a pole
+        return found; // at a pole
 
     // The test against the midnight declination misses crossings of a body whose declination moves fast:
     // at high latitudes the moon (up to 5 degrees a day) may rise, set or culminate above the altitude on
-    // a day whose midnight says it never does. A scan of the interpolated altitude over the day finds them.
+    // a day whose midnight says it never does, and near a pole nearly all its rises and sets are such. A
+    // scan of the interpolated altitude over the day finds them.
     const std::vector<SCrossing> crossings = ScanCrossings(data);
     const bool reaches = cosH0 <= 1.0 || !crossings.empty() || AltitudeAt(0.0, data) > data.h0;
     if (!reaches)
-        return; // never reaches the altitude: not even a transit
+        return found; // never reaches the altitude: not even a transit
 
     const double m0 = ReduceDayFraction((data.ra2 + data.westLon - data.sidereal) / kTwoPi);
-    m_events.insert(RefineTransit(m0, data, info.transit));
+    const CEvent transit = RefineTransit(m0, data, info.transit);
+    add(transit, pvc::CDateTime::Difference(transit.time, day).GetValue());
+    // The sun's transits come a little less or more than a day apart, so where they fall near midnight
+    // UTC (near the date line) one day holds two and the next none; the second one is a day from m0.
+    for (const double other : {m0 - 1.0, m0 + 1.0})
+    {
+        const CEvent second = RefineTransit(other, data, info.transit);
+        const double m = pvc::CDateTime::Difference(second.time, day).GetValue();
+        if (m >= 0.0 && m < 1.0)
+            add(second, m);
+    }
 
     CEvent event;
     if (cosH0 >= -1.0 && cosH0 <= 1.0)
@@ -314,20 +471,26 @@ void CEventCalculator::CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPo
         const auto tryBoth = [&](double m, int type)
         {
             if (RefineRiseSet(m, data, type, event))
-                m_events.insert(event);
+                add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
             const double inDay = ReduceDayFraction(m);
             if (inDay != m && RefineRiseSet(inDay, data, type, event))
-                m_events.insert(event);
+                add(event, pvc::CDateTime::Difference(event.time, day).GetValue());
         };
         tryBoth(m0 - halfArc, info.rise);
         tryBoth(m0 + halfArc, info.set);
     }
-    // Crossings found above merge with these; only those the candidates missed are added.
+    // The scan's crossings merge with the candidates above; only those the candidates missed are added.
+    // They are placed by bisection: the correction of the refinement assumes the altitude changes with
+    // the hour angle alone and runs away where the declination drives it, as near a pole.
     for (const SCrossing& crossing : crossings)
     {
-        if (RefineRiseSet(crossing.m, data, crossing.rising ? info.rise : info.set, event))
-            m_events.insert(event);
+        const SLocalPlace local = GetLocalPlace(crossing.m, data);
+        add(CEvent(AddDays(day, crossing.m),
+                   pvc::CBrg(GetAzimuthDegrees(local.hourAngle, local.dec, data.sinLat, data.cosLat), 0),
+                   pvc::CAngle(data.h0 * kRadToDeg, 0), crossing.rising ? info.rise : info.set),
+            crossing.m);
     }
+    return found;
 }
 
 CEvent CEventCalculator::RefineTransit(double m, const SDayData& data, int type)
@@ -362,11 +525,14 @@ bool CEventCalculator::RefineRiseSet(double m, const SDayData& data, int type, C
         if (++passes == kMaxPasses)
             return false;
     }
+    // A correction that is not a number leaves no time (for a rise as for a set); one that ran away from
+    // the day would report an event days from it.
+    if (!(m >= kEarliest && m < kLatest))
+        return false;
     // A body whose declination moves fast can lead the iteration to the crossing in the other direction;
     // that one is found as its own type.
     const double rise = AltitudeAt(m + kSlopeStep, data) - AltitudeAt(m - kSlopeStep, data);
-    if ((type == CEvent::StartNauticalTwilight || type == CEvent::StartCivilTwilight ||
-         type == CEvent::SunRise || type == CEvent::MoonRise) != (rise > 0.0))
+    if (IsRiseType(type) != (rise > 0.0))
         return false;
     event = CEvent(AddDays(data.day, m),
                    pvc::CBrg(GetAzimuthDegrees(local.hourAngle, local.dec, data.sinLat, data.cosLat), 0),

@@ -39,9 +39,12 @@ public:
     // The name of the type shown to the user; "Invalid" for an uninitialised time.
     const char16_t* GetName() const;
 
-    // Events of different types order by time; two of one type less than 10 minutes apart are the same
-    // event, which is how the duplicates found by neighbouring days' searches merge.
+    // By time, then by type (sun before moon before marker). An uninitialised time sorts first.
     friend bool operator<(const CEvent& a, const CEvent& b) noexcept;
+
+    // Two events of one type less than 10 minutes apart are one event: how the copies that neighbouring
+    // days' searches find merge.
+    static bool IsSameEvent(const CEvent& a, const CEvent& b) noexcept;
 
     pvc::CDateTime time;
     pvc::CBrg azimuth;
@@ -49,8 +52,25 @@ public:
     int type = Marker;
 };
 
-// Inserting an event the set already holds (under the order above) keeps the held one.
-using CEventSet = std::set<CEvent>;
+// Events in order; inserting a copy of a held event (IsSameEvent) keeps the held one.
+class CEventSet
+{
+public:
+    using const_iterator = std::set<CEvent>::const_iterator;
+
+    // False, leaving the set unchanged, when a copy of the event is held.
+    bool Insert(const CEvent& event);
+    // Removes what lies outside [start, end], except moon sets less than 10 minutes outside it.
+    void Trim(const pvc::CDateTime& start, const pvc::CDateTime& end);
+
+    const_iterator begin() const { return m_events.begin(); }
+    const_iterator end() const { return m_events.end(); }
+    std::size_t size() const { return m_events.size(); }
+    bool empty() const { return m_events.empty(); }
+
+private:
+    std::set<CEvent> m_events;
+};
 
 // The standard altitude of rise, set and twilight types, 90 for a transit, invalid for any other type.
 pvc::CAngle GetStandardAltitude(int type);
@@ -64,7 +84,7 @@ struct SDayData
     double lat = 0, sinLat = 0, cosLat = 0;
     double westLon = 0;
     double sidereal = 0;
-    double deltaT = 0;
+    double deltaT = 0; // seconds; not added to the interpolation, whose positions are at UT already
     pvc::CDateTime day;
     double h0 = 0;
 };
@@ -89,12 +109,21 @@ public:
 
     const CEventSet& GetEvents() const { return m_events; }
 
-    // The search of one UTC day (day is midnight UTC): inserts up to one transit and two candidates each
-    // of rise and set.
+    // The search of one UTC day (day is midnight UTC): inserts its transit and the rises and sets it
+    // finds, those on the day itself ahead of those it finds up to half a day before or after it.
     void CalculateDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind);
     static CEvent RefineTransit(double m, const SDayData& data, int type);
-    // False when the iteration does not converge.
+    // False when the iteration does not converge, when its correction is not a number, when it ends more
+    // than half a day outside the day, or on a crossing in the other direction than the type's.
     static bool RefineRiseSet(double m, const SDayData& data, int type, CEvent& event);
+
+    // An event the day's search found, and whether it lies on that day.
+    struct SFound
+    {
+        CEvent event;
+        bool onDay;
+    };
+    static std::vector<SFound> SearchDay(const pvc::CDateTime& day, const pvc::CGeoPoint& position, int kind);
 
 private:
     pvc::CDateTime m_start;

@@ -2,6 +2,7 @@
 #include "astro/AstroTestData.h"
 #include "astro/MoonPosition.h"
 #include "astro/SunPosition.h"
+#include "pvc/TimeScales.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 
 namespace
 {
@@ -63,21 +65,44 @@ TEST(AstroEventTest, EventsOfOneTypeWithinTenMinutesAreOne)
 {
     const CDateTime t = At(2025, 3, 1, 6);
     CEventSet set;
-    EXPECT_TRUE(set.insert(Event(t, CEvent::SunRise)).second);
+    EXPECT_TRUE(set.Insert(Event(t, CEvent::SunRise)));
     // A second search finds the same rise 3 minutes off: the first one stays.
-    EXPECT_FALSE(set.insert(Event(Minutes(t, 3), CEvent::SunRise)).second);
-    EXPECT_FALSE(set.insert(Event(Minutes(t, -9.9), CEvent::SunRise)).second);
+    EXPECT_FALSE(set.Insert(Event(Minutes(t, 3), CEvent::SunRise)));
+    EXPECT_FALSE(set.Insert(Event(Minutes(t, -9.9), CEvent::SunRise)));
     EXPECT_EQ(set.begin()->time, t);
     // Ten minutes apart they are two.
-    EXPECT_TRUE(set.insert(Event(Minutes(t, 10.01), CEvent::SunRise)).second);
+    EXPECT_TRUE(set.Insert(Event(Minutes(t, 10.01), CEvent::SunRise)));
     // Another type 2 minutes later is another event, ordered by time.
-    EXPECT_TRUE(set.insert(Event(Minutes(t, 2), CEvent::MoonRise)).second);
+    EXPECT_TRUE(set.Insert(Event(Minutes(t, 2), CEvent::MoonRise)));
     EXPECT_EQ(Types(set), (std::vector<int>{CEvent::SunRise, CEvent::MoonRise, CEvent::SunRise}));
-    // A marker at exactly the time of an event of another type is the same event.
-    EXPECT_FALSE(set.insert(Event(t, CEvent::Marker)).second);
-    // An uninitialised time sorts first.
-    set.insert(Event(CDateTime(), CEvent::SunSet));
+    // Events at one instant order by type.
+    EXPECT_TRUE(set.Insert(Event(t, CEvent::Marker)));
+    EXPECT_TRUE(set.Insert(Event(t, CEvent::StartCivilTwilight)));
+    EXPECT_EQ(Types(set), (std::vector<int>{CEvent::StartCivilTwilight, CEvent::SunRise, CEvent::Marker,
+                                            CEvent::MoonRise, CEvent::SunRise}));
+    // An uninitialised time sorts first, and is held once.
+    EXPECT_TRUE(set.Insert(Event(CDateTime(), CEvent::SunSet)));
+    EXPECT_FALSE(set.Insert(Event(CDateTime(), CEvent::SunSet)));
     EXPECT_TRUE(set.begin()->time.IsUninitialised());
+}
+
+TEST(AstroEventTest, CopiesMergeWhateverLiesBetweenThem)
+{
+    // Two copies of a moon set 29 s apart with a sunset between them (17 S at the date line): the copy
+    // arriving second merges in either order of arrival.
+    const CDateTime set1 = At(2027, 7, 3, 5, 38);
+    const CDateTime sunset = Minutes(set1, 0.3);
+    const CDateTime set2 = Minutes(set1, 0.5);
+    for (const bool sunsetFirst : {false, true})
+    {
+        CEventSet set;
+        if (sunsetFirst)
+            set.Insert(Event(sunset, CEvent::SunSet));
+        set.Insert(Event(set1, CEvent::MoonSet));
+        set.Insert(Event(sunset, CEvent::SunSet));
+        set.Insert(Event(set2, CEvent::MoonSet));
+        EXPECT_EQ(Types(set), (std::vector<int>{CEvent::MoonSet, CEvent::SunSet})) << sunsetFirst;
+    }
 }
 
 TEST(AstroEventTest, StandardAltitudesAndNames)
@@ -343,6 +368,239 @@ TEST(AstroEventTest, AgreesWithIndependentLibrary)
     RecordProperty("matched", std::to_string(matched[0] + matched[1]));
     RecordProperty("unmatched", std::to_string(unmatched));
     EXPECT_LT(unmatched, 20);
+}
+
+// The moon's hour angle (degrees, (-180, 180]) at an instant, straight from its position.
+double MoonHourAngle(const CDateTime& t, const pvc::CGeoPoint& place)
+{
+    double ra = 0, dec = 0;
+    CMoonPosition(t).GetEquatorial(ra, dec);
+    pvc::CGeoPoint p = place;
+    const double h = std::fmod(pvc::GetSiderealAngle(t) + p.GetLongitude(0) - ra + 540.0, 360.0) - 180.0;
+    return h;
+}
+
+TEST(AstroEventTest, LunarTransitIsWhereTheMoonsOwnHourAngleIsZero)
+{
+    // The day's positions are the moon's at the UT midnights: interpolating them at the UT of an instant
+    // must give the moon of that instant, not of a minute later. The interpolation errs by a few seconds
+    // either way over a month; a time scale applied twice shows as a bias of its own.
+    const pvc::CGeoPoint place = Place(52.0, 4.3);
+    double sum = 0;
+    int count = 0;
+    CEventCalculator calculator(At(2027, 3, 1), place, CDateTimeSpan(59));
+    calculator.Calculate(CEventCalculator::Moon);
+    for (const CEvent& event : calculator.GetEvents())
+    {
+        if (event.type != CEvent::LunarTransit)
+            continue;
+        // Bisect the direct hour angle around the found instant.
+        CDateTime a = Minutes(event.time, -10), b = Minutes(event.time, 10);
+        ASSERT_LT(MoonHourAngle(a, place), 0.0);
+        ASSERT_GT(MoonHourAngle(b, place), 0.0);
+        for (int i = 0; i < 40; ++i)
+        {
+            const CDateTime m = Minutes(a, CDateTime::Difference(b, a).GetValue() * 720.0);
+            (MoonHourAngle(m, place) < 0.0 ? a : b) = m;
+        }
+        sum += CDateTime::Difference(event.time, a).GetValue() * 86400.0;
+        ++count;
+    }
+    ASSERT_GT(count, 50);
+    EXPECT_LT(std::fabs(sum / count), 0.5) << "mean seconds from the moon's own transit";
+}
+
+std::vector<CEvent> EventsOf(const CDateTime& start, const pvc::CGeoPoint& place, double days,
+                             std::initializer_list<int> kinds)
+{
+    CEventCalculator calculator(start, place, CDateTimeSpan(days));
+    for (int kind : kinds)
+        calculator.Calculate(kind);
+    return {calculator.GetEvents().begin(), calculator.GetEvents().end()};
+}
+
+std::vector<CDateTime> TimesOf(const std::vector<CEvent>& events, int type)
+{
+    std::vector<CDateTime> times;
+    for (const CEvent& e : events)
+    {
+        if (e.type == type)
+            times.push_back(e.time);
+    }
+    return times;
+}
+
+double SecondsBetween(const CDateTime& a, const CDateTime& b)
+{
+    return std::fabs(CDateTime::Difference(a, b).GetValue()) * 86400.0;
+}
+
+TEST(AstroEventTest, NoEventFromARefinementThatLeftTheDay)
+{
+    // At high latitudes the moon's refinement could run days away: a search of 2027-12-31 at 70 N gave a
+    // moon set on 2027-12-20, and a range at 80 N a second, unreal moon set on 2027-10-11 at 23:11:35.
+    const CDateTime day = At(2027, 12, 31);
+    for (const CEventCalculator::SFound& found :
+         CEventCalculator::SearchDay(day, Place(70.0, 10.0), CEventCalculator::Moon))
+    {
+        const double m = CDateTime::Difference(found.event.time, day).GetValue();
+        EXPECT_GE(m, -0.5);
+        EXPECT_LT(m, 1.5);
+    }
+    CEventCalculator single(day, Place(70.0, 10.0), CDateTimeSpan(1));
+    single.CalculateDay(day, Place(70.0, 10.0), CEventCalculator::Moon);
+    for (const CEvent& e : single.GetEvents())
+        EXPECT_GT(e.time, At(2027, 12, 30, 12)) << e.time.ToText().toStdString();
+
+    const std::vector<CDateTime> sets =
+        TimesOf(EventsOf(At(2027, 10, 1), Place(80.0, 10.0), 20, {CEventCalculator::Moon}), CEvent::MoonSet);
+    const auto onTheEleventh = std::count_if(sets.begin(), sets.end(), [](const CDateTime& t)
+                                             { return t >= At(2027, 10, 11) && t < At(2027, 10, 12); });
+    EXPECT_EQ(onTheEleventh, 1);
+    const auto real = std::find_if(sets.begin(), sets.end(), [](const CDateTime& t)
+                                   { return SecondsBetween(t, At(2027, 10, 11, 23, 45)) < 120; });
+    EXPECT_NE(real, sets.end());
+}
+
+TEST(AstroEventTest, AnEventHasOneTimeWhateverDayTheRangeStarts)
+{
+    // Reykjavik, moon set of 2027-12-12 (independently 11:13:50): a range from the day before used to
+    // keep the previous day's extrapolated 11:20:12.
+    const pvc::CGeoPoint reykjavik = Place(64.1466, -21.9426);
+    std::vector<CDateTime> found;
+    for (const CDateTime& start : {At(2027, 12, 11), At(2027, 12, 12), At(2027, 12, 10, 17, 30)})
+    {
+        for (const CDateTime& t : TimesOf(EventsOf(start, reykjavik, 3, {CEventCalculator::Moon}), CEvent::MoonSet))
+        {
+            if (t >= At(2027, 12, 12) && t < At(2027, 12, 13))
+                found.push_back(t);
+        }
+    }
+    ASSERT_EQ(found.size(), 3u);
+    for (const CDateTime& t : found)
+    {
+        EXPECT_LT(SecondsBetween(t, found.front()), 0.01);
+        EXPECT_LT(SecondsBetween(t, At(2027, 12, 12, 11, 13).AddSpan(CDateTimeSpan::FromDays(50 / 86400.0))), 120.0);
+    }
+}
+
+TEST(AstroEventTest, SameEventsWhateverTheRangeStarts)
+{
+    // Ranges starting at random instants against one long range: inside each range the same events at
+    // the same times, nothing more and nothing less.
+    std::mt19937 random(20271231);
+    const CDateTime origin = At(2027, 1, 1);
+    for (const pvc::CGeoPoint& place : {Place(64.1466, -21.9426), Place(80.0, 10.0), Place(-17.0, 180.0),
+                                        Place(89.9, 10.0), Place(45.0, 10.0)})
+    {
+        const std::vector<CEvent> whole = EventsOf(origin, place, 120, {0, 1, 2, 3});
+        for (int trial = 0; trial < 25; ++trial)
+        {
+            const CDateTime start =
+                origin.AddSpan(CDateTimeSpan::FromDays(std::uniform_real_distribution<double>(1.0, 105.0)(random)));
+            const double days = std::uniform_int_distribution<int>(1, 12)(random);
+            const CDateTime end = start.AddSpan(CDateTimeSpan(days));
+            SCOPED_TRACE(start.ToText().toStdString() + " for " + std::to_string(days) + " days");
+            std::vector<CEvent> expected;
+            for (const CEvent& e : whole)
+            {
+                if (e.time >= start && e.time <= end)
+                    expected.push_back(e);
+            }
+            std::vector<CEvent> part;
+            for (const CEvent& e : EventsOf(start, place, days, {0, 1, 2, 3}))
+            {
+                if (e.time >= start && e.time <= end) // moon sets may lie just outside
+                    part.push_back(e);
+            }
+            ASSERT_EQ(part.size(), expected.size());
+            for (std::size_t i = 0; i < part.size(); ++i)
+            {
+                EXPECT_EQ(part[i].type, expected[i].type) << part[i].time.ToText().toStdString();
+                EXPECT_LT(SecondsBetween(part[i].time, expected[i].time), 1.0) << part[i].time.ToText().toStdString();
+            }
+        }
+    }
+}
+
+TEST(AstroEventTest, CopiesOfAMoonSetAcrossTheDateLineMerge)
+{
+    // 2027-07-04 at 17 S on the date line: the moon sets at 05:38:13 and the sun 18 s later (independent
+    // values); two copies of the moon set 29 s apart, one each side of the sunset, both stayed.
+    const std::vector<CEvent> events = EventsOf(At(2027, 7, 3), Place(-17.0, 180.0), 2, {0, 3});
+    const std::vector<CDateTime> sets = TimesOf(events, CEvent::MoonSet);
+    for (std::size_t i = 1; i < sets.size(); ++i)
+        EXPECT_GT(SecondsBetween(sets[i], sets[i - 1]), 3600.0);
+    const auto near = [](const std::vector<CDateTime>& times)
+    {
+        return std::count_if(times.begin(), times.end(),
+                             [](const CDateTime& t) { return SecondsBetween(t, At(2027, 7, 4, 5, 38)) < 120; });
+    };
+    EXPECT_EQ(near(sets), 1);
+    EXPECT_EQ(near(TimesOf(events, CEvent::SunSet)), 1);
+}
+
+TEST(AstroEventTest, TwoSolarTransitsInOneDayAtTheDateLine)
+{
+    // Near the date line the sun's transits fall near midnight UTC and slip across it: 2027-04-15 holds
+    // one just after its start and one just before its end.
+    const std::vector<CDateTime> transits =
+        TimesOf(EventsOf(At(2027, 4, 15), Place(-17.0, 180.0), 1, {0}), CEvent::SolarTransit);
+    ASSERT_EQ(transits.size(), 2u);
+    EXPECT_LT(SecondsBetween(transits[0], At(2027, 4, 15, 0, 0)), 30.0);
+    EXPECT_LT(SecondsBetween(transits[1], At(2027, 4, 16, 0, 0)), 30.0);
+}
+
+TEST(AstroEventTest, GrazingDipsGiveBothCrossingsOrNeither)
+{
+    // 80 N, 2027-08-29: the sun dips below the horizon for 16 minutes around its lower culmination.
+    const std::vector<CEvent> events = EventsOf(At(2027, 8, 29), Place(80.0, 10.0), 1, {0});
+    const std::vector<CDateTime> sets = TimesOf(events, CEvent::SunSet);
+    const std::vector<CDateTime> rises = TimesOf(events, CEvent::SunRise);
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(rises.size(), 1u);
+    EXPECT_LT(SecondsBetween(sets[0], At(2027, 8, 29, 23, 14)), 120.0);
+    EXPECT_LT(SecondsBetween(rises[0], At(2027, 8, 29, 23, 30)), 120.0);
+
+    // Over a year the rises and sets of each kind alternate, at every latitude up to the poles.
+    for (const double lat : {80.0, 89.9, 90.0, -89.9, -90.0})
+    {
+        const std::vector<CEvent> year = EventsOf(At(2027, 1, 1), Place(lat, 10.0), 365, {0, 1, 2, 3});
+        for (const auto& [rise, set] : {std::pair{CEvent::SunRise, CEvent::SunSet},
+                                        {CEvent::StartCivilTwilight, CEvent::EndCivilTwilight},
+                                        {CEvent::StartNauticalTwilight, CEvent::EndNauticalTwilight},
+                                        {CEvent::MoonRise, CEvent::MoonSet}})
+        {
+            int last = -1;
+            int count = 0;
+            for (const CEvent& e : year)
+            {
+                if (e.type != rise && e.type != set)
+                    continue;
+                EXPECT_NE(e.type, last) << lat << " " << e.time.ToText().toStdString();
+                last = e.type;
+                ++count;
+            }
+            // The moon crosses the equator twice a month; near a pole that is when it rises or sets.
+            if (rise == CEvent::MoonRise && std::fabs(lat) > 89.0)
+            {
+                EXPECT_GE(count, 24) << lat;
+                EXPECT_LE(count, 28) << lat;
+            }
+        }
+    }
+}
+
+TEST(AstroEventTest, ACorrectionThatIsNotANumberGivesNoEvent)
+{
+    SDayData data;
+    data.dec1 = data.dec2 = data.dec3 = std::nan("");
+    data.day = At(2027, 1, 1);
+    for (const int type : {CEvent::SunRise, CEvent::SunSet, CEvent::MoonRise, CEvent::MoonSet})
+    {
+        CEvent event;
+        EXPECT_FALSE(CEventCalculator::RefineRiseSet(0.25, data, type, event)) << type;
+    }
 }
 
 } // namespace

@@ -11,7 +11,9 @@ namespace astro
 namespace
 {
 
-constexpr double kRefractionFloor = -2.0;
+// The formula's refraction falls to nothing where its tangent's argument reaches 90 degrees, at
+// h + 10.3 / (h + 5.11) = 90, about -5.0 degrees; further down it swings through every value.
+const double kRefractionEnd = (84.89 - std::sqrt(84.89 * 84.89 + 4.0 * 449.6)) / 2.0;
 
 struct SLocalHour
 {
@@ -36,7 +38,7 @@ pvc::CDateTime GetUtcInstant(double T)
 
 double GetRefractedAltitude(double trueAltitude)
 {
-    if (!(trueAltitude > kRefractionFloor))
+    if (!(trueAltitude > kRefractionEnd))
         return trueAltitude;
     const double minutes = 1.02 / std::tan((trueAltitude + 10.3 / (trueAltitude + 5.11)) * kDegToRad);
     return trueAltitude + minutes / 60.0;

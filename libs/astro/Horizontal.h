@@ -25,9 +25,11 @@ SHorizontal GetHorizontal(double ra, double dec, const pvc::CDateTime& instant, 
 // The parallactic angle in degrees (not reduced).
 double GetParallacticAngle(double ra, double dec, const pvc::CDateTime& instant, const pvc::CGeoPoint& place);
 
-// A true altitude (degrees) raised by atmospheric refraction. The refraction formula only describes a body
-// near or above the horizon; below -2 degrees it is left out, since further down its denominator passes
-// through zero (at -5.11 degrees) and it gives nonsense or NaN.
+// A true altitude (degrees) raised by atmospheric refraction (Saemundsson's formula). Below the horizon
+// refraction has no physical meaning and twilight is judged on the true altitude, so the formula is used
+// only down to where its refraction falls to nothing (about -5.0 degrees) and the true altitude is given
+// below: no jump anywhere, and -6 and -12 degrees stay themselves. Further down the formula would turn
+// negative (-6.054 at -6), pass through a pole at -5.11 degrees and give NaN there.
 double GetRefractedAltitude(double trueAltitude);
 
 // Azimuth in degrees from north of a body at hour angle and declination (radians) for a latitude given by

@@ -143,21 +143,30 @@ TEST(PositionTest, AgreesWithIndependentLibrary)
     RecordProperty("worstSunArcsec", std::to_string(worstSun));
 }
 
-TEST(HorizontalTest, RefractionStaysFiniteFarBelowTheHorizon)
+TEST(HorizontalTest, RefractionFadesOutBelowTheHorizonWithoutAJump)
 {
-    // The formula's denominator vanishes at -5.11 degrees; below -2 degrees no refraction is applied.
-    for (double h = -90.0; h <= 90.0; h += 0.01)
+    // The formula down to about -5.0 degrees, where its refraction reaches zero; the true altitude below,
+    // where the formula would turn negative, meet its pole at -5.11 and give NaN.
+    double previous = GetRefractedAltitude(-90.0);
+    for (double h = -90.0 + 0.001; h <= 90.0; h += 0.001)
     {
         const double refracted = GetRefractedAltitude(h);
         ASSERT_TRUE(std::isfinite(refracted)) << h;
-        ASSERT_GE(refracted, h - 0.01) << h;
-        ASSERT_LT(refracted, h + 0.8) << h;
+        ASSERT_GE(refracted, h - 1e-4) << h; // never lowered (but for rounding near the zenith)
+        ASSERT_LT(refracted, h + 0.8) << h; // at most some 48 minutes of arc, near -2 degrees
+        ASSERT_LT(std::fabs(refracted - previous), 0.002) << h; // continuous
+        previous = refracted;
     }
-    EXPECT_EQ(GetRefractedAltitude(-5.11), -5.11);
-    EXPECT_EQ(GetRefractedAltitude(-12.0), -12.0);
-    // Near the horizon: about 29 minutes of arc at 0 degrees, under a minute at 45 degrees.
-    EXPECT_NEAR(GetRefractedAltitude(0.0), 0.0 + 28.9 / 60.0, 0.01);
-    EXPECT_NEAR(GetRefractedAltitude(45.0) - 45.0, 1.01 / 60.0, 0.01 / 60.0);
+    struct SCase
+    {
+        double trueAltitude, refracted;
+    };
+    const SCase cases[] = {
+        {45.0, 45.0 + 1.01 / 60.0}, {0.0, 0.0 + 28.9 / 60.0}, {-1.9, -1.156}, {-2.1, -1.363},
+        {-5.11, -5.11},             {-6.0, -6.0},             {-12.0, -12.0}, {-90.0, -90.0},
+    };
+    for (const SCase& c : cases)
+        EXPECT_NEAR(GetRefractedAltitude(c.trueAltitude), c.refracted, 0.002) << c.trueAltitude;
 }
 
 TEST(HorizontalTest, SunAtNoonAndMidnight)

@@ -1,6 +1,7 @@
 #include "file/SingleFileObserver.h"
 
 #include "pmx/ScopedFlag.h"
+#include "pvc/DateTime.h"
 
 #include <QFile>
 
@@ -98,7 +99,9 @@ void CSingleFileObserver::OnTik(winx::TickerNumber<1>)
         std::lock_guard lock(m_lock);
         if (m_acknowledged)
             return;
-        change = m_lastWrite == 0 ? eFileMissing : eFileChanged;
+        const FILETIME time{static_cast<DWORD>(static_cast<std::uint64_t>(m_lastWrite) & 0xFFFFFFFFu),
+                            static_cast<DWORD>(static_cast<std::uint64_t>(m_lastWrite) >> 32)};
+        change = pvc::CDateTime(time).IsUninitialised() ? eNoTime : eFileChanged;
         m_acknowledged = true;
     }
     m_wake.notify_all();

@@ -21,10 +21,13 @@ namespace file
 class CSingleFileObserver
 {
 public:
+    // A missing file reads as the zero time, which converts to 1 January 1601, a valid date: so a file
+    // that disappears is reported as a change (1) like one that appears or is rewritten. 0 is passed only
+    // for a recorded time that converts to no date. Its one user reloads on either.
     enum Change
     {
-        eFileMissing = 0, // the file is gone
-        eFileChanged = 1  // the file exists with a new last-write time
+        eNoTime = 0,     // the recorded last-write time converts to no date-time
+        eFileChanged = 1 // the file's last-write time changed, it appeared or it disappeared
     };
     using Callback = std::function<void(Change)>;
 

@@ -123,14 +123,15 @@ TEST_F(ObserverTest, ReportsTheInitialStateOnlyWhenAsked)
 
 TEST_F(ObserverTest, DeletionAndReappearanceAreChanges)
 {
-    // Missing at the start and not reported then; its appearance is a change all the same.
+    // Missing at the start and not reported then; its appearance is a change all the same. Its deletion
+    // too: the missing file's zero time is 1 January 1601, a date like any other.
     const auto observer = Observe(false);
     EXPECT_TRUE(QuietFor(30ms));
     Touch(1'000'000);
     ASSERT_TRUE(TickUntil(1));
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(TickUntil(2));
-    EXPECT_EQ(changes[1], CSingleFileObserver::eFileMissing);
+    EXPECT_EQ(changes[1], CSingleFileObserver::eFileChanged);
     Touch(3'000'000);
     ASSERT_TRUE(TickUntil(3));
     EXPECT_EQ(changes[2], CSingleFileObserver::eFileChanged);

@@ -2,6 +2,7 @@
 // refined by halving, then the window or stand filter, and the event cache around the latest requests.
 
 #include "engine/PortHarmonicPredictor.h"
+#include "engine/TurningPointScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,23 +11,13 @@ namespace tide
 {
 namespace
 {
-constexpr double kMinute = 0.0006944444444444445;
+using scan::kMillisecond;
+using scan::kMinute;
+using scan::Sign;
 constexpr double kSecond = 1.1574074074074073e-05;
-constexpr double kMillisecond = 1.1574074074074074e-8;
 constexpr double kHour = 60 * kMinute;
-constexpr double kStep = 32 * kMinute;
-// |R| at or below this is a turning point itself.
-constexpr double kFlat = 3.16227766e-8;
 // Margin around a filtered search: a tidal day beyond the window half-width.
 constexpr double kSearchMargin = 1.0416666666666667;
-// Times the search works on (about the years -270000 to 270000): beyond them a step of the scan would
-// no longer move the time.
-constexpr double kLargestDay = 1.0e8;
-
-int Sign(double v)
-{
-    return (v > 0) - (v < 0);
-}
 
 double Time(const SEvent& e)
 {
@@ -171,87 +162,14 @@ void CPortHarmonicPredictor::Scan(std::vector<SEvent>& events, double from, doub
                                   const std::vector<SConstituentTerm>& list,
                                   const pvc::CDistance& meanLevel) const
 {
-    if (!(std::fabs(from) < kLargestDay && std::fabs(to) < kLargestDay))
-        return;
-    // Sampling starts 1 ms after each local midnight and restarts at every day boundary.
-    const double D0 =
-        pvc::CDateTime(from).Truncate(pvc::CDateTime::Day, m_zone, pvc::CDateTime::AutomaticDst).GetValue() +
-        kMillisecond;
-    if (!(std::fabs(D0 - from) <= 2.0))
-        return;
-    auto R = [&](double x) { return GetRateOfChange(pvc::CDateTime(x), list); };
-
-    double o = D0;
-    double dayEnd = D0 + 1.0;
-    int k = 1;
-    for (;;)
-    {
-        bool found = false;
-        double r = R(o);
-        if (std::fabs(r) <= kFlat)
+    scan::ScanTurningPoints(
+        events, from, to, m_zone, [&](double x) { return GetRateOfChange(pvc::CDateTime(x), list); },
+        [&](const pvc::CDateTime& tau)
         {
-            found = true;
-        }
-        else
-        {
-            double previous = r;
-            o += kStep;
-            for (;;)
-            {
-                double r1 = R(o);
-                if (std::fabs(r1) < kFlat)
-                {
-                    found = true;
-                    break;
-                }
-                if (Sign(r1) != Sign(previous))
-                {
-                    // Halve back and forth onto the sign change: to within half a minute.
-                    double h = kStep;
-                    for (int i = 0; i < 6; ++i)
-                    {
-                        h = Sign(r1 * previous) * 0.5 * h;
-                        previous = r1;
-                        o += h;
-                        r1 = R(o);
-                        if (std::fabs(r1) < kFlat)
-                            break;
-                    }
-                    found = true;
-                    break;
-                }
-                if (o >= to || o >= dayEnd)
-                    break;
-                previous = r1;
-                o += kStep;
-            }
-        }
-
-        const pvc::CDateTime tau =
-            pvc::CDateTime(o).Truncate(pvc::CDateTime::Minute, m_zone, pvc::CDateTime::AutomaticDst);
-        if (tau.GetValue() >= to)
-            break;
-        if (found)
-        {
-            // A turning point close behind the previous one replaces it; one a little further is dropped.
-            if (!events.empty() && Time(events.back()) + kStep / 2 > tau.GetValue())
-                events.pop_back();
-            if (events.empty() || tau.GetValue() > Time(events.back()) + kStep)
-            {
-                double curvature = 0.0;
-                const double h = ComputeHeight(tau, meanLevel, list, &curvature);
-                events.push_back(
-                    {tau, pvc::CDistance(h, pvc::CDistance::Metres), std::uint8_t(curvature < 0 ? 1 : 0), 0});
-            }
-        }
-        o += kStep;
-        if (o >= dayEnd)
-        {
-            o = dayEnd;
-            ++k;
-            dayEnd = D0 + k;
-        }
-    }
+            double curvature = 0.0;
+            const double h = ComputeHeight(tau, meanLevel, list, &curvature);
+            return SEvent{tau, pvc::CDistance(h, pvc::CDistance::Metres), std::uint8_t(curvature < 0 ? 1 : 0), 0};
+        });
 }
 
 void CPortHarmonicPredictor::FilterEvents(std::vector<SEvent>& events) const

@@ -2,6 +2,7 @@
 
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
+#include "engine/TurningPointScan.h"
 #include "recordwriter/RecordWriter.h"
 
 #include "pmx/ProfileRegistryKey.h"
@@ -620,6 +621,21 @@ TEST(PortHarmonicPredictor, WindowFilter)
         WithFilter({1, 8}, 2).FilterEvents(diurnal);
         ExpectEvents(diurnal, {{0, false}, {6.2, true}, {21, true}, {30, false}}, "diurnal gap");
     }
+    // The same with an exact tie: the gap 0 to 25.5 hours holds two tides of 12.75 hours, and the removed
+    // low waters at 12 and 13.5 hours lie 45 minutes either side of the expected time (1/32 day, so the
+    // day fractions tie exactly). The earlier one comes back.
+    {
+        // On a whole day count, so that every time here is exact.
+        const double day = std::floor(Utc(2025, 3, 1).GetValue());
+        const auto exact = [day](double hours, double metres, bool high)
+        { return SEvent{pvc::CDateTime(day + hours / 24), pvc::CDistance(metres, pvc::CDistance::Metres),
+                        std::uint8_t(high ? 1 : 0), 0}; };
+        std::vector<SEvent> e = {exact(0, 0.5, false),    exact(6, 3.0, true),     exact(12, 0.6, false),
+                                 exact(12.75, 0.9, true), exact(13.5, 0.6, false), exact(19.5, 3.0, true),
+                                 exact(25.5, 0.5, false)};
+        WithFilter({1, 8}).FilterEvents(e);
+        ExpectEvents(e, {{0, false}, {6, false}, {12, true}, {19.5, true}, {25.5, false}}, "exact tie");
+    }
     // Mode 8 and modes outside 1 to 11 leave the list alone.
     for (const int mode : {8, 0, 12})
     {
@@ -665,6 +681,44 @@ TEST(PortHarmonicPredictor, OneEventBetweenTwoOfTheFilteredKind)
         EXPECT_EQ(e[0].approximate, c.kept != 2 ? 1 : 0) << c.mode;
         EXPECT_EQ(e[1].approximate, 1) << c.mode;
         EXPECT_EQ(e[2].approximate, c.kept != 6 ? 1 : 0) << c.mode;
+    }
+}
+
+// The scan over synthetic rates with turning points (roots, at half past a whole minute) either side of a
+// midnight, where the scan starts again and so can find two close together: one less than 16 minutes
+// after the last replaces it, one 16 to 32 minutes after is dropped, one further on is kept.
+TEST(PortHarmonicPredictor, ScanKeepsOneOfTwoCloseTurningPoints)
+{
+    struct SCase
+    {
+        const char* what;
+        std::vector<int> rootMinutes;  // minutes from midnight of 2025-03-02 (negative: the day before)
+        std::vector<int> foundMinutes; // the whole minutes the scan reports
+    };
+    const SCase cases[] = {
+        {"10 minutes apart: the later replaces the earlier", {-10, 0}, {0}},
+        {"20 minutes apart: the later is dropped", {-20, 0}, {-20}},
+        {"40 minutes apart: both stay", {-40, 0}, {-40, 0}},
+        {"far apart", {-300, 300}, {-300, 300}},
+    };
+    const double midnight = Utc(2025, 3, 2).GetValue();
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto rate = [&](double x)
+        {
+            double r = 1.0;
+            for (const int m : c.rootMinutes)
+                r *= (x - midnight) * 1440 - (m + 0.5);
+            return r;
+        };
+        std::vector<SEvent> events;
+        scan::ScanTurningPoints(events, midnight - 1.0, midnight + 1.0, pvc::CTimeZone::GetDefault(), rate,
+                                [](const pvc::CDateTime& tau) { return SEvent{tau, {}, 0, 0}; });
+        std::vector<int> found;
+        for (const SEvent& e : events)
+            found.push_back(static_cast<int>(std::lround((e.time.GetValue() - midnight) * 1440)));
+        EXPECT_EQ(found, c.foundMinutes);
     }
 }
 
