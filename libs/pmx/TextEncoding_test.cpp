@@ -1,6 +1,7 @@
 #include "pmx/TextEncoding.h"
 
 #include "win/FrameworkException.h"
+#include "testing/TestData.h"
 
 #include <QFile>
 
@@ -37,19 +38,7 @@ class EncodingSamples : public ::testing::Test
 protected:
     static QByteArray Sample(const char* name)
     {
-        const char* root = std::getenv("ZV_TEST_SOURCE_DIR");
-        if (root == nullptr)
-        {
-            ADD_FAILURE() << "ZV_TEST_SOURCE_DIR is not set; run the tests through ctest";
-            return {};
-        }
-        QFile file(QString::fromLocal8Bit(root) + u"/libs/pmx/testdata/"_s + QString::fromLatin1(name));
-        if (!file.open(QIODevice::ReadOnly))
-        {
-            ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
-            return {};
-        }
-        return file.readAll();
+        return zvtest::ReadSourceFile(u"libs/pmx/testdata/"_s + QString::fromLatin1(name));
     }
 };
 

@@ -1,15 +1,17 @@
 #include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/HarmonicsZv.h"
+#include "testing/TestData.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 using namespace tide;
@@ -165,18 +167,9 @@ TEST(HarmonicsZv, TableByNumber)
 
 // --- Against an independent source --------------------------------------------------------------------
 
-// The expected table lives in the source tree; ctest tells where, a direct run finds it from the binary.
 QString TestDataFile(const QString& name)
 {
-    const QString relative = QStringLiteral("server/testdata/") + name;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    for (QDir dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); !dir.isRoot(); dir.cdUp())
-    {
-        if (QFileInfo::exists(dir.filePath(relative)))
-            return dir.filePath(relative);
-    }
-    return relative;
+    return zvtest::SourceFile(QStringLiteral("server/testdata/") + name);
 }
 
 // Day number of a date with 1 January of year 0 as day 1 (proleptic Gregorian).

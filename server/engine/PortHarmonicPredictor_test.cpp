@@ -1,15 +1,15 @@
 #include "engine/PortHarmonicPredictor.h"
 
+#include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
 #include "recordwriter/RecordWriter.h"
 
 #include "pmx/ProfileRegistryKey.h"
 #include "registry/Registry.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,25 +60,9 @@ double Metres(const pvc::CDistance& d)
     return d.GetValue(pvc::CDistance::Metres);
 }
 
-QString TestDataFile(const QString& name)
-{
-    const QString relative = u"server/testdata/"_s + name;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
-    {
-        if (QFileInfo::exists(dir.filePath(relative)))
-            return dir.filePath(relative);
-    }
-    return relative;
-}
-
 QByteArray ReadTestData(const QString& name)
 {
-    QFile file(TestDataFile(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/"_s + name);
 }
 
 // A test station from server/testdata/stations, with more records appended (a later record replaces an
