@@ -5,6 +5,7 @@
 
 #include "pvc/DateTime.h"
 #include "pvc/TimeZone.h"
+#include "testing/TestData.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -83,9 +84,7 @@ inline pvc::CDateTime ParseUtc(const QByteArray& text)
 inline SExpectations LoadExpectations()
 {
     SExpectations result;
-    const char* root = std::getenv("ZV_TEST_SOURCE_DIR");
-    const QString path =
-        QString::fromLocal8Bit(root ? root : ".") + QStringLiteral("/libs/astro/testdata/expectations.txt");
+    const QString path = zvtest::SourceFile(QStringLiteral("libs/astro/testdata/expectations.txt"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {

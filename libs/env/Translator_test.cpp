@@ -26,13 +26,15 @@ int* volatile g_null = nullptr;
 volatile int g_sink = 0;
 volatile double g_sinkDouble = 0.0;
 
-ZV_MAY_FAULT void DivideByZero()
+// The sanitizer's own division check would report the fault before the processor raises it.
+ZV_MAY_FAULT [[gnu::no_sanitize("integer-divide-by-zero")]] void DivideByZero()
 {
     volatile int seven = 7;
     g_sink = seven / g_zero;
 }
 
-ZV_MAY_FAULT void ReadNull()
+// The sanitizer would report the null read before the processor faults on it.
+ZV_MAY_FAULT [[gnu::no_sanitize("null")]] void ReadNull()
 {
     g_sink = *g_null;
 }
@@ -265,25 +267,36 @@ TEST(Translator, EachThreadTranslatesOnItsOwn)
 
 using TranslatorDeathTest = ::testing::Test;
 
+// The address sanitizer keeps its own handlers for processor faults that reach no translator, and reports
+// and ends the process itself, so the fatal report of those cannot be seen in its build.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitizerHandlesFaults = true;
+#else
+constexpr bool kSanitizerHandlesFaults = false;
+#endif
+
 TEST_F(TranslatorDeathTest, FaultsThatAreNotTranslatedEndTheProcessWithAReport)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A thread that no longer holds a scope.
-    EXPECT_DEATH(
-        {
+    if (!kSanitizerHandlesFaults)
+    {
+        // A thread that no longer holds a scope.
+        EXPECT_DEATH(
+            {
+                {
+                    env::CTranslatorScope scope;
+                }
+                DivideByZero();
+            },
+            "Fatal: A Windows problem occurred \\(Int Divide By Zero\\)");
+        // A stack overflow is recognised and never translated.
+        EXPECT_DEATH(
             {
                 env::CTranslatorScope scope;
-            }
-            DivideByZero();
-        },
-        "Fatal: A Windows problem occurred \\(Int Divide By Zero\\)");
-    // A stack overflow is recognised and never translated.
-    EXPECT_DEATH(
-        {
-            env::CTranslatorScope scope;
-            Recurse(0);
-        },
-        "Fatal: Stack overflow");
+                Recurse(0);
+            },
+            "Fatal: Stack overflow");
+    }
     // A breakpoint with nobody before the translator.
     EXPECT_DEATH(
         {

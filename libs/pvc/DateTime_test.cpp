@@ -229,6 +229,8 @@ TEST(DateTime, CalendarGettersReadTheZonesLocalDate)
     EXPECT_EQ(value.GetDaysInMonth(Utc(), Automatic), 29);
     EXPECT_EQ(value.GetDaysInYear(Sydney()), 366);
     EXPECT_EQ(Utc(2023, 12, 31, 14, 30).GetDaysInYear(Sydney()), 366); // already 2024 locally
+    // The year is taken in standard time: 00:30 AEDT on 1 January is still 2023 in AEST.
+    EXPECT_EQ(Utc(2023, 12, 31, 13, 30).GetDaysInYear(Sydney()), 365);
     EXPECT_EQ(value.GetMonth(Sydney(), Automatic), 3);
     EXPECT_EQ(value.GetHour(Sydney(), Standard), 9);
     EXPECT_EQ(value.GetMinute(Sydney(), Automatic), 30);
@@ -333,6 +335,16 @@ TEST(DateTime, DaylightTimeInASouthernZone)
     EXPECT_FALSE(Utc(2024, 4, 6, 16, 1).IsDaylightTime(zone));
     EXPECT_FALSE(Utc(2024, 10, 5, 15, 59).IsDaylightTime(zone));
     EXPECT_TRUE(Utc(2024, 10, 5, 16, 1).IsDaylightTime(zone));
+    // Each change takes effect at its instant here too.
+    const CDateTimeSpan ms(0, 0, 0, 0, 1);
+    const CDateTime end = CDateTime::GetZoneTransition(0, zone, 2024);
+    const CDateTime start = CDateTime::GetZoneTransition(1, zone, 2024);
+    EXPECT_NEAR(end.GetValue(), Day(2024, 4, 6) + 16 * Hour, 1e-9);
+    EXPECT_NEAR(start.GetValue(), Day(2024, 10, 5) + 16 * Hour, 1e-9);
+    EXPECT_TRUE(end.SubtractSpan(ms).IsDaylightTime(zone));
+    EXPECT_FALSE(end.IsDaylightTime(zone));
+    EXPECT_FALSE(start.SubtractSpan(ms).IsDaylightTime(zone));
+    EXPECT_TRUE(start.IsDaylightTime(zone));
 }
 
 TEST(DateTime, LocalToUtcFixedAndResolved)
@@ -515,8 +527,12 @@ TEST(DateTime, DaysBetweenAndSameLocalDayFollowTheZonesDates)
     EXPECT_FALSE(a.IsSameLocalDay(b, zone));
     EXPECT_TRUE(a.IsSameLocalDay(b, Utc()));
     EXPECT_FALSE(a.IsSameLocalDay(CDateTime(), Utc()));
-    // Two instants 2 days apart are never the same day, whatever the zone.
+    // Two instants 2 days apart are never the same day, whatever the zone: not even far beyond the
+    // calendar, where every instant reads as the same last day.
     EXPECT_FALSE(a.IsSameLocalDay(a.AddSpan(CDateTimeSpan(2)), Utc()));
+    const CDateTime far(1e12);
+    EXPECT_EQ(far.GetDay(Utc(), Automatic), far.AddSpan(CDateTimeSpan(2)).GetDay(Utc(), Automatic));
+    EXPECT_FALSE(far.IsSameLocalDay(far.AddSpan(CDateTimeSpan(2)), Utc()));
 }
 
 TEST(DateTime, StreamFormattersAreSetPerStream)
@@ -529,6 +545,10 @@ TEST(DateTime, StreamFormattersAreSetPerStream)
     std::wostringstream dated;
     dated << CDateTime::CIosFormatter::Set(CDateTime::CFmtDate(Sydney())) << value;
     EXPECT_EQ(dated.str(), L"18/07/2024");
+    // The date is read with daylight saving where it applies: 23:30 UTC is already the next day in BST.
+    std::wostringstream summer;
+    summer << CDateTime::CIosFormatter::Set(CDateTime::CFmtDate(London())) << Utc(2024, 7, 1, 23, 30);
+    EXPECT_EQ(summer.str(), L"02/07/2024");
 
     // A copied format shares the formatter; each stream's slot is its own.
     auto copy = std::make_unique<std::wostringstream>();

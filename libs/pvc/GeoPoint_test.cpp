@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "pmx/ProfileString.h"
 #include "pvc/Angle.h"
+#include "testing/TestData.h"
 
 #include <QFile>
 
@@ -54,13 +55,7 @@ struct SExpected
 std::vector<SExpected> ReadExpectations()
 {
     std::vector<SExpected> rows;
-    const QString root = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
-    if (root.isEmpty())
-    {
-        ADD_FAILURE() << "ZV_TEST_SOURCE_DIR is not set; run the tests through ctest";
-        return rows;
-    }
-    QFile file(root + u"/libs/pvc/testdata/geopoint_expectations.csv"_s);
+    QFile file(zvtest::SourceFile(u"libs/pvc/testdata/geopoint_expectations.csv"_s));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
     {
         ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
@@ -391,6 +386,7 @@ TEST(GeoPoint, DiffersFromWithinMinutesOfArc)
         {LatLon(0, 179.995), LatLon(0, -179.995), false}, // 0.6′ across the antimeridian
         {LatLon(0, 0), LatLon(0, 0.9 / 60), false},
         {LatLon(0, 0), LatLon(0, 2.5 / 60), true},    // half the longitude gap exceeds the tolerance
+        {LatLon(50, 0), LatLon(50, 1.5 / 60), false}, // the gap itself does, but 1.5′ at 50° is under a mile
         {LatLon(70, 0), LatLon(70, 2.5 / 60), false}, // 2.5′ of longitude at 70° is under a mile
         {LatLon(70, 0), LatLon(70, 3.5 / 60), true},
         {FromIsometric(10, 0), FromIsometric(10 + 0.5 / 60, 0), false},

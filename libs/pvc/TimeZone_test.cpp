@@ -2,6 +2,7 @@
 #include "pvc/DateTime.h"
 #include "pvc/SystemTimeZone.h"
 #include "pvc/TimeZone.h"
+#include "testing/TestData.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -360,19 +361,13 @@ double LocalDays(const CTableTime& t)
     return pvc::GetDayNumber(t.year, t.month, t.day) + pvc::GetTimeOfDay(t.hour, t.minute, t.second, 0);
 }
 
-QString SourceFile(const QString& relative)
-{
-    const QString root = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
-    return root.isEmpty() ? relative : root + u'/' + relative;
-}
-
 // Conversions around the daylight-saving changes of London, Berlin, Sydney and Tokyo against the tz
 // database, with each zone read as the computer's zone.
 TEST(SystemTimeZone, ConversionsMatchTheTzDatabase)
 {
     if (!HaveZoneFiles())
         GTEST_SKIP() << "no tz database on this machine";
-    QFile file(SourceFile(u"libs/pvc/testdata/tz_expectations.csv"_s));
+    QFile file(zvtest::SourceFile(u"libs/pvc/testdata/tz_expectations.csv"_s));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text))
         << "cannot open " << file.fileName().toStdString();
     int utcRows = 0;

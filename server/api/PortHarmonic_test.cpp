@@ -7,6 +7,7 @@
 #include "engine/Harmonics.h"
 #include "engine/PortHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
+#include "testing/TestData.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,13 +28,7 @@ const DATE kSeptember2025 = 45901.0;    // 2025-09-01 00:00 UTC
 
 QByteArray StationJson(const char* name)
 {
-    const QString relative = u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s;
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
 }
 
 // A small semidiurnal station in UTC without the neap levels.

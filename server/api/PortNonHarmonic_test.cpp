@@ -8,6 +8,7 @@
 #include "engine/Harmonics.h"
 #include "engine/PortHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
+#include "testing/TestData.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,13 +29,7 @@ const DATE kSeptember2025 = 45914.25; // 2025-09-14 06:00 UTC
 
 QByteArray StationJson(const char* name)
 {
-    const QString relative = u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s;
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
 }
 
 // Boston, the reference of every secondary port here (zone bias 300 minutes, MHWS 4.205, MHWN 4.071,

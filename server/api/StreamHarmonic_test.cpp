@@ -7,6 +7,7 @@
 #include "engine/Harmonics.h"
 #include "engine/StreamHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
+#include "testing/TestData.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,13 +28,7 @@ const DATE kMarch2006 = 38777.0;        // 2006-03-01 00:00 UTC
 
 QByteArray StationJson(const char* name)
 {
-    const QString relative = u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s;
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
 }
 
 template <class T> std::vector<T> Elements(const VARIANT& v, com::VARTYPE type)

@@ -9,6 +9,7 @@
 #include "engine/PortHarmonicPredictor.h"
 #include "engine/TidalDiamondPredictor.h"
 #include "recordwriter/RecordWriter.h"
+#include "testing/TestData.h"
 
 #include <array>
 #include <cmath>
@@ -32,13 +33,7 @@ const DATE kSeptember2025 = 45901.0; // 2025-09-01 00:00 UTC
 
 QByteArray StationJson(const char* name)
 {
-    const QString relative = u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s;
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
 }
 
 // Boston, the reference port (zone bias 300 minutes; MHWS 4.205, MHWN 4.071, MLWN 1.178, MLWS 1.074 m).

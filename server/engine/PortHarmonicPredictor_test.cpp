@@ -1,5 +1,6 @@
 #include "engine/PortHarmonicPredictor.h"
 
+#include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
 #include "engine/TurningPointScan.h"
@@ -7,10 +8,9 @@
 
 #include "pmx/ProfileRegistryKey.h"
 #include "registry/Registry.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,25 +61,9 @@ double Metres(const pvc::CDistance& d)
     return d.GetValue(pvc::CDistance::Metres);
 }
 
-QString TestDataFile(const QString& name)
-{
-    const QString relative = u"server/testdata/"_s + name;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
-    {
-        if (QFileInfo::exists(dir.filePath(relative)))
-            return dir.filePath(relative);
-    }
-    return relative;
-}
-
 QByteArray ReadTestData(const QString& name)
 {
-    QFile file(TestDataFile(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/"_s + name);
 }
 
 // A test station from server/testdata/stations, with more records appended (a later record replaces an
@@ -381,6 +365,30 @@ TEST(PortHarmonicPredictor, BatchHeights)
     }
     std::vector<double> none;
     p.GetHeights(start, step, none);
+}
+
+// Beyond the days the arguments count, a time has no height or rate: they come out not a number. Inside
+// the range they are found, also in a batch that steps out of it.
+TEST(PortHarmonicPredictor, TimesBeyondTheArgumentDaysHaveNoHeight)
+{
+    const CPortHarmonicPredictor p = Make(Simple());
+    // UTC days of the last argument day (the station keeps UTC).
+    const double last = kLargestArgumentDay - kArgumentDayOffset;
+    for (const double days : {last + 1, -last - 2 * kArgumentDayOffset - 1, 1e300, -HUGE_VAL})
+    {
+        const pvc::CDateTime time(days);
+        pvc::CDistance h;
+        EXPECT_EQ(p.GetHeight(time, h), Result_Success);
+        EXPECT_TRUE(std::isnan(Metres(h))) << days;
+        EXPECT_TRUE(std::isnan(p.GetRateOfChange(time, p.GetMainList()))) << days;
+    }
+    std::vector<double> heights(4);
+    p.GetHeights(pvc::CDateTime(last - 1.75), pvc::CDateTimeSpan(1.0), heights);
+    EXPECT_TRUE(std::isfinite(heights[0]) && std::isfinite(heights[1]));
+    EXPECT_TRUE(std::isnan(heights[2]) && std::isnan(heights[3]));
+    pvc::CDistance h;
+    p.GetHeight(pvc::CDateTime(last - 0.75), h);
+    EXPECT_EQ(Metres(h), heights[1]);
 }
 
 struct SSample

@@ -8,10 +8,9 @@
 
 #include "astro/MoonPhase.h"
 #include "registry/Registry.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,22 +73,7 @@ pvc::CTimeZone Zone(int biasMinutes)
 
 QByteArray ReadTestData(const QString& name)
 {
-    const QString relative = u"server/testdata/"_s + name;
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    else
-    {
-        for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
-        {
-            if (QFileInfo::exists(dir.filePath(relative)))
-                path = dir.filePath(relative);
-        }
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << path.toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/"_s + name);
 }
 
 // Boston (semidiurnal, zone bias 300 minutes): MHWS 4.205, MHWN 4.071, MLWN 1.178, MLWS 1.074 m.

@@ -1,12 +1,12 @@
 #include "engine/StreamHarmonicPredictor.h"
 
+#include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
 #include "recordwriter/RecordWriter.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -44,25 +44,9 @@ double Degrees(const pvc::CAngle& a)
     return a.GetValue(pvc::CAngle::Degrees);
 }
 
-QString TestDataFile(const QString& name)
-{
-    const QString relative = u"server/testdata/"_s + name;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        return QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
-    {
-        if (QFileInfo::exists(dir.filePath(relative)))
-            return dir.filePath(relative);
-    }
-    return relative;
-}
-
 QByteArray ReadTestData(const QString& name)
 {
-    QFile file(TestDataFile(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/"_s + name);
 }
 
 CStreamHarmonicPredictor Make(const CRecordWriter& writer)
@@ -223,6 +207,19 @@ TEST(StreamHarmonicPredictor, VelocityFromTheComponents)
     const pvc::CVelocity v = still.ComputeVelocity(Utc(2025, 6, 1, 5));
     EXPECT_NEAR(Mps(v.GetSpeed()), 0.5 * kKnot, 1e-4);
     EXPECT_EQ(Degrees(v.GetDirection()), 0.0) << "type 20: bearing 0 either way";
+}
+
+// Beyond the days the arguments count, the components are not a number.
+TEST(StreamHarmonicPredictor, TimesBeyondTheArgumentDaysHaveNoComponents)
+{
+    const CStreamHarmonicPredictor two = Make(TwoComponent());
+    const double last = kLargestArgumentDay - kArgumentDayOffset;
+    for (const double days : {last + 1, 1e300, -HUGE_VAL})
+    {
+        EXPECT_TRUE(std::isnan(two.ComputeComponent(0, pvc::CDateTime(days)))) << days;
+        EXPECT_TRUE(std::isnan(two.ComputeComponent(1, pvc::CDateTime(days)))) << days;
+    }
+    EXPECT_TRUE(std::isfinite(two.ComputeComponent(0, pvc::CDateTime(last - 1))));
 }
 
 struct SSample

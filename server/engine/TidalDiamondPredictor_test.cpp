@@ -4,10 +4,9 @@
 #include "engine/PortHarmonicPredictor.h"
 #include "engine/RecordError.h"
 #include "recordwriter/RecordWriter.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -425,14 +424,7 @@ private:
 
 QByteArray ReadStation(const char* name)
 {
-    const QString relative = u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s;
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << path.toStdString();
-    return file.readAll();
+    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
 }
 
 TEST(TidalDiamondPredictor, WithAHarmonicReference)

@@ -6,8 +6,8 @@
 #include "registry/Registry.h"
 
 #include "com/ComBSTR.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,12 +39,9 @@ protected:
         m_port = com::CComObject<CPortNonHarmonic>::Create(&hr);
         ASSERT_EQ(hr, S_OK);
 
-        QString path = u"server/testdata/stations/boston.json"_s;
-        if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-            path = QDir(QString::fromLocal8Bit(root)).filePath(path);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const com::CComBSTR text(recordwriter::FromJson(file.readAll()).Enciphered(3, 1, u"1")),
+        const QByteArray boston = zvtest::ReadSourceFile(u"server/testdata/stations/boston.json"_s);
+        ASSERT_FALSE(boston.isEmpty());
+        const com::CComBSTR text(recordwriter::FromJson(boston).Enciphered(3, 1, u"1")),
             number(u"1"_s);
         ASSERT_EQ(m_reference->Load(3, 1, text, number), S_OK);
     }

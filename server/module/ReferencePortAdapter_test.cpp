@@ -8,10 +8,9 @@
 #include "registry/Registry.h"
 
 #include "com/ComBSTR.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -471,13 +470,7 @@ protected:
 
     static QByteArray Station(const QString& name)
     {
-        const QString relative = u"server/testdata/stations/"_s + name + u".json"_s;
-        QString path = relative;
-        if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-            path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
+        return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + name + u".json"_s);
     }
 
     HRESULT Load(const recordwriter::CRecordWriter& writer)

@@ -1,0 +1,25 @@
+#include "testing/TestData.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace zvtest
+{
+QString SourceFile(const QString& relative)
+{
+    return QDir(QStringLiteral(ZV_SOURCE_ROOT)).filePath(relative);
+}
+
+QByteArray ReadSourceFile(const QString& relative)
+{
+    QFile file(SourceFile(relative));
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+} // namespace zvtest

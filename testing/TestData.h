@@ -1,0 +1,14 @@
+#pragma once
+// Committed test data, found from the source folder this build was made from, so that a test executable
+// run by hand reads the same files as under ctest.
+
+#include <QByteArray>
+#include <QString>
+
+namespace zvtest
+{
+// The path of a file or folder of the source tree, given relative to its root ("server/testdata/...").
+QString SourceFile(const QString& relative);
+// The bytes of such a file; a test failure, and no bytes, when it cannot be read.
+QByteArray ReadSourceFile(const QString& relative);
+} // namespace zvtest
