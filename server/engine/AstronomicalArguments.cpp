@@ -8,12 +8,22 @@
 
 namespace tide
 {
+namespace
+{
+double UnheldCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
+{
+    return time.GetValue() - zone.GetBias(pvc::CTimeZone::StandardPeriod).GetValue() + kArgumentDayOffset;
+}
+} // namespace
+
 double ArgumentDayCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
 {
-    const double x =
-        time.GetValue() - zone.GetBias(pvc::CTimeZone::StandardPeriod).GetValue() + kArgumentDayOffset;
-    // The cache entries start at day 2147483647, which no clamped day reaches.
-    return std::clamp(x, -2147483646.0, 2147483646.0);
+    return std::clamp(UnheldCount(time, zone), -kLargestArgumentDay, kLargestArgumentDay);
+}
+
+bool HasArgumentDay(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
+{
+    return std::fabs(UnheldCount(time, zone)) <= kLargestArgumentDay;
 }
 
 std::int32_t ArgumentDay(double x)

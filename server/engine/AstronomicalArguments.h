@@ -21,10 +21,18 @@ inline constexpr double kRadiansPerDegree = 0.017453293;
 // day 730548 is 1 January 2000.
 inline constexpr double kArgumentDayOffset = 62.0;
 
+// The argument days the caches work with (about the years -5.4 million to 5.4 million): a nodal block's
+// last day, up to a year past its time's, must still be a 32-bit day.
+inline constexpr double kLargestArgumentDay = 2.0e9;
+
 // x for a time: its day count in the zone's standard time (bias plus standard bias; daylight saving never
-// applies), plus the offset. Kept within the 32-bit day range so that any time has a day.
+// applies), plus the offset. Held within kLargestArgumentDay either way, so that the caches can take any
+// time.
 double ArgumentDayCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
-// The day d = floor(x).
+// Whether the time's count lies within kLargestArgumentDay as it is. A time beyond it has no arguments of
+// its own; the predictors answer it with heights and rates that are not a number.
+bool HasArgumentDay(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
+// The day d = floor(x) of a count from ArgumentDayCount.
 std::int32_t ArgumentDay(double x);
 
 // Mean longitudes in degrees at 00:00 of an argument day, not reduced modulo 360.

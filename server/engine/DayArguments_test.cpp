@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace tide;
 
@@ -107,17 +108,55 @@ TEST(DayArguments, KeepsTwoDaysAndEvictsTheOtherOne)
     EXPECT_EQ(args.GetArguments(), ExpectedArguments(table, dayA + 1, 60));
 }
 
-TEST(DayArguments, AnyTimeHasADay)
+// Far and endless times still leave both caches with a day and a block of 32-bit days (a block's end once
+// overflowed there); only the times within the argument range count as having a day of their own.
+TEST(DayArguments, AnyTimeHasADayAndABlock)
 {
-    const CHarmonics table;
-    CDayArguments args;
-    double fraction = 0;
-    for (const double days : {0.0, -1e300, 1e300})
+    const double inf = std::numeric_limits<double>::infinity();
+    // UTC days whose count x lies that far from the end of the range (the zones move x by less than a day).
+    auto inside = [](double margin) { return kLargestArgumentDay - margin - kArgumentDayOffset; };
+    auto insideBelow = [](double margin) { return -kLargestArgumentDay + margin - kArgumentDayOffset; };
+    struct Case
     {
-        args.Update(pvc::CDateTime(days), pvc::CTimeZone::GetDefault(), table, 3, fraction);
-        EXPECT_EQ(args.GetArguments().size(), 3u);
-        EXPECT_GE(fraction, 0.0);
-        EXPECT_LT(fraction, 1.0);
+        double days;
+        bool ownDay;
+    };
+    const Case cases[] = {
+        {0.0, true},
+        {inside(400), true},
+        {insideBelow(400), true},
+        {inside(-2), false},
+        {insideBelow(-2), false},
+        {1e300, false},
+        {-1e300, false},
+        {inf, false},
+        {-inf, false},
+    };
+    const CHarmonics table;
+    const pvc::CTimeZone zones[] = {pvc::CTimeZone::GetDefault(), ZoneWithBias(-720),
+                                    ZoneWithDaylightSaving()};
+    for (const pvc::CTimeZone& zone : zones)
+    {
+        CDayArguments args;
+        CNodalCorrections nodal;
+        for (const Case& c : cases)
+        {
+            const pvc::CDateTime time(c.days);
+            double fraction = -1;
+            args.Update(time, zone, table, 3, fraction);
+            nodal.Update(time, zone, table, 3);
+            EXPECT_EQ(HasArgumentDay(time, zone), c.ownDay) << c.days;
+            EXPECT_EQ(args.GetArguments().size(), 3u) << c.days;
+            EXPECT_GE(fraction, 0.0) << c.days;
+            EXPECT_LT(fraction, 1.0) << c.days;
+            EXPECT_EQ(nodal.GetCorrections().size(), 3u) << c.days;
+            EXPECT_LE(nodal.GetFirstDay(), nodal.GetLastDay()) << c.days;
+            if (c.ownDay)
+            {
+                EXPECT_LE(nodal.GetFirstDay(), args.GetDay()) << c.days;
+                EXPECT_GE(nodal.GetLastDay(), args.GetDay()) << c.days;
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +156,8 @@ double CPortHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
     double fraction = 0.0;
     m_dayArguments.Update(time, m_zone, *m_table, m_constituentCount, fraction);
     m_nodal.Update(time, m_zone, *m_table, m_constituentCount);
+    if (!HasArgumentDay(time, m_zone))
+        return std::numeric_limits<double>::quiet_NaN();
     return fraction * 24 * 60;
 }
 
@@ -270,7 +273,8 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
                 day = d;
             }
         }
-        minutes[runLength++] = (x - d) * 24 * 60;
+        minutes[runLength++] =
+            HasArgumentDay(time, m_zone) ? (x - d) * 24 * 60 : std::numeric_limits<double>::quiet_NaN();
     }
     if (runLength > 0)
         flush();

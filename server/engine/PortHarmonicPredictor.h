@@ -122,7 +122,8 @@ public:
 
 private:
     void ReadRecord(const char* record);
-    // Brings the argument and nodal caches to the time; minutes since 00:00 standard time.
+    // Brings the argument and nodal caches to the time; minutes since 00:00 standard time, not a number
+    // for a time with no argument day of its own (HasArgumentDay).
     double Prepare(const pvc::CDateTime& time) const;
     // The prepared terms of one of the lists for the day of the latest Prepare, or null for another list.
     const CHarmonicTerms* Terms(const std::vector<SConstituentTerm>& list) const;

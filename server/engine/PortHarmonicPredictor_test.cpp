@@ -366,6 +366,30 @@ TEST(PortHarmonicPredictor, BatchHeights)
     p.GetHeights(start, step, none);
 }
 
+// Beyond the days the arguments count, a time has no height or rate: they come out not a number. Inside
+// the range they are found, also in a batch that steps out of it.
+TEST(PortHarmonicPredictor, TimesBeyondTheArgumentDaysHaveNoHeight)
+{
+    const CPortHarmonicPredictor p = Make(Simple());
+    // UTC days of the last argument day (the station keeps UTC).
+    const double last = kLargestArgumentDay - kArgumentDayOffset;
+    for (const double days : {last + 1, -last - 2 * kArgumentDayOffset - 1, 1e300, -HUGE_VAL})
+    {
+        const pvc::CDateTime time(days);
+        pvc::CDistance h;
+        EXPECT_EQ(p.GetHeight(time, h), Result_Success);
+        EXPECT_TRUE(std::isnan(Metres(h))) << days;
+        EXPECT_TRUE(std::isnan(p.GetRateOfChange(time, p.GetMainList()))) << days;
+    }
+    std::vector<double> heights(4);
+    p.GetHeights(pvc::CDateTime(last - 1.75), pvc::CDateTimeSpan(1.0), heights);
+    EXPECT_TRUE(std::isfinite(heights[0]) && std::isfinite(heights[1]));
+    EXPECT_TRUE(std::isnan(heights[2]) && std::isnan(heights[3]));
+    pvc::CDistance h;
+    p.GetHeight(pvc::CDateTime(last - 0.75), h);
+    EXPECT_EQ(Metres(h), heights[1]);
+}
+
 struct SSample
 {
     QString station;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -115,6 +116,8 @@ double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
     double fraction = 0.0;
     m_dayArguments.Update(time, m_zone, *m_table, m_constituentCount, fraction);
     m_nodal.Update(time, m_zone, *m_table, m_constituentCount);
+    if (!HasArgumentDay(time, m_zone))
+        return std::numeric_limits<double>::quiet_NaN();
     return fraction * 24 * 60;
 }
 

@@ -88,7 +88,8 @@ public:
 
 private:
     void ReadRecord(const char* record);
-    // Brings the argument and nodal caches to the time; minutes since 00:00 standard time.
+    // Brings the argument and nodal caches to the time; minutes since 00:00 standard time, not a number
+    // for a time with no argument day of its own (HasArgumentDay).
     double Prepare(const pvc::CDateTime& time) const;
     const CHarmonicTerms& Terms(std::size_t k) const;
     // The reversed rate of change of the speed (of the signed component for a single axis).

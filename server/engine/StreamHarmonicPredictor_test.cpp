@@ -209,6 +209,19 @@ TEST(StreamHarmonicPredictor, VelocityFromTheComponents)
     EXPECT_EQ(Degrees(v.GetDirection()), 0.0) << "type 20: bearing 0 either way";
 }
 
+// Beyond the days the arguments count, the components are not a number.
+TEST(StreamHarmonicPredictor, TimesBeyondTheArgumentDaysHaveNoComponents)
+{
+    const CStreamHarmonicPredictor two = Make(TwoComponent());
+    const double last = kLargestArgumentDay - kArgumentDayOffset;
+    for (const double days : {last + 1, 1e300, -HUGE_VAL})
+    {
+        EXPECT_TRUE(std::isnan(two.ComputeComponent(0, pvc::CDateTime(days)))) << days;
+        EXPECT_TRUE(std::isnan(two.ComputeComponent(1, pvc::CDateTime(days)))) << days;
+    }
+    EXPECT_TRUE(std::isfinite(two.ComputeComponent(0, pvc::CDateTime(last - 1))));
+}
+
 struct SSample
 {
     QString station;
