@@ -26,7 +26,8 @@ int* volatile g_null = nullptr;
 volatile int g_sink = 0;
 volatile double g_sinkDouble = 0.0;
 
-ZV_MAY_FAULT void DivideByZero()
+// The sanitizer's own division check would report the fault before the processor raises it.
+ZV_MAY_FAULT [[gnu::no_sanitize("integer-divide-by-zero")]] void DivideByZero()
 {
     volatile int seven = 7;
     g_sink = seven / g_zero;

@@ -336,14 +336,13 @@ TEST_F(TickerTest, FailuresInATickGoToTheHandlersWithTheTickContext)
     EXPECT_TRUE(problems[0].text.endsWith(u"): bad - std::exception of type std::runtime_error"_qs));
 
     // A processor fault right in the tick's code, with something to clean up on the way.
-    tickOnce(
-        []
-        {
-            env::CTranslatorScope scope;
-            const std::string text = "cleaned up on the way out";
-            volatile int n = static_cast<int>(text.size()) / g_zero;
-            (void)n;
-        });
+    // The sanitizer's own division check would report the fault before the processor raises it.
+    tickOnce([]() __attribute__((no_sanitize("integer-divide-by-zero"))) {
+        env::CTranslatorScope scope;
+        const std::string text = "cleaned up on the way out";
+        volatile int n = static_cast<int>(text.size()) / g_zero;
+        (void)n;
+    });
     EXPECT_TRUE(problems[0].structured);
     EXPECT_TRUE(problems[0].text.contains(u"(Int Divide By Zero)"_qs));
     owner.ticker.Stop();
