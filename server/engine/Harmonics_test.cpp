@@ -143,6 +143,99 @@ TEST(Harmonics, NodalCorrections)
     EXPECT_NEAR(c[3].f, (t1 * t1 - 0.3333333333333333) / 0.5021, 1e-15);
 }
 
+// The mean longitudes and every row's f and u against values worked out from the published formulas by
+// tools/make_nodal_expectations.py (server/testdata/README.md). A row's f is the product of the basic
+// factors and its u the sum of the basic angles, as its nodal code counts them; the special rows have
+// their own.
+TEST(Harmonics, LongitudesAndNodalCorrectionsMatchTheFormulas)
+{
+    struct SGroup
+    {
+        double N = 0;
+        double p = 0;
+        std::array<SNodalCorrection, 8> basic{};
+        std::map<QString, SNodalCorrection> special;
+    };
+    std::vector<SGroup> groups;
+    int longitudes = 0;
+    const auto near = [](double actual, double expected)
+    { return std::fabs(actual - expected) <= 1e-9 * std::max(1.0, std::fabs(expected)); };
+    for (const QByteArray& raw :
+         zvtest::ReadSourceFile(QStringLiteral("server/testdata/nodal_expectations.csv")).split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u',');
+        if (f[0] == QStringLiteral("L"))
+        {
+            ASSERT_EQ(f.size(), 7) << line.toStdString();
+            const SMeanLongitudes l = MeanLongitudes(f[1].toInt());
+            const double actual[] = {l.h, l.s, l.p, l.N, l.p1};
+            for (int j = 0; j < 5; ++j)
+                EXPECT_PRED2(near, actual[j], f[2 + j].toDouble()) << line.toStdString() << " #" << j;
+            ++longitudes;
+            continue;
+        }
+        ASSERT_EQ(f.size(), 6) << line.toStdString();
+        const double N = f[1].toDouble();
+        const double p = f[2].toDouble();
+        if (groups.empty() || groups.back().N != N || groups.back().p != p)
+            groups.push_back({N, p, {}, {}});
+        const SNodalCorrection c{f[4].toDouble(), f[5].toDouble()};
+        if (f[0] == QStringLiteral("B"))
+            groups.back().basic.at(static_cast<std::size_t>(f[3].toInt() - 1)) = c;
+        else
+            groups.back().special[f[3]] = c;
+    }
+    EXPECT_EQ(longitudes, 5);
+    ASSERT_EQ(groups.size(), 3u);
+
+    const CHarmonics t;
+    std::array<int, 8> used{};
+    for (const SGroup& g : groups)
+    {
+        ASSERT_EQ(g.special.size(), 3u);
+        std::vector<SNodalCorrection> c;
+        t.ComputeNodalCorrections(c, g.p, g.N, t.GetRowCount());
+        std::map<int, QString> specialRows;
+        for (const auto& [name, rows] : {std::pair{QStringLiteral("Mm"), &t.GetMmRows()},
+                                         std::pair{QStringLiteral("Mf"), &t.GetMfRows()},
+                                         std::pair{QStringLiteral("M1"), &t.GetM1Rows()}})
+        {
+            EXPECT_FALSE(rows->empty()) << name.toStdString();
+            for (const std::int32_t k : *rows)
+                specialRows[k] = name;
+        }
+        for (int k = 0; k < t.GetRowCount(); ++k)
+        {
+            SNodalCorrection expected;
+            if (const auto it = specialRows.find(k); it != specialRows.end())
+            {
+                expected = g.special.at(it->second);
+            }
+            else
+            {
+                for (std::size_t i = 0; i < 8; ++i)
+                {
+                    const int m = t.GetNodalCode(k)[i];
+                    expected.u += m * g.basic[i].u;
+                    for (int j = std::abs(m); j > 0; --j)
+                        expected.f *= g.basic[i].f;
+                    used[i] += m != 0;
+                }
+            }
+            const auto row = static_cast<std::size_t>(k);
+            const std::string what = t.GetName(k).toStdString() + " N " + std::to_string(g.N);
+            EXPECT_PRED2(near, c[row].f, expected.f) << what;
+            EXPECT_PRED2(near, c[row].u, expected.u) << what;
+        }
+    }
+    // Each basic correction reaches some row.
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_GT(used[i], 0) << i + 1;
+}
+
 TEST(HarmonicsZv, TableByNumber)
 {
     const CHarmonicsZv t;
