@@ -569,12 +569,18 @@ bool CDateTime::IsDaylightTime(const CTimeZone& zone) const noexcept
         return false;
     int year = 0, month = 0, day = 0;
     CalendarFromDayNumber(m_days, year, month, day);
+    return IsInDaylightPeriod(zone.GetTransition(CTimeZone::DaylightPeriod, year, true),
+                              zone.GetTransition(CTimeZone::StandardPeriod, year, true));
+}
+
+bool CDateTime::IsInDaylightPeriod(const CDateTime& startOfDaylight,
+                                   const CDateTime& endOfDaylight) const noexcept
+{
     // Each change takes effect at its instant, as in the tz database, so that the first clock time after
     // a change converts back to that instant. The half millisecond absorbs the last-bit differences between
     // a change computed from the rule and the same instant computed from a local time.
-    const double start =
-        zone.GetTransition(CTimeZone::DaylightPeriod, year, true).GetValue() - HalfMillisecond;
-    const double end = zone.GetTransition(CTimeZone::StandardPeriod, year, true).GetValue() - HalfMillisecond;
+    const double start = startOfDaylight.m_days - HalfMillisecond;
+    const double end = endOfDaylight.m_days - HalfMillisecond;
     if (end > start)
         return start <= m_days && m_days < end;
     // Southern order: daylight time spans the turn of the year.

@@ -131,6 +131,11 @@ public:
     static CDateTime GetZoneTransition(int period, const CTimeZone& zone, int year) noexcept;
     CDateTime GetNextZoneTransition(int period, const CTimeZone& zone) const noexcept;
     bool IsDaylightTime(const CTimeZone& zone) const noexcept;
+    // Whether the instant falls in daylight time, given the year's start and end of it in UTC. Each change
+    // takes effect at its own instant (start <= value < end); when the end comes first in the year
+    // (southern zones) daylight time spans the turn of the year. Every reading of daylight time goes
+    // through here, so that all agree at the instants of the changes.
+    bool IsInDaylightPeriod(const CDateTime& startOfDaylight, const CDateTime& endOfDaylight) const noexcept;
     // The zone's period (0 standard, 1 daylight) of this instant in the mode.
     int GetZonePeriod(const CTimeZone& zone, int mode) const noexcept;
 

@@ -333,6 +333,16 @@ TEST(DateTime, DaylightTimeInASouthernZone)
     EXPECT_FALSE(Utc(2024, 4, 6, 16, 1).IsDaylightTime(zone));
     EXPECT_FALSE(Utc(2024, 10, 5, 15, 59).IsDaylightTime(zone));
     EXPECT_TRUE(Utc(2024, 10, 5, 16, 1).IsDaylightTime(zone));
+    // Each change takes effect at its instant here too.
+    const CDateTimeSpan ms(0, 0, 0, 0, 1);
+    const CDateTime end = CDateTime::GetZoneTransition(0, zone, 2024);
+    const CDateTime start = CDateTime::GetZoneTransition(1, zone, 2024);
+    EXPECT_NEAR(end.GetValue(), Day(2024, 4, 6) + 16 * Hour, 1e-9);
+    EXPECT_NEAR(start.GetValue(), Day(2024, 10, 5) + 16 * Hour, 1e-9);
+    EXPECT_TRUE(end.SubtractSpan(ms).IsDaylightTime(zone));
+    EXPECT_FALSE(end.IsDaylightTime(zone));
+    EXPECT_FALSE(start.SubtractSpan(ms).IsDaylightTime(zone));
+    EXPECT_TRUE(start.IsDaylightTime(zone));
 }
 
 TEST(DateTime, LocalToUtcFixedAndResolved)

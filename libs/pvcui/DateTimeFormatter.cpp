@@ -281,10 +281,8 @@ bool CDateTimeFormatter::FromParts(const CParts& parts, pvc::CDateTime& out) con
             pvc::CDateTime::GetZoneTransition(pvc::CTimeZone::DaylightPeriod, m_zone, year);
         const pvc::CDateTime end =
             pvc::CDateTime::GetZoneTransition(pvc::CTimeZone::StandardPeriod, m_zone, year);
-        const auto inDaylight = [&](const pvc::CDateTime& t)
-        { return end > begin ? begin < t && t <= end : t <= end || t > begin; };
-        const bool standardInDaylight = inDaylight(standard);
-        const bool daylightInDaylight = inDaylight(daylight);
+        const bool standardInDaylight = standard.IsInDaylightPeriod(begin, end);
+        const bool daylightInDaylight = daylight.IsInDaylightPeriod(begin, end);
         mode = !standardInDaylight && !daylightInDaylight ? pvc::CDateTime::StandardTime
                                                           : pvc::CDateTime::DaylightTime;
         unambiguous = standardInDaylight == daylightInDaylight;

@@ -297,6 +297,12 @@ TEST_F(DateTimeFormatterTest, DaylightSavingChoiceAndChanges)
         {10, 25, 2, 30, false, Local(2026, 10, 25, 0, 30)},
         {3, 29, 3, 0, true, Local(2026, 3, 29, 1, 0)},
         {10, 25, 3, 0, true, Local(2026, 10, 25, 2, 0)},
+        // Read as standard time, 02:00 is the instant of the spring change and the first skipped time;
+        // at the autumn change it is the first time that comes twice. The minute before is unique.
+        {3, 29, 2, 0, false, Local(2026, 3, 29, 0, 0)},
+        {3, 29, 1, 59, true, Local(2026, 3, 29, 0, 59)},
+        {10, 25, 2, 0, false, Local(2026, 10, 25, 0, 0)},
+        {10, 25, 1, 59, true, Local(2026, 10, 24, 23, 59)},
     };
     for (const auto& c : cases)
     {
