@@ -16,7 +16,7 @@ namespace
 {
 QString DecodeFile(const QByteArray& bytes)
 {
-    // Our own files are UTF-8; anything else is an older file in a code page or UTF-16.
+    // Our own files are UTF-8; anything else is an older file in a code page, or UTF-16 with its mark.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())

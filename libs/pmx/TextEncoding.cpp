@@ -25,29 +25,6 @@ QString DecodeUtf16(const unsigned char* bytes, qsizetype units, bool bigEndian)
     return text;
 }
 
-// Text without a mark is taken for UTF-16 when zero bytes fill the high halves of most of its 16-bit
-// units and never a low half: 8-bit text has no zero bytes (at most a terminating one), and decoding
-// UTF-16 as such would leave a zero after every letter.
-// 0: not UTF-16, 1: little-endian, 2: big-endian.
-int Utf16ByZeros(const unsigned char* bytes, qsizetype count)
-{
-    if (count < 2 || count % 2 != 0)
-        return 0;
-    qsizetype zeroEven = 0;
-    qsizetype zeroOdd = 0;
-    for (qsizetype i = 0; i < count; ++i)
-    {
-        if (bytes[i] == 0)
-            ++(i % 2 == 0 ? zeroEven : zeroOdd);
-    }
-    const qsizetype units = count / 2;
-    if (zeroEven == 0 && zeroOdd * 2 > units)
-        return 1;
-    if (zeroOdd == 0 && zeroEven * 2 > units)
-        return 2;
-    return 0;
-}
-
 bool LooksLikeUtf8(const unsigned char* bytes, qsizetype count)
 {
     qsizetype pending = 0;
@@ -226,15 +203,6 @@ QString DecodeText(const char* data, unsigned count)
         return DecodeUtf16(bytes + 2, size / 2 - 1, true);
     if (size > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return QString::fromUtf8(data + 3, size - 3); // the mark alone: nothing, not up to a zero byte
-    switch (Utf16ByZeros(bytes, size))
-    {
-    case 1:
-        return DecodeUtf16(bytes, size / 2, false);
-    case 2:
-        return DecodeUtf16(bytes, size / 2, true);
-    default:
-        break;
-    }
     if (!LooksLikeUtf8(bytes, size))
         return win::DecodeCp1252(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
     return QString::fromUtf8(data, size);

@@ -16,8 +16,8 @@ namespace pmx
 bool LooksLikeUtf8(const char* bytes, int count);
 
 // Decodes bytes of unknown encoding: a byte-order mark says UTF-16 (either order) or UTF-8; without
-// one, UTF-16 when zero bytes fill the high halves of most 16-bit units (and no low half), then UTF-8
-// when the bytes look like it, else the 8-bit code page (Windows-1252). No bytes give an empty text.
+// one, UTF-8 when the bytes look like it, else the 8-bit code page (Windows-1252), zero bytes included.
+// UTF-16 is never guessed without its mark. No bytes give an empty text.
 QString DecodeText(const char* bytes, unsigned count);
 
 // UTF-8 to wide text; a count of 0 means up to the terminating zero byte. Invalid sequences become

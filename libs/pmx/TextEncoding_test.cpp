@@ -58,9 +58,12 @@ TEST(DecodeText, MarksAndPlainBytes)
         {QByteArray("caf\xC3\xA9"), u"caf\u00E9"_s}, // one good sequence, no error: UTF-8
         {QByteArray("caf\xE9"), u"caf\u00E9"_s},     // an open sequence at the end: the code page
         {QByteArray("\x80\x9F\xA0"), u"\u20AC\u0178\u00A0"_s},
-        {QByteArray("abc\0", 4), QString::fromUtf16(u"abc\0", 4)}, // a terminating zero is no sign of UTF-16
-        {QByteArray("a\0b\0c\0", 6), u"abc"_s},                    // zeros in the high halves: UTF-16
-        {QByteArray("\0a\0b\0c", 6), u"abc"_s},
+        // Without a mark, zero bytes are no sign of UTF-16: they stay, through the code page.
+        {QByteArray("abc\0", 4), QString::fromUtf16(u"abc\0", 4)},
+        {QByteArray("\x41\0", 2), QString::fromUtf16(u"A\0", 2)},
+        {QByteArray("a\0b\0c\0", 6), QString::fromUtf16(u"a\0b\0c\0", 6)},
+        {QByteArray("\0a\0b\0", 5), QString::fromUtf16(u"\0a\0b\0", 5)},
+        {QByteArray("\xE9\0t\xE9\0", 5), QString::fromUtf16(u"\u00E9\0t\u00E9\0", 5)},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(Decode(bytes), text) << bytes.toHex().toStdString();
@@ -168,9 +171,14 @@ TEST_F(EncodingSamples, DecodeEveryForm)
 {
     const QString wide = QString::fromUtf8(Sample("wide.utf8"));
     ASSERT_FALSE(wide.isEmpty());
-    for (const char* name : {"wide.utf8", "wide-bom.utf8", "wide-le.utf16", "wide-be.utf16",
-                             "wide-le-bom.utf16", "wide-be-bom.utf16"})
+    for (const char* name : {"wide.utf8", "wide-bom.utf8", "wide-le-bom.utf16", "wide-be-bom.utf16"})
         EXPECT_EQ(Decode(Sample(name)), wide) << name;
+    // Without its mark UTF-16 is not guessed: each byte is a character of the code page.
+    for (const char* name : {"wide-le.utf16", "wide-be.utf16"})
+    {
+        const QByteArray bytes = Sample(name);
+        EXPECT_EQ(Decode(bytes).size(), bytes.size()) << name;
+    }
 
     const QByteArray latin = Sample("latin.cp1252");
     EXPECT_FALSE(LooksLikeUtf8(latin));
