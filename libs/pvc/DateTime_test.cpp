@@ -539,6 +539,10 @@ TEST(DateTime, StreamFormatters)
     std::wostringstream dated;
     dated << CDateTime::CIosFormatter::Set(CDateTime::CFmtDate(Sydney())) << value;
     EXPECT_EQ(dated.str(), L"18/07/2024");
+    // The date is read with daylight saving where it applies: 23:30 UTC is already the next day in BST.
+    std::wostringstream summer;
+    summer << CDateTime::CIosFormatter::Set(CDateTime::CFmtDate(London())) << Utc(2024, 7, 1, 23, 30);
+    EXPECT_EQ(summer.str(), L"02/07/2024");
 
     // A copied format shares the formatter; each stream's slot is its own.
     auto copy = std::make_unique<std::wostringstream>();
