@@ -229,6 +229,8 @@ TEST(DateTime, CalendarGettersInAZone)
     EXPECT_EQ(value.GetDaysInMonth(Utc(), Automatic), 29);
     EXPECT_EQ(value.GetDaysInYear(Sydney()), 366);
     EXPECT_EQ(Utc(2023, 12, 31, 14, 30).GetDaysInYear(Sydney()), 366); // already 2024 locally
+    // The year is taken in standard time: 00:30 AEDT on 1 January is still 2023 in AEST.
+    EXPECT_EQ(Utc(2023, 12, 31, 13, 30).GetDaysInYear(Sydney()), 365);
     EXPECT_EQ(value.GetMonth(Sydney(), Automatic), 3);
     EXPECT_EQ(value.GetHour(Sydney(), Standard), 9);
     EXPECT_EQ(value.GetMinute(Sydney(), Automatic), 30);
@@ -525,8 +527,12 @@ TEST(DateTime, LocalDaysBetweenAndSameLocalDay)
     EXPECT_FALSE(a.IsSameLocalDay(b, zone));
     EXPECT_TRUE(a.IsSameLocalDay(b, Utc()));
     EXPECT_FALSE(a.IsSameLocalDay(CDateTime(), Utc()));
-    // Two instants 2 days apart are never the same day, whatever the zone.
+    // Two instants 2 days apart are never the same day, whatever the zone: not even far beyond the
+    // calendar, where every instant reads as the same last day.
     EXPECT_FALSE(a.IsSameLocalDay(a.AddSpan(CDateTimeSpan(2)), Utc()));
+    const CDateTime far(1e12);
+    EXPECT_EQ(far.GetDay(Utc(), Automatic), far.AddSpan(CDateTimeSpan(2)).GetDay(Utc(), Automatic));
+    EXPECT_FALSE(far.IsSameLocalDay(far.AddSpan(CDateTimeSpan(2)), Utc()));
 }
 
 TEST(DateTime, StreamFormatters)
