@@ -64,6 +64,7 @@ TEST(DateTimeSpanFormatter, WorkedExamples)
         {false, 2, Hms(1, 45, 0), u"01:00"},
         {false, 0, Hms(1, 45, 0), u"01:45"},
         {false, 8, Seconds(90.4), u"90"},
+        {false, 8, Seconds(90.6), u"91"}, // total seconds round, where the clock parts are cut
         {false, 9, Seconds(90.46), u"90.5"},
         {false, 9, Seconds(90.0), u"90"},
         {false, 10, Seconds(1.234), u"1.23"},
