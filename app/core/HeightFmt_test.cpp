@@ -51,6 +51,10 @@ TEST_F(HeightFmtTest, HeightsAndDepthsAreCutToTheShownResolution)
         {"height", Make<hv::CHeightFmt>(1), -0.01, u"-0.1 m", u"-0.1 ft"},
         {"height", Make<hv::CHeightFmt>(1), 0, u"0.0 m", u"0.0 ft"},
         {"height", Make<hv::CHeightFmt>(1), -0.0, u"0.0 m", u"0.0 ft"},
+        // A value that shows as 0 has no sign, however it was reached.
+        {"height", Make<hv::CHeightFmt>(1), -1e-10, u"0.0 m", u"0.0 ft"},
+        {"difference", Make<hv::CSignedHeightFmt>(1), -1e-10, u"0.0 m", u"0.0 ft"},
+        {"depth", Make<hv::CDepthFmt>(1), -1e-10, u"0.0 m", u"0.0 ft"},
         {"height", Make<hv::CHeightFmt>(1), 12345.67, u"12,345.0 m", u"40,504.0 ft"},
         {"no units", Make<hv::CHeightFmt_NoUnits>(1), 1.57, u"1.5", u"5.1"},
         {"no units", Make<hv::CHeightFmt_NoUnits>(1), -0.34, u"-0.4", u"-1.2"},
