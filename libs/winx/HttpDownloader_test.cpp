@@ -112,6 +112,20 @@ TEST_F(HttpDownloaderTest, ResumesAPartialFile)
     EXPECT_FALSE(received[0].Has("If-Range"));
 }
 
+// A count asks for that many bytes after those already present; only a file of exactly that size is
+// already downloaded, not a longer one.
+TEST_F(HttpDownloaderTest, ACountOfBytesFollowsThePartAlreadyPresent)
+{
+    SServedFile served{Notices('f'), "\"v1\""};
+    Write(Path(), served.content.left(500));
+    CTestHttpServer server([&](const SReceivedRequest& r, int) { return Serve(r, served); });
+    EXPECT_TRUE(Downloader(server)->DownloadFile(Path(), 120).IsOk());
+    EXPECT_EQ(Read(Path()), served.content.left(620));
+    const auto received = server.Requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Header("Range"), "bytes=500-619");
+}
+
 TEST_F(HttpDownloaderTest, FirstBytesThenTheRest)
 {
     SServedFile served{Notices('c'), "\"v1\"", true, true, true};
