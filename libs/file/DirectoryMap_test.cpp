@@ -145,6 +145,10 @@ TEST_F(DirectoryMap, StoringFollowsTheKind)
     EXPECT_EQ(map.FindExtension(u".abc"_s), 0);
     EXPECT_EQ(map.FindExtension(u"abc"_s), 0);
     EXPECT_EQ(map.FindExtension(u"ABC"_s), -1);
+    // "file" in any letter case stands for the default's own extension.
+    map.Register(7, u"file"_s, u"Tables"_s, u"Tables"_s, QString(), Path(u"docs/Table1.zlvTable"_s), 1);
+    EXPECT_EQ(map.FindExtension(u"zlvTable"_s), 7);
+    EXPECT_EQ(map.FindExtension(u"file"_s), -1);
     map.SetFolderByExtension(u"abc"_s, Path(u"docs/new.abc"_s));
     EXPECT_EQ(map.GetFolderByExtension(u".abc"_s).AsString(), Path(u"docs/"_s));
     map.SetFolderByExtension(u"xyz"_s, Path(u"nowhere"_s)); // unknown: nothing
@@ -174,12 +178,27 @@ TEST_F(DirectoryMap, NumberedFileNames)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 0, QString()), Path(u"docs/Filter3.zlvFilter"_s));
+    // A folder that exists is kept, whatever fallback is offered.
+    ASSERT_TRUE(QDir().mkpath(Path(u"other"_s)));
+    EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 0, Path(u"other"_s)), Path(u"docs/Filter3.zlvFilter"_s));
 
     // A missing folder gives way to the fallback.
     map.SetFolder(0, Path(u"gone/"_s));
     EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 0, Path(u"docs"_s)), Path(u"docs/Filter3.zlvFilter"_s));
     EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 0, QString()), Path(u"gone/Filter1.zlvFilter"_s));
     EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 4, QString()), QString());
+
+    // Numbers go up to 999 and no further.
+    map.SetFolder(0, Path(u"docs/"_s));
+    for (int n = 3; n <= 998; ++n)
+    {
+        QFile file(Path(u"docs/Filter%1.zlvFilter"_s.arg(n)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 0, QString()), Path(u"docs/Filter999.zlvFilter"_s));
+    QFile last(Path(u"docs/Filter999.zlvFilter"_s));
+    ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+    EXPECT_EQ(map.GetNewFileName(u"Filter"_s, 0, QString()), QString());
 }
 
 TEST(DirectorySaver, RestoresTheCurrentDirectory)
