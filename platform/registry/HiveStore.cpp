@@ -1,12 +1,12 @@
 #include "registry/HiveStore.h"
 
+#include "win/AtomicFile.h"
 #include "win/LastError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -377,18 +377,16 @@ DWORD CHiveStore::Modify(const std::function<DWORD(SHiveKey& root, bool& changed
 DWORD CHiveStore::Save()
 {
     const QByteArray bytes = SerializeHive(m_root, RootName());
-    QSaveFile file(m_path);
-    bool ok = file.open(QIODevice::WriteOnly);
     // A new user hive is private to its user, as the user's part of the registry is; a replaced hive
     // keeps the permissions it had.
-    if (ok && m_hive == EHive::User && !m_identity.exists)
-        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!ok || file.write(bytes) != bytes.size() || !file.commit())
+    int error = 0;
+    if (!win::WriteFileAtomically(m_path, bytes, &error, m_hive == EHive::User ? 0600 : 0666))
     {
-        const QFileDevice::FileError error = file.error();
-        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.errorString()));
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, qt_error_string(error)));
         m_valid = false;
-        return error == QFileDevice::PermissionsError ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
+        // The system's own code where there is one (a full disk is ERROR_DISK_FULL), else a failed write.
+        const DWORD code = error == EIO ? ERROR_WRITE_FAULT : win::Win32ErrorFromErrno(error);
+        return code == ERROR_INVALID_FUNCTION ? ERROR_CANTWRITE : code;
     }
     SIdentity identity;
     StatFile(&identity);

@@ -1,5 +1,8 @@
 #include "registry/Registry.h"
 
+#include "testing/SmallFileSystem.h"
+#include "win/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +48,41 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+int FullDisk(win::EAtomicWriteStep step, const QString&)
+{
+    return step == win::EAtomicWriteStep::Written ? ENOSPC : 0;
+}
+
+int KillAtRename(win::EAtomicWriteStep step, const QString&)
+{
+    if (step == win::EAtomicWriteStep::BeforeRename)
+        ::raise(SIGKILL);
+    return 0;
+}
+
+// Writes values 0 to count - 1 under Software\Kept.
+void WriteValues(int count)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(SetDword(key, u"v%1"_s.arg(i), static_cast<DWORD>(i)), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void ExpectValues(int count)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    for (int i = 0; i < count; ++i)
+    {
+        DWORD value = 0;
+        EXPECT_EQ(QueryDword(key, u"v%1"_s.arg(i), &value), ERROR_SUCCESS) << i;
+        EXPECT_EQ(value, static_cast<DWORD>(i));
+    }
+    RegCloseKey(key);
+}
+
 class RegistryFiles : public ::testing::Test
 {
 protected:
@@ -55,6 +95,7 @@ protected:
     }
     void TearDown() override
     {
+        win::SetAtomicWriteFaultHook(nullptr);
         ResetForTests();
         qunsetenv("PELLMARK_REGISTRY_DIR");
         qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
@@ -254,3 +295,77 @@ TEST_F(RegistryFiles, HivesFollowTheFolderSetting)
     EXPECT_EQ(ReadFile(blocked), QByteArray("a file where the folder should be"));
 }
 } // namespace
+
+TEST_F(RegistryFiles, AWriteThatCannotReachTheDiskFailsWithTheReasonAndKeepsEveryValue)
+{
+    WriteValues(20);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QByteArray before = ReadFile(hive);
+    win::SetAtomicWriteFaultHook(&FullDisk);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"Lost"_s, 1), ERROR_DISK_FULL);
+    RegCloseKey(key);
+    EXPECT_TRUE(LastHiveProblem().contains(u"No space left on device"_s)) << LastHiveProblem().toStdString();
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+    ExpectValues(20);
+}
+
+TEST_F(RegistryFiles, AWriterKilledAtTheRenameLeavesTheHiveAndTheNextWriterClearsItsFile)
+{
+    WriteValues(5);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QByteArray before = ReadFile(hive);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        win::SetAtomicWriteFaultHook(&KillAtRename);
+        WriteValues(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ReadFile(hive), before);
+    const QStringList files = QDir(m_folder.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    EXPECT_TRUE(win::IsTemporaryFileName(files.at(2), u"HKEY_CURRENT_USER.reg"_s));
+
+    ResetForTests();
+    ExpectValues(5);
+    WriteValues(7);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+    ExpectValues(7);
+}
+
+TEST_F(RegistryFiles, FullDiskNeedsMount)
+{
+    zvtest::CSmallFileSystem fs;
+    ZV_SKIP_UNLESS_MOUNTED(fs);
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(fs.Path()));
+    ResetForTests();
+    // Smaller than one buffered write: the size that was installed truncated.
+    WriteValues(40);
+    const QString hive = fs.Path(u"HKEY_CURRENT_USER.reg"_s);
+    const QByteArray before = ReadFile(hive);
+    ASSERT_LT(before.size(), 16 * 1024);
+    fs.Fill();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"Lost"_s, 1), ERROR_DISK_FULL);
+    RegCloseKey(key);
+    EXPECT_TRUE(LastHiveProblem().contains(u"No space left on device"_s)) << LastHiveProblem().toStdString();
+    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(QDir(fs.Path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s, u"filler"_s}));
+    ResetForTests();
+    ExpectValues(40);
+    ResetForTests();
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+}
