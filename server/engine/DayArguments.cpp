@@ -12,6 +12,12 @@ bool CDayArguments::Holds(std::size_t entry, std::int32_t day, int n) const
     return m_entries[entry].day == day && m_entries[entry].arguments.size() == static_cast<std::size_t>(n);
 }
 
+void CDayArguments::UseRows(std::vector<std::int32_t> rows)
+{
+    m_rows = std::move(rows);
+    m_entries = {};
+}
+
 void CDayArguments::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table,
                            int n, double& fraction)
 {
@@ -26,6 +32,9 @@ void CDayArguments::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zon
         return;
     SEntry& entry = m_entries[other];
     entry.day = d;
-    table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n);
+    if (m_rows.empty())
+        table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n);
+    else
+        table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n, m_rows);
 }
 } // namespace tide

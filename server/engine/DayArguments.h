@@ -23,6 +23,8 @@ public:
     // entry holds that day; fraction receives the time of day as a fraction of the day.
     void Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table, int n,
                 double& fraction);
+    // From now on only these rows are computed (V of the others is 0); empty computes every row below n.
+    void UseRows(std::vector<std::int32_t> rows);
 
     // V (degrees) of the current entry, one per row.
     const std::vector<double>& GetArguments() const { return m_entries[m_current].arguments; }
@@ -40,5 +42,6 @@ private:
 
     std::size_t m_current = 0;
     std::array<SEntry, 2> m_entries;
+    std::vector<std::int32_t> m_rows;
 };
 } // namespace tide

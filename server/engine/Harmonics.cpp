@@ -253,6 +253,14 @@ double Atan2(double y, double x)
 {
     return std::atan2(y, x) / kRadiansPerDegree;
 }
+
+double Argument(const std::array<std::int8_t, 7>& D, const std::array<double, 7>& A)
+{
+    double v = 0.0;
+    for (std::size_t j = 0; j < 7; ++j)
+        v += D[j] * A[j];
+    return v;
+}
 } // namespace
 
 int CHarmonics::CodeLetterValue(char letter)
@@ -282,6 +290,12 @@ CHarmonics::CHarmonics()
     FindRowsByCode(m_mmRows, "ZAZYZZZ", kRows, m_rowCount);
     FindRowsByCode(m_mfRows, "ZBZZZZZ", kRows, m_rowCount);
     FindRowsByCode(m_m1Rows, "AZZZZZA", kRows, m_rowCount);
+    // In this order, so that a row of two lists takes the later one's formula.
+    for (const auto& [list, kind] : {std::pair{&m_mmRows, 1}, std::pair{&m_mfRows, 2}, std::pair{&m_m1Rows, 3}})
+    {
+        for (const std::int32_t row : *list)
+            m_nodalKind[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(kind);
+    }
 
     m_speeds.resize(static_cast<std::size_t>(m_rowCount));
     for (int row = 0; row < m_rowCount; ++row)
@@ -316,16 +330,31 @@ void CHarmonics::ComputeArguments(std::vector<double>& V, const std::array<doubl
     // Rows past the table (a record naming a row that does not exist) keep V = 0.
     const int rows = std::min(n, m_rowCount);
     for (int k = 0; k < rows; ++k)
+        V[static_cast<std::size_t>(k)] = Argument(m_doodson[static_cast<std::size_t>(k)], A);
+}
+
+void CHarmonics::ComputeArguments(std::vector<double>& V, const std::array<double, 7>& A, int n,
+                                  std::span<const std::int32_t> rows) const
+{
+    V.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    const int limit = std::min(n, m_rowCount);
+    for (const std::int32_t k : rows)
     {
-        const auto& D = m_doodson[static_cast<std::size_t>(k)];
-        double v = 0.0;
-        for (std::size_t j = 0; j < 7; ++j)
-            v += D[j] * A[j];
-        V[static_cast<std::size_t>(k)] = v;
+        if (k >= 0 && k < limit)
+            V[static_cast<std::size_t>(k)] = Argument(m_doodson[static_cast<std::size_t>(k)], A);
     }
 }
 
 void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n) const
+{
+    std::vector<std::int32_t> all(static_cast<std::size_t>(std::clamp(n, 0, m_rowCount)));
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = static_cast<std::int32_t>(k);
+    ComputeNodalCorrections(out, p, N, n, all);
+}
+
+void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n,
+                                         std::span<const std::int32_t> rows) const
 {
     out.assign(static_cast<std::size_t>(std::max(n, 0)), SNodalCorrection{});
 
@@ -349,40 +378,40 @@ void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, dou
     basis[7] = {1.0246 + 0.2863 * Cos(N) + 0.0083 * Cos(2 * N) - 0.0015 * Cos(3 * N),
                 -17.74 * Sin(N) + 0.68 * Sin(2 * N) - 0.04 * Sin(3 * N)};
 
-    const int rows = std::min(n, m_rowCount);
-    for (int k = 0; k < rows; ++k)
+    const int limit = std::min(n, m_rowCount);
+    for (const std::int32_t k : rows)
     {
-        const auto& c = m_nodal[static_cast<std::size_t>(k)];
+        if (k < 0 || k >= limit)
+            continue;
         SNodalCorrection& r = out[static_cast<std::size_t>(k)];
-        for (std::size_t i = 0; i < 8; ++i)
+        switch (m_nodalKind[static_cast<std::size_t>(k)])
         {
-            r.u += c[i] * basis[i].u;
-            for (int m = std::abs(c[i]); m > 0; --m)
-                r.f *= basis[i].f;
-        }
-    }
-
-    for (const std::int32_t k : m_mmRows)
-    {
-        if (k < n)
+        case 1:
         {
             const double t = 0.9137 - 0.03569 * Cos(N);
-            out[static_cast<std::size_t>(k)] = {(t * t - 0.3333333333333333) / 0.5021, 0.0};
+            r = {(t * t - 0.3333333333333333) / 0.5021, 0.0};
+            break;
         }
-    }
-    for (const std::int32_t k : m_mfRows)
-    {
-        if (k < n)
-            out[static_cast<std::size_t>(k)] = {1.043 + 0.414 * Cos(N),
-                                                -23.7 * Sin(N) + 2.7 * Sin(2 * N) - 0.4 * Sin(3 * N)};
-    }
-    for (const std::int32_t k : m_m1Rows)
-    {
-        if (k < n)
+        case 2:
+            r = {1.043 + 0.414 * Cos(N), -23.7 * Sin(N) + 2.7 * Sin(2 * N) - 0.4 * Sin(3 * N)};
+            break;
+        case 3:
         {
             const double am = 2 * Cos(p) + 0.4 * Cos(p - N);
             const double bm = Sin(p) + 0.2 * Sin(p - N);
-            out[static_cast<std::size_t>(k)] = {std::sqrt(am * am + bm * bm), Atan2(bm, am)};
+            r = {std::sqrt(am * am + bm * bm), Atan2(bm, am)};
+            break;
+        }
+        default:
+        {
+            const auto& c = m_nodal[static_cast<std::size_t>(k)];
+            for (std::size_t i = 0; i < 8; ++i)
+            {
+                r.u += c[i] * basis[i].u;
+                for (int m = std::abs(c[i]); m > 0; --m)
+                    r.f *= basis[i].f;
+            }
+        }
         }
     }
 }

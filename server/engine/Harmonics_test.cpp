@@ -143,6 +143,30 @@ TEST(Harmonics, NodalCorrections)
     EXPECT_NEAR(c[3].f, (t1 * t1 - 0.3333333333333333) / 0.5021, 1e-15);
 }
 
+// A predictor's caches compute only the rows its lists name: those rows come out exactly as in the full
+// computation (special rows included), the others as no row at all.
+TEST(Harmonics, ListedRowsOnly)
+{
+    const CHarmonics t;
+    const std::array<double, 7> A = ArgumentVector(MeanLongitudes(740000));
+    const std::vector<std::int32_t> rows{3, 5, 14, 19, 51, 57, 200, 240};
+    std::vector<double> allV, V;
+    t.ComputeArguments(allV, A, 230);
+    t.ComputeArguments(V, A, 230, rows);
+    std::vector<SNodalCorrection> all, c;
+    t.ComputeNodalCorrections(all, 45.0, 123.0, 230);
+    t.ComputeNodalCorrections(c, 45.0, 123.0, 230, rows);
+    ASSERT_EQ(V.size(), 230u);
+    ASSERT_EQ(c.size(), 230u);
+    for (std::size_t k = 0; k < 230; ++k)
+    {
+        const bool listed = std::find(rows.begin(), rows.end(), static_cast<std::int32_t>(k)) != rows.end();
+        EXPECT_EQ(V[k], listed ? allV[k] : 0.0) << k;
+        EXPECT_EQ(c[k].f, listed ? all[k].f : 1.0) << k;
+        EXPECT_EQ(c[k].u, listed ? all[k].u : 0.0) << k;
+    }
+}
+
 // The mean longitudes and every row's f and u against values worked out from the published formulas by
 // tools/make_nodal_expectations.py (server/testdata/README.md). A row's f is the product of the basic
 // factors and its u the sum of the basic angles, as its nodal code counts them; the special rows have

@@ -13,6 +13,12 @@ bool CNodalCorrections::Holds(std::size_t entry, std::int32_t day, int n) const
     return day >= e.first && day <= e.last && e.corrections.size() == static_cast<std::size_t>(n);
 }
 
+void CNodalCorrections::UseRows(std::vector<std::int32_t> rows)
+{
+    m_rows = std::move(rows);
+    m_entries = {};
+}
+
 void CNodalCorrections::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone,
                                const CHarmonics& table, int n)
 {
@@ -45,6 +51,9 @@ void CNodalCorrections::Update(const pvc::CDateTime& time, const pvc::CTimeZone&
         entry.last = e + time.GetDaysInYear(zone);
     }
     const SMeanLongitudes l = MeanLongitudes(entry.first);
-    table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n);
+    if (m_rows.empty())
+        table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n);
+    else
+        table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n, m_rows);
 }
 } // namespace tide

@@ -23,6 +23,9 @@ public:
     // rows 0 to n - 1 at the block's first day when neither entry holds it. Blocks start on 1 January (to
     // the 9th) and then every ten days of the local year; the last runs from day 360 to the year's end.
     void Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table, int n);
+    // From now on only these rows are computed (the others get f = 1, u = 0); empty computes every row
+    // below n.
+    void UseRows(std::vector<std::int32_t> rows);
 
     const std::vector<SNodalCorrection>& GetCorrections() const { return m_entries[m_current].corrections; }
     // Argument days of the current block (an empty range before the first update).
@@ -41,5 +44,6 @@ private:
 
     std::size_t m_current = 0;
     std::array<SEntry, 2> m_entries;
+    std::vector<std::int32_t> m_rows;
 };
 } // namespace tide

@@ -148,6 +148,12 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
     }
 
     m_constituentCount = CountConstituentRows(*m_table, {&m_mainList, &m_secondList});
+    const std::vector<std::int32_t> rows = UsedConstituentRows({&m_mainList, &m_secondList});
+    m_dayArguments.UseRows(rows);
+    m_nodal.UseRows(rows);
+    m_rowUsed.assign(static_cast<std::size_t>(m_constituentCount), 0);
+    for (const std::int32_t row : rows)
+        m_rowUsed[static_cast<std::size_t>(row)] = 1;
     m_springsAndNeaps = CSpringNeapList(pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings)));
 }
 
@@ -176,14 +182,29 @@ double CPortHarmonicPredictor::SumOther(const std::vector<SConstituentTerm>& lis
     const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
     double sum = 0.0;
     double bend = 0.0;
+    std::vector<double> otherV;
+    std::vector<SNodalCorrection> otherCorrections;
     for (const SConstituentTerm& term : list)
     {
         if (term.number < 0 || term.number >= m_constituentCount)
             continue;
         const auto k = static_cast<std::size_t>(term.number);
+        const double* v = &V[k];
+        const SNodalCorrection* c = &corrections[k];
+        if (!m_rowUsed[k])
+        {
+            // The caches hold only the station's own rows: work this one out for the same day and block.
+            const std::int32_t row[] = {term.number};
+            m_table->ComputeArguments(otherV, ArgumentVector(MeanLongitudes(m_dayArguments.GetDay())),
+                                      m_constituentCount, row);
+            const SMeanLongitudes l = MeanLongitudes(m_nodal.GetFirstDay());
+            m_table->ComputeNodalCorrections(otherCorrections, l.p, l.N, m_constituentCount, row);
+            v = &otherV[k];
+            c = &otherCorrections[k];
+        }
         const double w = m_table->GetSpeed(term.number);
-        const double theta = (V[k] + corrections[k].u - term.phase + w * t) * kRadiansPerDegree;
-        const double a = corrections[k].f * term.amplitude;
+        const double theta = (*v + c->u - term.phase + w * t) * kRadiansPerDegree;
+        const double a = c->f * term.amplitude;
         if (rate)
         {
             sum += a * w * std::sin(theta);

@@ -142,6 +142,8 @@ private:
     std::vector<SConstituentTerm> m_mainList;
     std::vector<SConstituentTerm> m_secondList;
     std::int32_t m_constituentCount = 0;
+    // Per row below m_constituentCount: whether the lists name it, so the caches hold it.
+    std::vector<char> m_rowUsed;
     SFilterSettings m_filter;
     std::uint8_t m_daysToSprings = 2;
     bool m_levelsAvailable = false;

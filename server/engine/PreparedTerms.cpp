@@ -29,6 +29,19 @@ std::int32_t CountConstituentRows(const CHarmonics& table,
     return largest + 1;
 }
 
+std::vector<std::int32_t> UsedConstituentRows(std::initializer_list<const std::vector<SConstituentTerm>*> lists)
+{
+    std::vector<std::int32_t> rows;
+    for (const auto* list : lists)
+    {
+        for (const SConstituentTerm& term : *list)
+            rows.push_back(term.number);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 void SPreparedTerms::Refill(const std::vector<SConstituentTerm>& list, const CHarmonics& table,
                             const CDayArguments& arguments, const CNodalCorrections& nodal)
 {

@@ -19,6 +19,9 @@ namespace tide
 std::int32_t CountConstituentRows(const CHarmonics& table,
                                   std::initializer_list<const std::vector<SConstituentTerm>*> lists);
 
+// The rows the lists name, in ascending order, each once: all the caches need to compute.
+std::vector<std::int32_t> UsedConstituentRows(std::initializer_list<const std::vector<SConstituentTerm>*> lists);
+
 // The terms of one list prepared for the day of the latest evaluation.
 struct SPreparedTerms
 {

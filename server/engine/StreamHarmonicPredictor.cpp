@@ -109,6 +109,9 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
     }
 
     m_constituentCount = CountConstituentRows(*m_table, {&m_firstList, &m_secondList});
+    const std::vector<std::int32_t> rows = UsedConstituentRows({&m_firstList, &m_secondList});
+    m_dayArguments.UseRows(rows);
+    m_nodal.UseRows(rows);
 }
 
 double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const
