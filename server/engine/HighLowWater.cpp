@@ -179,7 +179,13 @@ void CPortHarmonicPredictor::Scan(std::vector<SEvent>& events, double from, doub
         kMillisecond;
     if (!(std::fabs(D0 - from) <= 2.0))
         return;
-    auto R = [&](double x) { return GetRateOfChange(pvc::CDateTime(x), list); };
+    // The list is one of ours: its terms are prepared once per day of the scan.
+    auto R = [&](double x)
+    {
+        double t = 0.0;
+        const CHarmonicTerms& terms = TermsAt(pvc::CDateTime(x).GetValue(), list, t);
+        return terms.SumRate(t);
+    };
 
     double o = D0;
     double dayEnd = D0 + 1.0;

@@ -147,6 +147,7 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
             ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
+    m_standardBias = StandardBias(m_zone);
     m_constituentCount = CountConstituentRows(*m_table, {&m_mainList, &m_secondList});
     const std::vector<std::int32_t> rows = UsedConstituentRows({&m_mainList, &m_secondList});
     m_dayArguments.UseRows(rows);
@@ -173,6 +174,21 @@ const CHarmonicTerms* CPortHarmonicPredictor::Terms(const std::vector<SConstitue
     if (index > 1)
         return nullptr;
     return &m_prepared[index].Get(list, *m_table, m_dayArguments, m_nodal);
+}
+
+const CHarmonicTerms& CPortHarmonicPredictor::TermsAt(double time, const std::vector<SConstituentTerm>& list,
+                                                      double& minutes) const
+{
+    const SPreparedTerms& prepared = m_prepared[&list == &m_mainList ? 0 : 1];
+    const double x = ArgumentDayCount(time, m_standardBias);
+    if (x >= prepared.day && x < prepared.day + 1.0)
+    {
+        minutes = HasArgumentDay(time, m_standardBias) ? (x - prepared.day) * 24 * 60
+                                                        : std::numeric_limits<double>::quiet_NaN();
+        return prepared.terms;
+    }
+    minutes = Prepare(pvc::CDateTime(time));
+    return *Terms(list);
 }
 
 double CPortHarmonicPredictor::SumOther(const std::vector<SConstituentTerm>& list, double t, bool rate,
