@@ -276,14 +276,14 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
                                         std::span<double> heights) const
 {
     // Runs of times on one standard-time day share their prepared terms; the minutes of each time are
-    // taken exactly as GetHeight takes them.
+    // taken exactly as GetHeight takes them, and a time stays in the run while it lies within the run's day.
     constexpr std::size_t kRun = 256;
     std::array<double, kRun> minutes;
     const double first = start.GetValue();
     const double increment = step.GetValue();
     const double level = Metres(m_meanSeaLevel);
     const CHarmonicTerms* terms = nullptr;
-    std::int32_t day = 0;
+    double day = 0.0;
     std::size_t runStart = 0;
     std::size_t runLength = 0;
     auto flush = [&]()
@@ -296,22 +296,22 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
     };
     for (std::size_t j = 0; j < heights.size(); ++j)
     {
-        const pvc::CDateTime time(first + static_cast<double>(j) * increment);
-        const double x = ArgumentDayCount(time, m_zone);
-        const std::int32_t d = ArgumentDay(x);
-        if (terms == nullptr || d != day || runLength == kRun)
+        const double time = pvc::CDateTime(first + static_cast<double>(j) * increment).GetValue();
+        const double x = ArgumentDayCount(time, m_standardBias);
+        const bool sameDay = terms != nullptr && x >= day && x < day + 1.0;
+        if (!sameDay || runLength == kRun)
         {
             if (runLength > 0)
                 flush();
-            if (terms == nullptr || d != day)
+            if (!sameDay)
             {
-                Prepare(time);
+                Prepare(pvc::CDateTime(time));
                 terms = Terms(m_mainList);
-                day = d;
+                day = m_dayArguments.GetDay();
             }
         }
-        minutes[runLength++] =
-            HasArgumentDay(time, m_zone) ? (x - d) * 24 * 60 : std::numeric_limits<double>::quiet_NaN();
+        minutes[runLength++] = HasArgumentDay(time, m_standardBias) ? (x - day) * 24 * 60
+                                                                    : std::numeric_limits<double>::quiet_NaN();
     }
     if (runLength > 0)
         flush();
