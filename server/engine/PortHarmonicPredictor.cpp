@@ -55,8 +55,8 @@ CPortHarmonicPredictor::CPortHarmonicPredictor(const char* record, std::shared_p
 
     ReadRecord(record != nullptr ? record : "");
 
-    m_prepared[0].terms.Resize(m_mainList.size());
-    m_prepared[1].terms.Resize(m_secondList.size());
+    m_prepared[0].Resize(m_mainList.size());
+    m_prepared[1].Resize(m_secondList.size());
 }
 
 void CPortHarmonicPredictor::ReadRecord(const char* record)
@@ -179,7 +179,7 @@ const CHarmonicTerms* CPortHarmonicPredictor::Terms(const std::vector<SConstitue
 const CHarmonicTerms& CPortHarmonicPredictor::TermsAt(double time, const std::vector<SConstituentTerm>& list,
                                                       double& minutes) const
 {
-    const SPreparedTerms& prepared = m_prepared[&list == &m_mainList ? 0 : 1];
+    const CPreparedTerms::SEntry& prepared = m_prepared[&list == &m_mainList ? 0 : 1].Current();
     const double x = ArgumentDayCount(time, m_standardBias);
     if (x >= prepared.day && x < prepared.day + 1.0)
     {

@@ -164,6 +164,6 @@ private:
     mutable CDayArguments m_dayArguments;
     mutable CSpringNeapList m_springsAndNeaps;
     mutable CEventCache m_events;
-    mutable std::array<SPreparedTerms, 2> m_prepared;
+    mutable std::array<CPreparedTerms, 2> m_prepared;
 };
 } // namespace tide

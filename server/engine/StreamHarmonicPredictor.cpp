@@ -45,8 +45,8 @@ CStreamHarmonicPredictor::CStreamHarmonicPredictor(const char* record,
     if (!m_table)
         ThrowRecordFault(RecordFault::InvalidData, u"no constituent table"_s, __FILE__, __LINE__);
     ReadRecord(record != nullptr ? record : "");
-    m_prepared[0].terms.Resize(m_firstList.size());
-    m_prepared[1].terms.Resize(m_secondList.size());
+    m_prepared[0].Resize(m_firstList.size());
+    m_prepared[1].Resize(m_secondList.size());
 }
 
 void CStreamHarmonicPredictor::ReadRecord(const char* record)
