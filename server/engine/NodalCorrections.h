@@ -22,8 +22,9 @@ public:
     static constexpr std::size_t kEntries = 4;
 
     // Makes the entry of the block that holds the time's standard-time day current, computing f and u of
-    // rows 0 to n - 1 at the block's first day into the least recently used entry when none holds it. Blocks start on 1 January (to
-    // the 9th) and then every ten days of the local year; the last runs from day 360 to the year's end.
+    // rows 0 to n - 1 at the block's first day into the least recently used entry when none holds it. Blocks
+    // start on 1 January (to the 9th) and then every ten days of the local year; the last runs from day 360
+    // to the year's end.
     void Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table, int n);
     // From now on only these rows are computed (the others get f = 1, u = 0); empty computes every row
     // below n.

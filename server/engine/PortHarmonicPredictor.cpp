@@ -184,7 +184,7 @@ const CHarmonicTerms& CPortHarmonicPredictor::TermsAt(double time, const std::ve
     if (x >= prepared.day && x < prepared.day + 1.0)
     {
         minutes = HasArgumentDay(time, m_standardBias) ? (x - prepared.day) * 24 * 60
-                                                        : std::numeric_limits<double>::quiet_NaN();
+                                                       : std::numeric_limits<double>::quiet_NaN();
         return prepared.terms;
     }
     minutes = Prepare(pvc::CDateTime(time));
@@ -310,8 +310,9 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
                 day = m_dayArguments.GetDay();
             }
         }
-        minutes[runLength++] = HasArgumentDay(time, m_standardBias) ? (x - day) * 24 * 60
-                                                                    : std::numeric_limits<double>::quiet_NaN();
+        minutes[runLength++] = HasArgumentDay(time, m_standardBias)
+                                   ? (x - day) * 24 * 60
+                                   : std::numeric_limits<double>::quiet_NaN();
     }
     if (runLength > 0)
         flush();

@@ -347,7 +347,8 @@ TEST(PortHarmonicPredictor, AnotherListNamesARowTheStationLacks)
     {
         const pvc::CDateTime time = Utc(2024, 12, 20).AddSpan(pvc::CDateTimeSpan(day));
         double c1 = 0, c2 = 0;
-        EXPECT_EQ(without.ComputeHeight(time, zero, {extra}, &c1), with.ComputeHeight(time, zero, {extra}, &c2));
+        EXPECT_EQ(without.ComputeHeight(time, zero, {extra}, &c1),
+                  with.ComputeHeight(time, zero, {extra}, &c2));
         EXPECT_EQ(c1, c2);
         EXPECT_EQ(without.GetRateOfChange(time, {extra}), with.GetRateOfChange(time, {extra}));
         EXPECT_NE(c1, 0.0);

@@ -29,7 +29,8 @@ std::int32_t CountConstituentRows(const CHarmonics& table,
     return largest + 1;
 }
 
-std::vector<std::int32_t> UsedConstituentRows(std::initializer_list<const std::vector<SConstituentTerm>*> lists)
+std::vector<std::int32_t>
+UsedConstituentRows(std::initializer_list<const std::vector<SConstituentTerm>*> lists)
 {
     std::vector<std::int32_t> rows;
     for (const auto* list : lists)

@@ -21,7 +21,8 @@ std::int32_t CountConstituentRows(const CHarmonics& table,
                                   std::initializer_list<const std::vector<SConstituentTerm>*> lists);
 
 // The rows the lists name, in ascending order, each once: all the caches need to compute.
-std::vector<std::int32_t> UsedConstituentRows(std::initializer_list<const std::vector<SConstituentTerm>*> lists);
+std::vector<std::int32_t>
+UsedConstituentRows(std::initializer_list<const std::vector<SConstituentTerm>*> lists);
 
 // The terms of one list prepared for the days of the latest evaluations, as many days as the argument
 // cache keeps.
