@@ -10,6 +10,8 @@ namespace tide
 namespace
 {
 // Harmonic port records refer to constituents by these row numbers: rows, names and codes never change.
+// A compound row takes the nodal correction its code composes, which for a few minor rows differs from
+// tables that give them a factor of their own (noted on the row).
 constexpr SHarmonicRow kRows[] = {
     {u"Sa", "ZZAZZZZ", "ZZZZZZZZ"},       // 0
     {u"Ssa", "ZZBZZZZ", "ZZZZZZZZ"},      // 1
@@ -23,7 +25,7 @@ constexpr SHarmonicRow kRows[] = {
     {u"rho1", "AXBYZZY", "ZAZZZZZZ"},     // 9
     {u"O1", "AYZZZZY", "ZAZZZZZZ"},       // 10
     {u"MS1", "AYAZZZB", "ZZZZZAZZ"},      // 11
-    {u"MP1", "AYBZZZA", "ZZZZZAZZ"},      // 12
+    {u"MP1", "AYBZZZA", "ZZZZZAZZ"},      // 12: M2's correction (M2 less P1)
     {u"NO1", "AZZAZZA", "ZYZZZZAZ"},      // 13
     {u"M1", "AZZZZZA", "ZZZZZZZZ"},       // 14
     {u"chi1", "AZBYZZA", "ZZZAZZZZ"},     // 15
@@ -36,9 +38,9 @@ constexpr SHarmonicRow kRows[] = {
     {u"th1", "ABXAZZA", "ZZZAZZZZ"},      // 22
     {u"J1", "ABZYZZA", "ZZZAZZZZ"},       // 23
     {u"2PO1", "ACVZZZY", "ZYZZZZZZ"},     // 24
-    {u"SO1", "ACXZZZA", "ZYZZZZZZ"},      // 25
-    {u"OO1", "ACZZZZA", "ZYZZZZZA"},      // 26
-    {u"KQ1", "ADZYZZA", "ZYZZZZZA"},      // 27
+    {u"SO1", "ACXZZZA", "ZYZZZZZZ"},      // 25: O1's inverse (S2 less O1)
+    {u"OO1", "ACZZZZA", "ZYZZZZZA"},      // 26: composed as K2 over O1, not its own factor
+    {u"KQ1", "ADZYZZA", "ZYZZZZZA"},      // 27: composed as K2 over O1, as OO1
     {u"2MN2S2", "BUDAZZZ", "ZZZZZBAZ"},   // 28
     {u"3M(SK)2", "BVBZZZZ", "ZZZZZCZY"},  // 29
     {u"2NS2", "BVBBZZZ", "ZZZZZZBZ"},     // 30
@@ -76,7 +78,7 @@ constexpr SHarmonicRow kRows[] = {
     {u"K2", "BBZZZZZ", "ZZZZZZZA"},       // 62
     {u"MSnu2", "BCVAZZZ", "ZZZZZAYZ"},    // 63
     {u"MSN2", "BCXYZZZ", "ZZZZZAYZ"},     // 64
-    {u"KJ2", "BCZYZZB", "ZZAAZZZZ"},      // 65
+    {u"KJ2", "BCZYZZB", "ZZAAZZZZ"},      // 65: K1 plus J1, both quarter turns kept
     {u"2KM(SN)2", "BCBYZZZ", "ZZZZZAYB"}, // 66
     {u"2SM2", "BDVZZZZ", "ZZZZZYZZ"},     // 67
     {u"2MS2N2", "BDXXZZZ", "ZZZZZBXZ"},   // 68
@@ -172,7 +174,7 @@ constexpr SHarmonicRow kRows[] = {
     {u"2MNO7", "GXZAZZY", "ZAZZZBAZ"},    // 158
     {u"4MK7", "GYZZZZY", "ZZYZZDZZ"},     // 159
     {u"2NMK7", "GYZBZZA", "ZZAZZABZ"},    // 160
-    {u"M7", "GZZZZZB", "AZZZZCZZ"},       // 161
+    {u"M7", "GZZZZZB", "AZZZZCZZ"},       // 161: seven halves of M2, two quarter turns
     {u"2MNK7", "GZZAZZA", "ZZAZZBAZ"},    // 162
     {u"2MSO7", "GAXZZZY", "ZAZZZBZZ"},    // 163
     {u"MSKO7", "GCXZZZY", "ZAZZZAZA"},    // 164
@@ -291,7 +293,8 @@ CHarmonics::CHarmonics()
     FindRowsByCode(m_mfRows, "ZBZZZZZ", kRows, m_rowCount);
     FindRowsByCode(m_m1Rows, "AZZZZZA", kRows, m_rowCount);
     // In this order, so that a row of two lists takes the later one's formula.
-    for (const auto& [list, kind] : {std::pair{&m_mmRows, 1}, std::pair{&m_mfRows, 2}, std::pair{&m_m1Rows, 3}})
+    for (const auto& [list, kind] :
+         {std::pair{&m_mmRows, 1}, std::pair{&m_mfRows, 2}, std::pair{&m_m1Rows, 3}})
     {
         for (const std::int32_t row : *list)
             m_nodalKind[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(kind);
