@@ -1,7 +1,7 @@
 #pragma once
-// The astronomical arguments V of every constituent row at 00:00 standard time of a day, kept for the four
-// most recently used days, so that a scan through a range computes only cosines of stored arguments and a
-// caller going round a few days in turn finds them all.
+// The astronomical arguments V of the constituent rows a predictor uses, at 00:00 standard time of a day,
+// kept for the four most recently used days, so that a scan through a range computes only cosines of
+// stored arguments and a caller going round a few days in turn finds them all.
 
 #include <array>
 #include <cstdint>

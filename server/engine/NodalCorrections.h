@@ -1,6 +1,6 @@
 #pragma once
-// The nodal corrections f and u of every constituent row for a block of about ten days of the station's
-// year, kept for the four most recently used blocks.
+// The nodal corrections f and u of the constituent rows a predictor uses, for a block of about ten days of
+// the station's year, kept for the four most recently used blocks.
 
 #include "engine/Harmonics.h"
 
