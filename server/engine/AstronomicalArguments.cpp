@@ -8,22 +8,19 @@
 
 namespace tide
 {
-namespace
+double StandardBias(const pvc::CTimeZone& zone)
 {
-double UnheldCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
-{
-    return time.GetValue() - zone.GetBias(pvc::CTimeZone::StandardPeriod).GetValue() + kArgumentDayOffset;
+    return zone.GetBias(pvc::CTimeZone::StandardPeriod).GetValue();
 }
-} // namespace
 
 double ArgumentDayCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
 {
-    return std::clamp(UnheldCount(time, zone), -kLargestArgumentDay, kLargestArgumentDay);
+    return ArgumentDayCount(time.GetValue(), StandardBias(zone));
 }
 
 bool HasArgumentDay(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
 {
-    return std::fabs(UnheldCount(time, zone)) <= kLargestArgumentDay;
+    return HasArgumentDay(time.GetValue(), StandardBias(zone));
 }
 
 std::int32_t ArgumentDay(double x)

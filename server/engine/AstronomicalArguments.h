@@ -2,7 +2,9 @@
 // Mean longitudes of the sun and moon and the day count they are taken at. Every harmonic argument of
 // the server goes through these, so the predictions agree with the published tables.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace pvc
@@ -32,6 +34,18 @@ double ArgumentDayCount(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
 // Whether the time's count lies within kLargestArgumentDay as it is. A time beyond it has no arguments of
 // its own; the predictors answer it with heights and rates that are not a number.
 bool HasArgumentDay(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
+// The same two from the time's value and the zone's standard bias (bias plus standard bias, in days), for
+// loops over many times of one zone.
+inline double ArgumentDayCount(double time, double standardBias)
+{
+    return std::clamp(time - standardBias + kArgumentDayOffset, -kLargestArgumentDay, kLargestArgumentDay);
+}
+inline bool HasArgumentDay(double time, double standardBias)
+{
+    return std::fabs(time - standardBias + kArgumentDayOffset) <= kLargestArgumentDay;
+}
+// The standard bias of the zone in days.
+double StandardBias(const pvc::CTimeZone& zone);
 // The day d = floor(x) of a count from ArgumentDayCount.
 std::int32_t ArgumentDay(double x);
 

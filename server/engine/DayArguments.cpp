@@ -12,6 +12,13 @@ bool CDayArguments::Holds(std::size_t entry, std::int32_t day, int n) const
     return m_entries[entry].day == day && m_entries[entry].arguments.size() == static_cast<std::size_t>(n);
 }
 
+void CDayArguments::UseRows(std::vector<std::int32_t> rows)
+{
+    m_rows = std::move(rows);
+    m_entries = {};
+    m_current = 0;
+}
+
 void CDayArguments::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone, const CHarmonics& table,
                            int n, double& fraction)
 {
@@ -20,12 +27,25 @@ void CDayArguments::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zon
     fraction = x - d;
     if (Holds(m_current, d, n))
         return;
-    const std::size_t other = 1 - m_current;
-    m_current = other;
-    if (Holds(other, d, n))
-        return;
-    SEntry& entry = m_entries[other];
+    std::size_t oldest = 0;
+    for (std::size_t i = 0; i < kEntries; ++i)
+    {
+        if (Holds(i, d, n))
+        {
+            m_current = i;
+            m_entries[i].used = ++m_clock;
+            return;
+        }
+        if (m_entries[i].used < m_entries[oldest].used)
+            oldest = i;
+    }
+    m_current = oldest;
+    SEntry& entry = m_entries[oldest];
+    entry.used = ++m_clock;
     entry.day = d;
-    table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n);
+    if (m_rows.empty())
+        table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n);
+    else
+        table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n, m_rows);
 }
 } // namespace tide

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <set>
 
 using namespace tide;
 
@@ -74,16 +75,18 @@ TEST(DayArguments, DayCountAndTimeOfDayInStandardTime)
     EXPECT_EQ(args.GetArguments(), ExpectedArguments(table, Day(2000, 7, 1), 52));
 }
 
-TEST(DayArguments, KeepsTwoDaysAndEvictsTheOtherOne)
+TEST(DayArguments, KeepsFourDaysAndEvictsTheLeastRecentlyUsed)
 {
     const CHarmonics table;
     const pvc::CTimeZone zone = ZoneWithBias(-120);
     CDayArguments args;
     double fraction = 0;
-    // 23:59 and 00:01 standard time on either side of midnight.
+    // 23:59 and 00:01 standard time on either side of midnight, then three more days.
     const pvc::CDateTime a = Utc(2024, 3, 9, 21, 59);
     const pvc::CDateTime b = Utc(2024, 3, 9, 22, 1);
     const pvc::CDateTime c = Utc(2024, 3, 12, 5, 0);
+    const pvc::CDateTime d = Utc(2024, 3, 20, 5, 0);
+    const pvc::CDateTime e = Utc(2025, 1, 1, 5, 0);
 
     args.Update(a, zone, table, 60, fraction);
     const double* slotA = args.GetArguments().data();
@@ -92,18 +95,22 @@ TEST(DayArguments, KeepsTwoDaysAndEvictsTheOtherOne)
     const double* slotB = args.GetArguments().data();
     EXPECT_EQ(args.GetDay(), dayA + 1);
     EXPECT_NE(slotA, slotB);
+    args.Update(c, zone, table, 60, fraction);
+    const double* slotC = args.GetArguments().data();
+    args.Update(d, zone, table, 60, fraction);
+    EXPECT_EQ(std::set<const double*>({slotA, slotB, slotC, args.GetArguments().data()}).size(), 4u);
 
-    // Both stay: going back finds a's day where it was.
+    // All four stay: going back finds a's day where it was.
     args.Update(a, zone, table, 60, fraction);
     EXPECT_EQ(args.GetArguments().data(), slotA);
     EXPECT_EQ(args.GetDay(), dayA);
 
-    // A third day replaces the entry that is not current (b's), so b then replaces a's.
-    args.Update(c, zone, table, 60, fraction);
+    // A fifth day replaces the entry used longest ago (b's, since a's came back), and b then replaces c's.
+    args.Update(e, zone, table, 60, fraction);
     EXPECT_EQ(args.GetArguments().data(), slotB);
     EXPECT_EQ(args.GetArguments(), ExpectedArguments(table, args.GetDay(), 60));
     args.Update(b, zone, table, 60, fraction);
-    EXPECT_EQ(args.GetArguments().data(), slotA);
+    EXPECT_EQ(args.GetArguments().data(), slotC);
     EXPECT_EQ(args.GetDay(), dayA + 1);
     EXPECT_EQ(args.GetArguments(), ExpectedArguments(table, dayA + 1, 60));
 }
@@ -220,21 +227,24 @@ TEST(NodalCorrections, BlocksFollowTheStationYear)
     EXPECT_EQ(b.last, Day(2025, 1, 9));
 }
 
-TEST(NodalCorrections, KeepsTwoBlocks)
+TEST(NodalCorrections, KeepsFourBlocks)
 {
     const CHarmonics table;
     const pvc::CTimeZone& utc = pvc::CTimeZone::GetDefault();
     CNodalCorrections nodal;
-    nodal.Update(Utc(2025, 3, 1), utc, table, 100);
-    const SNodalCorrection* first = nodal.GetCorrections().data();
-    nodal.Update(Utc(2025, 3, 20), utc, table, 100);
-    const SNodalCorrection* second = nodal.GetCorrections().data();
-    EXPECT_NE(first, second);
+    std::vector<const SNodalCorrection*> blocks;
+    for (const int month : {3, 4, 5, 7})
+    {
+        nodal.Update(Utc(2025, month, 1), utc, table, 100);
+        blocks.push_back(nodal.GetCorrections().data());
+    }
+    EXPECT_EQ(std::set<const SNodalCorrection*>(blocks.begin(), blocks.end()).size(), 4u);
     nodal.Update(Utc(2025, 3, 2), utc, table, 100);
-    EXPECT_EQ(nodal.GetCorrections().data(), first);
+    EXPECT_EQ(nodal.GetCorrections().data(), blocks[0]);
     EXPECT_EQ(nodal.GetFirstDay(), Day(2025, 3, 1)); // day 60 of the year
-    // A third block takes the slot that is not current.
-    nodal.Update(Utc(2025, 6, 1), utc, table, 100);
-    EXPECT_EQ(nodal.GetCorrections().data(), second);
+    // A fifth block takes the slot used longest ago: April's, since March's came back.
+    nodal.Update(Utc(2025, 9, 1), utc, table, 100);
+    EXPECT_EQ(nodal.GetCorrections().data(), blocks[1]);
+    EXPECT_EQ(nodal.GetFirstDay(), Day(2025, 8, 28)); // day 240
 }
 } // namespace

@@ -122,6 +122,28 @@ void BM_HeightsYearSingleCalls(benchmark::State& state)
 }
 BENCHMARK(BM_HeightsYearSingleCalls)->Unit(benchmark::kMillisecond);
 
+// Single GetHeight calls that go round three days in turn, as a secondary port or diamond asks its
+// reference for the times around its own: compare with the single calls on consecutive minutes.
+void BM_HeightsSingleCallsThreeDays(benchmark::State& state)
+{
+    const CPortHarmonicPredictor& p = Station();
+    const double start = YearStart(2025).AddSpan(pvc::CDateTimeSpan(100)).GetValue();
+    constexpr std::size_t kCalls = 3 * 1440;
+    for (auto _ : state)
+    {
+        pvc::CDistance h;
+        for (std::size_t j = 0; j < kCalls; ++j)
+        {
+            const double day = static_cast<double>(j % 3);
+            const double minute = static_cast<double>(j / 3) * kMinuteStep.GetValue();
+            p.GetHeight(pvc::CDateTime(start + day + minute), h);
+            benchmark::DoNotOptimize(h);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCalls));
+}
+BENCHMARK(BM_HeightsSingleCallsThreeDays)->Unit(benchmark::kMicrosecond);
+
 // Each iteration asks for another year, so that the cache holds nothing of it.
 void BM_EventsYearOneCall(benchmark::State& state)
 {

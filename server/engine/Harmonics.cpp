@@ -10,6 +10,8 @@ namespace tide
 namespace
 {
 // Harmonic port records refer to constituents by these row numbers: rows, names and codes never change.
+// A compound row takes the nodal correction its code composes, which for a few minor rows differs from
+// tables that give them a factor of their own (noted on the row).
 constexpr SHarmonicRow kRows[] = {
     {u"Sa", "ZZAZZZZ", "ZZZZZZZZ"},       // 0
     {u"Ssa", "ZZBZZZZ", "ZZZZZZZZ"},      // 1
@@ -23,7 +25,7 @@ constexpr SHarmonicRow kRows[] = {
     {u"rho1", "AXBYZZY", "ZAZZZZZZ"},     // 9
     {u"O1", "AYZZZZY", "ZAZZZZZZ"},       // 10
     {u"MS1", "AYAZZZB", "ZZZZZAZZ"},      // 11
-    {u"MP1", "AYBZZZA", "ZZZZZAZZ"},      // 12
+    {u"MP1", "AYBZZZA", "ZZZZZAZZ"},      // 12: M2's correction (M2 less P1)
     {u"NO1", "AZZAZZA", "ZYZZZZAZ"},      // 13
     {u"M1", "AZZZZZA", "ZZZZZZZZ"},       // 14
     {u"chi1", "AZBYZZA", "ZZZAZZZZ"},     // 15
@@ -36,9 +38,9 @@ constexpr SHarmonicRow kRows[] = {
     {u"th1", "ABXAZZA", "ZZZAZZZZ"},      // 22
     {u"J1", "ABZYZZA", "ZZZAZZZZ"},       // 23
     {u"2PO1", "ACVZZZY", "ZYZZZZZZ"},     // 24
-    {u"SO1", "ACXZZZA", "ZYZZZZZZ"},      // 25
-    {u"OO1", "ACZZZZA", "ZYZZZZZA"},      // 26
-    {u"KQ1", "ADZYZZA", "ZYZZZZZA"},      // 27
+    {u"SO1", "ACXZZZA", "ZYZZZZZZ"},      // 25: O1's inverse (S2 less O1)
+    {u"OO1", "ACZZZZA", "ZYZZZZZA"},      // 26: composed as K2 over O1, not its own factor
+    {u"KQ1", "ADZYZZA", "ZYZZZZZA"},      // 27: composed as K2 over O1, as OO1
     {u"2MN2S2", "BUDAZZZ", "ZZZZZBAZ"},   // 28
     {u"3M(SK)2", "BVBZZZZ", "ZZZZZCZY"},  // 29
     {u"2NS2", "BVBBZZZ", "ZZZZZZBZ"},     // 30
@@ -76,7 +78,7 @@ constexpr SHarmonicRow kRows[] = {
     {u"K2", "BBZZZZZ", "ZZZZZZZA"},       // 62
     {u"MSnu2", "BCVAZZZ", "ZZZZZAYZ"},    // 63
     {u"MSN2", "BCXYZZZ", "ZZZZZAYZ"},     // 64
-    {u"KJ2", "BCZYZZB", "ZZAAZZZZ"},      // 65
+    {u"KJ2", "BCZYZZB", "ZZAAZZZZ"},      // 65: K1 plus J1, both quarter turns kept
     {u"2KM(SN)2", "BCBYZZZ", "ZZZZZAYB"}, // 66
     {u"2SM2", "BDVZZZZ", "ZZZZZYZZ"},     // 67
     {u"2MS2N2", "BDXXZZZ", "ZZZZZBXZ"},   // 68
@@ -172,7 +174,7 @@ constexpr SHarmonicRow kRows[] = {
     {u"2MNO7", "GXZAZZY", "ZAZZZBAZ"},    // 158
     {u"4MK7", "GYZZZZY", "ZZYZZDZZ"},     // 159
     {u"2NMK7", "GYZBZZA", "ZZAZZABZ"},    // 160
-    {u"M7", "GZZZZZB", "AZZZZCZZ"},       // 161
+    {u"M7", "GZZZZZB", "AZZZZCZZ"},       // 161: seven halves of M2, two quarter turns
     {u"2MNK7", "GZZAZZA", "ZZAZZBAZ"},    // 162
     {u"2MSO7", "GAXZZZY", "ZAZZZBZZ"},    // 163
     {u"MSKO7", "GCXZZZY", "ZAZZZAZA"},    // 164
@@ -253,6 +255,14 @@ double Atan2(double y, double x)
 {
     return std::atan2(y, x) / kRadiansPerDegree;
 }
+
+double Argument(const std::array<std::int8_t, 7>& D, const std::array<double, 7>& A)
+{
+    double v = 0.0;
+    for (std::size_t j = 0; j < 7; ++j)
+        v += D[j] * A[j];
+    return v;
+}
 } // namespace
 
 int CHarmonics::CodeLetterValue(char letter)
@@ -282,6 +292,13 @@ CHarmonics::CHarmonics()
     FindRowsByCode(m_mmRows, "ZAZYZZZ", kRows, m_rowCount);
     FindRowsByCode(m_mfRows, "ZBZZZZZ", kRows, m_rowCount);
     FindRowsByCode(m_m1Rows, "AZZZZZA", kRows, m_rowCount);
+    // In this order, so that a row of two lists takes the later one's formula.
+    for (const auto& [list, kind] :
+         {std::pair{&m_mmRows, 1}, std::pair{&m_mfRows, 2}, std::pair{&m_m1Rows, 3}})
+    {
+        for (const std::int32_t row : *list)
+            m_nodalKind[static_cast<std::size_t>(row)] = static_cast<std::uint8_t>(kind);
+    }
 
     m_speeds.resize(static_cast<std::size_t>(m_rowCount));
     for (int row = 0; row < m_rowCount; ++row)
@@ -316,16 +333,31 @@ void CHarmonics::ComputeArguments(std::vector<double>& V, const std::array<doubl
     // Rows past the table (a record naming a row that does not exist) keep V = 0.
     const int rows = std::min(n, m_rowCount);
     for (int k = 0; k < rows; ++k)
+        V[static_cast<std::size_t>(k)] = Argument(m_doodson[static_cast<std::size_t>(k)], A);
+}
+
+void CHarmonics::ComputeArguments(std::vector<double>& V, const std::array<double, 7>& A, int n,
+                                  std::span<const std::int32_t> rows) const
+{
+    V.assign(static_cast<std::size_t>(std::max(n, 0)), 0.0);
+    const int limit = std::min(n, m_rowCount);
+    for (const std::int32_t k : rows)
     {
-        const auto& D = m_doodson[static_cast<std::size_t>(k)];
-        double v = 0.0;
-        for (std::size_t j = 0; j < 7; ++j)
-            v += D[j] * A[j];
-        V[static_cast<std::size_t>(k)] = v;
+        if (k >= 0 && k < limit)
+            V[static_cast<std::size_t>(k)] = Argument(m_doodson[static_cast<std::size_t>(k)], A);
     }
 }
 
 void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n) const
+{
+    std::vector<std::int32_t> all(static_cast<std::size_t>(std::clamp(n, 0, m_rowCount)));
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = static_cast<std::int32_t>(k);
+    ComputeNodalCorrections(out, p, N, n, all);
+}
+
+void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n,
+                                         std::span<const std::int32_t> rows) const
 {
     out.assign(static_cast<std::size_t>(std::max(n, 0)), SNodalCorrection{});
 
@@ -349,40 +381,40 @@ void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, dou
     basis[7] = {1.0246 + 0.2863 * Cos(N) + 0.0083 * Cos(2 * N) - 0.0015 * Cos(3 * N),
                 -17.74 * Sin(N) + 0.68 * Sin(2 * N) - 0.04 * Sin(3 * N)};
 
-    const int rows = std::min(n, m_rowCount);
-    for (int k = 0; k < rows; ++k)
+    const int limit = std::min(n, m_rowCount);
+    for (const std::int32_t k : rows)
     {
-        const auto& c = m_nodal[static_cast<std::size_t>(k)];
+        if (k < 0 || k >= limit)
+            continue;
         SNodalCorrection& r = out[static_cast<std::size_t>(k)];
-        for (std::size_t i = 0; i < 8; ++i)
+        switch (m_nodalKind[static_cast<std::size_t>(k)])
         {
-            r.u += c[i] * basis[i].u;
-            for (int m = std::abs(c[i]); m > 0; --m)
-                r.f *= basis[i].f;
-        }
-    }
-
-    for (const std::int32_t k : m_mmRows)
-    {
-        if (k < n)
+        case 1:
         {
             const double t = 0.9137 - 0.03569 * Cos(N);
-            out[static_cast<std::size_t>(k)] = {(t * t - 0.3333333333333333) / 0.5021, 0.0};
+            r = {(t * t - 0.3333333333333333) / 0.5021, 0.0};
+            break;
         }
-    }
-    for (const std::int32_t k : m_mfRows)
-    {
-        if (k < n)
-            out[static_cast<std::size_t>(k)] = {1.043 + 0.414 * Cos(N),
-                                                -23.7 * Sin(N) + 2.7 * Sin(2 * N) - 0.4 * Sin(3 * N)};
-    }
-    for (const std::int32_t k : m_m1Rows)
-    {
-        if (k < n)
+        case 2:
+            r = {1.043 + 0.414 * Cos(N), -23.7 * Sin(N) + 2.7 * Sin(2 * N) - 0.4 * Sin(3 * N)};
+            break;
+        case 3:
         {
             const double am = 2 * Cos(p) + 0.4 * Cos(p - N);
             const double bm = Sin(p) + 0.2 * Sin(p - N);
-            out[static_cast<std::size_t>(k)] = {std::sqrt(am * am + bm * bm), Atan2(bm, am)};
+            r = {std::sqrt(am * am + bm * bm), Atan2(bm, am)};
+            break;
+        }
+        default:
+        {
+            const auto& c = m_nodal[static_cast<std::size_t>(k)];
+            for (std::size_t i = 0; i < 8; ++i)
+            {
+                r.u += c[i] * basis[i].u;
+                for (int m = std::abs(c[i]); m > 0; --m)
+                    r.f *= basis[i].f;
+            }
+        }
         }
     }
 }

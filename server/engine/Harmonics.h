@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,8 +43,14 @@ public:
 
     // V[k] = sum of row k's Doodson numbers times A, for rows 0 to n - 1.
     void ComputeArguments(std::vector<double>& V, const std::array<double, 7>& A, int n) const;
+    // The same for the listed rows only (those below n); V of the others is 0.
+    void ComputeArguments(std::vector<double>& V, const std::array<double, 7>& A, int n,
+                          std::span<const std::int32_t> rows) const;
     // f and u of rows 0 to n - 1 for the lunar perigee p and the node N (degrees).
     void ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n) const;
+    // The same for the listed rows only (those below n); the others get f = 1, u = 0.
+    void ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n,
+                                 std::span<const std::int32_t> rows) const;
 
     int GetRowCount() const { return m_rowCount; }
     const QString& GetName(int row) const { return m_names[static_cast<std::size_t>(row)]; }
@@ -73,5 +80,7 @@ private:
     std::vector<std::int32_t> m_mmRows;
     std::vector<std::int32_t> m_mfRows;
     std::vector<std::int32_t> m_m1Rows;
+    // Which formula gives a row's f and u: the nodal code (0), or the Mm (1), Mf (2) or M1 (3) formula.
+    std::array<std::uint8_t, kRowCapacity> m_nodalKind{};
 };
 } // namespace tide

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <set>
 
 using namespace tide;
 
@@ -141,6 +140,30 @@ TEST(Harmonics, NodalCorrections)
     t.ComputeNodalCorrections(c, p, N, 4);
     ASSERT_EQ(c.size(), 4u);
     EXPECT_NEAR(c[3].f, (t1 * t1 - 0.3333333333333333) / 0.5021, 1e-15);
+}
+
+// A predictor's caches compute only the rows its lists name: those rows come out exactly as in the full
+// computation (special rows included), the others as no row at all.
+TEST(Harmonics, ListedRowsOnly)
+{
+    const CHarmonics t;
+    const std::array<double, 7> A = ArgumentVector(MeanLongitudes(740000));
+    const std::vector<std::int32_t> rows{3, 5, 14, 19, 51, 57, 200, 240};
+    std::vector<double> allV, V;
+    t.ComputeArguments(allV, A, 230);
+    t.ComputeArguments(V, A, 230, rows);
+    std::vector<SNodalCorrection> all, c;
+    t.ComputeNodalCorrections(all, 45.0, 123.0, 230);
+    t.ComputeNodalCorrections(c, 45.0, 123.0, 230, rows);
+    ASSERT_EQ(V.size(), 230u);
+    ASSERT_EQ(c.size(), 230u);
+    for (std::size_t k = 0; k < 230; ++k)
+    {
+        const bool listed = std::find(rows.begin(), rows.end(), static_cast<std::int32_t>(k)) != rows.end();
+        EXPECT_EQ(V[k], listed ? allV[k] : 0.0) << k;
+        EXPECT_EQ(c[k].f, listed ? all[k].f : 1.0) << k;
+        EXPECT_EQ(c[k].u, listed ? all[k].u : 0.0) << k;
+    }
 }
 
 // The mean longitudes and every row's f and u against values worked out from the published formulas by
@@ -289,15 +312,32 @@ TEST(Harmonics, AgreesWithIndependentTable)
     QFile file(TestDataFile(QStringLiteral("constituent_expectations.csv")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
 
-    // Constituents whose definition differs between the two tables, so they are not compared:
-    //  M1   - ours is Doodson AZZZZZA with its own f and u formula; the file's nearest, M1C, uses another.
-    //  MP1, SO1 - the file gives them J1's nodal correction; ours are M2's and O1's inverse.
-    //  OO1, KQ1 - the file uses OO1's own factor; ours compose it as K2 over O1.
-    //  KJ2  - the file's KJ2 carries another phase (about 180 degrees off) and its own factor.
-    //  2MSN4 - our code carries 2 x 90 degrees, the file's none: a constant 180 degrees apart.
-    const std::set<QString> differ{QStringLiteral("M1"),   QStringLiteral("MP1"), QStringLiteral("SO1"),
-                                   QStringLiteral("OO1"),  QStringLiteral("KQ1"), QStringLiteral("KJ2"),
-                                   QStringLiteral("2MSN4")};
+    // M1's definition differs between the two tables, so it is not compared: ours is Doodson AZZZZZA with
+    // its own f and u formula; the file's nearest, M1C, uses another.
+    // Rows whose conventions differ: an angle the file's V0+u sits from ours, and how far u and f stray.
+    struct SConvention
+    {
+        double offset;
+        double angle;
+        double factor;
+    };
+    const std::map<QString, SConvention> conventions{
+        // Ours compose f and u as K2 over O1; the file uses OO1's own factor: up to 9 degrees and 0.22.
+        {QStringLiteral("OO1"), {0.0, 10.0, 0.25}},
+        {QStringLiteral("KQ1"), {0.0, 10.0, 0.25}},
+        // Ours take M2's correction, the file J1's: up to 11 degrees and 0.21.
+        {QStringLiteral("MP1"), {0.0, 12.0, 0.25}},
+        // Ours take O1's inverse, the file J1's: up to 2.2 degrees and 0.021.
+        {QStringLiteral("SO1"), {0.0, 3.0, 0.03}},
+        // Ours carry 2 x 90 degrees (K1 plus J1) and K1 times J1 as factor; the file no quarter turns and
+        // its own factor: 180 degrees, then up to 4 degrees and 0.17.
+        {QStringLiteral("KJ2"), {180.0, 5.0, 0.2}},
+        // Ours carry 2 x 90 degrees, the file's none: a constant 180 degrees apart.
+        {QStringLiteral("2MSN4"), {180.0, 0.5, 0.01}},
+        // L2's factor moves with the perigee; the file's full series and our rounded one differ by up to
+        // 0.013 over these years.
+        {QStringLiteral("L2"), {0.0, 0.5, 0.015}},
+    };
     const CHarmonics t;
     int compared = 0;
     while (!file.atEnd())
@@ -323,8 +363,11 @@ TEST(Harmonics, AgreesWithIndependentTable)
             multiples += std::abs(t.GetDoodsonCode(row)[j]);
         EXPECT_NEAR(t.GetSpeed(row) * 60.0, speed, std::max(1e-6, 5e-7 * multiples)) << what;
 
-        if (differ.count(name) != 0)
+        if (name == QStringLiteral("M1"))
             continue;
+        SConvention convention{0.0, 0.5, 0.01};
+        if (const auto it = conventions.find(name); it != conventions.end())
+            convention = it->second;
         const int jan1 = DayNumber(year, 1, 1) + static_cast<int>(kArgumentDayOffset);
         const int midYear = DayNumber(year, 7, 2) + static_cast<int>(kArgumentDayOffset);
         std::vector<double> V;
@@ -333,10 +376,8 @@ TEST(Harmonics, AgreesWithIndependentTable)
         std::vector<SNodalCorrection> c;
         t.ComputeNodalCorrections(c, mid.p, mid.N, t.GetRowCount());
         const auto k = static_cast<std::size_t>(row);
-        EXPECT_NEAR(AngleDifference(V[k] + c[k].u, v0u), 0.0, 0.5) << what;
-        // L2's factor moves with the perigee; the file's full series and our rounded one differ by up to
-        // 0.013 over these years.
-        EXPECT_NEAR(c[k].f, factor, name == QStringLiteral("L2") ? 0.015 : 0.01) << what;
+        EXPECT_NEAR(AngleDifference(V[k] + c[k].u, v0u + convention.offset), 0.0, convention.angle) << what;
+        EXPECT_NEAR(c[k].f, factor, convention.factor) << what;
         ++compared;
     }
     EXPECT_GT(compared, 800);

@@ -162,8 +162,15 @@ void CPortHarmonicPredictor::Scan(std::vector<SEvent>& events, double from, doub
                                   const std::vector<SConstituentTerm>& list,
                                   const pvc::CDistance& meanLevel) const
 {
+    // The list is one of ours: its terms are prepared once per day of the scan.
+    const auto rate = [&](double x)
+    {
+        double t = 0.0;
+        const CHarmonicTerms& terms = TermsAt(pvc::CDateTime(x).GetValue(), list, t);
+        return terms.SumRate(t);
+    };
     scan::ScanTurningPoints(
-        events, from, to, m_zone, [&](double x) { return GetRateOfChange(pvc::CDateTime(x), list); },
+        events, from, to, m_zone, rate,
         [&](const pvc::CDateTime& tau)
         {
             double curvature = 0.0;

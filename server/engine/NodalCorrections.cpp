@@ -13,22 +13,39 @@ bool CNodalCorrections::Holds(std::size_t entry, std::int32_t day, int n) const
     return day >= e.first && day <= e.last && e.corrections.size() == static_cast<std::size_t>(n);
 }
 
+void CNodalCorrections::UseRows(std::vector<std::int32_t> rows)
+{
+    m_rows = std::move(rows);
+    m_entries = {};
+    m_current = 0;
+}
+
 void CNodalCorrections::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zone,
                                const CHarmonics& table, int n)
 {
     const std::int32_t d = ArgumentDay(ArgumentDayCount(time, zone));
     if (Holds(m_current, d, n))
         return;
-    const std::size_t other = 1 - m_current;
-    m_current = other;
-    if (Holds(other, d, n))
-        return;
+    std::size_t oldest = 0;
+    for (std::size_t i = 0; i < kEntries; ++i)
+    {
+        if (Holds(i, d, n))
+        {
+            m_current = i;
+            m_entries[i].used = ++m_clock;
+            return;
+        }
+        if (m_entries[i].used < m_entries[oldest].used)
+            oldest = i;
+    }
+    m_current = oldest;
+    m_entries[oldest].used = ++m_clock;
 
     // e: the argument day before 1 January of the time's local year.
     const pvc::CDateTime yearStart = time.Truncate(pvc::CDateTime::Year, zone, pvc::CDateTime::AutomaticDst);
     const std::int32_t e = ArgumentDay(ArgumentDayCount(pvc::CDateTime(yearStart.GetValue() - 1.0), zone));
     const long long k = 10 * ((static_cast<long long>(d) - e) / 10);
-    SEntry& entry = m_entries[other];
+    SEntry& entry = m_entries[oldest];
     if (k <= 0)
     {
         entry.first = e + 1;
@@ -45,6 +62,9 @@ void CNodalCorrections::Update(const pvc::CDateTime& time, const pvc::CTimeZone&
         entry.last = e + time.GetDaysInYear(zone);
     }
     const SMeanLongitudes l = MeanLongitudes(entry.first);
-    table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n);
+    if (m_rows.empty())
+        table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n);
+    else
+        table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n, m_rows);
 }
 } // namespace tide

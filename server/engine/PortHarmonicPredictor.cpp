@@ -55,8 +55,8 @@ CPortHarmonicPredictor::CPortHarmonicPredictor(const char* record, std::shared_p
 
     ReadRecord(record != nullptr ? record : "");
 
-    m_prepared[0].terms.Resize(m_mainList.size());
-    m_prepared[1].terms.Resize(m_secondList.size());
+    m_prepared[0].Resize(m_mainList.size());
+    m_prepared[1].Resize(m_secondList.size());
 }
 
 void CPortHarmonicPredictor::ReadRecord(const char* record)
@@ -147,7 +147,14 @@ void CPortHarmonicPredictor::ReadRecord(const char* record)
             ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
     }
 
+    m_standardBias = StandardBias(m_zone);
     m_constituentCount = CountConstituentRows(*m_table, {&m_mainList, &m_secondList});
+    const std::vector<std::int32_t> rows = UsedConstituentRows({&m_mainList, &m_secondList});
+    m_dayArguments.UseRows(rows);
+    m_nodal.UseRows(rows);
+    m_rowUsed.assign(static_cast<std::size_t>(m_constituentCount), 0);
+    for (const std::int32_t row : rows)
+        m_rowUsed[static_cast<std::size_t>(row)] = 1;
     m_springsAndNeaps = CSpringNeapList(pvc::CDateTimeSpan(static_cast<double>(m_daysToSprings)));
 }
 
@@ -169,6 +176,21 @@ const CHarmonicTerms* CPortHarmonicPredictor::Terms(const std::vector<SConstitue
     return &m_prepared[index].Get(list, *m_table, m_dayArguments, m_nodal);
 }
 
+const CHarmonicTerms& CPortHarmonicPredictor::TermsAt(double time, const std::vector<SConstituentTerm>& list,
+                                                      double& minutes) const
+{
+    const CPreparedTerms::SEntry& prepared = m_prepared[&list == &m_mainList ? 0 : 1].Current();
+    const double x = ArgumentDayCount(time, m_standardBias);
+    if (x >= prepared.day && x < prepared.day + 1.0)
+    {
+        minutes = HasArgumentDay(time, m_standardBias) ? (x - prepared.day) * 24 * 60
+                                                       : std::numeric_limits<double>::quiet_NaN();
+        return prepared.terms;
+    }
+    minutes = Prepare(pvc::CDateTime(time));
+    return *Terms(list);
+}
+
 double CPortHarmonicPredictor::SumOther(const std::vector<SConstituentTerm>& list, double t, bool rate,
                                         double* curvature) const
 {
@@ -176,14 +198,29 @@ double CPortHarmonicPredictor::SumOther(const std::vector<SConstituentTerm>& lis
     const std::vector<SNodalCorrection>& corrections = m_nodal.GetCorrections();
     double sum = 0.0;
     double bend = 0.0;
+    std::vector<double> otherV;
+    std::vector<SNodalCorrection> otherCorrections;
     for (const SConstituentTerm& term : list)
     {
         if (term.number < 0 || term.number >= m_constituentCount)
             continue;
         const auto k = static_cast<std::size_t>(term.number);
+        const double* v = &V[k];
+        const SNodalCorrection* c = &corrections[k];
+        if (!m_rowUsed[k])
+        {
+            // The caches hold only the station's own rows: work this one out for the same day and block.
+            const std::int32_t row[] = {term.number};
+            m_table->ComputeArguments(otherV, ArgumentVector(MeanLongitudes(m_dayArguments.GetDay())),
+                                      m_constituentCount, row);
+            const SMeanLongitudes l = MeanLongitudes(m_nodal.GetFirstDay());
+            m_table->ComputeNodalCorrections(otherCorrections, l.p, l.N, m_constituentCount, row);
+            v = &otherV[k];
+            c = &otherCorrections[k];
+        }
         const double w = m_table->GetSpeed(term.number);
-        const double theta = (V[k] + corrections[k].u - term.phase + w * t) * kRadiansPerDegree;
-        const double a = corrections[k].f * term.amplitude;
+        const double theta = (*v + c->u - term.phase + w * t) * kRadiansPerDegree;
+        const double a = c->f * term.amplitude;
         if (rate)
         {
             sum += a * w * std::sin(theta);
@@ -239,14 +276,14 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
                                         std::span<double> heights) const
 {
     // Runs of times on one standard-time day share their prepared terms; the minutes of each time are
-    // taken exactly as GetHeight takes them.
+    // taken exactly as GetHeight takes them, and a time stays in the run while it lies within the run's day.
     constexpr std::size_t kRun = 256;
     std::array<double, kRun> minutes;
     const double first = start.GetValue();
     const double increment = step.GetValue();
     const double level = Metres(m_meanSeaLevel);
     const CHarmonicTerms* terms = nullptr;
-    std::int32_t day = 0;
+    double day = 0.0;
     std::size_t runStart = 0;
     std::size_t runLength = 0;
     auto flush = [&]()
@@ -259,22 +296,23 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
     };
     for (std::size_t j = 0; j < heights.size(); ++j)
     {
-        const pvc::CDateTime time(first + static_cast<double>(j) * increment);
-        const double x = ArgumentDayCount(time, m_zone);
-        const std::int32_t d = ArgumentDay(x);
-        if (terms == nullptr || d != day || runLength == kRun)
+        const double time = pvc::CDateTime(first + static_cast<double>(j) * increment).GetValue();
+        const double x = ArgumentDayCount(time, m_standardBias);
+        const bool sameDay = terms != nullptr && x >= day && x < day + 1.0;
+        if (!sameDay || runLength == kRun)
         {
             if (runLength > 0)
                 flush();
-            if (terms == nullptr || d != day)
+            if (!sameDay)
             {
-                Prepare(time);
+                Prepare(pvc::CDateTime(time));
                 terms = Terms(m_mainList);
-                day = d;
+                day = m_dayArguments.GetDay();
             }
         }
-        minutes[runLength++] =
-            HasArgumentDay(time, m_zone) ? (x - d) * 24 * 60 : std::numeric_limits<double>::quiet_NaN();
+        minutes[runLength++] = HasArgumentDay(time, m_standardBias)
+                                   ? (x - day) * 24 * 60
+                                   : std::numeric_limits<double>::quiet_NaN();
     }
     if (runLength > 0)
         flush();

@@ -127,6 +127,10 @@ private:
     double Prepare(const pvc::CDateTime& time) const;
     // The prepared terms of one of the lists for the day of the latest Prepare, or null for another list.
     const CHarmonicTerms* Terms(const std::vector<SConstituentTerm>& list) const;
+    // The prepared terms of one of our lists at the time (days), and its minutes as Prepare gives them; the
+    // caches are consulted only when the time lies outside the day the terms were prepared for.
+    const CHarmonicTerms& TermsAt(double time, const std::vector<SConstituentTerm>& list,
+                                  double& minutes) const;
     // The sums of a list that is not one of ours, term by term.
     double SumOther(const std::vector<SConstituentTerm>& list, double t, bool rate, double* curvature) const;
 
@@ -136,12 +140,15 @@ private:
 
     std::shared_ptr<const CHarmonics> m_table;
     pvc::CTimeZone m_zone;
+    double m_standardBias = 0.0; // of m_zone, in days
     std::int32_t m_tideType = 0;
     pvc::CDistance m_meanSeaLevel;
     pvc::CDistance m_secondMeanLevel;
     std::vector<SConstituentTerm> m_mainList;
     std::vector<SConstituentTerm> m_secondList;
     std::int32_t m_constituentCount = 0;
+    // Per row below m_constituentCount: whether the lists name it, so the caches hold it.
+    std::vector<char> m_rowUsed;
     SFilterSettings m_filter;
     std::uint8_t m_daysToSprings = 2;
     bool m_levelsAvailable = false;
@@ -157,6 +164,6 @@ private:
     mutable CDayArguments m_dayArguments;
     mutable CSpringNeapList m_springsAndNeaps;
     mutable CEventCache m_events;
-    mutable std::array<SPreparedTerms, 2> m_prepared;
+    mutable std::array<CPreparedTerms, 2> m_prepared;
 };
 } // namespace tide

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -329,6 +330,30 @@ TEST(PortHarmonicPredictor, HeightUsesTheMainList)
     // A list that names rows beyond the station's count leaves them out.
     pvc::CDistance zero(0.0, pvc::CDistance::Metres);
     EXPECT_EQ(without.ComputeHeight(Utc(2024, 1, 1), zero, {{150, 1.0, 0.0}, {-3, 1.0, 0.0}}), 0.0);
+}
+
+// A list may name a row below the station's count that the station's own lists lack: it is summed with
+// that row's arguments and corrections as a station that has the row would sum it.
+TEST(PortHarmonicPredictor, AnotherListNamesARowTheStationLacks)
+{
+    const CPortHarmonicPredictor without = Make(Simple(1));
+    ASSERT_GT(without.GetConstituentCount(), 30);
+    std::vector<SConstituentTerm> terms = without.GetMainList();
+    const SConstituentTerm extra{30, 0.25, 40.0};
+    ASSERT_TRUE(std::none_of(terms.begin(), terms.end(), [](const auto& term) { return term.number == 30; }));
+    terms.push_back(extra);
+    const CPortHarmonicPredictor with = Make(Simple(1).Constituents(52, terms));
+    const pvc::CDistance zero(0.0, pvc::CDistance::Metres);
+    for (double day = 0; day < 40; day += 0.37)
+    {
+        const pvc::CDateTime time = Utc(2024, 12, 20).AddSpan(pvc::CDateTimeSpan(day));
+        double c1 = 0, c2 = 0;
+        EXPECT_EQ(without.ComputeHeight(time, zero, {extra}, &c1),
+                  with.ComputeHeight(time, zero, {extra}, &c2));
+        EXPECT_EQ(c1, c2);
+        EXPECT_EQ(without.GetRateOfChange(time, {extra}), with.GetRateOfChange(time, {extra}));
+        EXPECT_NE(c1, 0.0);
+    }
 }
 
 // A rising tide has a negative rate; the curvature is negative at high water.

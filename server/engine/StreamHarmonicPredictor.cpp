@@ -45,8 +45,8 @@ CStreamHarmonicPredictor::CStreamHarmonicPredictor(const char* record,
     if (!m_table)
         ThrowRecordFault(RecordFault::InvalidData, u"no constituent table"_s, __FILE__, __LINE__);
     ReadRecord(record != nullptr ? record : "");
-    m_prepared[0].terms.Resize(m_firstList.size());
-    m_prepared[1].terms.Resize(m_secondList.size());
+    m_prepared[0].Resize(m_firstList.size());
+    m_prepared[1].Resize(m_secondList.size());
 }
 
 void CStreamHarmonicPredictor::ReadRecord(const char* record)
@@ -109,6 +109,9 @@ void CStreamHarmonicPredictor::ReadRecord(const char* record)
     }
 
     m_constituentCount = CountConstituentRows(*m_table, {&m_firstList, &m_secondList});
+    const std::vector<std::int32_t> rows = UsedConstituentRows({&m_firstList, &m_secondList});
+    m_dayArguments.UseRows(rows);
+    m_nodal.UseRows(rows);
 }
 
 double CStreamHarmonicPredictor::Prepare(const pvc::CDateTime& time) const

@@ -108,6 +108,6 @@ private:
 
     mutable CNodalCorrections m_nodal;
     mutable CDayArguments m_dayArguments;
-    mutable std::array<SPreparedTerms, 2> m_prepared;
+    mutable std::array<CPreparedTerms, 2> m_prepared;
 };
 } // namespace tide
