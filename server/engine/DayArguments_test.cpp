@@ -144,10 +144,11 @@ TEST(DayArguments, AnyTimeHasADayAndABlock)
                                     ZoneWithDaylightSaving()};
     for (const pvc::CTimeZone& zone : zones)
     {
-        CDayArguments args;
-        CNodalCorrections nodal;
         for (const Case& c : cases)
         {
+            // Fresh caches: a block kept from an earlier case could hold the day and hide the sum.
+            CDayArguments args;
+            CNodalCorrections nodal;
             const pvc::CDateTime time(c.days);
             double fraction = -1;
             args.Update(time, zone, table, 3, fraction);
