@@ -6,8 +6,8 @@ namespace winx
 {
 namespace
 {
-constexpr std::uint32_t kLoad = 1, kDynamic = 2, kNote = 4;           // program header types
-constexpr std::uint32_t kSectionNote = 7;                             // section header type
+constexpr std::uint32_t kLoad = 1, kDynamic = 2, kNote = 4; // program header types
+constexpr std::uint32_t kSectionNote = 7;                   // section header type
 constexpr std::uint64_t kNeeded = 1, kStrTab = 5, kStrSz = 10, kSoname = 14, kRpath = 15, kRunpath = 29;
 } // namespace
 
@@ -70,14 +70,17 @@ bool CElfImage::Parse(std::span<const BYTE> image)
 void CElfImage::ReadDynamic()
 {
     // Segment fields: type, file offset, virtual address, file size.
-    const auto segment = [this](unsigned i, std::uint64_t& offset, std::uint64_t& address, std::uint64_t& size) {
+    const auto segment =
+        [this](unsigned i, std::uint64_t& offset, std::uint64_t& address, std::uint64_t& size)
+    {
         const std::size_t at = std::size_t(m_phoff + std::uint64_t(i) * m_phentsize);
         offset = m_is64 ? Read(at + 8, 8) : Read(at + 4, 4);
         address = m_is64 ? Read(at + 16, 8) : Read(at + 8, 4);
         size = m_is64 ? Read(at + 32, 8) : Read(at + 16, 4);
         return std::uint32_t(Read(at, 4));
     };
-    const auto toOffset = [&](std::uint64_t address, std::uint64_t& offset) {
+    const auto toOffset = [&](std::uint64_t address, std::uint64_t& offset)
+    {
         for (unsigned i = 0; i < m_phnum; ++i)
         {
             std::uint64_t o, a, s;
@@ -112,7 +115,8 @@ void CElfImage::ReadDynamic()
         if (!haveStrtab || strtab >= m_image.size())
             return;
         strsz = std::min<std::uint64_t>(strsz, m_image.size() - strtab);
-        const auto name = [&](std::uint64_t at) -> QString {
+        const auto name = [&](std::uint64_t at) -> QString
+        {
             if (at >= strsz)
                 return {};
             const BYTE* begin = m_image.data() + strtab + at;

@@ -70,7 +70,8 @@ QStringList ObjdumpImports(const QString& file)
 {
     QStringList names;
     static const QRegularExpression line(u"DLL Name: (\\S+)"_s);
-    for (const auto& m : line.globalMatch(QString::fromUtf8(ReadAll(Fixture(u"pe/"_s + file + u".objdump.txt"_s)))))
+    for (const auto& m :
+         line.globalMatch(QString::fromUtf8(ReadAll(Fixture(u"pe/"_s + file + u".objdump.txt"_s)))))
         names << m.captured(1);
     return names;
 }
@@ -95,7 +96,10 @@ private:
 class CScopedCurrentFolder
 {
 public:
-    explicit CScopedCurrentFolder(const QString& folder) : m_previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    explicit CScopedCurrentFolder(const QString& folder) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(folder);
+    }
     ~CScopedCurrentFolder() { QDir::setCurrent(m_previous); }
 
 private:
@@ -161,7 +165,8 @@ TEST(FileExe, ClassifiesMzHeaders)
 // The fixtures' imports, optional-header kind and large-address-aware mark as objdump reads them.
 TEST(FilePE, ReadsImportsAndHeadersOfPe32AndPe32Plus)
 {
-    for (const char16_t* name : {u"prog64.exe", u"a64.dll", u"b64.dll", u"prog32.exe", u"a32.dll", u"b32.dll"})
+    for (const char16_t* name :
+         {u"prog64.exe", u"a64.dll", u"b64.dll", u"prog32.exe", u"a32.dll", u"b32.dll"})
     {
         const QString file = QString::fromUtf16(name);
         SCOPED_TRACE(file.toStdString());
@@ -245,7 +250,8 @@ TEST(FilePE, DamagedImagesGiveRefusalsOrPartialImports)
     const BYTE* firstName = nullptr;
     {
         const BYTE* descriptor = pe.GetDirectoryData(CPeImage::kImportDirectory);
-        const DWORD nameRva = DWORD(descriptor[12] | descriptor[13] << 8 | descriptor[14] << 16 | descriptor[15] << 24);
+        const DWORD nameRva =
+            DWORD(descriptor[12] | descriptor[13] << 8 | descriptor[14] << 16 | descriptor[15] << 24);
         firstName = pe.RvaToPointer(nameRva);
     }
     ASSERT_NE(firstName, nullptr);
@@ -314,7 +320,8 @@ TEST(ModuleDependancyList, ProgramListMatchesTheLoader)
     if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
         GTEST_SKIP() << "ldd is not available";
     QSet<QString> expected{QFileInfo(GetProgramFilePath()).fileName()};
-    for (const QString& line : QString::fromUtf8(ldd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+    for (const QString& line :
+         QString::fromUtf8(ldd.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
     {
         const QString name = line.trimmed().section(u' ', 0, 0);
         if (!name.startsWith(u"linux-vdso"_s) && !name.startsWith(u"linux-gate"_s))
@@ -345,10 +352,16 @@ TEST(ModulePath, FindsLoadedModulesFilesAndKernelModules)
     EXPECT_TRUE(FindModulePath(u""_s).isEmpty());
     EXPECT_FALSE(FindModulePath(u"sh"_s).isEmpty()); // a program, through PATH
 
+    EXPECT_EQ(GetModuleFilePath(nullptr), GetProgramFilePath());
+    EXPECT_EQ(GetModuleFilePath(reinterpret_cast<const void*>(&Fixture)), GetProgramFilePath());
+    EXPECT_EQ(QFileInfo(GetModuleFilePath(reinterpret_cast<const void*>(&qVersion))).canonicalFilePath(),
+              QFileInfo(qt).canonicalFilePath());
+
     const QByteArray modulesDep = "kernel/fs/ext4/ext4.ko.xz: kernel/lib/crc16.ko.xz\n"
                                   "kernel/drivers/xyz/xyz.ko: \n"
                                   "broken line without colon\n";
-    EXPECT_EQ(LookUpKernelModule(modulesDep, u"/lib/modules/6.1"_s, u"xyz"_s), u"/lib/modules/6.1/kernel/drivers/xyz/xyz.ko"_s);
+    EXPECT_EQ(LookUpKernelModule(modulesDep, u"/lib/modules/6.1"_s, u"xyz"_s),
+              u"/lib/modules/6.1/kernel/drivers/xyz/xyz.ko"_s);
     EXPECT_EQ(LookUpKernelModule(modulesDep, u"/m"_s, u"ext4"_s), u"/m/kernel/fs/ext4/ext4.ko.xz"_s);
     EXPECT_TRUE(LookUpKernelModule(modulesDep, u"/m"_s, u"crc16"_s).isEmpty()); // only as a dependency
     EXPECT_TRUE(LookUpKernelModule(modulesDep, u"/m"_s, u"xy"_s).isEmpty());

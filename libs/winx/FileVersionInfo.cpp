@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -72,15 +71,6 @@ CFileVersionInfo::CFileVersionInfo(const QString& name) : m_name(name)
     Read();
 }
 
-CFileVersionInfo CFileVersionInfo::FromBlock(const QString& name, const QString& path, std::span<const BYTE> block)
-{
-    CFileVersionInfo info(QString{});
-    info.m_name = name;
-    info.m_path = path;
-    info.TakeBlock(block);
-    return info;
-}
-
 void CFileVersionInfo::Read()
 {
     if (m_path.isEmpty())
@@ -98,7 +88,8 @@ void CFileVersionInfo::Read()
         TakeBlock(pe.FindVersionResource());
     else if (elf.Parse(bytes))
     {
-        const std::string owner = QString::fromUtf16(kVersionNoteOwner.data(), kVersionNoteOwner.size()).toStdString();
+        const std::string owner =
+            QString::fromUtf16(kVersionNoteOwner.data(), kVersionNoteOwner.size()).toStdString();
         const auto note = elf.FindNote(owner, kVersionNoteType);
         if (!note.empty())
             TakeBlock(note);
@@ -135,7 +126,9 @@ QString CFileVersionInfo::GetString(const QString& name) const
 {
     if (!m_bytes)
         return {};
-    const QString path = u"\\StringFileInfo\\%1%2\\%3"_s.arg(m_language, 4, 16, QChar(u'0')).arg(m_codePage, 4, 16, QChar(u'0')).arg(name);
+    const QString path = u"\\StringFileInfo\\%1%2\\%3"_s.arg(m_language, 4, 16, QChar(u'0'))
+                             .arg(m_codePage, 4, 16, QChar(u'0'))
+                             .arg(name);
     return ReadVersionString({m_bytes.get(), m_size}, path);
 }
 

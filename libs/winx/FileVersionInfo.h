@@ -21,9 +21,6 @@ public:
     // The named module or file, found with FindModulePath; an empty name reads nothing.
     explicit CFileVersionInfo(const QString& name);
 
-    // A record from a version block already in memory, as read from `path`.
-    static CFileVersionInfo FromBlock(const QString& name, const QString& path, std::span<const BYTE> block);
-
     // The string value of the chosen table ("FileDescription", "SpecialBuild" ...); empty when missing.
     QString GetString(const QString& name) const;
     const QString& GetPath() const { return m_path; }

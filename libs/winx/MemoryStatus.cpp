@@ -23,7 +23,8 @@ std::optional<std::uint64_t> ReadKiB(const QByteArray& text, const QByteArray& k
         if (!line.startsWith(key + ':'))
             continue;
         bool ok = false;
-        const std::uint64_t value = line.mid(key.size() + 1).simplified().split(' ').value(0).toULongLong(&ok);
+        const std::uint64_t value =
+            line.mid(key.size() + 1).simplified().split(' ').value(0).toULongLong(&ok);
         return ok ? std::optional<std::uint64_t>(value) : std::nullopt;
     }
     return std::nullopt;
@@ -44,7 +45,8 @@ std::optional<std::uint64_t> CgroupLimit()
         if (parts[0] == "0" && parts[1].isEmpty())
             limit = ReadSystemFile(u"/sys/fs/cgroup"_s + path + u"/memory.max"_s, 64).trimmed();
         else if (parts[1].split(',').contains("memory"))
-            limit = ReadSystemFile(u"/sys/fs/cgroup/memory"_s + path + u"/memory.limit_in_bytes"_s, 64).trimmed();
+            limit =
+                ReadSystemFile(u"/sys/fs/cgroup/memory"_s + path + u"/memory.limit_in_bytes"_s, 64).trimmed();
         bool ok = false;
         const std::uint64_t value = limit.toULongLong(&ok);
         if (ok)

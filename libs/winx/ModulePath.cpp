@@ -13,8 +13,6 @@
 #include <link.h>
 #include <sys/utsname.h>
 
-#include <cstring>
-
 using namespace Qt::StringLiterals;
 
 namespace winx
@@ -24,7 +22,8 @@ namespace
 std::uint32_t Read32(const QByteArray& b, qsizetype at)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 // The cache's flags for libraries of this build's kind (type ELF libc6 plus the architecture).
@@ -145,8 +144,9 @@ QString FindByLoaderOrder(const QString& name)
         return found;
 
     const QString triplet = QString::fromLatin1(kMultiarchTriplet);
-    const QStringList defaults = {u"/lib/"_s + triplet, u"/usr/lib/"_s + triplet, u"/lib64"_s,
-                                  u"/usr/lib64"_s,      u"/lib"_s,                 u"/usr/lib"_s};
+    const QStringList defaults = {
+        u"/lib/"_s + triplet, u"/usr/lib/"_s + triplet, u"/lib64"_s, u"/usr/lib64"_s, u"/lib"_s,
+        u"/usr/lib"_s};
     found = FindInFolders(defaults, name);
     if (!found.isEmpty())
         return found;
@@ -190,7 +190,8 @@ QString LookUpLoaderCache(const QByteArray& cache, const QString& name)
     if (count > std::uint32_t((cache.size() - kHeader) / kEntry))
         return {};
     const QByteArray wanted = QFile::encodeName(name);
-    const auto text = [&cache](std::uint32_t at) -> QByteArray {
+    const auto text = [&cache](std::uint32_t at) -> QByteArray
+    {
         if (at >= std::uint32_t(cache.size()))
             return {};
         const qsizetype end = cache.indexOf('\0', at);
@@ -252,8 +253,9 @@ QString FindModulePath(const QString& name)
     if (name.endsWith(u".sys"_s, Qt::CaseInsensitive))
     {
         const QString folder = SystemPath(u"/lib/modules/"_s + KernelRelease());
-        found = LookUpKernelModule(ReadSystemFile(u"/lib/modules/"_s + KernelRelease() + u"/modules.dep"_s, 64 << 20),
-                                   folder, file::CFileName(name).GetTitle());
+        found = LookUpKernelModule(
+            ReadSystemFile(u"/lib/modules/"_s + KernelRelease() + u"/modules.dep"_s, 64 << 20), folder,
+            file::CFileName(name).GetTitle());
         if (!found.isEmpty())
             return found;
     }

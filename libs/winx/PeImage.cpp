@@ -12,7 +12,8 @@ std::uint16_t Read16(const BYTE* p)
 }
 std::uint32_t Read32(const BYTE* p)
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 constexpr std::size_t kFileHeaderSize = 20;
@@ -37,10 +38,17 @@ bool ClassifyExe(std::span<const BYTE> image, int& kind, int& headerOffset)
     headerOffset = static_cast<int>(offset);
     switch (Read16(image.data() + offset))
     {
-    case 0x454C: kind = kExeLE; break;
-    case 0x454E: kind = kExeNE; break;
-    case 0x4558: kind = kExe4558; break;
-    default: break;
+    case 0x454C:
+        kind = kExeLE;
+        break;
+    case 0x454E:
+        kind = kExeNE;
+        break;
+    case 0x4558:
+        kind = kExe4558;
+        break;
+    default:
+        break;
     }
     if (Read32(image.data() + offset) == 0x00004550)
         kind = kExePE;
@@ -85,7 +93,8 @@ bool CPeImage::Parse(std::span<const BYTE> image)
     if (countAt + 4 <= optionalEnd)
     {
         const std::size_t held = optionalEnd > directoryAt ? (optionalEnd - directoryAt) / 8 : 0;
-        count = static_cast<unsigned>(std::min<std::size_t>({Read32(headers + countAt), held, kDirectoryCount}));
+        count =
+            static_cast<unsigned>(std::min<std::size_t>({Read32(headers + countAt), held, kDirectoryCount}));
     }
     m_image = image;
     m_headers = headers;

@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const BYTE> bytes(data, size);
-    const auto inside = [&](const BYTE* p, std::size_t n) { return p >= data && n <= size && p - data <= std::ptrdiff_t(size - n); };
+    const auto inside = [&](const BYTE* p, std::size_t n)
+    { return p >= data && n <= size && p - data <= std::ptrdiff_t(size - n); };
     int kind = 0;
     int offset = -1;
     if (winx::ClassifyExe(bytes, kind, offset) && offset >= 0 && std::size_t(offset) + 4 > size)

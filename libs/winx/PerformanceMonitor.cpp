@@ -22,9 +22,9 @@ namespace
 {
 const QStringList& KnownCounters()
 {
-    static const QStringList names = {u"Elapsed Time"_s,    u"Private Bytes"_s,        u"% Processor Time"_s,
-                                      u"Handle Count"_s,    u"Page File Bytes"_s,      u"Page File Bytes Peak"_s,
-                                      u"Working Set"_s,     u"Working Set Peak"_s};
+    static const QStringList names = {u"Elapsed Time"_s, u"Private Bytes"_s,   u"% Processor Time"_s,
+                                      u"Handle Count"_s, u"Page File Bytes"_s, u"Page File Bytes Peak"_s,
+                                      u"Working Set"_s,  u"Working Set Peak"_s};
     return names;
 }
 
@@ -89,7 +89,8 @@ QString GetProgramTitle()
     return path.isEmpty() ? QString() : file::CFileName(path).GetTitle();
 }
 
-CPerformanceMonitor::CPerformanceMonitor() : m_programTitle(GetProgramTitle()), m_computerName(GetComputerNameText())
+CPerformanceMonitor::CPerformanceMonitor()
+    : m_programTitle(GetProgramTitle()), m_computerName(GetComputerNameText())
 {
 }
 
@@ -103,8 +104,8 @@ bool CPerformanceMonitor::AddCounter(const QString& computer, const QString& obj
 {
     const QString path = u"\\\\"_s + computer + u"\\"_s + object + u"("_s + instance + u")\\"_s + counter;
     // Only this program's own process object can be read here.
-    if (!IsAvailable() || computer.compare(m_computerName, Qt::CaseInsensitive) != 0 || object != u"Process"_s ||
-        instance != m_programTitle || !KnownCounters().contains(counter))
+    if (!IsAvailable() || computer.compare(m_computerName, Qt::CaseInsensitive) != 0 ||
+        object != u"Process"_s || instance != m_programTitle || !KnownCounters().contains(counter))
         return false;
     m_counters.append(counter);
     m_paths.append(path);
@@ -125,7 +126,8 @@ int CPerformanceMonitor::GetValues(QStringList& values)
     if (!stat)
         return 0;
     const std::map<QString, double> status = ReadStatus();
-    const auto fromStatus = [&status](const char16_t* key) -> std::optional<double> {
+    const auto fromStatus = [&status](const char16_t* key) -> std::optional<double>
+    {
         const auto found = status.find(QString::fromUtf16(key));
         return found == status.end() ? std::nullopt : std::optional<double>(found->second);
     };
@@ -195,9 +197,9 @@ CProcessLog::CProcessLog() : CTicker<1, CProcessLog>(this)
     if (!m_monitor.IsAvailable())
         return;
     const std::pair<const char16_t*, const char16_t*> counters[] = {
-        {u"Elapsed Time", u"%6.f"},         {u"Private Bytes", u"%12.f"},        {u"% Processor Time", u"%12.2f"},
-        {u"Handle Count", u"%6.0f"},        {u"Page File Bytes", u"%12.0f"},     {u"Page File Bytes Peak", u"%12.0f"},
-        {u"Working Set", u"%12.0f"},        {u"Working Set Peak", u"%12.0f"},
+        {u"Elapsed Time", u"%6.f"},  {u"Private Bytes", u"%12.f"},     {u"% Processor Time", u"%12.2f"},
+        {u"Handle Count", u"%6.0f"}, {u"Page File Bytes", u"%12.0f"},  {u"Page File Bytes Peak", u"%12.0f"},
+        {u"Working Set", u"%12.0f"}, {u"Working Set Peak", u"%12.0f"},
     };
     for (const auto& [counter, format] : counters)
         m_monitor.AddProcessCounter(QString::fromUtf16(counter), QString::fromUtf16(format));

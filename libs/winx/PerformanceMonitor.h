@@ -26,8 +26,8 @@ public:
     virtual ~CPerformanceMonitor() = default;
 
     bool IsAvailable() const;
-    bool AddCounter(const QString& computer, const QString& object, const QString& instance, const QString& counter,
-                    const QString& format);
+    bool AddCounter(const QString& computer, const QString& object, const QString& instance,
+                    const QString& counter, const QString& format);
     bool AddProcessCounter(const QString& counter, const QString& format);
 
     // Sizes `values` to the counters and fills each with its formatted value, or "Unknown" when it cannot be

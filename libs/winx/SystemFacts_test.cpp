@@ -57,11 +57,13 @@ TEST(ProcessLog, LineFromAFixedProcTree)
     EXPECT_EQ(log.GetMonitor().GetCounterPaths()[6],
               u"\\\\"_s + GetComputerNameText() + u"\\Process("_s + GetProgramTitle() + u")\\Working Set"_s);
     // 100 s old, 3 s of processor time, 4 open files; the byte counts are the kB lines times 1024.
-    const QString expected = u"   100    92160000        3.00     4   184320000   204800000  1638400000  1689600000"_s;
+    const QString expected =
+        u"   100    92160000        3.00     4   184320000   204800000  1638400000  1689600000"_s;
     EXPECT_EQ(log.GetLine(), expected);
     {
         pmx::CScopedLocaleProvider german(pmx::CFixedLocaleProvider::GermanDE());
-        EXPECT_EQ(log.GetLine(), expected.left(18) + u"        0.00"_s + expected.mid(30)); // no time has passed
+        EXPECT_EQ(log.GetLine(),
+                  expected.left(18) + u"        0.00"_s + expected.mid(30)); // no time has passed
     }
     EXPECT_EQ(CProcessLog::GetHeader(),
               u"Elapsed     Private    Processor Handle Page File    Page File   Working    Working\n"
@@ -77,9 +79,11 @@ TEST(ProcessLog, CountersThatCannotBeReadShowUnknown)
     ASSERT_TRUE(monitor.AddProcessCounter(u"Working Set Peak"_s, u"%12.0f"_s));
     ASSERT_TRUE(monitor.AddProcessCounter(u"Page File Bytes"_s, u""_s));
     EXPECT_FALSE(monitor.AddProcessCounter(u"Virtual Bytes"_s, u"%12.0f"_s));
-    EXPECT_FALSE(monitor.AddCounter(GetComputerNameText(), u"Process"_s, u"someone-else"_s, u"Working Set"_s, {}));
+    EXPECT_FALSE(
+        monitor.AddCounter(GetComputerNameText(), u"Process"_s, u"someone-else"_s, u"Working Set"_s, {}));
     EXPECT_FALSE(monitor.AddCounter(u"elsewhere"_s, u"Process"_s, GetProgramTitle(), u"Working Set"_s, {}));
-    EXPECT_FALSE(monitor.AddCounter(GetComputerNameText(), u"Memory"_s, GetProgramTitle(), u"Working Set"_s, {}));
+    EXPECT_FALSE(
+        monitor.AddCounter(GetComputerNameText(), u"Memory"_s, GetProgramTitle(), u"Working Set"_s, {}));
 
     pmx::CScopedLocaleProvider english(pmx::CFixedLocaleProvider::EnglishUS());
     QStringList values;
@@ -141,13 +145,19 @@ TEST(ProcessLog, FormatsOnlyOneNumberWithoutTheLocale)
         const char16_t* text;
     };
     const SCase cases[] = {
-        {u"%6.f", 99.5, u"   100"},  {u"%12.2f", 1234.5, u"     1234.50"}, {u"%.1e", 1500.0, u"1.5e+03"},
-        {u"%d", 1, u""},             {u"%s", 1, u""},                     {u"%f %f", 1, u""},
-        {u"%n", 1, u""},             {u"load %5.1f%%", 12.34, u"load  12.3%"},
+        {u"%6.f", 99.5, u"   100"},
+        {u"%12.2f", 1234.5, u"     1234.50"},
+        {u"%.1e", 1500.0, u"1.5e+03"},
+        {u"%d", 1, u""},
+        {u"%s", 1, u""},
+        {u"%f %f", 1, u""},
+        {u"%n", 1, u""},
+        {u"load %5.1f%%", 12.34, u"load  12.3%"},
     };
     pmx::CScopedLocaleProvider german(pmx::CFixedLocaleProvider::GermanDE());
     for (const SCase& c : cases)
-        EXPECT_EQ(CPerformanceMonitor::FormatValue(QString::fromUtf16(c.format), c.value), QString::fromUtf16(c.text))
+        EXPECT_EQ(CPerformanceMonitor::FormatValue(QString::fromUtf16(c.format), c.value),
+                  QString::fromUtf16(c.text))
             << QString::fromUtf16(c.format).toStdString();
 }
 
@@ -162,9 +172,10 @@ TEST(ProcessLog, LiveCountersAgreeWithPs)
     ASSERT_TRUE(monitor.AddProcessCounter(u"Handle Count"_s, u"%.0f"_s));
     QStringList values;
     ASSERT_EQ(monitor.GetValues(values), 4);
-    const QStringList ps = RunTool(u"ps"_s, {u"-o"_s, u"rss=,vsz=,etimes="_s, u"-p"_s, QString::number(getpid())})
-                               .simplified()
-                               .split(u' ');
+    const QStringList ps =
+        RunTool(u"ps"_s, {u"-o"_s, u"rss=,vsz=,etimes="_s, u"-p"_s, QString::number(getpid())})
+            .simplified()
+            .split(u' ');
     if (ps.size() != 3)
         GTEST_SKIP() << "ps is not available";
     EXPECT_NEAR(values[0].toDouble() / 1024, ps[0].toDouble(), ps[0].toDouble() * 0.1);
@@ -208,7 +219,9 @@ TEST(VolumeInfo, LiveVolumeMatchesFindmnt)
 {
     const QString source = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
     const QStringList findmnt =
-        RunTool(u"findmnt"_s, {u"-n"_s, u"-o"_s, u"TARGET,FSTYPE"_s, u"--target"_s, source}).simplified().split(u' ');
+        RunTool(u"findmnt"_s, {u"-n"_s, u"-o"_s, u"TARGET,FSTYPE"_s, u"--target"_s, source})
+            .simplified()
+            .split(u' ');
     if (findmnt.size() != 2)
         GTEST_SKIP() << "findmnt is not available";
     const CVolumeInfo volume(source);
@@ -216,7 +229,8 @@ TEST(VolumeInfo, LiveVolumeMatchesFindmnt)
     EXPECT_EQ(volume.GetFileSystemName(), findmnt[1]);
     EXPECT_TRUE(volume.IsReadable());
     EXPECT_GT(volume.GetMaximumComponentLength(), 0u);
-    EXPECT_TRUE(volume.GetDescription().startsWith(findmnt[0] + u" ["_s)) << volume.GetDescription().toStdString();
+    EXPECT_TRUE(volume.GetDescription().startsWith(findmnt[0] + u" ["_s))
+        << volume.GetDescription().toStdString();
 
     // An empty path describes the current folder's volume.
     const QString previous = QDir::currentPath();

@@ -110,7 +110,10 @@ const SEdition kEditions[] = {
 
 QString VersionSuffix(const SWindowsVersionRecord& r)
 {
-    return u" Version %1.%2 %3(Build %4)"_s.arg(r.majorVersion).arg(r.minorVersion).arg(r.servicePack).arg(r.buildNumber);
+    return u" Version %1.%2 %3(Build %4)"_s.arg(r.majorVersion)
+        .arg(r.minorVersion)
+        .arg(r.servicePack)
+        .arg(r.buildNumber);
 }
 
 constexpr WORD kSuiteEnterprise = 0x0002, kSuiteDataCenter = 0x0080, kSuitePersonal = 0x0200,
@@ -165,7 +168,8 @@ QString Name52(const SWindowsVersionRecord& r)
 QString UnquoteOsReleaseValue(QString value)
 {
     value = value.trimmed();
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i)
@@ -220,9 +224,7 @@ CSystemVersion::CSystemVersion()
     m_record.internetExplorerVersion = QString::fromLatin1(qVersion());
 }
 
-CSystemVersion::CSystemVersion(const SWindowsVersionRecord& record) : m_record(record), m_windows(true)
-{
-}
+CSystemVersion::CSystemVersion(const SWindowsVersionRecord& record) : m_record(record), m_windows(true) {}
 
 bool CSystemVersion::IsAtLeast(unsigned major, unsigned minor, unsigned short servicePack) const
 {
@@ -292,11 +294,21 @@ QString CSystemVersion::GetWindowsName() const
     {
         switch (r.minorVersion)
         {
-        case 0: name = withEdition(workstation ? u"Windows Vista"_s : u"Windows Server 2008"_s); break;
-        case 1: name = withEdition(workstation ? u"Windows 7"_s : u"Windows Server 2008 R2"_s); break;
-        case 2: name = withEdition(workstation ? u"Windows 8"_s : u"Windows Server 2012"_s); break;
-        case 3: name = withEdition(workstation ? u"Windows 8.1"_s : u"Windows Server 2012 R2"_s); break;
-        default: name = withEdition(QString()); break;
+        case 0:
+            name = withEdition(workstation ? u"Windows Vista"_s : u"Windows Server 2008"_s);
+            break;
+        case 1:
+            name = withEdition(workstation ? u"Windows 7"_s : u"Windows Server 2008 R2"_s);
+            break;
+        case 2:
+            name = withEdition(workstation ? u"Windows 8"_s : u"Windows Server 2012"_s);
+            break;
+        case 3:
+            name = withEdition(workstation ? u"Windows 8.1"_s : u"Windows Server 2012 R2"_s);
+            break;
+        default:
+            name = withEdition(QString());
+            break;
         }
     }
     else if (r.majorVersion == 10)
@@ -309,10 +321,12 @@ QString CSystemVersion::GetWindowsName() const
 QString CSystemVersion::GetDescription() const
 {
     if (!m_windows)
-        return m_prettyName + u" Version "_s + m_kernelRelease + u"  Qt "_s + m_record.internetExplorerVersion;
+        return m_prettyName + u" Version "_s + m_kernelRelease + u"  Qt "_s +
+               m_record.internetExplorerVersion;
     QString text = m_record.platformId == 2 ? GetWindowsName() : u"Windows ??"_s;
     text += u"  IE "_s;
-    text += m_record.internetExplorerVersion.isEmpty() ? u" not installed"_s : m_record.internetExplorerVersion;
+    text +=
+        m_record.internetExplorerVersion.isEmpty() ? u" not installed"_s : m_record.internetExplorerVersion;
     return text;
 }
 
@@ -342,7 +356,8 @@ CSystemInfo::CSystemInfo()
     if constexpr (sizeof(void*) == 4)
     {
         utsname names{};
-        m_wow64 = uname(&names) == 0 && (QByteArray(names.machine) == "x86_64" || QByteArray(names.machine) == "aarch64");
+        m_wow64 = uname(&names) == 0 &&
+                  (QByteArray(names.machine) == "x86_64" || QByteArray(names.machine) == "aarch64");
     }
 }
 
@@ -351,10 +366,18 @@ QString CSystemInfo::GetDescription() const
     QString text;
     switch (m_architecture)
     {
-    case kArchitectureIntel: text = u"Intel"_s; break;
-    case kArchitectureIA64: text = u"IA64"_s; break;
-    case kArchitectureAMD64: text = u"AMD64"_s; break;
-    default: text = u"Unknown CPU"_s; break;
+    case kArchitectureIntel:
+        text = u"Intel"_s;
+        break;
+    case kArchitectureIA64:
+        text = u"IA64"_s;
+        break;
+    case kArchitectureAMD64:
+        text = u"AMD64"_s;
+        break;
+    default:
+        text = u"Unknown CPU"_s;
+        break;
     }
     text += u" x "_s + pmx::FormatNumberWhole(m_processors, LOCALE_USER_DEFAULT);
     text += u" Page "_s + pmx::FormatNumberWhole(m_pageSize, LOCALE_USER_DEFAULT);

@@ -69,7 +69,8 @@ public:
     static constexpr WORD kArchitectureIntel = 0, kArchitectureIA64 = 6, kArchitectureAMD64 = 9,
                           kArchitectureUnknown = 0xFFFF;
 
-    // This process: the build's architecture, processors online, page size, a 32-bit build on a 64-bit kernel.
+    // This process: the build's architecture, processors online, page size, a 32-bit build on a 64-bit
+    // kernel.
     CSystemInfo();
     CSystemInfo(WORD architecture, DWORD processors, DWORD pageSize, bool wow64)
         : m_architecture(architecture), m_processors(processors), m_pageSize(pageSize), m_wow64(wow64)

@@ -22,7 +22,8 @@ QString RunTool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-SWindowsVersionRecord Windows(DWORD major, DWORD minor, DWORD build, BYTE productType, const QString& servicePack = {})
+SWindowsVersionRecord Windows(DWORD major, DWORD minor, DWORD build, BYTE productType,
+                              const QString& servicePack = {})
 {
     SWindowsVersionRecord r;
     r.majorVersion = major;
@@ -42,7 +43,9 @@ TEST(SystemVersion, WindowsNamesFollowVersionProductTypeSuiteAndEdition)
         QString name;
     };
     std::vector<SCase> cases;
-    auto add = [&cases](SWindowsVersionRecord r, const QString& name) { cases.push_back({std::move(r), name}); };
+    auto add = [&cases](SWindowsVersionRecord r, const QString& name) {
+        cases.push_back({std::move(r), name});
+    };
 
     auto win7 = Windows(6, 1, 7601, 1, u"Service Pack 1"_s);
     win7.hasProductInfo = true;
@@ -50,7 +53,8 @@ TEST(SystemVersion, WindowsNamesFollowVersionProductTypeSuiteAndEdition)
     add(win7, u"Windows 7 Professional Version 6.1 Service Pack 1(Build 7601)"_s);
     auto unknownEdition = win7;
     unknownEdition.productInfo = 0x99;
-    add(unknownEdition, u"Windows 7 Unrecognised product 0x00000099 Version 6.1 Service Pack 1(Build 7601)"_s);
+    add(unknownEdition,
+        u"Windows 7 Unrecognised product 0x00000099 Version 6.1 Service Pack 1(Build 7601)"_s);
     auto noProductInfo = win7;
     noProductInfo.hasProductInfo = false;
     add(noProductInfo, u"Windows 7  Version 6.1 Service Pack 1(Build 7601)"_s);
@@ -64,7 +68,8 @@ TEST(SystemVersion, WindowsNamesFollowVersionProductTypeSuiteAndEdition)
     add(vista, u"Windows Vista Business Version 6.0 Service Pack 2(Build 6002)"_s);
     add(Windows(6, 4, 9841, 1), u"  Version 6.4 (Build 9841)"_s); // 6.other: a blank and the (empty) edition
 
-    add(Windows(4, 0, 1381, 1, u"Service Pack 6"_s), u"Microsoft Windows NT Version 4.0 Service Pack 6(Build 1381)"_s);
+    add(Windows(4, 0, 1381, 1, u"Service Pack 6"_s),
+        u"Microsoft Windows NT Version 4.0 Service Pack 6(Build 1381)"_s);
     add(Windows(5, 0, 2195, 3), u"Microsoft Windows 2000 Version 5.0 (Build 2195)"_s);
     auto xpHome = Windows(5, 1, 2600, 1, u"Service Pack 3"_s);
     xpHome.suiteMask = 0x0200;
@@ -154,11 +159,13 @@ TEST(SystemVersion, BrowserVersionCheckAndDescription)
     auto win10 = Windows(10, 0, 19041, 1);
     win10.internetExplorerVersion = u"9.11.19041.1"_s;
     EXPECT_TRUE(CSystemVersion(win10).IsInternetExplorerSufficient());
-    EXPECT_EQ(CSystemVersion(win10).GetDescription(), u"Windows 10  Version 10.0 (Build 19041)  IE 9.11.19041.1"_s);
+    EXPECT_EQ(CSystemVersion(win10).GetDescription(),
+              u"Windows 10  Version 10.0 (Build 19041)  IE 9.11.19041.1"_s);
 
     win10.internetExplorerVersion.clear();
     EXPECT_FALSE(CSystemVersion(win10).IsInternetExplorerSufficient());
-    EXPECT_EQ(CSystemVersion(win10).GetDescription(), u"Windows 10  Version 10.0 (Build 19041)  IE  not installed"_s);
+    EXPECT_EQ(CSystemVersion(win10).GetDescription(),
+              u"Windows 10  Version 10.0 (Build 19041)  IE  not installed"_s);
 
     auto xp = Windows(5, 1, 2600, 1);
     xp.internetExplorerVersion = u"6.00.2462.0000"_s;
@@ -182,7 +189,8 @@ TEST(SystemVersion, ThisSystemIsDescribedFromOsReleaseKernelAndQt)
     EXPECT_EQ(system.GetInternetExplorerVersion(), QString::fromLatin1(qVersion()));
     const QString release = RunTool(u"uname"_s, {u"-r"_s});
     ASSERT_FALSE(release.isEmpty());
-    EXPECT_TRUE(system.GetDescription().endsWith(u" Version "_s + release + u"  Qt "_s + QString::fromLatin1(qVersion())))
+    EXPECT_TRUE(system.GetDescription().endsWith(u" Version "_s + release + u"  Qt "_s +
+                                                 QString::fromLatin1(qVersion())))
         << system.GetDescription().toStdString();
 }
 
@@ -194,7 +202,8 @@ TEST(SystemVersion, OsReleaseTextsFromAFixedTree)
         QString name;
     };
     const SCase cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", u"Debian GNU/Linux 12 (bookworm)"_s},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         u"Debian GNU/Linux 12 (bookworm)"_s},
         {"NAME=Plain\n", u"Plain"_s},
         {"PRETTY_NAME='Single \\'quoted\\''\n", u"Single 'quoted'"_s},
         {"PRETTY_NAME=\"Escaped \\\"x\\\" \\\\ y\"", u"Escaped \"x\" \\ y"_s},
@@ -204,8 +213,10 @@ TEST(SystemVersion, OsReleaseTextsFromAFixedTree)
     for (const SCase& c : cases)
         EXPECT_EQ(ReadOsReleaseName(c.text), c.name) << c.text.toStdString();
 
-    const CScopedSystemRoot root(qEnvironmentVariable("ZV_TEST_SOURCE_DIR") + u"/libs/winx/testdata/system-a"_s);
-    EXPECT_EQ(CSystemVersion().GetDescription(), u"Testix 7 (fixed) Version 6.1.0-99-test  Qt "_s + QString::fromLatin1(qVersion()));
+    const CScopedSystemRoot root(qEnvironmentVariable("ZV_TEST_SOURCE_DIR") +
+                                 u"/libs/winx/testdata/system-a"_s);
+    EXPECT_EQ(CSystemVersion().GetDescription(),
+              u"Testix 7 (fixed) Version 6.1.0-99-test  Qt "_s + QString::fromLatin1(qVersion()));
     EXPECT_EQ(CSystemVersion().GetRecord().majorVersion, 6u);
     EXPECT_EQ(CSystemVersion().GetRecord().minorVersion, 1u);
 }

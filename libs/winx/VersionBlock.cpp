@@ -54,7 +54,8 @@ bool ParseNode(std::span<const BYTE> block, std::size_t start, std::size_t limit
         node.key.append(QChar(c));
     }
     at = std::min(Align4(at + 2), node.end);
-    // Text values count 16-bit characters; some writers count bytes instead, so only the node's end bounds it.
+    // Text values count 16-bit characters; some writers count bytes instead, so only the node's end bounds
+    // it.
     const std::size_t wanted = node.text ? valueLength * 2 : valueLength;
     node.valueStart = at;
     node.valueSize = std::min(wanted, node.end - at);
@@ -100,7 +101,8 @@ bool ReadFixedFileInfo(std::span<const BYTE> block, VS_FIXEDFILEINFO& info)
 {
     info = {};
     SVersionValue value;
-    if (!QueryVersionValue(block, QStringLiteral("\\"), value) || value.bytes.size() < sizeof(VS_FIXEDFILEINFO))
+    if (!QueryVersionValue(block, QStringLiteral("\\"), value) ||
+        value.bytes.size() < sizeof(VS_FIXEDFILEINFO))
         return false;
     VS_FIXEDFILEINFO read;
     std::memcpy(&read, value.bytes.data(), sizeof read);

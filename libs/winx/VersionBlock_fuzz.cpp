@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const auto& [language, codePage] : winx::ReadTranslations(block))
     {
-        const QString table = QStringLiteral("\\StringFileInfo\\%1%2\\").arg(language, 4, 16, QChar(u'0')).arg(codePage, 4, 16, QChar(u'0'));
+        const QString table = QStringLiteral("\\StringFileInfo\\%1%2\\")
+                                  .arg(language, 4, 16, QChar(u'0'))
+                                  .arg(codePage, 4, 16, QChar(u'0'));
         for (const char* name : {"FileDescription", "ProductName", "FileVersion"})
         {
             winx::SVersionValue value;

@@ -153,7 +153,8 @@ TEST(FileVersionInfo, ReadelfShowsTheVersionNote)
         GTEST_SKIP() << "readelf is not available";
     const QString out = QString::fromUtf8(readelf.readAllStandardOutput());
     EXPECT_TRUE(out.contains(u".note.pellmark.version"_s)) << out.toStdString();
-    EXPECT_TRUE(out.contains(QRegularExpression(u"Pellmark\\s+0x[0-9a-f]+\\s+Unknown note type: \\(0x00000010\\)"_s)))
+    EXPECT_TRUE(
+        out.contains(QRegularExpression(u"Pellmark\\s+0x[0-9a-f]+\\s+Unknown note type: \\(0x00000010\\)"_s)))
         << out.toStdString();
 }
 
@@ -182,6 +183,7 @@ TEST(VersionString, ComparesComponentsAsNumbers)
     {
         SCOPED_TRACE((QString::fromUtf16(c.a) + u" < "_s + QString::fromUtf16(c.b)).toStdString());
         EXPECT_EQ(CVersionString(QString::fromUtf16(c.a)) < CVersionString(QString::fromUtf16(c.b)), c.less);
-        EXPECT_EQ(CVersionString(QString::fromUtf16(c.a)) >= CVersionString(QString::fromUtf16(c.b)), !c.less);
+        EXPECT_EQ(CVersionString(QString::fromUtf16(c.a)) >= CVersionString(QString::fromUtf16(c.b)),
+                  !c.less);
     }
 }

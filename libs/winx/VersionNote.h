@@ -26,7 +26,7 @@ struct SVersionFields
     std::array<WORD, 4> fileVersion{};
     std::array<WORD, 4> productVersion{};
     DWORD fileFlags = 0;
-    DWORD fileType = 1; // 1 program, 2 library
+    DWORD fileType = 1;                         // 1 program, 2 library
     std::u16string_view tableKey = u"080904b0"; // language and code page of the one string table
     std::span<const SVersionText> strings;
     std::span<const DWORD> translations; // language in the low word, code page in the high word

@@ -86,9 +86,9 @@ bool IsRemovable(const QString& device)
 
 UINT DriveTypeOf(const SMount& mount)
 {
-    static const QStringList network = {u"nfs"_s,  u"nfs4"_s,      u"cifs"_s,      u"smb3"_s,   u"smbfs"_s,
-                                        u"9p"_s,   u"afs"_s,       u"ceph"_s,      u"glusterfs"_s,
-                                        u"fuse.sshfs"_s, u"sshfs"_s, u"davfs"_s};
+    static const QStringList network = {u"nfs"_s,       u"nfs4"_s,       u"cifs"_s,  u"smb3"_s,
+                                        u"smbfs"_s,     u"9p"_s,         u"afs"_s,   u"ceph"_s,
+                                        u"glusterfs"_s, u"fuse.sshfs"_s, u"sshfs"_s, u"davfs"_s};
     if (mount.type == u"iso9660"_s || mount.type == u"udf"_s)
         return CVolumeInfo::kDriveCdRom;
     if (mount.type == u"tmpfs"_s || mount.type == u"ramfs"_s)
@@ -118,7 +118,8 @@ QString LabelOf(const QString& source)
 
 CVolumeInfo::CVolumeInfo(const QString& path)
 {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path.isEmpty() ? u"."_s : path));
+    const QString absolute =
+        QDir::cleanPath(QDir::current().absoluteFilePath(path.isEmpty() ? u"."_s : path));
     const QString canonical = QFileInfo(absolute).canonicalFilePath();
     SMount mount;
     if (!FindMount(canonical.isEmpty() ? absolute : canonical, mount))
@@ -129,7 +130,9 @@ CVolumeInfo::CVolumeInfo(const QString& path)
     m_volumeName = LabelOf(mount.source);
     if (m_volumeName.isEmpty())
         m_volumeName = mount.source;
-    struct statvfs facts{};
+    struct statvfs facts
+    {
+    };
     if (statvfs(QFile::encodeName(SystemPath(m_root)).constData(), &facts) != 0)
         return;
     m_serialNumber = DWORD(facts.f_fsid & 0xFFFFFFFFu);
@@ -143,12 +146,24 @@ QString CVolumeInfo::GetDescription() const
     QString type;
     switch (m_driveType)
     {
-    case kDriveRemovable: type = u"FDD"_s; break;
-    case kDriveFixed: type = u"HDD"_s; break;
-    case kDriveRemote: type = u"NET"_s; break;
-    case kDriveCdRom: type = u"CD"_s; break;
-    case kDriveRamDisk: type = u"RAM"_s; break;
-    default: type = u"???"_s; break;
+    case kDriveRemovable:
+        type = u"FDD"_s;
+        break;
+    case kDriveFixed:
+        type = u"HDD"_s;
+        break;
+    case kDriveRemote:
+        type = u"NET"_s;
+        break;
+    case kDriveCdRom:
+        type = u"CD"_s;
+        break;
+    case kDriveRamDisk:
+        type = u"RAM"_s;
+        break;
+    default:
+        type = u"???"_s;
+        break;
     }
     if (m_readable)
         return u"%1 [%2,%3] %4"_s.arg(m_root, type, m_fileSystemName, m_volumeName);
