@@ -17,20 +17,25 @@ struct SCodeText
     const char* text;
 };
 
-constexpr SCodeText kWinHttpTexts[] = {
+// The flags of a secure-channel failure notification. They are small numbers that are also system error
+// codes (8 is "not enough memory"), so they have a table of their own.
+constexpr SCodeText kSecureFailureTexts[] = {
     {1, "Certificate revocation check failed"},
-    {12057, "Certificate revocation check failed"},
     {2, "Certificate invalid"},
-    {12169, "Certificate invalid"},
     {4, "Certificate revoked"},
-    {12170, "Certificate revoked"},
-    {8, "Certificate is not for the correct URL"},
+    {8, "Certificate authority is not trusted"},
     {16, "Certificate is not for the correct URL"},
-    {12038, "Certificate is not for the correct URL"},
-    {12045, "Certificate is not for the correct URL"},
     {32, "Certificate expired"},
-    {12037, "Certificate expired"},
     {0x80000000u, "Secure Channel Error"},
+};
+
+constexpr SCodeText kWinHttpTexts[] = {
+    {12057, "Certificate revocation check failed"},
+    {12169, "Certificate invalid"},
+    {12170, "Certificate revoked"},
+    {12045, "Certificate authority is not trusted"},
+    {12038, "Certificate is not for the correct URL"},
+    {12037, "Certificate expired"},
     {12157, "Secure Channel Error"},
     {12001, "Out of handles"},
     {12002, "The request has timed out"},
@@ -49,6 +54,7 @@ constexpr SCodeText kWinHttpTexts[] = {
     {12019,
      "The requested operation cannot be carried out because the handle supplied is not in the correct state"},
     {12029, "The attempt to connect to the server failed"},
+    {12030, "The connection with the server was ended abnormally"},
     {12032, "The attempt to connect to the server failed. Please try again."},
     {12044, "The secure HTTP server requires a client certificate"},
     {12100, "Can't call before open"},
@@ -148,6 +154,13 @@ QString GetWinHttpErrorText(DWORD code)
     if (const char* text = Find(kWinHttpTexts, code))
         return QString::fromLatin1(text);
     return QStringLiteral("Unknown HTTP error (0x") + Hex(code) + u')';
+}
+
+QString GetWinHttpSecureFailureText(DWORD flags)
+{
+    if (const char* text = Find(kSecureFailureTexts, flags))
+        return QString::fromLatin1(text);
+    return QStringLiteral("Unknown HTTP error (0x") + Hex(flags) + u')';
 }
 
 QString GetMapiErrorText(ULONG code)

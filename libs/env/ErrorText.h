@@ -7,7 +7,10 @@
 
 namespace env
 {
+// The text of a WinHTTP error code (12001 and up).
 QString GetWinHttpErrorText(DWORD code);
+// The text of the flags of a secure-channel failure notification; a combination has none of its own.
+QString GetWinHttpSecureFailureText(DWORD flags);
 QString GetMapiErrorText(ULONG code);
 QString GetShellExecuteErrorText(int code);
 // "Severity: <word> Facility: <word>".

@@ -16,11 +16,19 @@ TEST(ErrorText, TablesAndTheirFallbacks)
     };
     const SCase cases[] = {
         {env::GetWinHttpErrorText(12029), u"The attempt to connect to the server failed"_qs},
-        {env::GetWinHttpErrorText(8), u"Certificate is not for the correct URL"_qs},
-        {env::GetWinHttpErrorText(0x80000000u), u"Secure Channel Error"_qs},
+        {env::GetWinHttpErrorText(12030), u"The connection with the server was ended abnormally"_qs},
         {env::GetWinHttpErrorText(12003), u"Unknown HTTP error (0x2ee3)"_qs},
-        {env::GetWinHttpErrorText(24), u"Unknown HTTP error (0x18)"_qs},
-        {env::GetWinHttpErrorText(64), u"Unknown HTTP error (0x40)"_qs},
+        // Flags and codes are told apart: an untrusted authority is not a wrong name, and the system
+        // code 8 is no certificate failure at all.
+        {env::GetWinHttpSecureFailureText(8), u"Certificate authority is not trusted"_qs},
+        {env::GetWinHttpErrorText(12045), u"Certificate authority is not trusted"_qs},
+        {env::GetWinHttpSecureFailureText(16), u"Certificate is not for the correct URL"_qs},
+        {env::GetWinHttpErrorText(12038), u"Certificate is not for the correct URL"_qs},
+        {env::GetWinHttpErrorText(8), u"Unknown HTTP error (0x8)"_qs},
+        {env::GetWinHttpSecureFailureText(0x80000000u), u"Secure Channel Error"_qs},
+        {env::GetWinHttpSecureFailureText(24), u"Unknown HTTP error (0x18)"_qs},
+        {env::GetWinHttpSecureFailureText(64), u"Unknown HTTP error (0x40)"_qs},
+        {env::GetWinHttpSecureFailureText(12002), u"Unknown HTTP error (0x2ee2)"_qs},
         {env::GetMapiErrorText(26), u"Mail unavailable."_qs},
         {env::GetMapiErrorText(7), u"Unknown MAPI error (0x7)"_qs},
         {env::GetShellExecuteErrorText(2), u"The specified file was not found"_qs},
@@ -33,12 +41,14 @@ TEST(ErrorText, TablesAndTheirFallbacks)
 
 TEST(ErrorText, WinHttpTableHoldsEveryKey)
 {
-    const DWORD keys[] = {1,     2,     4,     8,     16,    32,    0x80000000u, 12001, 12002, 12004, 12005,
-                          12006, 12007, 12009, 12011, 12012, 12015, 12017,       12018, 12019, 12029, 12032,
-                          12037, 12038, 12044, 12045, 12057, 12100, 12101,       12102, 12103, 12150, 12152,
-                          12153, 12155, 12156, 12157, 12166, 12167, 12169,       12170, 12175, 12178, 12179,
-                          12180, 12181, 12182, 12183, 12184, 12185, 12186};
-    EXPECT_EQ(std::size(keys), 51u);
+    const DWORD flags[] = {1, 2, 4, 8, 16, 32, 0x80000000u};
+    for (DWORD flag : flags)
+        EXPECT_FALSE(env::GetWinHttpSecureFailureText(flag).startsWith(u"Unknown"_qs)) << flag;
+    const DWORD keys[] = {12001, 12002, 12004, 12005, 12006, 12007, 12009, 12011, 12012, 12015, 12017, 12018,
+                          12019, 12029, 12030, 12032, 12037, 12038, 12044, 12045, 12057, 12100, 12101, 12102,
+                          12103, 12150, 12152, 12153, 12155, 12156, 12157, 12166, 12167, 12169, 12170, 12175,
+                          12178, 12179, 12180, 12181, 12182, 12183, 12184, 12185, 12186};
+    EXPECT_EQ(std::size(flags) + std::size(keys), 52u);
     for (DWORD key : keys)
         EXPECT_FALSE(env::GetWinHttpErrorText(key).startsWith(u"Unknown"_qs)) << key;
 }

@@ -22,7 +22,7 @@ QString DemangledTypeName(const std::type_info& type)
 } // namespace
 
 CExceptionSTL::CExceptionSTL(const std::exception& e, QString sourceFile, int line)
-    : m_description(QString::fromLocal8Bit(e.what())), m_sourceFile(std::move(sourceFile)), m_line(line)
+    : CExceptionAt(std::move(sourceFile), line), m_description(QString::fromLocal8Bit(e.what()))
 {
     try
     {
@@ -35,7 +35,7 @@ CExceptionSTL::CExceptionSTL(const std::exception& e, QString sourceFile, int li
 }
 
 CExceptionMFC::CExceptionMFC(const win::CException* e, QString sourceFile, int line)
-    : m_sourceFile(std::move(sourceFile)), m_line(line)
+    : CExceptionAt(std::move(sourceFile), line)
 {
     if (e)
     {
@@ -68,8 +68,8 @@ CExceptionMFC::CExceptionMFC(const win::CException* e, QString sourceFile, int l
 }
 
 CExceptionMFC_Archive::CExceptionMFC_Archive(const win::CArchiveException* e, QString sourceFile, int line)
-    : m_description(QStringLiteral("Unable to access an archive within a file")),
-      m_sourceFile(std::move(sourceFile)), m_line(line)
+    : CExceptionAt(std::move(sourceFile), line),
+      m_description(QStringLiteral("Unable to access an archive within a file"))
 {
     if (e)
     {
@@ -89,7 +89,7 @@ CExceptionMFC_Archive::CExceptionMFC_Archive(const win::CArchiveException* e, QS
 }
 
 CExceptionMFC_File::CExceptionMFC_File(const win::CFileException* e, QString sourceFile, int line)
-    : m_sourceFile(std::move(sourceFile)), m_line(line)
+    : CExceptionAt(std::move(sourceFile), line)
 {
     if (e)
     {
@@ -102,7 +102,7 @@ CExceptionMFC_File::CExceptionMFC_File(const win::CFileException* e, QString sou
 }
 
 CExceptionCOM::CExceptionCOM(const com::CComError& e, QString sourceFile, int line)
-    : m_sourceFile(std::move(sourceFile)), m_line(line), m_result(e.Error()), m_message(e.ErrorMessage()),
+    : CExceptionAt(std::move(sourceFile), line), m_result(e.Error()), m_message(e.ErrorMessage()),
       m_description(e.Description()), m_errorSource(e.Source()), m_guid(com::FormatGuid(e.Guid()))
 {
 }

@@ -29,106 +29,97 @@ public:
     virtual int GetSourceLine() const = 0;
 };
 
-// The program's own failures.
-class CExceptionUser : public CExceptionBase
+// The source file and line every concrete exception of ours carries.
+class CExceptionAt : public CExceptionBase
 {
 public:
-    CExceptionUser(QString description, QString details, QString sourceFile, int line)
-        : m_description(std::move(description)), m_details(std::move(details)),
-          m_sourceFile(std::move(sourceFile)), m_line(line)
-    {
-    }
-    QString GetDescription() const override { return m_description; }
-    QString GetDetails() const override { return m_details; }
     QString GetSourceFile() const override { return m_sourceFile; }
     int GetSourceLine() const override { return m_line; }
 
+protected:
+    CExceptionAt(QString sourceFile, int line) : m_sourceFile(std::move(sourceFile)), m_line(line) {}
+
 private:
-    QString m_description;
-    QString m_details;
     QString m_sourceFile;
     int m_line;
 };
 
+// The program's own failures.
+class CExceptionUser : public CExceptionAt
+{
+public:
+    CExceptionUser(QString description, QString details, QString sourceFile, int line)
+        : CExceptionAt(std::move(sourceFile), line), m_description(std::move(description)),
+          m_details(std::move(details))
+    {
+    }
+    QString GetDescription() const override { return m_description; }
+    QString GetDetails() const override { return m_details; }
+
+private:
+    QString m_description;
+    QString m_details;
+};
+
 // A standard-library exception converted at a boundary.
-class CExceptionSTL : public CExceptionBase
+class CExceptionSTL : public CExceptionAt
 {
 public:
     CExceptionSTL(const std::exception& e, QString sourceFile, int line);
     QString GetDescription() const override { return m_description; }
     QString GetDetails() const override { return QStringLiteral("std::exception of type ") + m_typeName; }
-    QString GetSourceFile() const override { return m_sourceFile; }
-    int GetSourceLine() const override { return m_line; }
 
 private:
     QString m_description;
     QString m_typeName;
-    QString m_sourceFile;
-    int m_line;
 };
 
 // A framework exception of our platform layers converted at a boundary. The exception may be null.
-class CExceptionMFC : public CExceptionBase
+class CExceptionMFC : public CExceptionAt
 {
 public:
     CExceptionMFC(const win::CException* e, QString sourceFile, int line);
     QString GetDescription() const override { return m_description; }
     QString GetDetails() const override { return m_details; }
-    QString GetSourceFile() const override { return m_sourceFile; }
-    int GetSourceLine() const override { return m_line; }
 
 private:
     QString m_description;
-    QString m_sourceFile;
     QString m_details;
-    int m_line;
 };
 
-class CExceptionMFC_Archive : public CExceptionBase
+class CExceptionMFC_Archive : public CExceptionAt
 {
 public:
     CExceptionMFC_Archive(const win::CArchiveException* e, QString sourceFile, int line);
     QString GetDescription() const override { return m_description; }
     QString GetDetails() const override { return m_details; }
-    QString GetSourceFile() const override { return m_sourceFile; }
-    int GetSourceLine() const override { return m_line; }
 
 private:
     QString m_description;
     QString m_details;
-    QString m_sourceFile;
-    int m_line;
 };
 
-class CExceptionMFC_File : public CExceptionBase
+class CExceptionMFC_File : public CExceptionAt
 {
 public:
     CExceptionMFC_File(const win::CFileException* e, QString sourceFile, int line);
     QString GetDescription() const override { return QStringLiteral("Unable to access a file correctly"); }
     QString GetDetails() const override { return m_details; }
-    QString GetSourceFile() const override { return m_sourceFile; }
-    int GetSourceLine() const override { return m_line; }
 
 private:
     QString m_details;
-    QString m_sourceFile;
-    int m_line;
 };
 
 // A failed COM call converted at a boundary.
-class CExceptionCOM : public CExceptionBase
+class CExceptionCOM : public CExceptionAt
 {
 public:
     CExceptionCOM(const com::CComError& e, QString sourceFile, int line);
     QString GetDescription() const override;
     QString GetDetails() const override;
-    QString GetSourceFile() const override { return m_sourceFile; }
-    int GetSourceLine() const override { return m_line; }
     std::int32_t GetResult() const { return m_result; }
 
 private:
-    QString m_sourceFile;
-    int m_line;
     std::int32_t m_result;
     QString m_message;
     QString m_description;

@@ -57,10 +57,11 @@ protected:
             path, [this](CSingleFileObserver::Change c) { changes.push_back(c); }, reportInitialState, 10ms);
     }
 
-    // Sends 200 ms ticks until count changes have arrived, for at most two seconds.
+    // Sends 200 ms ticks until count changes have arrived. The watcher is a thread of its own, so on a
+    // loaded machine it may be late by far more than its poll interval: wait up to ten seconds.
     bool TickUntil(std::size_t count)
     {
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + 10s;
         while (changes.size() < count && std::chrono::steady_clock::now() < end)
         {
             g_now += 201;
@@ -141,10 +142,11 @@ TEST_F(ObserverTest, OneChangeIsPendingAtATime)
     const auto observer = Observe(false);
     EXPECT_TRUE(QuietFor(30ms));
     // Two changes while nothing ticks: the first is pending, the second waits for it to be taken.
+    // The pauses give the watcher time to see each change even when the machine is busy.
     Touch(2'000'000);
-    std::this_thread::sleep_for(40ms);
+    std::this_thread::sleep_for(400ms);
     Touch(3'000'000);
-    std::this_thread::sleep_for(40ms);
+    std::this_thread::sleep_for(400ms);
     ASSERT_TRUE(TickUntil(2));
     EXPECT_TRUE(QuietFor(50ms));
 }

@@ -2,10 +2,11 @@
 
 #include "pmx/TextEncoding.h"
 
+#include "win/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -33,27 +34,48 @@ CProfileFile::CProfileFile(const QString& path, int mode) : m_mode(mode)
     filePath.replace(u'\\', u'/');
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+    {
+        m_error = u"Cannot create the folder %1"_s.arg(folder);
         return;
+    }
     if (mode == kRead)
     {
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
+        {
+            m_error = file.errorString();
             return;
+        }
         m_text = DecodeFile(file.readAll());
         m_ok = file.error() == QFileDevice::NoError;
+        if (!m_ok)
+            m_error = file.errorString();
         return;
     }
-    m_out = std::make_unique<QSaveFile>(filePath);
-    m_ok = m_out->open(QIODevice::WriteOnly);
+    m_out = std::make_unique<win::CAtomicFile>(filePath);
+    m_ok = m_out->Open();
+    if (!m_ok)
+        m_error = m_out->ErrorText();
 }
 
 CProfileFile::~CProfileFile()
 {
-    if (m_mode != kWrite || !m_out)
-        return;
+    Close(); // a destructor reports nothing; on failure the old file stays
+}
+
+bool CProfileFile::Close()
+{
+    if (m_mode != kWrite)
+        return m_error.isEmpty();
+    if (!m_out)
+        return false;
     Flush();
-    if (m_ok)
-        m_out->commit(); // on failure the old file stays; settings writes report nothing
+    const bool ok = m_ok && m_out->Commit();
+    if (!ok && m_error.isEmpty())
+        m_error = m_out->ErrorText();
+    m_out.reset();
+    m_ok = false;
+    return ok;
 }
 
 bool CProfileFile::NextRecord()
@@ -63,8 +85,7 @@ bool CProfileFile::NextRecord()
     Flush();
     if (m_mode == kWrite)
     {
-        if (m_ok)
-            m_out->write("\r\n");
+        Write("\r\n");
         return true;
     }
     if (m_pos >= m_text.size())
@@ -82,7 +103,14 @@ void CProfileFile::Store(const QString& text)
     // Every line feed ends a line on disk as CR LF, as the records' line ends do.
     QString onDisk = text;
     onDisk.replace(u"\n"_s, u"\r\n"_s);
-    m_out->write(onDisk.toUtf8());
+    Write(onDisk.toUtf8());
+}
+
+void CProfileFile::Write(const QByteArray& bytes)
+{
+    // After a failed write the file is never put in place, so nothing more needs writing.
+    if (m_ok && !m_out->Write(bytes))
+        m_ok = false;
 }
 
 QString CProfileFile::Load()

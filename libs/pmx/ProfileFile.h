@@ -5,9 +5,9 @@
 //
 // Reading: the first read of a record takes the next line; read the first record right after
 // construction, call NextRecord before each further one and stop when it returns false.
-// Writing: write a record's tokens, NextRecord ends the line, the destructor stores the last record. The
-// file is replaced only when the destructor has written it completely, so a failure part-way leaves the
-// old file as it was.
+// Writing: write a record's tokens, NextRecord ends the line, Close (or the destructor) stores the last
+// record. The file is replaced only once every byte of it is on the disk, so a failure part-way (a full
+// disk, a killed process) leaves the old file as it was.
 // A file that cannot be opened (or whose folder cannot be created) reads as empty and takes no writes.
 
 #include "pmx/ProfileString.h"
@@ -16,7 +16,10 @@
 
 #include <memory>
 
-class QSaveFile;
+namespace win
+{
+class CAtomicFile;
+}
 
 namespace pmx
 {
@@ -30,6 +33,12 @@ public:
     CProfileFile(const QString& path, int mode);
     // In write mode stores the pending record (without a line end) and puts the file in place.
     ~CProfileFile() override;
+
+    // The destructor's work, for a writer that wants to know whether the file was stored: false (with
+    // GetErrorText) when it was not, and the old file is then unchanged. Nothing can be written after.
+    bool Close();
+    // Why the file could not be opened or written, in the system's words; empty when nothing failed.
+    QString GetErrorText() const { return m_error; }
 
     // Ends the current record: in write mode stores it and starts a new line (true); in read mode moves to
     // the next line, false when the file has no more. False at once when the file is not open.
@@ -45,9 +54,12 @@ protected:
     QString Load() override;
 
 private:
+    void Write(const QByteArray& bytes);
+
     int m_mode;
     bool m_ok = false;
-    std::unique_ptr<QSaveFile> m_out;
+    std::unique_ptr<win::CAtomicFile> m_out;
+    QString m_error;
     // Read mode: the whole file, and where the next line starts.
     QString m_text;
     qsizetype m_pos = 0;

@@ -6,6 +6,8 @@
 #include "pmx/ProfileResource.h"
 #include "pmx/StringResource.h"
 #include "registry/Registry.h"
+#include "testing/SmallFileSystem.h"
+#include "win/AtomicFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -369,6 +372,78 @@ TEST_F(ProfileStores, FileIsReplacedOnlyWhenCompletelyWritten)
         EXPECT_EQ(ReadAll(path), QByteArray("old,1"));
     }
     EXPECT_EQ(ReadAll(path), QByteArray("new\r\n2"));
+}
+
+namespace
+{
+// The disk fills up after some writes have gone through.
+int g_writesLeft = 0;
+int DiskFillsUp(win::EAtomicWriteStep step, const QString&)
+{
+    return step == win::EAtomicWriteStep::Written && g_writesLeft-- <= 0 ? ENOSPC : 0;
+}
+
+// Writes records until Close; whether the file was stored.
+bool WriteRecords(const QString& path, int count, QString* error)
+{
+    CProfileFile out(path, CProfileFile::kWrite);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            out.NextRecord();
+        out << u"Record number"_s << i << u"with some text to fill the line"_s;
+    }
+    const bool ok = out.Close();
+    *error = out.GetErrorText();
+    return ok;
+}
+} // namespace
+
+TEST_F(ProfileStores, FileThatCannotBeWrittenCompletelyKeepsTheOldFileAndSaysWhy)
+{
+    const QString path = Path(u"filter.txt"_s);
+    QString error;
+    ASSERT_TRUE(WriteRecords(path, 249, &error));
+    EXPECT_TRUE(error.isEmpty());
+    const QByteArray before = ReadAll(path);
+
+    win::SetAtomicWriteFaultHook(&DiskFillsUp);
+    g_writesLeft = 300;
+    EXPECT_FALSE(WriteRecords(path, 260, &error));
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(error, u"No space left on device"_s);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{u"filter.txt"_s});
+
+    // The destructor alone does the same, silently.
+    win::SetAtomicWriteFaultHook(&DiskFillsUp);
+    g_writesLeft = 3;
+    {
+        CProfileFile out(path, CProfileFile::kWrite);
+        for (int i = 0; i < 10; ++i)
+        {
+            out << i;
+            out.NextRecord();
+        }
+    }
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(ProfileStores, FileOnAFullDiskNeedsMount)
+{
+    zvtest::CSmallFileSystem fs;
+    ZV_SKIP_UNLESS_MOUNTED(fs);
+    const QString path = fs.Path(u"filter.txt"_s);
+    QString error;
+    ASSERT_TRUE(WriteRecords(path, 249, &error));
+    const QByteArray before = ReadAll(path);
+    fs.Fill();
+    EXPECT_FALSE(WriteRecords(path, 249, &error));
+    EXPECT_EQ(error, u"No space left on device"_s);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(QDir(fs.Path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"filler"_s, u"filter.txt"_s}));
 }
 
 TEST_F(ProfileStores, MapStoresOnOneSectionShareTheirValues)

@@ -57,7 +57,9 @@ public:
         QuestionMark = 0,
         // Quoted when the token holds the separator or a quote; inside the quotes a quote is doubled.
         Doubled = 1,
-        // Quoted only when the token holds the separator; nothing is escaped.
+        // Quoted only when the token holds the separator; nothing is escaped. A token that begins with a
+        // quote (after any white space) is written bare and reads back changed, so this mode suits only
+        // records without such tokens; no record of the program uses it.
         SeparatorOnly = 2,
     };
 

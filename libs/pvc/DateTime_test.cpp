@@ -136,7 +136,7 @@ TEST(DateTime, FromSystemTimeReadsAbsoluteDatesAndYearlyRules)
     EXPECT_EQ(CDateTime::FromSystemTime(Rule(2, 4, 0, 0), 2026).GetValue(), Day(2026, 2, 22));
 }
 
-TEST(DateTime, FileTimes)
+TEST(DateTime, FileTimesCountFrom1601AndDropSubMillisecondTicks)
 {
     EXPECT_EQ(CDateTime(FILETIME{0, 0}).GetValue(), Day(1601, 1, 1));
     // 1970-01-01 00:00:00.0015 UTC: the sub-millisecond ticks are dropped.
@@ -201,7 +201,7 @@ TEST(DateTime, SplittingRoundsToTheNearestMillisecond)
     EXPECT_EQ(Local(Utc(2019, 12, 31, 23, 59, 59), Utc(), Automatic), (CParts{2019, 12, 31, 23, 59, 59}));
 }
 
-TEST(DateTime, GettersOfAnUninitialisedValue)
+TEST(DateTime, GettersOfAnUninitialisedValueGiveZerosOrLeaveTheOutputs)
 {
     const CDateTime none;
     int year = 1, month = 1, day = 1;
@@ -219,7 +219,7 @@ TEST(DateTime, GettersOfAnUninitialisedValue)
     EXPECT_EQ(none.GetFractionOfUnit(CDateTime::Month, Utc(), Automatic), 0.0);
 }
 
-TEST(DateTime, CalendarGettersInAZone)
+TEST(DateTime, CalendarGettersReadTheZonesLocalDate)
 {
     // 2024-02-29 23:30 UTC is 1 March 10:30 in Sydney (daylight time).
     const CDateTime value = Utc(2024, 2, 29, 23, 30);
@@ -234,7 +234,7 @@ TEST(DateTime, CalendarGettersInAZone)
     EXPECT_EQ(value.GetMinute(Sydney(), Automatic), 30);
 }
 
-TEST(DateTime, OleDates)
+TEST(DateTime, OleDatesCountFrom1899AndRunLinearlyBeforeIt)
 {
     EXPECT_EQ(CDateTime::FromOleDate(0, Utc(), Automatic).GetValue(), 693960.0);
     EXPECT_EQ(CDateTime::FromOleDate(43753.5, Utc(), Automatic).GetValue(), 693960 + 43753.5);
@@ -274,7 +274,7 @@ TEST(DateTime, TestedArithmeticPropagatesUninitialisedAndInvalid)
     EXPECT_FALSE(CDateTime::Difference(CDateTime(), value).IsValid());
 }
 
-TEST(DateTime, CountSteps)
+TEST(DateTime, CountStepsIsSignedAndSaturatesAtIntRange)
 {
     const CDateTimeSpan second(0, 0, 0, 1, 0);
     const CDateTime a(730486.5);
@@ -288,7 +288,7 @@ TEST(DateTime, CountSteps)
     EXPECT_EQ(CDateTime::CountSteps(a, a, CDateTimeSpan()), 0); // 0/0 is NaN, counted as 0
 }
 
-TEST(DateTime, TextForms)
+TEST(DateTime, TextFormIsDayMonthYearWithMilliseconds)
 {
     EXPECT_EQ(CDateTime().ToText(), u"Uninitialised"_s);
     EXPECT_EQ(CDateTime(730486.5).ToText(), u"01/01/2000 12:00:00.000"_s);
@@ -427,7 +427,7 @@ TEST(DateTime, LocalMonthsAndYears)
     EXPECT_EQ(Local(at(2024, 7, 1).AddLocalYear(zone), zone, Automatic), (CParts{2025, 7, 1, 18, 0, 0}));
 }
 
-TEST(DateTime, Truncation)
+TEST(DateTime, TruncateCutsToTheStartOfTheLocalUnit)
 {
     const CTimeZone zone = London();
     const CDateTime value = Utc(2024, 7, 17, 14, 47, 33).AddSpan(CDateTimeSpan(0, 0, 0, 0, 250));
@@ -458,7 +458,7 @@ TEST(DateTime, Truncation)
               (CParts{2024, 7, 17, 20, 0, 0}));
 }
 
-TEST(DateTime, TruncationAtDaylightSavingChanges)
+TEST(DateTime, TruncateAtDaylightSavingChangesKeepsTheFirstOccurrence)
 {
     const CTimeZone zone = London();
     // 02:30 BST on the spring-change day is 01:30 UTC; its hour began at 02:00 BST, the change itself.
@@ -479,7 +479,7 @@ TEST(DateTime, TruncationAtDaylightSavingChanges)
     EXPECT_NEAR(afterRepeat.GetTimeSinceStartOf(CDateTime::Hour, zone, Automatic).GetValue(), Hour / 2, 1e-8);
 }
 
-TEST(DateTime, TimeSinceStartOf)
+TEST(DateTime, TimeSinceStartOfIsMeasuredFromTheLocalUnit)
 {
     const CTimeZone zone = London();
     const CDateTime value = Utc(2024, 7, 17, 14, 47, 33);
@@ -493,7 +493,7 @@ TEST(DateTime, TimeSinceStartOf)
     EXPECT_FALSE(CDateTime(0.5).GetTimeSinceStartOf(CDateTime::Day, Utc(), Automatic).IsValid());
 }
 
-TEST(DateTime, FractionOfUnit)
+TEST(DateTime, FractionOfUnitIsThePartOfTheLocalUnitElapsed)
 {
     const CDateTime value = CDateTime::FromLocalDate(2024, 2, 15, 0.5, Utc(), Automatic);
     EXPECT_NEAR(value.GetFractionOfUnit(CDateTime::Month, Utc(), Automatic), 14.5 / 29, 1e-9);
@@ -503,7 +503,7 @@ TEST(DateTime, FractionOfUnit)
     EXPECT_EQ(value.GetFractionOfUnit(42, Utc(), Automatic), 0.0);
 }
 
-TEST(DateTime, LocalDaysBetweenAndSameLocalDay)
+TEST(DateTime, DaysBetweenAndSameLocalDayFollowTheZonesDates)
 {
     const CTimeZone zone = Sydney();
     const CDateTime a = Utc(2024, 7, 1, 13, 0); // 23:00 local
@@ -519,7 +519,7 @@ TEST(DateTime, LocalDaysBetweenAndSameLocalDay)
     EXPECT_FALSE(a.IsSameLocalDay(a.AddSpan(CDateTimeSpan(2)), Utc()));
 }
 
-TEST(DateTime, StreamFormatters)
+TEST(DateTime, StreamFormattersAreSetPerStream)
 {
     const CDateTime value = Utc(2024, 7, 17, 23, 47, 33);
     std::wostringstream plain;
@@ -542,7 +542,7 @@ TEST(DateTime, StreamFormatters)
     EXPECT_EQ(dated.str(), L"18/07/2024 18/07/2024");
 }
 
-TEST(DateTimeSpan, PartsAndRounding)
+TEST(DateTimeSpan, PartsRoundToTheNearestMillisecond)
 {
     const CDateTimeSpan span(2, 5, 7, 9, 999.7);
     double days = 0, ms = 0;
@@ -574,7 +574,7 @@ TEST(DateTimeSpan, InvalidIsTheAllOnesNaN)
     EXPECT_FALSE(CDateTimeSpan(-1e-9).IsNonNegative());
 }
 
-TEST(DateTimeSpan, DivisionAndDifferenceInUnits)
+TEST(DateTimeSpan, DivisionByZeroKeepsTheSpanAndTinyDivisorsGiveZero)
 {
     using pmx::operator/;
     using pmx::operator*;
@@ -632,7 +632,7 @@ private:
     QString m_stored;
 };
 
-TEST(DateTime, SettingsRecord)
+TEST(DateTime, SettingsRecordHoldsSevenLocaleFreeParts)
 {
     CMemoryRecord record;
     record << CDateTime(Day(2019, 10, 15) + pvc::GetTimeOfDay(10, 30, 15, 42));

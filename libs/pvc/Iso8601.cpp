@@ -73,6 +73,51 @@ bool ResolveWeekDate(const QString& datePart, int year, int& resolvedYear, int& 
     return true;
 }
 
+// Which components a normalised date part holds, by its shape. A part of any other shape is refused
+// whole, so that a bad component never quietly falls back to the reference.
+struct SDateShape
+{
+    bool known = false;
+    bool year = false;
+    bool month = false;
+    bool day = false;
+    bool week = false;
+};
+
+SDateShape DateShape(const QString& part)
+{
+    // 'D' a digit, 'W' the week letter, '-' a hyphen.
+    static constexpr struct
+    {
+        const char16_t* pattern;
+        SDateShape shape;
+    } kShapes[] = {
+        {u"", {true, false, false, false, false}},       {u"DDDD", {true, true, false, false, false}},
+        {u"DDDDDD", {true, true, true, false, false}},   {u"DDDD--DD", {true, true, true, false, false}},
+        {u"DDDDDDD", {true, true, true, true, false}},   {u"DDDDDDDD", {true, true, true, true, false}},
+        {u"DDDDWDDD", {true, true, false, false, true}}, {u"--DDDDDD", {true, true, true, true, false}},
+        {u"----DDDD", {true, false, true, true, false}}, {u"----DD", {true, false, true, false, false}},
+    };
+    for (const auto& candidate : kShapes)
+    {
+        const QStringView pattern(candidate.pattern);
+        if (pattern.size() != part.size())
+            continue;
+        bool match = true;
+        for (qsizetype i = 0; i < part.size() && match; ++i)
+            match = pattern[i] == u'D' ? IsAsciiDigit(part[i]) : part[i] == pattern[i];
+        if (match)
+            return candidate.shape;
+    }
+    return {};
+}
+
+// A time part holds digits only: hours, then minutes, then seconds, then any fraction.
+bool IsTimeShape(const QString& part)
+{
+    return (part.isEmpty() || AllDigits(part)) && part.size() != 1 && part.size() != 3 && part.size() != 5;
+}
+
 // An ordinal day of the year.
 bool ResolveOrdinal(QStringView text, int year, int& month, int& day)
 {
@@ -137,11 +182,12 @@ int ParseIntegerChecked(QStringView text, int base, int& error)
     }
     if (i == firstDigit)
         return 0;
+    // A number beyond int is an error, not the nearest int: a clamped value would read as a real one.
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    if (value > limit)
+        return 0;
     error = 0;
-    // Out of range clamps, as a 32-bit long would.
-    if (negative)
-        return value > INT_MAX ? INT_MIN : static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    return static_cast<int>(negative ? -value : value);
 }
 
 QString GetIso8601DatePart(const QString& text)
@@ -295,6 +341,15 @@ bool ParseIso8601Month(const QString& datePart, int year, int& month)
         int resolvedYear = 0;
         return ResolveWeekDate(datePart, year, resolvedYear, month, day);
     }
+    // A year and month in extended form ("2019-10").
+    if (c.size() == 4 && c.startsWith(u"--") && AllDigits(c.mid(2)))
+    {
+        const int value = Number(c.mid(2));
+        if (value < 1 || value > 12)
+            return false;
+        month = value;
+        return true;
+    }
     if (c.size() == 2 || c.size() == 4)
     {
         if (c.startsWith(u'-'))
@@ -380,26 +435,33 @@ bool ParseIso8601DateTime(CDateTime& result, const QString& text, const CDateTim
         reference.GetTime(hour, minute, second, millisecond, zone, CDateTime::AutomaticDst);
     }
 
+    // Every component the text holds must read; only those it leaves out come from the reference.
     const QString datePart = GetIso8601DatePart(work);
-    bool found = ParseIso8601Year(datePart, reference, zone, year);
-    int weekYear = 0;
-    if (ResolveWeekDate(datePart, year, weekYear, month, day))
+    const SDateShape shape = DateShape(datePart);
+    if (!shape.known)
+        return false;
+    if (shape.year && !ParseIso8601Year(datePart, reference, zone, year))
+        return false;
+    if (shape.week)
     {
+        int weekYear = 0;
+        if (!ResolveWeekDate(datePart, year, weekYear, month, day))
+            return false;
         year = weekYear;
-        found = true;
     }
-    else
-    {
-        found |= ParseIso8601Month(datePart, year, month);
-        found |= ParseIso8601Day(datePart, year, day);
-    }
+    if (shape.month && !ParseIso8601Month(datePart, year, month))
+        return false;
+    if (shape.day && !ParseIso8601Day(datePart, year, day))
+        return false;
 
     const QString timePart = GetIso8601TimePart(work);
-    found |= ParseIso8601Hour(timePart, hour);
-    found |= ParseIso8601Minute(timePart, minute);
-    found |= ParseIso8601Second(timePart, second);
+    if (!IsTimeShape(timePart))
+        return false;
+    ParseIso8601Hour(timePart, hour);
+    ParseIso8601Minute(timePart, minute);
+    ParseIso8601Second(timePart, second);
     // A text with nothing to read is not a date-time, whatever the defaults would make of it.
-    if (!found)
+    if (!shape.year && !shape.month && !shape.week && timePart.isEmpty())
         return false;
 
     result = CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, 0, zone,

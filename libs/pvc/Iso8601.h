@@ -13,7 +13,8 @@ namespace pvc
 {
 // Reads date, time and zone designator, filling what the text leaves out from the reference (its local
 // time in the designator's zone). With undouble every "--" is first read as "-". True when the result is
-// initialised; a text that is not a date-time, or whose zone designator is malformed, gives 0 and false.
+// initialised; a text that is not a date-time, whose zone designator is malformed, or with a component
+// out of range (month 13, week 53 of a 52-week year ...) gives 0 and false.
 bool ParseIso8601DateTime(CDateTime& result, const QString& text, const CDateTime& reference, bool undouble);
 
 // Reads a chart-data date, including a yearly date without a year ("--MM", "--MMDD", "0000MMDD"), which is
@@ -24,7 +25,8 @@ bool ParseIso8601Date(CDateTime& result, const CDateTime& anchor, const QString&
                       const CDateTime& reference, bool keepHyphens);
 
 // The whole text as an integer in the base (0: decimal, or hexadecimal after "0x"); leading zeros never
-// make it octal. error: 0 ok, 1 not wholly a number, 2 empty, 3 no text; the value is 0 on any error.
+// make it octal. error: 0 ok, 1 not wholly a number (or beyond the range of int), 2 empty, 3 no text; the
+// value is 0 on any error.
 int ParseIntegerChecked(QStringView text, int base, int& error);
 
 // The pieces and components the parsers use.

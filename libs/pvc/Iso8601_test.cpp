@@ -131,6 +131,45 @@ TEST(Iso8601, ReferenceFillsWhatTheTextLeavesOut)
     EXPECT_EQ(UtcText(result), "2024-10-15 12:34:56");
 }
 
+TEST(Iso8601, AComponentOutOfRangeFailsTheTextInsteadOfTakingTheReference)
+{
+    const CDateTime reference = At(2024, 3, 1, 12, 34, 56);
+    const CCase cases[] = {
+        {u"20191315", "0"},    // month 13
+        {u"20190015", "0"},    // month 0
+        {u"201913", "0"},      // month 13, no day
+        {u"20191000", "0"},    // day 0
+        {u"2019366", "0"},     // day 366 of a common year
+        {u"2019000", "0"},     // day 0 of the year
+        {u"2019W531", "0"},    // 2019 has 52 weeks
+        {u"2019W001", "0"},    // week 0
+        {u"2019W428", "0"},    // weekday 8
+        {u"2024-167", "0"},    // hyphenated ordinal date
+        {u"2024-W24-1", "0"},  // hyphenated week date
+        {u"+2024-06-15", "0"}, // a signed year is not a year of 202
+        {u"0000", "0"},        // year 0
+        {u"--1315", "0"},      // month 13 of the reference's year
+        {u"T1", "0"},          // half an hour
+        {u"T10:3", "0"},       // half a minute
+        {u"T10:3a", "0"},
+        {u"20191015T10Z30", "0"},
+        // Their valid neighbours still read.
+        {u"2020366", "2020-12-31 12:34:56"},
+        {u"2020W537", "2021-01-03 12:34:56"},
+        {u"2019-10", "2019-10-01 12:34:56"}, // year and month, the day from the reference
+        {u"--10", "2024-10-01 12:34:56"},
+        {u"T10:30:15.2", "2024-03-01 10:30:15"},
+    };
+    for (const CCase& c : cases)
+    {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        CDateTime result;
+        EXPECT_EQ(pvc::ParseIso8601DateTime(result, text, reference, false), std::string(c.expected) != "0");
+        EXPECT_EQ(UtcText(result), c.expected);
+    }
+}
+
 TEST(Iso8601, PiecesOfTheText)
 {
     const std::pair<const char16_t*, const char16_t*> dateParts[] = {
@@ -267,8 +306,12 @@ TEST(Iso8601, ParseIntegerChecked)
         {u"00x1f", 0, 31, 0},
         {u"ff", 16, 255, 0},
         {u"0x10", 10, 0, 1},
-        {u"99999999999", 0, 2147483647, 0},
-        {u"-99999999999", 0, -2147483647 - 1, 0},
+        {u"2147483647", 0, 2147483647, 0},
+        {u"-2147483648", 0, -2147483647 - 1, 0},
+        // Beyond int: an error, not the nearest int.
+        {u"2147483648", 0, 0, 1},
+        {u"-2147483649", 0, 0, 1},
+        {u"99999999999999999999999", 0, 0, 1},
         {u"1", 1, 0, 1},
         {u"\u0661", 0, 0, 1},
     };

@@ -183,7 +183,13 @@ pvc::CDistance CDistanceFormatter::Parse(const QString& text) const
                               env::TranslateText(u"Unable to read the distance", __FILE__, __LINE__),
                               env::TranslateText(u"a unit of length", __FILE__, __LINE__), value, unit,
                               __FILE__, __LINE__);
-    return pvc::CDistance(value, unit);
+    // A number that fits its own unit may still overflow in the unit the value is kept in.
+    const pvc::CDistance result(value, unit);
+    if (!std::isfinite(result.GetValue(pvc::CDistance::Metres)))
+        detail::ThrowUnreadable(
+            QString::fromUtf16(env::TranslateText(u"Unable to read the distance", __FILE__, __LINE__)), text,
+            0, QString::fromUtf16(env::TranslateText(u"a number", __FILE__, __LINE__)), __FILE__, __LINE__);
+    return result;
 }
 
 void CDistanceFmtUnsigned::DescribeParts(CA& parts) const

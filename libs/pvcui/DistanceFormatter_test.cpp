@@ -218,5 +218,21 @@ TEST_F(DistanceFormatterTest, TextThatDoesNotParseFailsClearly)
             EXPECT_EQ(e.GetDetails(), QString::fromUtf16(c.details));
         }
     }
+
+    // A number too large for a double is refused, not read as infinity, however it is written.
+    for (const QString& huge : {u"1"_s + QString(309, u'0') + u" nM"_s, u"-1"_s + QString(309, u'0'),
+                                u"2"_s + QString(308, u'0') + u".5 m"_s,
+                                u"1"_s + QString(307, u'0') + u" nM"_s /* finite in miles, not in metres */})
+    {
+        try
+        {
+            const CDistance read = formatter.Parse(huge);
+            ADD_FAILURE() << "read " << read.GetValue(CDistance::Metres);
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            EXPECT_EQ(e.GetDetails(), u'"' + huge + u"\": at character 1, expected a number"_s);
+        }
+    }
 }
 } // namespace

@@ -94,7 +94,13 @@ pvc::CSpeed CSpeedFormatter::Parse(const QString& text) const
                               env::TranslateText(u"Unable to read the speed", __FILE__, __LINE__),
                               env::TranslateText(u"a unit of speed", __FILE__, __LINE__), value, unit,
                               __FILE__, __LINE__);
-    return pvc::CSpeed(value, unit);
+    // A number that fits its own unit may still overflow in the unit the value is kept in.
+    const pvc::CSpeed result(value, unit);
+    if (!std::isfinite(result.GetValue(pvc::CSpeed::MetresPerSecond)))
+        detail::ThrowUnreadable(
+            QString::fromUtf16(env::TranslateText(u"Unable to read the speed", __FILE__, __LINE__)), text, 0,
+            QString::fromUtf16(env::TranslateText(u"a number", __FILE__, __LINE__)), __FILE__, __LINE__);
+    return result;
 }
 
 QString& CSpeedFmtSigned::SignText(QString& out, bool positive, bool /*words*/) const

@@ -133,5 +133,7 @@ TEST_F(SpeedFormatterTest, ParsesWhatItFormatsAndFailsClearly)
             EXPECT_EQ(e.GetDetails(), QString::fromUtf16(c.details));
         }
     }
+    // Digits enough to overflow a double are no speed.
+    EXPECT_THROW(formatter.Parse(u"1"_s + QString(310, u'9') + u" kn"_s), env::CExceptionUser);
 }
 } // namespace

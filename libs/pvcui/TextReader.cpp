@@ -5,6 +5,8 @@
 #include "env/Numbers.h"
 #include "pmx/NumberText.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace pvcui::detail
@@ -128,8 +130,9 @@ bool CTextReader::ReadUnsignedNumber(double& value, const QString& decimalSep, c
     }
     if (!digitSeen)
         return false;
+    // Enough digits overflow to infinity, which no quantity can hold or write back.
     const auto parsed = env::ParseDouble(QStringView(plain));
-    if (!parsed)
+    if (!parsed || !std::isfinite(*parsed))
         return false;
     value = *parsed;
     m_pos = pos;

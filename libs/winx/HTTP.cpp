@@ -55,7 +55,7 @@ void CHTTPRoot::StatusCallback(void* context, DWORD status, void* info, DWORD in
         return;
     auto& failure = *static_cast<SSecureFailure*>(context);
     const DWORD flags = *static_cast<const DWORD*>(info);
-    failure.text = env::GetWinHttpErrorText(flags);
+    failure.text = env::GetWinHttpSecureFailureText(flags);
     // Only a single flag names the failure; a combination leaves the kind as it was.
     switch (flags)
     {

@@ -99,7 +99,8 @@ QString GetHttpErrorDetails(DWORD error)
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
         return QString();
     default:
-        return env::GetWinHttpErrorText(error);
+        // A system error (memory, a file) is not one of WinHTTP's own codes and has the system's text.
+        return error < 12000 ? env::GetSystemErrorText(error) : env::GetWinHttpErrorText(error);
     }
 }
 

@@ -47,9 +47,14 @@ TEST(HttpErrorText, DescriptionAndDetailsByCode)
         {12007, u"Could not connect to server"_s, u"The server name could not be resolved"_s},
         {12037, u"Certificate expired"_s, QString()},
         {12038, u"Certificate is not for the correct URL"_s, QString()},
+        {12045, u"Certificate authority is not trusted"_s, QString()},
         {12170, u"Certificate revoked"_s, QString()},
         {12029, u"Internal error"_s, u"The attempt to connect to the server failed"_s},
+        {12030, u"Internal error"_s, u"The connection with the server was ended abnormally"_s},
         {12152, u"Internal error"_s, u"Can't parse server response"_s},
+        {12182, u"Internal error"_s, u"Too much header data"_s},
+        // System codes read as the system words them, never as the certificate flag of the same number.
+        {ERROR_NOT_ENOUGH_MEMORY, u"Internal error"_s, env::GetSystemErrorText(ERROR_NOT_ENOUGH_MEMORY)},
         {12175, u"Internal error"_s, u"SSL error"_s},
     };
     for (const SCase& c : cases)
@@ -124,11 +129,11 @@ TEST(HttpRootStatusCallback, SingleFlagsNameTheFailureCombinationsOnlyTheText)
         {0x01, 3, u"Certificate revocation check failed"_s},
         {0x02, 4, u"Certificate invalid"_s},
         {0x04, 5, u"Certificate revoked"_s},
-        {0x08, 6, u"Certificate is not for the correct URL"_s},
+        {0x08, 6, u"Certificate authority is not trusted"_s},
         {0x10, 7, u"Certificate is not for the correct URL"_s},
         {0x20, 8, u"Certificate expired"_s},
         {0x80000000u, 9, u"Secure Channel Error"_s},
-        {0x18, 0, env::GetWinHttpErrorText(0x18)},
+        {0x18, 0, u"Unknown HTTP error (0x18)"_s},
     };
     for (const SCase& c : cases)
     {

@@ -26,7 +26,8 @@ public:
     bool IsNotModified() const { return m_notModified; }
     bool HasLength() const { return m_hasLength; }
     DWORD GetLength() const { return m_length; }
-    // The Content-Disposition file name as sent (quotes and later parameters kept), without folders.
+    // The Content-Disposition file name as sent (quotes and later parameters kept), without folders; an
+    // extended "filename*=" name is decoded.
     QString GetFileName() const { return m_fileName; }
     // The digest of a "Digest: md5=" header in upper-case hexadecimal; empty without one.
     QString GetMD5() const { return m_md5; }
@@ -69,10 +70,12 @@ public:
     CHttpDownloader(const CHttpDownloader&) = delete;
     CHttpDownloader& operator=(const CHttpDownloader&) = delete;
 
-    // Appends what follows the bytes already in the file: all of it, or byteCount bytes. The file should
-    // be a temporary one: a failure may leave it partial. An answer with the whole file replaces what the
-    // file held; a file whose content is known to be wrong (digest mismatch, changed on the server) is
-    // emptied before the failure is thrown.
+    // Appends what follows the bytes already in the file: all of it, or byteCount bytes. The download goes
+    // to a temporary file beside it, which replaces the file only when the answer was the part asked for,
+    // arrived whole and, once the file is complete, matches its digest; any other failure leaves the file
+    // as it was. An answer with the whole file replaces what the file held; bytes already present that
+    // are known to be wrong (digest mismatch, changed on the server) are emptied before the failure is
+    // thrown, so that they are never resumed.
     CHTTPResponseInfo DownloadFile(const QString& file, std::optional<DWORD> byteCount = std::nullopt);
     // For a file::CFileName (the file library builds on this one, so it is taken by its shape).
     template <class FileName>
@@ -87,6 +90,11 @@ public:
         return DownloadFile(QString(file.AsString()), byteCount);
     }
 
+    // The largest file a download may make (bytes already present included); a larger announced length
+    // fails at once, a longer body as soon as it passes the limit.
+    static constexpr quint64 kDefaultMaximumSize = 64ull * 1024 * 1024;
+    void SetMaximumSize(quint64 bytes) { m_maximumSize = bytes; }
+
 private:
     std::shared_ptr<CHTTPSession> m_session;
     CUniformResourceLocator m_url;
@@ -97,5 +105,6 @@ private:
     qint64 m_resumeSize = -1;
     QString m_etag;
     QString m_validator;
+    quint64 m_maximumSize = kDefaultMaximumSize;
 };
 } // namespace winx

@@ -7,6 +7,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -262,6 +266,19 @@ TEST_F(HttpDownloaderTest, ContentDispositionNameNeverCarriesFolders)
         {"attachment; filename=C:\\Temp\\Notices.xml", u"Notices.xml"_s},
         {"attachment; filename=\"..\"", u"\"\""_s},
         {"inline", QString()},
+        // The extended form is decoded, then held to the same rules; it wins over the plain one.
+        {"attachment; filename*=UTF-8''%E2%82%AC%20rates.xml", u"€ rates.xml"_s},
+        {"attachment; filename*=utf-8'en'Notices.xml; size=3", u"Notices.xml"_s},
+        {"attachment; filename*=ISO-8859-1''Geb%FChr.xml", u"Gebühr.xml"_s},
+        {"attachment; filename*=UTF-8''..%2F..%2Fetc%2FNotices.xml", u"Notices.xml"_s},
+        {"attachment; filename*=UTF-8''..%5CNotices.xml", u"Notices.xml"_s},
+        {"attachment; filename*=UTF-8''%2E%2E", QString()},
+        {"attachment; filename=\"plain.xml\"; filename*=UTF-8''fancy.xml", u"fancy.xml"_s},
+        // Unreadable: the plain name, if any, stands.
+        {"attachment; filename=\"plain.xml\"; filename*=UTF-8''%G1.xml",
+         u"\"plain.xml\"; filename*=UTF-8''%G1.xml"_s},
+        {"attachment; filename*=KOI8-R''%C1.xml", QString()},
+        {"attachment; filename*=UTF-8''%FF.xml", QString()},
     };
     for (const auto& [header, name] : cases)
     {
@@ -309,6 +326,10 @@ TEST_F(HttpDownloaderTest, DigestIsCheckedOnceTheFileIsComplete)
             const env::CExceptionUser e = Failure([&] { downloader->DownloadFile(Path()); });
             EXPECT_EQ(e.GetDescription(), u"The downloaded file is damaged"_s);
             EXPECT_TRUE(Read(Path()).isEmpty());
+            // A good earlier file is not touched by a whole answer that is damaged.
+            Write(Path(u"good"_s), "good earlier file");
+            Failure([&] { downloader->DownloadFile(Path(u"good"_s)); });
+            EXPECT_EQ(Read(Path(u"good"_s)), "good earlier file");
         }
     }
     // The first bytes alone cannot be checked against the digest of the whole file.
@@ -318,7 +339,7 @@ TEST_F(HttpDownloaderTest, DigestIsCheckedOnceTheFileIsComplete)
     EXPECT_TRUE(Downloader(server)->DownloadFile(Path(), 120).IsOk());
 }
 
-TEST_F(HttpDownloaderTest, ConnectionCutHalfwayFailsAndCanBeResumed)
+TEST_F(HttpDownloaderTest, ConnectionCutHalfwayFailsAndLeavesTheFileAsItWas)
 {
     const QByteArray content = Notices('k');
     CTestHttpServer server(
@@ -332,16 +353,20 @@ TEST_F(HttpDownloaderTest, ConnectionCutHalfwayFailsAndCanBeResumed)
     auto downloader = Downloader(server);
     const env::CExceptionUser e = Failure([&] { downloader->DownloadFile(Path()); });
     EXPECT_EQ(e.GetDescription(), u"Internal error"_s);
-    EXPECT_EQ(e.GetDetails(), env::GetWinHttpErrorText(12030));
+    EXPECT_EQ(e.GetDetails(), u"The connection with the server was ended abnormally"_s);
     const auto contexts = env::GetThreadContexts().TakeAll();
     ASSERT_EQ(contexts.size(), 2u);
     EXPECT_EQ(contexts.front().what, u"Reading response from server"_s);
     EXPECT_EQ(contexts.back().what, u"Downloading a file"_s);
-    EXPECT_EQ(Read(Path()), content.left(400));
+    // Nothing of a broken answer is put in place.
+    EXPECT_FALSE(QFile::exists(Path()));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
 
+    EXPECT_TRUE(downloader->DownloadFile(Path(), 120).IsOk());
+    EXPECT_EQ(Read(Path()), content.left(120));
     EXPECT_TRUE(downloader->DownloadFile(Path()).IsOk());
     EXPECT_EQ(Read(Path()), content);
-    EXPECT_EQ(server.Requests()[1].Header("If-Range"), "\"v1\"");
+    EXPECT_EQ(server.Requests()[2].Header("If-Range"), "\"v1\"");
 }
 
 TEST_F(HttpDownloaderTest, CredentialsOfTheUrlAreNeverSent)
@@ -365,6 +390,7 @@ TEST_F(HttpDownloaderTest, UnwritableFileFails)
     const QString path = Path(u"no-such-folder/Notices.tmp"_s);
     const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(path); });
     EXPECT_EQ(e.GetDescription(), u"Error writing response to file"_s);
+    EXPECT_TRUE(e.GetDetails().endsWith(u"No such file or directory"_s)) << e.GetDetails().toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -394,5 +420,290 @@ TEST_F(HttpDownloaderTest, HeaderLinesGoOutAsGiven)
     EXPECT_EQ(received[0].Header("X-Client"), "Zelvane");
     EXPECT_FALSE(received[1].Has("Range"));
     EXPECT_EQ(Read(Path(u"other"_s)), Notices('m'));
+}
+// A hostile server: answers that must fail, each leaving the file as it was.
+TEST_F(HttpDownloaderTest, PartsOtherThanTheOneAskedForAreRefused)
+{
+    const QByteArray content = Notices('p');
+    const QByteArray prefix = content.left(120);
+    const auto partial = [](const QByteArray& range, const QByteArray& body, bool withLength = true)
+    {
+        HeaderList headers;
+        if (!range.isNull())
+            headers.emplace_back("Content-Range", range);
+        return MakeResponse(206, "Partial Content", headers, body, withLength);
+    };
+    struct SCase
+    {
+        const char* name;
+        QByteArray response;
+        QString failure;
+    };
+    const QString notAsked = u"The server did not send the part of the file that was asked for"_s;
+    const SCase cases[] = {
+        {"no Content-Range", partial(QByteArray(), content.mid(120)), notAsked},
+        {"unreadable range", partial("bytes 120-999", content.mid(120)), notAsked},
+        {"not bytes", partial("lines 120-999/1000", content.mid(120)), notAsked},
+        {"ends before the end", partial("bytes 120-499/1000", content.mid(120, 380)), notAsked},
+        {"beyond the total", partial("bytes 120-1499/1000", content.mid(120) + QByteArray(500, 'x')),
+         notAsked},
+        {"length is not the range", partial("bytes 120-999/1000", content.mid(120) + QByteArray(1500, 'x')),
+         notAsked},
+        {"backwards", partial("bytes 120-100/1000", QByteArray()), notAsked},
+        // Without a length the body runs to the end of the connection: it is cut at the range.
+        {"1,500 more bytes", partial("bytes 120-999/1000", content.mid(120) + QByteArray(1500, 'x'), false),
+         u"The server sent more than the part of the file that was asked for"_s},
+        {"fewer bytes", partial("bytes 120-999/1000", content.mid(120, 300), false),
+         u"The download ended with the wrong size"_s},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write(Path(), prefix);
+        CTestHttpServer server([&](const SReceivedRequest&, int) { return SScriptedResponse{c.response}; });
+        const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(Path()); });
+        EXPECT_EQ(e.GetDescription(), c.failure);
+        EXPECT_EQ(Read(Path()), prefix);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"Notices.tmp"_s});
+    }
+
+    // A count of bytes asked for: a part that ends past it is refused, one cut short by the file's
+    // end is the whole rest.
+    QFile::remove(Path());
+    CTestHttpServer longer([&](const SReceivedRequest&, int)
+                           { return SScriptedResponse{partial("bytes 0-199/1000", content.left(200))}; });
+    EXPECT_EQ(Failure([&] { Downloader(longer)->DownloadFile(Path(), 120); }).GetDescription(), notAsked);
+    EXPECT_FALSE(QFile::exists(Path()));
+    SServedFile small{content.left(80), "\"v1\""};
+    CTestHttpServer shorter([&](const SReceivedRequest& r, int) { return Serve(r, small); });
+    EXPECT_TRUE(Downloader(shorter)->DownloadFile(Path(), 120).IsOk());
+    EXPECT_EQ(Read(Path()), content.left(80));
+}
+
+TEST_F(HttpDownloaderTest, AFailedDownloadNeverCostsTheFileItHeld)
+{
+    const QByteArray good = Notices('q');
+    const QByteArray next = Notices('r', 1200);
+    struct SCase
+    {
+        const char* name;
+        SScriptedResponse response;
+    };
+    const QByteArray whole = MakeResponse(200, "OK", {}, next);
+    const SCase cases[] = {
+        {"cut in the body", {whole, whole.indexOf("\r\n\r\n") + 4 + 300}},
+        {"cut in the headers", {whole, 20}},
+        {"server error", {MakeResponse(500, "Internal Server Error", {}, "oops")}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write(Path(), good);
+        CTestHttpServer server([&](const SReceivedRequest&, int) { return c.response; });
+        Failure([&] { Downloader(server)->DownloadFile(Path()); });
+        EXPECT_EQ(Read(Path()), good);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"Notices.tmp"_s});
+    }
+}
+
+TEST_F(HttpDownloaderTest, SizeIsLimited)
+{
+    Write(Path(), "earlier");
+    // An announced length beyond the limit fails before a byte of the body is read.
+    CTestHttpServer announced(
+        [](const SReceivedRequest&, int) {
+            return SScriptedResponse{"HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n", -1, 3000};
+        });
+    auto downloader = Downloader(announced);
+    downloader->SetMaximumSize(1 << 20);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Failure([&] { downloader->DownloadFile(Path(u"fresh"_s)); }).GetDescription(),
+              u"The file is larger than allowed"_s);
+    EXPECT_LT(timer.elapsed(), 2500);
+
+    // An endless body stops at the limit: 64 MiB offered, 1 MiB allowed.
+    CTestHttpServer endless(
+        [](const SReceivedRequest&, int)
+        {
+            SScriptedResponse response{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"};
+            response.repeat = QByteArray(64 * 1024, 'z');
+            response.repeatCount = 1024;
+            return response;
+        });
+    downloader = Downloader(endless);
+    downloader->SetMaximumSize(1 << 20);
+    const env::CExceptionUser e = Failure([&] { downloader->DownloadFile(Path()); });
+    EXPECT_EQ(e.GetDescription(), u"The file is larger than allowed"_s);
+    EXPECT_EQ(e.GetDetails(), u"maximumSize(1048576)"_s);
+    EXPECT_EQ(Read(Path()), "earlier");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"Notices.tmp"_s});
+
+    // The limit counts the bytes already present.
+    SServedFile served{Notices('s', 3000)};
+    CTestHttpServer ranged([&](const SReceivedRequest& r, int) { return Serve(r, served); });
+    downloader = Downloader(ranged);
+    downloader->SetMaximumSize(2000);
+    Write(Path(), served.content.left(1000));
+    EXPECT_EQ(Failure([&] { downloader->DownloadFile(Path()); }).GetDescription(),
+              u"The file is larger than allowed"_s);
+    EXPECT_EQ(Read(Path()), served.content.left(1000));
+    downloader->SetMaximumSize(3000);
+    EXPECT_TRUE(downloader->DownloadFile(Path()).IsOk());
+    EXPECT_EQ(Read(Path()), served.content);
+}
+
+TEST_F(HttpDownloaderTest, SlowServersAreStoppedByTheDeadlineAndTheMinimumRate)
+{
+    const auto trickle = [](const QByteArray& start, const QByteArray& piece, int pauseMs)
+    {
+        SScriptedResponse response{start};
+        response.repeat = piece;
+        response.repeatCount = 100000;
+        response.pauseMs = pauseMs;
+        return response;
+    };
+    const QByteArray headers = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+    struct SCase
+    {
+        const char* name;
+        SScriptedResponse response;
+        SHttpTimeouts timeouts;
+    };
+    SHttpTimeouts deadline;
+    deadline.totalMs = 1200;
+    deadline.minimumBytesPerSecond = 0;
+    SHttpTimeouts rate;
+    rate.rateWindowMs = 600;
+    rate.minimumBytesPerSecond = 1000;
+    const SCase cases[] = {
+        // A header line every 100 ms: never silent, never done.
+        {"header trickle, deadline", trickle("HTTP/1.1 200 OK\r\n", "X-Line: x\r\n", 100), deadline},
+        {"header trickle, rate", trickle("HTTP/1.1 200 OK\r\n", "X-Line: x\r\n", 100), rate},
+        // A byte of the body every 50 ms.
+        {"body trickle, deadline", trickle(headers, "t", 50), deadline},
+        {"body trickle, rate", trickle(headers, "t", 50), rate},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write(Path(), "earlier");
+        m_root.SetTimeouts(c.timeouts);
+        CTestHttpServer server([&](const SReceivedRequest&, int) { return c.response; });
+        QElapsedTimer timer;
+        timer.start();
+        const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(Path()); });
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(e.GetDescription(), u"Could not connect to server"_s);
+        EXPECT_EQ(e.GetDetails(), u"The request has timed out"_s);
+        EXPECT_EQ(Read(Path()), "earlier");
+    }
+    m_root.SetTimeouts(SHttpTimeouts());
+}
+
+TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
+{
+    QByteArray endlessHeaders = "HTTP/1.1 200 OK\r\n";
+    while (endlessHeaders.size() < 200 * 1024)
+        endlessHeaders += "X-Filler: " + QByteArray(100, 'h') + "\r\n";
+    struct SCase
+    {
+        const char* name;
+        QByteArray bytes;
+        QString details;
+    };
+    const SCase cases[] = {
+        {"garbled status line", "garbage\r\n\r\n", u"Can't parse server response"_s},
+        {"status line without a code", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx",
+         u"Can't parse server response"_s},
+        {"nothing at all", QByteArray(), u"Can't parse server response"_s},
+        {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le", u"Can't parse server response"_s},
+        {"endless headers", endlessHeaders, u"Too much header data"_s},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write(Path(), "earlier");
+        CTestHttpServer server([&](const SReceivedRequest&, int) { return SScriptedResponse{c.bytes}; });
+        const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(Path()); });
+        EXPECT_EQ(e.GetDescription(), u"Internal error"_s);
+        EXPECT_EQ(e.GetDetails(), c.details);
+        EXPECT_EQ(Read(Path()), "earlier");
+    }
+}
+// A TLS server whose certificate, made for the test, is signed by no authority the system trusts.
+class CSelfSignedServer
+{
+public:
+    CSelfSignedServer()
+    {
+        const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
+        if (openssl.isEmpty())
+        {
+            m_reason = "the openssl program is not installed (scripts/setup installs it)";
+            return;
+        }
+        QProcess make;
+        make.start(openssl,
+                   {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
+                    u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
+                    u"-keyout"_s, m_dir.filePath(u"key.pem"_s), u"-out"_s, m_dir.filePath(u"cert.pem"_s)});
+        if (!make.waitForFinished(60000) || make.exitCode() != 0)
+        {
+            m_reason = "openssl could not make a certificate";
+            return;
+        }
+        // A port that was just free.
+        {
+            CTestHttpServer probe([](const SReceivedRequest&, int) { return SScriptedResponse{}; });
+            m_port = probe.Port();
+        }
+        m_server.start(openssl, {u"s_server"_s, u"-quiet"_s, u"-www"_s, u"-accept"_s,
+                                 u"127.0.0.1:"_s + QString::number(m_port), u"-cert"_s,
+                                 m_dir.filePath(u"cert.pem"_s), u"-key"_s, m_dir.filePath(u"key.pem"_s)});
+        for (int i = 0; i < 200 && !Listening(); ++i)
+            QThread::msleep(25);
+        if (!Listening())
+            m_reason = "openssl s_server did not start";
+    }
+    ~CSelfSignedServer()
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+
+    const std::string& Reason() const { return m_reason; }
+    QString Url() const { return u"https://127.0.0.1:"_s + QString::number(m_port) + u"/Notices.xml"_s; }
+
+private:
+    bool Listening() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    WORD m_port = 0;
+    std::string m_reason;
+};
+
+TEST_F(HttpDownloaderTest, SelfSignedServerFailsVerification)
+{
+    CSelfSignedServer server;
+    if (!server.Reason().empty())
+        GTEST_SKIP() << server.Reason();
+    Write(Path(), "earlier");
+    CHttpDownloader downloader(m_root, server.Url(), QString(), QString(), QString(), QString(), QString());
+    const env::CExceptionUser e = Failure([&] { downloader.DownloadFile(Path()); });
+    EXPECT_EQ(e.GetDescription(), u"Certificate authority is not trusted"_s);
+    EXPECT_TRUE(e.GetDetails().isEmpty());
+    EXPECT_EQ(Read(Path()), "earlier");
 }
 } // namespace

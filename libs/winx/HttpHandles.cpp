@@ -231,6 +231,14 @@ struct CHttpTransfer::SState
     Phase phase = Phase::Resolving;
     Clock::time_point phaseStart;
     Clock::time_point lastActivity;
+    // The whole request's time so far, counted only while the client waits on it.
+    std::chrono::milliseconds spent{0};
+    Clock::time_point pumpStart;
+    // The minimum rate's current window and the bytes moved in it.
+    Clock::time_point windowStart;
+    qint64 windowBytes = 0;
+    bool headerOverflow = false;
+    qsizetype headerBytes = 0;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
     bool uploading = false;
@@ -253,6 +261,35 @@ struct CHttpTransfer::SState
     }
 
     void Activity() { lastActivity = Clock::now(); }
+    void Moved(size_t bytes)
+    {
+        Activity();
+        windowBytes += static_cast<qint64>(bytes);
+    }
+    void RestartWindow()
+    {
+        windowStart = Clock::now();
+        windowBytes = 0;
+    }
+
+    // False once the request has run too long or too slowly.
+    bool WithinLimits()
+    {
+        using std::chrono::milliseconds;
+        const SHttpTimeouts& t = session->timeouts;
+        const auto now = Clock::now();
+        if (spent + std::chrono::duration_cast<milliseconds>(now - pumpStart) >= milliseconds(t.totalMs))
+            return false;
+        if (phase != Phase::Transferring || t.minimumBytesPerSecond <= 0 || t.rateWindowMs <= 0)
+            return true;
+        const auto window = std::chrono::duration_cast<milliseconds>(now - windowStart);
+        if (window < milliseconds(t.rateWindowMs))
+            return true;
+        if (windowBytes * 1000 < static_cast<qint64>(t.minimumBytesPerSecond) * window.count())
+            return false;
+        RestartWindow();
+        return true;
+    }
 
     // Time left in the current phase; negative once it has run out.
     std::chrono::milliseconds Remaining() const
@@ -276,6 +313,13 @@ struct CHttpTransfer::SState
     // Runs the transfer until the condition holds or the transfer ends.
     template <class Until> void Pump(Until until)
     {
+        pumpStart = Clock::now();
+        PumpUntil(until);
+        spent += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pumpStart);
+    }
+
+    template <class Until> void PumpUntil(Until until)
+    {
         while (!done && !until())
         {
             int running = 0;
@@ -291,7 +335,7 @@ struct CHttpTransfer::SState
             if (done || until())
                 break;
             const auto remaining = Remaining();
-            if (remaining.count() <= 0)
+            if (remaining.count() <= 0 || !WithinLimits())
             {
                 Finish(CURLE_OPERATION_TIMEDOUT);
                 break;
@@ -314,7 +358,13 @@ struct CHttpTransfer::SState
         if (easy)
             curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
         DWORD flags = 0;
-        const DWORD error = MapCurlResult(result, verify, flags);
+        DWORD error = MapCurlResult(result, verify, flags);
+        if (headerOverflow)
+            error = ERROR_WINHTTP_HEADER_SIZE_OVERFLOW;
+        // Once the request is out, the only protocol the library can find unsupported is what came
+        // back: a missing or garbled status line.
+        else if (result == CURLE_UNSUPPORTED_PROTOCOL && requestOut)
+            error = ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
         if (flags != 0 && session->callback &&
             (session->notificationFlags & WINHTTP_CALLBACK_FLAG_SECURE_FAILURE) != 0)
             session->callback(context, WINHTTP_CALLBACK_STATUS_SECURE_FAILURE, &flags, sizeof(flags));
@@ -326,7 +376,14 @@ struct CHttpTransfer::SState
     {
         auto* s = static_cast<SState*>(user);
         const size_t bytes = size * count;
-        s->Activity();
+        s->Moved(bytes);
+        // Endless headers must not take endless memory.
+        s->headerBytes += static_cast<qsizetype>(bytes);
+        if (s->headerBytes > kMaxResponseHeaderBytes)
+        {
+            s->headerOverflow = true;
+            return 0;
+        }
         QByteArray line(data, static_cast<qsizetype>(bytes));
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
@@ -335,6 +392,7 @@ struct CHttpTransfer::SState
             const QList<QByteArray> words = line.split(' ');
             s->status = words.size() > 1 ? words.at(1).toUInt() : 0;
             s->headers.clear();
+            s->headerBytes = static_cast<qsizetype>(bytes);
             s->inHeaders = true;
         }
         else if (!s->inHeaders)
@@ -372,6 +430,7 @@ struct CHttpTransfer::SState
             s->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        s->Moved(bytes);
         s->out->write(data, static_cast<std::streamsize>(bytes));
         if (s->out->fail())
         {
@@ -386,6 +445,9 @@ struct CHttpTransfer::SState
         auto* s = static_cast<SState*>(user);
         if (down != s->lastDown || up != s->lastUp)
             s->Activity();
+        // Body bytes are counted as they are written; the request's own bytes here.
+        if (up > s->lastUp)
+            s->windowBytes += static_cast<qint64>(up - s->lastUp);
         s->lastDown = down;
         s->lastUp = up;
         s->uploading = upTotal > 0 && up < upTotal;
@@ -417,6 +479,7 @@ struct CHttpTransfer::SState
         s->phase = Phase::Transferring;
         s->requestOut = true;
         s->Activity();
+        s->RestartWindow();
         return CURL_PREREQFUNC_OK;
     }
 };
@@ -566,8 +629,9 @@ bool CHttpTransfer::ReceiveResponse()
         return true;
     if (s.result != CURLE_OK)
         return s.Fail();
-    // A finished transfer whose last headers were a redirect that was not followed.
-    s.headersComplete = s.status != 0;
+    // A finished transfer whose last headers were a redirect that was not followed; headers that broke
+    // off before their blank line are no response.
+    s.headersComplete = s.status != 0 && !s.inHeaders;
     if (!s.headersComplete)
     {
         win::SetLastError(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
@@ -587,6 +651,8 @@ bool CHttpTransfer::ReadBody(std::ostream& out, bool& streamFailed)
     }
     s.out = &out;
     s.Activity();
+    // The time between the headers and this call was the caller's, not the server's.
+    s.RestartWindow();
     if (s.paused && !s.done)
     {
         s.paused = false;

@@ -27,6 +27,9 @@ constexpr DWORD WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID = 0x00000010;
 constexpr DWORD WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID = 0x00000020;
 constexpr DWORD WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR = 0x80000000;
 
+// Not among the common codes of win/Types.h: only this client reports it.
+constexpr DWORD ERROR_WINHTTP_HEADER_SIZE_OVERFLOW = 12182;
+
 constexpr DWORD WINHTTP_QUERY_CONTENT_LENGTH = 5;
 constexpr DWORD WINHTTP_QUERY_STATUS_CODE = 19;
 constexpr DWORD WINHTTP_QUERY_CONTENT_DISPOSITION = 47;
@@ -36,7 +39,8 @@ constexpr DWORD WINHTTP_QUERY_FLAG_NUMBER = 0x20000000;
 using HttpStatusCallback = void (*)(void* context, DWORD status, void* info, DWORD infoLength);
 
 // Limits of each phase of a request. WinHTTP waits for name resolution without end; here it is bounded
-// like connecting. Sending and receiving fail when no byte moves for that long.
+// like connecting. Sending and receiving fail when no byte moves for that long. A server that keeps
+// sending a byte now and then is stopped by the deadline of the whole request and by the minimum rate.
 struct SHttpTimeouts
 {
     int resolveMs = 60000;
@@ -44,7 +48,15 @@ struct SHttpTimeouts
     int connectMs = 60000;
     int sendMs = 30000;
     int receiveMs = 30000;
+    // From sending to the last byte of the body (time spent outside the client's calls not counted).
+    int totalMs = 15 * 60 * 1000;
+    // Once the request is out, fewer bytes than this a second, averaged over each window, fail it.
+    int minimumBytesPerSecond = 256;
+    int rateWindowMs = 60000;
 };
+
+// The most header bytes one response may have; more fail as too much header data.
+constexpr qsizetype kMaxResponseHeaderBytes = 64 * 1024;
 
 // The proxy configuration of the user. On this platform it is the environment: http_proxy, https_proxy
 // (or HTTPS_PROXY), all_proxy (or ALL_PROXY) and no_proxy (or NO_PROXY). Automatic detection and

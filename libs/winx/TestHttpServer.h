@@ -58,6 +58,11 @@ struct SScriptedResponse
     qsizetype cutAfter = -1;
     // Waits this long after sending before closing.
     int holdMs = 0;
+    // Then sends this piece so many times, pausing after each: endless or trickling headers or bodies
+    // without keeping them in memory.
+    QByteArray repeat;
+    qint64 repeatCount = 0;
+    int pauseMs = 0;
 };
 
 inline QByteArray MakeResponse(int status, const QByteArray& reason, const HeaderList& headers,
@@ -225,16 +230,37 @@ private:
         const SScriptedResponse response = m_handler(request, index);
         const QByteArray bytes =
             response.cutAfter >= 0 ? response.bytes.left(response.cutAfter) : response.bytes;
+        if (!SendAll(connection, bytes))
+            return;
+        for (qint64 i = 0; i < response.repeatCount && !m_stop; ++i)
+        {
+            if (!SendAll(connection, response.repeat))
+                return;
+            if (response.pauseMs > 0 && WaitForStop(response.pauseMs))
+                return;
+        }
+        if (response.holdMs > 0)
+            WaitReadable(m_wake[0], response.holdMs);
+    }
+
+    bool SendAll(int connection, const QByteArray& bytes)
+    {
         qsizetype sent = 0;
         while (sent < bytes.size())
         {
             const ssize_t n = ::send(connection, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
-                return;
+                return false;
             sent += n;
         }
-        if (response.holdMs > 0)
-            WaitReadable(m_wake[0], response.holdMs);
+        return true;
+    }
+
+    // Pauses; true when the server is stopping.
+    bool WaitForStop(int ms)
+    {
+        pollfd fd = {m_wake[0], POLLIN, 0};
+        return ::poll(&fd, 1, ms) > 0 || m_stop;
     }
 
     Handler m_handler;

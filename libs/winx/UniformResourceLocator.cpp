@@ -172,6 +172,33 @@ struct SUrlParts
     WORD port = 0;
 };
 
+// A host name (letters, digits, '-' and '.') or an IPv6 address in brackets. Anything else (a colon of a
+// second port, an escaped control character) would make a URL that does not read back as itself.
+bool IsHost(QStringView host)
+{
+    const bool bracketed = host.startsWith(u'[');
+    if (bracketed)
+    {
+        if (host.size() < 3 || !host.endsWith(u']'))
+            return false;
+        host = host.mid(1, host.size() - 2);
+    }
+    if (host.isEmpty())
+        return false;
+    for (const QChar c : host)
+    {
+        const char16_t u = c.unicode();
+        const bool hexLetter = (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        const bool digit = u >= u'0' && u <= u'9';
+        const bool ok = bracketed ? hexLetter || digit || u == u':' || u == u'.'
+                                  : letter || digit || u == u'-' || u == u'.';
+        if (!ok)
+            return false;
+    }
+    return !bracketed || host.contains(u':');
+}
+
 // Splits a canonical URL; false with the last error set when it is not an http or https URL.
 bool CrackUrl(const QString& url, SUrlParts& parts)
 {
@@ -246,7 +273,7 @@ bool CrackUrl(const QString& url, SUrlParts& parts)
         }
         result.port = static_cast<WORD>(port);
     }
-    if (result.host.isEmpty())
+    if (!IsHost(result.host))
     {
         win::SetLastError(ERROR_WINHTTP_INVALID_URL);
         return false;

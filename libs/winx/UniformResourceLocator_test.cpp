@@ -74,8 +74,23 @@ TEST(UniformResourceLocator, RejectsWhatIsNoHttpUrl)
     const QString inputs[] = {
         u"www.example.org/Notices.xml"_s, // no scheme, none supplied
         u"localhost:8080/Notices.xml"_s,  // "localhost" reads as a scheme
-        u"ftp://example.org/Notices.xml"_s, u"http:/example.org"_s,       u"http://:80/x"_s,
-        u"http://example.org:99999/x"_s,    u"http://example.org:8o/x"_s, u""_s,
+        u"ftp://example.org/Notices.xml"_s,
+        u"http:/example.org"_s,
+        u"http://:80/x"_s,
+        u"http://example.org:99999/x"_s,
+        u"http://example.org:8o/x"_s,
+        u""_s,
+        // Hosts outside the host grammar, which made URLs that did not read back as themselves.
+        u"http://::"_s,
+        u"http://h:80:80/"_s,
+        u"http://\u0007h/"_s,
+        u"http://h%41/"_s,
+        u"http://h_1/"_s,
+        u"http://[]/"_s,
+        u"http://[::1%25eth0]/"_s,
+        u"http://[g::1]/"_s,
+        u"http://[1.2.3.4]/"_s,
+        u"http://h\u00e9.example/"_s,
     };
     for (const QString& input : inputs)
     {
@@ -95,6 +110,24 @@ TEST(UniformResourceLocator, RejectsWhatIsNoHttpUrl)
         ASSERT_EQ(contexts.size(), 1u);
         EXPECT_EQ(contexts.front().what, u"Constructing a URL"_s);
         EXPECT_EQ(contexts.front().detail, input);
+    }
+}
+
+TEST(UniformResourceLocator, WhatParsesFormatsToATextThatParsesToTheSameUrl)
+{
+    for (const QString& input : {u"http://a-b.c9.example:81/p?q#f"_s, u"https://u:p@x@[fe80::1]:8443/"_s,
+                                 u"http://:pw@h"_s, u"http://127.0.0.1/a/./b/../c d"_s})
+    {
+        SCOPED_TRACE(input.toStdString());
+        const CUniformResourceLocator first(input);
+        const CUniformResourceLocator again(first.GetUrl());
+        EXPECT_EQ(again.GetUrl(), first.GetUrl());
+        EXPECT_EQ(again.GetHostName(), first.GetHostName());
+        EXPECT_EQ(again.GetPort(), first.GetPort());
+        EXPECT_EQ(again.GetUserName(), first.GetUserName());
+        EXPECT_EQ(again.GetPassword(), first.GetPassword());
+        EXPECT_EQ(again.GetUrlPath(), first.GetUrlPath());
+        EXPECT_EQ(again.GetExtraInfo(), first.GetExtraInfo());
     }
 }
 

@@ -49,7 +49,8 @@ struct SParseResult
     QString reason;
 };
 
-// No network, no DTD, no entity substitution: notices arrive over plain HTTP.
+// No network, no external DTD or entity: notices arrive over plain HTTP. Entities stay references in the
+// tree; GetText expands the internal ones.
 SParseResult Parse(const QByteArray& bytes, const char* url, const char* encoding, bool preserveWhiteSpace)
 {
     InitialiseParser();

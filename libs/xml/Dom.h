@@ -1,6 +1,8 @@
 #pragma once
 // Reading XML: a document parsed from a file or from text in memory, nodes found by XPath 1.0, lists of
-// nodes, and the text of a node. Parsing never touches the network, loads no DTD and expands no entity.
+// nodes, and the text of a node. Parsing never touches the network and loads no external DTD or entity.
+// Text reads with the five predefined entities and those the document declares itself expanded; an
+// external entity's content is never read, and a document whose entities expand without bound is refused.
 
 #include <QString>
 

@@ -169,6 +169,32 @@ TEST(XmlReader, NoEntityExpansionAndNoNetwork)
     }
 }
 
+TEST(XmlReader, TextExpandsPredefinedAndInternalEntities)
+{
+    const auto doc = xml::CDocument::FromMemory(
+        u"<?xml version=\"1.0\"?><!DOCTYPE n [<!ENTITY w \"world\">]><n a=\"&w;&amp;\">hello &w; &lt;&amp;&gt; &#233;</n>"_s);
+    EXPECT_EQ(doc.SelectSingleNode(u"n"_s).GetText(), u"hello world <&> \u00e9"_s);
+    EXPECT_EQ(doc.SelectSingleNode(u"n/@a"_s).GetText(), u"world&"_s);
+}
+
+TEST(XmlReader, EntitiesThatExpandWithoutBoundAreRefused)
+{
+    QString text = u"<?xml version=\"1.0\"?><!DOCTYPE n [<!ENTITY e0 \"lol\">"_s;
+    for (int i = 1; i < 10; ++i)
+        text += u"<!ENTITY e%1 \"%2\">"_s.arg(i).arg(u"&e%1;"_s.arg(i - 1).repeated(10));
+    text += u"]><n>&e9;</n>"_s;
+    try
+    {
+        const auto doc = xml::CDocument::FromMemory(text);
+        EXPECT_LT(doc.GetText().size(), 1'000'000);
+    }
+    catch (const env::CExceptionUser&)
+    {
+        // Refusing the document is the other sound answer.
+    }
+    env::GetThreadContexts().TakeAll();
+}
+
 TEST(XmlReader, WhiteSpaceBetweenElementsIsDropped)
 {
     const auto doc = xml::CDocument::FromMemory(u"<a>\n  <b>x</b>\n  <c> y </c>\n</a>"_s);

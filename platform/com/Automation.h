@@ -74,6 +74,13 @@ constexpr USHORT FADF_UNKNOWN = 0x0200;
 constexpr USHORT FADF_DISPATCH = 0x0400;
 constexpr USHORT FADF_VARIANT = 0x0800;
 
+// A record in a variant (VT_RECORD). A named type, since an anonymous union may not declare types.
+struct VARIANT_RECORD
+{
+    void* pvRecord;
+    void* pRecInfo;
+};
+
 struct VARIANT
 {
     VARTYPE vt;
@@ -116,11 +123,7 @@ struct VARIANT
         ULONGLONG ullVal;
         int intVal;
         unsigned int uintVal;
-        struct
-        {
-            void* pvRecord;
-            void* pRecInfo;
-        } brecVal;
+        VARIANT_RECORD brecVal;
     };
 };
 static_assert(sizeof(VARIANT) == 24);

@@ -220,6 +220,8 @@ private:
         return false;
     }
 
+    bool TooLarge() { return Fail(u"a value larger than %1 bytes"_s.arg(kMaxValueBytes)); }
+
     bool Section(QStringView line)
     {
         if (!line.endsWith(u']'))
@@ -264,6 +266,8 @@ private:
                 return Fail(u"a text without its closing quote"_s);
             if (!data.mid(textPos).trimmed().isEmpty())
                 return Fail(u"characters after the closing quote"_s);
+            if ((text.size() + 1) * 2 > kMaxValueBytes)
+                return TooLarge();
             m_current->SetValue(name, REG_SZ, Utf16LeBytes(text, true));
             return true;
         }
@@ -315,6 +319,9 @@ private:
         const QStringView listView(list);
         if (!listView.trimmed().isEmpty())
         {
+            // Counted before they are split, so that an oversized value costs no more than its scan.
+            if (listView.count(u',') >= kMaxValueBytes)
+                return TooLarge();
             const auto items = listView.split(u',');
             bytes.reserve(items.size());
             for (qsizetype i = 0; i < items.size(); ++i)

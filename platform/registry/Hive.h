@@ -19,6 +19,11 @@ namespace reg
 // subkeys sort as the system lists them (an underscore after the letters).
 QString FoldName(QStringView name);
 
+// Bounds on what a hive holds, so that a damaged or hostile file cannot exhaust memory: the size of a
+// hive file, and the data of one value (a setting, not a store for documents).
+inline constexpr qint64 kMaxHiveBytes = qint64{64} << 20;
+inline constexpr qsizetype kMaxValueBytes = qsizetype{1} << 20;
+
 struct SHiveValue
 {
     QString name; // as first written; empty for the key's default value
@@ -55,6 +60,7 @@ struct SHiveKey
 QByteArray SerializeHive(const SHiveKey& root, QStringView rootName);
 
 // Reads export text (UTF-8, or UTF-16LE with its byte-order mark) into root. Every section must lie under
-// rootName. On failure returns false, leaves root empty and puts the line and the reason in error.
+// rootName and no value's data may pass kMaxValueBytes. On failure returns false, leaves root empty and
+// puts the line and the reason in error.
 bool ParseHive(const QByteArray& text, QStringView rootName, SHiveKey& root, QString* error);
 } // namespace reg

@@ -1,12 +1,12 @@
 #include "registry/HiveStore.h"
 
+#include "win/AtomicFile.h"
 #include "win/LastError.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -73,6 +74,48 @@ private:
     int m_fd = -1;
     int m_error = 0;
 };
+
+// ReadHiveFile's answers beside errno values.
+constexpr int kNotRegular = -1;
+constexpr int kTooLarge = -2;
+
+// Reads an open hive file whole, with info telling exactly the file that is read (not the one looked at
+// before): 0, kNotRegular, kTooLarge or the errno of the failure. The size is checked both before and
+// while reading, since a file can grow in between.
+int ReadHiveFile(int fd, struct stat& info, QByteArray& bytes)
+{
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return kNotRegular;
+    if (info.st_size > kMaxHiveBytes)
+        return kTooLarge;
+    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    qsizetype used = 0;
+    for (;;)
+    {
+        if (used == bytes.size())
+        {
+            if (used > kMaxHiveBytes)
+                return kTooLarge;
+            bytes.resize(std::min<qsizetype>(used * 2 + 4096, kMaxHiveBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + used, static_cast<std::size_t>(bytes.size() - used));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    if (used > kMaxHiveBytes)
+        return kTooLarge;
+    bytes.truncate(used);
+    return 0;
+}
 
 bool CanWriteFolderOrNearestExisting(QString folder)
 {
@@ -228,21 +271,26 @@ DWORD CHiveStore::Load(bool lockHeld, bool compareBytes, int attempt)
         return ERROR_SUCCESS;
     }
 
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Without blocking: a FIFO put in the hive's place must not hang the reader until someone writes.
+    const int fd =
+        ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
     {
+        const int error = errno;
         // Renamed away between the look and the open: look again.
-        if (!QFile::exists(m_path) && attempt + 1 < kMaxAttempts)
+        if ((error == ENOENT || error == ENOTDIR) && attempt + 1 < kMaxAttempts)
             return Load(lockHeld, compareBytes, attempt + 1);
         m_valid = false;
-        SetHiveProblem(u"Cannot read the registry hive %1: %2"_s.arg(m_path, file.errorString()));
-        return file.error() == QFileDevice::PermissionsError ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
+        SetHiveProblem(u"Cannot read the registry hive %1: %2"_s.arg(m_path, qt_error_string(error)));
+        return error == EACCES || error == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
     }
-    // Identify exactly the file that is read, not the one that was looked at.
+    QByteArray bytes;
     struct stat info
     {
     };
-    if (::fstat(file.handle(), &info) == 0)
+    const int readError = ReadHiveFile(fd, info, bytes);
+    ::close(fd);
+    if (readError == 0 || readError == kNotRegular || readError == kTooLarge)
     {
         identity.device = info.st_dev;
         identity.inode = info.st_ino;
@@ -250,14 +298,16 @@ DWORD CHiveStore::Load(bool lockHeld, bool compareBytes, int attempt)
         identity.modified = info.st_mtim;
         identity.changed = info.st_ctim;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (readError == kNotRegular)
+        return SetAside(identity, u"it is not a regular file"_s, lockHeld, attempt);
+    if (readError == kTooLarge)
+        return SetAside(identity, u"it is larger than %1 MiB"_s.arg(kMaxHiveBytes >> 20), lockHeld, attempt);
+    if (readError != 0)
     {
         m_valid = false;
-        SetHiveProblem(u"Cannot read the registry hive %1: %2"_s.arg(m_path, file.errorString()));
+        SetHiveProblem(u"Cannot read the registry hive %1: %2"_s.arg(m_path, qt_error_string(readError)));
         return ERROR_CANTREAD;
     }
-    file.close();
 
     if (m_valid && !m_damaged && bytes == m_bytes)
     {
@@ -377,18 +427,16 @@ DWORD CHiveStore::Modify(const std::function<DWORD(SHiveKey& root, bool& changed
 DWORD CHiveStore::Save()
 {
     const QByteArray bytes = SerializeHive(m_root, RootName());
-    QSaveFile file(m_path);
-    bool ok = file.open(QIODevice::WriteOnly);
     // A new user hive is private to its user, as the user's part of the registry is; a replaced hive
     // keeps the permissions it had.
-    if (ok && m_hive == EHive::User && !m_identity.exists)
-        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!ok || file.write(bytes) != bytes.size() || !file.commit())
+    int error = 0;
+    if (!win::WriteFileAtomically(m_path, bytes, &error, m_hive == EHive::User ? 0600 : 0666))
     {
-        const QFileDevice::FileError error = file.error();
-        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.errorString()));
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, qt_error_string(error)));
         m_valid = false;
-        return error == QFileDevice::PermissionsError ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
+        // The system's own code where there is one (a full disk is ERROR_DISK_FULL), else a failed write.
+        const DWORD code = error == EIO ? ERROR_WRITE_FAULT : win::Win32ErrorFromErrno(error);
+        return code == ERROR_INVALID_FUNCTION ? ERROR_CANTWRITE : code;
     }
     SIdentity identity;
     StatFile(&identity);

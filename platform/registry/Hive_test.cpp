@@ -228,6 +228,14 @@ TEST(HiveText, RejectsDamagedText)
         {"continued at the very end", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex:01,\\", "line 5"},
         {"cut after a comma", header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex:01,\n", "line 4"},
         {"stray line", header + "[HKEY_CURRENT_USER\\A]\nnonsense\n", "line 4"},
+        // One value past the bound of a setting, as text and as bytes.
+        {"huge text",
+         header + "[HKEY_CURRENT_USER\\A]\n\"a\"=\"" + QByteArray(reg::kMaxValueBytes / 2, 'x') + "\"\n",
+         "line 4"},
+        {"huge binary",
+         header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex:" + QByteArray("00,").repeated(reg::kMaxValueBytes) +
+             "00\n",
+         "line 4"},
     };
     for (const SCase& c : cases)
     {
@@ -242,5 +250,11 @@ TEST(HiveText, RejectsDamagedText)
     QString error;
     EXPECT_FALSE(ParseHive(header + "[HKEY_CURRENT_USER\\\xC3\x28]\n", u"HKEY_CURRENT_USER", root, &error));
     EXPECT_TRUE(error.contains(u"UTF-8"_s)) << error.toStdString();
+
+    // Just within the bound still reads.
+    EXPECT_TRUE(ParseHive(header + "[HKEY_CURRENT_USER\\A]\n\"a\"=hex:" +
+                              QByteArray("00,").repeated(reg::kMaxValueBytes - 1) + "00\n",
+                          u"HKEY_CURRENT_USER", root, &error))
+        << error.toStdString();
 }
 } // namespace

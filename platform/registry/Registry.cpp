@@ -397,7 +397,8 @@ DWORD QueryRaw(HKEY key, const QString& name, DWORD* type, QByteArray* data)
 
 DWORD SetRaw(HKEY key, const QString& name, DWORD type, const QByteArray& data)
 {
-    if (!ValidName(name, kMaxValueNameLength))
+    // A value the hive reader would refuse would cost the whole hive on the next read.
+    if (!ValidName(name, kMaxValueNameLength) || data.size() > kMaxValueBytes)
         return ERROR_INVALID_PARAMETER;
     return EditValues(key,
                       [&](SHiveKey& node, bool& changed) -> DWORD

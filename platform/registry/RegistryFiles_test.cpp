@@ -1,4 +1,8 @@
+#include "registry/Hive.h"
 #include "registry/Registry.h"
+
+#include "testing/SmallFileSystem.h"
+#include "win/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +51,41 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+int FullDisk(win::EAtomicWriteStep step, const QString&)
+{
+    return step == win::EAtomicWriteStep::Written ? ENOSPC : 0;
+}
+
+int KillAtRename(win::EAtomicWriteStep step, const QString&)
+{
+    if (step == win::EAtomicWriteStep::BeforeRename)
+        ::raise(SIGKILL);
+    return 0;
+}
+
+// Writes values 0 to count - 1 under Software\Kept.
+void WriteValues(int count)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(SetDword(key, u"v%1"_s.arg(i), static_cast<DWORD>(i)), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void ExpectValues(int count)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    for (int i = 0; i < count; ++i)
+    {
+        DWORD value = 0;
+        EXPECT_EQ(QueryDword(key, u"v%1"_s.arg(i), &value), ERROR_SUCCESS) << i;
+        EXPECT_EQ(value, static_cast<DWORD>(i));
+    }
+    RegCloseKey(key);
+}
+
 class RegistryFiles : public ::testing::Test
 {
 protected:
@@ -55,6 +98,7 @@ protected:
     }
     void TearDown() override
     {
+        win::SetAtomicWriteFaultHook(nullptr);
         ResetForTests();
         qunsetenv("PELLMARK_REGISTRY_DIR");
         qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
@@ -124,6 +168,71 @@ TEST_F(RegistryFiles, DamagedHiveThatCannotBeMovedFailsEveryAccess)
     EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\New"_s, KEY_ALL_ACCESS, &key), ERROR_BADDB);
     EXPECT_EQ(SetAside(machine).size(), 1);
     EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software\\New"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, OnlyABoundedRegularFileIsReadAsAHive)
+{
+    const QString user = u"HKEY_CURRENT_USER"_s;
+    const QByteArray native = QFile::encodeName(HiveFile(user));
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"a FIFO, which would block the reader", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); },
+         "not a regular file"},
+        {"a link to an endless device", [&] { ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0); },
+         "not a regular file"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(HiveFile(user))); }, "not a regular file"},
+        {"a file past the bound",
+         [&]
+         {
+             WriteFile(HiveFile(user), "Windows Registry Editor Version 5.00\r\n");
+             ASSERT_EQ(::truncate(native.constData(), kMaxHiveBytes + 1), 0);
+         },
+         "larger than 64 MiB"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetForTests();
+        c.make();
+        // A reader that blocks or reads without end fails the test rather than hanging it.
+        ::alarm(60);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_BADDB);
+        ::alarm(0);
+        EXPECT_TRUE(LastHiveProblem().contains(QLatin1String(c.reason))) << LastHiveProblem().toStdString();
+        EXPECT_FALSE(QFileInfo(HiveFile(user)).exists()) << "set aside";
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+        QFile::remove(HiveFile(user));
+    }
+    EXPECT_EQ(QDir(m_folder.path())
+                  .entryList({user + u".reg.corrupt-*"_s},
+                             QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+              4);
+
+    // A value past the bound of a setting is refused before it can spoil the hive.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const QByteArray huge(kMaxValueBytes + 1, 'x');
+    EXPECT_EQ(RegSetValueEx(key, u"Huge"_s, REG_BINARY, reinterpret_cast<const BYTE*>(huge.constData()),
+                            static_cast<DWORD>(huge.size())),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, u"Largest"_s, REG_BINARY, reinterpret_cast<const BYTE*>(huge.constData()),
+                            static_cast<DWORD>(huge.size() - 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ResetForTests();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, u"Largest"_s, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, static_cast<DWORD>(kMaxValueBytes));
     RegCloseKey(key);
 }
 
@@ -254,3 +363,77 @@ TEST_F(RegistryFiles, HivesFollowTheFolderSetting)
     EXPECT_EQ(ReadFile(blocked), QByteArray("a file where the folder should be"));
 }
 } // namespace
+
+TEST_F(RegistryFiles, AWriteThatCannotReachTheDiskFailsWithTheReasonAndKeepsEveryValue)
+{
+    WriteValues(20);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QByteArray before = ReadFile(hive);
+    win::SetAtomicWriteFaultHook(&FullDisk);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"Lost"_s, 1), ERROR_DISK_FULL);
+    RegCloseKey(key);
+    EXPECT_TRUE(LastHiveProblem().contains(u"No space left on device"_s)) << LastHiveProblem().toStdString();
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+    ExpectValues(20);
+}
+
+TEST_F(RegistryFiles, AWriterKilledAtTheRenameLeavesTheHiveAndTheNextWriterClearsItsFile)
+{
+    WriteValues(5);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QByteArray before = ReadFile(hive);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        win::SetAtomicWriteFaultHook(&KillAtRename);
+        WriteValues(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ReadFile(hive), before);
+    const QStringList files = QDir(m_folder.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    EXPECT_TRUE(win::IsTemporaryFileName(files.at(2), u"HKEY_CURRENT_USER.reg"_s));
+
+    ResetForTests();
+    ExpectValues(5);
+    WriteValues(7);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+    ExpectValues(7);
+}
+
+TEST_F(RegistryFiles, FullDiskNeedsMount)
+{
+    zvtest::CSmallFileSystem fs;
+    ZV_SKIP_UNLESS_MOUNTED(fs);
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(fs.Path()));
+    ResetForTests();
+    // Smaller than one buffered write: the size that was installed truncated.
+    WriteValues(40);
+    const QString hive = fs.Path(u"HKEY_CURRENT_USER.reg"_s);
+    const QByteArray before = ReadFile(hive);
+    ASSERT_LT(before.size(), 16 * 1024);
+    fs.Fill();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"Lost"_s, 1), ERROR_DISK_FULL);
+    RegCloseKey(key);
+    EXPECT_TRUE(LastHiveProblem().contains(u"No space left on device"_s)) << LastHiveProblem().toStdString();
+    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(QDir(fs.Path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s, u"filler"_s}));
+    ResetForTests();
+    ExpectValues(40);
+    ResetForTests();
+    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+}

@@ -10,7 +10,11 @@
 
 // Products and sums stay separately rounded in every machine variant, so that all of them (and the library
 // path) give the same arguments and the same results.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace tide
 {
@@ -37,6 +41,8 @@ constexpr double kSin[] = {-0.16666666666666666,   0.008333333333333333,   -0.00
                            1.9572941063391263e-20};
 
 // The target pragmas set no macros in C++: the kernel learns from ZV_FUSED how it may multiply and add.
+// GCC takes the machine of each variant from a target pragma, clang from a target attribute that it
+// gives every function of the variant, the kernel's inline helpers included.
 #define ZV_FUSED 0
 namespace plain
 {
@@ -48,8 +54,12 @@ constexpr std::size_t kLanes = 4;
 #undef ZV_FUSED
 
 #define ZV_FUSED 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("arch=x86-64-v3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
+#endif
 namespace wide
 {
 using vd = double __attribute__((vector_size(32)));
@@ -57,12 +67,20 @@ using vu = unsigned long long __attribute__((vector_size(32)));
 constexpr std::size_t kLanes = 4;
 #include "engine/HarmonicSumKernel.inc"
 } // namespace wide
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #undef ZV_FUSED
 
 #define ZV_FUSED 2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("arch=x86-64-v4"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4")
+#endif
 namespace widest
 {
 using vd = double __attribute__((vector_size(64)));
@@ -70,7 +88,11 @@ using vu = unsigned long long __attribute__((vector_size(64)));
 constexpr std::size_t kLanes = 8;
 #include "engine/HarmonicSumKernel.inc"
 } // namespace widest
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #undef ZV_FUSED
 
 // The kernels for this machine: 512-bit vectors, 256-bit vectors with fused multiply-add, or plain.

@@ -44,6 +44,14 @@ int Base36(char c)
     return -1;
 }
 
+// Zone biases and reference times are minutes within a day either way.
+constexpr std::int32_t kDayMinutes = 24 * 60;
+
+bool WithinADay(std::int32_t minutes)
+{
+    return minutes >= -kDayMinutes && minutes <= kDayMinutes;
+}
+
 bool FitsShort(long long v)
 {
     return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
@@ -59,7 +67,7 @@ pvc::CSpeed Knots(double knots)
 }
 } // namespace
 
-CRecordReader::CRecordReader(const char* text) : m_recordStart(text), m_cursor(text), m_textStart(text)
+CRecordReader::CRecordReader(const char* text) : m_recordStart(text), m_cursor(text)
 {
     if (text[0] == '0')
         m_type = std::max(Base36(text[1]), 0);
@@ -161,9 +169,10 @@ bool CRecordReader::ReadDate(pvc::CDateTime& date)
         if (!ReadInt(part))
             return false;
     }
+    // An impossible date would leave the series or table anchored nowhere.
     date = pvc::CDateTime::FromLocalDateTime(p[0], p[1], p[2], p[3], p[4], 0, 0, pvc::CTimeZone::GetDefault(),
                                              pvc::CDateTime::AutomaticDst);
-    return true;
+    return !date.IsUninitialised();
 }
 
 bool CRecordReader::ReadReals(std::span<double> values)
@@ -245,7 +254,7 @@ bool CRecordReader::ReadTimeZone(pvc::CTimeZone& zone)
     if (!Begin({9}))
         return false;
     std::int32_t minutes = 0;
-    if (!ReadInt(minutes))
+    if (!ReadInt(minutes) || !WithinADay(minutes))
         return false;
     zone = pvc::CTimeZone::FromBias(pvc::CDateTime::FromDayAndTime(0, 0, minutes, 0, 0));
     return true;
@@ -303,7 +312,7 @@ bool CRecordReader::ReadReferenceHours(std::span<std::int32_t> hours)
     std::array<std::int32_t, 4> minutes{};
     for (std::int32_t& m : minutes)
     {
-        if (!ReadInt(m))
+        if (!ReadInt(m) || !WithinADay(m))
             return false;
     }
     if (!AtRecordEnd())

@@ -90,14 +90,15 @@ public:
     bool ReadLevel(pvc::CDistance& level);
     // Tags 7, 8 of streams: thousandths of a knot.
     bool ReadRate(pvc::CSpeed& rate);
-    // Tag 9: bias in minutes, UTC = zone time + bias.
+    // Tag 9: bias in minutes, UTC = zone time + bias; at most a day either way.
     bool ReadTimeZone(pvc::CTimeZone& zone);
     // Tag 10: exactly 12 values (tenths of a metre); levels must hold 12.
     bool ReadMonthlyLevels(std::span<pvc::CDistance> levels);
     // Tag 11: count is 2 or 4. Succeeds when the record ends after exactly count values or after exactly
     // two; an empty field or one outside 16 bits is read but marked invalid.
     bool ReadTimeDifferences(int count, STimeDifferences& differences);
-    // Tag 12: exactly 4 minutes values, each turned into whole hours; hours must hold 4.
+    // Tag 12: exactly 4 minutes values of at most a day either way, each turned into whole hours; hours
+    // must hold 4.
     bool ReadReferenceHours(std::span<std::int32_t> hours);
     // Tags 13, 14: degrees.
     bool ReadBearing(pvc::CBrg& bearing);
@@ -113,12 +114,13 @@ public:
     bool ReadChoice(std::int32_t& choice);
     // Tag 34.
     bool ReadCurve(SCurveSettings& curve);
-    // Tag 35: the base date and the entries. The list is emptied first; entries read before a failure
-    // stay. An event that does not fit the stored 16 bits fails the read.
+    // Tag 35: the base date (an impossible one fails the read) and the entries. The list is emptied first;
+    // entries read before a failure stay. An event that does not fit the stored 16 bits fails the read.
     bool ReadEventTable(pvc::CDateTime& base, std::vector<SEventEntry>& entries);
     // Tag 36: two levels in metres.
     bool ReadLevelPair(pvc::CDistance& first, pvc::CDistance& second);
-    // Tag 39: the base date and the hourly values (thousandths of a metre), in metres.
+    // Tag 39: the base date (an impossible one fails the read) and the hourly values (thousandths of a
+    // metre), in metres.
     bool ReadHourlySeries(pvc::CDateTime& base, std::vector<double>& values);
 
 private:
@@ -140,7 +142,6 @@ private:
     std::int32_t m_type = 0;
     const char* m_recordStart;
     const char* m_cursor;
-    const char* m_textStart;
     std::int32_t m_tag = 0;
 };
 } // namespace tide

@@ -403,16 +403,47 @@ TEST(RecordReader, EventTableRefusesWhatDoesNotFit)
     EXPECT_FALSE(cut.reader.ReadEventTable(base, entries));
 }
 
-TEST(RecordReader, DatesOutOfRangeAreUninitialisedButRead)
+TEST(RecordReader, ImpossibleDatesAndOffsetsFail)
 {
     pvc::CDateTime base;
     std::vector<double> values;
-    SOneRecord bad("T39,2025,13,1,0,0,5,");
-    ASSERT_TRUE(bad.reader.ReadHourlySeries(base, values));
-    EXPECT_TRUE(base.IsUninitialised());
+    std::vector<SEventEntry> entries;
+    for (const char* date :
+         {"0,0,0,0,0,", "2025,13,1,0,0,", "2025,2,29,0,0,", "2025,1,1,24,0,", "2025,1,1,0,60,"})
+    {
+        SCOPED_TRACE(date);
+        SOneRecord series(std::string("T39,") + date + "5,");
+        EXPECT_FALSE(series.reader.ReadHourlySeries(base, values));
+        SOneRecord table(std::string("T35,") + date + "0,0,0,0,0,0,");
+        EXPECT_FALSE(table.reader.ReadEventTable(base, entries));
+    }
+    SOneRecord good("T39,2024,2,29,23,59,5,");
+    ASSERT_TRUE(good.reader.ReadHourlySeries(base, values));
+    EXPECT_FALSE(base.IsUninitialised());
     EXPECT_EQ(values, std::vector<double>{0.005});
     SOneRecord cut("T39,2025,1,1,0,");
     EXPECT_FALSE(cut.reader.ReadHourlySeries(base, values));
+
+    // Zone biases and reference times within a day either way; beyond it they mean nothing.
+    pvc::CTimeZone zone;
+    for (const char* bias : {"1440,", "-1440,", "0,"})
+    {
+        SOneRecord t9(std::string("T9,") + bias);
+        EXPECT_TRUE(t9.reader.ReadTimeZone(zone)) << bias;
+    }
+    for (const char* bias : {"1441,", "-1441,", "2147483647,", "-2147483648,"})
+    {
+        SOneRecord t9(std::string("T9,") + bias);
+        EXPECT_FALSE(t9.reader.ReadTimeZone(zone)) << bias;
+    }
+    std::array<std::int32_t, 4> hours{};
+    SOneRecord t12("T12,-1440,0,360,1440,");
+    EXPECT_TRUE(t12.reader.ReadReferenceHours(hours));
+    for (const char* minutes : {"T12,-2147483648,0,0,0,", "T12,0,0,0,1441,"})
+    {
+        SOneRecord t12bad(minutes);
+        EXPECT_FALSE(t12bad.reader.ReadReferenceHours(hours)) << minutes;
+    }
 }
 
 // --- Round trips through the record writer ------------------------------------------------------------

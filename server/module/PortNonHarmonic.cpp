@@ -161,7 +161,8 @@ HRESULT CPortNonHarmonic::get_ZoneTime(double* offset_days) noexcept
     return S_OK;
 }
 
-HRESULT CPortNonHarmonic::Level(LevelKind kind, double* height_metres, ::tagResultCode* result) noexcept
+// A level of the main kind's predictor; a constant-difference station has only its mean sea level.
+HRESULT CPortNonHarmonic::Level(LevelGetter getter, double* height_metres, ::tagResultCode* result) noexcept
 {
     if (!height_metres || !result)
         return E_POINTER;
@@ -175,33 +176,8 @@ HRESULT CPortNonHarmonic::Level(LevelKind kind, double* height_metres, ::tagResu
             pvc::CDistance level;
             tide::tagResultCode code = tide::Result_NotAvailable;
             if (const CPortNonHarmonicPredictor* p = m_station->main.get())
-            {
-                switch (kind)
-                {
-                case LevelKind::HighestHW:
-                    code = p->GetHighestHW(level);
-                    break;
-                case LevelKind::LowestHW:
-                    code = p->GetLowestHW(level);
-                    break;
-                case LevelKind::HighestLW:
-                    code = p->GetHighestLW(level);
-                    break;
-                case LevelKind::LowestLW:
-                    code = p->GetLowestLW(level);
-                    break;
-                case LevelKind::HighestAstronomical:
-                    code = p->GetHighestAstronomicalTide(level);
-                    break;
-                case LevelKind::LowestAstronomical:
-                    code = p->GetLowestAstronomicalTide(level);
-                    break;
-                case LevelKind::MeanSeaLevel:
-                    code = p->GetMeanSeaLevel(level);
-                    break;
-                }
-            }
-            else if (kind == LevelKind::MeanSeaLevel)
+                code = (p->*getter)(level);
+            else if (getter == &CPortNonHarmonicPredictor::GetMeanSeaLevel)
                 code = m_station->constant->GetMeanSeaLevel(level);
             *result = static_cast<::tagResultCode>(code);
             if (code == tide::Result_Success)
@@ -212,37 +188,37 @@ HRESULT CPortNonHarmonic::Level(LevelKind kind, double* height_metres, ::tagResu
 
 HRESULT CPortNonHarmonic::HighestHW(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::HighestHW, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetHighestHW, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::LowestHW(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::LowestHW, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetLowestHW, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::HighestLW(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::HighestLW, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetHighestLW, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::LowestLW(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::LowestLW, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetLowestLW, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::HighestAstronomicalTide(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::HighestAstronomical, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetHighestAstronomicalTide, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::LowestAstronomicalTide(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::LowestAstronomical, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetLowestAstronomicalTide, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::MeanSeaLevel(double* height_metres, ::tagResultCode* result) noexcept
 {
-    return Level(LevelKind::MeanSeaLevel, height_metres, result);
+    return Level(&CPortNonHarmonicPredictor::GetMeanSeaLevel, height_metres, result);
 }
 
 HRESULT CPortNonHarmonic::get_TideType(int* TideType) noexcept

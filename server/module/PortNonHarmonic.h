@@ -65,18 +65,9 @@ private:
         std::unique_ptr<CPortNonHarmonicPredictor> main;
         std::unique_ptr<CPortConstantDifferencePredictor> constant;
     };
-    enum class LevelKind
-    {
-        HighestHW,
-        LowestHW,
-        HighestLW,
-        LowestLW,
-        HighestAstronomical,
-        LowestAstronomical,
-        MeanSeaLevel
-    };
+    using LevelGetter = tide::tagResultCode (CPortNonHarmonicPredictor::*)(pvc::CDistance&) const;
 
-    HRESULT Level(LevelKind kind, double* height_metres, ::tagResultCode* result) noexcept;
+    HRESULT Level(LevelGetter getter, double* height_metres, ::tagResultCode* result) noexcept;
     HRESULT Quality(std::int32_t* quality, int state) noexcept;
 
     std::unique_ptr<SStation> m_station;

@@ -6,9 +6,9 @@
 // atomically) or standard output, followed by a newline.
 
 #include "recordwriter/RecordWriter.h"
+#include "win/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <optional>
@@ -90,10 +90,12 @@ int main(int argc, char** argv)
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+    // A failure leaves an earlier output as it was.
+    win::CAtomicFile out(output);
+    if (!out.Open() || !out.Write(text) || !out.Commit())
     {
-        std::fprintf(stderr, "zv-record-writer: cannot write %s\n", qPrintable(output));
+        std::fprintf(stderr, "zv-record-writer: cannot write %s: %s\n", qPrintable(output),
+                     qPrintable(out.ErrorText()));
         return 1;
     }
     return 0;

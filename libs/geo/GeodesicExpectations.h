@@ -1,0 +1,44 @@
+#pragma once
+// Test helper: rows of the table GeographicLib solved (tools/make_geodesic_expectations.py).
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace geotest
+{
+struct SGeodesicRow
+{
+    char kind = 0;
+    std::vector<double> values;
+};
+
+// The rows of one kind (G, D, R or E); fails the test when the table cannot be read.
+inline std::vector<SGeodesicRow> ReadGeodesicExpectations(char kind)
+{
+    std::vector<SGeodesicRow> rows;
+    const QString root = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
+    QFile file(root + QStringLiteral("/libs/geo/testdata/geodesic_expectations.csv"));
+    if (root.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        ADD_FAILURE() << "cannot open " << file.fileName().toStdString() << " (run the tests through ctest)";
+        return rows;
+    }
+    while (!file.atEnd())
+    {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#') || line[0].unicode() != static_cast<char16_t>(kind))
+            continue;
+        const QStringList fields = line.split(u',');
+        SGeodesicRow row{kind, {}};
+        for (qsizetype i = 1; i < fields.size(); ++i)
+            row.values.push_back(fields[i].toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
+} // namespace geotest

@@ -1,0 +1,96 @@
+#include "iso8211/ClibNumbers.h"
+
+#include <limits>
+
+namespace iso8211
+{
+namespace
+{
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    return 99;
+}
+
+struct SScan
+{
+    std::uint64_t magnitude = 0; // saturated just above 2^32
+    bool negative = false;
+    bool overflow = false;
+    std::size_t consumed = 0;
+};
+
+SScan Scan(std::string_view text, int base)
+{
+    SScan scan;
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        scan.negative = text[i++] == '-';
+    const bool hexPrefix = i + 2 < text.size() && text[i] == '0' &&
+                           (text[i + 1] == 'x' || text[i + 1] == 'X') && DigitValue(text[i + 2]) < 16;
+    if (base == 0)
+        base = hexPrefix ? 16 : (i < text.size() && text[i] == '0' ? 8 : 10);
+    if (base == 16 && hexPrefix)
+        i += 2;
+    if (base < 2 || base > 36)
+        return scan;
+    const std::size_t first = i;
+    constexpr std::uint64_t kLimit = std::uint64_t(1) << 33;
+    while (i < text.size() && DigitValue(text[i]) < base)
+    {
+        scan.magnitude = scan.magnitude * static_cast<std::uint64_t>(base) +
+                         static_cast<std::uint64_t>(DigitValue(text[i]));
+        if (scan.magnitude > kLimit)
+        {
+            scan.magnitude = kLimit;
+            scan.overflow = true;
+        }
+        ++i;
+    }
+    scan.consumed = i == first ? 0 : i;
+    return scan;
+}
+} // namespace
+
+std::uint32_t Strtoul32(std::string_view text, int base, std::size_t& consumed)
+{
+    const SScan scan = Scan(text, base);
+    consumed = scan.consumed;
+    if (consumed == 0)
+        return 0;
+    if (scan.overflow || scan.magnitude > std::numeric_limits<std::uint32_t>::max())
+        return std::numeric_limits<std::uint32_t>::max();
+    const auto value = static_cast<std::uint32_t>(scan.magnitude);
+    return scan.negative ? static_cast<std::uint32_t>(0u - value) : value;
+}
+
+std::int32_t Strtol32(std::string_view text, int base, std::size_t& consumed)
+{
+    const SScan scan = Scan(text, base);
+    consumed = scan.consumed;
+    if (consumed == 0)
+        return 0;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (scan.negative)
+    {
+        if (scan.overflow || scan.magnitude > kMax + 1)
+            return std::numeric_limits<std::int32_t>::min();
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(scan.magnitude));
+    }
+    if (scan.overflow || scan.magnitude > kMax)
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(scan.magnitude);
+}
+} // namespace iso8211

@@ -1,0 +1,98 @@
+#pragma once
+// The description of one field in the data descriptive record: its structure and type codes, whether it
+// repeats, whether it holds two-byte text, and a subfield description per label with its format.
+
+#include "iso8211/Iso8211.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace iso8211
+{
+class CDataDescriptiveSubfield
+{
+public:
+    // Throws win::CInvalidArgException for a b or B binary form shorter than three characters.
+    CDataDescriptiveSubfield(std::string format, int index, bool twoByte);
+    virtual ~CDataDescriptiveSubfield() = default;
+
+    const std::string& GetFormat() const { return m_format; }
+    int GetIndex() const { return m_index; }
+    // Width in bytes; 0 for a delimited subfield, whose value ends at a unit or field terminator.
+    std::uint32_t GetWidth() const { return m_width; }
+    SubfieldType GetType() const { return m_type; }
+
+    // The n of "A(n)" from the third character on, directly followed by ')'; 0 when there is none.
+    static std::uint32_t ParseWidth(std::string_view format);
+    static SubfieldType TypeOf(std::string_view format, bool twoByte);
+    static std::uint32_t WidthOf(std::string_view format, bool twoByte);
+
+private:
+    std::string m_format;
+    int m_index;
+    bool m_twoByte;
+    SubfieldType m_type;
+    std::uint32_t m_width;
+};
+
+class CDataDescriptiveField
+{
+public:
+    virtual ~CDataDescriptiveField() = default;
+
+    // Reads a DDR field: field controls, name, array descriptor and format controls. False when the
+    // field can't be read. A field whose formats don't match its labels is still read, without
+    // subfields. Throws as CDataDescriptiveSubfield does.
+    bool Parse(Bytes field, std::uint32_t fieldControlLength, char inlineCodeExtension);
+
+    const CDataDescriptiveSubfield* FindSubfield(std::string_view label) const;
+    bool GetSubfieldIndex(std::string_view label, int& index) const;
+    SubfieldType GetSubfieldType(std::string_view label) const;
+
+    // One width per subfield in group order.
+    const std::vector<std::uint32_t>& GetWidths() const { return m_widths; }
+    // The sum of the widths when every subfield is of fixed width, else 0.
+    std::uint64_t GetFixedGroupWidth() const { return m_fixedGroupWidth; }
+    // With every subfield of fixed width: where subfield i starts within its group.
+    std::uint64_t GetFixedOffset(std::size_t index) const { return m_offsets[index]; }
+    std::size_t GetSubfieldCount() const { return m_subfields.size(); }
+    const CDataDescriptiveSubfield& GetSubfield(std::size_t index) const { return *m_subfields[index]; }
+    bool IsRepeating() const { return m_repeating; }
+    bool IsTwoByte() const { return m_twoByte; }
+    int GetDataStructureCode() const { return m_structureCode; }
+    int GetDataTypeCode() const { return m_typeCode; }
+    const std::string& GetName() const { return m_name; }
+    QString GetNameText() const { return DecodeText(m_name); }
+    // The array descriptor after the arc rewrite, without its leading '*'.
+    const std::string& GetDescriptor() const { return m_descriptor; }
+    const std::string& GetFormatControls() const { return m_formatControls; }
+    const std::string& GetEscapeSequence() const { return m_escape; }
+    const std::vector<std::string>& GetLabels() const { return m_labels; }
+
+    // The formats of format controls such as "(b11,2b24,A(3),3A)": b11, b24, b24, A(3), A, A, A. Stops
+    // once more than `limit` formats are gathered, since the caller needs no more than one per label.
+    static std::vector<std::string> ParseFormatControls(std::string_view text, std::size_t limit);
+
+private:
+    std::vector<std::uint32_t> m_widths;
+    std::vector<std::uint64_t> m_offsets;
+    std::uint64_t m_fixedGroupWidth = 0;
+    int m_structureCode = 0;
+    int m_typeCode = 0;
+    bool m_repeating = false;
+    bool m_twoByte = false;
+    std::vector<std::unique_ptr<CDataDescriptiveSubfield>> m_subfields; // in group order
+    std::vector<std::string> m_labels;
+    std::string m_name;
+    std::string m_descriptor;
+    std::string m_formatControls;
+    std::string m_escape = "   ";
+    // The last subfield found, by index; used only when it holds one.
+    mutable std::size_t m_lastSubfield = 0;
+    mutable bool m_lastValid = false;
+    bool m_duplicateLabels = false;
+};
+} // namespace iso8211

@@ -1,0 +1,47 @@
+#pragma once
+// The data descriptive record (DDR): the file's first record, which describes the fields and subfields
+// of every data record after it. Make it over the file's first bytes, call CreateDataDescriptions once,
+// then make each data record with it; it must outlive them.
+
+#include "iso8211/DataDescriptiveField.h"
+#include "iso8211/FieldControlField.h"
+#include "iso8211/Record.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace iso8211
+{
+class CDataDescriptiveRecord : public CRecord
+{
+public:
+    explicit CDataDescriptiveRecord(Bytes data);
+
+    // Reads the field control field and every field description. False when the leader or the
+    // directory can't be read or the field control field is malformed; a field description that can't
+    // be read is left out. Throws win::CInvalidArgException for a binary format shorter than three
+    // characters.
+    bool CreateDataDescriptions();
+
+    // Null when the tag has no description. Remembers the last tag asked for, so a DDR and its records
+    // are used by one thread at a time.
+    const CDataDescriptiveField* FindField(std::string_view tag) const;
+    const CFieldControlField* GetFieldControlField() const { return m_controlField.get(); }
+    const std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>>& GetFields() const
+    {
+        return m_fields;
+    }
+
+private:
+    std::unique_ptr<CFieldControlField> m_controlField;
+    std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>> m_fields;
+    // The last tag asked for (tags are at most 7 bytes) and its answer, which may be null.
+    mutable char m_lastTag[8] = {};
+    mutable std::size_t m_lastTagSize = 0;
+    mutable std::string_view m_lastFoundTag;
+    mutable const CDataDescriptiveField* m_lastField = nullptr;
+    mutable bool m_lastValid = false;
+};
+} // namespace iso8211

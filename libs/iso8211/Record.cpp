@@ -1,0 +1,513 @@
+#include "iso8211/Record.h"
+
+#include "iso8211/DataDescriptiveRecord.h"
+
+#include <algorithm>
+
+namespace iso8211
+{
+namespace
+{
+constexpr std::size_t kLeaderSize = 24;
+
+std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::size_t width)
+{
+    return ParseUnsigned(data.subspan(offset, width));
+}
+
+// A one-digit size of the entry map within [1, max].
+std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
+{
+    const auto value = LeaderNumber(data, offset, 1);
+    if (!value || *value < 1 || *value > max)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
+}
+} // namespace
+
+std::optional<CRecord::SEntryMap> CRecord::ReadEntryMap(Bytes data)
+{
+    SEntryMap map;
+    const auto sizeOfLength = EntrySize(data, 20, 9);
+    const auto sizeOfPosition = EntrySize(data, 21, 9);
+    const auto sizeOfTag = EntrySize(data, 23, 7);
+    const auto base = LeaderNumber(data, 12, 5);
+    if (!sizeOfLength || !sizeOfPosition || !sizeOfTag || !base)
+        return std::nullopt;
+    map.sizeOfLength = *sizeOfLength;
+    map.sizeOfPosition = *sizeOfPosition;
+    map.sizeOfTag = *sizeOfTag;
+    map.baseAddress = *base;
+    // The directory ends at the first entry position holding a field terminator; one that runs out of
+    // bytes first can't be read.
+    const std::size_t entrySize = map.sizeOfLength + map.sizeOfPosition + map.sizeOfTag;
+    int count = 0;
+    for (std::size_t at = kLeaderSize;; at += entrySize, ++count)
+    {
+        if (at >= data.size())
+            break;
+        if (data[at] == FieldTerminator)
+        {
+            map.entryCount = count;
+            break;
+        }
+        if (at + entrySize > data.size())
+            break;
+    }
+    return map;
+}
+
+std::optional<std::uint64_t> CRecord::ComputeRecordLength(Bytes data)
+{
+    const auto map = ReadEntryMap(data);
+    if (!map || map->entryCount < 1)
+        return std::nullopt;
+    const std::size_t entrySize = map->sizeOfLength + map->sizeOfPosition + map->sizeOfTag;
+    const std::size_t last = kLeaderSize + entrySize * static_cast<std::size_t>(map->entryCount - 1);
+    const auto length = ParseUnsigned(data.subspan(last + map->sizeOfTag, map->sizeOfLength));
+    const auto position =
+        ParseUnsigned(data.subspan(last + map->sizeOfTag + map->sizeOfLength, map->sizeOfPosition));
+    if (!length || !position)
+        return std::nullopt;
+    return std::uint64_t(map->baseAddress) + *position + *length;
+}
+
+CRecord::CRecord(Bytes data)
+{
+    if (data.size() < kLeaderSize)
+        return;
+    const char lastDigit = static_cast<char>(data[4]);
+    if (lastDigit == '^' || lastDigit == 'B' || lastDigit == 'b')
+        return;
+    const auto leaderLength = LeaderNumber(data, 0, 5);
+    if (!leaderLength)
+        return;
+    std::uint64_t length = *leaderLength;
+    if (length == 0)
+    {
+        const auto computed = ComputeRecordLength(data);
+        if (!computed)
+            return;
+        length = *computed;
+    }
+    const char identifier = static_cast<char>(data[6]);
+    if (length < kLeaderSize || length > data.size() || (identifier != 'L' && identifier != 'D'))
+        return;
+    m_bytes = data.first(static_cast<std::size_t>(length));
+    if (const auto map = ReadEntryMap(m_bytes))
+    {
+        m_map = *map;
+        m_mapValid = true;
+    }
+}
+
+bool CRecord::IsDDR(Bytes data)
+{
+    return data.size() >= kLeaderSize && data[6] == std::byte{'L'};
+}
+
+bool CRecord::GetRecordLength(std::uint32_t& length) const
+{
+    if (!HoldsBytes())
+        return false;
+    length = static_cast<std::uint32_t>(m_bytes.size());
+    return true;
+}
+
+bool CRecord::GetDirectoryEntryCount(int& count) const
+{
+    count = 0;
+    if (!m_mapValid || m_map.entryCount < 0)
+        return false;
+    count = m_map.entryCount;
+    return true;
+}
+
+bool CRecord::ReadEntry(int index, SEntry& entry) const
+{
+    if (!m_mapValid || index < 0 || index >= m_map.entryCount)
+        return false;
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const Bytes bytes = m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), entrySize);
+    const auto length = ParseUnsigned(bytes.subspan(m_map.sizeOfTag, m_map.sizeOfLength));
+    const auto position =
+        ParseUnsigned(bytes.subspan(m_map.sizeOfTag + m_map.sizeOfLength, m_map.sizeOfPosition));
+    if (!length || !position)
+        return false;
+    entry.tag = AsChars(bytes.first(m_map.sizeOfTag));
+    entry.length = *length;
+    entry.position = *position;
+    return true;
+}
+
+bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
+{
+    count = 0;
+    if (!m_mapValid || m_map.entryCount < 0)
+        return false;
+    if (tag.size() != m_map.sizeOfTag)
+        return true;
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const std::byte* entry = m_bytes.data() + kLeaderSize;
+    for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
+    {
+        if (SameText(tag, std::string_view(reinterpret_cast<const char*>(entry), tag.size())))
+            ++count;
+    }
+    return true;
+}
+
+bool CRecord::GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t& position,
+                                std::uint32_t& length) const
+{
+    SEntry entry;
+    if (!ReadEntry(index, entry))
+        return false;
+    tag = entry.tag;
+    position = entry.position;
+    length = entry.length;
+    return true;
+}
+
+bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uint32_t& position,
+                                  std::uint32_t& length) const
+{
+    std::string_view entryTag;
+    return FindEntry(tag, occurrence, entryTag, position, length);
+}
+
+bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag,
+                        std::uint32_t& position, std::uint32_t& length) const
+{
+    if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
+        return false;
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const std::byte* entry = m_bytes.data() + kLeaderSize;
+    for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
+    {
+        if (!SameText(tag, std::string_view(reinterpret_cast<const char*>(entry), tag.size())))
+            continue;
+        if (occurrence-- > 0)
+            continue;
+        SEntry found;
+        if (!ReadEntry(i, found))
+            return false;
+        entryTag = found.tag;
+        position = found.position;
+        length = found.length;
+        return true;
+    }
+    return false;
+}
+
+std::optional<Bytes> CRecord::GetFieldData(std::uint32_t position, std::uint32_t length) const
+{
+    if (!m_mapValid)
+        return std::nullopt;
+    const std::uint64_t start = std::uint64_t(m_map.baseAddress) + position;
+    if (start > m_bytes.size() || length > m_bytes.size() - start)
+        return std::nullopt;
+    return m_bytes.subspan(static_cast<std::size_t>(start), length);
+}
+
+bool CRecord::GetInterchangeLevel(std::uint16_t& level) const
+{
+    if (!HoldsBytes())
+        return false;
+    const auto value = LeaderNumber(m_bytes, 5, 1);
+    if (!value || *value < 1 || *value > 3)
+        return false;
+    level = static_cast<std::uint16_t>(*value);
+    return true;
+}
+
+bool CRecord::GetFieldControlLength(std::uint16_t& length) const
+{
+    std::uint16_t level = 0;
+    if (!GetInterchangeLevel(level))
+        return false;
+    const auto value = LeaderNumber(m_bytes, 10, 2);
+    if (!value)
+        return false;
+    const bool fits = level == 1 ? (*value == 0 || *value == 3) : (*value == 6 || *value == 9);
+    if (!fits)
+        return false;
+    length = static_cast<std::uint16_t>(*value);
+    return true;
+}
+
+bool CRecord::GetSizeOfFieldPosition(std::uint16_t& size) const
+{
+    size = 0;
+    if (!HoldsBytes())
+        return false;
+    const auto value = EntrySize(m_bytes, 21, 9);
+    if (!value)
+        return false;
+    size = *value;
+    return true;
+}
+
+bool CRecord::GetSizeOfFieldTag(std::uint16_t& size) const
+{
+    size = 0;
+    if (!HoldsBytes())
+        return false;
+    const auto value = EntrySize(m_bytes, 23, 7);
+    if (!value)
+        return false;
+    size = *value;
+    return true;
+}
+
+char CRecord::GetInlineCodeExtensionIndicator() const
+{
+    return HoldsBytes() ? static_cast<char>(m_bytes[7]) : 0;
+}
+
+CDataRecord::CDataRecord(Bytes data, const CDataDescriptiveRecord* ddr) : CRecord(data), m_ddr(ddr) {}
+
+AccessStatus CDataRecord::GetFieldCount(int& count, std::string_view tag) const
+{
+    return CountFieldOccurrences(tag, count) ? eDataValid : eNoDataField;
+}
+
+AccessStatus CDataRecord::GetLevelOneFieldTag(std::string_view& tag) const
+{
+    std::uint32_t position = 0, length = 0;
+    return GetDirectoryEntry(1, tag, position, length) ? eDataValid : eFieldTagUnresolved;
+}
+
+namespace
+{
+// Units of a field: bytes, or the two-byte characters of a two-byte text field. A trailing odd byte of
+// a two-byte field is no unit.
+struct SFieldUnits
+{
+    const std::byte* data;
+    std::size_t size; // bytes, a whole number of units
+    std::size_t unit;
+
+    bool IsFieldTerminatorAt(std::size_t at) const { return IsFieldTerminator(data + at, unit == 2); }
+    bool IsTerminatorAt(std::size_t at) const
+    {
+        return IsUnitTerminator(data + at, unit == 2) || IsFieldTerminator(data + at, unit == 2);
+    }
+    // From `at`, the units up to the next unit or field terminator; npos when the field ends first.
+    std::size_t DelimitedLength(std::size_t at) const
+    {
+        for (std::size_t p = at; p + unit <= size; p += unit)
+        {
+            if (IsTerminatorAt(p))
+                return (p - at) / unit;
+        }
+        return std::string_view::npos;
+    }
+};
+
+SFieldUnits UnitsOf(Bytes field, bool twoByte)
+{
+    if (twoByte)
+        return {field.data(), field.size() & ~std::size_t(1), 2};
+    return {field.data(), field.size(), 1};
+}
+} // namespace
+
+AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+{
+    const CDataDescriptiveField* field = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    if (field == nullptr)
+        return eFieldTagUnresolved;
+    if (!field->IsRepeating())
+    {
+        count = 1;
+        return eDataValid;
+    }
+    std::uint32_t position = 0, length = 0;
+    if (!FindFieldOccurrence(tag, occurrence, position, length))
+        return eFieldTagUnresolved;
+    const auto bytes = GetFieldData(position, length);
+    if (!bytes)
+        return eNoDataField;
+    const std::vector<std::uint32_t>& widths = field->GetWidths();
+    // Without subfields there is no group to count, and nothing to walk.
+    if (widths.empty())
+    {
+        count = 0;
+        return eSubfieldTagUnresolved;
+    }
+    if (field->GetFixedGroupWidth() > 0)
+    {
+        count = static_cast<int>(bytes->size() / field->GetFixedGroupWidth());
+        return eDataValid;
+    }
+    const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
+    std::size_t at = 0, i = 0, groupStart = 0;
+    int groups = 0;
+    while (at < units.size)
+    {
+        if (i == 0 && units.size - at == units.unit && units.IsFieldTerminatorAt(at))
+            break;
+        if (i == 0)
+            groupStart = at;
+        if (widths[i] > 0)
+        {
+            if (widths[i] > units.size - at)
+                break;
+            at += widths[i];
+        }
+        else
+        {
+            const std::size_t n = units.DelimitedLength(at);
+            if (n == std::string_view::npos)
+                break;
+            at += n * units.unit;
+            if (IsUnitTerminator(units.data + at, units.unit == 2))
+                at += units.unit;
+        }
+        if (++i == widths.size())
+        {
+            // A group that took nothing stands on a field terminator inside the field; every group after
+            // it would too.
+            if (at == groupStart)
+                break;
+            ++groups;
+            i = 0;
+        }
+    }
+    count = groups;
+    return eDataValid;
+}
+
+AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
+{
+    if (occurrence == m_lastOccurrence && SameText(tag, m_lastTag))
+    {
+        bytes = m_lastField;
+        return eDataValid;
+    }
+    std::string_view entryTag;
+    std::uint32_t position = 0, length = 0;
+    if (!FindEntry(tag, occurrence, entryTag, position, length))
+        return eNoDataField;
+    const auto field = GetFieldData(position, length);
+    if (!field)
+        return eFieldDataProblem;
+    bytes = *field;
+    m_lastTag = entryTag; // the same text, in bytes that outlive the cache
+    m_lastOccurrence = occurrence;
+    m_lastField = bytes;
+    return eDataValid;
+}
+
+AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
+                                          SubfieldType& type, std::string_view tag, int occurrence,
+                                          std::string_view label, int repeat) const
+{
+    SSubfield subfield;
+    subfield.address = address;
+    subfield.length = length;
+    subfield.type = type;
+    const AccessStatus status = LocateSubfield(subfield, tag, occurrence, label, repeat);
+    address = subfield.address;
+    length = subfield.length;
+    type = subfield.type;
+    return status;
+}
+
+AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                         std::string_view label, int repeat) const
+{
+    const CDataDescriptiveField* field = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    if (field == nullptr)
+        return eFieldTagUnresolved;
+    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
+    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
+    if (subfield.type == eUnsupported)
+        return eSubfieldTagUnresolved;
+    Bytes found;
+    if (const AccessStatus status = FindField(found, tag, occurrence); status != eDataValid)
+        return status;
+    const Bytes* bytes = &found;
+    if (repeat > 0 && !field->IsRepeating())
+    {
+        subfield.address = bytes->data();
+        return eIndexOnNonRepeatingField;
+    }
+    if (repeat < 0)
+        return eSubfieldNotFound;
+    const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
+    const std::vector<std::uint32_t>& widths = field->GetWidths();
+    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
+
+    // Every subfield of fixed width: the place is known without a walk.
+    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
+    {
+        const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
+        const std::uint64_t at = start + field->GetFixedOffset(index);
+        const bool groupAtEnd =
+            repeat > 0 &&
+            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
+        if (!groupAtEnd && at + widths[index] <= units.size)
+        {
+            subfield.address = units.data + at;
+            subfield.length = widths[index];
+            subfield.rest = bytes->subspan(static_cast<std::size_t>(at));
+            return eDataValid;
+        }
+    }
+
+    // Walk the subfields up to the wanted one, each bounded by the field.
+    const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
+    std::size_t at = 0, i = 0, groupStart = 0;
+    for (std::uint64_t step = 0; step < steps; ++step)
+    {
+        // A repeat beyond the field's last group; a group that took nothing (it stands on a field
+        // terminator inside the field) is the last.
+        if (i == 0 && step > 0 &&
+            (at >= units.size || (units.size - at == units.unit && units.IsFieldTerminatorAt(at)) ||
+             at == groupStart))
+            return eSubfieldNotFound;
+        if (i == 0)
+            groupStart = at;
+        std::size_t length = 0, advance = 0;
+        if (widths[i] > 0)
+        {
+            if (at > units.size || widths[i] > units.size - at)
+                return eFieldDataProblem;
+            length = widths[i];
+            advance = length;
+        }
+        else
+        {
+            if (at >= units.size)
+                return eFieldDataProblem;
+            length = units.DelimitedLength(at);
+            if (length == std::string_view::npos)
+                return eFieldDataProblem;
+            advance = length * units.unit;
+            if (IsUnitTerminator(units.data + at + advance, units.unit == 2))
+                advance += units.unit;
+        }
+        if (step + 1 == steps)
+        {
+            subfield.address = units.data + at;
+            subfield.length = static_cast<std::uint32_t>(length);
+            subfield.rest = bytes->subspan(at);
+            return length > 0 ? eDataValid : eSubfieldEmpty;
+        }
+        at += advance;
+        if (++i == widths.size())
+            i = 0;
+    }
+    return eFieldDataProblem;
+}
+
+CRepeatIterator::CRepeatIterator(const CDataRecord& record, std::string_view tag, int occurrence)
+    : m_record(&record), m_tag(tag), m_occurrence(occurrence)
+{
+    int count = 0;
+    if (record.GetRepeatCount(count, m_tag, occurrence) == eDataValid)
+        m_count = count;
+}
+} // namespace iso8211

@@ -1,0 +1,156 @@
+#pragma once
+// Views of one ISO 8211 record in bytes owned by the caller. A record is accepted or refused when it is
+// made; a refused record holds no bytes and every query on it fails. Every leader number, directory
+// entry and field is bounded by the record's length, and the record by the bytes it was given, so
+// damaged or truncated files are refused or answered with a status, never read beyond.
+
+#include "iso8211/Iso8211.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace iso8211
+{
+class CDataDescriptiveRecord;
+
+class CRecord
+{
+public:
+    // `data` runs from the record's first byte to the end of the bytes in memory; the record keeps its
+    // first record-length bytes, or nothing when the leader is refused.
+    explicit CRecord(Bytes data);
+    virtual ~CRecord() = default;
+
+    // 24 leader bytes are there and the leader identifier is 'L'.
+    static bool IsDDR(Bytes data);
+
+    bool HoldsBytes() const { return !m_bytes.empty(); }
+    // The record's bytes: its length as the leader (or directory) gives it.
+    Bytes GetBytes() const { return m_bytes; }
+
+    bool GetRecordLength(std::uint32_t& length) const;
+    bool GetDirectoryEntryCount(int& count) const;
+    bool CountFieldOccurrences(std::string_view tag, int& count) const;
+    // The tag views the record's bytes.
+    bool GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t& position,
+                           std::uint32_t& length) const;
+    bool FindFieldOccurrence(std::string_view tag, int occurrence, std::uint32_t& position,
+                             std::uint32_t& length) const;
+    // The field's bytes (base address + position, length bytes) when they lie within the record.
+    std::optional<Bytes> GetFieldData(std::uint32_t position, std::uint32_t length) const;
+
+    bool GetInterchangeLevel(std::uint16_t& level) const;
+    // Checked against the interchange level: 0 or 3 at level 1, 6 or 9 at levels 2 and 3.
+    bool GetFieldControlLength(std::uint16_t& length) const;
+    bool GetSizeOfFieldPosition(std::uint16_t& size) const;
+    bool GetSizeOfFieldTag(std::uint16_t& size) const;
+    char GetInlineCodeExtensionIndicator() const;
+
+protected:
+    // FindFieldOccurrence, with the entry's tag viewing the record's bytes.
+    bool FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
+                   std::uint32_t& length) const;
+
+private:
+    // The sizes of the directory entries and the base address, read once when the record is accepted.
+    struct SEntryMap
+    {
+        std::uint32_t baseAddress = 0;
+        std::uint16_t sizeOfLength = 0;
+        std::uint16_t sizeOfPosition = 0;
+        std::uint16_t sizeOfTag = 0;
+        int entryCount = -1; // -1: the directory can't be read
+    };
+    static std::optional<SEntryMap> ReadEntryMap(Bytes data);
+    // The length that a leader of length 0 stands for: base address + position + length of the last entry.
+    static std::optional<std::uint64_t> ComputeRecordLength(Bytes data);
+    struct SEntry
+    {
+        std::string_view tag;
+        std::uint32_t position = 0;
+        std::uint32_t length = 0;
+    };
+    bool ReadEntry(int index, SEntry& entry) const;
+
+    Bytes m_bytes;
+    SEntryMap m_map;
+    bool m_mapValid = false;
+};
+
+class CDataRecord : public CRecord
+{
+public:
+    // The DDR is not owned and must outlive the record.
+    CDataRecord(Bytes data, const CDataDescriptiveRecord* ddr);
+
+    const CDataDescriptiveRecord* GetDDR() const { return m_ddr; }
+
+    // Status 9, or 2 when the directory can't be read.
+    AccessStatus GetFieldCount(int& count, std::string_view tag) const;
+    // The tag of directory entry 1, the field that names the kind of record.
+    AccessStatus GetLevelOneFieldTag(std::string_view& tag) const;
+    // How many complete groups of subfields one occurrence holds; 1 for a non-repeating field.
+    AccessStatus GetRepeatCount(int& count, std::string_view tag, int occurrence) const;
+
+    // Where a subfield's value lies: its first byte and its length in units (bytes, or characters in a
+    // two-byte text field). The type is written as soon as the field's description is found.
+    AccessStatus GetSubfieldData(const std::byte*& address, std::uint32_t& length, SubfieldType& type,
+                                 std::string_view tag, int occurrence, std::string_view label,
+                                 int repeat) const;
+
+    // The same, with the bytes from the subfield's first byte to the end of its field, which bound
+    // every read of the value.
+    struct SSubfield
+    {
+        const std::byte* address = nullptr;
+        std::uint32_t length = 0;
+        SubfieldType type = eUnsupported;
+        Bytes rest;
+    };
+    AccessStatus LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const;
+
+private:
+    // The field's bytes, or status 2 (not in the directory) or 3 (not readable).
+    AccessStatus FindField(Bytes& bytes, std::string_view tag, int occurrence) const;
+
+    const CDataDescriptiveRecord* m_ddr;
+    // The last field found, since readers ask for every subfield of a field in a row; the record is used
+    // by one thread at a time, as its DDR is.
+    mutable std::string_view m_lastTag; // views the record's bytes
+    mutable int m_lastOccurrence = -1;
+    mutable Bytes m_lastField;
+};
+
+// Walks the repeats of one occurrence of a field: loop on Next, and read the labels of each repeat.
+class CRepeatIterator
+{
+public:
+    CRepeatIterator(const CDataRecord& record, std::string_view tag, int occurrence);
+
+    bool Next() { return ++m_index < m_count; }
+    int GetRepeatCount() const { return m_count; }
+    int GetIndex() const { return m_index; }
+    int GetOccurrence() const { return m_occurrence; }
+    const std::string& GetTag() const { return m_tag; }
+
+    AccessStatus GetSubfieldData(const std::byte*& address, std::uint32_t& length, SubfieldType& type,
+                                 std::string_view label) const
+    {
+        return m_record->GetSubfieldData(address, length, type, m_tag, m_occurrence, label, m_index);
+    }
+    AccessStatus LocateSubfield(CDataRecord::SSubfield& subfield, std::string_view label) const
+    {
+        return m_record->LocateSubfield(subfield, m_tag, m_occurrence, label, m_index);
+    }
+
+private:
+    const CDataRecord* m_record;
+    std::string m_tag;
+    int m_occurrence;
+    int m_count = 0;
+    int m_index = -1;
+};
+} // namespace iso8211

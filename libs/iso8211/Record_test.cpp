@@ -1,0 +1,398 @@
+#include "iso8211/DataDescriptiveRecord.h"
+#include "iso8211/Record.h"
+
+#include "testing/iso8211/Iso8211Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using zvtest::AsBytes;
+using zvtest::DdrBuilder;
+using zvtest::FieldBuilder;
+using zvtest::RecordBuilder;
+using namespace iso8211;
+
+namespace
+{
+std::string TestDdr()
+{
+    DdrBuilder ddr;
+    ddr.ControlField("test file", "0001", {{"0001", "FRID"}, {"FRID", "ATTF"}});
+    ddr.Field("0001", {"ISO 8211 Record Identifier", "", "(b12)", "0100;&   "});
+    ddr.Field("FRID", "Feature record identifier", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN",
+              "(b11,b14,2b11,2b12,b11)");
+    ddr.Field("ATTF", "Feature attributes", "*ATTL!ATVL", "(b12,A)");
+    ddr.Field("NATF", {"National attributes", "*ATTL!ATVL", "(b12,A)", "", "%/A"});
+    ddr.Field("SG2D", "2-D coordinates", "*YCOO!XCOO", "(b24,b24)");
+    ddr.Field("TEXT", "Texts", "NAME!CODE", "(A,A(5))");
+    ddr.Field("PAIR", "Text pairs", "*KEY!VALUE", "(A,A)");
+    return ddr.Build();
+}
+
+// A feature record with two ATTF fields (2 and 3 attributes), a NATF, three coordinate pairs and a TEXT.
+std::string TestRecord()
+{
+    RecordBuilder record;
+    record.Field("0001", FieldBuilder().b2(7));
+    record.Field("FRID", FieldBuilder().b1(100).b4(42).b1(1).b1(2).b2(75).b2(1).b1(1));
+    record.Field("ATTF", FieldBuilder().b2(1).A("one").b2(2).A("two"));
+    record.Field("NATF", FieldBuilder().b2(300).Ucs2(u"\u00e9t\u00e9").b2(301).Ucs2(u"").TwoByteTerminator());
+    record.Field("ATTF", FieldBuilder().b2(3).A("").b2(4).A("four").b2(5).A("five"));
+    record.Field("SG2D", FieldBuilder().s4(1).s4(-1).s4(2).s4(-2).s4(3).s4(-3));
+    record.Field("TEXT", FieldBuilder().A("name").Fixed("AB", 5));
+    // A field terminator inside the field: the walk must end there, not stand on it for ever.
+    record.Field("PAIR", FieldBuilder()
+                             .A("a")
+                             .Raw("b\x1E"
+                                  "c")
+                             .UT()
+                             .Raw("d"));
+    return record.Build();
+}
+
+std::string Text(const std::byte* address, std::uint32_t length)
+{
+    return std::string(reinterpret_cast<const char*>(address), length);
+}
+
+class DataRecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_ddr.HoldsBytes());
+        ASSERT_TRUE(m_ddr.CreateDataDescriptions());
+        ASSERT_TRUE(m_record.HoldsBytes());
+    }
+
+    // The subfield's status, and its text when found.
+    std::pair<int, std::string> Read(std::string_view tag, int occurrence, std::string_view label, int repeat)
+    {
+        const std::byte* address = nullptr;
+        std::uint32_t length = 0;
+        SubfieldType type = eUnsupported;
+        const int status = m_record.GetSubfieldData(address, length, type, tag, occurrence, label, repeat);
+        return {status, status == eDataValid ? Text(address, length) : std::string()};
+    }
+
+    std::string m_ddrBytes = TestDdr();
+    std::string m_recordBytes = TestRecord();
+    CDataDescriptiveRecord m_ddr{AsBytes(m_ddrBytes)};
+    CDataRecord m_record{AsBytes(m_recordBytes), &m_ddr};
+};
+
+TEST(Record, LeaderIsAcceptedOrRefused)
+{
+    const std::string good = TestRecord();
+    struct SCase
+    {
+        const char* name;
+        std::size_t offset;
+        std::string patch;
+        bool accepted;
+    };
+    const SCase cases[] = {
+        {"as written", 0, "", true},
+        {"last length digit ^", 4, "^", false},
+        {"last length digit B", 4, "B", false},
+        {"last length digit b", 4, "b", false},
+        {"leader identifier R", 6, "R", false},
+        {"leader identifier L", 6, "L", true},
+        {"non-digit in the length", 1, "x", false},
+        {"length below the leader", 0, "00023", false},
+        {"length beyond the bytes", 0, "99999", false},
+        {"length with leading blanks", 0, "  " + good.substr(2, 3), true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        bytes.replace(c.offset, c.patch.size(), c.patch);
+        const CRecord record(AsBytes(bytes));
+        EXPECT_EQ(record.HoldsBytes(), c.accepted);
+        std::uint32_t length = 0;
+        EXPECT_EQ(record.GetRecordLength(length), c.accepted);
+        if (c.accepted)
+        {
+            EXPECT_EQ(length, good.size());
+        }
+    }
+    EXPECT_FALSE(CRecord(AsBytes(good.substr(0, 23))).HoldsBytes());
+    EXPECT_FALSE(CRecord(AsBytes(good.substr(0, good.size() - 1))).HoldsBytes());
+}
+
+TEST(Record, LengthZeroIsTakenFromTheDirectory)
+{
+    RecordBuilder builder;
+    builder.Leader().lengthFromDirectory = true;
+    builder.Field("0001", FieldBuilder().b2(1)).Field("ATTF", FieldBuilder().b2(1).A("x"));
+    const std::string bytes = builder.Build() + "trailing bytes of the next record";
+    ASSERT_EQ(bytes.substr(0, 5), "00000");
+    const CRecord record(AsBytes(bytes));
+    std::uint32_t length = 0;
+    ASSERT_TRUE(record.GetRecordLength(length));
+    EXPECT_EQ(length, builder.Build().size());
+
+    // Without a directory terminator, or with a directory whose last entry can't be read, there is no
+    // length to take.
+    builder.Leader().directoryTerminator = false;
+    EXPECT_FALSE(CRecord(AsBytes(builder.Build())).HoldsBytes());
+    RecordBuilder one;
+    one.Leader().lengthFromDirectory = true;
+    one.Field("0001", FieldBuilder().b2(1));
+    std::string single = one.Build();
+    single[24 + 4] = 'x';
+    EXPECT_FALSE(CRecord(AsBytes(single)).HoldsBytes());
+}
+
+TEST(Record, DirectoryAnswersEntriesAndOccurrences)
+{
+    const std::string bytes = TestRecord();
+    const CRecord record(AsBytes(bytes));
+    int count = 0;
+    ASSERT_TRUE(record.GetDirectoryEntryCount(count));
+    EXPECT_EQ(count, 8);
+    ASSERT_TRUE(record.CountFieldOccurrences("ATTF", count));
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(record.CountFieldOccurrences("ATT", count)); // a tag of another size matches nothing
+    EXPECT_EQ(count, 0);
+    std::string_view tag;
+    std::uint32_t position = 0, length = 0;
+    ASSERT_TRUE(record.GetDirectoryEntry(1, tag, position, length));
+    EXPECT_EQ(tag, "FRID");
+    EXPECT_EQ(length, 13u);
+    EXPECT_FALSE(record.GetDirectoryEntry(8, tag, position, length));
+    EXPECT_FALSE(record.GetDirectoryEntry(-1, tag, position, length));
+    ASSERT_TRUE(record.FindFieldOccurrence("ATTF", 1, position, length));
+    const auto field = record.GetFieldData(position, length);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(Text(field->data(), 2), std::string("\x03\x00", 2));
+    EXPECT_FALSE(record.FindFieldOccurrence("ATTF", 2, position, length));
+    EXPECT_FALSE(record.GetFieldData(position, static_cast<std::uint32_t>(bytes.size())));
+}
+
+TEST(Record, DirectoryWithoutTerminatorCannotBeRead)
+{
+    RecordBuilder builder;
+    builder.Leader().directoryTerminator = false;
+    builder.Field("0001", FieldBuilder().b2(1));
+    // The field's first byte stands where the terminator should, and the next entry runs past the end.
+    const std::string bytes = builder.Build();
+    const CRecord record(AsBytes(bytes));
+    ASSERT_TRUE(record.HoldsBytes());
+    int count = -1;
+    EXPECT_FALSE(record.GetDirectoryEntryCount(count));
+    EXPECT_EQ(count, 0);
+    std::uint32_t position = 0, length = 0;
+    EXPECT_FALSE(record.FindFieldOccurrence("0001", 0, position, length));
+}
+
+TEST(Record, IsDdrNeedsAWholeLeaderMarkedL)
+{
+    const std::string ddr = TestDdr();
+    EXPECT_TRUE(CRecord::IsDDR(AsBytes(ddr)));
+    EXPECT_FALSE(CRecord::IsDDR(AsBytes(ddr.substr(0, 23))));
+    EXPECT_FALSE(CRecord::IsDDR(AsBytes(TestRecord())));
+}
+
+TEST_F(DataRecordTest, SubfieldsOfEachStorageForm)
+{
+    EXPECT_EQ(Read("FRID", 0, "RCID", 0), std::make_pair(9, std::string("\x2A\0\0\0", 4)));
+    EXPECT_EQ(Read("FRID", 0, "OBJL", 0), std::make_pair(9, std::string("\x4B\0", 2)));
+    EXPECT_EQ(Read("ATTF", 0, "ATVL", 1), std::make_pair(9, std::string("two")));
+    EXPECT_EQ(Read("ATTF", 1, "ATVL", 2), std::make_pair(9, std::string("five")));
+    EXPECT_EQ(Read("ATTF", 1, "ATTL", 2), std::make_pair(9, std::string("\x05\0", 2)));
+    EXPECT_EQ(Read("SG2D", 0, "XCOO", 2), std::make_pair(9, std::string("\xFD\xFF\xFF\xFF", 4)));
+    EXPECT_EQ(Read("TEXT", 0, "NAME", 0), std::make_pair(9, std::string("name")));
+    EXPECT_EQ(Read("TEXT", 0, "CODE", 0), std::make_pair(9, std::string("AB   ")));
+}
+
+TEST_F(DataRecordTest, TwoByteTextIsMeasuredInCharacters)
+{
+    const std::byte* address = nullptr;
+    std::uint32_t length = 0;
+    SubfieldType type = eUnsupported;
+    ASSERT_EQ(m_record.GetSubfieldData(address, length, type, "NATF", 0, "ATVL", 0), eDataValid);
+    EXPECT_EQ(type, eTwoByteText);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(Text(address, 6), std::string("\xE9\0t\0\xE9\0", 6));
+    // The walk steps over the two-byte unit terminator to the next group.
+    ASSERT_EQ(m_record.GetSubfieldData(address, length, type, "NATF", 0, "ATTL", 1), eDataValid);
+    EXPECT_EQ(Text(address, 2), std::string("\x2D\x01", 2));
+    EXPECT_EQ(m_record.GetSubfieldData(address, length, type, "NATF", 0, "ATVL", 1), eSubfieldEmpty);
+    int count = 0;
+    ASSERT_EQ(m_record.GetRepeatCount(count, "NATF", 0), eDataValid);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(DataRecordTest, EachAccessStatus)
+{
+    struct SCase
+    {
+        const char* tag;
+        int occurrence;
+        const char* label;
+        int repeat;
+        int status;
+    };
+    const SCase cases[] = {
+        {"XXXX", 0, "RCNM", 0, eFieldTagUnresolved},
+        {"FRID", 0, "XXXX", 0, eSubfieldTagUnresolved},
+        {"FRID", 1, "RCNM", 0, eNoDataField},
+        {"FRID", 0, "RCNM", 1, eIndexOnNonRepeatingField},
+        {"ATTF", 1, "ATVL", 0, eSubfieldEmpty},
+        {"ATTF", 0, "ATTL", 2, eSubfieldNotFound}, // beyond the last group
+        {"SG2D", 0, "YCOO", 3, eSubfieldNotFound},
+        {"PAIR", 0, "VALUE", 0, eDataValid},
+        {"PAIR", 0, "KEY", 1, eSubfieldEmpty}, // read on the inner field terminator, as at the field's end
+        {"PAIR", 0, "KEY", 2, eSubfieldNotFound},
+        {"PAIR", 0, "VALUE", 1000000000, eSubfieldNotFound},
+        {"SG2D", 0, "YCOO", 2, eDataValid},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.label + " " + std::to_string(c.repeat));
+        EXPECT_EQ(Read(c.tag, c.occurrence, c.label, c.repeat).first, c.status);
+    }
+    // A repeat index on a non-repeating field points at the field's first byte.
+    const std::byte* address = nullptr;
+    std::uint32_t length = 0;
+    SubfieldType type = eUnsupported;
+    ASSERT_EQ(m_record.GetSubfieldData(address, length, type, "FRID", 0, "RCID", 1),
+              eIndexOnNonRepeatingField);
+    EXPECT_EQ(static_cast<int>(*address), 100);
+    EXPECT_EQ(type, eBinaryLsb);
+}
+
+TEST_F(DataRecordTest, RepeatCounts)
+{
+    struct SCase
+    {
+        const char* tag;
+        int occurrence;
+        int status;
+        int count;
+    };
+    const SCase cases[] = {
+        {"ATTF", 0, eDataValid, 2},
+        {"ATTF", 1, eDataValid, 3},
+        {"SG2D", 0, eDataValid, 3},
+        {"PAIR", 0, eDataValid, 1},
+        {"FRID", 0, eDataValid, 1},
+        {"FRID", 5, eDataValid, 1}, // a non-repeating field isn't looked up
+        {"ATTF", 2, eFieldTagUnresolved, -1},
+        {"XXXX", 0, eFieldTagUnresolved, -1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.occurrence));
+        int count = -1;
+        EXPECT_EQ(m_record.GetRepeatCount(count, c.tag, c.occurrence), c.status);
+        EXPECT_EQ(count, c.count);
+    }
+    std::string_view tag;
+    EXPECT_EQ(m_record.GetLevelOneFieldTag(tag), eDataValid);
+    EXPECT_EQ(tag, "FRID");
+    int count = -1;
+    EXPECT_EQ(m_record.GetFieldCount(count, "ATTF"), eDataValid);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(DataRecordTest, RepeatIteratorVisitsEveryGroup)
+{
+    std::string seen;
+    CRepeatIterator repeats(m_record, "ATTF", 1);
+    while (repeats.Next())
+    {
+        const std::byte* address = nullptr;
+        std::uint32_t length = 0;
+        SubfieldType type = eUnsupported;
+        const int status = repeats.GetSubfieldData(address, length, type, "ATVL");
+        seen += status == eDataValid ? Text(address, length) : "<" + std::to_string(status) + ">";
+        seen += ";";
+    }
+    EXPECT_EQ(seen, "<8>;four;five;");
+    CRepeatIterator none(m_record, "ATTF", 2);
+    EXPECT_FALSE(none.Next());
+}
+
+// Damaged fields: every read stays inside the field and says why it failed.
+TEST(DataRecord, DamagedFieldsGiveAStatus)
+{
+    const std::string ddrBytes = TestDdr();
+    CDataDescriptiveRecord ddr(AsBytes(ddrBytes));
+    ASSERT_TRUE(ddr.CreateDataDescriptions());
+    RecordBuilder builder;
+    builder.Field("0001", FieldBuilder().b2(1));
+    builder.Field("FRID", FieldBuilder().b1(100).b4(42).NoTerminator()); // cut after RCID
+    builder.Field("ATTF", FieldBuilder().b2(1).Raw("no terminator").NoTerminator());
+    builder.Field("SG2D", FieldBuilder().s4(1).s4(2).s4(3));               // a pair and a half
+    builder.Field("NATF", FieldBuilder().b2(1).Raw("abc").NoTerminator()); // odd length, no unit terminator
+    const std::string bytes = builder.Build();
+    const CDataRecord record(AsBytes(bytes), &ddr);
+    ASSERT_TRUE(record.HoldsBytes());
+
+    const std::byte* address = nullptr;
+    std::uint32_t length = 0;
+    SubfieldType type = eUnsupported;
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "FRID", 0, "RCID", 0), eDataValid);
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "FRID", 0, "PRIM", 0), eFieldDataProblem);
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "FRID", 0, "RUIN", 0), eFieldDataProblem);
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "ATTF", 0, "ATTL", 0), eDataValid);
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "ATTF", 0, "ATVL", 0), eFieldDataProblem);
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "SG2D", 0, "XCOO", 1), eFieldDataProblem);
+    EXPECT_EQ(record.GetSubfieldData(address, length, type, "NATF", 0, "ATVL", 0), eFieldDataProblem);
+    int count = -1;
+    EXPECT_EQ(record.GetRepeatCount(count, "ATTF", 0), eDataValid);
+    EXPECT_EQ(count, 0); // only complete groups count
+    EXPECT_EQ(record.GetRepeatCount(count, "SG2D", 0), eDataValid);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(record.GetRepeatCount(count, "NATF", 0), eDataValid);
+    EXPECT_EQ(count, 0);
+
+    // A field whose directory entry reaches past the record: status 3 for a subfield, 2 for a count.
+    std::string cut = bytes;
+    cut.replace(cut.find("ATTF") + 4, 2, "99");
+    const CDataRecord beyond(AsBytes(cut), &ddr);
+    EXPECT_EQ(beyond.GetSubfieldData(address, length, type, "ATTF", 0, "ATTL", 0), eFieldDataProblem);
+    EXPECT_EQ(beyond.GetRepeatCount(count, "ATTF", 0), eNoDataField);
+}
+
+TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
+{
+    const std::string ddrBytes = TestDdr();
+    CDataDescriptiveRecord ddr(AsBytes(ddrBytes));
+    ASSERT_TRUE(ddr.CreateDataDescriptions());
+    FieldBuilder coordinates;
+    for (int i = 0; i < 15000; ++i)
+        coordinates.s4(i).s4(-i);
+    RecordBuilder builder;
+    builder.Field("0001", FieldBuilder().b2(1)).Field("SG2D", coordinates);
+    const std::string file = ddrBytes + builder.Build() + builder.Build();
+    ASSERT_GT(file.size(), 200000u);
+
+    std::uint32_t offset = 0;
+    ASSERT_TRUE(ddr.GetRecordLength(offset));
+    int records = 0;
+    while (offset < file.size())
+    {
+        const CDataRecord record(AsBytes(file).subspan(offset), &ddr);
+        std::uint32_t length = 0;
+        ASSERT_TRUE(record.GetRecordLength(length));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.GetBytes().data()), 5), "00000");
+        int count = 0;
+        ASSERT_EQ(record.GetRepeatCount(count, "SG2D", 0), eDataValid);
+        EXPECT_EQ(count, 15000);
+        const std::byte* address = nullptr;
+        std::uint32_t subfieldLength = 0;
+        SubfieldType type = eUnsupported;
+        ASSERT_EQ(record.GetSubfieldData(address, subfieldLength, type, "SG2D", 0, "YCOO", 14999),
+                  eDataValid);
+        EXPECT_EQ(Text(address, 4), std::string("\x97\x3A\0\0", 4));
+        offset += length;
+        ++records;
+    }
+    EXPECT_EQ(records, 2);
+}
+} // namespace

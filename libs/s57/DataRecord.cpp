@@ -1,0 +1,399 @@
+#include "s57/DataRecord.h"
+
+#include "env/Exception.h"
+#include "iso8211/ClibNumbers.h"
+#include "win/CodePage.h"
+
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+using iso8211::AccessStatus;
+
+namespace s57
+{
+namespace
+{
+const char* Abbreviation(std::uint8_t rcnm)
+{
+    switch (rcnm)
+    {
+    case 10:
+        return "DS";
+    case 20:
+        return "DP";
+    case 100:
+        return "FE";
+    case 110:
+        return "VI";
+    case 120:
+        return "VC";
+    case 130:
+        return "VE";
+    case 140:
+        return "VF";
+    default:
+        return "??";
+    }
+}
+
+std::uint64_t Lsb(const std::byte* bytes, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | std::to_integer<std::uint64_t>(bytes[i]);
+    return value;
+}
+
+std::uint64_t Msb(const std::byte* bytes, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value = (value << 8) | std::to_integer<std::uint64_t>(bytes[i]);
+    return value;
+}
+
+struct STextLimits
+{
+    std::size_t digits; // characters of a decimal text, without sign
+    std::size_t hex;    // characters of a hexadecimal text with its 0x; 0: refused
+    bool isSigned;
+};
+
+// The text parsers' shared steps; `unsignedValue` or `signedValue` receives the number.
+AccessStatus ParseText(const STextLimits& limits, const std::byte* bytes, int count,
+                       std::uint32_t& unsignedValue, std::int32_t& signedValue)
+{
+    std::string_view text(reinterpret_cast<const char*>(bytes),
+                          count > 0 ? static_cast<std::size_t>(count) : 0);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex)
+    {
+        if (limits.hex == 0 || text.size() > limits.hex)
+            return iso8211::eStorageMismatch;
+    }
+    else if (!text.empty() && text[0] == '0')
+    {
+        // Leading zeros go first, so that 010 is ten and not an octal eight.
+        const std::size_t first = text.find_first_not_of('0');
+        if (first == std::string_view::npos)
+        {
+            unsignedValue = 0;
+            signedValue = 0;
+            return iso8211::eDataValid;
+        }
+        text.remove_prefix(first);
+    }
+    std::size_t limit = limits.digits;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-'))
+    {
+        ++limit;
+        for (std::size_t i = 1; i < text.size() && text[i] == '0'; ++i)
+            ++limit;
+    }
+    if (text.size() > limit)
+        return iso8211::eStorageMismatch;
+    std::size_t consumed = 0;
+    if (limits.isSigned)
+        signedValue = iso8211::Strtol32(text, 0, consumed);
+    else
+        unsignedValue = iso8211::Strtoul32(text, 0, consumed);
+    if (consumed == 0 || consumed != text.size())
+        return iso8211::eBadNumber;
+    return iso8211::eDataValid;
+}
+} // namespace
+
+QString FormatRecordName(const RecordName& name)
+{
+    return QString::asprintf("%s %010u", Abbreviation(name.RCNM), name.RCID);
+}
+
+QString FormatLongForeignPointer(const LongForeignPointer& name)
+{
+    return QString::asprintf("%u %010u %05u", unsigned(name.AGEN), name.FIDN, unsigned(name.FIDS));
+}
+
+QString TextFromBytes(const std::byte* bytes, int count)
+{
+    if (count <= 0)
+        return {};
+    return win::DecodeCp1252(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+}
+
+CDataRecord::CDataRecord(iso8211::Bytes data, const iso8211::CDataDescriptiveRecord* ddr)
+    : iso8211::CDataRecord(data, ddr)
+{
+}
+
+void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) const
+{
+    const auto fail = [](const QString& description, int line)
+    { throw env::CExceptionUser(description, QString(), QStringLiteral(__FILE__), line); };
+    const auto withStatus = [](const char16_t* description, AccessStatus status)
+    { return QString::fromUtf16(description) + QString::fromLatin1(iso8211::GetStatusText(status)); };
+    std::uint32_t length = 0;
+    if (!GetRecordLength(length))
+        fail(u"Unable to correctly read the record length."_s, __LINE__);
+    RecordName name;
+    if (const AccessStatus status = GetRecordName(name); status != iso8211::eDataValid)
+        fail(withStatus(u"Unable to correctly retreive the foreign pointer. ", status), __LINE__);
+    std::string_view tag;
+    if (const AccessStatus status = GetLevelOneFieldTag(tag); status != iso8211::eDataValid)
+        fail(withStatus(u"Unable to read the level one Field Tag. ", status), __LINE__);
+    int count = 0;
+    if (const AccessStatus status = GetFieldCount(count, tag); status != iso8211::eDataValid)
+        fail(withStatus(u"Unable to read the field tag repeat count. ", status), __LINE__);
+    if (count >= 2)
+        fail(u"Illegal repeating field tags found."_s, __LINE__);
+}
+
+void CDataRecord::DumpText(QTextStream&, unsigned) const {}
+
+AccessStatus CDataRecord::GetRecordName(RecordName& name) const
+{
+    std::string_view tag;
+    if (const AccessStatus status = GetLevelOneFieldTag(tag); status != iso8211::eDataValid)
+        return status;
+    SSubfield rcnm;
+    if (const AccessStatus status = LocateSubfield(rcnm, tag, 0, "RCNM", 0); status != iso8211::eDataValid)
+        return status;
+    if (rcnm.type != iso8211::eBinaryLsb || rcnm.rest.size() < 5)
+        return iso8211::eStorageMismatch;
+    name.RCNM = std::to_integer<std::uint8_t>(rcnm.rest[0]);
+    name.RCID = static_cast<std::uint32_t>(Lsb(rcnm.rest.data() + 1, 4));
+    return iso8211::eDataValid;
+}
+
+struct CDataRecord::SValue
+{
+    bool text = false;
+    std::uint64_t binary = 0;
+    const std::byte* bytes = nullptr;
+    int count = 0;
+};
+
+AccessStatus CDataRecord::ReadValue(SValue& value, std::size_t width, std::string_view tag, int occurrence,
+                                    std::string_view label, int repeat) const
+{
+    SSubfield subfield;
+    if (const AccessStatus status = LocateSubfield(subfield, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
+        return status;
+    switch (subfield.type)
+    {
+    case iso8211::eBinaryLsb:
+    case iso8211::eBinaryMsb:
+        if (subfield.length != width)
+            return iso8211::eStorageMismatch;
+        value.binary = subfield.type == iso8211::eBinaryLsb ? Lsb(subfield.address, width)
+                                                            : Msb(subfield.address, width);
+        return iso8211::eDataValid;
+    case iso8211::eText:
+    {
+        std::uint32_t skip = 0;
+        while (skip < subfield.length && subfield.address[skip] == std::byte{' '})
+            ++skip;
+        if (skip == subfield.length)
+            return iso8211::eSubfieldEmpty;
+        value.text = true;
+        value.bytes = subfield.address + skip;
+        value.count = static_cast<int>(subfield.length - skip);
+        return iso8211::eDataValid;
+    }
+    default:
+        return iso8211::eStorageMismatch;
+    }
+}
+
+AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int occurrence,
+                                    std::string_view label, int repeat) const
+{
+    SSubfield subfield;
+    if (const AccessStatus status = LocateSubfield(subfield, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
+        return status;
+    if (subfield.type == iso8211::eText)
+    {
+        value = TextFromBytes(subfield.address, static_cast<int>(subfield.length));
+        return iso8211::eDataValid;
+    }
+    if (subfield.type == iso8211::eTwoByteText)
+    {
+        // UTF-16 units, low byte first, taken as they are; never more than the field holds.
+        const std::size_t count = std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
+        QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
+        for (std::size_t i = 0; i < count; ++i)
+            text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(Lsb(subfield.address + 2 * i, 2)));
+        value = text;
+        return iso8211::eDataValid;
+    }
+    return iso8211::eStorageMismatch;
+}
+
+AccessStatus CDataRecord::GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const
+{
+    SValue read;
+    if (const AccessStatus status = ReadValue(read, 1, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
+        return status;
+    if (!read.text)
+    {
+        value = static_cast<std::uint8_t>(read.binary);
+        return iso8211::eDataValid;
+    }
+    return ParseU8Text(value, read.bytes, read.count);
+}
+
+AccessStatus CDataRecord::GetU16(std::uint16_t& value, std::string_view tag, int occurrence,
+                                 std::string_view label, int repeat) const
+{
+    SValue read;
+    if (const AccessStatus status = ReadValue(read, 2, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
+        return status;
+    if (!read.text)
+    {
+        value = static_cast<std::uint16_t>(read.binary);
+        return iso8211::eDataValid;
+    }
+    return ParseU16Text(value, read.bytes, read.count);
+}
+
+AccessStatus CDataRecord::GetU32(std::uint32_t& value, std::string_view tag, int occurrence,
+                                 std::string_view label, int repeat) const
+{
+    SValue read;
+    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
+        return status;
+    if (!read.text)
+    {
+        value = static_cast<std::uint32_t>(read.binary);
+        return iso8211::eDataValid;
+    }
+    return ParseU32Text(value, read.bytes, read.count);
+}
+
+AccessStatus CDataRecord::GetS32(std::int32_t& value, std::string_view tag, int occurrence,
+                                 std::string_view label, int repeat) const
+{
+    SValue read;
+    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat);
+        status != iso8211::eDataValid)
+        return status;
+    if (!read.text)
+    {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(read.binary));
+        return iso8211::eDataValid;
+    }
+    return ParseS32Text(value, read.bytes, read.count);
+}
+
+AccessStatus CDataRecord::ParseU8Text(std::uint8_t& value, const std::byte* bytes, int count)
+{
+    std::uint32_t number = 0;
+    std::int32_t unused = 0;
+    const AccessStatus status = ParseText({3, 0, false}, bytes, count, number, unused);
+    if (status != iso8211::eDataValid)
+        return status;
+    if (number > 255)
+        return iso8211::eBadNumber;
+    value = static_cast<std::uint8_t>(number);
+    return status;
+}
+
+AccessStatus CDataRecord::ParseU16Text(std::uint16_t& value, const std::byte* bytes, int count)
+{
+    std::uint32_t number = 0;
+    std::int32_t unused = 0;
+    const AccessStatus status = ParseText({5, 4, false}, bytes, count, number, unused);
+    if (status != iso8211::eDataValid)
+        return status;
+    if (number > 65535)
+        return iso8211::eBadNumber;
+    value = static_cast<std::uint16_t>(number);
+    return status;
+}
+
+AccessStatus CDataRecord::ParseU32Text(std::uint32_t& value, const std::byte* bytes, int count)
+{
+    std::uint32_t number = 0;
+    std::int32_t unused = 0;
+    const AccessStatus status = ParseText({10, 8, false}, bytes, count, number, unused);
+    if (status == iso8211::eDataValid)
+        value = number;
+    return status;
+}
+
+AccessStatus CDataRecord::ParseS32Text(std::int32_t& value, const std::byte* bytes, int count)
+{
+    std::uint32_t unused = 0;
+    std::int32_t number = 0;
+    const AccessStatus status = ParseText({10, 8, true}, bytes, count, unused, number);
+    if (status == iso8211::eDataValid)
+        value = number;
+    return status;
+}
+
+CDataRecord::CFieldIterator::CFieldIterator(const CDataRecord& record, std::string_view tag)
+    : m_record(&record), m_tag(tag)
+{
+    if (record.GetFieldCount(m_occurrences, m_tag) != iso8211::eDataValid)
+        m_occurrences = 0;
+    if (m_occurrences > 0)
+        m_repeat = std::make_unique<iso8211::CRepeatIterator>(record, m_tag, 0);
+}
+
+bool CDataRecord::CFieldIterator::Next()
+{
+    while (m_repeat)
+    {
+        if (m_repeat->Next())
+            return true;
+        m_repeat.reset();
+        if (++m_occurrence >= m_occurrences)
+            return false;
+        m_repeat = std::make_unique<iso8211::CRepeatIterator>(*m_record, m_tag, m_occurrence);
+    }
+    return false;
+}
+
+AccessStatus CDataRecord::CFieldIterator::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
+                                                          iso8211::SubfieldType& type,
+                                                          std::string_view label) const
+{
+    if (!m_repeat)
+        return iso8211::eSubfieldNotFound;
+    return m_repeat->GetSubfieldData(address, length, type, label);
+}
+
+AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
+{
+    if (!m_repeat)
+        return iso8211::eSubfieldNotFound;
+    const AccessStatus status = m_record->GetU16(code, m_tag, m_occurrence, "ATTL", m_repeat->GetIndex());
+    if (status != iso8211::eDataValid)
+        return status;
+    return m_record->GetString(value, m_tag, m_occurrence, "ATVL", m_repeat->GetIndex());
+}
+
+AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::string_view label) const
+{
+    if (!m_repeat)
+        return iso8211::eSubfieldNotFound;
+    return m_record->GetS32(value, m_tag, m_occurrence, label, m_repeat->GetIndex());
+}
+
+unsigned CDataRecord::CFieldIterator::GetTotalRepeatCount() const
+{
+    unsigned total = 0;
+    for (int occurrence = 0; occurrence < m_occurrences; ++occurrence)
+    {
+        int count = 0;
+        if (m_record->GetRepeatCount(count, m_tag, occurrence) == iso8211::eDataValid && count > 0)
+            total += static_cast<unsigned>(count);
+    }
+    return total;
+}
+} // namespace s57

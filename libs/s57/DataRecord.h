@@ -1,0 +1,119 @@
+#pragma once
+// The chart-data view of one ISO 8211 data record: what every record kind shares (its record name, the
+// base validity check, the text dump) and the typed readers that turn a subfield into an integer or a
+// text whatever its storage form: binary in either byte order, or text.
+//
+// Readers never throw for bad data: they return an access status, 5 when the storage form doesn't fit
+// the reader, 6 when a text is not a number of the reader's range, 8 when the subfield is empty; the
+// output is written only with status 9.
+
+#include "iso8211/Record.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QTextStream;
+
+namespace pmx
+{
+class CLogger;
+}
+
+namespace s57
+{
+struct SCheckSettings;
+
+// The record name as it lies in a binary record: RCNM (the kind of record) and RCID.
+struct RecordName
+{
+    std::uint8_t RCNM = 0;
+    std::uint32_t RCID = 0;
+};
+
+// The long name of a feature.
+struct LongForeignPointer
+{
+    std::uint16_t AGEN = 0;
+    std::uint32_t FIDN = 0;
+    std::uint16_t FIDS = 0;
+};
+
+// "DP 0000000042": the kind's abbreviation (?? for an unknown kind) and RCID in ten digits.
+QString FormatRecordName(const RecordName& name);
+// "550 0000001234 00001": AGEN, FIDN in ten digits, FIDS in five.
+QString FormatLongForeignPointer(const LongForeignPointer& name);
+// One-byte text of the file as text; empty for a count of 0 or less.
+QString TextFromBytes(const std::byte* bytes, int count);
+
+class CDataRecord : public iso8211::CDataRecord
+{
+public:
+    // As for iso8211::CDataRecord: the bytes and the DDR are not owned and must outlive the record.
+    CDataRecord(iso8211::Bytes data, const iso8211::CDataDescriptiveRecord* ddr);
+
+    // Throws env::CExceptionUser when the record is not well formed: its length, its record name and a
+    // single level one field. The record kinds add their own checks, which use the expected product,
+    // exchange purpose, log and check settings; the base ignores them.
+    virtual void CheckValidity(int expectedProduct, int expectedExchangePurpose, pmx::CLogger& log,
+                               const SCheckSettings& settings) const;
+    // The base writes nothing; flag 0x40 asks the record kinds for their one-line layout.
+    virtual void DumpText(QTextStream& out, unsigned flags) const;
+
+    // The five bytes at RCNM of the level one field; RCNM must be binary, least significant byte first,
+    // with the four bytes of RCID after it in the field, else status 5.
+    iso8211::AccessStatus GetRecordName(RecordName& name) const;
+
+    iso8211::AccessStatus GetString(QString& value, std::string_view tag, int occurrence,
+                                    std::string_view label, int repeat) const;
+    iso8211::AccessStatus GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const;
+    iso8211::AccessStatus GetU16(std::uint16_t& value, std::string_view tag, int occurrence,
+                                 std::string_view label, int repeat) const;
+    iso8211::AccessStatus GetU32(std::uint32_t& value, std::string_view tag, int occurrence,
+                                 std::string_view label, int repeat) const;
+    iso8211::AccessStatus GetS32(std::int32_t& value, std::string_view tag, int occurrence,
+                                 std::string_view label, int repeat) const;
+
+    // The text forms: decimal, or hexadecimal after 0x within the reader's width; leading zeros are
+    // skipped so they never make an octal number.
+    static iso8211::AccessStatus ParseU8Text(std::uint8_t& value, const std::byte* bytes, int count);
+    static iso8211::AccessStatus ParseU16Text(std::uint16_t& value, const std::byte* bytes, int count);
+    static iso8211::AccessStatus ParseU32Text(std::uint32_t& value, const std::byte* bytes, int count);
+    static iso8211::AccessStatus ParseS32Text(std::int32_t& value, const std::byte* bytes, int count);
+
+    // Every repeat of every occurrence of a field, in order: loop on Next, then read the labels of the
+    // current repeat.
+    class CFieldIterator
+    {
+    public:
+        CFieldIterator(const CDataRecord& record, std::string_view tag);
+
+        bool Next();
+        iso8211::AccessStatus GetSubfieldData(const std::byte*& address, std::uint32_t& length,
+                                              iso8211::SubfieldType& type, std::string_view label) const;
+        // ATTL as GetU16 reads it, ATVL as GetString does; the status of the code unless that is 9.
+        iso8211::AccessStatus GetAttribute(std::uint16_t& code, QString& value) const;
+        iso8211::AccessStatus GetS32(std::int32_t& value, std::string_view label) const;
+        // The repeats of all occurrences; doesn't move the iterator.
+        unsigned GetTotalRepeatCount() const;
+
+    private:
+        const CDataRecord* m_record;
+        std::string m_tag;
+        int m_occurrences = 0;
+        int m_occurrence = 0;
+        std::unique_ptr<iso8211::CRepeatIterator> m_repeat;
+    };
+
+private:
+    // The subfield's value by storage form: binary of `width` bytes, or its text with leading blanks
+    // skipped. Status 9, or the status that ends the read.
+    struct SValue;
+    iso8211::AccessStatus ReadValue(SValue& value, std::size_t width, std::string_view tag, int occurrence,
+                                    std::string_view label, int repeat) const;
+};
+} // namespace s57

@@ -1,0 +1,266 @@
+#include "win/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace win
+{
+namespace
+{
+constexpr char16_t kInfix[] = u".zvtmp-";
+constexpr int kRandomLength = 6;
+constexpr char kRandomCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::atomic<AtomicWriteFaultHook> g_hook{nullptr};
+
+int Fault(EAtomicWriteStep step, const QString& temporary)
+{
+    const AtomicWriteFaultHook hook = g_hook.load();
+    return hook ? hook(step, temporary) : 0;
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString Resolve(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(Native(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    const QFileInfo link(path);
+    const QString canonical = link.canonicalFilePath();
+    return canonical.isEmpty() ? link.symLinkTarget() : canonical;
+}
+} // namespace
+
+void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook)
+{
+    g_hook.store(hook);
+}
+
+bool IsTemporaryFileName(const QString& fileName, const QString& targetName)
+{
+    const QString prefix = targetName + QString::fromUtf16(kInfix);
+    if (fileName.size() != prefix.size() + kRandomLength || !fileName.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < fileName.size(); ++i)
+    {
+        const char16_t c = fileName.at(i).unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+int RemoveStaleTemporaryFiles(const QString& target)
+{
+    const QFileInfo info(Resolve(target));
+    const QString name = info.fileName();
+    QDir folder = info.absoluteDir();
+    int removed = 0;
+    // A name with wildcard characters of its own cannot be a filter; then every file is looked at.
+    const bool plain = !name.contains(u'*') && !name.contains(u'?') && !name.contains(u'[');
+    const QStringList filter = plain ? QStringList{name + QString::fromUtf16(kInfix) + u'*'} : QStringList();
+    const QStringList candidates = folder.entryList(filter, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& candidate : candidates)
+    {
+        if (!IsTemporaryFileName(candidate, name))
+            continue;
+        const QByteArray path = Native(folder.absoluteFilePath(candidate));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A writer that is alive holds its lock; the file of one that was killed is free.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
+            // Only the file we locked, not one that took its name meanwhile.
+            if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && S_ISREG(named.st_mode) &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino && ::unlink(path.constData()) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
+CAtomicFile::CAtomicFile(const QString& path, mode_t newMode) : m_path(path), m_newMode(newMode) {}
+
+CAtomicFile::~CAtomicFile()
+{
+    if (!m_committed)
+        Discard();
+}
+
+bool CAtomicFile::Fail(int error)
+{
+    if (m_error == 0)
+        m_error = error != 0 ? error : EIO;
+    return false;
+}
+
+bool CAtomicFile::Open()
+{
+    if (m_fd >= 0 || m_committed)
+        return Fail(EBUSY);
+    m_target = Resolve(m_path);
+    RemoveStaleTemporaryFiles(m_target);
+
+    struct stat old
+    {
+    };
+    const bool replacing = ::stat(Native(m_target).constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode))
+        return Fail(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        QString name = m_target + QString::fromUtf16(kInfix);
+        for (int i = 0; i < kRandomLength; ++i)
+            name += QLatin1Char(
+                kRandomCharacters[QRandomGenerator::system()->bounded(int(sizeof(kRandomCharacters) - 1))]);
+        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              replacing ? 0600 : m_newMode);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return Fail(errno);
+        }
+        m_fd = fd;
+        m_temporary = name;
+        break;
+    }
+    if (m_fd < 0)
+        return Fail(EEXIST);
+    // Taken before anything is written, so that no other writer mistakes the file for a stale one.
+    if (::flock(m_fd, LOCK_EX) != 0 || (replacing && ::fchmod(m_fd, old.st_mode & 07777) != 0))
+    {
+        const int error = errno;
+        Discard();
+        return Fail(error);
+    }
+    if (const int error = Fault(EAtomicWriteStep::Created, m_temporary); error != 0)
+    {
+        Discard();
+        return Fail(error);
+    }
+    return true;
+}
+
+bool CAtomicFile::Write(const char* data, std::size_t size)
+{
+    if (m_fd < 0 || m_error != 0)
+        return Fail(EBADF);
+    // A file that missed a write is never put in place: it goes at once.
+    const auto failed = [this](int error)
+    {
+        Discard();
+        return Fail(error);
+    };
+    if (const int error = Fault(EAtomicWriteStep::Written, m_temporary); error != 0)
+        return failed(error);
+    while (size > 0)
+    {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return failed(errno);
+        }
+        if (n == 0)
+            return failed(ENOSPC);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        m_size += n;
+    }
+    return true;
+}
+
+bool CAtomicFile::Commit()
+{
+    if (m_fd < 0 || m_error != 0)
+    {
+        Discard();
+        return Fail(EBADF);
+    }
+    // Space the file system only claims when the data is flushed is found missing here, not later.
+    if (::fsync(m_fd) != 0)
+    {
+        const int error = errno;
+        Discard();
+        return Fail(error);
+    }
+    if (const int error = Fault(EAtomicWriteStep::BeforeRename, m_temporary); error != 0)
+    {
+        Discard();
+        return Fail(error);
+    }
+    // Renamed while still locked: a cleaner never takes the file of a writer that is about to commit.
+    if (::rename(Native(m_temporary).constData(), Native(m_target).constData()) != 0)
+    {
+        const int error = errno;
+        Discard();
+        return Fail(error);
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+    m_committed = true;
+    // The rename is durable only once the folder is. The new file is in place by now, so a folder that
+    // cannot be flushed (some file systems refuse) is no failure of the write.
+    const int folder =
+        ::open(Native(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void CAtomicFile::Discard()
+{
+    if (!m_temporary.isEmpty())
+        ::unlink(Native(m_temporary).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+}
+
+QString CAtomicFile::ErrorText() const
+{
+    return m_error == 0 ? QString() : qt_error_string(m_error);
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int* error, mode_t newMode)
+{
+    CAtomicFile file(path, newMode);
+    const bool ok = file.Open() && file.Write(bytes) && file.Commit();
+    if (error)
+        *error = file.Error();
+    return ok;
+}
+} // namespace win

@@ -1,0 +1,90 @@
+#pragma once
+// Replacing a file so that it holds either its old bytes or all of the new ones, whatever happens to the
+// disk or the process: the bytes go to a temporary file beside the target, every write is checked, the
+// file is flushed to the disk, renamed over the target and the folder is flushed too. On any failure the
+// temporary file is removed, the target keeps its old bytes and the system's reason is kept.
+//
+// Temporary files are named "<target>.zvtmp-" and six letters or digits; a writer holds an flock on its
+// temporary file for as long as it writes it. A file of that name that nobody holds is what a killed
+// writer left: opening the next writer of the same target removes it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace win
+{
+class CAtomicFile
+{
+public:
+    // newMode: the permissions of a file that does not exist yet (subject to the umask); a replaced file
+    // keeps the permissions it had. A symbolic link is followed: its target is replaced.
+    explicit CAtomicFile(const QString& path, mode_t newMode = 0666);
+    // Removes the temporary file unless it was committed.
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    // Removes stale temporary files of the target and creates a new one. False (with Error set) when the
+    // folder does not allow it.
+    bool Open();
+    // Writes every byte or fails; after a failure nothing more is written and Commit fails.
+    bool Write(const char* data, std::size_t size);
+    bool Write(const QByteArray& bytes)
+    {
+        return Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    // Flushes, closes and renames the temporary file over the target, then flushes the folder.
+    bool Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The errno of the first failure, 0 when there was none.
+    int Error() const { return m_error; }
+    // The system's words for Error ("No space left on device").
+    QString ErrorText() const;
+    // The file that is replaced (a symbolic link's target) and the temporary file while open.
+    const QString& Target() const { return m_target; }
+    const QString& TemporaryPath() const { return m_temporary; }
+    // Bytes written so far.
+    qint64 Size() const { return m_size; }
+
+private:
+    bool Fail(int error);
+
+    QString m_path;
+    QString m_target;
+    QString m_temporary;
+    mode_t m_newMode;
+    int m_fd = -1;
+    int m_error = 0;
+    qint64 m_size = 0;
+    bool m_committed = false;
+};
+
+// Replaces the file with the bytes; false with *error (errno) set when it could not, the old file kept.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int* error = nullptr,
+                         mode_t newMode = 0666);
+
+// Removes the temporary files of the target that no writer holds; the count removed.
+int RemoveStaleTemporaryFiles(const QString& target);
+
+// Whether a file name is one of our temporary files for the target's name.
+bool IsTemporaryFileName(const QString& fileName, const QString& targetName);
+
+// For tests: called at each step of every atomic write with the temporary file's path; a result other
+// than 0 makes the step fail with that errno, and the hook may also end the process there. Null (the
+// default) calls nothing.
+enum class EAtomicWriteStep
+{
+    Created,
+    Written,
+    BeforeRename,
+};
+using AtomicWriteFaultHook = int (*)(EAtomicWriteStep step, const QString& temporaryPath);
+void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook);
+} // namespace win

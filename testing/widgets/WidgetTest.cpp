@@ -1,0 +1,65 @@
+#include "testing/widgets/WidgetTest.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <cstdlib>
+
+namespace zvtest
+{
+QApplication& EnsureApplication()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *app;
+    // Scaling from the environment would change every measured width.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_SCALE_FACTOR", "1");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zv-widget-test";
+    static char* argv[] = {name, nullptr};
+    auto* app = new QApplication(argc, argv); // lives to the end of the process
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    QFont font{QString::fromLatin1(kTestFontFamily)};
+    font.setPixelSize(kTestFontPixels);
+    QApplication::setFont(font);
+    QLocale::setDefault(QLocale::c());
+    return *app;
+}
+
+void WidgetTest::TearDown()
+{
+    // Deferred deletions and posted events of this test must not reach the next one.
+    QCoreApplication::sendPostedEvents(nullptr, 0);
+    QCoreApplication::processEvents();
+}
+
+CScopedStyle::CScopedStyle(const QString& name) : m_previous(QApplication::style()->name())
+{
+    QApplication::setStyle(QStyleFactory::create(name));
+}
+
+CScopedStyle::~CScopedStyle()
+{
+    QApplication::setStyle(QStyleFactory::create(m_previous));
+}
+
+QString TwoScreenPlatform()
+{
+    return QStringLiteral("offscreen:configfile=") + QString::fromUtf8(ZV_TWO_SCREEN_CONFIG);
+}
+} // namespace zvtest
+
+// Under the address sanitizer: fontconfig keeps a few caches to the end of the process on purpose,
+// which the leak checker would otherwise report for every widget test.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
