@@ -68,6 +68,53 @@ std::shared_ptr<const ILocaleProvider> SystemProvider()
     return provider;
 }
 
+// Windows language identifiers of the common locales: primary language and sub-language. A territory not
+// listed takes the language's default sub-language (1).
+QString LanguageIdOf(const QLocale& qlocale)
+{
+    struct SLanguage
+    {
+        QLocale::Language language;
+        unsigned primary;
+    };
+    static const SLanguage kPrimary[] = {
+        {QLocale::English, 0x09},   {QLocale::German, 0x07},    {QLocale::French, 0x0C},
+        {QLocale::Dutch, 0x13},     {QLocale::Spanish, 0x0A},   {QLocale::Italian, 0x10},
+        {QLocale::Portuguese, 0x16}, {QLocale::Danish, 0x06},   {QLocale::Swedish, 0x1D},
+        {QLocale::NorwegianBokmal, 0x14}, {QLocale::Finnish, 0x0B}, {QLocale::Polish, 0x15},
+        {QLocale::Greek, 0x08},     {QLocale::Russian, 0x19},   {QLocale::Japanese, 0x11},
+        {QLocale::Chinese, 0x04},   {QLocale::Icelandic, 0x0F}, {QLocale::Czech, 0x05},
+    };
+    struct STerritory
+    {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        unsigned sub;
+    };
+    static const STerritory kSub[] = {
+        {QLocale::English, QLocale::UnitedKingdom, 2}, {QLocale::English, QLocale::Australia, 3},
+        {QLocale::English, QLocale::Canada, 4},        {QLocale::English, QLocale::NewZealand, 5},
+        {QLocale::English, QLocale::Ireland, 6},       {QLocale::German, QLocale::Switzerland, 2},
+        {QLocale::German, QLocale::Austria, 3},        {QLocale::French, QLocale::Belgium, 2},
+        {QLocale::French, QLocale::Canada, 3},         {QLocale::French, QLocale::Switzerland, 4},
+        {QLocale::Dutch, QLocale::Belgium, 2},         {QLocale::Portuguese, QLocale::Portugal, 2},
+        {QLocale::Spanish, QLocale::Spain, 3},         {QLocale::Chinese, QLocale::China, 2},
+    };
+    if (qlocale.language() == QLocale::C)
+        return u"007F"_s;
+    for (const SLanguage& l : kPrimary)
+    {
+        if (l.language != qlocale.language())
+            continue;
+        unsigned sub = 1;
+        for (const STerritory& t : kSub)
+            if (t.language == l.language && t.territory == qlocale.territory())
+                sub = t.sub;
+        return u"%1"_s.arg(sub << 10 | l.primary, 4, 16, QChar(u'0')).toUpper();
+    }
+    return {};
+}
+
 std::mutex g_providerMutex;
 std::shared_ptr<const ILocaleProvider> g_provider;
 } // namespace
@@ -90,6 +137,8 @@ QString CSystemLocaleProvider::GetLocaleInfo(const QLocale& qlocale, LCTYPE item
 
     switch (item)
     {
+    case LOCALE_ILANGUAGE:
+        return LanguageIdOf(qlocale);
     case LOCALE_SDECIMAL:
         return qlocale.decimalPoint();
     case LOCALE_STHOUSAND:
@@ -187,6 +236,7 @@ void SetNames(std::map<LCTYPE, QString>& items, LCTYPE first, const QStringList&
 CFixedLocaleProvider CFixedLocaleProvider::EnglishUS()
 {
     std::map<LCTYPE, QString> items{
+        {LOCALE_ILANGUAGE, u"0409"_s},
         {LOCALE_SDECIMAL, u"."_s},
         {LOCALE_STHOUSAND, u","_s},
         {LOCALE_SGROUPING, u"3;0"_s},
@@ -218,6 +268,7 @@ CFixedLocaleProvider CFixedLocaleProvider::EnglishUS()
 CFixedLocaleProvider CFixedLocaleProvider::GermanDE()
 {
     std::map<LCTYPE, QString> items{
+        {LOCALE_ILANGUAGE, u"0407"_s},
         {LOCALE_SDECIMAL, u","_s},
         {LOCALE_STHOUSAND, u"."_s},
         {LOCALE_SGROUPING, u"3;0"_s},

@@ -134,4 +134,15 @@ TEST(SystemLocaleProvider, InvariantLocaleIsTheCLocale)
     EXPECT_EQ(provider.GetLocaleInfo(LOCALE_INVARIANT, LOCALE_STHOUSAND), u",");
     EXPECT_FALSE(provider.GetLocaleInfo(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL).isEmpty());
 }
+
+TEST(SystemLocaleProvider, LanguageIdentifierFollowsLanguageAndTerritory)
+{
+    const std::pair<const char*, const char16_t*> cases[] = {
+        {"en_US", u"0409"}, {"en_GB", u"0809"}, {"de_DE", u"0407"}, {"de_AT", u"0C07"}, {"fr_CA", u"0C0C"},
+        {"pt_BR", u"0416"}, {"de_LU", u"0407"}, // a territory not listed takes the language's default
+        {"C", u"007F"},     {"cy_GB", u""},     // a language not listed has no identifier
+    };
+    for (const auto& [name, id] : cases)
+        EXPECT_EQ(pmx::CSystemLocaleProvider::GetLocaleInfo(QLocale(QString::fromLatin1(name)), LOCALE_ILANGUAGE), id) << name;
+}
 } // namespace

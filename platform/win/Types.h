@@ -117,6 +117,7 @@ using LCTYPE = DWORD;
 constexpr LCID LOCALE_INVARIANT = 0x007F;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCTYPE LOCALE_ILANGUAGE = 0x0001; // language identifier, 4 hexadecimal digits ("0809")
 constexpr LCTYPE LOCALE_SDECIMAL = 0x000E;
 constexpr LCTYPE LOCALE_STHOUSAND = 0x000F;
 constexpr LCTYPE LOCALE_SGROUPING = 0x0010;

@@ -1,0 +1,117 @@
+#include "winx/MemoryStatus.h"
+
+#include "winx/FileExe.h"
+#include "winx/FileVersionInfo.h"
+#include "winx/SystemRoot.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace winx
+{
+namespace
+{
+// A "Key:   123 kB" value of a /proc text, in KiB.
+std::optional<std::uint64_t> ReadKiB(const QByteArray& text, const QByteArray& key)
+{
+    for (const QByteArray& line : text.split('\n'))
+    {
+        if (!line.startsWith(key + ':'))
+            continue;
+        bool ok = false;
+        const std::uint64_t value =
+            line.mid(key.size() + 1).simplified().split(' ').value(0).toULongLong(&ok);
+        return ok ? std::optional<std::uint64_t>(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The memory.max of this process's cgroup (version 2), or of the first v1 memory controller's limit.
+std::optional<std::uint64_t> CgroupLimit()
+{
+    for (const QByteArray& line : ReadSystemFile(u"/proc/self/cgroup"_s).split('\n'))
+    {
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() < 3)
+            continue;
+        const QString path = QString::fromUtf8(parts.mid(2).join(':'));
+        if (path.contains(u".."_s))
+            continue;
+        QByteArray limit;
+        if (parts[0] == "0" && parts[1].isEmpty())
+            limit = ReadSystemFile(u"/sys/fs/cgroup"_s + path + u"/memory.max"_s, 64).trimmed();
+        else if (parts[1].split(',').contains("memory"))
+            limit =
+                ReadSystemFile(u"/sys/fs/cgroup/memory"_s + path + u"/memory.limit_in_bytes"_s, 64).trimmed();
+        bool ok = false;
+        const std::uint64_t value = limit.toULongLong(&ok);
+        if (ok)
+            return value;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+CMemoryStatus::CMemoryStatus(int mode) : m_mode(mode)
+{
+    const QByteArray meminfo = ReadSystemFile(u"/proc/meminfo"_s);
+    const auto total = ReadKiB(meminfo, "MemTotal");
+    const auto available = ReadKiB(meminfo, "MemAvailable");
+    if (total && available && *total > 0 && *available <= *total)
+        m_memoryLoad = unsigned((*total - *available) * 100 / *total);
+}
+
+unsigned CMemoryStatus::ProcessShare(std::uint64_t workingSetKiB, std::uint64_t limit)
+{
+    const std::uint64_t thousandths = limit / 1000;
+    if (thousandths == 0)
+        return 0;
+    return unsigned(double(workingSetKiB) / double(thousandths) * 100.0);
+}
+
+unsigned CMemoryStatus::GetLoadPercent() const
+{
+    if (m_mode == 0)
+        return m_memoryLoad;
+    if (m_mode != 1)
+        return 0;
+    const auto workingSet = ReadKiB(ReadSystemFile(u"/proc/self/status"_s), "VmRSS");
+    const unsigned share = workingSet ? ProcessShare(*workingSet, GetProcessMemoryLimit()) : 0;
+    return std::max(share, m_memoryLoad);
+}
+
+std::uint64_t CMemoryStatus::GetProcessMemoryLimit()
+{
+    std::uint64_t limit = 0;
+    const auto lower = [&limit](std::uint64_t value) { limit = limit == 0 ? value : std::min(limit, value); };
+    if (const auto total = ReadKiB(ReadSystemFile(u"/proc/meminfo"_s), "MemTotal"); total && *total > 0)
+        lower(*total * 1024);
+    if (const auto cgroup = CgroupLimit(); cgroup && *cgroup > 0)
+        lower(*cgroup);
+    rlimit address{};
+    if (getrlimit(RLIMIT_AS, &address) == 0 && address.rlim_cur != RLIM_INFINITY && address.rlim_cur > 0)
+        lower(std::uint64_t(address.rlim_cur));
+    return limit;
+}
+
+std::uint64_t CMemoryStatus::AddressSpaceLimitOf(const QString& programPath)
+{
+    CFilePE pe;
+    QString error;
+    constexpr WORD kLargeAddressAware = 0x0020;
+    if (!programPath.isEmpty() && pe.Open(programPath, error) &&
+        (pe.GetImage().GetFileCharacteristics() & kLargeAddressAware))
+        return 3'000'000'000ull;
+    return 2'000'000'000ull;
+}
+
+std::uint64_t CMemoryStatus::GetAddressSpaceLimit()
+{
+    static const std::uint64_t limit = AddressSpaceLimitOf(CFileVersionInfo().GetPath());
+    return limit;
+}
+} // namespace winx
