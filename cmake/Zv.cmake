@@ -60,7 +60,7 @@ function(zv_tests name)
   target_compile_options(${name} PRIVATE "SHELL:-include testing/QtPrinters.h")
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZV_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
 endfunction()
 
@@ -95,7 +95,7 @@ function(zv_fuzzers name)
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} zv_fuzz_replay)
       add_test(NAME ${exe} COMMAND ${exe} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${stem})
       set_tests_properties(${exe} PROPERTIES LABELS fuzz-replay TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZV_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endforeach()
 endfunction()

@@ -6,6 +6,7 @@
 #include "pvc/DateTime.h"
 #include "pvc/DateTimeSpan.h"
 #include "pvc/TimeZone.h"
+#include "testing/TestData.h"
 
 #include <QFile>
 #include <QList>
@@ -46,9 +47,7 @@ struct SYearTable
 inline SYearTable LoadYearTable()
 {
     SYearTable table;
-    const char* root = std::getenv("ZV_TEST_SOURCE_DIR");
-    const QString path =
-        QString::fromLocal8Bit(root ? root : ".") + QStringLiteral("/libs/astro/testdata/year_events.csv");
+    const QString path = zvtest::SourceFile(QStringLiteral("libs/astro/testdata/year_events.csv"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
     {

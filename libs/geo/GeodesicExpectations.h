@@ -1,6 +1,8 @@
 #pragma once
 // Test helper: rows of the table GeographicLib solved (tools/make_geodesic_expectations.py).
 
+#include "testing/TestData.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -21,11 +23,10 @@ struct SGeodesicRow
 inline std::vector<SGeodesicRow> ReadGeodesicExpectations(char kind)
 {
     std::vector<SGeodesicRow> rows;
-    const QString root = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
-    QFile file(root + QStringLiteral("/libs/geo/testdata/geodesic_expectations.csv"));
-    if (root.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file(zvtest::SourceFile(QStringLiteral("libs/geo/testdata/geodesic_expectations.csv")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
     {
-        ADD_FAILURE() << "cannot open " << file.fileName().toStdString() << " (run the tests through ctest)";
+        ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
         return rows;
     }
     while (!file.atEnd())

@@ -2,6 +2,7 @@
 // the same data set values and record identifiers in them.
 #include "iso8211/DataDescriptiveRecord.h"
 #include "s57/DataRecord.h"
+#include "testing/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ namespace
 {
 QByteArray ReadSource(const QString& relative)
 {
-    const char* root = std::getenv("ZV_TEST_SOURCE_DIR");
-    QFile file(QString::fromLocal8Bit(root != nullptr ? root : ".") + u'/' + relative);
+    QFile file(zvtest::SourceFile(relative));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -2,6 +2,7 @@
 #include "winx/FileExe.h"
 #include "winx/ModuleDependancyList.h"
 #include "winx/ModulePath.h"
+#include "testing/TestData.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ namespace
 {
 QString Fixture(const QString& relative)
 {
-    return qEnvironmentVariable("ZV_TEST_SOURCE_DIR") + u"/libs/winx/testdata/"_s + relative;
+    return zvtest::SourceFile(u"libs/winx/testdata/"_s + relative);
 }
 
 QByteArray ReadAll(const QString& path)

@@ -4,6 +4,7 @@
 #include "winx/VolumeInfo.h"
 
 #include "pmx/LocaleProvider.h"
+#include "testing/TestData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,7 @@ namespace
 {
 QString Tree(const char16_t* name)
 {
-    return qEnvironmentVariable("ZV_TEST_SOURCE_DIR") + u"/libs/winx/testdata/"_s + QString::fromUtf16(name);
+    return zvtest::SourceFile(u"libs/winx/testdata/"_s + QString::fromUtf16(name));
 }
 
 QString RunTool(const QString& program, const QStringList& arguments)
@@ -217,7 +218,7 @@ TEST(VolumeInfo, DescriptionsFromAFixedMountTable)
 
 TEST(VolumeInfo, LiveVolumeMatchesFindmnt)
 {
-    const QString source = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
+    const QString source = zvtest::SourceFile(QString());
     const QStringList findmnt =
         RunTool(u"findmnt"_s, {u"-n"_s, u"-o"_s, u"TARGET,FSTYPE"_s, u"--target"_s, source})
             .simplified()
@@ -260,7 +261,7 @@ TEST(MemoryStatus, ProcessShareAndMachineLoadFromAFixedTree)
 
 TEST(MemoryStatus, AddressSpaceLimitFollowsTheLargeAddressMark)
 {
-    const QString pe = qEnvironmentVariable("ZV_TEST_SOURCE_DIR") + u"/libs/winx/testdata/pe/"_s;
+    const QString pe = zvtest::SourceFile(u"libs/winx/testdata/pe/"_s);
     EXPECT_EQ(CMemoryStatus::AddressSpaceLimitOf(pe + u"prog64.exe"_s), 3'000'000'000ull);
     EXPECT_EQ(CMemoryStatus::AddressSpaceLimitOf(pe + u"prog32.exe"_s), 2'000'000'000ull);
     EXPECT_EQ(CMemoryStatus::GetAddressSpaceLimit(), 2'000'000'000ull); // our program is ELF

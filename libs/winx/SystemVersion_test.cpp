@@ -2,6 +2,7 @@
 #include "winx/SystemVersion.h"
 
 #include "pmx/LocaleProvider.h"
+#include "testing/TestData.h"
 
 #include <QProcess>
 #include <QSysInfo>
@@ -213,8 +214,7 @@ TEST(SystemVersion, OsReleaseTextsFromAFixedTree)
     for (const SCase& c : cases)
         EXPECT_EQ(ReadOsReleaseName(c.text), c.name) << c.text.toStdString();
 
-    const CScopedSystemRoot root(qEnvironmentVariable("ZV_TEST_SOURCE_DIR") +
-                                 u"/libs/winx/testdata/system-a"_s);
+    const CScopedSystemRoot root(zvtest::SourceFile(u"libs/winx/testdata/system-a"_s));
     EXPECT_EQ(CSystemVersion().GetDescription(),
               u"Testix 7 (fixed) Version 6.1.0-99-test  Qt "_s + QString::fromLatin1(qVersion()));
     EXPECT_EQ(CSystemVersion().GetRecord().majorVersion, 6u);

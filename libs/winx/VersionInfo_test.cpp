@@ -5,6 +5,7 @@
 #include "winx/VersionString.h"
 
 #include "pmx/LocaleProvider.h"
+#include "testing/TestData.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -21,7 +22,7 @@ namespace
 {
 QString PeFixture(const QString& name)
 {
-    return qEnvironmentVariable("ZV_TEST_SOURCE_DIR") + u"/libs/winx/testdata/pe/"_s + name;
+    return zvtest::SourceFile(u"libs/winx/testdata/pe/"_s + name);
 }
 
 constexpr SVersionText kStrings[] = {{u"FileDescription", u"Englisch"}, {u"SpecialBuild", u""}};

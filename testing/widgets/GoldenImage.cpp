@@ -1,4 +1,5 @@
 #include "testing/widgets/GoldenImage.h"
+#include "testing/TestData.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,15 +8,6 @@
 
 namespace zvtest
 {
-namespace
-{
-QString SourcePath(const QString& relativePath)
-{
-    const QString root = qEnvironmentVariable("ZV_TEST_SOURCE_DIR");
-    return root.isEmpty() ? relativePath : root + QLatin1Char('/') + relativePath;
-}
-} // namespace
-
 SImageDifference CompareImages(const QImage& expected, const QImage& actual, int channelTolerance)
 {
     const QImage a = expected.convertToFormat(QImage::Format_ARGB32);
@@ -52,7 +44,7 @@ SImageDifference CompareImages(const QImage& expected, const QImage& actual, int
 ::testing::AssertionResult MatchesGolden(const QImage& actual, const QString& relativePath,
                                          SGoldenTolerance tolerance)
 {
-    const QString path = SourcePath(relativePath);
+    const QString path = SourceFile(relativePath);
     if (qEnvironmentVariable("ZV_UPDATE_GOLDENS") == QLatin1String("1"))
     {
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -18,7 +18,7 @@ struct SGoldenTolerance
     double fraction = 0.002; // of all pixels
 };
 
-// relativePath is relative to the source tree (ZV_TEST_SOURCE_DIR), e.g. "libs/mfcx/widgets/golden/x.png".
+// relativePath is relative to the source tree, e.g. "libs/mfcx/widgets/golden/x.png".
 ::testing::AssertionResult MatchesGolden(const QImage& actual, const QString& relativePath,
                                          SGoldenTolerance tolerance = {});
 

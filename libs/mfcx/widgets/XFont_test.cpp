@@ -2,6 +2,7 @@
 
 #include "mfcx/widgets/LogFont.h"
 #include "testing/widgets/WidgetTest.h"
+#include "testing/TestData.h"
 
 #include <QApplication>
 #include <QFile>
@@ -127,8 +128,7 @@ TEST_F(LogFonts, StandardHeightsFollowTheMenuAndStatusFonts)
 TEST_F(LogFonts, FaceMapAgreesWithFontconfig)
 {
     // Recorded once by tools/make_font_face_expectations.sh.
-    QFile file(qEnvironmentVariable("ZV_TEST_SOURCE_DIR") +
-               QStringLiteral("/libs/mfcx/widgets/testdata/fc-match-faces.txt"));
+    QFile file(zvtest::SourceFile(QStringLiteral("libs/mfcx/widgets/testdata/fc-match-faces.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     int rows = 0;
     while (!file.atEnd())
