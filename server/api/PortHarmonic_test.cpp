@@ -1,6 +1,7 @@
 // The harmonic port through COM, as the program uses it: created by CLSID, loaded with a station record,
 // asked through its interfaces; its answers set against the harmonic predictor called directly.
 
+#include "api/ClientArrays.h"
 #include "api/ClientFixture.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
@@ -20,16 +21,15 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr short kDAV = 3;
-constexpr short kArea = 1;
-constexpr double kOleOffset = 693960.0; // DATE 0 as a day count
+using zvtest::Elements;
+using zvtest::kArea;
+using zvtest::kDAV;
+using zvtest::kOleOffset;
+using zvtest::SEvents;
+using zvtest::StationJson;
+
 const DATE kMarch2006 = 38777.0;        // 2006-03-01 00:00 UTC
 const DATE kSeptember2025 = 45901.0;    // 2025-09-01 00:00 UTC
-
-QByteArray StationJson(const char* name)
-{
-    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
-}
 
 // A small semidiurnal station in UTC without the neap levels.
 CRecordWriter Simple(int type = 2)
@@ -39,32 +39,6 @@ CRecordWriter Simple(int type = 2)
     w.Level(7, 2.5).TimeZone(0).Level(3, 3.9).Level(6, 1.1);
     return w;
 }
-
-template <class T> std::vector<T> Elements(const VARIANT& v, com::VARTYPE type)
-{
-    EXPECT_EQ(v.vt, com::VT_ARRAY | type);
-    std::vector<T> out;
-    if (v.vt != (com::VT_ARRAY | type))
-        return out;
-    LONG lower = 0, upper = -1;
-    EXPECT_EQ(com::SafeArrayGetLBound(v.parray, 1, &lower), S_OK);
-    EXPECT_EQ(com::SafeArrayGetUBound(v.parray, 1, &upper), S_OK);
-    EXPECT_EQ(lower, 0);
-    for (LONG i = lower; i <= upper; ++i)
-    {
-        T value{};
-        EXPECT_EQ(com::SafeArrayGetElement(v.parray, &i, &value), S_OK);
-        out.push_back(value);
-    }
-    return out;
-}
-
-struct SEvents
-{
-    std::vector<DATE> times;
-    std::vector<double> heights;
-    std::vector<std::int16_t> flags;
-};
 
 class PortHarmonicClient : public zvtest::ClientFixture
 {

@@ -2,6 +2,7 @@
 // reference port's harmonic object, asked through the port interfaces and, as a tidal diamond would,
 // through IReferencePort_NonHarmonic.
 
+#include "api/ClientArrays.h"
 #include "api/ClientFixture.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
@@ -21,16 +22,15 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr short kDAV = 3;
-constexpr short kArea = 1;
-constexpr double kOleOffset = 693960.0; // DATE 0 as a day count
+using zvtest::Elements;
+using zvtest::kArea;
+using zvtest::kDAV;
+using zvtest::kOleOffset;
+using zvtest::SEvents;
+using zvtest::StationJson;
+
 constexpr double kMinute = 1.0 / 1440.0;
 const DATE kSeptember2025 = 45914.25; // 2025-09-14 06:00 UTC
-
-QByteArray StationJson(const char* name)
-{
-    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
-}
 
 // Boston, the reference of every secondary port here (zone bias 300 minutes, MHWS 4.205, MHWN 4.071,
 // MLWN 1.178, MLWS 1.074 m).
@@ -65,31 +65,6 @@ CRecordWriter Constant()
     w.TimeZone(300).Raw(11, {"45", "-20"}).LevelPair(0.25, -0.05).Level(7, 2.4).DaysToSprings(1);
     return w;
 }
-
-template <class T> std::vector<T> Elements(const VARIANT& v, com::VARTYPE type)
-{
-    EXPECT_EQ(v.vt, com::VT_ARRAY | type);
-    std::vector<T> out;
-    if (v.vt != (com::VT_ARRAY | type))
-        return out;
-    LONG lower = 0, upper = -1;
-    EXPECT_EQ(com::SafeArrayGetLBound(v.parray, 1, &lower), S_OK);
-    EXPECT_EQ(com::SafeArrayGetUBound(v.parray, 1, &upper), S_OK);
-    for (LONG i = lower; i <= upper; ++i)
-    {
-        T value{};
-        EXPECT_EQ(com::SafeArrayGetElement(v.parray, &i, &value), S_OK);
-        out.push_back(value);
-    }
-    return out;
-}
-
-struct SEvents
-{
-    std::vector<DATE> times;
-    std::vector<double> heights;
-    std::vector<std::int16_t> flags;
-};
 
 class PortNonHarmonicClient : public zvtest::ClientFixture
 {

@@ -1,6 +1,7 @@
 // The harmonic tidal stream through COM, as the program uses it: created by CLSID, loaded with a stream
 // record, asked through its interfaces; its answers set against the stream predictor called directly.
 
+#include "api/ClientArrays.h"
 #include "api/ClientFixture.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
@@ -21,34 +22,14 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr short kDAV = 3;
-constexpr short kArea = 1;
-constexpr double kOleOffset = 693960.0; // DATE 0 as a day count
+using zvtest::Elements;
+using zvtest::kArea;
+using zvtest::kDAV;
+using zvtest::kOleOffset;
+using zvtest::SEvents;
+using zvtest::StationJson;
+
 const DATE kMarch2006 = 38777.0;        // 2006-03-01 00:00 UTC
-
-QByteArray StationJson(const char* name)
-{
-    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
-}
-
-template <class T> std::vector<T> Elements(const VARIANT& v, com::VARTYPE type)
-{
-    EXPECT_EQ(v.vt, com::VT_ARRAY | type);
-    std::vector<T> out;
-    if (v.vt != (com::VT_ARRAY | type))
-        return out;
-    LONG lower = 0, upper = -1;
-    EXPECT_EQ(com::SafeArrayGetLBound(v.parray, 1, &lower), S_OK);
-    EXPECT_EQ(com::SafeArrayGetUBound(v.parray, 1, &upper), S_OK);
-    EXPECT_EQ(lower, 0);
-    for (LONG i = lower; i <= upper; ++i)
-    {
-        T value{};
-        EXPECT_EQ(com::SafeArrayGetElement(v.parray, &i, &value), S_OK);
-        out.push_back(value);
-    }
-    return out;
-}
 
 struct SMaxima
 {

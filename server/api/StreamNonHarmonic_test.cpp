@@ -2,6 +2,7 @@
 // object of its reference port (harmonic or secondary), asked through its interfaces; its velocities set
 // against the diamond predictor called directly with the harmonic predictor as its reference.
 
+#include "api/ClientArrays.h"
 #include "api/ClientFixture.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
@@ -25,16 +26,15 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr short kDAV = 3;
-constexpr short kArea = 1;
-constexpr double kOleOffset = 693960.0; // DATE 0 as a day count
+using zvtest::Elements;
+using zvtest::kArea;
+using zvtest::kDAV;
+using zvtest::kOleOffset;
+using zvtest::SEvents;
+using zvtest::StationJson;
+
 constexpr double kKnot = 0.5144444444444445;
 const DATE kSeptember2025 = 45901.0; // 2025-09-01 00:00 UTC
-
-QByteArray StationJson(const char* name)
-{
-    return zvtest::ReadSourceFile(u"server/testdata/stations/"_s + QString::fromLatin1(name) + u".json"_s);
-}
 
 // Boston, the reference port (zone bias 300 minutes; MHWS 4.205, MHWN 4.071, MLWN 1.178, MLWS 1.074 m).
 const CRecordWriter& Boston()
@@ -66,24 +66,6 @@ CRecordWriter Diamond(int type = 7)
     CRecordWriter w(type);
     w.Bearings(15, bearings).Rates(16, springs).Rates(17, neaps).Flag(false).DaysToSprings(1);
     return w;
-}
-
-template <class T> std::vector<T> Elements(const VARIANT& v, com::VARTYPE type)
-{
-    EXPECT_EQ(v.vt, com::VT_ARRAY | type);
-    std::vector<T> out;
-    if (v.vt != (com::VT_ARRAY | type))
-        return out;
-    LONG lower = 0, upper = -1;
-    EXPECT_EQ(com::SafeArrayGetLBound(v.parray, 1, &lower), S_OK);
-    EXPECT_EQ(com::SafeArrayGetUBound(v.parray, 1, &upper), S_OK);
-    for (LONG i = lower; i <= upper; ++i)
-    {
-        T value{};
-        EXPECT_EQ(com::SafeArrayGetElement(v.parray, &i, &value), S_OK);
-        out.push_back(value);
-    }
-    return out;
 }
 
 // The harmonic predictor answering a diamond directly, as the port object answers through COM.
