@@ -29,11 +29,6 @@ CGeoPoint LatLon(double lat, double lon)
     return p;
 }
 
-double Metres(const CDistance& d)
-{
-    return d.GetValue(CDistance::Metres);
-}
-
 double BearingDifference(double a, double b)
 {
     const double d = std::abs(std::fmod(a - b + 540, 360) - 180);

@@ -35,11 +35,6 @@ double Lon(const CGeoPoint& p)
     return p.GetLongitude(Deg);
 }
 
-double Metres(const CDistance& d)
-{
-    return d.GetValue(CDistance::Metres);
-}
-
 TEST(RhumbLine, DueEastAlongTheEquatorUsesTheParallelRadius)
 {
     const CGeoLine_Rhumb line(LatLon(0, 10), LatLon(0, 40));

@@ -85,6 +85,12 @@ private:
     double m_metres = 0;
 };
 
+// A distance in metres, the unit stored values and the server's interfaces use.
+inline double Metres(const CDistance& distance) noexcept
+{
+    return distance.GetValue(CDistance::Metres);
+}
+
 class CDistance::CFmt : public CDistance::CIosFormatter::CIosFormatterBase
 {
 };

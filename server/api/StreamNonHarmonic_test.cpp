@@ -108,7 +108,6 @@ private:
         return true;
     }
 
-    static double Metres(const pvc::CDistance& d) { return d.GetValue(pvc::CDistance::Metres); }
 
     const tide::CPortHarmonicPredictor& m_port;
 };

@@ -22,10 +22,6 @@ constexpr double kEightHours = 0.3333333333333333;
 // Filter times beyond this are no tide's and would make the search run for ages.
 constexpr double kLongestFilterTime = 10.0;
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
 } // namespace
 
 int ReadUseDefaultFilter()

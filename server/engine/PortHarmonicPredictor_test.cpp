@@ -57,11 +57,6 @@ pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
                                              pvc::CDateTime::AutomaticDst);
 }
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 QByteArray ReadTestData(const QString& name)
 {
     return zvtest::ReadSourceFile(u"server/testdata/"_s + name);

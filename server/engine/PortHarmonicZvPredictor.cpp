@@ -16,11 +16,6 @@ namespace
 {
 constexpr double kMinutesPerDay = 1440.0;
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 double Time(const SEvent& e)
 {
     return e.time.GetValue();

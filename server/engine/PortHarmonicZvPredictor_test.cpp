@@ -32,11 +32,6 @@ pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0)
                                          pvc::CDateTime::AutomaticDst);
 }
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 // Alternating high and low waters on the 372-minute grid, each a little off its slot, from the base date.
 std::vector<recordwriter::SEvent> Tides(int count)
 {

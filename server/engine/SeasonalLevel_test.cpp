@@ -8,11 +8,6 @@ using namespace tide;
 
 namespace
 {
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 pvc::CDateTime At(int y, int mo, int d, int h, const pvc::CTimeZone& zone)
 {
     return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, 0, 0, 0, zone, pvc::CDateTime::AutomaticDst);

@@ -24,11 +24,6 @@ const pvc::CDistance kNotAvailable(-1000.0, pvc::CDistance::Metres);
 // not even fit the table's seconds.
 constexpr double kLargestZoneDifference = 2.0;
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 pvc::CDistance FromMetres(double metres)
 {
     return pvc::CDistance(metres, pvc::CDistance::Metres);

@@ -45,11 +45,6 @@ private:
 };
 const auto* const g_registry = ::testing::AddGlobalTestEnvironment(new EmptyRegistry);
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 pvc::CDistance M(double metres)
 {
     return pvc::CDistance(metres, pvc::CDistance::Metres);

@@ -20,11 +20,6 @@ pvc::CDateTimeSpan Days(double days)
     return pvc::CDateTimeSpan::FromDays(days);
 }
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 bool SameMillisecond(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {
     return pvc::CDateTime::CountSteps(a, b, Days(kMillisecond)) == 0;

@@ -4,14 +4,6 @@
 
 namespace tide
 {
-namespace
-{
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-} // namespace
-
 CSpringNeapList::CSpringNeapList(pvc::CDateTimeSpan daysToSprings) : m_daysToSprings(daysToSprings) {}
 
 const std::vector<SSpringNeap>& CSpringNeapList::GetEntries() const

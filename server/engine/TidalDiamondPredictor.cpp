@@ -28,11 +28,6 @@ constexpr double kMillisecond = 1.1574074074074074e-8;
 // Mean ranges at or below this (metres) scale nothing.
 constexpr double kSmallestRange = 0.001;
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 double MetresPerSecond(const pvc::CSpeed& s)
 {
     return s.GetValue(pvc::CSpeed::MetresPerSecond);

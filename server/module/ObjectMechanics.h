@@ -71,12 +71,6 @@ HRESULT LoadStation(std::unique_ptr<P>& predictor, const com::CLSID& clsid, cons
     }
 }
 
-// A distance as the interfaces give it, in metres.
-inline double Metres(const pvc::CDistance& distance)
-{
-    return distance.GetValue(pvc::CDistance::Metres);
-}
-
 // A flag through a VARIANT_BOOL out-parameter: E_POINTER for a null one.
 inline HRESULT AnswerFlag(VARIANT_BOOL* out, bool value) noexcept
 {

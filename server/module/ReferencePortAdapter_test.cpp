@@ -25,11 +25,6 @@ namespace
 {
 constexpr double kOleOffset = 693960.0; // DATE 0 as a day count
 
-double Metres(const pvc::CDistance& d)
-{
-    return d.GetValue(pvc::CDistance::Metres);
-}
-
 pvc::CDateTime Day(double date)
 {
     return pvc::CDateTime(date + kOleOffset);
