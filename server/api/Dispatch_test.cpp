@@ -404,4 +404,29 @@ TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
     LONG want = 0;
     first->get_Number(&want);
     EXPECT_EQ(number.result.lVal, want);
+
+    com::CComBSTR description;
+    ASSERT_EQ(first->get_Description(description.operator&()), S_OK);
+    SOutcome text;
+    Invoke(item.result.pdispVal, u"Description", {}, text);
+    ASSERT_EQ(text.hr, S_OK);
+    ASSERT_EQ(text.result.vt, com::VT_BSTR);
+    EXPECT_EQ(QString::fromUtf16(text.result.bstrVal), QString::fromUtf16(description));
+    VARIANT_BOOL can = 7;
+    ASSERT_EQ(first->get_CanPredictAt(kMarch2006, &can), S_OK);
+    SOutcome predict;
+    Invoke(item.result.pdispVal, u"CanPredictAt", {Double(kMarch2006, com::VT_DATE)}, predict);
+    ASSERT_EQ(predict.hr, S_OK);
+    EXPECT_EQ(predict.result.boolVal, can);
+
+    SOutcome byNumber;
+    Invoke(areasDispatch, u"Area", {Long(want)}, byNumber);
+    ASSERT_EQ(byNumber.hr, S_OK);
+    ASSERT_EQ(byNumber.result.vt, com::VT_DISPATCH);
+    SOutcome enumerator;
+    InvokeId(areasDispatch, com::DISPID_NEWENUM, {}, enumerator);
+    ASSERT_EQ(enumerator.hr, S_OK);
+    ASSERT_EQ(enumerator.result.vt, com::VT_UNKNOWN);
+    CComPtr<com::IEnumVARIANT> items;
+    EXPECT_EQ(enumerator.result.punkVal->QueryInterface(com::IEnumVARIANT::iid, reinterpret_cast<void**>(&items)), S_OK);
 }
