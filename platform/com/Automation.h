@@ -174,7 +174,8 @@ ZV_COM_RUNTIME_API HRESULT VariantClear(VARIANT* pvarg);
 ZV_COM_RUNTIME_API HRESULT VariantCopy(VARIANT* pvargDest, const VARIANT* pvargSrc);
 // Converts between the numeric types, VT_BOOL, VT_DATE (as its number of days), VT_BSTR, VT_EMPTY and the
 // interface types. Texts are read and written without regard to the locale ("3", "-2.5", "1e3"); numbers
-// round half to even when they become integers. DISP_E_TYPEMISMATCH when there is no conversion,
+// round half to even when they become integers. A text becomes a DATE only from ISO 8601 ("2027-01-01",
+// "2027-01-01T06:30Z", "2027-01-01T06:30+02:00"; no offset means UTC). DISP_E_TYPEMISMATCH when there is no conversion,
 // DISP_E_OVERFLOW when the value does not fit. The destination may be the source.
 ZV_COM_RUNTIME_API HRESULT VariantChangeType(VARIANT* pvargDest, const VARIANT* pvarSrc, USHORT wFlags,
                                              VARTYPE vt);

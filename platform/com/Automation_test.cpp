@@ -269,4 +269,36 @@ TEST(Variant, ChangeTypeRangesTextsAndInPlace)
     EXPECT_EQ(VariantChangeType(&out, &array, 0, VT_ARRAY | VT_R8), S_OK);
     EXPECT_NE(out.parray, array.parray);
 }
+
+TEST(Variant, DatesFromIsoTextOnly)
+{
+    const struct
+    {
+        const char16_t* text;
+        HRESULT hr;
+        double days;
+    } cases[] = {
+        {u"1899-12-30", S_OK, 0.0},
+        {u"2027-01-01T06:00Z", S_OK, 46388.25},
+        {u"2027-01-01T06:00", S_OK, 46388.25}, // no offset: UTC, not the machine's zone
+        {u"2027-01-01T08:00+02:00", S_OK, 46388.25},
+        {u" 1899-12-29T12:00Z ", S_OK, -0.5},
+        {u"46388.25", DISP_E_TYPEMISMATCH, 0.0}, // numbers are not dates
+        {u"01/02/2027", DISP_E_TYPEMISMATCH, 0.0},
+        {u"2027-13-01", DISP_E_TYPEMISMATCH, 0.0},
+        {u"", DISP_E_TYPEMISMATCH, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        VARIANT text = Bstr(c.text);
+        CComVariant out;
+        EXPECT_EQ(VariantChangeType(&out, &text, 0, VT_DATE), c.hr) << ToQString(text.bstrVal).toStdString();
+        if (c.hr == S_OK)
+        {
+            EXPECT_EQ(out.vt, VT_DATE);
+            EXPECT_DOUBLE_EQ(out.date, c.days) << ToQString(text.bstrVal).toStdString();
+        }
+        VariantClear(&text);
+    }
+}
 } // namespace

@@ -19,7 +19,7 @@ using MEMBERID = DISPID;
 
 struct VARIANT;
 using VARIANTARG = VARIANT;
-struct ITypeInfo; // type information is not served by this layer
+struct ITypeInfo; // com/TypeInfo.h
 
 struct IUnknown
 {

@@ -140,4 +140,29 @@ void GetEventsOneDayDirect(benchmark::State& state)
     }
 }
 BENCHMARK(GetEventsOneDayDirect);
+
+// Late binding: PredictedHeight by Invoke with its DISPID, the arguments as a script client passes them.
+void PredictedHeightByInvoke(benchmark::State& state)
+{
+    SSetup& s = Setup();
+    if (!s.ok)
+        return state.SkipWithError("the server could not be loaded");
+    double height = 0;
+    VARIANT args[2];
+    com::VariantInit(&args[0]);
+    com::VariantInit(&args[1]);
+    args[0].vt = com::VT_BYREF | com::VT_R8; // height_metres, last first
+    args[0].pdblVal = &height;
+    args[1].vt = com::VT_DATE;
+    args[1].date = kStart;
+    com::DISPPARAMS params{args, nullptr, 2, 0};
+    com::CComVariant result;
+    for (auto _ : state)
+    {
+        s.port->Invoke(1, com::GUID_NULL, 0x409, com::DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+        benchmark::DoNotOptimize(height);
+        args[1].date += kMinute;
+    }
+}
+BENCHMARK(PredictedHeightByInvoke);
 } // namespace

@@ -155,6 +155,7 @@ struct SScript
     std::array<double, 16> levels{4.2, 3.8, 1.2, 0.8};
     pvc::CTimeZone zone = pvc::CTimeZone::GetDefault();
     std::vector<std::pair<double, double>> requests; // start, duration (days)
+    double bulge = 0.0; // metres added at the middle of each interval, so equal events still have a curve
 
     // Alternate high (4 m) and low (1 m) waters every half of 12 h 25 min from the time, high first.
     void Alternate(const pvc::CDateTime& first, int count, double high = 4.0, double low = 1.0)
@@ -191,7 +192,8 @@ public:
                     (time - ev[i - 1].time).GetValue() / (ev[i].time - ev[i - 1].time).GetValue();
                 const double a = Metres(ev[i - 1].height);
                 const double b = Metres(ev[i].height);
-                height = M(a + (b - a) * (1 - std::cos(p * 3.141592653589793)) / 2);
+                height = M(a + (b - a) * (1 - std::cos(p * 3.141592653589793)) / 2 +
+                           m_script.bulge * std::sin(p * 3.141592653589793));
                 return true;
             }
         }
@@ -709,6 +711,38 @@ TEST(SecondaryPortPredictor, EqualDifferencesDoNotDivideByZero)
                                     [&](const SEvent& x) { return x.time == e.time; });
         ASSERT_NE(r, script.events.end());
         EXPECT_NEAR(Metres(e.height) - Metres(r->height), expected, 1e-3);
+    }
+}
+
+// Two consecutive reference events at one height leave no height ratio between them; the scale then
+// falls back to the mean of the inverse slopes of the two kinds.
+TEST(SecondaryPortPredictor, EqualConsecutiveReferenceHeightsUseTheInverseSlopes)
+{
+    SScript script;
+    script.Alternate(Utc(2025, 3, 10), 20, 4.0, 1.0);
+    script.events[6].height = M(2.5); // a high water ...
+    script.events[7].height = M(2.5); // ... and the low water after it
+    script.bulge = 0.4;
+    CRecordWriter w(4);
+    const std::optional<int> two[2] = {0, 0};
+    // Slopes: high water (4.2 - 3.8) / (0.5 - 0.3) = 2, low water (1.2 - 0.8) / (0.1 - -0.3) = 1.
+    w.TimeZone(0).TimeDifferences(two).Level(3, 0.5).Level(5, 0.3).Level(4, 0.1).Level(6, -0.3);
+    const auto p = Main(w, Scripted(script));
+    const double cHigh = 2.0;
+    const double cLow = 1.0;
+    // The high water converts with intercept 4.2 - 2 x 0.5: y0 = 2.5 + (2.5 - 3.2) / 2.
+    const double y0 = 2.5 + (2.5 - (4.2 - cHigh * 0.5)) / cHigh;
+    const pvc::CDateTime r0 = script.events[6].time;
+    const pvc::CDateTime r1 = script.events[7].time;
+    for (const double p01 : {0.25, 0.5, 0.8})
+    {
+        const pvc::CDateTime t = r0 + (r1 - r0) * p01;
+        pvc::CDistance reference;
+        ASSERT_TRUE(CScriptedReference(script).GetHeight(reference, t));
+        pvc::CDistance height;
+        ASSERT_EQ(p->GetHeight(t, height), Result_Success) << p01;
+        const double g = 0.5 / cLow + 0.5 / cHigh;
+        EXPECT_NEAR(Metres(height), (Metres(reference) - 2.5) * g + y0, 1e-6) << p01;
     }
 }
 

@@ -2,9 +2,7 @@
 // The port coclasses: harmonic (PortHarmonic), Zv harmonic (PortHarmonicZv) and secondary
 // (PortNonHarmonic). They share one shape: three interface generations served by one set of method
 // bodies, IDispatch from the newest, ISupportErrorInfo for the first generation, and a hidden reference
-// interface. A port whose engine is not part of this build yet answers E_NOTIMPL to every method; the
-// harmonic port is in module/PortHarmonic.h, the Zv harmonic port in module/PortHarmonicZv.h, the
-// secondary port in module/PortNonHarmonic.h.
+// interface. The port methods stay pure here so that each port class must implement every one.
 
 #include "api/ZvkespLib.h"
 #include "module/ServerObject.h"
@@ -32,32 +30,6 @@ public:
     HRESULT InterfaceSupportsErrorInfo(com::REFIID iid) noexcept override
     {
         return iid == I1::iid || iid == IPort::iid ? S_OK : S_FALSE;
-    }
-
-    HRESULT PredictedHeight(DATE, double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT PredictedHWLW(DATE, double, VARIANT*, VARIANT*, VARIANT*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_ZoneTime(double*) noexcept override { return E_NOTIMPL; }
-    HRESULT HighestHW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT LowestHW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT HighestLW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT LowestLW(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_TideType(int*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_HeightAvailable(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_HWLWAvailable(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_LevelsAvailable(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
-    HRESULT MeanSeaLevel(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_DaysToSprings(double*) noexcept override { return E_NOTIMPL; }
-    HRESULT get_HWLWApproximate(VARIANT_BOOL*) noexcept override { return E_NOTIMPL; }
-    HRESULT HighestAstronomicalTide(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-    HRESULT LowestAstronomicalTide(double*, ::tagResultCode*) noexcept override { return E_NOTIMPL; }
-
-    HRESULT ApproxTimeOfNearestSpringAndNeap(DATE, DATE*, DATE*) noexcept override { return E_NOTIMPL; }
-    HRESULT ReferenceInformation(ReferenceInformationStruct*) noexcept override { return E_NOTIMPL; }
-    HRESULT ReferenceHeight(DATE, double*) noexcept override { return E_NOTIMPL; }
-    HRESULT ReferenceHWLW(DATE, double, VARIANT*, VARIANT*, VARIANT*) noexcept override { return E_NOTIMPL; }
-    HRESULT ApproxTimeOfNearestSpringAndNeap2(DATE, DATE*, double*, DATE*, double*) noexcept override
-    {
-        return E_NOTIMPL;
     }
 };
 } // namespace tide

@@ -4,8 +4,12 @@
 // dual interfaces, which all its interfaces share.
 
 #include "com/Automation.h"
+#include "com/ComPtr.h"
 #include "com/ObjectRoot.h"
+#include "module/DispatchInfo.h"
 #include "module/KespModule.h"
+
+#include <tuple>
 
 namespace tide
 {
@@ -18,29 +22,44 @@ public:
     CServerObject& operator=(const CServerObject&) = delete;
     ~CServerObject() { Module().Unlock(); }
 
-    // Late binding is not offered: no type information is served and calls go through the interfaces'
-    // tables, which is how the program calls.
+    // Late binding through the type information of the newest interface, which every generation's
+    // IDispatch shares: the older generations' methods are a prefix of it.
     HRESULT GetTypeInfoCount(UINT* pctinfo) noexcept override
     {
         if (!pctinfo)
             return E_POINTER;
-        *pctinfo = 0;
+        *pctinfo = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, com::ITypeInfo** ppTInfo) noexcept override
+    HRESULT GetTypeInfo(UINT index, LCID, com::ITypeInfo** ppTInfo) noexcept override
     {
-        if (ppTInfo)
-            *ppTInfo = nullptr;
-        return DISP_E_BADINDEX;
+        if (!ppTInfo)
+            return E_POINTER;
+        *ppTInfo = nullptr;
+        return index == 0 ? GetDualTypeInfo(Newest::iid, ppTInfo) : DISP_E_BADINDEX;
     }
-    HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, UINT, LCID, com::DISPID*) noexcept override
+    HRESULT GetIDsOfNames(com::REFIID riid, com::LPOLESTR* names, UINT count, LCID,
+                          com::DISPID* ids) noexcept override
     {
-        return E_NOTIMPL;
+        if (riid != com::GUID_NULL)
+            return DISP_E_UNKNOWNINTERFACE;
+        com::CComPtr<com::ITypeInfo> info;
+        const HRESULT hr = GetDualTypeInfo(Newest::iid, &info);
+        return FAILED(hr) ? hr : com::DispGetIDsOfNames(info, names, count, ids);
     }
-    HRESULT Invoke(com::DISPID, com::REFIID, LCID, WORD, com::DISPPARAMS*, com::VARIANT*, com::EXCEPINFO*,
-                   UINT*) noexcept override
+    HRESULT Invoke(com::DISPID member, com::REFIID riid, LCID, WORD flags, com::DISPPARAMS* params,
+                   com::VARIANT* result, com::EXCEPINFO* excepInfo, UINT* argErr) noexcept override
     {
-        return E_NOTIMPL;
+        if (riid != com::GUID_NULL)
+            return DISP_E_UNKNOWNINTERFACE;
+        com::CComPtr<com::ITypeInfo> info;
+        const HRESULT hr = GetDualTypeInfo(Newest::iid, &info);
+        return FAILED(hr) ? hr
+                          : com::DispInvoke(static_cast<Newest*>(this), info, member, flags, params, result,
+                                            excepInfo, argErr);
     }
+
+private:
+    using Newest = std::tuple_element_t<0, std::tuple<Interfaces...>>;
 };
 } // namespace tide

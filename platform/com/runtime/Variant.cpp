@@ -1,6 +1,9 @@
 // Variants: clearing, copying and converting between the scalar types the interfaces use.
 #include "com/runtime/RuntimeShared.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -127,6 +130,22 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b)
             return false;
     }
     return true;
+}
+
+// Local date pictures need a locale this layer does not have; the one text form taken is ISO 8601 with
+// a date, an optional time and an optional offset (none means UTC), as late-binding clients send.
+HRESULT DateFromIsoText(BSTR text, VARIANT* dest)
+{
+    const QString iso = QString::fromUtf16(text ? text : u"").trimmed();
+    QDateTime when = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!when.isValid())
+        return DISP_E_TYPEMISMATCH;
+    if (when.timeSpec() == Qt::LocalTime)
+        when.setTimeZone(QTimeZone::utc());
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), QTimeZone::utc());
+    dest->vt = VT_DATE;
+    dest->date = static_cast<double>(epoch.msecsTo(when)) / 86400000.0;
+    return S_OK;
 }
 
 // The numeric value of a scalar variant (VT_EMPTY is 0, VT_BOOL is -1 or 0, VT_DATE its days).
@@ -358,7 +377,7 @@ HRESULT Convert(VARIANT* dest, const VARIANT& src, USHORT flags, VARTYPE vt)
     }
 
     if (vt == VT_DATE && src.vt == VT_BSTR)
-        return DISP_E_TYPEMISMATCH;
+        return DateFromIsoText(src.bstrVal, dest);
 
     SNumber n;
     HRESULT hr = NumberOf(src, &n);

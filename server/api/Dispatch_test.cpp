@@ -1,0 +1,432 @@
+// Late binding: the server's objects called by name through IDispatch with VARIANT arguments, as a
+// script client would, against the same calls through the method tables.
+
+#include "api/ClientFixture.h"
+#include "com/ComBSTR.h"
+#include "com/ComVariant.h"
+#include "com/TypeInfo.h"
+#include "recordwriter/RecordWriter.h"
+
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using com::CComPtr;
+using com::CComVariant;
+using recordwriter::CRecordWriter;
+
+namespace
+{
+constexpr short kDAV = 3;
+constexpr short kArea = 1;
+const DATE kMarch2006 = 38777.0; // 2006-03-01 00:00 UTC
+
+CRecordWriter Simple()
+{
+    CRecordWriter w(2);
+    w.Constituents(52, {{51, 1.2, 110.0}, {60, 0.4, 150.0}, {19, 0.1, 200.0}, {10, 0.08, 190.0}});
+    w.Level(7, 2.5).TimeZone(0).Level(3, 3.9).Level(6, 1.1);
+    return w;
+}
+
+CComVariant Double(double v, com::VARTYPE vt = com::VT_R8)
+{
+    CComVariant r;
+    r.vt = vt;
+    r.dblVal = v;
+    return r;
+}
+CComVariant Text(const QString& text)
+{
+    CComVariant r;
+    r.vt = com::VT_BSTR;
+    r.bstrVal = com::SysAllocStringLen(reinterpret_cast<const com::OLECHAR*>(text.utf16()), UINT(text.size()));
+    return r;
+}
+CComVariant Long(LONG v)
+{
+    CComVariant r;
+    r.vt = com::VT_I4;
+    r.lVal = v;
+    return r;
+}
+template <class T> CComVariant Ref(com::VARTYPE vt, T* target)
+{
+    CComVariant r;
+    r.vt = com::VT_BYREF | vt;
+    r.byref = target;
+    return r;
+}
+
+struct SOutcome
+{
+    HRESULT hr = E_FAIL;
+    CComVariant result;
+    com::EXCEPINFO excep{};
+    UINT argErr = 99;
+
+    SOutcome() = default;
+    SOutcome(const SOutcome&) = delete;
+    ~SOutcome()
+    {
+        com::SysFreeString(excep.bstrSource);
+        com::SysFreeString(excep.bstrDescription);
+        com::SysFreeString(excep.bstrHelpFile);
+    }
+    QString Description() const { return QString::fromUtf16(excep.bstrDescription); }
+};
+
+com::DISPID IdOf(com::IDispatch* d, const char16_t* name)
+{
+    std::u16string n(name);
+    com::LPOLESTR names[] = {n.data()};
+    com::DISPID id = 12345;
+    EXPECT_EQ(d->GetIDsOfNames(com::GUID_NULL, names, 1, 0x409, &id), S_OK) << QString::fromUtf16(name).toStdString();
+    return id;
+}
+
+// Arguments in the method's order; rgvarg takes them last first.
+void InvokeId(com::IDispatch* d, com::DISPID id, std::vector<VARIANT> args, SOutcome& out,
+              WORD flags = com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, std::vector<com::DISPID> named = {})
+{
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    com::DISPPARAMS params{reversed.data(), named.data(), UINT(reversed.size()), UINT(named.size())};
+    out.hr = d->Invoke(id, com::GUID_NULL, 0x409, flags, &params, &out.result, &out.excep, &out.argErr);
+}
+void Invoke(com::IDispatch* d, const char16_t* name, std::vector<VARIANT> args, SOutcome& out)
+{
+    InvokeId(d, IdOf(d, name), std::move(args), out);
+}
+
+class DispatchClient : public zvtest::ClientFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        ASSERT_EQ(m_port.CoCreateInstance(CLSID_PortHarmonic), S_OK);
+        ASSERT_EQ(m_port->QueryInterface(com::IDispatch::iid, reinterpret_cast<void**>(&m_dispatch)), S_OK);
+    }
+    void TearDown() override
+    {
+        m_dispatch.Release();
+        m_port.Release();
+        ClientFixture::TearDown();
+    }
+
+    void LoadByName(const CRecordWriter& writer)
+    {
+        SOutcome out;
+        // nDAV as a long and nArea as text: both convert to the short the method takes.
+        Invoke(m_dispatch, u"Load",
+               {Long(kDAV), Text(u"1"_s), Text(writer.Enciphered(kDAV, kArea, u"0123")), Text(u"0123"_s)}, out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+    }
+
+    CComPtr<IPortHarmonic3> m_port;
+    CComPtr<com::IDispatch> m_dispatch;
+};
+} // namespace
+
+TEST_F(DispatchClient, TypeInformationOfTheNewestInterface)
+{
+    UINT count = 0;
+    EXPECT_EQ(m_dispatch->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    CComPtr<com::ITypeInfo> info;
+    ASSERT_EQ(m_dispatch->GetTypeInfo(0, 0x409, &info), S_OK);
+    com::TYPEATTR attr{};
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr.guid, IPortHarmonic3::iid);
+    EXPECT_TRUE(attr.wTypeFlags & com::TYPEFLAG_FDUAL);
+    EXPECT_EQ(m_dispatch->GetTypeInfo(1, 0x409, &info), DISP_E_BADINDEX);
+
+    // The library as registered: hidden things stay hidden.
+    CComPtr<com::ITypeLib> lib;
+    ASSERT_EQ(com::LoadRegTypeLib(LIBID_ZvkespLib, 3, 0, 0x409, &lib), S_OK);
+    for (const com::GUID& guid : {IReferencePort::iid, IReferencePort_NonHarmonic::iid, CLSID_PortHarmonicZv, CLSID_Area})
+    {
+        CComPtr<com::ITypeInfo> hidden;
+        ASSERT_EQ(lib->GetTypeInfoOfGuid(guid, &hidden), S_OK);
+        ASSERT_EQ(hidden->GetTypeAttr(&attr), S_OK);
+        EXPECT_TRUE(attr.wTypeFlags & com::TYPEFLAG_FHIDDEN) << com::FormatGuid(guid).toStdString();
+    }
+    CComPtr<com::ITypeInfo> visible;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_PortHarmonic, &visible), S_OK);
+    ASSERT_EQ(visible->GetTypeAttr(&attr), S_OK);
+    EXPECT_FALSE(attr.wTypeFlags & com::TYPEFLAG_FHIDDEN);
+    com::CComBSTR help;
+    ASSERT_EQ(lib->GetDocumentation(-1, nullptr, help.operator&(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(QString::fromUtf16(help), u"Pellmark Zelvane Server 3.0 Type Library"_s);
+}
+
+// Every method of IPortHarmonic3, by name and by DISPID, answers as the method table does.
+TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
+{
+    LoadByName(Simple());
+    tagResultCode result = Result_NotInitialised;
+
+    double expected = 0;
+    ASSERT_EQ(m_port->PredictedHeight(kMarch2006 + 0.25, &expected, &result), S_OK);
+    {
+        double height = -1;
+        SOutcome out;
+        Invoke(m_dispatch, u"predictedheight", {Double(kMarch2006 + 0.25, com::VT_DATE), Ref(com::VT_R8, &height)}, out);
+        ASSERT_EQ(out.hr, S_OK);
+        EXPECT_EQ(height, expected);
+        EXPECT_EQ(out.result.vt, com::VT_I4);
+        EXPECT_EQ(out.result.lVal, Result_Success);
+    }
+    {
+        // The same by DISPID, with the date as text and the height into a variant.
+        CComVariant height;
+        SOutcome out;
+        InvokeId(m_dispatch, 1, {Text(u"2006-03-01T06:00Z"_s), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&height))}, out);
+        ASSERT_EQ(out.hr, S_OK);
+        EXPECT_EQ(height.vt, com::VT_R8);
+        EXPECT_EQ(height.dblVal, expected);
+    }
+
+    using Level = HRESULT (IPortHarmonic3::*)(double*, tagResultCode*);
+    const struct
+    {
+        const char16_t* name;
+        Level method;
+    } levels[] = {{u"HighestHW", &IPortHarmonic3::HighestHW},
+                  {u"LowestHW", &IPortHarmonic3::LowestHW},
+                  {u"HighestLW", &IPortHarmonic3::HighestLW},
+                  {u"LowestLW", &IPortHarmonic3::LowestLW},
+                  {u"MeanSeaLevel", &IPortHarmonic3::MeanSeaLevel},
+                  {u"HighestAstronomicalTide", &IPortHarmonic3::HighestAstronomicalTide},
+                  {u"LowestAstronomicalTide", &IPortHarmonic3::LowestAstronomicalTide}};
+    for (const auto& l : levels)
+    {
+        double want = -7;
+        tagResultCode wantResult = Result_Success;
+        ASSERT_EQ((m_port->*l.method)(&want, &wantResult), S_OK);
+        double got = -9;
+        SOutcome out;
+        Invoke(m_dispatch, l.name, {Ref(com::VT_R8, &got)}, out);
+        ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(l.name).toStdString();
+        EXPECT_EQ(got, want) << QString::fromUtf16(l.name).toStdString();
+        EXPECT_EQ(out.result.lVal, wantResult) << QString::fromUtf16(l.name).toStdString();
+    }
+
+    const struct
+    {
+        const char16_t* name;
+        double value;
+    } doubles[] = {{u"ZoneTime", [&] { double v; m_port->get_ZoneTime(&v); return v; }()},
+                   {u"DaysToSprings", [&] { double v; m_port->get_DaysToSprings(&v); return v; }()}};
+    for (const auto& d : doubles)
+    {
+        SOutcome out;
+        Invoke(m_dispatch, d.name, {}, out);
+        ASSERT_EQ(out.hr, S_OK);
+        EXPECT_EQ(out.result.vt, com::VT_R8);
+        EXPECT_EQ(out.result.dblVal, d.value);
+    }
+    int tideType = -1;
+    ASSERT_EQ(m_port->get_TideType(&tideType), S_OK);
+    {
+        SOutcome out;
+        Invoke(m_dispatch, u"TideType", {}, out);
+        ASSERT_EQ(out.hr, S_OK);
+        EXPECT_EQ(out.result.vt, com::VT_I4);
+        EXPECT_EQ(out.result.lVal, tideType);
+    }
+    using Flag = HRESULT (IPortHarmonic3::*)(VARIANT_BOOL*);
+    const struct
+    {
+        const char16_t* name;
+        Flag method;
+    } flags[] = {{u"HeightAvailable", &IPortHarmonic3::get_HeightAvailable},
+                 {u"HWLWAvailable", &IPortHarmonic3::get_HWLWAvailable},
+                 {u"LevelsAvailable", &IPortHarmonic3::get_LevelsAvailable},
+                 {u"HWLWApproximate", &IPortHarmonic3::get_HWLWApproximate}};
+    for (const auto& f : flags)
+    {
+        VARIANT_BOOL want = 5;
+        ASSERT_EQ((m_port->*f.method)(&want), S_OK);
+        SOutcome out;
+        Invoke(m_dispatch, f.name, {}, out);
+        ASSERT_EQ(out.hr, S_OK);
+        EXPECT_EQ(out.result.vt, com::VT_BOOL);
+        EXPECT_EQ(out.result.boolVal, want) << QString::fromUtf16(f.name).toStdString();
+    }
+
+    // Event arrays come back in the caller's variants, as from the table call.
+    CComVariant t1, h1, f1, t2, h2, f2;
+    ASSERT_EQ(m_port->PredictedHWLW(kMarch2006, 2.0, &t1, &h1, &f1), S_OK);
+    SOutcome out;
+    Invoke(m_dispatch, u"PredictedHWLW",
+           {Double(kMarch2006, com::VT_DATE), Long(2), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t2)),
+            Ref(com::VT_VARIANT, static_cast<VARIANT*>(&h2)), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&f2))},
+           out);
+    ASSERT_EQ(out.hr, S_OK);
+    ASSERT_EQ(t2.vt, com::VT_ARRAY | com::VT_DATE);
+    LONG upper1 = 0, upper2 = 0;
+    com::SafeArrayGetUBound(t1.parray, 1, &upper1);
+    com::SafeArrayGetUBound(t2.parray, 1, &upper2);
+    EXPECT_EQ(upper2, upper1);
+    EXPECT_GT(upper1, 1);
+    for (LONG i = 0; i <= upper1; ++i)
+    {
+        double a = 0, b = 0;
+        com::SafeArrayGetElement(h1.parray, &i, &a);
+        com::SafeArrayGetElement(h2.parray, &i, &b);
+        EXPECT_EQ(a, b) << i;
+    }
+}
+
+TEST_F(DispatchClient, NamedArgumentsInAnyOrder)
+{
+    LoadByName(Simple());
+    std::u16string names[] = {u"PredictedHeight", u"height_metres", u"dateUTC"};
+    com::LPOLESTR raw[] = {names[0].data(), names[1].data(), names[2].data()};
+    com::DISPID ids[3] = {};
+    ASSERT_EQ(m_dispatch->GetIDsOfNames(com::GUID_NULL, raw, 3, 0x409, ids), S_OK);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[1], 1);
+    EXPECT_EQ(ids[2], 0);
+    double expected = 0;
+    tagResultCode result{};
+    m_port->PredictedHeight(kMarch2006 + 0.1, &expected, &result);
+    double height = 0;
+    // Named arguments are given in rgvarg order: the height first, then the date.
+    std::vector<VARIANT> args{Ref(com::VT_R8, &height), Double(kMarch2006 + 0.1, com::VT_DATE)};
+    std::vector<com::DISPID> named{ids[1], ids[2]};
+    com::DISPPARAMS params{args.data(), named.data(), 2, 2};
+    CComVariant r;
+    ASSERT_EQ(m_dispatch->Invoke(1, com::GUID_NULL, 0x409, com::DISPATCH_METHOD, &params, &r, nullptr, nullptr), S_OK);
+    EXPECT_EQ(height, expected);
+}
+
+TEST_F(DispatchClient, RefusedCallsSayWhy)
+{
+    {
+        std::u16string name = u"NoSuchMethod";
+        std::u16string param = u"nope";
+        com::LPOLESTR raw[] = {name.data(), param.data()};
+        com::DISPID ids[2] = {7, 7};
+        EXPECT_EQ(m_dispatch->GetIDsOfNames(com::GUID_NULL, raw, 2, 0x409, ids), DISP_E_UNKNOWNNAME);
+        EXPECT_EQ(ids[0], com::DISPID_UNKNOWN);
+        EXPECT_EQ(ids[1], com::DISPID_UNKNOWN);
+    }
+    {
+        // An unknown parameter name still gives the member's identifier.
+        std::u16string name = u"PredictedHeight";
+        std::u16string param = u"when";
+        com::LPOLESTR raw[] = {name.data(), param.data()};
+        com::DISPID ids[2] = {};
+        EXPECT_EQ(m_dispatch->GetIDsOfNames(com::GUID_NULL, raw, 2, 0x409, ids), DISP_E_UNKNOWNNAME);
+        EXPECT_EQ(ids[0], 1);
+        EXPECT_EQ(ids[1], com::DISPID_UNKNOWN);
+    }
+    double height = 0;
+    {
+        SOutcome out;
+        InvokeId(m_dispatch, 1, {Double(kMarch2006)}, out);
+        EXPECT_EQ(out.hr, DISP_E_BADPARAMCOUNT);
+    }
+    {
+        SOutcome out;
+        InvokeId(m_dispatch, 1, {Text(u"not a date"_s), Ref(com::VT_R8, &height)}, out);
+        EXPECT_EQ(out.hr, DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(out.argErr, 1u); // the date is last in rgvarg
+    }
+    {
+        SOutcome out;
+        InvokeId(m_dispatch, 1, {Double(kMarch2006), Double(2.0)}, out); // an [out] passed by value
+        EXPECT_EQ(out.hr, DISP_E_TYPEMISMATCH);
+        EXPECT_EQ(out.argErr, 0u);
+    }
+    {
+        SOutcome out;
+        InvokeId(m_dispatch, 99, {}, out);
+        EXPECT_EQ(out.hr, DISP_E_MEMBERNOTFOUND);
+    }
+    {
+        SOutcome out;
+        Invoke(m_dispatch, u"Load", {Long(kDAV), Long(kArea), Text(u"garbage"_s), Text(u"0999"_s)}, out);
+        EXPECT_EQ(out.hr, DISP_E_EXCEPTION);
+        EXPECT_EQ(out.excep.scode, E_INVALIDARG);
+        EXPECT_EQ(out.Description(), u"Unable to load port 0999 : One or more of the parameters are invalid."_s);
+    }
+    {
+        SOutcome out;
+        Invoke(m_dispatch, u"Load", {Long(100000), Long(kArea), Text(u""_s), Text(u""_s)}, out);
+        EXPECT_EQ(out.hr, DISP_E_OVERFLOW);
+        EXPECT_EQ(out.argErr, 3u);
+    }
+}
+
+// A secondary port takes its reference port as an IDispatch argument.
+TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
+{
+    LoadByName(Simple());
+    CComPtr<com::IDispatch> secondary;
+    ASSERT_EQ(com::CoCreateInstance(CLSID_PortNonHarmonic, nullptr, 1, com::IDispatch::iid,
+                                    reinterpret_cast<void**>(&secondary)),
+              S_OK);
+    CComVariant reference;
+    reference.vt = com::VT_DISPATCH;
+    reference.pdispVal = m_dispatch;
+    m_dispatch->AddRef();
+    SOutcome out;
+    Invoke(secondary, u"Load", {Long(kDAV), Long(kArea), Text(u"garbage"_s), Text(u"7"_s), reference}, out);
+    EXPECT_EQ(out.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(out.Description(), u"Unable to load port 7 : One or more of the parameters are invalid."_s);
+    SOutcome notAPort;
+    Invoke(secondary, u"Load", {Long(kDAV), Long(kArea), Text(u""_s), Text(u"7"_s), Text(u"x"_s)}, notAPort);
+    EXPECT_EQ(notAPort.hr, DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(notAPort.argErr, 0u);
+
+    CComPtr<IAreas> areas;
+    ASSERT_EQ(areas.CoCreateInstance(CLSID_Areas), S_OK);
+    CComPtr<com::IDispatch> areasDispatch;
+    ASSERT_EQ(areas->QueryInterface(com::IDispatch::iid, reinterpret_cast<void**>(&areasDispatch)), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(areas->get_Count(&count), S_OK);
+    SOutcome countOut;
+    Invoke(areasDispatch, u"Count", {}, countOut);
+    ASSERT_EQ(countOut.hr, S_OK);
+    EXPECT_EQ(countOut.result.lVal, count);
+    SOutcome item;
+    InvokeId(areasDispatch, com::DISPID_VALUE, {Long(1)}, item);
+    ASSERT_EQ(item.hr, S_OK);
+    ASSERT_EQ(item.result.vt, com::VT_DISPATCH);
+    SOutcome number;
+    Invoke(item.result.pdispVal, u"Number", {}, number);
+    ASSERT_EQ(number.hr, S_OK);
+    CComPtr<IArea> first;
+    ASSERT_EQ(areas->get_Item(Long(1), &first), S_OK);
+    LONG want = 0;
+    first->get_Number(&want);
+    EXPECT_EQ(number.result.lVal, want);
+
+    com::CComBSTR description;
+    ASSERT_EQ(first->get_Description(description.operator&()), S_OK);
+    SOutcome text;
+    Invoke(item.result.pdispVal, u"Description", {}, text);
+    ASSERT_EQ(text.hr, S_OK);
+    ASSERT_EQ(text.result.vt, com::VT_BSTR);
+    EXPECT_EQ(QString::fromUtf16(text.result.bstrVal), QString::fromUtf16(description));
+    VARIANT_BOOL can = 7;
+    ASSERT_EQ(first->get_CanPredictAt(kMarch2006, &can), S_OK);
+    SOutcome predict;
+    Invoke(item.result.pdispVal, u"CanPredictAt", {Double(kMarch2006, com::VT_DATE)}, predict);
+    ASSERT_EQ(predict.hr, S_OK);
+    EXPECT_EQ(predict.result.boolVal, can);
+
+    SOutcome byNumber;
+    Invoke(areasDispatch, u"Area", {Long(want)}, byNumber);
+    ASSERT_EQ(byNumber.hr, S_OK);
+    ASSERT_EQ(byNumber.result.vt, com::VT_DISPATCH);
+    SOutcome enumerator;
+    InvokeId(areasDispatch, com::DISPID_NEWENUM, {}, enumerator);
+    ASSERT_EQ(enumerator.hr, S_OK);
+    ASSERT_EQ(enumerator.result.vt, com::VT_UNKNOWN);
+    CComPtr<com::IEnumVARIANT> items;
+    EXPECT_EQ(enumerator.result.punkVal->QueryInterface(com::IEnumVARIANT::iid, reinterpret_cast<void**>(&items)), S_OK);
+}
