@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,15 +55,17 @@ unsigned Get32(const QByteArray& b, int at)
 }
 
 // An "MZ" header of `size` bytes with the relocation-table and new-header offsets, and a signature there.
+// A size below the 64-byte header cuts the header short.
 QByteArray MzImage(int size, unsigned relocations, unsigned newHeader, const QByteArray& signature = {})
 {
-    QByteArray b(size, '\0');
+    QByteArray b(std::max(size, 64), '\0');
     b[0] = 'M';
     b[1] = 'Z';
     Put16(b, 24, relocations);
     Put32(b, 60, newHeader);
     if (int(newHeader) + signature.size() <= size)
         b.replace(int(newHeader), signature.size(), signature);
+    b.truncate(size);
     return b;
 }
 

@@ -3,12 +3,12 @@
 #include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
+#include "engine/RecordFields.h"
 
 #include "pmx/ProfileRegistryKey.h"
 #include "registry/Registry.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <limits>
 
@@ -58,90 +58,70 @@ CPortHarmonicPredictor::CPortHarmonicPredictor(const char* record, std::shared_p
 void CPortHarmonicPredictor::ReadRecord(const char* record)
 {
     CRecordReader reader(record);
+    const CRecordTags seen = ReadRecordFields(
+        reader, {1, 2, 3, 8, 16},
+        [&](RecordTag tag) -> std::optional<bool>
+        {
+            switch (tag)
+            {
+            case RecordTag::FirstConstituents:
+                return reader.ReadConstituents(m_mainList);
+            case RecordTag::SecondConstituents:
+                return reader.ReadConstituents(m_secondList);
+            case RecordTag::HighestHighWater:
+                return m_highestHigh.Read(reader);
+            case RecordTag::HighestLowWater:
+                return m_highestLow.Read(reader);
+            case RecordTag::LowestHighWater:
+                return m_lowestHigh.Read(reader);
+            case RecordTag::LowestLowWater:
+                return m_lowestLow.Read(reader);
+            case RecordTag::FirstMean:
+                return reader.ReadLevel(m_meanSeaLevel);
+            case RecordTag::SecondMean:
+                return reader.ReadLevel(m_secondMeanLevel);
+            case RecordTag::TimeZone:
+                return reader.ReadTimeZone(m_zone);
+            case RecordTag::MonthlyLevels:
+                return reader.ReadMonthlyLevels(m_seasonal);
+            case RecordTag::DaysToSprings:
+                return reader.ReadByte(m_daysToSprings);
+            case RecordTag::TideType:
+                return reader.ReadChoice(m_tideType);
+            case RecordTag::Curve:
+            {
+                SCurveSettings curve;
+                bool ok = reader.ReadCurve(curve);
+                m_filter = {curve.kind,   curve.time1, curve.time2, curve.time3,
+                            curve.value3, curve.time4, curve.value4};
+                for (const double time : {m_filter.P1, m_filter.P2, m_filter.P3, m_filter.P5})
+                    ok = ok && std::fabs(time) <= kLongestFilterTime;
+                return ok;
+            }
+            case RecordTag::HighestAstronomical:
+                return m_highestAstronomical.Read(reader);
+            case RecordTag::LowestAstronomical:
+                return m_lowestAstronomical.Read(reader);
+            default:
+                return std::nullopt;
+            }
+        });
+
     const std::int32_t type = reader.GetType();
-    if (type != 1 && type != 2 && type != 3 && type != 8 && type != 16)
-        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
-                         __LINE__);
-
-    std::bitset<64> seen;
-    while (reader.NextRecord())
-    {
-        const int field = reader.GetListNumber();
-        bool ok = true;
-        switch (field)
-        {
-        case 1:
-            ok = reader.ReadConstituents(m_mainList);
-            break;
-        case 2:
-            ok = reader.ReadConstituents(m_secondList);
-            break;
-        case 3:
-            ok = m_highestHigh.Read(reader);
-            break;
-        case 4:
-            ok = m_highestLow.Read(reader);
-            break;
-        case 5:
-            ok = m_lowestHigh.Read(reader);
-            break;
-        case 6:
-            ok = m_lowestLow.Read(reader);
-            break;
-        case 7:
-            ok = reader.ReadLevel(m_meanSeaLevel);
-            break;
-        case 8:
-            ok = reader.ReadLevel(m_secondMeanLevel);
-            break;
-        case 9:
-            ok = reader.ReadTimeZone(m_zone);
-            break;
-        case 10:
-            ok = reader.ReadMonthlyLevels(m_seasonal);
-            break;
-        case 23:
-            ok = reader.ReadByte(m_daysToSprings);
-            break;
-        case 33:
-            ok = reader.ReadChoice(m_tideType);
-            break;
-        case 34:
-        {
-            SCurveSettings curve;
-            ok = reader.ReadCurve(curve);
-            m_filter = {curve.kind,   curve.time1, curve.time2, curve.time3,
-                        curve.value3, curve.time4, curve.value4};
-            for (const double time : {m_filter.P1, m_filter.P2, m_filter.P3, m_filter.P5})
-                ok = ok && std::fabs(time) <= kLongestFilterTime;
-            break;
-        }
-        case 37:
-            ok = m_highestAstronomical.Read(reader);
-            break;
-        case 38:
-            ok = m_lowestAstronomical.Read(reader);
-            break;
-        default:
-            continue;
-        }
-        if (!ok)
-            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(reader.GetTag()), __FILE__, __LINE__);
-        seen.set(static_cast<std::size_t>(field));
-    }
-
     if (type == 2 || type == 3)
     {
-        m_levelsAvailable =
-            (seen[3] && seen[4] && seen[5] && seen[6]) || (m_tideType == 2 && seen[3] && seen[6]);
+        const bool allFour = seen.Has(RecordTag::HighestHighWater) && seen.Has(RecordTag::HighestLowWater) &&
+                             seen.Has(RecordTag::LowestHighWater) && seen.Has(RecordTag::LowestLowWater);
+        const bool diurnalPair =
+            m_tideType == 2 && seen.Has(RecordTag::HighestHighWater) && seen.Has(RecordTag::LowestLowWater);
+        m_levelsAvailable = allFour || diurnalPair;
     }
-
-    for (const int field : {1, 2, 7, 8, 9})
-    {
-        const bool required = type == 3 || (field != 2 && field != 8);
-        if (required && !seen[static_cast<std::size_t>(field)])
-            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
-    }
+    // The second list and its mean level only for the two-list type.
+    if (type == 3)
+        RequireRecordFields(seen, {RecordTag::FirstConstituents, RecordTag::SecondConstituents, RecordTag::FirstMean,
+                                   RecordTag::SecondMean, RecordTag::TimeZone});
+    else
+        RequireRecordFields(seen, {RecordTag::FirstConstituents, RecordTag::FirstMean, RecordTag::TimeZone});
 
     m_standardBias = StandardBias(m_zone);
     m_constituentCount = CountConstituentRows(*m_table, {&m_mainList, &m_secondList});

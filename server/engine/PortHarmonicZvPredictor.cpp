@@ -3,9 +3,9 @@
 #include "engine/AstronomicalArguments.h"
 #include "engine/HarmonicsZv.h"
 #include "engine/RecordError.h"
+#include "engine/RecordFields.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -40,67 +40,42 @@ CPortHarmonicZvPredictor::CPortHarmonicZvPredictor(const char* record,
 void CPortHarmonicZvPredictor::ReadRecord(const char* record)
 {
     CRecordReader reader(record);
-    const std::int32_t type = reader.GetType();
-    if (type != 17)
-        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
-                         __LINE__);
-
-    std::bitset<64> seen;
-    while (reader.NextRecord())
-    {
-        const int field = reader.GetListNumber();
-        bool ok = true;
-        switch (field)
+    const CRecordTags seen = ReadRecordFields(
+        reader, {17},
+        [&](RecordTag tag) -> std::optional<bool>
         {
-        case 1:
-            ok = reader.ReadConstituents(m_constituents);
-            break;
-        case 3:
-            ok = m_highestHigh.Read(reader);
-            break;
-        case 4:
-            ok = m_highestLow.Read(reader);
-            break;
-        case 5:
-            ok = m_lowestHigh.Read(reader);
-            break;
-        case 6:
-            ok = m_lowestLow.Read(reader);
-            break;
-        case 7:
-            ok = reader.ReadLevel(m_meanLevel);
-            break;
-        case 9:
-            ok = reader.ReadTimeZone(m_zone);
-            break;
-        case 23:
-            ok = reader.ReadByte(m_daysToSprings);
-            break;
-        case 33:
-            ok = reader.ReadChoice(m_tideType);
-            break;
-        case 35:
-            ok = reader.ReadEventTable(m_eventTableStart, m_eventTable);
-            break;
-        case 37:
-            ok = m_highestAstronomical.Read(reader);
-            break;
-        case 39:
-            ok = reader.ReadHourlySeries(m_correctionStart, m_corrections);
-            break;
-        default:
-            continue;
-        }
-        if (!ok)
-            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(reader.GetTag()), __FILE__, __LINE__);
-        seen.set(static_cast<std::size_t>(field));
-    }
-
-    for (const int field : {1, 7, 9, 33, 35})
-    {
-        if (!seen[static_cast<std::size_t>(field)])
-            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
-    }
+            switch (tag)
+            {
+            case RecordTag::FirstConstituents:
+                return reader.ReadConstituents(m_constituents);
+            case RecordTag::HighestHighWater:
+                return m_highestHigh.Read(reader);
+            case RecordTag::HighestLowWater:
+                return m_highestLow.Read(reader);
+            case RecordTag::LowestHighWater:
+                return m_lowestHigh.Read(reader);
+            case RecordTag::LowestLowWater:
+                return m_lowestLow.Read(reader);
+            case RecordTag::FirstMean:
+                return reader.ReadLevel(m_meanLevel);
+            case RecordTag::TimeZone:
+                return reader.ReadTimeZone(m_zone);
+            case RecordTag::DaysToSprings:
+                return reader.ReadByte(m_daysToSprings);
+            case RecordTag::TideType:
+                return reader.ReadChoice(m_tideType);
+            case RecordTag::EventTable:
+                return reader.ReadEventTable(m_eventTableStart, m_eventTable);
+            case RecordTag::HighestAstronomical:
+                return m_highestAstronomical.Read(reader);
+            case RecordTag::HourlyCorrections:
+                return reader.ReadHourlySeries(m_correctionStart, m_corrections);
+            default:
+                return std::nullopt;
+            }
+        });
+    RequireRecordFields(seen, {RecordTag::FirstConstituents, RecordTag::FirstMean, RecordTag::TimeZone,
+                               RecordTag::TideType, RecordTag::EventTable});
 
     // A number outside the table would name no speed, V0+u or f.
     std::int32_t largest = -1;

@@ -3,9 +3,9 @@
 #include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
+#include "engine/RecordFields.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <limits>
 
@@ -52,61 +52,41 @@ CStreamHarmonicPredictor::CStreamHarmonicPredictor(const char* record,
 void CStreamHarmonicPredictor::ReadRecord(const char* record)
 {
     CRecordReader reader(record);
-    const std::int32_t type = reader.GetType();
-    if (type != 5 && type != 6 && type != 9 && type != 10 && type != 20 && type != 21)
-        ThrowRecordFault(RecordFault::WrongType, u"record type "_s + QString::number(type), __FILE__,
-                         __LINE__);
-
-    std::bitset<40> seen;
-    while (reader.NextRecord())
-    {
-        // Tags 50 and 52 fill the first list and 51 and 53 the second, and count as tags 1 and 2.
-        const int field = reader.GetListNumber();
-        bool ok = true;
-        switch (field)
+    // Tags 50 and 52 fill the first list and 51 and 53 the second, and count as tags 1 and 2.
+    const CRecordTags seen = ReadRecordFields(
+        reader, {5, 6, 9, 10, 20, 21},
+        [&](RecordTag tag) -> std::optional<bool>
         {
-        case 1:
-            ok = reader.ReadConstituents(m_firstList);
-            break;
-        case 2:
-            ok = reader.ReadConstituents(m_secondList);
-            break;
-        case 7:
-            ok = reader.ReadRate(m_firstMean);
-            break;
-        case 8:
-            ok = reader.ReadRate(m_secondMean);
-            break;
-        case 9:
-            ok = reader.ReadTimeZone(m_zone);
-            break;
-        case 13:
-            ok = reader.ReadBearing(m_positiveBearing);
-            break;
-        case 14:
-            ok = reader.ReadBearing(m_negativeBearing);
-            break;
-        case 23:
-            ok = reader.ReadByte(m_daysToSprings);
-            break;
-        default:
-            continue;
-        }
-        if (!ok)
-            ThrowRecordFault(RecordFault::InvalidData, RecordFieldName(reader.GetTag()), __FILE__, __LINE__);
-        seen.set(static_cast<std::size_t>(field));
-    }
+            switch (tag)
+            {
+            case RecordTag::FirstConstituents:
+                return reader.ReadConstituents(m_firstList);
+            case RecordTag::SecondConstituents:
+                return reader.ReadConstituents(m_secondList);
+            case RecordTag::FirstMean:
+                return reader.ReadRate(m_firstMean);
+            case RecordTag::SecondMean:
+                return reader.ReadRate(m_secondMean);
+            case RecordTag::TimeZone:
+                return reader.ReadTimeZone(m_zone);
+            case RecordTag::PositiveBearing:
+                return reader.ReadBearing(m_positiveBearing);
+            case RecordTag::NegativeBearing:
+                return reader.ReadBearing(m_negativeBearing);
+            case RecordTag::DaysToSprings:
+                return reader.ReadByte(m_daysToSprings);
+            default:
+                return std::nullopt;
+            }
+        });
 
-    std::vector<int> required = {1, 7, 9};
+    const std::int32_t type = reader.GetType();
+    RequireRecordFields(seen, {RecordTag::FirstConstituents, RecordTag::FirstMean, RecordTag::TimeZone});
+    // Two-component streams carry their second list and mean; single-axis ones their two bearings.
     if (type == 6 || type == 10)
-        required.insert(required.end(), {2, 8});
+        RequireRecordFields(seen, {RecordTag::SecondConstituents, RecordTag::SecondMean});
     if (type == 5 || type == 9)
-        required.insert(required.end(), {13, 14});
-    for (const int field : required)
-    {
-        if (!seen[static_cast<std::size_t>(field)])
-            ThrowRecordFault(RecordFault::MissingData, RecordFieldName(field), __FILE__, __LINE__);
-    }
+        RequireRecordFields(seen, {RecordTag::PositiveBearing, RecordTag::NegativeBearing});
 
     m_constituentCount = CountConstituentRows(*m_table, {&m_firstList, &m_secondList});
     const std::vector<std::int32_t> rows = UsedConstituentRows({&m_firstList, &m_secondList});
