@@ -1,6 +1,7 @@
 // Late binding: the server's objects called by name through IDispatch with VARIANT arguments, as a
 // script client would, against the same calls through the method tables.
 
+#include "api/ClientArrays.h"
 #include "api/ClientFixture.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
@@ -429,4 +430,73 @@ TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
     ASSERT_EQ(enumerator.result.vt, com::VT_UNKNOWN);
     CComPtr<com::IEnumVARIANT> items;
     EXPECT_EQ(enumerator.result.punkVal->QueryInterface(com::IEnumVARIANT::iid, reinterpret_cast<void**>(&items)), S_OK);
+}
+
+// The harmonic tidal stream by name: every method of its newest interface against the table call.
+TEST_F(DispatchClient, EveryStreamMethodByNameMatchesTheTableCall)
+{
+    CComPtr<IStreamHarmonic2> stream;
+    ASSERT_EQ(stream.CoCreateInstance(CLSID_StreamHarmonic), S_OK);
+    CComPtr<com::IDispatch> dispatch;
+    ASSERT_EQ(stream->QueryInterface(com::IDispatch::iid, reinterpret_cast<void**>(&dispatch)), S_OK);
+
+    const CRecordWriter charleston = recordwriter::FromJson(zvtest::StationJson("charleston_stream"));
+    {
+        SOutcome out;
+        Invoke(dispatch, u"Load",
+               {Long(kDAV), Long(kArea), Text(charleston.Enciphered(kDAV, kArea, u"S042")), Text(u"S042"_s)}, out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+    }
+
+    const DATE at = kMarch2006 + 0.3;
+    double rate = 0, bearing = 0;
+    tagResultCode result = Result_NotInitialised;
+    ASSERT_EQ(stream->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
+    {
+        double gotRate = -1, gotBearing = -1;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedVelocity",
+               {Double(at, com::VT_DATE), Ref(com::VT_R8, &gotRate), Ref(com::VT_R8, &gotBearing)}, out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(gotRate, rate);
+        EXPECT_EQ(gotBearing, bearing);
+        EXPECT_EQ(out.result.lVal, result);
+    }
+    {
+        CComVariant times, rates, bearings;
+        ASSERT_EQ(stream->PredictedMaxEbbFlood(kMarch2006, 2.0, &times, &rates, &bearings), S_OK);
+        CComVariant t, r, b;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedMaxEbbFlood",
+               {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
+               out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
+        EXPECT_EQ(zvtest::Elements<double>(r, com::VT_R8), zvtest::Elements<double>(rates, com::VT_R8));
+        EXPECT_EQ(zvtest::Elements<double>(b, com::VT_R8), zvtest::Elements<double>(bearings, com::VT_R8));
+        EXPECT_FALSE(zvtest::Elements<DATE>(t, com::VT_DATE).empty());
+    }
+    {
+        CComVariant times;
+        ASSERT_EQ(stream->PredictedSlackWater(kMarch2006, 2.0, &times), S_OK);
+        CComVariant t;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedSlackWater",
+               {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))}, out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
+    }
+    // The two properties come back as the call's result.
+    double zone = 99, days = 99;
+    ASSERT_EQ(stream->get_ZoneTime(&zone), S_OK);
+    ASSERT_EQ(stream->get_DaysToSprings(&days), S_OK);
+    for (const auto& [name, expected] : {std::pair{u"ZoneTime", zone}, std::pair{u"DaysToSprings", days}})
+    {
+        SOutcome out;
+        InvokeId(dispatch, IdOf(dispatch, name), {}, out, com::DISPATCH_PROPERTYGET);
+        ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(out.result.vt, com::VT_R8);
+        EXPECT_EQ(out.result.dblVal, expected);
+    }
 }
