@@ -18,7 +18,7 @@ namespace s57
 // Names of a product code; empty for codes the program does not know.
 QString GetProductShortName(int product);
 QString GetProductLongName(int product);
-// The AML V3 product that a product-specification description names ("ICE" gives 116), compared
+// The AML V3 product named by a data set's product description ("ICE" gives 116), compared
 // without regard to case; 57 (generic AML V3) for any other text.
 int GetAmlProductCode(const QString& text);
 // AML products: 51 to 57 and 101 to 117.
