@@ -230,64 +230,44 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
     return iso8211::eStorageMismatch;
 }
 
-AccessStatus CDataRecord::GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
-                                std::string_view label, int repeat) const
+template <class T>
+AccessStatus CDataRecord::ReadInteger(T& value, AccessStatus (*parse)(T&, const std::byte*, int), std::string_view tag,
+                                      int occurrence, std::string_view label, int repeat) const
 {
     SValue read;
-    if (const AccessStatus status = ReadValue(read, 1, tag, occurrence, label, repeat);
+    if (const AccessStatus status = ReadValue(read, sizeof(T), tag, occurrence, label, repeat);
         status != iso8211::eDataValid)
         return status;
     if (!read.text)
     {
-        value = static_cast<std::uint8_t>(read.binary);
+        value = static_cast<T>(static_cast<std::uint32_t>(read.binary));
         return iso8211::eDataValid;
     }
-    return ParseU8Text(value, read.bytes, read.count);
+    return parse(value, read.bytes, read.count);
+}
+
+AccessStatus CDataRecord::GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
+                                std::string_view label, int repeat) const
+{
+    return ReadInteger(value, &ParseU8Text, tag, occurrence, label, repeat);
 }
 
 AccessStatus CDataRecord::GetU16(std::uint16_t& value, std::string_view tag, int occurrence,
                                  std::string_view label, int repeat) const
 {
-    SValue read;
-    if (const AccessStatus status = ReadValue(read, 2, tag, occurrence, label, repeat);
-        status != iso8211::eDataValid)
-        return status;
-    if (!read.text)
-    {
-        value = static_cast<std::uint16_t>(read.binary);
-        return iso8211::eDataValid;
-    }
-    return ParseU16Text(value, read.bytes, read.count);
+    return ReadInteger(value, &ParseU16Text, tag, occurrence, label, repeat);
 }
 
 AccessStatus CDataRecord::GetU32(std::uint32_t& value, std::string_view tag, int occurrence,
                                  std::string_view label, int repeat) const
 {
-    SValue read;
-    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat);
-        status != iso8211::eDataValid)
-        return status;
-    if (!read.text)
-    {
-        value = static_cast<std::uint32_t>(read.binary);
-        return iso8211::eDataValid;
-    }
-    return ParseU32Text(value, read.bytes, read.count);
+    return ReadInteger(value, &ParseU32Text, tag, occurrence, label, repeat);
 }
 
 AccessStatus CDataRecord::GetS32(std::int32_t& value, std::string_view tag, int occurrence,
                                  std::string_view label, int repeat) const
 {
-    SValue read;
-    if (const AccessStatus status = ReadValue(read, 4, tag, occurrence, label, repeat);
-        status != iso8211::eDataValid)
-        return status;
-    if (!read.text)
-    {
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(read.binary));
-        return iso8211::eDataValid;
-    }
-    return ParseS32Text(value, read.bytes, read.count);
+    return ReadInteger(value, &ParseS32Text, tag, occurrence, label, repeat);
 }
 
 AccessStatus CDataRecord::ParseU8Text(std::uint8_t& value, const std::byte* bytes, int count)

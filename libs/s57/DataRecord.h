@@ -115,5 +115,10 @@ private:
     struct SValue;
     iso8211::AccessStatus ReadValue(SValue& value, std::size_t width, std::string_view tag, int occurrence,
                                     std::string_view label, int repeat) const;
+    // An integer of sizeof(T) bytes in binary form, or its text read by parse.
+    template <class T>
+    iso8211::AccessStatus ReadInteger(T& value, iso8211::AccessStatus (*parse)(T&, const std::byte*, int),
+                                      std::string_view tag, int occurrence, std::string_view label,
+                                      int repeat) const;
 };
 } // namespace s57
