@@ -91,12 +91,15 @@ bool CClipboard::Publish()
     return true;
 }
 
+const QMimeData* CClipboard::Offered() const
+{
+    return m_open ? Clipboard()->mimeData() : nullptr;
+}
+
 bool CClipboard::GetText(QString& text) const
 {
     text.clear();
-    if (!m_open)
-        return false;
-    const QMimeData* data = Clipboard()->mimeData();
+    const QMimeData* data = Offered();
     if (!data)
         return false;
     for (const QString& format : {u"text/plain;charset=utf-8"_s, u"text/plain"_s})
@@ -123,9 +126,7 @@ bool CClipboard::GetText(QString& text) const
 
 bool CClipboard::GetRichText(QByteArray& rtf) const
 {
-    if (!m_open)
-        return false;
-    const QMimeData* data = Clipboard()->mimeData();
+    const QMimeData* data = Offered();
     if (!data)
         return false;
     for (const QString& format : {u"text/rtf"_s, u"application/rtf"_s})

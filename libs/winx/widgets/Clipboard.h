@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 
+class QMimeData;
+
 namespace winx
 {
 class CDIBSection;
@@ -50,6 +52,8 @@ public:
 
 private:
     bool PlacePicture(const QByteArray& packed);
+    // What the clipboard holds; null when not open or empty.
+    const QMimeData* Offered() const;
     bool Publish();
 
     bool m_open = false;
