@@ -77,9 +77,9 @@ bool CDIBSection::Create(const QSize& size, int bitsPerPixel)
     const auto bytes = std::size_t(stride * height);
 
     // The block's rule counts unpadded rows; a section whose padded rows would run past the block's end
-    // gets memory of its own instead.
-    const std::int64_t rule = std::int64_t(width) * height * bitsPerPixel / 8;
-    if (m_block && rule < std::int64_t(m_blockSize) && bytes <= m_blockSize)
+    // gets memory of its own instead. Within the block's size the rule's product cannot overflow.
+    if (m_block && bytes <= m_blockSize &&
+        std::int64_t(width) * height * bitsPerPixel / 8 < std::int64_t(m_blockSize))
         m_bits = m_block;
     else
     {

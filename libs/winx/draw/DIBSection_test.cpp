@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -133,8 +134,10 @@ TEST(DIBSection, SizesAndDepthsItCannotMakeLeaveNoSection)
 {
     CDIBSection section;
     ASSERT_TRUE(section.Create(QSize(4, 4), 24));
-    for (const auto& [size, bits] : {std::pair{QSize(4, 4), 2}, std::pair{QSize(0, 4), 24},
-                                     std::pair{QSize(4, -1), 24}, std::pair{QSize(1 << 30, 1 << 30), 32}})
+    for (const auto& [size, bits] :
+         {std::pair{QSize(4, 4), 2}, std::pair{QSize(0, 4), 24}, std::pair{QSize(4, -1), 24},
+          // more bytes than the address space has
+          std::pair{QSize(INT_MAX, INT_MAX), 32}})
     {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << " x " << bits);
         EXPECT_FALSE(section.Create(size, bits));

@@ -106,8 +106,7 @@ TEST_F(Clipboard, EmptyOrHugePicturesAreRefused)
     CClipboard clipboard;
     EXPECT_FALSE(clipboard.SetBitmap(QImage()));
     EXPECT_FALSE(clipboard.SetBitmap(QImage(0, 0, QImage::Format_RGB32)));
-    // 100,000 x 100,000 cannot even be made as an image; as a section it exceeds the picture limit.
-    EXPECT_FALSE(clipboard.SetBitmap(QImage(100000, 100000, QImage::Format_RGB32)));
+    // 100,000 x 100,000 exceeds the picture limit even at 1 bit.
     CDIBSection huge;
     if (huge.Create(QSize(100000, 100000), 1)) // 1.25 GB of address space, committed only when drawn on
     {
