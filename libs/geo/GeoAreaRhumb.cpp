@@ -315,6 +315,9 @@ bool CGeoArea_Rhumb::IsOnArc(const CGeoPoint& centre, const CGeoPoint& start, co
     const double l = BearingDegrees(centre, start);
     const double h = BearingDegrees(centre, end);
     const double m = BearingDegrees(centre, point);
+    // Start and end in one place: a full circle, which holds every point whichever way it runs.
+    if (l == h)
+        return true;
     const bool inClockwiseSweep = h > l ? (l <= m && m < h) : (m >= l || m < h);
     return clockwise ? inClockwiseSweep : !inClockwiseSweep;
 }
