@@ -215,8 +215,12 @@ void CGeoArea_Rhumb::AppendEdgePoints(const CArcPoint& from, std::vector<CGeoPoi
     const double r = Metres(radius);
     const double f = r == 0 || !std::isfinite(r) ? 0 : (tolerance / r) * a;
     const double step = f >= 0.5 ? 360 : 4 * 57.296 * std::sqrt(f);
-    const double b1 = BearingDegrees(from.centre, from.point);
-    const double b2 = BearingDegrees(from.centre, end);
+    // Every point starts from the centre: derive both its latitude forms once instead of per point.
+    CGeoPoint centre = from.centre;
+    centre.GetLatitude(CGeoPoint::Geodetic, Deg);
+    centre.GetLatitude(CGeoPoint::Isometric, Deg);
+    const double b1 = BearingDegrees(centre, from.point);
+    const double b2 = BearingDegrees(centre, end);
     double sweep = from.clockwise ? b2 - b1 : b1 - b2;
     if (sweep < 0)
         sweep += 360;
@@ -226,14 +230,16 @@ void CGeoArea_Rhumb::AppendEdgePoints(const CArcPoint& from, std::vector<CGeoPoi
         sweep = 360;
     // A sweep that is not a number (unset points) gives no inner points.
     const std::size_t n = step < 1e-10 || !(sweep >= 0) ? 0 : static_cast<std::size_t>(sweep / step);
-    points.reserve(points.size() + n + 2);
+    // Room for the arc, growing geometrically: an exact reserve per arc would copy the list each time.
+    if (points.capacity() < points.size() + n + 2)
+        points.reserve(std::max(points.size() + n + 2, 2 * points.capacity()));
     double stepAngle = pvc::CBrg::Wrap(step);
     if (!from.clockwise)
         stepAngle = 360 - stepAngle;
     for (std::size_t k = 1; k < n; ++k)
     {
         const double angle = pvc::CBrg::Wrap(pvc::CBrg::Wrap(stepAngle * static_cast<double>(k)) + b1);
-        points.push_back(RhumbEnd(from.centre, angle, radius));
+        points.push_back(RhumbEnd(centre, angle, radius));
     }
     points.push_back(end);
 }

@@ -128,6 +128,9 @@ public:
                                     double reference, bool clockwise, std::array<double, 2>& latitudes);
 
 private:
+    void Clear();
+    static void BuildInto(std::vector<CArcPoint>& result, const std::vector<CArcPoint>& vertices, double reference);
+
     std::vector<CArcPoint> m_vertices;
     SCylRect m_rect;
     double m_refLongitude = 0;

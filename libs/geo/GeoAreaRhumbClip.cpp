@@ -48,10 +48,19 @@ double PsiOfLatitude(double latitude)
     return Psi(p);
 }
 
+// Derives both latitude forms into the point itself: the clip reads them many times, and a point
+// lacking one would derive it again on every read.
+void Prime(CGeoPoint& p)
+{
+    p.GetLatitude(CGeoPoint::Geodetic, Deg);
+    p.GetLatitude(CGeoPoint::Isometric, Deg);
+}
+
 CGeoPoint IsometricPoint(double psi, double longitude, bool normalise)
 {
     CGeoPoint p;
     p.SetLatLon(psi, longitude, CGeoPoint::Isometric, Deg, normalise);
+    Prime(p);
     return p;
 }
 
@@ -59,6 +68,7 @@ CGeoPoint GeodeticPoint(double latitude, double longitude, bool normalise)
 {
     CGeoPoint p;
     p.SetLatLon(latitude, longitude, CGeoPoint::Geodetic, Deg, normalise);
+    Prime(p);
     return p;
 }
 
@@ -130,6 +140,22 @@ CGeoArea_Rhumb::SClipFrame MakeFrame(const SCylRect& clip, double reference)
     return f;
 }
 
+// Working lists kept per thread between clips: the lists of a large area are megabytes, and fresh ones
+// on every redraw cost more in page faults than the clip itself.
+struct SScratch
+{
+    std::vector<CArcPoint> vertices;
+    std::vector<std::uint32_t> outcodes;
+    std::vector<CArcPoint> sideVertices;
+    std::vector<std::uint32_t> sideOutcodes;
+};
+
+SScratch& Scratch()
+{
+    thread_local SScratch scratch;
+    return scratch;
+}
+
 std::uint32_t Outcode(const CGeoArea_Rhumb::SClipFrame& frame, const CGeoPoint& from, const CGeoPoint& to)
 {
     return CGeoArea_Rhumb::EdgeOutcode(frame, PlainVertex(from, 1), to);
@@ -143,18 +169,20 @@ std::uint32_t CGeoArea_Rhumb::EdgeOutcode(const SClipFrame& frame, const CArcPoi
     const SCylRect rect = vertex.GetEdgeRect(to);
     if (rect.IsEmpty())
         return 0;
-    const double psiN = PsiOfLatitude(rect.GetNorth(Deg));
-    const double psiS = PsiOfLatitude(rect.GetSouth(Deg));
+    // Isometric latitude grows with latitude, so comparing latitudes gives the same answers without
+    // deriving four isometric latitudes per edge.
+    const double n = rect.GetNorth(Deg);
+    const double s = rect.GetSouth(Deg);
     const double w = UnwrapLongitude(rect.GetWest(Deg), frame.reference);
     const double e = UnwrapLongitude(rect.GetEast(Deg), frame.reference);
     std::uint32_t code = 0;
-    if (frame.psiNorth < psiS)
+    if (frame.north < s)
         code |= 0x101;
-    else if (frame.psiNorth < psiN)
+    else if (frame.north < n)
         code |= 0x1;
-    if (psiN < frame.psiSouth)
+    if (n < frame.south)
         code |= 0x202;
-    else if (psiS < frame.psiSouth)
+    else if (s < frame.south)
         code |= 0x2;
     if (frame.eastUnwrapped < w)
         code |= 0x404;
@@ -169,8 +197,8 @@ std::uint32_t CGeoArea_Rhumb::EdgeOutcode(const SClipFrame& frame, const CArcPoi
 
 int CGeoArea_Rhumb::Clip(CGeoArea_Rhumb& out1, CGeoArea_Rhumb& out2, const SCylRect& clip) const
 {
-    out1 = CGeoArea_Rhumb();
-    out2 = CGeoArea_Rhumb();
+    out1.Clear();
+    out2.Clear();
     if (m_rect.IsEmpty() || clip.IsEmpty())
         return 0;
     SCylRect first;
@@ -194,15 +222,18 @@ int CGeoArea_Rhumb::Clip(CGeoArea_Rhumb& out1, CGeoArea_Rhumb& out2, const SCylR
 
 bool CGeoArea_Rhumb::ClipToRect(CGeoArea_Rhumb& out, const SCylRect& clip, double reference) const
 {
-    out = CGeoArea_Rhumb();
+    out.Clear();
     if (!clip.Intersects(m_rect))
         return false;
     const SClipFrame frame = MakeFrame(clip, reference);
     const std::size_t n = m_vertices.size();
 
     // Runs of edges wholly beyond one side collapse into one rhumb line, so the clip sees fewer edges.
-    std::vector<CArcPoint> work;
-    std::vector<std::uint32_t> codes;
+    SScratch& scratch = Scratch();
+    std::vector<CArcPoint>& work = scratch.vertices;
+    std::vector<std::uint32_t>& codes = scratch.outcodes;
+    work.clear();
+    codes.clear();
     work.reserve(n);
     codes.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -251,15 +282,26 @@ bool CGeoArea_Rhumb::ClipToRect(CGeoArea_Rhumb& out, const SCylRect& clip, doubl
     ClipSides(work, codes, any, frame);
     if (work.empty() || !UsableRing(work))
         return false;
-    out = BuildFromVertices(work, reference);
+    // Into the output's own storage: a caller clipping on every redraw reuses it.
+    std::vector<CArcPoint> built = std::move(out.m_vertices);
+    BuildInto(built, work, reference);
+    out = CGeoArea_Rhumb(std::move(built));
     return true;
+}
+
+void CGeoArea_Rhumb::Clear()
+{
+    // The vertex storage stays for the next result.
+    m_vertices.clear();
+    m_rect = SCylRect();
+    m_refLongitude = 0;
 }
 
 void CGeoArea_Rhumb::ClipSides(std::vector<CArcPoint>& vertices, std::vector<std::uint32_t>& outcodes,
                                std::uint32_t orOfOutcodes, const SClipFrame& frame)
 {
-    std::vector<CArcPoint> out;
-    std::vector<std::uint32_t> outCodes;
+    std::vector<CArcPoint>& out = Scratch().sideVertices;
+    std::vector<std::uint32_t>& outCodes = Scratch().sideOutcodes;
     for (int side = North; side <= West; ++side)
     {
         const std::uint32_t mask = 0x101u << side;
@@ -413,13 +455,21 @@ bool CGeoArea_Rhumb::AppendBoundaryPoint(std::vector<CArcPoint>& vertices, std::
 
 CGeoArea_Rhumb CGeoArea_Rhumb::BuildFromVertices(const std::vector<CArcPoint>& vertices, double reference)
 {
+    std::vector<CArcPoint> result;
+    BuildInto(result, vertices, reference);
+    return CGeoArea_Rhumb(std::move(result));
+}
+
+void CGeoArea_Rhumb::BuildInto(std::vector<CArcPoint>& result, const std::vector<CArcPoint>& vertices,
+                               double reference)
+{
     const auto plainUnwrap = [reference](double lon) {
         if (std::abs(lon - reference) > 180)
             return lon > 0 ? lon - 360 : lon + 360;
         return lon;
     };
-    std::vector<CArcPoint> result;
     const std::size_t n = vertices.size();
+    result.clear();
     result.reserve(n + 4);
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -447,7 +497,6 @@ CGeoArea_Rhumb CGeoArea_Rhumb::BuildFromVertices(const std::vector<CArcPoint>& v
         }
         result.push_back(v);
     }
-    return CGeoArea_Rhumb(std::move(result));
 }
 
 std::optional<double> CGeoArea_Rhumb::SolveHalfWidth(double centreLatitude, double radius, double latitude,
