@@ -171,10 +171,11 @@ std::uint32_t CGeoArea_Rhumb::EdgeOutcode(const SClipFrame& frame, const CArcPoi
         return 0;
     // Isometric latitude grows with latitude, so comparing latitudes gives the same answers without
     // deriving four isometric latitudes per edge.
-    const double n = rect.GetNorth(Deg);
-    const double s = rect.GetSouth(Deg);
-    const double w = UnwrapLongitude(rect.GetWest(Deg), frame.reference);
-    const double e = UnwrapLongitude(rect.GetEast(Deg), frame.reference);
+    constexpr double PerDegree = UnitsPerDegree;
+    const double n = rect.north / PerDegree;
+    const double s = rect.south / PerDegree;
+    const double w = UnwrapLongitude(rect.west / PerDegree, frame.reference);
+    const double e = UnwrapLongitude(rect.east / PerDegree, frame.reference);
     std::uint32_t code = 0;
     if (frame.north < s)
         code |= 0x101;
