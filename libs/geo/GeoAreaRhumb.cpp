@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace geo
 {
@@ -180,14 +181,34 @@ SCylRect CGeoArea_Rhumb::CArcPoint::GetEdgeRect(const CArcPoint& next) const
     return rect;
 }
 
+SCylRect CGeoArea_Rhumb::EdgeRect(const CArcPoint& vertex, const CArcPoint& next, const SCylPoint& from,
+                                  const SCylPoint& to)
+{
+    if (vertex.isArc || !vertex.point.IsValid() || !next.point.IsValid())
+        return vertex.GetEdgeRect(next);
+    // As the rectangle of the two points.
+    SCylRect rect;
+    rect.north = std::max(from.lat, to.lat);
+    rect.south = std::min(from.lat, to.lat);
+    std::tie(rect.west, rect.east) = LongitudeCover(from.lon, from.lon, to.lon, to.lon);
+    return rect;
+}
+
 CGeoArea_Rhumb::CGeoArea_Rhumb(std::vector<CArcPoint> vertices) : m_vertices(std::move(vertices))
 {
     const std::size_t n = m_vertices.size();
     const bool anyArc = std::any_of(m_vertices.begin(), m_vertices.end(), [](const CArcPoint& v) { return v.isArc; });
     if (n < 3 && !anyArc)
         return;
+    const SCylPoint first = ToCylPoint(m_vertices[0].point);
+    SCylPoint from = first;
     for (std::size_t i = 0; i < n; ++i)
-        m_rect = m_rect.Union(m_vertices[i].GetEdgeRect(m_vertices[(i + 1) % n]));
+    {
+        const std::size_t j = (i + 1) % n;
+        const SCylPoint to = j == 0 ? first : ToCylPoint(m_vertices[j].point);
+        m_rect = m_rect.Union(EdgeRect(m_vertices[i], m_vertices[j], from, to));
+        from = to;
+    }
     if (!m_rect.IsEmpty())
         m_refLongitude = m_rect.GetCentre().lon / static_cast<double>(UnitsPerDegree);
 }

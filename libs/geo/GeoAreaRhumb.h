@@ -128,6 +128,11 @@ public:
                                     double reference, bool clockwise, std::array<double, 2>& latitudes);
 
 private:
+    // GetEdgeRect with the edge's end points already converted (each vertex is the end of one edge and
+    // the start of the next, so walks convert each once).
+    static SCylRect EdgeRect(const CArcPoint& vertex, const CArcPoint& next, const SCylPoint& from,
+                             const SCylPoint& to);
+    static std::uint32_t RectOutcode(const SClipFrame& frame, const SCylRect& rect) noexcept;
     void Clear();
     static void BuildInto(std::vector<CArcPoint>& result, const std::vector<CArcPoint>& vertices, double reference);
 

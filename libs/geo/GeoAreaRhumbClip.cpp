@@ -166,7 +166,11 @@ std::uint32_t CGeoArea_Rhumb::EdgeOutcode(const SClipFrame& frame, const CArcPoi
 {
     CArcPoint to;
     to.point = next;
-    const SCylRect rect = vertex.GetEdgeRect(to);
+    return RectOutcode(frame, vertex.GetEdgeRect(to));
+}
+
+std::uint32_t CGeoArea_Rhumb::RectOutcode(const SClipFrame& frame, const SCylRect& rect) noexcept
+{
     if (rect.IsEmpty())
         return 0;
     // Isometric latitude grows with latitude, so comparing latitudes gives the same answers without
@@ -237,10 +241,15 @@ bool CGeoArea_Rhumb::ClipToRect(CGeoArea_Rhumb& out, const SCylRect& clip, doubl
     codes.clear();
     work.reserve(n);
     codes.reserve(n);
+    const SCylPoint first = n == 0 ? SCylPoint() : ToCylPoint(m_vertices[0].point);
+    SCylPoint from = first;
     for (std::size_t i = 0; i < n; ++i)
     {
-        const CArcPoint& next = m_vertices[(i + 1) % n];
-        const std::uint32_t o = EdgeOutcode(frame, m_vertices[i], next.point);
+        const std::size_t j = (i + 1) % n;
+        const CArcPoint& next = m_vertices[j];
+        const SCylPoint to = j == 0 ? first : ToCylPoint(next.point);
+        const std::uint32_t o = RectOutcode(frame, EdgeRect(m_vertices[i], next, from, to));
+        from = to;
         if (!work.empty() && (codes.back() & o & WhollyBits) != 0 &&
             LongitudeSpan(work.back().point, next.point, reference) < 179)
             codes.back() = EdgeOutcode(frame, work.back(), next.point);
