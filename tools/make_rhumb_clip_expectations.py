@@ -123,17 +123,29 @@ def main(target):
         xs = [p[0] for p in plane]
         ys = [p[1] for p in plane]
         lats = [p[0] for p in pts]
-        for _ in range(40):
-            lon = rng.uniform(min(xs) - 2, max(xs) + 2)
-            lat = rng.uniform(max(-85.0, min(lats) - 2), min(85.0, max(lats) + 2))
-            point = ogr.Geometry(ogr.wkbPoint)
-            point.AddPoint_2D(lon, psi(lat))
+        # Half the samples round the ring, half inside the clip rectangle (where the cut is).
+        clip_east = east + 360 if east < west else east
+        middle = sum(xs) / len(xs)
+        shift = min((-360, 0, 360), key=lambda k: abs(west + k + (clip_east - west) / 2 - middle))
+        for k in range(40):
+            if k % 2 == 0:
+                lon = rng.uniform(min(xs) - 2, max(xs) + 2)
+                lat = rng.uniform(max(-85.0, min(lats) - 2), min(85.0, max(lats) + 2))
+            else:
+                lon = rng.uniform(west, clip_east) + shift
+                lat = rng.uniform(south, north)
+            # The same place a turn either way, since the ring is unwrapped.
+            points = []
+            for turn in (-360, 0, 360):
+                point = ogr.Geometry(ogr.wkbPoint)
+                point.AddPoint_2D(lon + turn, psi(lat))
+                points.append(point)
             # Samples on an edge prove nothing either way.
-            if boundary is not None and boundary.Distance(point) < 1e-6:
+            if boundary is not None and min(boundary.Distance(p) for p in points) < 1e-6:
                 continue
-            if poly.Boundary().Distance(point) < 1e-6:
+            if min(poly.Boundary().Distance(p) for p in points) < 1e-6:
                 continue
-            inside = 1 if inter.Contains(point) else 0
+            inside = 1 if any(inter.Contains(p) for p in points) else 0
             rows.append(f"S,{ident},{lat!r},{wrap(lon)!r},{inside}")
     pathlib.Path(target).write_text("\n".join(rows) + "\n")
 
