@@ -1,6 +1,7 @@
 // The toolkit's test window: a frame with a menu, two toolbars showing the same commands, a document
-// with a view, handlers at each level, a big bold title, a path label, an icon window and an icon button. With --screenshot FILE it
-// opens the Edit menu, photographs the whole screen and quits, so a person can look at the result.
+// with a view, handlers at each level, a big bold title, a path label, an icon window and an icon
+// button. With --screenshot FILE it opens the Edit menu, photographs the whole screen and quits, so a
+// person can look at the result.
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Document.h"
