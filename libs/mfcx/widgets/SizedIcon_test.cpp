@@ -157,6 +157,14 @@ TEST_F(SizedIcons, ImageListOfABitmapStripFollowsThePaletteWhenRebuilt)
     ASSERT_EQ(list.GetImageCount(), 4);
     EXPECT_EQ(list.GetImage(1).pixel(8, 8), qRgb(0, 200, 0));
     EXPECT_EQ(qAlpha(list.GetImage(1).pixel(0, 0)), 0);
+    // A holder filled from an entry that is not there keeps what it had.
+    CSizedIcon holder(kIconId, 0, {16, 16});
+    const HICON before = holder.GetHIcon();
+    holder.SetFromImageList(list.Source(), 4, false, 0);
+    EXPECT_EQ(holder.GetHIcon(), before);
+    holder.SetFromImageList(list.Source(), 3, false, 0);
+    EXPECT_EQ(holder.GetHIcon()->Image().pixel(8, 8), qRgb(200, 200, 0));
+
     CIcon2::SetPaletteDimming(4, true);
     list.Rebuild();
     ASSERT_EQ(list.GetImageCount(), 4);
