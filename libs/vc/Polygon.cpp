@@ -48,8 +48,10 @@ void CPolygon::FinishRing()
         }
         if (removeIt)
         {
+            // As in the ring's cleaning: a rescan from the start would decide the same up to i - 1.
+            const std::size_t restart = (i == h || i == last) ? h : i - 1;
             m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
-            i = h;
+            i = restart;
         }
         else
         {

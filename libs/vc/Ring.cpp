@@ -91,10 +91,14 @@ void CRing::Finish()
         const geo::SCylPoint prev = m_vertices[i == 0 ? n - 1 : i - 1].Position();
         const geo::SCylPoint cur = m_vertices[i].Position();
         const geo::SCylPoint next = m_vertices[i + 1 == n ? 0 : i + 1].Position();
+        // Only the vertex before a change sees new neighbours, unless the change touches the closing
+        // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
+        // quadratic cost on long ragged rings.
+        const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
         const auto remove = [&]
         {
             m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
-            i = 0;
+            i = restart;
         };
         if (prev == cur || next == prev)
         {
@@ -156,7 +160,7 @@ void CRing::Finish()
                                         geo::UnsetCoordinate, geo::UnsetCoordinate, 0};
                     m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
                     m_bounds = m_bounds.Include(added.Position());
-                    i = 0;
+                    i = restart;
                     continue;
                 }
             }
