@@ -351,7 +351,9 @@ CCylPolygon CCylPolygon::FromClippedVertices(const std::vector<SClipVertex>& lis
 arch::CArchive& operator<<(arch::CArchive& ar, const CCylPolygon& polygon)
 {
     ar << polygon.GetBounds();
-    if (polygon.AllShown())
+    // A centre of exactly the marker (only read from a damaged file) would read back as the long
+    // form's marker; the long form keeps it.
+    if (polygon.AllShown() && polygon.GetCentreLongitude() != LongMarker)
     {
         ar << polygon.GetCentreLongitude();
         ar << static_cast<std::int32_t>(polygon.GetVertices().size());
