@@ -1,5 +1,6 @@
 // Arbitrary bytes into the coverage polygon's archive reader. A read that throws must leave the polygon
-// as it was; one that succeeds must write and read back to the same vertices, flags, bounds and centre.
+// as it was; one that succeeds must write and read back to the same vertices, flags, bounds and centre,
+// and survive what the projections do with it: clipping and densifying.
 #include "archive/Archive.h"
 #include "geo/CylPolygon.h"
 #include "pvc/Angle.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -45,6 +47,12 @@ pvc::CGeoPoint Pt(double lat, double lon)
     p.SetLatLon(lat, lon, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
     return p;
 }
+geo::SCylRect Crossing()
+{
+    geo::SCylRect r;
+    r.Set(100000000, -100000000, -1750000000, 1750000000, 10000000);
+    return r;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -73,6 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arch::CArchive in(stored, arch::CArchive::load);
     in >> again;
     if (!Same(again, polygon))
+        std::abort();
+
+    geo::CCylPolygon first, second;
+    for (const geo::SCylRect& rect : {geo::SCylRect::World(), Crossing()})
+    {
+        const int pieces = polygon.ClipToRect(first, second, rect);
+        if (pieces < 0 || pieces > 2)
+            std::abort();
+        for (const geo::CCylPolygon* piece : {&first, &second})
+            if (!piece->GetVertices().empty() && piece->GetVertices().size() < 3)
+                std::abort();
+    }
+    std::vector<pvc::CGeoPoint> points;
+    polygon.Densify(points, 1000);
+    if (points.size() < polygon.GetVertices().size())
         std::abort();
     return 0;
 }
