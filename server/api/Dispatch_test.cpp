@@ -9,7 +9,6 @@
 #include "recordwriter/RecordWriter.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,23 +30,6 @@ CRecordWriter Simple()
     CRecordWriter w(2);
     w.Constituents(52, {{51, 1.2, 110.0}, {60, 0.4, 150.0}, {19, 0.1, 200.0}, {10, 0.08, 190.0}});
     w.Level(7, 2.5).TimeZone(0).Level(3, 3.9).Level(6, 1.1);
-    return w;
-}
-
-// Secondary ports on Boston: +30 minutes at high water and -15 at low water with height differences
-// between springs and neaps; and +45 and -20 minutes with constant heights.
-CRecordWriter Secondary()
-{
-    CRecordWriter w(4);
-    const std::optional<int> two[2] = {30, -15};
-    w.TimeZone(300).TimeDifferences(two).Level(3, 0.4).Level(5, 0.2).Level(4, 0.1).Level(6, -0.1);
-    w.Level(7, 2.6).Level(37, 5.0).Level(38, 0.3).DaysToSprings(3);
-    return w;
-}
-CRecordWriter Constant()
-{
-    CRecordWriter w(18);
-    w.TimeZone(300).Raw(11, {"45", "-20"}).LevelPair(0.25, -0.05).Level(7, 2.4).DaysToSprings(1);
     return w;
 }
 
@@ -88,6 +70,15 @@ CComVariant Long(LONG v)
     r.vt = com::VT_I4;
     r.lVal = v;
     return r;
+}
+// An object made by CLSID, as a script client holds it.
+CComPtr<com::IDispatch> Create(const com::CLSID& clsid)
+{
+    CComPtr<com::IDispatch> object;
+    EXPECT_EQ(
+        com::CoCreateInstance(clsid, nullptr, 1, com::IDispatch::iid, reinterpret_cast<void**>(&object)),
+        S_OK);
+    return object;
 }
 // An object argument, as a script passes one.
 CComVariant Reference(com::IDispatch* object)
@@ -339,6 +330,68 @@ void ExpectEveryPortMethodMatchesTheTableCall(IPort3* port, com::IDispatch* disp
     EXPECT_EQ(Elements<double>(h2, com::VT_R8), Elements<double>(h1, com::VT_R8));
     EXPECT_EQ(Elements<std::int16_t>(f2, com::VT_I2), Elements<std::int16_t>(f1, com::VT_I2));
 }
+// The stream methods every tidal stream object has, by name and by DISPID, against the table calls; the
+// count of maxima found.
+void ExpectEveryStreamMethodMatchesTheTableCall(ITidalStream2* stream, com::IDispatch* dispatch,
+                                                std::size_t* maxima)
+{
+    const DATE at = kMarch2006 + 0.3;
+    double rate = 0, bearing = 0;
+    tagResultCode result = Result_NotInitialised;
+    ASSERT_EQ(stream->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
+    {
+        double gotRate = -1, gotBearing = -1;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedVelocity",
+               {Double(at, com::VT_DATE), Ref(com::VT_R8, &gotRate), Ref(com::VT_R8, &gotBearing)}, out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(gotRate, rate);
+        EXPECT_EQ(gotBearing, bearing);
+        EXPECT_EQ(out.result.lVal, result);
+    }
+    {
+        CComVariant times, rates, bearings;
+        ASSERT_EQ(stream->PredictedMaxEbbFlood(kMarch2006, 2.0, &times, &rates, &bearings), S_OK);
+        CComVariant t, r, b;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedMaxEbbFlood",
+               {Double(kMarch2006, com::VT_DATE), Double(2.0),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
+               out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
+        EXPECT_EQ(zvtest::Elements<double>(r, com::VT_R8), zvtest::Elements<double>(rates, com::VT_R8));
+        EXPECT_EQ(zvtest::Elements<double>(b, com::VT_R8), zvtest::Elements<double>(bearings, com::VT_R8));
+        *maxima = zvtest::Elements<DATE>(t, com::VT_DATE).size();
+    }
+    {
+        CComVariant times;
+        ASSERT_EQ(stream->PredictedSlackWater(kMarch2006, 2.0, &times), S_OK);
+        CComVariant t;
+        SOutcome out;
+        Invoke(
+            dispatch, u"PredictedSlackWater",
+            {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))},
+            out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
+    }
+    // The two properties come back as the call's result.
+    double zone = 99, days = 99;
+    ASSERT_EQ(stream->get_ZoneTime(&zone), S_OK);
+    ASSERT_EQ(stream->get_DaysToSprings(&days), S_OK);
+    for (const auto& [name, expected] : {std::pair{u"ZoneTime", zone}, std::pair{u"DaysToSprings", days}})
+    {
+        SOutcome out;
+        InvokeId(dispatch, IdOf(dispatch, name), {}, out, com::DISPATCH_PROPERTYGET);
+        ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(out.result.vt, com::VT_R8);
+        EXPECT_EQ(out.result.dblVal, expected);
+    }
+}
+
 } // namespace
 
 TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
@@ -353,7 +406,7 @@ TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
 TEST_F(DispatchClient, EverySecondaryPortMethodByNameMatchesTheTableCall)
 {
     LoadByName(recordwriter::FromJson(zvtest::StationJson("boston")));
-    for (const CRecordWriter& record : {Secondary(), Constant()})
+    for (const CRecordWriter& record : {zvtest::SecondaryOnBoston(4), zvtest::ConstantOnBoston()})
     {
         CComPtr<IPortNonHarmonic3> secondary;
         ASSERT_EQ(secondary.CoCreateInstance(CLSID_PortNonHarmonic), S_OK);
@@ -458,10 +511,8 @@ TEST_F(DispatchClient, RefusedCallsSayWhy)
 TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
 {
     LoadByName(Simple());
-    CComPtr<com::IDispatch> secondary;
-    ASSERT_EQ(com::CoCreateInstance(CLSID_PortNonHarmonic, nullptr, 1, com::IDispatch::iid,
-                                    reinterpret_cast<void**>(&secondary)),
-              S_OK);
+    CComPtr<com::IDispatch> secondary = Create(CLSID_PortNonHarmonic);
+    ASSERT_NE(secondary.p, nullptr);
     const CComVariant reference = Reference(m_dispatch);
     SOutcome out;
     Invoke(secondary, u"Load", {Long(kDAV), Long(kArea), Text(u"garbage"_s), Text(u"7"_s), reference}, out);
@@ -540,61 +591,9 @@ TEST_F(DispatchClient, EveryStreamMethodByNameMatchesTheTableCall)
         ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
     }
 
-    const DATE at = kMarch2006 + 0.3;
-    double rate = 0, bearing = 0;
-    tagResultCode result = Result_NotInitialised;
-    ASSERT_EQ(stream->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
-    {
-        double gotRate = -1, gotBearing = -1;
-        SOutcome out;
-        Invoke(dispatch, u"PredictedVelocity",
-               {Double(at, com::VT_DATE), Ref(com::VT_R8, &gotRate), Ref(com::VT_R8, &gotBearing)}, out);
-        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
-        EXPECT_EQ(gotRate, rate);
-        EXPECT_EQ(gotBearing, bearing);
-        EXPECT_EQ(out.result.lVal, result);
-    }
-    {
-        CComVariant times, rates, bearings;
-        ASSERT_EQ(stream->PredictedMaxEbbFlood(kMarch2006, 2.0, &times, &rates, &bearings), S_OK);
-        CComVariant t, r, b;
-        SOutcome out;
-        Invoke(dispatch, u"PredictedMaxEbbFlood",
-               {Double(kMarch2006, com::VT_DATE), Double(2.0),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
-               out);
-        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
-        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
-        EXPECT_EQ(zvtest::Elements<double>(r, com::VT_R8), zvtest::Elements<double>(rates, com::VT_R8));
-        EXPECT_EQ(zvtest::Elements<double>(b, com::VT_R8), zvtest::Elements<double>(bearings, com::VT_R8));
-        EXPECT_FALSE(zvtest::Elements<DATE>(t, com::VT_DATE).empty());
-    }
-    {
-        CComVariant times;
-        ASSERT_EQ(stream->PredictedSlackWater(kMarch2006, 2.0, &times), S_OK);
-        CComVariant t;
-        SOutcome out;
-        Invoke(
-            dispatch, u"PredictedSlackWater",
-            {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))},
-            out);
-        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
-        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
-    }
-    // The two properties come back as the call's result.
-    double zone = 99, days = 99;
-    ASSERT_EQ(stream->get_ZoneTime(&zone), S_OK);
-    ASSERT_EQ(stream->get_DaysToSprings(&days), S_OK);
-    for (const auto& [name, expected] : {std::pair{u"ZoneTime", zone}, std::pair{u"DaysToSprings", days}})
-    {
-        SOutcome out;
-        InvokeId(dispatch, IdOf(dispatch, name), {}, out, com::DISPATCH_PROPERTYGET);
-        ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(name).toStdString();
-        EXPECT_EQ(out.result.vt, com::VT_R8);
-        EXPECT_EQ(out.result.dblVal, expected);
-    }
+    std::size_t maxima = 0;
+    ExpectEveryStreamMethodMatchesTheTableCall(stream, dispatch, &maxima);
+    EXPECT_GT(maxima, 0u);
 }
 
 // The tidal diamond by name, loaded against a harmonic reference (Load) and a secondary one
@@ -603,15 +602,13 @@ TEST_F(DispatchClient, EveryStreamMethodByNameMatchesTheTableCall)
 TEST_F(DispatchClient, EveryDiamondMethodByNameMatchesTheTableCall)
 {
     LoadByName(recordwriter::FromJson(zvtest::StationJson("boston")));
-    CComPtr<com::IDispatch> secondary;
-    ASSERT_EQ(com::CoCreateInstance(CLSID_PortNonHarmonic, nullptr, 1, com::IDispatch::iid,
-                                    reinterpret_cast<void**>(&secondary)),
-              S_OK);
+    CComPtr<com::IDispatch> secondary = Create(CLSID_PortNonHarmonic);
+    ASSERT_NE(secondary.p, nullptr);
     {
         SOutcome out;
         Invoke(secondary, u"Load",
-               {Long(kDAV), Long(kArea), Text(Secondary().Enciphered(kDAV, kArea, u"0456")), Text(u"0456"_s),
-                Reference(m_dispatch)},
+               {Long(kDAV), Long(kArea), Text(zvtest::SecondaryOnBoston(4).Enciphered(kDAV, kArea, u"0456")),
+                Text(u"0456"_s), Reference(m_dispatch)},
                out);
         ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
     }
@@ -694,47 +691,17 @@ TEST_F(DispatchClient, EveryDiamondMethodByNameMatchesTheTableCall)
         EXPECT_EQ(answered, 17);
 
         // No maxima or slack waters of its own: empty arrays either way.
-        CComVariant maxTimes, rates, maxBearings, slackTimes;
-        ASSERT_EQ(diamond->PredictedMaxEbbFlood(kMarch2006, 2.0, &maxTimes, &rates, &maxBearings), S_OK);
-        ASSERT_EQ(diamond->PredictedSlackWater(kMarch2006, 2.0, &slackTimes), S_OK);
-        CComVariant t, r, b, slack;
-        SOutcome maxima, slacks;
-        Invoke(dispatch, u"PredictedMaxEbbFlood",
-               {Double(kMarch2006, com::VT_DATE), Double(2.0),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
-               maxima);
-        Invoke(dispatch, u"PredictedSlackWater",
-               {Double(kMarch2006, com::VT_DATE), Double(2.0),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&slack))},
-               slacks);
-        ASSERT_EQ(maxima.hr, S_OK);
-        ASSERT_EQ(slacks.hr, S_OK);
-        EXPECT_EQ(Elements<DATE>(t, com::VT_DATE), Elements<DATE>(maxTimes, com::VT_DATE));
-        EXPECT_EQ(Elements<double>(r, com::VT_R8), Elements<double>(rates, com::VT_R8));
-        EXPECT_EQ(Elements<double>(b, com::VT_R8), Elements<double>(maxBearings, com::VT_R8));
-        EXPECT_EQ(Elements<DATE>(slack, com::VT_DATE), Elements<DATE>(slackTimes, com::VT_DATE));
-
-        double zone = 99, days = 99;
-        ASSERT_EQ(diamond->get_ZoneTime(&zone), S_OK);
+        std::size_t maxima = 99;
+        ExpectEveryStreamMethodMatchesTheTableCall(diamond, dispatch, &maxima);
+        EXPECT_EQ(maxima, 0u);
+        double days = 99;
         ASSERT_EQ(diamond->get_DaysToSprings(&days), S_OK);
         EXPECT_EQ(days, 2.0);
-        for (const auto& [name, expected] : {std::pair{u"ZoneTime", zone}, std::pair{u"DaysToSprings", days}})
-        {
-            SOutcome out;
-            Invoke(dispatch, name, {}, out);
-            ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(name).toStdString();
-            EXPECT_EQ(out.result.vt, com::VT_R8);
-            EXPECT_EQ(out.result.dblVal, expected);
-        }
     }
 
     // A harmonic port where a secondary one is asked for: the argument does not convert.
-    CComPtr<com::IDispatch> diamond;
-    ASSERT_EQ(com::CoCreateInstance(CLSID_StreamNonHarmonic, nullptr, 1, com::IDispatch::iid,
-                                    reinterpret_cast<void**>(&diamond)),
-              S_OK);
+    CComPtr<com::IDispatch> diamond = Create(CLSID_StreamNonHarmonic);
+    ASSERT_NE(diamond.p, nullptr);
     SOutcome wrong;
     Invoke(diamond, u"Load_NonHarmonic",
            {Long(kDAV), Long(kArea), Text(Diamond(22).Enciphered(kDAV, kArea, u"D7")), Text(u"D7"_s),
