@@ -2,10 +2,7 @@
 
 #include "pmx/ProfileKeys.h"
 #include "registry/Registry.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include "testing/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +16,6 @@ using pvc::CSpeed;
 namespace
 {
 const QString kOptionsKey = u"Software\\Pellmark\\Zelvane\\Options"_s;
-
-// Every hive write syncs to disk; a memory file system, where there is one, keeps the tests quick.
-QString TestFolderTemplate()
-{
-    const QFileInfo shm(u"/dev/shm"_s);
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + u"/zv-value-formats-XXXXXX"_s;
-}
 
 // Counts the passes that reached it and runs an optional check inside each.
 class CUnitsSubscriber : public pmx::CSubscriber<CAccess_ValueFormats_Publisher>
@@ -59,19 +48,13 @@ class AccessValueFormatsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        m_savedDir = qgetenv("PELLMARK_REGISTRY_DIR");
-        m_dirWasSet = qEnvironmentVariableIsSet("PELLMARK_REGISTRY_DIR");
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         m_company = pmx::GetProfileCompanyName();
         m_product = pmx::GetProfileProductName();
         pmx::SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
     }
     void TearDown() override
     {
-        reg::ResetForTests();
-        m_dirWasSet ? qputenv("PELLMARK_REGISTRY_DIR", m_savedDir) : qunsetenv("PELLMARK_REGISTRY_DIR");
         pmx::SetApplicationProfile(m_company, m_product);
     }
 
@@ -118,13 +101,11 @@ protected:
         EXPECT_EQ(dbs.streamVelocities->unit, unit);
     }
 
-    QTemporaryDir m_folder{TestFolderTemplate()};
+    zvtest::TemporaryRegistry m_registry;
     hv::SValueFormats m_app{hv::CreateFormatterDBs()};
     CAccess_ValueFormats m_access{m_app};
 
 private:
-    QByteArray m_savedDir;
-    bool m_dirWasSet = false;
     QString m_company;
     QString m_product;
 };

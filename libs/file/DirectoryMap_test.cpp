@@ -4,6 +4,7 @@
 #include "file/FileName.h"
 #include "pmx/ProfileKeys.h"
 #include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,24 +18,13 @@ using file::CDirectoryMap;
 
 namespace
 {
-// Every hive write syncs to disk; a memory file system, where there is one, keeps the tests quick.
-QString TestFolderTemplate()
-{
-    const QFileInfo shm(u"/dev/shm"_s);
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + u"/zv-directory-map-XXXXXX"_s;
-}
-
 // Registry hives and folders of the test's own.
 class DirectoryMap : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_dir.filePath(u"registry"_s)));
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         m_company = pmx::GetProfileCompanyName();
         m_product = pmx::GetProfileProductName();
         pmx::SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
@@ -42,13 +32,10 @@ protected:
     }
     void TearDown() override
     {
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
         pmx::SetApplicationProfile(m_company, m_product);
     }
 
-    QString Path(const QString& below) const { return m_dir.filePath(below); }
+    QString Path(const QString& below) const { return m_registry.Path(below); }
 
     static QString Stored(reg::HKEY root, const QString& name)
     {
@@ -71,9 +58,8 @@ protected:
         reg::RegCloseKey(key);
     }
 
-    QTemporaryDir m_dir{TestFolderTemplate()};
-
 private:
+    zvtest::TemporaryRegistry m_registry;
     QString m_company;
     QString m_product;
 };

@@ -3,12 +3,9 @@
 #include "pmx/ProfileKeys.h"
 #include "pmx/ProfileString.h"
 #include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -145,22 +142,13 @@ class DisplayPaletteSubject : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        for (const char* name : {"PELLMARK_REGISTRY_DIR", "HOME", "XDG_CONFIG_HOME"})
-            m_saved.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.filePath(u"registry"_s)));
-        qputenv("HOME", QFile::encodeName(m_folder.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_folder.filePath(u".config"_s)));
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         m_company = pmx::GetProfileCompanyName();
         m_product = pmx::GetProfileProductName();
         pmx::SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
     }
     void TearDown() override
     {
-        reg::ResetForTests();
-        for (const auto& [name, value, set] : m_saved)
-            set ? qputenv(name, value) : qunsetenv(name);
         pmx::SetApplicationProfile(m_company, m_product);
         SetCurrentPaletteIndex(1);
     }
@@ -186,13 +174,9 @@ protected:
     }
 
     static inline const QString kKey = u"Software\\Pellmark\\Zelvane\\Palette"_s;
-    // Every hive write syncs to disk; a memory file system, where there is one, keeps the tests quick.
-    QTemporaryDir m_folder{QFileInfo(u"/dev/shm"_s).isWritable()
-                               ? u"/dev/shm/zv-palette-XXXXXX"_s
-                               : QDir::tempPath() + u"/zv-palette-XXXXXX"_s};
 
 private:
-    std::vector<std::tuple<const char*, QByteArray, bool>> m_saved;
+    zvtest::TemporaryRegistry m_registry{zvtest::TemporaryRegistry::Home::Own};
     QString m_company;
     QString m_product;
 };

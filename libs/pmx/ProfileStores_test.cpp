@@ -7,6 +7,7 @@
 #include "pmx/StringResource.h"
 #include "registry/Registry.h"
 #include "testing/SmallFileSystem.h"
+#include "testing/TemporaryRegistry.h"
 #include "win/AtomicFile.h"
 
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,6 @@ using namespace pmx;
 
 namespace
 {
-// Every hive write syncs to disk; a memory file system, where there is one, keeps the tests quick.
-QString TestFolderTemplate()
-{
-    const QFileInfo shm(u"/dev/shm"_s);
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + u"/zv-profile-stores-XXXXXX"_s;
-}
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -53,27 +45,13 @@ class ProfileStores : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        const QString home = m_folder.filePath(u"home"_s);
-        ASSERT_TRUE(QDir().mkpath(home));
-        for (const char* name : {"PELLMARK_REGISTRY_DIR", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                 "PELLMARK_REGISTRY_MACHINE_READONLY"})
-            m_saved.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.filePath(u"registry"_s)));
-        qputenv("HOME", QFile::encodeName(home));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home + u"/.local/share"_s));
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         m_company = GetProfileCompanyName();
         m_product = GetProfileProductName();
         SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
     }
     void TearDown() override
     {
-        reg::ResetForTests();
-        for (const auto& [name, value, set] : m_saved)
-            set ? qputenv(name, value) : qunsetenv(name);
         SetApplicationProfile(m_company, m_product);
     }
 
@@ -98,12 +76,10 @@ protected:
         reg::RegCloseKey(key);
     }
 
-    QString Path(const QString& name) const { return m_folder.filePath(name); }
-
-    QTemporaryDir m_folder{TestFolderTemplate()};
+    QString Path(const QString& name) const { return m_registry.Path(name); }
 
 private:
-    std::vector<std::tuple<const char*, QByteArray, bool>> m_saved;
+    zvtest::TemporaryRegistry m_registry{zvtest::TemporaryRegistry::Home::Own};
     QString m_company;
     QString m_product;
 };
@@ -413,7 +389,7 @@ TEST_F(ProfileStores, FileThatCannotBeWrittenCompletelyKeepsTheOldFileAndSaysWhy
     win::SetAtomicWriteFaultHook(nullptr);
     EXPECT_EQ(error, u"No space left on device"_s);
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{u"filter.txt"_s});
+    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files), QStringList{u"filter.txt"_s});
 
     // The destructor alone does the same, silently.
     win::SetAtomicWriteFaultHook(&DiskFillsUp);

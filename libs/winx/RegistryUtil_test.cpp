@@ -1,10 +1,8 @@
 #include "winx/RegistryUtil.h"
 
+#include "testing/TemporaryRegistry.h"
+
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,32 +11,18 @@ using namespace reg;
 
 namespace
 {
-// Every hive write syncs to disk; a memory file system, where there is one, keeps the tests quick.
-QString TestFolderTemplate()
-{
-    const QFileInfo shm(u"/dev/shm"_s);
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + u"/zv-registry-util-XXXXXX"_s;
-}
-
 // Each test gets its own hives.
 class RegistryUtil : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
-        ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
     }
     void TearDown() override
     {
         for (HKEY key : m_keys)
             RegCloseKey(key);
-        ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
     }
 
     HKEY Create(HKEY root, const QString& path)
@@ -57,7 +41,7 @@ protected:
         return true;
     }
 
-    QTemporaryDir m_folder{TestFolderTemplate()};
+    zvtest::TemporaryRegistry m_registry;
     std::vector<HKEY> m_keys;
 };
 

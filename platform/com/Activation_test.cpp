@@ -3,10 +3,10 @@
 #include "com/ComPtr.h"
 #include "com/ObjectRoot.h"
 #include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -114,16 +114,12 @@ class ActivationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.filePath(u"registry"_s)));
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
     }
     void TearDown() override
     {
         CoUninitialize();
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
     }
     void RegisterServer(const QString& path)
     {
@@ -135,7 +131,7 @@ protected:
         ASSERT_EQ(reg::SetString(key, QString(), path), ERROR_SUCCESS);
         reg::RegCloseKey(key);
     }
-    QTemporaryDir m_folder;
+    zvtest::TemporaryRegistry m_registry;
 };
 
 TEST_F(ActivationTest, InitialisationIsCountedPerThreadAndModel)
@@ -163,12 +159,12 @@ TEST_F(ActivationTest, FailuresToFindOrLoadTheServer)
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IUnknown::iid, &p), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IUnknown::iid, nullptr), E_POINTER);
 
-    RegisterServer(m_folder.filePath(u"missing.so"_s));
+    RegisterServer(m_registry.Path(u"missing.so"_s));
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IUnknown::iid, &p),
               HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_LOCAL_SERVER, IUnknown::iid, &p), REGDB_E_CLASSNOTREG);
 
-    QFile text(m_folder.filePath(u"text.so"_s));
+    QFile text(m_registry.Path(u"text.so"_s));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a library");
     text.close();

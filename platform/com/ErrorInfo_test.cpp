@@ -5,9 +5,7 @@
 #include "com/ComPtr.h"
 
 #include "registry/Registry.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "testing/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +40,9 @@ class ErrorInfo : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
     }
-    void TearDown() override
-    {
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
-    }
-    QTemporaryDir m_folder;
+    zvtest::TemporaryRegistry m_registry;
 };
 
 TEST_F(ErrorInfo, ReportedErrorReachesTheClientOnce)

@@ -7,12 +7,7 @@
 #include "com/Activation.h"
 #include "com/ComPtr.h"
 #include "com/ErrorInfo.h"
-#include "registry/Registry.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include "testing/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +20,7 @@ class ClientFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.filePath(QStringLiteral("registry"))));
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         // Stays loaded for the process, as the client's own load of it does.
         static void* const library = dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
@@ -42,20 +34,11 @@ protected:
     {
         com::CoFreeUnusedLibraries();
         com::CoUninitialize();
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
     }
 
     // The error information the failed call left on the thread, taken off it.
     static com::CComError TakeError(HRESULT hr) { return com::TakeErrorInfo(hr); }
 
-    static QString TempBase()
-    {
-        const QFileInfo shm(QStringLiteral("/dev/shm"));
-        return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) +
-               QStringLiteral("/zvkesp-client-XXXXXX");
-    }
-
-    QTemporaryDir m_folder{TempBase()};
+    zvtest::TemporaryRegistry m_registry;
 };
 } // namespace zvtest

@@ -8,6 +8,7 @@
 #include "com/TypeInfo.h"
 #include "recordwriter/RecordWriter.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr short kDAV = 3;
-constexpr short kArea = 1;
+using zvtest::Elements;
+using zvtest::kArea;
+using zvtest::kDAV;
+
 const DATE kMarch2006 = 38777.0; // 2006-03-01 00:00 UTC
 
 CRecordWriter Simple()
@@ -27,6 +30,22 @@ CRecordWriter Simple()
     CRecordWriter w(2);
     w.Constituents(52, {{51, 1.2, 110.0}, {60, 0.4, 150.0}, {19, 0.1, 200.0}, {10, 0.08, 190.0}});
     w.Level(7, 2.5).TimeZone(0).Level(3, 3.9).Level(6, 1.1);
+    return w;
+}
+
+// A tidal diamond centred on low water; row i: bearing 10 i + 5 degrees, spring rate 1 + 0.1 i knots, neap
+// rate 0.5 + 0.05 i.
+CRecordWriter Diamond(int type)
+{
+    std::vector<double> bearings, springs, neaps;
+    for (int i = 0; i < 13; ++i)
+    {
+        bearings.push_back(10.0 * i + 5);
+        springs.push_back(1.0 + 0.1 * i);
+        neaps.push_back(0.5 + 0.05 * i);
+    }
+    CRecordWriter w(type);
+    w.Bearings(15, bearings).Rates(16, springs).Rates(17, neaps).Flag(true).DaysToSprings(2);
     return w;
 }
 
@@ -41,7 +60,8 @@ CComVariant Text(const QString& text)
 {
     CComVariant r;
     r.vt = com::VT_BSTR;
-    r.bstrVal = com::SysAllocStringLen(reinterpret_cast<const com::OLECHAR*>(text.utf16()), UINT(text.size()));
+    r.bstrVal =
+        com::SysAllocStringLen(reinterpret_cast<const com::OLECHAR*>(text.utf16()), UINT(text.size()));
     return r;
 }
 CComVariant Long(LONG v)
@@ -49,6 +69,24 @@ CComVariant Long(LONG v)
     CComVariant r;
     r.vt = com::VT_I4;
     r.lVal = v;
+    return r;
+}
+// An object made by CLSID, as a script client holds it.
+CComPtr<com::IDispatch> Create(const com::CLSID& clsid)
+{
+    CComPtr<com::IDispatch> object;
+    EXPECT_EQ(
+        com::CoCreateInstance(clsid, nullptr, 1, com::IDispatch::iid, reinterpret_cast<void**>(&object)),
+        S_OK);
+    return object;
+}
+// An object argument, as a script passes one.
+CComVariant Reference(com::IDispatch* object)
+{
+    CComVariant r;
+    r.vt = com::VT_DISPATCH;
+    r.pdispVal = object;
+    object->AddRef();
     return r;
 }
 template <class T> CComVariant Ref(com::VARTYPE vt, T* target)
@@ -82,13 +120,15 @@ com::DISPID IdOf(com::IDispatch* d, const char16_t* name)
     std::u16string n(name);
     com::LPOLESTR names[] = {n.data()};
     com::DISPID id = 12345;
-    EXPECT_EQ(d->GetIDsOfNames(com::GUID_NULL, names, 1, 0x409, &id), S_OK) << QString::fromUtf16(name).toStdString();
+    EXPECT_EQ(d->GetIDsOfNames(com::GUID_NULL, names, 1, 0x409, &id), S_OK)
+        << QString::fromUtf16(name).toStdString();
     return id;
 }
 
 // Arguments in the method's order; rgvarg takes them last first.
 void InvokeId(com::IDispatch* d, com::DISPID id, std::vector<VARIANT> args, SOutcome& out,
-              WORD flags = com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, std::vector<com::DISPID> named = {})
+              WORD flags = com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET,
+              std::vector<com::DISPID> named = {})
 {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     com::DISPPARAMS params{reversed.data(), named.data(), UINT(reversed.size()), UINT(named.size())};
@@ -120,7 +160,8 @@ protected:
         SOutcome out;
         // nDAV as a long and nArea as text: both convert to the short the method takes.
         Invoke(m_dispatch, u"Load",
-               {Long(kDAV), Text(u"1"_s), Text(writer.Enciphered(kDAV, kArea, u"0123")), Text(u"0123"_s)}, out);
+               {Long(kDAV), Text(u"1"_s), Text(writer.Enciphered(kDAV, kArea, u"0123")), Text(u"0123"_s)},
+               out);
         ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
     }
 
@@ -145,7 +186,8 @@ TEST_F(DispatchClient, TypeInformationOfTheNewestInterface)
     // The library as registered: hidden things stay hidden.
     CComPtr<com::ITypeLib> lib;
     ASSERT_EQ(com::LoadRegTypeLib(LIBID_ZvkespLib, 3, 0, 0x409, &lib), S_OK);
-    for (const com::GUID& guid : {IReferencePort::iid, IReferencePort_NonHarmonic::iid, CLSID_PortHarmonicZv, CLSID_Area})
+    for (const com::GUID& guid :
+         {IReferencePort::iid, IReferencePort_NonHarmonic::iid, CLSID_PortHarmonicZv, CLSID_Area})
     {
         CComPtr<com::ITypeInfo> hidden;
         ASSERT_EQ(lib->GetTypeInfoOfGuid(guid, &hidden), S_OK);
@@ -161,18 +203,21 @@ TEST_F(DispatchClient, TypeInformationOfTheNewestInterface)
     EXPECT_EQ(QString::fromUtf16(help), u"Pellmark Zelvane Server 3.0 Type Library"_s);
 }
 
-// Every method of IPortHarmonic3, by name and by DISPID, answers as the method table does.
-TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
+namespace
 {
-    LoadByName(Simple());
+// Every method of the port interfaces, by name and by DISPID, answers as the method table does.
+void ExpectEveryPortMethodMatchesTheTableCall(IPort3* port, com::IDispatch* dispatch)
+{
     tagResultCode result = Result_NotInitialised;
 
     double expected = 0;
-    ASSERT_EQ(m_port->PredictedHeight(kMarch2006 + 0.25, &expected, &result), S_OK);
+    ASSERT_EQ(port->PredictedHeight(kMarch2006 + 0.25, &expected, &result), S_OK);
+    ASSERT_EQ(result, Result_Success);
     {
         double height = -1;
         SOutcome out;
-        Invoke(m_dispatch, u"predictedheight", {Double(kMarch2006 + 0.25, com::VT_DATE), Ref(com::VT_R8, &height)}, out);
+        Invoke(dispatch, u"predictedheight",
+               {Double(kMarch2006 + 0.25, com::VT_DATE), Ref(com::VT_R8, &height)}, out);
         ASSERT_EQ(out.hr, S_OK);
         EXPECT_EQ(height, expected);
         EXPECT_EQ(out.result.vt, com::VT_I4);
@@ -182,32 +227,33 @@ TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
         // The same by DISPID, with the date as text and the height into a variant.
         CComVariant height;
         SOutcome out;
-        InvokeId(m_dispatch, 1, {Text(u"2006-03-01T06:00Z"_s), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&height))}, out);
+        InvokeId(dispatch, 1,
+                 {Text(u"2006-03-01T06:00Z"_s), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&height))}, out);
         ASSERT_EQ(out.hr, S_OK);
         EXPECT_EQ(height.vt, com::VT_R8);
         EXPECT_EQ(height.dblVal, expected);
     }
 
-    using Level = HRESULT (IPortHarmonic3::*)(double*, tagResultCode*);
+    using Level = HRESULT (IPort3::*)(double*, tagResultCode*);
     const struct
     {
         const char16_t* name;
         Level method;
-    } levels[] = {{u"HighestHW", &IPortHarmonic3::HighestHW},
-                  {u"LowestHW", &IPortHarmonic3::LowestHW},
-                  {u"HighestLW", &IPortHarmonic3::HighestLW},
-                  {u"LowestLW", &IPortHarmonic3::LowestLW},
-                  {u"MeanSeaLevel", &IPortHarmonic3::MeanSeaLevel},
-                  {u"HighestAstronomicalTide", &IPortHarmonic3::HighestAstronomicalTide},
-                  {u"LowestAstronomicalTide", &IPortHarmonic3::LowestAstronomicalTide}};
+    } levels[] = {{u"HighestHW", &IPort3::HighestHW},
+                  {u"LowestHW", &IPort3::LowestHW},
+                  {u"HighestLW", &IPort3::HighestLW},
+                  {u"LowestLW", &IPort3::LowestLW},
+                  {u"MeanSeaLevel", &IPort3::MeanSeaLevel},
+                  {u"HighestAstronomicalTide", &IPort3::HighestAstronomicalTide},
+                  {u"LowestAstronomicalTide", &IPort3::LowestAstronomicalTide}};
     for (const auto& l : levels)
     {
         double want = -7;
         tagResultCode wantResult = Result_Success;
-        ASSERT_EQ((m_port->*l.method)(&want, &wantResult), S_OK);
+        ASSERT_EQ((port->*l.method)(&want, &wantResult), S_OK);
         double got = -9;
         SOutcome out;
-        Invoke(m_dispatch, l.name, {Ref(com::VT_R8, &got)}, out);
+        Invoke(dispatch, l.name, {Ref(com::VT_R8, &got)}, out);
         ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(l.name).toStdString();
         EXPECT_EQ(got, want) << QString::fromUtf16(l.name).toStdString();
         EXPECT_EQ(out.result.lVal, wantResult) << QString::fromUtf16(l.name).toStdString();
@@ -217,40 +263,51 @@ TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
     {
         const char16_t* name;
         double value;
-    } doubles[] = {{u"ZoneTime", [&] { double v; m_port->get_ZoneTime(&v); return v; }()},
-                   {u"DaysToSprings", [&] { double v; m_port->get_DaysToSprings(&v); return v; }()}};
+    } doubles[] = {{u"ZoneTime",
+                    [&]
+                    {
+                        double v;
+                        port->get_ZoneTime(&v);
+                        return v;
+                    }()},
+                   {u"DaysToSprings", [&]
+                    {
+                        double v;
+                        port->get_DaysToSprings(&v);
+                        return v;
+                    }()}};
     for (const auto& d : doubles)
     {
         SOutcome out;
-        Invoke(m_dispatch, d.name, {}, out);
+        Invoke(dispatch, d.name, {}, out);
         ASSERT_EQ(out.hr, S_OK);
         EXPECT_EQ(out.result.vt, com::VT_R8);
         EXPECT_EQ(out.result.dblVal, d.value);
     }
     int tideType = -1;
-    ASSERT_EQ(m_port->get_TideType(&tideType), S_OK);
+    ASSERT_EQ(port->get_TideType(&tideType), S_OK);
     {
         SOutcome out;
-        Invoke(m_dispatch, u"TideType", {}, out);
+        Invoke(dispatch, u"TideType", {}, out);
         ASSERT_EQ(out.hr, S_OK);
         EXPECT_EQ(out.result.vt, com::VT_I4);
         EXPECT_EQ(out.result.lVal, tideType);
     }
-    using Flag = HRESULT (IPortHarmonic3::*)(VARIANT_BOOL*);
+    using Flag = HRESULT (IPort3::*)(VARIANT_BOOL*);
     const struct
     {
         const char16_t* name;
         Flag method;
-    } flags[] = {{u"HeightAvailable", &IPortHarmonic3::get_HeightAvailable},
-                 {u"HWLWAvailable", &IPortHarmonic3::get_HWLWAvailable},
-                 {u"LevelsAvailable", &IPortHarmonic3::get_LevelsAvailable},
-                 {u"HWLWApproximate", &IPortHarmonic3::get_HWLWApproximate}};
+    } flags[] = {{u"HeightAvailable", &IPort3::get_HeightAvailable},
+                 {u"HWLWAvailable", &IPort3::get_HWLWAvailable},
+                 {u"LevelsAvailable", &IPort3::get_LevelsAvailable},
+                 {u"HWLWApproximate", &IPort3::get_HWLWApproximate}};
     for (const auto& f : flags)
     {
         VARIANT_BOOL want = 5;
-        ASSERT_EQ((m_port->*f.method)(&want), S_OK);
+        ASSERT_EQ((port->*f.method)(&want), S_OK);
         SOutcome out;
-        Invoke(m_dispatch, f.name, {}, out);
+        Invoke(dispatch, f.name, {}, out);
         ASSERT_EQ(out.hr, S_OK);
         EXPECT_EQ(out.result.vt, com::VT_BOOL);
         EXPECT_EQ(out.result.boolVal, want) << QString::fromUtf16(f.name).toStdString();
@@ -258,25 +315,110 @@ TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
 
     // Event arrays come back in the caller's variants, as from the table call.
     CComVariant t1, h1, f1, t2, h2, f2;
-    ASSERT_EQ(m_port->PredictedHWLW(kMarch2006, 2.0, &t1, &h1, &f1), S_OK);
+    ASSERT_EQ(port->PredictedHWLW(kMarch2006, 2.0, &t1, &h1, &f1), S_OK);
     SOutcome out;
-    Invoke(m_dispatch, u"PredictedHWLW",
+    Invoke(dispatch, u"PredictedHWLW",
            {Double(kMarch2006, com::VT_DATE), Long(2), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t2)),
-            Ref(com::VT_VARIANT, static_cast<VARIANT*>(&h2)), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&f2))},
+            Ref(com::VT_VARIANT, static_cast<VARIANT*>(&h2)),
+            Ref(com::VT_VARIANT, static_cast<VARIANT*>(&f2))},
            out);
     ASSERT_EQ(out.hr, S_OK);
     ASSERT_EQ(t2.vt, com::VT_ARRAY | com::VT_DATE);
-    LONG upper1 = 0, upper2 = 0;
-    com::SafeArrayGetUBound(t1.parray, 1, &upper1);
-    com::SafeArrayGetUBound(t2.parray, 1, &upper2);
-    EXPECT_EQ(upper2, upper1);
-    EXPECT_GT(upper1, 1);
-    for (LONG i = 0; i <= upper1; ++i)
+    const std::vector<DATE> times = Elements<DATE>(t1, com::VT_DATE);
+    EXPECT_GT(times.size(), 2u);
+    EXPECT_EQ(Elements<DATE>(t2, com::VT_DATE), times);
+    EXPECT_EQ(Elements<double>(h2, com::VT_R8), Elements<double>(h1, com::VT_R8));
+    EXPECT_EQ(Elements<std::int16_t>(f2, com::VT_I2), Elements<std::int16_t>(f1, com::VT_I2));
+}
+// The stream methods every tidal stream object has, by name and by DISPID, against the table calls; the
+// count of maxima found.
+void ExpectEveryStreamMethodMatchesTheTableCall(ITidalStream2* stream, com::IDispatch* dispatch,
+                                                std::size_t* maxima)
+{
+    const DATE at = kMarch2006 + 0.3;
+    double rate = 0, bearing = 0;
+    tagResultCode result = Result_NotInitialised;
+    ASSERT_EQ(stream->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
     {
-        double a = 0, b = 0;
-        com::SafeArrayGetElement(h1.parray, &i, &a);
-        com::SafeArrayGetElement(h2.parray, &i, &b);
-        EXPECT_EQ(a, b) << i;
+        double gotRate = -1, gotBearing = -1;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedVelocity",
+               {Double(at, com::VT_DATE), Ref(com::VT_R8, &gotRate), Ref(com::VT_R8, &gotBearing)}, out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(gotRate, rate);
+        EXPECT_EQ(gotBearing, bearing);
+        EXPECT_EQ(out.result.lVal, result);
+    }
+    {
+        CComVariant times, rates, bearings;
+        ASSERT_EQ(stream->PredictedMaxEbbFlood(kMarch2006, 2.0, &times, &rates, &bearings), S_OK);
+        CComVariant t, r, b;
+        SOutcome out;
+        Invoke(dispatch, u"PredictedMaxEbbFlood",
+               {Double(kMarch2006, com::VT_DATE), Double(2.0),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
+               out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
+        EXPECT_EQ(zvtest::Elements<double>(r, com::VT_R8), zvtest::Elements<double>(rates, com::VT_R8));
+        EXPECT_EQ(zvtest::Elements<double>(b, com::VT_R8), zvtest::Elements<double>(bearings, com::VT_R8));
+        *maxima = zvtest::Elements<DATE>(t, com::VT_DATE).size();
+    }
+    {
+        CComVariant times;
+        ASSERT_EQ(stream->PredictedSlackWater(kMarch2006, 2.0, &times), S_OK);
+        CComVariant t;
+        SOutcome out;
+        Invoke(
+            dispatch, u"PredictedSlackWater",
+            {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))},
+            out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
+    }
+    // The two properties come back as the call's result.
+    double zone = 99, days = 99;
+    ASSERT_EQ(stream->get_ZoneTime(&zone), S_OK);
+    ASSERT_EQ(stream->get_DaysToSprings(&days), S_OK);
+    for (const auto& [name, expected] : {std::pair{u"ZoneTime", zone}, std::pair{u"DaysToSprings", days}})
+    {
+        SOutcome out;
+        InvokeId(dispatch, IdOf(dispatch, name), {}, out, com::DISPATCH_PROPERTYGET);
+        ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(name).toStdString();
+        EXPECT_EQ(out.result.vt, com::VT_R8);
+        EXPECT_EQ(out.result.dblVal, expected);
+    }
+}
+
+} // namespace
+
+TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
+{
+    LoadByName(Simple());
+    ExpectEveryPortMethodMatchesTheTableCall(m_port, m_dispatch);
+}
+
+// The secondary port, loaded by name with its reference as an IDispatch argument: both kinds of record
+// (time and height differences on the reference's events; constant differences, whose levels are not
+// available) answer by name as through the table.
+TEST_F(DispatchClient, EverySecondaryPortMethodByNameMatchesTheTableCall)
+{
+    LoadByName(recordwriter::FromJson(zvtest::StationJson("boston")));
+    for (const CRecordWriter& record : {zvtest::SecondaryOnBoston(4), zvtest::ConstantOnBoston()})
+    {
+        CComPtr<IPortNonHarmonic3> secondary;
+        ASSERT_EQ(secondary.CoCreateInstance(CLSID_PortNonHarmonic), S_OK);
+        CComPtr<com::IDispatch> dispatch;
+        ASSERT_EQ(secondary->QueryInterface(com::IDispatch::iid, reinterpret_cast<void**>(&dispatch)), S_OK);
+        SOutcome out;
+        Invoke(dispatch, u"Load",
+               {Long(kDAV), Long(kArea), Text(record.Enciphered(kDAV, kArea, u"0456")), Text(u"0456"_s),
+                Reference(m_dispatch)},
+               out);
+        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        ExpectEveryPortMethodMatchesTheTableCall(secondary, dispatch);
     }
 }
 
@@ -299,7 +441,9 @@ TEST_F(DispatchClient, NamedArgumentsInAnyOrder)
     std::vector<com::DISPID> named{ids[1], ids[2]};
     com::DISPPARAMS params{args.data(), named.data(), 2, 2};
     CComVariant r;
-    ASSERT_EQ(m_dispatch->Invoke(1, com::GUID_NULL, 0x409, com::DISPATCH_METHOD, &params, &r, nullptr, nullptr), S_OK);
+    ASSERT_EQ(
+        m_dispatch->Invoke(1, com::GUID_NULL, 0x409, com::DISPATCH_METHOD, &params, &r, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(height, expected);
 }
 
@@ -352,7 +496,8 @@ TEST_F(DispatchClient, RefusedCallsSayWhy)
         Invoke(m_dispatch, u"Load", {Long(kDAV), Long(kArea), Text(u"garbage"_s), Text(u"0999"_s)}, out);
         EXPECT_EQ(out.hr, DISP_E_EXCEPTION);
         EXPECT_EQ(out.excep.scode, E_INVALIDARG);
-        EXPECT_EQ(out.Description(), u"Unable to load port 0999 : One or more of the parameters are invalid."_s);
+        EXPECT_EQ(out.Description(),
+                  u"Unable to load port 0999 : One or more of the parameters are invalid."_s);
     }
     {
         SOutcome out;
@@ -366,14 +511,9 @@ TEST_F(DispatchClient, RefusedCallsSayWhy)
 TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
 {
     LoadByName(Simple());
-    CComPtr<com::IDispatch> secondary;
-    ASSERT_EQ(com::CoCreateInstance(CLSID_PortNonHarmonic, nullptr, 1, com::IDispatch::iid,
-                                    reinterpret_cast<void**>(&secondary)),
-              S_OK);
-    CComVariant reference;
-    reference.vt = com::VT_DISPATCH;
-    reference.pdispVal = m_dispatch;
-    m_dispatch->AddRef();
+    CComPtr<com::IDispatch> secondary = Create(CLSID_PortNonHarmonic);
+    ASSERT_NE(secondary.p, nullptr);
+    const CComVariant reference = Reference(m_dispatch);
     SOutcome out;
     Invoke(secondary, u"Load", {Long(kDAV), Long(kArea), Text(u"garbage"_s), Text(u"7"_s), reference}, out);
     EXPECT_EQ(out.hr, DISP_E_EXCEPTION);
@@ -429,7 +569,9 @@ TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
     ASSERT_EQ(enumerator.hr, S_OK);
     ASSERT_EQ(enumerator.result.vt, com::VT_UNKNOWN);
     CComPtr<com::IEnumVARIANT> items;
-    EXPECT_EQ(enumerator.result.punkVal->QueryInterface(com::IEnumVARIANT::iid, reinterpret_cast<void**>(&items)), S_OK);
+    EXPECT_EQ(
+        enumerator.result.punkVal->QueryInterface(com::IEnumVARIANT::iid, reinterpret_cast<void**>(&items)),
+        S_OK);
 }
 
 // The harmonic tidal stream by name: every method of its newest interface against the table call.
@@ -444,59 +586,127 @@ TEST_F(DispatchClient, EveryStreamMethodByNameMatchesTheTableCall)
     {
         SOutcome out;
         Invoke(dispatch, u"Load",
-               {Long(kDAV), Long(kArea), Text(charleston.Enciphered(kDAV, kArea, u"S042")), Text(u"S042"_s)}, out);
+               {Long(kDAV), Long(kArea), Text(charleston.Enciphered(kDAV, kArea, u"S042")), Text(u"S042"_s)},
+               out);
         ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
     }
 
-    const DATE at = kMarch2006 + 0.3;
-    double rate = 0, bearing = 0;
-    tagResultCode result = Result_NotInitialised;
-    ASSERT_EQ(stream->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
+    std::size_t maxima = 0;
+    ExpectEveryStreamMethodMatchesTheTableCall(stream, dispatch, &maxima);
+    EXPECT_GT(maxima, 0u);
+}
+
+// The tidal diamond by name, loaded against a harmonic reference (Load) and a secondary one
+// (Load_NonHarmonic), each passed as an object argument: its table, velocities and the stream methods it
+// shares answer as through the method table.
+TEST_F(DispatchClient, EveryDiamondMethodByNameMatchesTheTableCall)
+{
+    LoadByName(recordwriter::FromJson(zvtest::StationJson("boston")));
+    CComPtr<com::IDispatch> secondary = Create(CLSID_PortNonHarmonic);
+    ASSERT_NE(secondary.p, nullptr);
     {
-        double gotRate = -1, gotBearing = -1;
         SOutcome out;
-        Invoke(dispatch, u"PredictedVelocity",
-               {Double(at, com::VT_DATE), Ref(com::VT_R8, &gotRate), Ref(com::VT_R8, &gotBearing)}, out);
-        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
-        EXPECT_EQ(gotRate, rate);
-        EXPECT_EQ(gotBearing, bearing);
-        EXPECT_EQ(out.result.lVal, result);
-    }
-    {
-        CComVariant times, rates, bearings;
-        ASSERT_EQ(stream->PredictedMaxEbbFlood(kMarch2006, 2.0, &times, &rates, &bearings), S_OK);
-        CComVariant t, r, b;
-        SOutcome out;
-        Invoke(dispatch, u"PredictedMaxEbbFlood",
-               {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
-                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
+        Invoke(secondary, u"Load",
+               {Long(kDAV), Long(kArea), Text(zvtest::SecondaryOnBoston(4).Enciphered(kDAV, kArea, u"0456")),
+                Text(u"0456"_s), Reference(m_dispatch)},
                out);
         ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
-        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
-        EXPECT_EQ(zvtest::Elements<double>(r, com::VT_R8), zvtest::Elements<double>(rates, com::VT_R8));
-        EXPECT_EQ(zvtest::Elements<double>(b, com::VT_R8), zvtest::Elements<double>(bearings, com::VT_R8));
-        EXPECT_FALSE(zvtest::Elements<DATE>(t, com::VT_DATE).empty());
     }
+
+    const struct
     {
-        CComVariant times;
-        ASSERT_EQ(stream->PredictedSlackWater(kMarch2006, 2.0, &times), S_OK);
-        CComVariant t;
-        SOutcome out;
-        Invoke(dispatch, u"PredictedSlackWater",
-               {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))}, out);
-        ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
-        EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
-    }
-    // The two properties come back as the call's result.
-    double zone = 99, days = 99;
-    ASSERT_EQ(stream->get_ZoneTime(&zone), S_OK);
-    ASSERT_EQ(stream->get_DaysToSprings(&days), S_OK);
-    for (const auto& [name, expected] : {std::pair{u"ZoneTime", zone}, std::pair{u"DaysToSprings", days}})
+        const char16_t* load;
+        int type;
+        com::IDispatch* reference;
+    } cases[] = {{u"Load", 7, m_dispatch}, {u"Load_NonHarmonic", 22, secondary}};
+    for (const auto& c : cases)
     {
-        SOutcome out;
-        InvokeId(dispatch, IdOf(dispatch, name), {}, out, com::DISPATCH_PROPERTYGET);
-        ASSERT_EQ(out.hr, S_OK) << QString::fromUtf16(name).toStdString();
-        EXPECT_EQ(out.result.vt, com::VT_R8);
-        EXPECT_EQ(out.result.dblVal, expected);
+        SCOPED_TRACE(QString::fromUtf16(c.load).toStdString());
+        CComPtr<IStreamNonHarmonic2> diamond;
+        ASSERT_EQ(diamond.CoCreateInstance(CLSID_StreamNonHarmonic), S_OK);
+        CComPtr<com::IDispatch> dispatch;
+        ASSERT_EQ(diamond->QueryInterface(com::IDispatch::iid, reinterpret_cast<void**>(&dispatch)), S_OK);
+        {
+            SOutcome out;
+            Invoke(dispatch, c.load,
+                   {Long(kDAV), Long(kArea), Text(Diamond(c.type).Enciphered(kDAV, kArea, u"D7")),
+                    Text(u"D7"_s), Reference(c.reference)},
+                   out);
+            ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+        }
+
+        // The table, by name with the flag into a VARIANT_BOOL and by DISPID with it into a variant.
+        CComVariant offsets, bearings, springs, neaps;
+        VARIANT_BOOL centred = com::VARIANT_FALSE;
+        ASSERT_EQ(diamond->TidalDiamondData(&offsets, &bearings, &springs, &neaps, &centred), S_OK);
+        EXPECT_EQ(centred, com::VARIANT_TRUE);
+        ASSERT_EQ(Elements<double>(bearings, com::VT_R8).size(), 13u);
+        for (const bool byName : {true, false})
+        {
+            CComVariant o, b, s, n, flag;
+            VARIANT_BOOL flagValue = com::VARIANT_FALSE;
+            std::vector<VARIANT> args{Ref(com::VT_VARIANT, static_cast<VARIANT*>(&o)),
+                                      Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b)),
+                                      Ref(com::VT_VARIANT, static_cast<VARIANT*>(&s)),
+                                      Ref(com::VT_VARIANT, static_cast<VARIANT*>(&n)),
+                                      byName ? Ref(com::VT_BOOL, &flagValue)
+                                             : Ref(com::VT_VARIANT, static_cast<VARIANT*>(&flag))};
+            SOutcome out;
+            if (byName)
+                Invoke(dispatch, u"TidalDiamondData", std::move(args), out);
+            else
+                InvokeId(dispatch, 21, std::move(args), out);
+            ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+            EXPECT_EQ(out.result.vt, com::VT_EMPTY);
+            EXPECT_EQ(Elements<double>(o, com::VT_R8), Elements<double>(offsets, com::VT_R8));
+            EXPECT_EQ(Elements<double>(b, com::VT_R8), Elements<double>(bearings, com::VT_R8));
+            EXPECT_EQ(Elements<double>(s, com::VT_R8), Elements<double>(springs, com::VT_R8));
+            EXPECT_EQ(Elements<double>(n, com::VT_R8), Elements<double>(neaps, com::VT_R8));
+            if (byName)
+                EXPECT_EQ(flagValue, centred);
+            else
+            {
+                EXPECT_EQ(flag.vt, com::VT_BOOL);
+                EXPECT_EQ(flag.boolVal, centred);
+            }
+        }
+
+        int answered = 0;
+        for (double h = 0; h < 25; h += 1.5)
+        {
+            const DATE at = kMarch2006 + h / 24;
+            double rate = 0, bearing = 0;
+            tagResultCode result = Result_NotInitialised;
+            ASSERT_EQ(diamond->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
+            answered += result == Result_Success;
+            double gotRate = -1, gotBearing = -1;
+            SOutcome out;
+            Invoke(dispatch, u"PredictedVelocity",
+                   {Double(at, com::VT_DATE), Ref(com::VT_R8, &gotRate), Ref(com::VT_R8, &gotBearing)}, out);
+            ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
+            EXPECT_EQ(gotRate, rate) << h;
+            EXPECT_EQ(gotBearing, bearing) << h;
+            EXPECT_EQ(out.result.lVal, result) << h;
+        }
+        EXPECT_EQ(answered, 17);
+
+        // No maxima or slack waters of its own: empty arrays either way.
+        std::size_t maxima = 99;
+        ExpectEveryStreamMethodMatchesTheTableCall(diamond, dispatch, &maxima);
+        EXPECT_EQ(maxima, 0u);
+        double days = 99;
+        ASSERT_EQ(diamond->get_DaysToSprings(&days), S_OK);
+        EXPECT_EQ(days, 2.0);
     }
+
+    // A harmonic port where a secondary one is asked for: the argument does not convert.
+    CComPtr<com::IDispatch> diamond = Create(CLSID_StreamNonHarmonic);
+    ASSERT_NE(diamond.p, nullptr);
+    SOutcome wrong;
+    Invoke(diamond, u"Load_NonHarmonic",
+           {Long(kDAV), Long(kArea), Text(Diamond(22).Enciphered(kDAV, kArea, u"D7")), Text(u"D7"_s),
+            Reference(m_dispatch)},
+           wrong);
+    EXPECT_EQ(wrong.hr, DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(wrong.argErr, 0u);
 }

@@ -9,12 +9,11 @@
 #include "engine/Harmonics.h"
 #include "engine/PortHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
-#include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -47,18 +46,16 @@ QByteArray Boston()
 // predictor of our own.
 struct SSetup
 {
-    QTemporaryDir folder;
+    zvtest::TemporaryRegistry registry;
     com::CComPtr<IPortHarmonic3> port;
     std::unique_ptr<tide::CPortHarmonicPredictor> direct;
     bool ok = false;
 
     SSetup()
     {
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(folder.filePath(u"registry"_s)));
-        reg::ResetForTests();
         void* library = dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         const QByteArray json = Boston();
-        if (!library || json.isEmpty() || FAILED(com::CoInitialize(nullptr)))
+        if (!registry.IsValid() || !library || json.isEmpty() || FAILED(com::CoInitialize(nullptr)))
             return;
         const auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
         if (!registerServer || registerServer() != S_OK || port.CoCreateInstance(CLSID_PortHarmonic) != S_OK)

@@ -22,10 +22,12 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
+using zvtest::ConstantOnBoston;
 using zvtest::Elements;
 using zvtest::kArea;
 using zvtest::kDAV;
 using zvtest::kOleOffset;
+using zvtest::SecondaryOnBoston;
 using zvtest::SEvents;
 using zvtest::StationJson;
 
@@ -45,25 +47,6 @@ const tide::CPortHarmonicPredictor& BostonDirect()
     static const tide::CPortHarmonicPredictor direct(Boston().PlainText().c_str(),
                                                      std::make_shared<const tide::CHarmonics>());
     return direct;
-}
-
-// In Boston's zone: +30 minutes at every high water and -15 at every low water; +0.4 m at high water
-// springs, +0.2 at neaps, +0.1 at low water neaps, -0.1 at springs.
-CRecordWriter Secondary(int type)
-{
-    CRecordWriter w(type);
-    const std::optional<int> two[2] = {30, -15};
-    w.TimeZone(300).TimeDifferences(two).Level(3, 0.4).Level(5, 0.2).Level(4, 0.1).Level(6, -0.1);
-    w.Level(7, 2.6).Level(37, 5.0).Level(38, 0.3).DaysToSprings(3);
-    return w;
-}
-
-// Type 18: +45 minutes and +0.25 m at high water, -20 minutes and -0.05 m at low water.
-CRecordWriter Constant()
-{
-    CRecordWriter w(18);
-    w.TimeZone(300).Raw(11, {"45", "-20"}).LevelPair(0.25, -0.05).Level(7, 2.4).DaysToSprings(1);
-    return w;
 }
 
 class PortNonHarmonicClient : public zvtest::ClientFixture
@@ -173,7 +156,7 @@ TEST_F(PortNonHarmonicClient, EachTypeFollowsItsReference)
     for (int type : {4, 14, 15, 19, 18})
     {
         SCOPED_TRACE(type);
-        ASSERT_EQ(Load(type == 18 ? Constant() : Secondary(type)), S_OK);
+        ASSERT_EQ(Load(type == 18 ? ConstantOnBoston() : SecondaryOnBoston(type)), S_OK);
         const SEvents got = HWLW(kSeptember2025, 3.0);
 
         // By hand: the time and height differences of each kind.
@@ -248,7 +231,7 @@ TEST_F(PortNonHarmonicClient, LevelsAndPropertiesOfEachKind)
     };
     constexpr VARIANT_BOOL T = com::VARIANT_TRUE, F = com::VARIANT_FALSE;
 
-    ASSERT_EQ(Load(Secondary(4)), S_OK);
+    ASSERT_EQ(Load(SecondaryOnBoston(4)), S_OK);
     for (const SLevel& l : levels)
     {
         double value = 0;
@@ -263,7 +246,7 @@ TEST_F(PortNonHarmonicClient, LevelsAndPropertiesOfEachKind)
     EXPECT_EQ(days, 3.0);
 
     // A constant-difference record replaces the station whole.
-    ASSERT_EQ(Load(Constant()), S_OK);
+    ASSERT_EQ(Load(ConstantOnBoston()), S_OK);
     for (const SLevel& l : levels)
     {
         double value = 9;
@@ -329,7 +312,7 @@ TEST_F(PortNonHarmonicClient, OneGivenDifferenceMarksQualityInTheFlags)
 
 TEST_F(PortNonHarmonicClient, FailedLoadsSayWhyAndKeepTheStation)
 {
-    ASSERT_EQ(Load(Secondary(4)), S_OK);
+    ASSERT_EQ(Load(SecondaryOnBoston(4)), S_OK);
     const auto before = Height(kSeptember2025);
     ASSERT_EQ(before.second, Result_Success);
 
@@ -350,7 +333,7 @@ TEST_F(PortNonHarmonicClient, FailedLoadsSayWhyAndKeepTheStation)
         {"no zone", noZone.Enciphered(kDAV, kArea, u"0456"), m_reference,
          u"Unable to load port 0456 : Missing data."_s},
         // Without a reference's levels the differences cannot be scaled.
-        {"no reference", Secondary(4).Enciphered(kDAV, kArea, u"0456"), nullptr,
+        {"no reference", SecondaryOnBoston(4).Enciphered(kDAV, kArea, u"0456"), nullptr,
          u"Unable to load port 0456 : Invalid data."_s},
     };
     for (const SCase& c : cases)
@@ -376,7 +359,7 @@ TEST_F(PortNonHarmonicClient, ConstantDifferencesWithoutAUsableReference)
     for (IPortHarmonic* reference : {unloaded.p, static_cast<IPortHarmonic*>(nullptr)})
     {
         SCOPED_TRACE(reference ? "unloaded" : "none");
-        ASSERT_EQ(Load(Constant().Plain(), reference), S_OK);
+        ASSERT_EQ(Load(ConstantOnBoston().Plain(), reference), S_OK);
         EXPECT_EQ(Height(kSeptember2025), std::make_pair(0.0, Result_FailedReferencePort));
         EXPECT_TRUE(HWLW(kSeptember2025, 2.0).times.empty());
         int type = 9;
@@ -387,7 +370,7 @@ TEST_F(PortNonHarmonicClient, ConstantDifferencesWithoutAUsableReference)
 
 TEST_F(PortNonHarmonicClient, MalformedArrayVariantsAreRefused)
 {
-    ASSERT_EQ(Load(Secondary(4)), S_OK);
+    ASSERT_EQ(Load(SecondaryOnBoston(4)), S_OK);
     com::CComVariant times, heights, flags;
     times.vt = com::VT_I4;
     times.lVal = 5;
@@ -417,7 +400,7 @@ TEST_F(PortNonHarmonicClient, MalformedArrayVariantsAreRefused)
 
 TEST_F(PortNonHarmonicClient, ServesTidalDiamondsAsAReference)
 {
-    ASSERT_EQ(Load(Secondary(4)), S_OK);
+    ASSERT_EQ(Load(SecondaryOnBoston(4)), S_OK);
     const auto reference = AsReference();
 
     // The same events as its own list, with the harmonic ports' flags.
@@ -470,7 +453,7 @@ TEST_F(PortNonHarmonicClient, HoldsItsReferenceWhileItLives)
         return m_reference.p->Release();
     };
     const ULONG alone = count();
-    ASSERT_EQ(Load(Secondary(4)), S_OK);
+    ASSERT_EQ(Load(SecondaryOnBoston(4)), S_OK);
     EXPECT_GT(count(), alone);
     m_port.Release();
     EXPECT_EQ(count(), alone);

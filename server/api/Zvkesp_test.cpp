@@ -4,11 +4,11 @@
 #include "com/Activation.h"
 #include "com/ComPtr.h"
 #include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,10 +122,7 @@ class ZvkespClient : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.filePath(u"registry"_s)));
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         ASSERT_NE(Library().handle, nullptr) << dlerror();
         ASSERT_TRUE(SUCCEEDED(com::CoInitialize(nullptr)));
     }
@@ -133,28 +130,18 @@ protected:
     {
         com::CoFreeUnusedLibraries();
         com::CoUninitialize();
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
-        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
     }
 
     // A separate load of the library from a copy in the test's folder.
     SExports LoadCopy()
     {
-        const QString copy = m_folder.filePath(u"copy-"_s + QString::number(++m_copies) + u"/libZvkesp.so"_s);
+        const QString copy = m_registry.Path(u"copy-"_s + QString::number(++m_copies) + u"/libZvkesp.so"_s);
         QDir().mkpath(QFileInfo(copy).absolutePath());
         EXPECT_TRUE(QFile::copy(kLibrary, copy));
         return SExports(copy);
     }
 
-    static QString TempBase()
-    {
-        const QFileInfo shm(u"/dev/shm"_s);
-        return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) +
-               u"/zvkesp-test-XXXXXX"_s;
-    }
-
-    QTemporaryDir m_folder{TempBase()};
+    zvtest::TemporaryRegistry m_registry;
     int m_copies = 0;
 };
 

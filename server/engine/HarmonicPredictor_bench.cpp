@@ -5,12 +5,11 @@
 #include "engine/PortHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
 
-#include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -41,15 +40,8 @@ QByteArray ReadStation(const char* name)
 // table holds under another definition (M1) get small amplitudes, so that every term costs.
 const CPortHarmonicPredictor& Station()
 {
-    static QTemporaryDir registry;
-    static const bool isolated = []
-    {
-        // The predictor reads the program's debug switch: not from this user's settings.
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(registry.path()));
-        reg::ResetForTests();
-        return true;
-    }();
-    (void)isolated;
+    // The predictor reads the program's debug switch: not from this user's settings.
+    static const zvtest::TemporaryRegistry registry;
     static const CPortHarmonicPredictor station = []
     {
         recordwriter::CRecordWriter w = recordwriter::FromJson(ReadStation("boston.json"));

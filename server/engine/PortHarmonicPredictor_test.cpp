@@ -8,10 +8,8 @@
 
 #include "pmx/ProfileRegistryKey.h"
 #include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 using namespace tide;
 using namespace Qt::StringLiterals;
@@ -35,13 +34,13 @@ class EmptyRegistry : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
+        m_registry.emplace();
+        ASSERT_TRUE(m_registry->IsValid());
     }
+    void TearDown() override { m_registry.reset(); }
 
 private:
-    QTemporaryDir m_folder;
+    std::optional<zvtest::TemporaryRegistry> m_registry;
 };
 const auto* const g_registry = ::testing::AddGlobalTestEnvironment(new EmptyRegistry);
 
@@ -949,18 +948,13 @@ TEST(PortHarmonicPredictor, SpringsAndNeaps)
 // The program's debug switch, read from its per-user profile.
 TEST(PortHarmonicPredictor, UseDefaultFilterSwitch)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QByteArray saved = qgetenv("PELLMARK_REGISTRY_DIR");
-    qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(folder.path()));
-    reg::ResetForTests();
+    const zvtest::TemporaryRegistry registry;
+    ASSERT_TRUE(registry.IsValid());
     EXPECT_EQ(ReadUseDefaultFilter(), 1);
     {
         pmx::CProfileRegistryKey debug(reg::HKEY_CURRENT_USER, u"Software\\Pellmark\\Zelvane\\Debug"_s);
         debug.SetInt(u"Use Default Filter"_s, 0);
     }
     EXPECT_EQ(ReadUseDefaultFilter(), 0);
-    qputenv("PELLMARK_REGISTRY_DIR", saved);
-    reg::ResetForTests();
 }
 } // namespace

@@ -8,10 +8,8 @@
 
 #include "astro/MoonPhase.h"
 #include "registry/Registry.h"
+#include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,13 +33,13 @@ class EmptyRegistry : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
+        m_registry.emplace();
+        ASSERT_TRUE(m_registry->IsValid());
     }
+    void TearDown() override { m_registry.reset(); }
 
 private:
-    QTemporaryDir m_folder;
+    std::optional<zvtest::TemporaryRegistry> m_registry;
 };
 const auto* const g_registry = ::testing::AddGlobalTestEnvironment(new EmptyRegistry);
 

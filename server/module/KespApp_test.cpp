@@ -1,9 +1,7 @@
 #include "module/KespApp.h"
 
 #include "registry/Registry.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "testing/TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +15,7 @@ class KespApp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
-    }
-    void TearDown() override
-    {
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
+        ASSERT_TRUE(m_registry.IsValid());
     }
     static void SetHelp(const QString& value)
     {
@@ -35,7 +26,7 @@ protected:
         ASSERT_EQ(reg::SetString(key, u"Help"_s, value), ERROR_SUCCESS);
         reg::RegCloseKey(key);
     }
-    QTemporaryDir m_folder;
+    zvtest::TemporaryRegistry m_registry;
 };
 
 TEST_F(KespApp, WithoutHelpSettingTheHelpCommandDoesNothing)

@@ -6,10 +6,8 @@
 #include "registry/Registry.h"
 
 #include "com/ComBSTR.h"
+#include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +27,7 @@ class PortNonHarmonicQualities : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         ASSERT_TRUE(App().EnsureInitialised());
         HRESULT hr = E_FAIL;
         m_reference = com::CComObject<CPortHarmonic>::Create(&hr);
@@ -51,8 +47,6 @@ protected:
             m_port->Release();
         if (m_reference)
             m_reference->Release();
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
     }
 
     HRESULT Load(const CRecordWriter& w)
@@ -70,7 +64,7 @@ protected:
         return q;
     }
 
-    QTemporaryDir m_folder;
+    zvtest::TemporaryRegistry m_registry;
     com::CComObject<CPortHarmonic>* m_reference = nullptr;
     com::CComObject<CPortNonHarmonic>* m_port = nullptr;
 };

@@ -8,10 +8,8 @@
 #include "registry/Registry.h"
 
 #include "com/ComBSTR.h"
+#include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -447,9 +445,7 @@ class ReferencePortAdapterOnHarmonicPort : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
+        ASSERT_TRUE(m_registry.IsValid());
         ASSERT_TRUE(App().EnsureInitialised());
         HRESULT hr = E_FAIL;
         m_port = com::CComObject<CPortHarmonic>::Create(&hr);
@@ -459,8 +455,6 @@ protected:
     {
         if (m_port)
             m_port->Release();
-        reg::ResetForTests();
-        qunsetenv("PELLMARK_REGISTRY_DIR");
     }
 
     static QByteArray Station(const QString& name)
@@ -475,7 +469,7 @@ protected:
         return m_port->Load(3, 1, text, number);
     }
 
-    QTemporaryDir m_folder;
+    zvtest::TemporaryRegistry m_registry;
     com::CComObject<CPortHarmonic>* m_port = nullptr;
 };
 

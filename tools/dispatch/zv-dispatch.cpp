@@ -152,23 +152,22 @@ int Run(const QStringList& argv)
         const com::SFuncData* func = nullptr;
         info->GetMemberData(id, &func);
 
-        // Every [out] parameter gets a variant of its own; the [in] ones take the texts in order.
+        // Every [out] parameter gets a variant of its own; the [in] ones take the texts in order. The
+        // arguments own their texts, so a refused call frees those made before it.
         std::vector<com::CComVariant> outs(func->params.size());
-        std::vector<VARIANT> args;
-        std::vector<QString> outNames;
+        std::vector<com::CComVariant> args;
+        args.reserve(func->params.size());
         qsizetype next = 0;
         for (std::size_t p = 0; p < func->params.size(); ++p)
         {
             const com::SParamData& param = func->params[p];
             if (param.flags & com::PARAMFLAG_FRETVAL)
                 continue;
-            VARIANT arg;
-            com::VariantInit(&arg);
+            com::CComVariant& arg = args.emplace_back();
             if (param.flags & com::PARAMFLAG_FOUT)
             {
                 arg.vt = com::VT_BYREF | com::VT_VARIANT;
                 arg.pvarVal = &outs[p];
-                outNames.push_back(param.name);
             }
             else
             {
@@ -185,9 +184,7 @@ int Run(const QStringList& argv)
                 arg.vt = com::VT_BSTR;
                 arg.bstrVal = com::SysAllocStringLen(reinterpret_cast<const com::OLECHAR*>(text.utf16()),
                                                      static_cast<UINT>(text.size()));
-                outNames.push_back({});
             }
-            args.push_back(arg);
         }
         if (next != call.args.size())
             return Fail(call.method + u": too many arguments"_s);
@@ -198,9 +195,6 @@ int Run(const QStringList& argv)
         UINT argErr = 0;
         hr = object->Invoke(id, com::GUID_NULL, 0x409, com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET, &params,
                             &result, &excep, &argErr);
-        for (VARIANT& a : args)
-            if (a.vt == com::VT_BSTR)
-                com::VariantClear(&a);
         if (hr == DISP_E_EXCEPTION)
         {
             const QString text = QString::fromUtf16(excep.bstrDescription ? excep.bstrDescription : u"");
