@@ -1,5 +1,6 @@
 #include "s57/Symbology.h"
 
+#include "s57/Catalogue.h"
 #include "s57/ColourTokens.h"
 
 #include "pmx/NumberText.h"
@@ -15,33 +16,13 @@ namespace s57
 {
 namespace
 {
-// Attribute value types of the catalogue.
-constexpr int kTypeEnumerated = 0;
-constexpr int kTypeFloat = 2;
-constexpr int kTypeInteger = 3;
-constexpr int kTypeFreeText = 5;
-constexpr int kTypeNone = 6;
-
 // The procedure that draws a feature's own instructions; it must not call itself.
 constexpr int kSymins02 = 14;
 
 // The catalogue's code of an acronym; 0 when the text is no attribute.
-int AttributeCode(const QString& acronym)
+int CodeOfAcronym(const QString& acronym)
 {
-    (void)acronym;
-    return 0;
-}
-
-int AttributeType(int code)
-{
-    (void)code;
-    return kTypeNone;
-}
-
-QString AttributeAcronym(int code)
-{
-    (void)code;
-    return QString();
+    return CAttribute(acronym).GetCode();
 }
 
 // Names the mariner's own values, which stand in for an attribute when a text has none.
@@ -99,7 +80,7 @@ QString ArgumentText(const CSymbology::SArgument<T>& argument, const QString& li
     QString text;
     if (argument.fromAttribute)
     {
-        text += u'*' + AttributeAcronym(argument.attributeCode);
+        text += u'*' + GetAttributeAcronym(argument.attributeCode);
         if (argument.hasLiteral)
             text += u'=';
     }
@@ -292,7 +273,7 @@ bool CSymbology::ParseArgument(const QString& text, SArgument<QString>& argument
     if (equals >= 0)
     {
         const QString name = text.left(equals);
-        argument.attributeCode = AttributeCode(name);
+        argument.attributeCode = CodeOfAcronym(name);
         if (argument.attributeCode != 0)
             argument.fromAttribute = true;
         else if (!IsMarinerAcronym(name))
@@ -301,7 +282,7 @@ bool CSymbology::ParseArgument(const QString& text, SArgument<QString>& argument
         argument.hasLiteral = true;
         return true;
     }
-    argument.attributeCode = AttributeCode(text);
+    argument.attributeCode = CodeOfAcronym(text);
     if (argument.attributeCode != 0)
     {
         argument.fromAttribute = true;
@@ -354,8 +335,8 @@ bool CSymbology::ParseIntegerArgument(const QString& text, SArgument<int>& argum
         return false;
     if (read.fromAttribute)
     {
-        const int type = AttributeType(read.attributeCode);
-        if (type != kTypeEnumerated && type != kTypeInteger)
+        const int type = GetAttributeType(read.attributeCode);
+        if (type != eEnumerated && type != eInteger)
             return false;
     }
     return true;
@@ -512,7 +493,7 @@ bool CSymbology::CDrawInfoSY::ParseArguments(const QStringList& arguments)
     rotation.value = 0;
     if (angle.hasLiteral && !ParseReal(angle.value, rotation.value))
         return false;
-    if (angle.fromAttribute && AttributeType(angle.attributeCode) != kTypeFloat)
+    if (angle.fromAttribute && GetAttributeType(angle.attributeCode) != eFloat)
         return false;
     // Also refuses NaN.
     if (!(rotation.value >= 0 && rotation.value <= 360))
@@ -555,7 +536,7 @@ bool CSymbology::CDrawInfoTX::ParseTextArguments(const QStringList& arguments)
             digits > 99999)
             return false;
     }
-    if (chars.fromAttribute && AttributeType(chars.attributeCode) != kTypeFreeText)
+    if (chars.fromAttribute && GetAttributeType(chars.attributeCode) != eFreeText)
         return false;
 
     if (!ParseIntegerIn(arguments[5], xOffset, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0))
@@ -601,7 +582,7 @@ bool CSymbology::CDrawInfoTE::ParseArguments(const QStringList& arguments)
         QString acronym;
         if (arguments[i].size() != 8 || !Unquote(arguments[i], acronym))
             return false;
-        const int code = AttributeCode(acronym);
+        const int code = CodeOfAcronym(acronym);
         if (code == 0)
             return false;
         attributes.push_back(code);
@@ -615,7 +596,7 @@ QString CSymbology::CDrawInfoTE::GetInstructionText() const
 {
     QStringList parts{ArgumentText(text, Quoted(text.value))};
     for (const int code : attributes)
-        parts.append(u'*' + AttributeAcronym(code));
+        parts.append(u'*' + GetAttributeAcronym(code));
     parts.append(GetTextArgumentsText());
     return Instruction("TE", parts);
 }
