@@ -2,31 +2,31 @@
 
 #include <QHash>
 
-#include <array>
+#include <iterator>
 #include <span>
 
 namespace s57
 {
 namespace
 {
-constexpr std::array kPointNames = {
+constexpr const char* kPointNames[] = {
 #define S57_SYMBOL(name) #name,
 #include "s57/tables/SymbolPoints.inc"
 #undef S57_SYMBOL
 };
-constexpr std::array kLineNames = {
+constexpr const char* kLineNames[] = {
 #define S57_SYMBOL(name) #name,
 #include "s57/tables/SymbolLines.inc"
 #undef S57_SYMBOL
 };
-constexpr std::array kAreaNames = {
+constexpr const char* kAreaNames[] = {
 #define S57_SYMBOL(name) #name,
 #include "s57/tables/SymbolAreas.inc"
 #undef S57_SYMBOL
 };
-static_assert(kPointNames.size() == std::size_t(SymbolPoint::None));
-static_assert(kLineNames.size() == std::size_t(SymbolLine::None));
-static_assert(kAreaNames.size() == std::size_t(SymbolArea::None));
+static_assert(std::size(kPointNames) == std::size_t(SymbolPoint::None));
+static_assert(std::size(kLineNames) == std::size_t(SymbolLine::None));
+static_assert(std::size(kAreaNames) == std::size_t(SymbolArea::None));
 
 QString NameAt(std::span<const char* const> names, int value)
 {
