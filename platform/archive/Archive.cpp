@@ -536,7 +536,11 @@ const CRuntimeClass* CArchive::ResolveClass(std::string_view name, WORD schema, 
     std::erase_if(candidates, [](const CRuntimeClass* c) { return !c->IsSerializable(); });
     if (candidates.empty())
         Throw(CArchiveException::badClass);
-    std::erase_if(candidates, [schema](const CRuntimeClass* c) { return c->GetSchema() != schema; });
+    // An exact schema is preferred to a versionable class that reads it as an older one.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [schema](const CRuntimeClass* c) { return c->GetSchema() == schema; });
+    std::erase_if(candidates,
+                  [schema](const CRuntimeClass* c) { return c->GetSchema() != schema && !c->IsVersionable(); });
     if (candidates.empty())
         Throw(CArchiveException::badSchema);
     if (expected)
@@ -622,7 +626,7 @@ CObject* CArchive::ReadObjectInUnit(const CRuntimeClass* expected)
         ReadExact(name.data(), nameLength);
         runtimeClass = ResolveClass(name, schema, expected);
         CheckMapCount(m_loadTable.size());
-        m_loadTable.push_back({runtimeClass, nullptr});
+        m_loadTable.push_back({runtimeClass, nullptr, false, schema});
     }
     else
     {
@@ -630,7 +634,7 @@ CObject* CArchive::ReadObjectInUnit(const CRuntimeClass* expected)
         if (classIndex == 0 || classIndex >= m_loadTable.size() || !m_loadTable[classIndex].runtimeClass)
             Throw(CArchiveException::badIndex);
         runtimeClass = m_loadTable[classIndex].runtimeClass;
-        schema = runtimeClass->GetSchema();
+        schema = m_loadTable[classIndex].schema;
     }
     if (expected && !runtimeClass->IsDerivedFrom(expected))
         Throw(CArchiveException::badClass);

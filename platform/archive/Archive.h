@@ -168,6 +168,7 @@ private:
         const CRuntimeClass* runtimeClass = nullptr;
         CObject* object = nullptr;
         bool discarded = false;
+        WORD schema = 0; // of a class: the schema stored with it
     };
     struct Created
     {
