@@ -9,8 +9,7 @@ namespace
 {
 // A library identification module: its record number, the LBID record (module and producer, 0, the
 // edition, then dates and title, each subfield ended by the unit terminator) and the module's end.
-template <std::size_t N>
-struct CText
+template <std::size_t N> struct CText
 {
     std::array<char, N> bytes{};
     std::size_t length = 0;
@@ -49,7 +48,8 @@ constexpr CText<kCapacity> MakeText(std::string_view edition, std::string_view d
     text.Record("0001", "00001", lineEnd);
     std::array<char, 200> lbid{};
     std::size_t n = 0;
-    for (std::string_view part : {std::string_view("LI00001NEWIHO"), std::string_view("0"), edition, datesAndTitle})
+    for (std::string_view part :
+         {std::string_view("LI00001NEWIHO"), std::string_view("0"), edition, datesAndTitle})
     {
         for (const char c : part)
             lbid[n++] = c;
@@ -65,9 +65,11 @@ constexpr std::string_view kEd3Title = "Official IHO Presentation Library for EC
 constexpr auto kRouteing = MakeText("3.0.2", kEd3Title, "\n");
 constexpr auto kLights = MakeText("3.0.2", kEd3Title, "\n");
 constexpr auto kBackground = MakeText("3.0.2", kEd3Title, "\n");
-constexpr auto kEd4 = MakeText("04.0", "20141001 Official IHO Presentation Library for ECDIS Ed 4 revision 0", "\r\n");
+constexpr auto kEd4 =
+    MakeText("04.0", "20141001 Official IHO Presentation Library for ECDIS Ed 4 revision 0", "\r\n");
 constexpr auto kAml = MakeText("3.0.0", "20180301 GMWG Presentation Library for AML", "\r\n");
-constexpr auto kSourceDiagrams = MakeText("3.0.2", "Presentation Library for Source Data Diagrams Ed3.0", "\r\n");
+constexpr auto kSourceDiagrams =
+    MakeText("3.0.2", "Presentation Library for Source Data Diagrams Ed3.0", "\r\n");
 
 std::string_view View(const CText<kCapacity>& text)
 {

@@ -48,12 +48,14 @@ std::vector<std::string> Lbid(std::string_view text, std::string_view lineEnd)
 TEST(PresLibTexts, EachTextIsWellFormedWithItsIdentificationAndLineEnds)
 {
     const CCase cases[] = {
-        {s57::GetPresLibText_Routeing, "routeing", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0", "\n"},
-        {s57::GetPresLibText_Lights, "lights", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0", "\n"},
-        {s57::GetPresLibText_Background, "background", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0",
+        {s57::GetPresLibText_Routeing, "routeing", "3.0.2",
+         "Official IHO Presentation Library for ECDIS Ed3.0", "\n"},
+        {s57::GetPresLibText_Lights, "lights", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0",
          "\n"},
-        {s57::GetPresLibText_Ed4, "edition 4", "04.0", "Official IHO Presentation Library for ECDIS Ed 4 revision 0",
-         "\r\n"},
+        {s57::GetPresLibText_Background, "background", "3.0.2",
+         "Official IHO Presentation Library for ECDIS Ed3.0", "\n"},
+        {s57::GetPresLibText_Ed4, "edition 4", "04.0",
+         "Official IHO Presentation Library for ECDIS Ed 4 revision 0", "\r\n"},
         {s57::GetPresLibText_Aml, "AML", "3.0.0", "GMWG Presentation Library for AML", "\r\n"},
         {s57::GetPresLibText_SourceDiagrams, "source diagrams", "3.0.2",
          "Presentation Library for Source Data Diagrams Ed3.0", "\r\n"},

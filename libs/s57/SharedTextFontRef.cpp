@@ -20,9 +20,7 @@ CSharedTextFontRef::CSharedTextFontRef()
     ++g_holders;
 }
 
-CSharedTextFontRef::CSharedTextFontRef(const CSharedTextFontRef&) : CSharedTextFontRef()
-{
-}
+CSharedTextFontRef::CSharedTextFontRef(const CSharedTextFontRef&) : CSharedTextFontRef() {}
 
 CSharedTextFontRef::~CSharedTextFontRef()
 {

@@ -28,7 +28,8 @@ SPart UnpackPart(std::int32_t packed)
 
 std::int32_t PackPart(const SPart& part)
 {
-    return std::int32_t((std::uint32_t(std::uint16_t(part.count)) << 16) | (std::uint32_t(part.start) & 0xFFFF));
+    return std::int32_t((std::uint32_t(std::uint16_t(part.count)) << 16) |
+                        (std::uint32_t(part.start) & 0xFFFF));
 }
 
 std::int32_t* FigurePart(SCommand& command, int i)
@@ -42,8 +43,7 @@ std::int32_t FigurePart(const SCommand& command, int i)
 }
 
 // Calls visit(first, count) for every run of points the command uses (a circle of a figure uses one).
-template <typename Visit>
-void ForEachRun(const SCommand& command, Visit visit)
+template <typename Visit> void ForEachRun(const SCommand& command, Visit visit)
 {
     switch (command.type)
     {
@@ -82,8 +82,7 @@ void ForEachRun(const SCommand& command, Visit visit)
 }
 
 // Replaces every point index of the command by map(index).
-template <typename Map>
-void RenumberPoints(SCommand& command, Map map)
+template <typename Map> void RenumberPoints(SCommand& command, Map map)
 {
     switch (command.type)
     {
@@ -128,7 +127,8 @@ bool RunWithin(long long first, long long count, std::size_t size)
 int ToHundredthsMm(int value, double factor)
 {
     const double scaled = std::round(double(value) * factor);
-    return int(std::clamp(scaled, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    return int(
+        std::clamp(scaled, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 } // namespace
 
@@ -165,11 +165,13 @@ int SCommand::ShareRun(const std::vector<SPoint>& points)
     long long first = std::numeric_limits<long long>::max();
     long long end = -1;
     bool within = true;
-    ForEachRun(*this, [&](long long runFirst, long long count) {
-        within = within && RunWithin(runFirst, count, points.size());
-        first = std::min(first, runFirst);
-        end = std::max(end, runFirst + count);
-    });
+    ForEachRun(*this,
+               [&](long long runFirst, long long count)
+               {
+                   within = within && RunWithin(runFirst, count, points.size());
+                   first = std::min(first, runFirst);
+                   end = std::max(end, runFirst + count);
+               });
     if (end < 0 || !within)
         return -1;
     const auto runStart = points.begin() + first;
@@ -191,10 +193,12 @@ void CSymbol::CompactPoints(std::vector<SPoint>& points, std::vector<SCommand>& 
     std::vector<char> used(points.size(), 0);
     for (const SCommand& command : commands)
     {
-        ForEachRun(command, [&](long long first, long long count) {
-            if (RunWithin(first, count, points.size()))
-                std::fill(used.begin() + first, used.begin() + first + count, char(1));
-        });
+        ForEachRun(command,
+                   [&](long long first, long long count)
+                   {
+                       if (RunWithin(first, count, points.size()))
+                           std::fill(used.begin() + first, used.begin() + first + count, char(1));
+                   });
     }
     std::vector<int> newIndex(points.size(), -1);
     std::size_t kept = 0;
@@ -210,11 +214,14 @@ void CSymbol::CompactPoints(std::vector<SPoint>& points, std::vector<SCommand>& 
     for (SCommand& command : commands)
     {
         // An index outside the points was never a point; it stays as it is.
-        RenumberPoints(command, [&](int index) {
-            return index >= 0 && std::size_t(index) < newIndex.size() && newIndex[std::size_t(index)] >= 0
-                       ? newIndex[std::size_t(index)]
-                       : index;
-        });
+        RenumberPoints(command,
+                       [&](int index)
+                       {
+                           return index >= 0 && std::size_t(index) < newIndex.size() &&
+                                          newIndex[std::size_t(index)] >= 0
+                                      ? newIndex[std::size_t(index)]
+                                      : index;
+                       });
     }
 }
 
@@ -273,7 +280,8 @@ CSymbol::CSymbol(EShape shape, const QString& kind, const QString& name, const S
                         break;
                     if (part.count < 0)
                     {
-                        part.count = std::max(convert(part.count), int(std::numeric_limits<std::int16_t>::min()));
+                        part.count =
+                            std::max(convert(part.count), int(std::numeric_limits<std::int16_t>::min()));
                         *packed = PackPart(part);
                     }
                 }
@@ -300,10 +308,11 @@ CSymbol::CSymbol(EShape shape, const QString& kind, const QString& name, const S
     m_colourCount = int(colours.size());
 
     if (!m_points.empty())
-        m_length = std::max_element(m_points.begin(), m_points.end(), [](const SPoint& p, const SPoint& q) {
-                       return p.x < q.x;
-                   })->x;
+        m_length = std::max_element(m_points.begin(), m_points.end(),
+                                    [](const SPoint& p, const SPoint& q) { return p.x < q.x; })
+                       ->x;
     if (shape == EShape::Point)
-        m_anchor = {std::max(m_box.left, std::min(0, m_box.right)), std::max(m_box.top, std::min(0, m_box.bottom))};
+        m_anchor = {std::max(m_box.left, std::min(0, m_box.right)),
+                    std::max(m_box.top, std::min(0, m_box.bottom))};
 }
 } // namespace s57

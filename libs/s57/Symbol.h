@@ -78,16 +78,18 @@ public:
     // A point symbol. unitsPerInch is the unit of box, points, pen widths and radii: 2540 keeps them,
     // 254 (tenths of a millimetre) multiplies them by ten.
     CSymbol(const QString& kind, const QString& name, const SBox& box, const QString& description,
-            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points, std::vector<SSymbolRef> symbols,
-            std::vector<QString> texts, std::vector<SCommand> commands);
+            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points,
+            std::vector<SSymbolRef> symbols, std::vector<QString> texts, std::vector<SCommand> commands);
     // A complex line style; joinLines is false only for the CHCRDEL and CHCRID styles.
     CSymbol(const QString& kind, const QString& name, const SBox& box, const QString& description,
-            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points, std::vector<SSymbolRef> symbols,
-            std::vector<QString> texts, std::vector<SCommand> commands, bool joinLines);
+            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points,
+            std::vector<SSymbolRef> symbols, std::vector<QString> texts, std::vector<SCommand> commands,
+            bool joinLines);
     // An area pattern: minimum distance between pattern symbols (same unit) and staggered rows.
     CSymbol(const QString& kind, const QString& name, const SBox& box, const QString& description,
-            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points, std::vector<SSymbolRef> symbols,
-            std::vector<QString> texts, std::vector<SCommand> commands, int spacing, bool staggered);
+            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points,
+            std::vector<SSymbolRef> symbols, std::vector<QString> texts, std::vector<SCommand> commands,
+            int spacing, bool staggered);
 
     // Drops the points no command uses, keeping their order, and renumbers the commands' indices.
     static void CompactPoints(std::vector<SPoint>& points, std::vector<SCommand>& commands);
@@ -119,9 +121,10 @@ private:
         Pattern
     };
 
-    CSymbol(EShape shape, const QString& kind, const QString& name, const SBox& box, const QString& description,
-            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points, std::vector<SSymbolRef> symbols,
-            std::vector<QString> texts, std::vector<SCommand> commands, bool joinLines, int spacing, bool staggered);
+    CSymbol(EShape shape, const QString& kind, const QString& name, const SBox& box,
+            const QString& description, const QString& vectorText, int unitsPerInch,
+            std::vector<SPoint> points, std::vector<SSymbolRef> symbols, std::vector<QString> texts,
+            std::vector<SCommand> commands, bool joinLines, int spacing, bool staggered);
 
     QString m_kind;
     QString m_name;

@@ -8,8 +8,7 @@ using s57::SymbolArea;
 using s57::SymbolLine;
 using s57::SymbolPoint;
 
-template <typename Value>
-void ExpectEveryNameRoundTrips(Value (*find)(QStringView))
+template <typename Value> void ExpectEveryNameRoundTrips(Value (*find)(QStringView))
 {
     for (int value = 0; value < int(Value::None); ++value)
     {

@@ -45,7 +45,9 @@ TEST(Symbol, TenthsOfAMillimetreBecomeHundredthsAndLibraryUnitsStay)
         {"top text", {12, 0, 1, 0}, {12, 0, 1, 0}},
         {"image", {13, 0, 0, 0}, {13, 0, 0, 0}},
         {"figure: polygon then circle", {14, Part(0, 3), Part(1, -4), 0}, {14, Part(0, 3), Part(1, -40), 0}},
-        {"figure: circle ends nothing early", {14, Part(2, -1), 0, Part(0, -9)}, {14, Part(2, -10), 0, Part(0, -9)}},
+        {"figure: circle ends nothing early",
+         {14, Part(2, -1), 0, Part(0, -9)},
+         {14, Part(2, -10), 0, Part(0, -9)}},
     };
     const std::vector<SPoint> points = {{1, 2}, {-3, 4}, {5, -6}};
     for (const CCase& c : cases)
@@ -79,8 +81,12 @@ TEST(Symbol, ConversionRoundsHalvesAwayFromZero)
 TEST(Symbol, PensGiveColourWidthAndCountAndPointsGiveLengthAndAnchor)
 {
     const CSymbol symbol = PointSymbol(2540, {{-5, 0}, {120, 0}, {40, 9}},
-                                       {{0, 0x1000019, 30, 0}, {2, 0, 2, 0}, {0, 0x100001A, 60, 0},
-                                        {1, 0x1000019, 0, 0}, {0, 0x1000019, 45, 0}, {2, 1, 2, 0}},
+                                       {{0, 0x1000019, 30, 0},
+                                        {2, 0, 2, 0},
+                                        {0, 0x100001A, 60, 0},
+                                        {1, 0x1000019, 0, 0},
+                                        {0, 0x1000019, 45, 0},
+                                        {2, 1, 2, 0}},
                                        {10, -20, 30, 40});
     EXPECT_EQ(symbol.GetColourCount(), 2);
     EXPECT_EQ(symbol.GetColour(), 0x1000019);
@@ -95,8 +101,8 @@ TEST(Symbol, PensGiveColourWidthAndCountAndPointsGiveLengthAndAnchor)
     EXPECT_EQ(noPen.GetPenWidth(), 1);
     EXPECT_EQ(noPen.GetAnchor(), (SPoint{0, 0}));
 
-    const CSymbol line("LineVector", "TEST0003", {10, 10, 20, 20}, "", "", 2540, {{-7, 0}, {-2, 0}}, {}, {}, {},
-                       true);
+    const CSymbol line("LineVector", "TEST0003", {10, 10, 20, 20}, "", "", 2540, {{-7, 0}, {-2, 0}}, {}, {},
+                       {}, true);
     EXPECT_EQ(line.GetLength(), -2);
     EXPECT_EQ(line.GetAnchor(), (SPoint{0, 0}));
 }
@@ -164,11 +170,11 @@ TEST(Symbol, CompactPointsDropsUnusedPointsAndRenumbers)
 {
     std::vector<SPoint> points = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}};
     std::vector<SCommand> commands = {
-        {0, 0x1000019, 3, 0},              // pen: no points
-        {2, 2, 2, 0},                      // 2, 3
-        {7, 5, 10, 0},                     // 5
-        {11, 0, 8, 0},                     // 8
-        {14, Part(5, 1), Part(7, -3), 0},  // 5, 7
+        {0, 0x1000019, 3, 0},             // pen: no points
+        {2, 2, 2, 0},                     // 2, 3
+        {7, 5, 10, 0},                    // 5
+        {11, 0, 8, 0},                    // 8
+        {14, Part(5, 1), Part(7, -3), 0}, // 5, 7
     };
     CSymbol::CompactPoints(points, commands);
     EXPECT_EQ(points, (std::vector<SPoint>{{2, 2}, {3, 3}, {5, 5}, {7, 7}, {8, 8}}));

@@ -74,8 +74,7 @@ QString Number(int value)
 }
 
 // One printed argument: "*ACRONYM", "=" when a literal follows, then the literal's text.
-template <typename T>
-QString ArgumentText(const CSymbology::SArgument<T>& argument, const QString& literal)
+template <typename T> QString ArgumentText(const CSymbology::SArgument<T>& argument, const QString& literal)
 {
     QString text;
     if (argument.fromAttribute)
@@ -152,8 +151,7 @@ bool ParseSymbol(const QStringList& arguments, CSymbology::SArgument<Value>& sym
     return true;
 }
 
-template <typename Value>
-QString SymbolText(const CSymbology::SArgument<Value>& symbol)
+template <typename Value> QString SymbolText(const CSymbology::SArgument<Value>& symbol)
 {
     return ArgumentText(symbol, GetBuiltinName(symbol.value));
 }
@@ -166,12 +164,12 @@ QString EnumText(int value, const char16_t* const (&texts)[4])
 
 // --- entries ---
 
-CSymbology::CSymbology(int primitive, bool plainTable, int displayPriority, bool overRadar, int displayCategory,
-                       unsigned viewingGroup, AttributeCombination attributes, const QString& instructions,
-                       const CPresentationLibrary* library)
-    : m_primitive(primitive), m_plainTable(plainTable), m_displayPriority(displayPriority), m_overRadar(overRadar),
-      m_attributes(std::move(attributes)), m_instructionText(instructions), m_displayCategory(displayCategory),
-      m_viewingGroup(viewingGroup)
+CSymbology::CSymbology(int primitive, bool plainTable, int displayPriority, bool overRadar,
+                       int displayCategory, unsigned viewingGroup, AttributeCombination attributes,
+                       const QString& instructions, const CPresentationLibrary* library)
+    : m_primitive(primitive), m_plainTable(plainTable), m_displayPriority(displayPriority),
+      m_overRadar(overRadar), m_attributes(std::move(attributes)), m_instructionText(instructions),
+      m_displayCategory(displayCategory), m_viewingGroup(viewingGroup)
 {
     m_parsed = ParseInstructions(m_instructions, m_instructionText, library, true);
     if (m_viewingGroup == 0 && m_instructions.empty())
@@ -505,8 +503,9 @@ bool CSymbology::CDrawInfoSY::ParseArguments(const QStringList& arguments)
 
 QString CSymbology::CDrawInfoSY::GetInstructionText() const
 {
-    return Instruction("SY", {SymbolText(symbol), ArgumentText(rotation, pmx::FormatNumber(rotation.value, 6,
-                                                                                            LOCALE_USER_DEFAULT))});
+    return Instruction("SY",
+                       {SymbolText(symbol),
+                        ArgumentText(rotation, pmx::FormatNumber(rotation.value, 6, LOCALE_USER_DEFAULT))});
 }
 
 bool CSymbology::CDrawInfoTX::ParseTextArguments(const QStringList& arguments)
@@ -539,9 +538,11 @@ bool CSymbology::CDrawInfoTX::ParseTextArguments(const QStringList& arguments)
     if (chars.fromAttribute && GetAttributeType(chars.attributeCode) != eFreeText)
         return false;
 
-    if (!ParseIntegerIn(arguments[5], xOffset, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0))
+    if (!ParseIntegerIn(arguments[5], xOffset, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::max(), 0))
         return false;
-    if (!ParseIntegerIn(arguments[6], yOffset, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0))
+    if (!ParseIntegerIn(arguments[6], yOffset, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::max(), 0))
         return false;
     if (!ParseDefinedColour(arguments[7], colour))
         return false;
@@ -746,7 +747,8 @@ bool CSymbology::RegisterProcedure(int n, const QString& name)
     if (FindProcedure(name) != kNoProcedure)
         return false;
     auto& registry = CProcedureRegistry::Instance();
-    if (std::size_t(n) < registry.m_registeredNames.size() && !registry.m_registeredNames[std::size_t(n)].isEmpty())
+    if (std::size_t(n) < registry.m_registeredNames.size() &&
+        !registry.m_registeredNames[std::size_t(n)].isEmpty())
         return false;
     registry.m_numbers[name] = n + kNoProcedure;
     if (registry.m_registeredNames.size() <= std::size_t(n))

@@ -33,8 +33,7 @@ public:
 
     // One stored argument of an instruction. The attribute, when named and present on the feature, wins
     // at drawing time; the literal is used otherwise.
-    template <typename T>
-    struct SArgument
+    template <typename T> struct SArgument
     {
         bool fromAttribute = false;
         bool hasLiteral = false;
@@ -265,7 +264,10 @@ public:
     SArgument<int> displayGroup;
 
 protected:
-    CDrawInfoTX(const CPresentationLibrary* library, int kind) : CDrawInfo(library, kind) { colour.value = -1; }
+    CDrawInfoTX(const CPresentationLibrary* library, int kind) : CDrawInfo(library, kind)
+    {
+        colour.value = -1;
+    }
     // The nine TX arguments from the first and the last eight of arguments.
     bool ParseTextArguments(const QStringList& arguments);
     // The eight arguments after the text, printed and joined.

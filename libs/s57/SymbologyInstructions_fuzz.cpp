@@ -28,7 +28,8 @@ QString Printed(const CSymbology::DrawInfoList& list)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Library texts are single-byte; every byte stands for one character.
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const bool keepSymins = size > 0 && (data[0] & 1) != 0;
 
     CSymbology::DrawInfoList list;

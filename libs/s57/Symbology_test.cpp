@@ -96,8 +96,10 @@ TEST(SymbologyInstructions, ParseAsTheRulesSayAndKeepWhatCameBeforeAFailure)
         {"TX(OBJNAM,1,2,2,'15110',0,0,CHBLK,26)", true,
          "TX(*OBJNAM, Centre, Centre, NoWrap, \"15110\", 0, 0, CHBLK, 26)"},
         {"TX(OBJNAM,1,2,2,15110,0,0,CHBLK,26)", false, ""},
-        {"TX('a;b',3,3,3,'15110',-5,7,CHBLK,0)", true, "TX(\"a;b\", Left, Top, Wrap, \"15110\", -5, 7, CHBLK, 0)"},
-        {"TX(OBJNAM,1,2,2,OBJNAM,0,0,CHBLK,26)", true, "TX(*OBJNAM, Centre, Centre, NoWrap, *OBJNAM, 0, 0, CHBLK, 26)"},
+        {"TX('a;b',3,3,3,'15110',-5,7,CHBLK,0)", true,
+         "TX(\"a;b\", Left, Top, Wrap, \"15110\", -5, 7, CHBLK, 0)"},
+        {"TX(OBJNAM,1,2,2,OBJNAM,0,0,CHBLK,26)", true,
+         "TX(*OBJNAM, Centre, Centre, NoWrap, *OBJNAM, 0, 0, CHBLK, 26)"},
         {"TX(OBJNAM,1,2,2,ORIENT,0,0,CHBLK,26)", false, ""},
         {"TX(OBJNAM,1,2,2,'100000',0,0,CHBLK,26)", false, ""},
         {"TX(OBJNAM,1,2,2,'15110',0,0,CHBLK,-1)", false, ""},
@@ -175,14 +177,10 @@ TEST(SymbologyInstructions, ArgumentsNameAttributesMarinerValuesOrLiterals)
         const char* literal; // nullptr: no literal
     };
     const CCase cases[] = {
-        {"usrmrk", true, false, "0"},
-        {"usrmrk=5", true, false, "5"},
-        {"NOTANATT=5", false, false, nullptr},
-        {"=5", false, false, nullptr},
-        {"OBJNAM=x=y", true, true, "x=y"},
-        {"OBJNAM", true, true, nullptr},
-        {"objnam", true, false, "objnam"},
-        {"", true, false, ""},
+        {"usrmrk", true, false, "0"},          {"usrmrk=5", true, false, "5"},
+        {"NOTANATT=5", false, false, nullptr}, {"=5", false, false, nullptr},
+        {"OBJNAM=x=y", true, true, "x=y"},     {"OBJNAM", true, true, nullptr},
+        {"objnam", true, false, "objnam"},     {"", true, false, ""},
     };
     for (const CCase& c : cases)
     {
@@ -209,10 +207,17 @@ TEST(SymbologyInstructions, IntegersConvertWholeAndSaturate)
         int value;
     };
     const CCase cases[] = {
-        {"", true, 0},           {"0", true, 0},      {" 12", true, 12},
-        {"+7", true, 7},         {"-7", true, -7},    {"12 ", false, 0},
-        {" ", false, 0},         {"-", false, 0},     {"1.5", false, 0},
-        {"99999999999", true, 2147483647},            {"-99999999999", true, -2147483647 - 1},
+        {"", true, 0},
+        {"0", true, 0},
+        {" 12", true, 12},
+        {"+7", true, 7},
+        {"-7", true, -7},
+        {"12 ", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"1.5", false, 0},
+        {"99999999999", true, 2147483647},
+        {"-99999999999", true, -2147483647 - 1},
     };
     for (const CCase& c : cases)
     {
@@ -268,7 +273,8 @@ const CLibraryInstruction kRouteingInstructions[] = {
     {"AP(QUESMRK1);LS(DASH,1,CHMGD)", "AP(QUESMRK1); LS(DASH, 1, CHMGD)"},
     {"CS(DEPARE03)", "CS(DEPARE03)"},
     {"AC(NODTA);AP(PRTSUR01);LS(SOLD,2,CHGRD)", "AC(NODTA, Opaque); AP(PRTSUR01); LS(SOLD, 2, CHGRD)"},
-    {"SY(TSLDEF51);LS(DASH,3,TRFCD);CS(RESTRN01)", "CS(RESTRN01); SY(TSLDEF51, 0.000000); LS(DASH, 3, TRFCD)"},
+    {"SY(TSLDEF51);LS(DASH,3,TRFCD);CS(RESTRN01)",
+     "CS(RESTRN01); SY(TSLDEF51, 0.000000); LS(DASH, 3, TRFCD)"},
     {"SY(TSSLPT51,ORIENT);LS(DASH,3,TRFCD);CS(RESTRN01)",
      "CS(RESTRN01); SY(TSSLPT51, *ORIENT); LS(DASH, 3, TRFCD)"},
     {"SY(DWRUTE51,ORIENT);LS(DASH,3,TRFCD);CS(RESTRN01)",
@@ -311,14 +317,17 @@ TEST(SymbologyInstructions, EveryInstructionOfTheRouteingLibraryParsesAndPrints)
 // against the committed copy of gdal-data's attribute list: code and type letter.
 TEST(SymbologyInstructions, AttributeAcronymsAgreeWithTheAttributeList)
 {
-    const QString csv = QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/s57/tables/gdal/s57attributes.csv")));
+    const QString csv =
+        QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/s57/tables/gdal/s57attributes.csv")));
     ASSERT_FALSE(csv.isEmpty());
     const QString typeLetters = QStringLiteral("ELFIAS");
-    for (const char* acronym : {"ORIENT", "OBJNAM", "INFORM", "CATCOA", "TRAFIC", "DRVAL1", "DRVAL2", "SYMINS"})
+    for (const char* acronym :
+         {"ORIENT", "OBJNAM", "INFORM", "CATCOA", "TRAFIC", "DRVAL1", "DRVAL2", "SYMINS"})
     {
         SCOPED_TRACE(acronym);
-        const QRegularExpression row(QStringLiteral("^(\\d+),[^\\n]*,%1,([A-Z]),").arg(QLatin1String(acronym)),
-                                     QRegularExpression::MultilineOption);
+        const QRegularExpression row(
+            QStringLiteral("^(\\d+),[^\\n]*,%1,([A-Z]),").arg(QLatin1String(acronym)),
+            QRegularExpression::MultilineOption);
         const QRegularExpressionMatch match = row.match(csv);
         ASSERT_TRUE(match.hasMatch());
         const int code = s57::CAttribute(QString::fromLatin1(acronym)).GetCode();
@@ -403,7 +412,8 @@ TEST(SymbologyEntry, DerivedEntryJoinsTextsOnlyWhenBothAreThere)
     for (const CCase& c : cases)
     {
         SCOPED_TRACE(c.text);
-        const CSymbology source(2, true, 7, true, 2, 12345, {{116, "x"}}, QString::fromUtf8(c.source), nullptr);
+        const CSymbology source(2, true, 7, true, 2, 12345, {{116, "x"}}, QString::fromUtf8(c.source),
+                                nullptr);
         const CSymbology derived(source, QString::fromUtf8(c.extra), c.copySource, nullptr, true);
         EXPECT_EQ(derived.GetInstructionText(), QString::fromUtf8(c.text));
         EXPECT_TRUE(derived.IsParsed());
@@ -430,13 +440,15 @@ TEST(SymbologyEntry, SameLookupComparesPrimitiveTableAndConditionsInOrder)
 {
     const CSymbology::AttributeCombination ab = {{117, ""}, {172, "1"}};
     const CSymbology::AttributeCombination ba = {{172, "1"}, {117, ""}};
-    EXPECT_TRUE(CSymbology::IsSameLookup(MakeEntry("", 1, 3, true, ab), MakeEntry("AC(CHBLK)", 2, 3, true, ab)));
+    EXPECT_TRUE(
+        CSymbology::IsSameLookup(MakeEntry("", 1, 3, true, ab), MakeEntry("AC(CHBLK)", 2, 3, true, ab)));
     EXPECT_FALSE(CSymbology::IsSameLookup(MakeEntry("", 1, 3, true, ab), MakeEntry("", 1, 3, true, ba)));
     EXPECT_FALSE(CSymbology::IsSameLookup(MakeEntry("", 1, 3, true, ab), MakeEntry("", 1, 3, false, ab)));
     EXPECT_FALSE(CSymbology::IsSameLookup(MakeEntry("", 1, 3, true, ab), MakeEntry("", 1, 1, true, ab)));
     // Lines have one table, so the variant does not count.
     EXPECT_TRUE(CSymbology::IsSameLookup(MakeEntry("", 1, 2, true, ab), MakeEntry("", 1, 2, false, ab)));
-    EXPECT_FALSE(CSymbology::IsSameLookup(MakeEntry("", 1, 2, true, ab), MakeEntry("", 1, 2, true, {{117, "x"}, {172, "1"}})));
+    EXPECT_FALSE(CSymbology::IsSameLookup(MakeEntry("", 1, 2, true, ab),
+                                          MakeEntry("", 1, 2, true, {{117, "x"}, {172, "1"}})));
 }
 
 // --- procedures ---

@@ -43,7 +43,8 @@ void CRasterSymbol::Release()
 
 QPointF CRasterSymbol::Centre(QPoint anchor) const
 {
-    return QPointF(m_size.width() / 2 + anchor.x() - m_pivot.x(), m_size.height() / 2 + anchor.y() - m_pivot.y());
+    return QPointF(m_size.width() / 2 + anchor.x() - m_pivot.x(),
+                   m_size.height() / 2 + anchor.y() - m_pivot.y());
 }
 
 void CRasterSymbol::Draw(QPainter& painter, QPoint anchor) const

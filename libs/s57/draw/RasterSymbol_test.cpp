@@ -68,8 +68,8 @@ TEST(RasterSymbol, PivotLandsOnTheAnchor)
 TEST(RasterSymbol, IconGroupIsDrawnAtTheGivenSize)
 {
     CRasterSymbol symbol;
-    ASSERT_TRUE(symbol.LoadIconGroup(zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")), 12, 4,
-                                     {24, 24}));
+    ASSERT_TRUE(symbol.LoadIconGroup(zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")),
+                                     12, 4, {24, 24}));
     EXPECT_EQ(symbol.GetSize(), QSize(24, 24));
     EXPECT_EQ(symbol.GetDrawnRect({50, 60}), QRect(38, 56, 24, 24));
 }
