@@ -3,6 +3,7 @@
 
 #include "testing/TestData.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,17 @@ TEST(IconFile, OneEntryPerSizeDeeperFirstAndAlphaOnlyWhenAlphaIconsAreUsed)
     EXPECT_EQ(kept[0].bitCount, 8);
 }
 
+QByteArray PngOf(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(0xFF000000);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray Patched(QByteArray bytes, int at, QByteArray with)
 {
     bytes.replace(at, with.size(), with);
@@ -139,6 +151,7 @@ TEST(IconFile, BrokenBytesAreRefusedAndLoadNothing)
         {"17 colours of 4 bits", {}, Patched(image, 32, QByteArray::fromHex("11000000"))},
         {"mask cut by a byte", {}, image.chopped(1)},
         {"PNG signature only", {}, QByteArray("\x89PNG\r\n\x1a\n", 8)},
+        {"PNG of 300 px", {}, PngOf({300, 1})},
     };
     for (const auto& c : cases)
     {

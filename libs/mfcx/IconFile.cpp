@@ -2,6 +2,9 @@
 
 #include "win/FrameworkException.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -32,11 +35,17 @@ constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 QImage DecodePng(QByteArrayView image)
 {
-    QImage decoded;
-    if (!decoded.loadFromData(image, "PNG") || decoded.isNull())
-        Refuse("unreadable PNG stream");
-    if (decoded.width() > kMaxIconSide || decoded.height() > kMaxIconSide)
+    QByteArray bytes = image.toByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    // The size is checked before any pixel memory is taken.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxIconSide || size.height() > kMaxIconSide)
         Refuse("image larger than 256 pixels");
+    const QImage decoded = reader.read();
+    if (decoded.isNull() || decoded.size() != size)
+        Refuse("unreadable PNG stream");
     return decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
