@@ -6,6 +6,9 @@
 
 #include <QTextStream>
 
+#include <cmath>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
 
@@ -314,6 +317,33 @@ AccessStatus CDataRecord::ParseS32Text(std::int32_t& value, const std::byte* byt
     if (status == iso8211::eDataValid)
         value = number;
     return status;
+}
+
+AccessStatus CDataRecord::ReadDouble(double& value, const std::byte* address, std::uint32_t length,
+                                     iso8211::SubfieldType type)
+{
+    if ((type == iso8211::eBinaryLsb || type == iso8211::eBinaryMsb) && length == 8)
+    {
+        const std::uint64_t bits = type == iso8211::eBinaryLsb ? Lsb(address, 8) : Msb(address, 8);
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        value = number;
+        return iso8211::eDataValid;
+    }
+    if (type != iso8211::eText)
+        return iso8211::eStorageMismatch;
+    std::uint32_t skip = 0;
+    while (skip < length && address[skip] == std::byte{' '})
+        ++skip;
+    if (skip == length)
+        return iso8211::eSubfieldEmpty;
+    const std::string_view text(reinterpret_cast<const char*>(address + skip), length - skip);
+    std::size_t consumed = 0;
+    const double number = iso8211::StrtodC(text, consumed);
+    if (consumed == 0 || consumed != text.size() || !std::isfinite(number))
+        return iso8211::eBadNumber;
+    value = number;
+    return iso8211::eDataValid;
 }
 
 CDataRecord::CFieldIterator::CFieldIterator(const CDataRecord& record, std::string_view tag)

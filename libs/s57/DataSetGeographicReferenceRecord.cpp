@@ -1,0 +1,160 @@
+#include "s57/DataSetGeographicReferenceRecord.h"
+
+#include "env/ContextScope.h"
+#include "env/Exception.h"
+#include "pmx/NumberText.h"
+#include "s57/CatalogueSeam.h"
+#include "s57/CheckSettings.h"
+
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+using iso8211::AccessStatus;
+
+namespace s57
+{
+namespace
+{
+constexpr char kSource[] = "DataSetGeographicReferenceRecord";
+constexpr std::uint32_t kVerticalDatum = 185; // VERDAT
+constexpr std::uint32_t kPositionUnits = 189; // PUNITS
+constexpr std::uint32_t kDepthUnits = 89;     // DUNITS
+constexpr std::uint32_t kHeightUnits = 96;    // HUNITS
+
+bool Ok(AccessStatus status)
+{
+    return status == iso8211::eDataValid;
+}
+
+[[noreturn]] void Fail(const QString& description, const QString& details, int line)
+{
+    throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
+}
+
+[[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
+{
+    Fail(description, QString::fromLatin1(iso8211::GetStatusText(status)), line);
+}
+
+QString Whole(double value)
+{
+    return pmx::FormatNumberWhole(value, LOCALE_USER_DEFAULT);
+}
+} // namespace
+
+AccessStatus CDataSetGeographicReferenceRecord::GetVerticalDatum(std::uint8_t& value) const
+{
+    return GetU8(value, "DSPM", 0, "VDAT", 0);
+}
+
+AccessStatus CDataSetGeographicReferenceRecord::GetSoundingDatum(std::uint8_t& value) const
+{
+    return GetU8(value, "DSPM", 0, "SDAT", 0);
+}
+
+AccessStatus CDataSetGeographicReferenceRecord::GetDepthUnits(std::uint8_t& value) const
+{
+    return GetU8(value, "DSPM", 0, "DUNI", 0);
+}
+
+AccessStatus CDataSetGeographicReferenceRecord::GetHeightUnits(std::uint8_t& value) const
+{
+    return GetU8(value, "DSPM", 0, "HUNI", 0);
+}
+
+AccessStatus CDataSetGeographicReferenceRecord::GetPositionalAccuracyUnits(std::uint8_t& value) const
+{
+    return GetU8(value, "DSPM", 0, "PUNI", 0);
+}
+
+AccessStatus CDataSetGeographicReferenceRecord::GetCompilationScale(std::uint32_t& value) const
+{
+    return GetU32(value, "DSPM", 0, "CSCL", 0);
+}
+
+AccessStatus CDataSetGeographicReferenceRecord::GetCoordinateMultiplicationFactor(std::uint32_t& value) const
+{
+    return GetU32(value, "DSPM", 0, "COMF", 0);
+}
+
+void CDataSetGeographicReferenceRecord::CheckValidity(int product, int expectedExchangePurpose, pmx::CLogger& log,
+                                                      const SCheckSettings& settings) const
+{
+    const env::CContextScope scope(u"Checking validity of a Data Set Geographic Reference record",
+                                   u"CDataSetGeographicReferenceRecord::CheckValidity()", kSource, __LINE__);
+    CDataRecord::CheckValidity(product, expectedExchangePurpose, log, settings);
+
+    std::string_view tag;
+    if (const AccessStatus status = GetLevelOneFieldTag(tag); !Ok(status))
+        FailStatus(u"Unable to read the level one Field Tag. "_s, status, __LINE__);
+    if (tag != "DSPM")
+        Fail(u"Unexpected Level One Tag"_s,
+             u"Read: "_s + QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) + u" Expected: DSPM"_s,
+             __LINE__);
+    if (expectedExchangePurpose != 1)
+        Fail(u"Unexpected DSPM record"_s, u"DSPM only appears in base cells"_s, __LINE__);
+
+    // Each byte subfield: unreadable throws; a value other than the one expected goes to its check.
+    const auto byte = [&](const char* label, const char16_t* unreadable, ECheckAction action,
+                          const char16_t* unexpected, unsigned expected)
+    {
+        std::uint8_t value = 0;
+        if (const AccessStatus status = GetU8(value, "DSPM", 0, label, 0); !Ok(status))
+            FailStatus(QString::fromUtf16(unreadable), status, __LINE__);
+        if (IsCheckEnabled(action) && value != expected)
+            ReportCheck(action, QString::fromUtf16(unexpected), Whole(value), log);
+    };
+    byte("RCNM", u"Unable to read the Record Name", settings.recordName, u"Unexpected Record Name: ", 20);
+    byte("HDAT", u"Unable to read the Horizontal Geodetic Datum", settings.horizontalDatum,
+         u"Unexpected Horizontal Geodetic Datum: ", 2);
+    byte("DUNI", u"Unable to read the Units of Depth Measurement", settings.depthUnits,
+         u"Unexpected Units of Depth Measurement: ", 1);
+    byte("HUNI", u"Unable to read the Units of Height Measurement", settings.heightUnits,
+         u"Unexpected Units of Height Measurement: ", 1);
+    byte("PUNI", u"Unable to read the Units of Positional Accuracy", settings.positionalAccuracyUnits,
+         u"Unexpected Units of Positional Accuracy: ", 1);
+    byte("COUN", u"Unable to read the Coordinate Units", settings.coordinateUnits, u"Unexpected Coordinate Units: ",
+         1);
+
+    std::uint32_t somf = 0;
+    if (const AccessStatus status = GetU32(somf, "DSPM", 0, "SOMF", 0); !Ok(status))
+        FailStatus(u"Unable to read the 3D (Sounding) Multiplication Factor"_s, status, __LINE__);
+    if (IsCheckEnabled(settings.soundingFactor) && product != 80 && somf != 10)
+        ReportCheck(settings.soundingFactor, u"Unexpected 3D (Sounding) Multiplication Factor: "_s, Whole(somf), log);
+}
+
+void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) const
+{
+    // A value that can't be read is written as 0, with its catalogue text, as the vertical datum is.
+    const auto byte = [](AccessStatus status, std::uint8_t value) { return Ok(status) ? value : std::uint8_t{0}; };
+    out << "Data Set Geographic Reference record\n";
+    if (RecordName name; Ok(GetRecordName(name)))
+        out << FormatRecordName(name);
+    out << '\n';
+
+    std::uint8_t vdat = 0;
+    vdat = byte(GetVerticalDatum(vdat), vdat);
+    out << " Vertical Datum: " << unsigned{vdat} << " (" << catalogue::EnumValueText(kVerticalDatum, vdat) << ")\n";
+    std::uint32_t cscl = 0;
+    if (!Ok(GetCompilationScale(cscl)))
+        cscl = 0;
+    out << " Compilation Scale 1:" << Whole(cscl) << '\n';
+    std::uint32_t comf = 0;
+    if (!Ok(GetCoordinateMultiplicationFactor(comf)))
+        comf = 0;
+    out << " Coordinate Multiplication Factor: " << Whole(comf) << '\n';
+    std::uint8_t puni = 0;
+    puni = byte(GetPositionalAccuracyUnits(puni), puni);
+    out << " Position Accuracy Units: " << Whole(puni) << " (" << catalogue::EnumValueText(kPositionUnits, puni)
+        << ")\n";
+    std::uint8_t duni = 0;
+    duni = byte(GetDepthUnits(duni), duni);
+    out << " Depth Units: " << unsigned{duni} << " (" << catalogue::EnumValueText(kDepthUnits, duni) << ")\n";
+    std::uint8_t huni = 0;
+    huni = byte(GetHeightUnits(huni), huni);
+    out << " Height Units: " << unsigned{huni} << " (" << catalogue::EnumValueText(kHeightUnits, huni) << ")\n";
+    QString comment;
+    if (Ok(GetString(comment, "DSPM", 0, "COMT", 0)))
+        out << "  Comments: " << comment << '\n';
+}
+} // namespace s57
