@@ -3,7 +3,7 @@
 #include "env/ContextScope.h"
 #include "env/Exception.h"
 #include "pmx/NumberText.h"
-#include "s57/CatalogueSeam.h"
+#include "s57/Catalogue.h"
 #include "s57/CheckSettings.h"
 
 #include <QTextStream>
@@ -16,10 +16,10 @@ namespace s57
 namespace
 {
 constexpr char kSource[] = "DataSetGeographicReferenceRecord";
-constexpr std::uint32_t kVerticalDatum = 185; // VERDAT
-constexpr std::uint32_t kPositionUnits = 189; // PUNITS
-constexpr std::uint32_t kDepthUnits = 89;     // DUNITS
-constexpr std::uint32_t kHeightUnits = 96;    // HUNITS
+constexpr AttributeCode kVerticalDatum = 185; // VERDAT
+constexpr AttributeCode kPositionUnits = 189; // PUNITS
+constexpr AttributeCode kDepthUnits = 89;     // DUNITS
+constexpr AttributeCode kHeightUnits = 96;    // HUNITS
 
 bool Ok(AccessStatus status)
 {
@@ -134,7 +134,7 @@ void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) con
 
     std::uint8_t vdat = 0;
     vdat = byte(GetVerticalDatum(vdat), vdat);
-    out << " Vertical Datum: " << unsigned{vdat} << " (" << catalogue::EnumValueText(kVerticalDatum, vdat) << ")\n";
+    out << " Vertical Datum: " << unsigned{vdat} << " (" << GetEnumValueText(kVerticalDatum, vdat) << ")\n";
     std::uint32_t cscl = 0;
     if (!Ok(GetCompilationScale(cscl)))
         cscl = 0;
@@ -145,14 +145,14 @@ void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) con
     out << " Coordinate Multiplication Factor: " << Whole(comf) << '\n';
     std::uint8_t puni = 0;
     puni = byte(GetPositionalAccuracyUnits(puni), puni);
-    out << " Position Accuracy Units: " << Whole(puni) << " (" << catalogue::EnumValueText(kPositionUnits, puni)
+    out << " Position Accuracy Units: " << Whole(puni) << " (" << GetEnumValueText(kPositionUnits, puni)
         << ")\n";
     std::uint8_t duni = 0;
     duni = byte(GetDepthUnits(duni), duni);
-    out << " Depth Units: " << unsigned{duni} << " (" << catalogue::EnumValueText(kDepthUnits, duni) << ")\n";
+    out << " Depth Units: " << unsigned{duni} << " (" << GetEnumValueText(kDepthUnits, duni) << ")\n";
     std::uint8_t huni = 0;
     huni = byte(GetHeightUnits(huni), huni);
-    out << " Height Units: " << unsigned{huni} << " (" << catalogue::EnumValueText(kHeightUnits, huni) << ")\n";
+    out << " Height Units: " << unsigned{huni} << " (" << GetEnumValueText(kHeightUnits, huni) << ")\n";
     QString comment;
     if (Ok(GetString(comment, "DSPM", 0, "COMT", 0)))
         out << "  Comments: " << comment << '\n';

@@ -4,7 +4,7 @@
 #include "env/ContextScope.h"
 #include "env/Exception.h"
 #include "s57/Agency.h"
-#include "s57/CatalogueSeam.h"
+#include "s57/Catalogue.h"
 #include "s57/CheckSettings.h"
 #include "s57/ProductUsage.h"
 #include "s57/RecordDump.h"
@@ -246,7 +246,7 @@ void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogge
     std::uint16_t objl = 0;
     if (const AccessStatus status = GetU16(objl, "FRID", 0, "OBJL", 0); !Ok(status))
         FailStatus(u"Unable to read the Object Class"_s, status, __LINE__);
-    if (IsCheckEnabled(settings.objectClass) && !catalogue::IsObjectClassInProduct(objl, product))
+    if (IsCheckEnabled(settings.objectClass) && !CObjectClass(objl).IsInProduct(product))
         ReportCheck(settings.objectClass, u"Unexpected Object Class: "_s, FormatInteger(objl), log);
 
     std::uint8_t grup = 0;
@@ -279,8 +279,8 @@ void CFeatureRecord::DumpText(QTextStream& out, unsigned flags) const
         << " Group:" << number(u8("FRID", "GRUP")) << " Version:" << u16("FRID", "RVER") << ' '
         << (ruin ? dump::InstructionName(*ruin) : QString()) << '\n';
     const int objl = GetObjectClass();
-    out << "  Object:" << objl << ' ' << catalogue::ObjectClassAcronym(objl) << ' '
-        << catalogue::ObjectClassName(objl) << '\n';
+    out << "  Object:" << objl << ' ' << GetObjectClassAcronym(objl) << ' '
+        << GetObjectClassName(objl) << '\n';
 
     int foids = 0;
     if (Ok(GetFieldCount(foids, "FOID")) && foids > 0)

@@ -3,9 +3,11 @@
 #include "archive/Archive.h"
 #include "env/Exception.h"
 #include "iso8211/ClibNumbers.h"
+#include "s57/Catalogue.h"
 #include "s57/DataRecord.h"
 #include "s57/FeatureRecord.h"
 #include "s57/ListValue.h"
+#include "s57/RecordDump.h"
 #include "s57/VectorRecord.h"
 
 #include <QTextStream>
@@ -263,6 +265,45 @@ std::vector<CListOfAttributes::SPair> CListOfAttributes::GetPairs() const
     for (int i = 0; i < GetCount(); ++i)
         pairs.emplace_back(GetCode(i), QString::fromUtf16(GetValue(i)));
     return pairs;
+}
+
+void CListOfAttributes::DumpText(QTextStream& out, int indent, unsigned options) const
+{
+    const bool expand = (options & 0x22) != 0;
+    for (int i = 0; i < GetCount(); ++i)
+    {
+        const std::uint16_t code = GetCode(i);
+        const QString value = QString::fromUtf16(GetValue(i));
+        out << QString(std::max(indent, 0), u' ') << GetAttributeAcronym(code) << " (" << GetAttributeName(code)
+            << ") = " << value;
+        if (expand)
+        {
+            QString expanded;
+            switch (dump::ExpandAttributeValue(code, value, expanded))
+            {
+            case iso8211::eFieldDataProblem:
+                out << " <<Unknown Attribute Code>>";
+                break;
+            case iso8211::eBadNumber:
+                out << " <<Bad number>>";
+                break;
+            case iso8211::eSubfieldNotFound:
+                out << " <<Not found>>";
+                break;
+            case iso8211::eSubfieldEmpty:
+                out << " <<No Value>>";
+                break;
+            case iso8211::eDataValid:
+                if (expanded != value)
+                    out << " (" << expanded << ')';
+                break;
+            default:
+                break;
+            }
+        }
+        out << '\n';
+    }
+    out.flush();
 }
 
 bool operator==(const CListOfAttributes& a, const CListOfAttributes& b)

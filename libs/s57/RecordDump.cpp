@@ -1,6 +1,6 @@
 #include "s57/RecordDump.h"
 
-#include "s57/CatalogueSeam.h"
+#include "s57/Catalogue.h"
 
 #include <QTextStream>
 
@@ -21,16 +21,21 @@ QString InstructionName(unsigned value)
     return Name(value, {"", "Insert", "Delete", "Modify"});
 }
 
+iso8211::AccessStatus ExpandAttributeValue(std::uint16_t, const QString&, QString&)
+{
+    return iso8211::eFieldDataProblem;
+}
+
 void WriteAttributeLine(QTextStream& out, const char* tag, std::uint16_t code, const QString& value, bool expand)
 {
-    out << ' ' << tag << ' ' << code << " (" << catalogue::AttributeAcronym(code) << ") = ";
+    out << ' ' << tag << ' ' << code << " (" << GetAttributeAcronym(code) << ") = ";
     if (value == u"\x7F"_s)
     {
         out << "<<DELETE>>";
     }
     else
     {
-        switch (catalogue::AttributeType(code))
+        switch (GetAttributeType(code))
         {
         case 0:
         case 1:
@@ -50,8 +55,8 @@ void WriteAttributeLine(QTextStream& out, const char* tag, std::uint16_t code, c
     if (expand)
     {
         QString expanded;
-        const iso8211::AccessStatus status = catalogue::FormatValue(code, value, expanded);
-        out << " [" << catalogue::AttributeName(code) << " = ";
+        const iso8211::AccessStatus status = ExpandAttributeValue(code, value, expanded);
+        out << " [" << GetAttributeName(code) << " = ";
         if (status == iso8211::eDataValid)
             out << expanded << ']';
         else
