@@ -1,6 +1,10 @@
 #include "iso8211/ClibNumbers.h"
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -127,7 +131,13 @@ double StrtodC(std::string_view text, std::size_t& consumed)
     }
     consumed = static_cast<std::size_t>(end - text.data());
     if (error == std::errc::result_out_of_range)
-        value = std::fabs(value) < 1 ? 0.0 : HUGE_VAL; // from_chars leaves the value; strtod saturates
+    {
+        // from_chars leaves the value alone; the C library's own reading says whether it over- or
+        // underflowed.
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+        const std::string copy(text.substr(i, consumed - i));
+        value = std::fabs(strtod_l(copy.c_str(), nullptr, c));
+    }
     return negative ? -value : value;
 }
 } // namespace iso8211
