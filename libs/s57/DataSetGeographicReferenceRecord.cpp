@@ -126,15 +126,18 @@ void CDataSetGeographicReferenceRecord::CheckValidity(int product, int expectedE
 void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) const
 {
     // A value that can't be read is written as 0, with its catalogue text, as the vertical datum is.
-    const auto byte = [](AccessStatus status, std::uint8_t value) { return Ok(status) ? value : std::uint8_t{0}; };
+    const auto byte = [this](AccessStatus (CDataSetGeographicReferenceRecord::*read)(std::uint8_t&) const)
+    {
+        std::uint8_t value = 0;
+        return Ok((this->*read)(value)) ? unsigned{value} : 0u;
+    };
     out << "Data Set Geographic Reference record\n";
     if (RecordName name; Ok(GetRecordName(name)))
         out << FormatRecordName(name);
     out << '\n';
 
-    std::uint8_t vdat = 0;
-    vdat = byte(GetVerticalDatum(vdat), vdat);
-    out << " Vertical Datum: " << unsigned{vdat} << " (" << GetEnumValueText(kVerticalDatum, vdat) << ")\n";
+    const unsigned vdat = byte(&CDataSetGeographicReferenceRecord::GetVerticalDatum);
+    out << " Vertical Datum: " << vdat << " (" << GetEnumValueText(kVerticalDatum, vdat) << ")\n";
     std::uint32_t cscl = 0;
     if (!Ok(GetCompilationScale(cscl)))
         cscl = 0;
@@ -143,16 +146,13 @@ void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) con
     if (!Ok(GetCoordinateMultiplicationFactor(comf)))
         comf = 0;
     out << " Coordinate Multiplication Factor: " << Whole(comf) << '\n';
-    std::uint8_t puni = 0;
-    puni = byte(GetPositionalAccuracyUnits(puni), puni);
+    const unsigned puni = byte(&CDataSetGeographicReferenceRecord::GetPositionalAccuracyUnits);
     out << " Position Accuracy Units: " << Whole(puni) << " (" << GetEnumValueText(kPositionUnits, puni)
         << ")\n";
-    std::uint8_t duni = 0;
-    duni = byte(GetDepthUnits(duni), duni);
-    out << " Depth Units: " << unsigned{duni} << " (" << GetEnumValueText(kDepthUnits, duni) << ")\n";
-    std::uint8_t huni = 0;
-    huni = byte(GetHeightUnits(huni), huni);
-    out << " Height Units: " << unsigned{huni} << " (" << GetEnumValueText(kHeightUnits, huni) << ")\n";
+    const unsigned duni = byte(&CDataSetGeographicReferenceRecord::GetDepthUnits);
+    out << " Depth Units: " << duni << " (" << GetEnumValueText(kDepthUnits, duni) << ")\n";
+    const unsigned huni = byte(&CDataSetGeographicReferenceRecord::GetHeightUnits);
+    out << " Height Units: " << huni << " (" << GetEnumValueText(kHeightUnits, huni) << ")\n";
     QString comment;
     if (Ok(GetString(comment, "DSPM", 0, "COMT", 0)))
         out << "  Comments: " << comment << '\n';
