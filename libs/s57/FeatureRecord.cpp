@@ -162,7 +162,12 @@ AccessStatus CFeatureRecord::FindAttribute(std::uint16_t code, QString& value) c
             auto read = static_cast<std::uint16_t>(code ^ 1);
             const AccessStatus status = it.GetAttribute(read, value);
             if (read == code)
+            {
+                // An empty value reads nothing; it must not show the text of an earlier pair.
+                if (status == iso8211::eSubfieldEmpty)
+                    value.clear();
                 return status;
+            }
         }
     }
     return iso8211::eSubfieldNotFound;

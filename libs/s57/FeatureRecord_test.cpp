@@ -135,6 +135,7 @@ TEST_F(FeatureRecords, Accessors)
     EXPECT_EQ(record.FindAttribute(301, value), iso8211::eDataValid);
     EXPECT_EQ(value, u"\u00c9cluse"_s);
     EXPECT_EQ(record.FindAttribute(82, value), iso8211::eSubfieldEmpty);
+    EXPECT_EQ(value, u""_s); // not the text of the pair before it
     EXPECT_EQ(record.FindAttribute(83, value), iso8211::eSubfieldNotFound);
     std::uint8_t ruin = 0;
     EXPECT_EQ(record.GetUpdateInstruction(ruin), iso8211::eDataValid);
