@@ -227,6 +227,47 @@ TEST_F(ListFromRecords, FeatureAndVectorRecords)
     EXPECT_EQ(list.GetBlock(), nullptr);
 }
 
+TEST_F(ListFromRecords, HostileAttributeData)
+{
+    const auto load = [this](const zvtest::RecordBuilder& builder, CListOfAttributes& list)
+    {
+        const std::string bytes = builder.Build();
+        try
+        {
+            list.LoadFromFeatureRecord(s57::CFeatureRecord(AsBytes(bytes), &m_ddr));
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            return e.GetDescription();
+        }
+        return u"loaded"_s;
+    };
+    CListOfAttributes list;
+    std::vector<std::pair<std::uint16_t, std::string>> many(10000, {116, "0123456789"});
+    EXPECT_EQ(load(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes(many)), list),
+              u"Attributes too large"_s);
+    EXPECT_EQ(list.GetBlock(), nullptr);
+
+    const std::string longText(60000, 'x');
+    EXPECT_EQ(load(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{116, longText}})), list),
+              u"loaded"_s);
+    EXPECT_EQ(Value(list, 116).size(), 60000);
+    EXPECT_EQ(load(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{116, longText}, {117, longText}, {118, "x"}})),
+                   list),
+              u"Attributes too large"_s);
+
+    // Code 0 is kept as any code; an odd byte and a missing terminator in NATF cut the text, never read
+    // past the field.
+    EXPECT_EQ(load(w::Record(1)
+                       .Field("FRID", w::Frid())
+                       .Field("ATTF", w::Attributes({{0, "zero"}}))
+                       .RawField("NATF", std::string("\x2D\x01" "a\x00b", 5)),
+                   list),
+              u"loaded"_s);
+    EXPECT_EQ(Value(list, 0), u"zero"_s);
+    EXPECT_TRUE(!list.Has(301) || Value(list, 301).size() <= 2) << Value(list, 301).toStdString();
+}
+
 TEST(ListOfAttributesArchive, BothFormsAndRoundTrips)
 {
     CListOfAttributes list;
