@@ -9,7 +9,11 @@ testing/iso8211/cells/, so the tests need no GDAL:
   writer-cell.json  the same for the writer's sample cell (testing/iso8211), so the writer is checked by a
                   reader that is not ours
 
+  records.json    per cell, every feature's identifiers, long names, pointers and attributes and every vector
+                  record's pointers, as GDAL reports them with primitives, linkages and long-name references
+
 Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord/cell.000)
+       tools/make_s57_cells.py --records      writes records.json from the committed cells alone
        tools/make_s57_cells.py --check CELL   exits 1 unless GDAL reads CELL as writer-cell.json says; the
                                               tests run it on the writer's fresh output where GDAL is installed
 """
@@ -23,6 +27,7 @@ from osgeo import gdal, ogr
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "testing", "iso8211", "cells")
 os.environ["OGR_S57_OPTIONS"] = "RETURN_PRIMITIVES=ON,RETURN_LINKAGES=ON,LNAM_REFS=ON"
+RECORD_OPTIONS = "RETURN_PRIMITIVES=ON,RETURN_LINKAGES=ON,LNAM_REFS=ON,LIST_AS_STRING=ON"
 gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
 gdal.UseExceptions()
 
@@ -55,6 +60,49 @@ def describe(path):
     return result
 
 
+FEATURE_RECORD_FIELDS = ("RCID", "PRIM", "GRUP", "OBJL", "AGEN", "FIDN", "FIDS", "LNAM", "LNAM_REFS", "FFPT_RIND",
+                         "NAME_RCNM", "NAME_RCID", "ORNT", "USAG", "MASK")
+NOT_ATTRIBUTES = set(FEATURE_RECORD_FIELDS) | {"RVER"}
+
+
+def describe_records(path):
+    """Features with their long names, pointers and attribute values by acronym; vector pointers."""
+    gdal.SetConfigOption("OGR_S57_OPTIONS", RECORD_OPTIONS)
+    try:
+        source = ogr.Open(path)
+        features, vectors = [], []
+        for index in range(source.GetLayerCount()):
+            layer = source.GetLayer(index)
+            name = layer.GetName()
+            for feature in layer:
+                values = {key: feature.GetField(key) for key in feature.keys()}
+                if name == "DSID":
+                    continue
+                if name in PRIMITIVES:
+                    pointers = []
+                    i = 0
+                    while f"NAME_RCNM_{i}" in values:
+                        pointers.append([values[f"{k}_{i}"] for k in ("NAME_RCNM", "NAME_RCID", "ORNT", "USAG", "TOPI", "MASK")])
+                        i += 1
+                    vectors.append({"RCNM": values["RCNM"], "RCID": values["RCID"], "VRPT": pointers})
+                    continue
+                record = {key: values.get(key) for key in FEATURE_RECORD_FIELDS}
+                record["attributes"] = {key: value for key, value in values.items()
+                                        if key not in NOT_ATTRIBUTES and value is not None}
+                features.append(record)
+        vectors.sort(key=lambda v: (v["RCNM"], v["RCID"]))
+        features.sort(key=lambda f: f["RCID"])
+        return {"features": features, "vectors": vectors}
+    finally:
+        gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
+
+
+def write_records():
+    cells = {"gdal-cell": os.path.join(OUT, "gdal-cell.000"),
+             "writer-cell": os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000")}
+    write_json(os.path.join(OUT, "records.json"), {stem: describe_records(path) for stem, path in cells.items()})
+
+
 def write_json(path, value):
     with open(path, "w", encoding="utf-8") as out:
         json.dump(value, out, indent=1, sort_keys=True)
@@ -73,6 +121,9 @@ def check(cell):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--check":
         return check(sys.argv[2])
+    if len(sys.argv) == 2 and sys.argv[1] == "--records":
+        write_records()
+        return 0
     writer_cell = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000")
     os.makedirs(OUT, exist_ok=True)
     source = ogr.Open(writer_cell)
@@ -86,6 +137,7 @@ def main():
             out.write(cell.read())
     write_json(os.path.join(OUT, "gdal-cell.json"), describe(os.path.join(OUT, "gdal-cell.000")))
     write_json(os.path.join(OUT, "writer-cell.json"), describe(writer_cell))
+    write_records()
     return 0
 
 
