@@ -171,6 +171,39 @@ TEST_F(FeatureRecords, LongNamesOnlyFromWholeBinaryFields)
     EXPECT_EQ(name, untouched);
 }
 
+TEST_F(FeatureRecords, TextAndMostSignificantFirstForms)
+{
+    // The identity in text form and in binary most significant byte first reads as the binary form does.
+    struct SCase
+    {
+        const char* name;
+        const char* formats;
+        zvtest::FieldBuilder frid;
+    };
+    const SCase cases[] = {
+        {"text", "(b11,b14,A(3),A(1),A(5),A(2),A(1))",
+         zvtest::FieldBuilder().b1(100).b4(5).Fixed("  2", 3).Fixed("1", 1).Fixed("00129", 5).Fixed("03", 2).Fixed("1", 1)},
+        {"most significant first", "(b11,b14,2B11,2B12,B11)",
+         zvtest::FieldBuilder().b1(100).b4(5).Msb(2, 1).Msb(1, 1).Msb(129, 2).Msb(3, 2).Msb(1, 1)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("FRID", "Feature record identifier field", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", c.formats);
+        const std::string ddrBytes = ddr.Build();
+        iso8211::CDataDescriptiveRecord formsDdr(zvtest::AsBytes(ddrBytes));
+        ASSERT_TRUE(formsDdr.CreateDataDescriptions());
+        const std::string bytes = w::Record(1).Field("FRID", c.frid).Build();
+        const CFeatureRecord record(zvtest::AsBytes(bytes), &formsDdr);
+        pmx::CLogger log;
+        EXPECT_NO_THROW(record.CheckValidity(1, 1, log, s57test::AllChecks(s57::ECheckAction::Raise)));
+        EXPECT_EQ(record.GetPrimitive(), 2);
+        EXPECT_EQ(record.GetObjectClass(), 129);
+        EXPECT_TRUE(record.IsGroup1());
+    }
+}
+
 TEST(LongForeignPointer, EqualityOrderAndArchive)
 {
     const s57::LongForeignPointer a{550, 1234, 1};
