@@ -2,6 +2,7 @@
 
 #include "env/Exception.h"
 #include "iso8211/ClibNumbers.h"
+#include "s57/RecordChecks.h"
 #include "win/CodePage.h"
 
 #include <QTextStream>
@@ -37,14 +38,6 @@ const char* Abbreviation(std::uint8_t rcnm)
     default:
         return "??";
     }
-}
-
-std::uint64_t Lsb(const std::byte* bytes, std::size_t width)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | std::to_integer<std::uint64_t>(bytes[i]);
-    return value;
 }
 
 std::uint64_t Msb(const std::byte* bytes, std::size_t width)
@@ -163,7 +156,7 @@ AccessStatus CDataRecord::GetRecordName(RecordName& name) const
     if (rcnm.type != iso8211::eBinaryLsb || rcnm.rest.size() < 5)
         return iso8211::eStorageMismatch;
     name.RCNM = std::to_integer<std::uint8_t>(rcnm.rest[0]);
-    name.RCID = static_cast<std::uint32_t>(Lsb(rcnm.rest.data() + 1, 4));
+    name.RCID = static_cast<std::uint32_t>(check::LittleEndian(rcnm.rest.data() + 1, 4));
     return iso8211::eDataValid;
 }
 
@@ -188,7 +181,7 @@ AccessStatus CDataRecord::ReadValue(SValue& value, std::size_t width, std::strin
     case iso8211::eBinaryMsb:
         if (subfield.length != width)
             return iso8211::eStorageMismatch;
-        value.binary = subfield.type == iso8211::eBinaryLsb ? Lsb(subfield.address, width)
+        value.binary = subfield.type == iso8211::eBinaryLsb ? check::LittleEndian(subfield.address, width)
                                                             : Msb(subfield.address, width);
         return iso8211::eDataValid;
     case iso8211::eText:
@@ -226,7 +219,7 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
         const std::size_t count = std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
         QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
         for (std::size_t i = 0; i < count; ++i)
-            text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(Lsb(subfield.address + 2 * i, 2)));
+            text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
         value = text;
         return iso8211::eDataValid;
     }
@@ -324,7 +317,7 @@ AccessStatus CDataRecord::ReadDouble(double& value, const std::byte* address, st
 {
     if ((type == iso8211::eBinaryLsb || type == iso8211::eBinaryMsb) && length == 8)
     {
-        const std::uint64_t bits = type == iso8211::eBinaryLsb ? Lsb(address, 8) : Msb(address, 8);
+        const std::uint64_t bits = type == iso8211::eBinaryLsb ? check::LittleEndian(address, 8) : Msb(address, 8);
         double number = 0;
         std::memcpy(&number, &bits, sizeof number);
         value = number;

@@ -1,13 +1,13 @@
 #include "s57/DataSetGeneralInformationRecord.h"
 
 #include "env/ContextScope.h"
-#include "env/Exception.h"
 #include "iso8211/ClibNumbers.h"
 #include "pmx/NumberText.h"
 #include "pvc/DateTime.h"
 #include "pvc/TimeZone.h"
 #include "s57/Agency.h"
 #include "s57/CheckSettings.h"
+#include "s57/RecordChecks.h"
 #include "s57/ProductUsage.h"
 
 #include <QTextStream>
@@ -16,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
+using s57::check::Ok;
 
 namespace s57
 {
@@ -24,19 +25,14 @@ namespace
 constexpr char kSource[] = "DataSetGeneralInformationRecord";
 constexpr int kAmlByShortName = 57;
 
-bool Ok(AccessStatus status)
-{
-    return status == iso8211::eDataValid;
-}
-
 [[noreturn]] void Fail(const QString& description, const QString& details, int line)
 {
-    throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
+    check::Fail(kSource, description, details, line);
 }
 
 [[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
 {
-    Fail(description, QString::fromLatin1(iso8211::GetStatusText(status)), line);
+    check::FailStatus(kSource, description, status, line);
 }
 
 QString Whole(double value)
@@ -241,10 +237,7 @@ AccessStatus CDataSetGeneralInformationRecord::GetRecordCount(std::uint32_t& val
         return status;
     if (subfield.type != iso8211::eBinaryLsb || subfield.length != 4)
         return iso8211::eStorageMismatch;
-    std::uint32_t count = 0;
-    for (int i = 3; i >= 0; --i)
-        count = (count << 8) | std::to_integer<std::uint32_t>(subfield.address[i]);
-    value = count;
+    value = static_cast<std::uint32_t>(check::LittleEndian(subfield.address, 4));
     return iso8211::eDataValid;
 }
 
@@ -255,13 +248,7 @@ void CDataSetGeneralInformationRecord::CheckValidity(int expectedProduct, int ex
                                    u"CDataSetGeneralInformationRecord::CheckValidity()", kSource, __LINE__);
     CDataRecord::CheckValidity(expectedProduct, expectedExchangePurpose, log, settings);
 
-    std::string_view tag;
-    if (const AccessStatus status = GetLevelOneFieldTag(tag); !Ok(status))
-        FailStatus(u"Unable to read the level one Field Tag. "_s, status, __LINE__);
-    if (tag != "DSID")
-        Fail(u"Unexpected Level One Tag"_s,
-             u"Read: "_s + QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) + u" Expected: DSID"_s,
-             __LINE__);
+    check::RequireLevelOneTag(*this, kSource, "DSID");
 
     int product = 0;
     if (const AccessStatus status = GetProductSpecification(product); !Ok(status))

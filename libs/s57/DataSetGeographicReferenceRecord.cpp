@@ -1,15 +1,16 @@
 #include "s57/DataSetGeographicReferenceRecord.h"
 
 #include "env/ContextScope.h"
-#include "env/Exception.h"
 #include "pmx/NumberText.h"
 #include "s57/Catalogue.h"
 #include "s57/CheckSettings.h"
+#include "s57/RecordChecks.h"
 
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
+using s57::check::Ok;
 
 namespace s57
 {
@@ -21,19 +22,14 @@ constexpr AttributeCode kPositionUnits = 189; // PUNITS
 constexpr AttributeCode kDepthUnits = 89;     // DUNITS
 constexpr AttributeCode kHeightUnits = 96;    // HUNITS
 
-bool Ok(AccessStatus status)
-{
-    return status == iso8211::eDataValid;
-}
-
 [[noreturn]] void Fail(const QString& description, const QString& details, int line)
 {
-    throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
+    check::Fail(kSource, description, details, line);
 }
 
 [[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
 {
-    Fail(description, QString::fromLatin1(iso8211::GetStatusText(status)), line);
+    check::FailStatus(kSource, description, status, line);
 }
 
 QString Whole(double value)
@@ -84,13 +80,7 @@ void CDataSetGeographicReferenceRecord::CheckValidity(int product, int expectedE
                                    u"CDataSetGeographicReferenceRecord::CheckValidity()", kSource, __LINE__);
     CDataRecord::CheckValidity(product, expectedExchangePurpose, log, settings);
 
-    std::string_view tag;
-    if (const AccessStatus status = GetLevelOneFieldTag(tag); !Ok(status))
-        FailStatus(u"Unable to read the level one Field Tag. "_s, status, __LINE__);
-    if (tag != "DSPM")
-        Fail(u"Unexpected Level One Tag"_s,
-             u"Read: "_s + QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) + u" Expected: DSPM"_s,
-             __LINE__);
+    check::RequireLevelOneTag(*this, kSource, "DSPM");
     if (expectedExchangePurpose != 1)
         Fail(u"Unexpected DSPM record"_s, u"DSPM only appears in base cells"_s, __LINE__);
 

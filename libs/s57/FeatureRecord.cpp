@@ -2,10 +2,10 @@
 
 #include "archive/Archive.h"
 #include "env/ContextScope.h"
-#include "env/Exception.h"
 #include "s57/Agency.h"
 #include "s57/Catalogue.h"
 #include "s57/CheckSettings.h"
+#include "s57/RecordChecks.h"
 #include "s57/ProductUsage.h"
 #include "s57/RecordDump.h"
 
@@ -15,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
+using s57::check::Ok;
 
 namespace s57
 {
@@ -23,27 +24,9 @@ namespace
 constexpr char kSource[] = "FeatureRecord";
 constexpr int kSoundings = 129;
 
-bool Ok(AccessStatus status)
-{
-    return status == iso8211::eDataValid;
-}
-
-[[noreturn]] void Fail(const QString& description, const QString& details, int line)
-{
-    throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
-}
-
 [[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
 {
-    Fail(description, QString::fromLatin1(iso8211::GetStatusText(status)), line);
-}
-
-std::uint64_t Lsb(const std::byte* bytes, std::size_t width)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | std::to_integer<std::uint64_t>(bytes[i]);
-    return value;
+    check::FailStatus(kSource, description, status, line);
 }
 
 // A binary subfield of exactly `width` bytes, least significant byte first.
@@ -57,7 +40,7 @@ AccessStatus ReadLsb(const CDataRecord& record, std::uint64_t& value, std::size_
         return status;
     if (type != iso8211::eBinaryLsb || length != width)
         return iso8211::eStorageMismatch;
-    value = Lsb(address, width);
+    value = check::LittleEndian(address, width);
     return iso8211::eDataValid;
 }
 
@@ -112,7 +95,7 @@ AccessStatus ReadPointerBytes(const CDataRecord& record, const std::byte*& bytes
 
 RecordName RecordNameFromBytes(const std::byte* bytes)
 {
-    return {std::to_integer<std::uint8_t>(bytes[0]), static_cast<std::uint32_t>(Lsb(bytes + 1, 4))};
+    return {std::to_integer<std::uint8_t>(bytes[0]), static_cast<std::uint32_t>(check::LittleEndian(bytes + 1, 4))};
 }
 
 AccessStatus CFeatureRecord::GetObjectIdentifier(LongForeignPointer& name) const
@@ -136,8 +119,8 @@ AccessStatus CFeatureRecord::GetFeaturePointer(LongForeignPointer& name, int occ
     if (const AccessStatus status = ReadPointerBytes(*this, bytes, 8, "FFPT", occurrence, "LNAM", repeat);
         !Ok(status))
         return status;
-    name = {static_cast<std::uint16_t>(Lsb(bytes, 2)), static_cast<std::uint32_t>(Lsb(bytes + 2, 4)),
-            static_cast<std::uint16_t>(Lsb(bytes + 6, 2))};
+    name = {static_cast<std::uint16_t>(check::LittleEndian(bytes, 2)), static_cast<std::uint32_t>(check::LittleEndian(bytes + 2, 4)),
+            static_cast<std::uint16_t>(check::LittleEndian(bytes + 6, 2))};
     return iso8211::eDataValid;
 }
 
@@ -210,13 +193,7 @@ void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogge
                                    kSource, __LINE__);
     CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
-    std::string_view tag;
-    if (const AccessStatus status = GetLevelOneFieldTag(tag); !Ok(status))
-        FailStatus(u"Unable to read the level one Field Tag. "_s, status, __LINE__);
-    if (tag != "FRID")
-        Fail(u"Unexpected Level One Tag"_s,
-             u"Read: "_s + QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) + u" Expected: FRID"_s,
-             __LINE__);
+    check::RequireLevelOneTag(*this, kSource, "FRID");
 
     std::uint8_t rcnm = 0;
     if (const AccessStatus status = GetU8(rcnm, "FRID", 0, "RCNM", 0); !Ok(status))

@@ -1,8 +1,8 @@
 #include "s57/VectorRecord.h"
 
 #include "env/ContextScope.h"
-#include "env/Exception.h"
 #include "s57/CheckSettings.h"
+#include "s57/RecordChecks.h"
 #include "s57/FeatureRecord.h"
 #include "s57/RecordDump.h"
 
@@ -12,6 +12,7 @@
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
+using s57::check::Ok;
 
 namespace s57
 {
@@ -19,19 +20,9 @@ namespace
 {
 constexpr char kSource[] = "VectorRecord";
 
-bool Ok(AccessStatus status)
-{
-    return status == iso8211::eDataValid;
-}
-
-[[noreturn]] void Fail(const QString& description, const QString& details, int line)
-{
-    throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
-}
-
 [[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
 {
-    Fail(description, QString::fromLatin1(iso8211::GetStatusText(status)), line);
+    check::FailStatus(kSource, description, status, line);
 }
 } // namespace
 
@@ -57,13 +48,7 @@ void CVectorRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogger
                                    kSource, __LINE__);
     CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
-    std::string_view tag;
-    if (const AccessStatus status = GetLevelOneFieldTag(tag); !Ok(status))
-        FailStatus(u"Unable to read the level one Field Tag. "_s, status, __LINE__);
-    if (tag != "VRID")
-        Fail(u"Unexpected Level One Tag"_s,
-             u"Read: "_s + QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) + u" Expected: VRID"_s,
-             __LINE__);
+    check::RequireLevelOneTag(*this, kSource, "VRID");
 
     std::uint8_t rcnm = 0;
     if (const AccessStatus status = GetU8(rcnm, "VRID", 0, "RCNM", 0); !Ok(status))
