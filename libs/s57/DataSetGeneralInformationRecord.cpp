@@ -336,7 +336,8 @@ void CDataSetGeneralInformationRecord::DumpText(QTextStream& out, unsigned flags
     const AccessStatus editionStatus = GetProductSpecificationEdition(edition);
     const QString pred = Ok(editionStatus) ? pmx::FormatNumber(edition, -1, LOCALE_USER_DEFAULT) : QString();
     out << "Data Set General Information record\n";
-    out << text(productTextStatus, productText) << ", Edition " << pred << (comma ? ",\n" : "\n");
+    out << (comma ? "" : "Product: ") << text(productTextStatus, productText) << ", Edition " << pred
+        << (comma ? ",\n" : "\n");
 
     RecordName name;
     const QString recordName = Ok(GetRecordName(name)) ? FormatRecordName(name) : QString();
