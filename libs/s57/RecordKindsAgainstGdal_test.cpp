@@ -2,9 +2,11 @@
 // that reader does: data set values, feature identifiers, long names, pointers and attribute values, and
 // vector pointers.
 #include "iso8211/DataDescriptiveRecord.h"
+#include "pmx/Logger.h"
 #include "pvc/DateTime.h"
 #include "pvc/TimeZone.h"
 #include "s57/Catalogue.h"
+#include "s57/CheckSettings.h"
 #include "s57/DataSetGeneralInformationRecord.h"
 #include "s57/DataSetGeographicReferenceRecord.h"
 #include "s57/FeatureRecord.h"
@@ -222,15 +224,51 @@ std::map<QString, QString> FeatureValues(const s57::CFeatureRecord& record, cons
     return values;
 }
 
+TEST(RecordKindsAgainstGdal, MakersOwnProduct)
+{
+    // Product 100 with the maker's attributes: the data set names the product, its features pass the
+    // checks whatever their group, and the maker's attributes are found by their codes.
+    const SCell cell(u"testing/iso8211/cells/maker-cell.000"_s);
+    const auto general = cell.Find<s57::CDataSetGeneralInformationRecord>("DSID");
+    ASSERT_EQ(general.size(), 1u);
+    int product = 0;
+    EXPECT_EQ(general[0].GetProductSpecification(product), kOk);
+    EXPECT_EQ(product, 100);
+    s57::SCheckSettings settings;
+    settings.group = s57::ECheckAction::Raise;
+    settings.objectClass = s57::ECheckAction::Ignore;
+    pmx::CLogger log;
+    EXPECT_NO_THROW(general[0].CheckValidity(100, 1, log, settings));
+    const auto features = cell.Find<s57::CFeatureRecord>("FRID");
+    ASSERT_FALSE(features.empty());
+    bool found = false;
+    for (const s57::CFeatureRecord& feature : features)
+    {
+        EXPECT_NO_THROW(feature.CheckValidity(100, 1, log, settings));
+        s57::CListOfAttributes list;
+        list.LoadFromFeatureRecord(feature);
+        double depth = 0;
+        if (list.GetDouble(depth, 45103))
+        {
+            found = true;
+            EXPECT_EQ(depth, 12.5);
+            const char16_t* station = nullptr;
+            ASSERT_TRUE(list.FindValue(45000, station));
+            EXPECT_EQ(QString::fromUtf16(station), u"station 17"_s);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(RecordKindsAgainstGdal, ReadAsTheirReaderReads)
 {
     const QJsonObject records =
         QJsonDocument::fromJson(zvtest::ReadSourceFile(u"testing/iso8211/cells/records.json"_s)).object();
-    for (const QString& stem : {u"gdal-cell"_s, u"writer-cell"_s})
+    for (const QString& stem : {u"gdal-cell"_s, u"writer-cell"_s, u"maker-cell"_s})
     {
         SCOPED_TRACE(stem.toStdString());
-        const SCell cell(stem == u"gdal-cell"_s ? u"testing/iso8211/cells/gdal-cell.000"_s
-                                                : u"libs/s57/fuzz/DataRecord/cell.000"_s);
+        const SCell cell(stem == u"writer-cell"_s ? u"libs/s57/fuzz/DataRecord/cell.000"_s
+                                                  : u"testing/iso8211/cells/"_s + stem + u".000"_s);
 
         const QJsonObject dsid = QJsonDocument::fromJson(zvtest::ReadSourceFile(u"testing/iso8211/cells/"_s + stem +
                                                                                 u".json"_s))
