@@ -31,6 +31,14 @@ constexpr std::size_t kMaxOffset = 0xFFFF;
     throw env::CExceptionUser(u"Attributes too large"_s, QString(), u"ListOfAttributes"_s, __LINE__);
 }
 
+// A value's units up to its first 0 unit: the block ends texts there, so whatever follows could never be
+// read back and would only make the block disagree with its entries.
+std::size_t TextUnits(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return static_cast<std::size_t>(zero < 0 ? text.size() : zero);
+}
+
 // The units of count and table, and the block's size, for pairs after `existing` entries whose values
 // take `existingText` units; throws before anything is allocated when a value would start past the
 // 16-bit offsets.
@@ -44,7 +52,7 @@ std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const std:
     {
         if (position > kMaxOffset)
             ThrowTooLarge();
-        position += static_cast<std::size_t>(pair.second.size()) + 1;
+        position += TextUnits(pair.second) + 1;
     }
     return position;
 }
@@ -58,8 +66,9 @@ void WritePairs(char16_t* block, std::size_t first, std::size_t position,
     {
         block[1 + 2 * entry] = code;
         block[2 + 2 * entry] = static_cast<char16_t>(position);
-        std::memcpy(block + position, text.utf16(), static_cast<std::size_t>(text.size()) * 2);
-        position += static_cast<std::size_t>(text.size());
+        const std::size_t units = TextUnits(text);
+        std::memcpy(block + position, text.utf16(), units * 2);
+        position += units;
         block[position++] = 0;
         ++entry;
     }
@@ -254,7 +263,7 @@ bool CListOfAttributes::GetList(CListValue& value, std::uint32_t code) const
     const char16_t* text = nullptr;
     if (!FindValue(code, text))
         return false;
-    value.Assign(QString::fromUtf16(text));
+    value.Assign(BlockText(text));
     return true;
 }
 
@@ -263,7 +272,7 @@ std::vector<CListOfAttributes::SPair> CListOfAttributes::GetPairs() const
     std::vector<SPair> pairs;
     pairs.reserve(static_cast<std::size_t>(GetCount()));
     for (int i = 0; i < GetCount(); ++i)
-        pairs.emplace_back(GetCode(i), QString::fromUtf16(GetValue(i)));
+        pairs.emplace_back(GetCode(i), BlockText(GetValue(i)));
     return pairs;
 }
 
@@ -273,7 +282,7 @@ void CListOfAttributes::DumpText(QTextStream& out, int indent, unsigned options)
     for (int i = 0; i < GetCount(); ++i)
     {
         const std::uint16_t code = GetCode(i);
-        const QString value = QString::fromUtf16(GetValue(i));
+        const QString value = BlockText(GetValue(i));
         out << QString(std::max(indent, 0), u' ') << GetAttributeAcronym(code) << " (" << GetAttributeName(code)
             << ") = " << value;
         if (expand)

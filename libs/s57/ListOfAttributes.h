@@ -26,6 +26,12 @@ class CFeatureRecord;
 class CListValue;
 class CVectorRecord;
 
+// A value text of a block as it stands, up to its 0 unit; no byte-order mark is read into it.
+inline QString BlockText(const char16_t* text)
+{
+    return QString(reinterpret_cast<const QChar*>(text), -1);
+}
+
 class CListOfAttributes
 {
 public:

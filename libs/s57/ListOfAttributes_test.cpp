@@ -26,7 +26,7 @@ namespace
 QString Value(const CListOfAttributes& list, std::uint32_t code)
 {
     const char16_t* value = nullptr;
-    return list.FindValue(code, value) ? QString::fromUtf16(value) : u"<absent>"_s;
+    return list.FindValue(code, value) ? s57::BlockText(value) : u"<absent>"_s;
 }
 
 QByteArray Store(const CListOfAttributes& list)
@@ -98,6 +98,15 @@ TEST(ListOfAttributes, BlockLayoutLookupsAndAppend)
 
     list.Append({});
     EXPECT_EQ(list, packed);
+
+    // A value holding a 0 unit ends there, as every reader of the block sees it.
+    list.Pack({{1, QString(u"ab\0cd"_s)}, {2, u"x"_s}});
+    EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{1, u"ab"_s}, {2, u"x"_s}}));
+    EXPECT_EQ(list.GetUnitCount(), 5u + 3u + 2u);
+    // A value that starts like a byte-order mark is a value like any other.
+    list.Pack({{1, u"\uFEFFa"_s}, {2, u"\uFFFEb"_s}});
+    EXPECT_EQ(Value(list, 1), u"\uFEFFa"_s);
+    EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{1, u"\uFEFFa"_s}, {2, u"\uFFFEb"_s}}));
     list.Pack({});
     EXPECT_EQ(list.GetBlock(), nullptr);
 }

@@ -219,7 +219,7 @@ std::map<QString, QString> FeatureValues(const s57::CFeatureRecord& record, cons
         if (it.value().isDouble())
             values[it.key()] = list.GetDouble(number, code) ? Number(number) : u"<not a number>"_s;
         else
-            values[it.key()] = list.FindValue(code, text) ? QString::fromUtf16(text) : u"<absent>"_s;
+            values[it.key()] = list.FindValue(code, text) ? s57::BlockText(text) : u"<absent>"_s;
     }
     return values;
 }
@@ -254,7 +254,7 @@ TEST(RecordKindsAgainstGdal, MakersOwnProduct)
             EXPECT_EQ(depth, 12.5);
             const char16_t* station = nullptr;
             ASSERT_TRUE(list.FindValue(45000, station));
-            EXPECT_EQ(QString::fromUtf16(station), u"station 17"_s);
+            EXPECT_EQ(s57::BlockText(station), u"station 17"_s);
         }
     }
     EXPECT_TRUE(found);

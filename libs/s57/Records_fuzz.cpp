@@ -88,7 +88,7 @@ void ReadFeature(const s57::CFeatureRecord& record)
         const iso8211::AccessStatus status = record.FindAttribute(code, value);
         const char16_t* listed = nullptr;
         if ((status == iso8211::eDataValid || status == iso8211::eSubfieldEmpty) &&
-            (!list.FindValue(code, listed) || QString::fromUtf16(listed) != value))
+            (!list.FindValue(code, listed) || s57::BlockText(listed) != value.left(value.indexOf(QChar(0)))))
             std::abort();
     }
 }
