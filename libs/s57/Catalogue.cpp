@@ -4,6 +4,10 @@
 #include "s57/Prime.h"
 
 #include "pmx/NumberText.h"
+#include "pvc/Iso8601.h"
+#include "pvcui/Clock.h"
+#include "pvcui/DateTimeFormatter.h"
+#include "s57/Agency.h"
 
 #include <algorithm>
 #include <array>
@@ -429,6 +433,95 @@ const SValueRow* FindValue(const SAttributeEntry& entry, int value)
     }
     return nullptr;
 }
+// Coded strings shown as they stand.
+constexpr AttributeCode kCopiedCodedStrings[] = {74,  77,  126, 129,   130,   138,   141,   143,   155,  159,
+                                                 160, 166, 167, 20488, 20517, 20520, 22485, 40136, 40137};
+constexpr AttributeCode kDates[] = {79,    85,    86,    115,   128,   147,   151,   152,
+                                    168,   169,   20484, 20519, 20530, 20540, 20545, 20563,
+                                    20577, 20578, 20590, 20598, 20599, 20668};
+constexpr AttributeCode kAgency = 1, kNation = 111, kProducingCountry = 122, kPeriodicDateEnd = 118,
+                        kPeriodicDateStart = 119, kSourceIndication = 148, kBeachDataQuality = 20576;
+
+bool IsIn(AttributeCode code, std::span<const AttributeCode> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+QString FormatDate(const pvc::CDateTime& value)
+{
+    const pvcui::CDateTimeFormatter formatter(1, 0, pvc::CTimeZone::GetDefault(), LOCALE_USER_DEFAULT,
+                                              pvc::CDateTime::AutomaticDst);
+    return pvcui::FormatDateTime(value, formatter);
+}
+
+// Tokens and country codes name no producer or country unless the list holds them with a name.
+bool CountryName(const QString& text, QString& name)
+{
+    const SAgency agency(text);
+    return agency.code != SAgency::kUnknown && agency.GetCountryName(name) && !name.isEmpty();
+}
+
+bool ProducerName(const QString& text, QString& name)
+{
+    const SAgency agency(text);
+    return agency.code != SAgency::kUnknown && agency.GetProducerName(name);
+}
+
+iso8211::AccessStatus FormatSourceIndication(const QString& value, QString& out)
+{
+    // Country, authority, source and identifier; the identifier keeps any further commas.
+    QStringList fields = value.split(u',');
+    while (fields.size() > 4)
+        fields[3] += u',' + fields.takeAt(4);
+    QString name;
+    out = QStringLiteral("Country: ");
+    if (fields.size() > 0 && !fields[0].isEmpty())
+    {
+        if (!CountryName(fields[0], name))
+            return iso8211::eSubfieldNotFound;
+        out += name;
+    }
+    out += QStringLiteral(", Authority: ");
+    if (fields.size() > 1 && !fields[1].isEmpty())
+    {
+        if (!ProducerName(fields[1], name))
+            return iso8211::eSubfieldNotFound;
+        out += name;
+    }
+    out += QStringLiteral(", Source: ");
+    if (fields.size() > 2)
+        out += fields[2];
+    out += QStringLiteral(", ID-Code: ");
+    if (fields.size() > 3)
+        out += fields[3];
+    return iso8211::eDataValid;
+}
+
+QString BeachDataQuality(const QString& value)
+{
+    static constexpr std::pair<char16_t, std::u16string_view> kMeanings[] = {
+        {u'1', u"Full beach survey by especially trained team. (AML)"},
+        {u'2', u"Organised beach reconnaissance. (AML)"},
+        {u'3', u"Considerable information confirmed to a large extent by an experienced observer. (AML)"},
+        {u'4', u"Considerable information but no expert confirmation. (AML)"},
+        {u'5', u"Some information confirmed by an expert observer. (AML)"},
+        {u'6', u"Some information but no expert confirmation. (AML)"},
+        {u'7', u"Virtually no information other than charts, maps and publications. (AML)"},
+        {u'A', u"Good recent large scale air photographic cover. (AML)"},
+        {u'B', u"Good recent small scale air photographic cover available. (AML)"},
+        {u'C', u"Only poor or old air photographic cover available. (AML)"},
+    };
+    if (value.size() == 1)
+    {
+        const char16_t c = value[0].toUpper().unicode();
+        for (const auto& [key, meaning] : kMeanings)
+        {
+            if (key == c)
+                return ToQString(meaning);
+        }
+    }
+    return value;
+}
 } // namespace
 
 CObjectClass::CObjectClass(const QString& acronym) : m_code(Classes().FindAcronym(View(acronym))) {}
@@ -568,6 +661,111 @@ QString GetListValueText(AttributeCode code, const CListValue& list)
         text += item;
     }
     return text;
+}
+
+iso8211::AccessStatus FormatCodedStringValue(AttributeCode code, const QString& value, QString& out)
+{
+    QString text;
+    if (code == kAgency)
+    {
+        if (!ProducerName(value, text))
+            return iso8211::eSubfieldNotFound;
+        out = text;
+        return iso8211::eDataValid;
+    }
+    if (IsIn(code, kDates))
+    {
+        pvc::CDateTime date;
+        if (!pvc::ParseIso8601DateTime(date, value, pvcui::GetNow(), false))
+        {
+            out = value;
+            return iso8211::eBadNumber;
+        }
+        out = FormatDate(date);
+        return iso8211::eDataValid;
+    }
+    if (code == kNation || code == kProducingCountry)
+    {
+        if (!CountryName(value, text))
+            return iso8211::eSubfieldNotFound;
+        out = text;
+        return iso8211::eDataValid;
+    }
+    if (code == kPeriodicDateStart || code == kPeriodicDateEnd)
+    {
+        // A yearly start is placed before now and a yearly end after it.
+        const pvc::CDateTime now = pvcui::GetNow();
+        pvc::CDateTime date;
+        if (!pvc::ParseIso8601Date(date, now, value, code == kPeriodicDateEnd, now, true))
+            return iso8211::eBadNumber;
+        out = FormatDate(date);
+        return iso8211::eDataValid;
+    }
+    if (code == kSourceIndication)
+        return FormatSourceIndication(value, out);
+    if (code == kBeachDataQuality)
+    {
+        out = BeachDataQuality(value);
+        return iso8211::eDataValid;
+    }
+    if (IsIn(code, kCopiedCodedStrings))
+    {
+        out = value;
+        return iso8211::eDataValid;
+    }
+    return iso8211::eSubfieldNotFound;
+}
+
+iso8211::AccessStatus FormatAttributeValue(AttributeCode code, const QString& value, QString& out)
+{
+    if (value.isEmpty())
+    {
+        out.clear();
+        return iso8211::eSubfieldEmpty;
+    }
+    const SAttributeEntry* entry = Attributes().Find(code);
+    if (!entry)
+    {
+        if (!Attributes().FindExtension(code))
+            return iso8211::eFieldDataProblem;
+        out = value;
+        return iso8211::eDataValid;
+    }
+    switch (entry->type)
+    {
+    case eEnumerated:
+    {
+        int error = 0;
+        const int number = pvc::ParseIntegerChecked(value, 10, error);
+        if (error != 0)
+            return iso8211::eBadNumber;
+        const SValueRow* row = FindValue(*entry, number);
+        if (!row)
+            return iso8211::eSubfieldNotFound;
+        out = ToQString(row->meaning);
+        return iso8211::eDataValid;
+    }
+    case eList:
+    {
+        const CListValue list(value);
+        QStringList meanings;
+        bool all = true;
+        for (std::uint16_t member : list.GetValues())
+        {
+            if (const SValueRow* row = FindValue(*entry, member))
+                meanings.append(ToQString(row->meaning));
+            else
+                all = false;
+        }
+        out = meanings.join(QStringLiteral(", "));
+        return all ? iso8211::eDataValid : iso8211::eSubfieldNotFound;
+    }
+    case eCodedString:
+        return FormatCodedStringValue(code, value, out);
+    default:
+        out = value;
+        return iso8211::eDataValid;
+    }
 }
 
 bool RegisterExtendedAttribute(AttributeCode code, const QString& acronym, const QString& title)

@@ -1,6 +1,7 @@
 #include "s57/Catalogue.h"
 
 #include "pmx/LocaleProvider.h"
+#include "pvcui/Clock.h"
 #include "s57/ListValue.h"
 #include "testing/TestData.h"
 
@@ -250,4 +251,73 @@ TEST(Catalogue, EnumAndListValueTexts)
     EXPECT_EQ(GetListValueText(COLOUR, CListValue(u"1,99"_s)), u"white <unknown enum value 99>");
     EXPECT_EQ(GetListValueText(45000, CListValue(u"1000,2"_s)), u"1,000 2");
     EXPECT_EQ(GetListValueText(44999, CListValue(u"1"_s)), u"<unknown list value>");
+}
+
+TEST(Catalogue, FormatAttributeValueByType)
+{
+    const pmx::CScopedLocaleProvider locale(pmx::CFixedLocaleProvider::EnglishUS());
+    // Yearly dates are placed around now; pin it.
+    const pvcui::CScopedNow now(pvc::CDateTime::FromLocalDateTime(
+        2024, 7, 4, 9, 15, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst));
+    const int AGENCY = 1, BCNSHP = 2, CATLIT = 37, COLOUR = 75, NATION = 111, PEREND = 118, PERSTA = 119,
+              SORDAT = 147, SORIND = 148, OBJNAM = 116, VALSOU = 179, SIGGRP = 141, T_HWLW = 162;
+    const int databa = 20484, quabch = 20576;
+    const QString unchanged = u"<unchanged>"_s;
+    struct SCase
+    {
+        int code;
+        QString value;
+        iso8211::AccessStatus status;
+        QString out;
+    };
+    const SCase cases[] = {
+        {BCNSHP, u"1"_s, iso8211::eDataValid, u"stake, pole, perch, post"_s},
+        {BCNSHP, u"99"_s, iso8211::eSubfieldNotFound, unchanged},
+        {BCNSHP, u"1x"_s, iso8211::eBadNumber, unchanged},
+        {BCNSHP, u"x"_s, iso8211::eBadNumber, unchanged},
+        {BCNSHP, u"99999999999"_s, iso8211::eBadNumber, unchanged},
+        {BCNSHP, u""_s, iso8211::eSubfieldEmpty, u""_s},
+        {COLOUR, u"1,3"_s, iso8211::eDataValid, u"white, red"_s},
+        {COLOUR, u"3;;1"_s, iso8211::eDataValid, u"red, white"_s},
+        {CATLIT, u"1,2"_s, iso8211::eSubfieldNotFound, u"directional function"_s},
+        {COLOUR, u","_s, iso8211::eDataValid, u""_s},
+        {OBJNAM, u"Pier \"A\""_s, iso8211::eDataValid, u"Pier \"A\""_s},
+        {VALSOU, u"12.5"_s, iso8211::eDataValid, u"12.5"_s},
+        {45000, u"anything"_s, iso8211::eDataValid, u"anything"_s},
+        {44999, u"1"_s, iso8211::eFieldDataProblem, unchanged},
+        {44999, u""_s, iso8211::eSubfieldEmpty, u""_s},
+        // Coded strings.
+        {AGENCY, u"FR"_s, iso8211::eDataValid, u"Service Hydrographique et Oceanographique de la Marine"_s},
+        {AGENCY, u"ZZ"_s, iso8211::eSubfieldNotFound, unchanged},
+        {NATION, u"GB"_s, iso8211::eDataValid, u"UK"_s},
+        {NATION, u"B1"_s, iso8211::eSubfieldNotFound, unchanged}, // a producer without a country
+        {SORDAT, u"20240115"_s, iso8211::eDataValid, u"1/15/2024"_s},
+        {databa, u"1999-12-31"_s, iso8211::eDataValid, u"12/31/1999"_s},
+        {SORDAT, u"2024013"_s, iso8211::eDataValid, u"1/13/2024"_s}, // an ordinal date
+        {SORDAT, u"20241315"_s, iso8211::eBadNumber, u"20241315"_s},
+        {PERSTA, u"--0601"_s, iso8211::eDataValid, u"6/1/2024"_s},
+        {PEREND, u"--0601"_s, iso8211::eDataValid, u"6/1/2025"_s},
+        {PERSTA, u"--13"_s, iso8211::eBadNumber, unchanged},
+        {SORIND, u"GB,FR,graph,12-3"_s, iso8211::eDataValid,
+         u"Country: UK, Authority: Service Hydrographique et Oceanographique de la Marine, Source: graph, "
+         u"ID-Code: 12-3"_s},
+        {SORIND, u"GB"_s, iso8211::eDataValid, u"Country: UK, Authority: , Source: , ID-Code: "_s},
+        {SORIND, u"GB,,a,b,c"_s, iso8211::eDataValid, u"Country: UK, Authority: , Source: a, ID-Code: b,c"_s},
+        {SORIND, u"GB,ZZ,a"_s, iso8211::eSubfieldNotFound, u"Country: UK, Authority: "_s},
+        {SORIND, u"QQ,FR"_s, iso8211::eSubfieldNotFound, u"Country: "_s},
+        {quabch, u"a"_s, iso8211::eDataValid, u"Good recent large scale air photographic cover. (AML)"_s},
+        {quabch, u"7"_s, iso8211::eDataValid,
+         u"Virtually no information other than charts, maps and publications. (AML)"_s},
+        {quabch, u"9"_s, iso8211::eDataValid, u"9"_s},
+        {quabch, u"12"_s, iso8211::eDataValid, u"12"_s},
+        {SIGGRP, u"(2+1)"_s, iso8211::eDataValid, u"(2+1)"_s},
+        {T_HWLW, u"x"_s, iso8211::eSubfieldNotFound, unchanged},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.value.toStdString());
+        QString out = unchanged;
+        EXPECT_EQ(FormatAttributeValue(c.code, c.value, out), c.status);
+        EXPECT_EQ(out, c.out);
+    }
 }

@@ -7,7 +7,6 @@
 #include "s57/DataRecord.h"
 #include "s57/FeatureRecord.h"
 #include "s57/ListValue.h"
-#include "s57/RecordDump.h"
 #include "s57/VectorRecord.h"
 
 #include <QTextStream>
@@ -288,7 +287,7 @@ void CListOfAttributes::DumpText(QTextStream& out, int indent, unsigned options)
         if (expand)
         {
             QString expanded;
-            switch (dump::ExpandAttributeValue(code, value, expanded))
+            switch (FormatAttributeValue(code, value, expanded))
             {
             case iso8211::eFieldDataProblem:
                 out << " <<Unknown Attribute Code>>";

@@ -21,11 +21,6 @@ QString InstructionName(unsigned value)
     return Name(value, {"", "Insert", "Delete", "Modify"});
 }
 
-iso8211::AccessStatus ExpandAttributeValue(std::uint16_t, const QString&, QString&)
-{
-    return iso8211::eFieldDataProblem;
-}
-
 void WriteAttributeLine(QTextStream& out, const char* tag, std::uint16_t code, const QString& value, bool expand)
 {
     out << ' ' << tag << ' ' << code << " (" << GetAttributeAcronym(code) << ") = ";
@@ -55,7 +50,7 @@ void WriteAttributeLine(QTextStream& out, const char* tag, std::uint16_t code, c
     if (expand)
     {
         QString expanded;
-        const iso8211::AccessStatus status = ExpandAttributeValue(code, value, expanded);
+        const iso8211::AccessStatus status = FormatAttributeValue(code, value, expanded);
         out << " [" << GetAttributeName(code) << " = ";
         if (status == iso8211::eDataValid)
             out << expanded << ']';

@@ -2,8 +2,6 @@
 // What the feature and vector record dumps share: the names of small coded values and the attribute
 // lines.
 
-#include "iso8211/Iso8211.h"
-
 #include <QString>
 
 #include <cstdint>
@@ -18,10 +16,6 @@ namespace s57::dump
 QString Name(unsigned value, std::initializer_list<const char*> names);
 // "Insert", "Delete", "Modify" for 1 to 3.
 QString InstructionName(unsigned value);
-
-// The catalogue's human text of a raw value, as FormatAttributeValue gives it. Until the catalogue's value
-// formatting is in, every value reports status 3 and no text.
-iso8211::AccessStatus ExpandAttributeValue(std::uint16_t code, const QString& value, QString& text);
 
 // " TAG code (acronym) = value[ expansion]\n": the value as the catalogue's value type shows it, and
 // with `expand` the catalogue's expansion or its failure.

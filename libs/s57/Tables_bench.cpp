@@ -1,5 +1,6 @@
 // The lookups the drawing and the loader make per feature or per cell: they must not allocate.
 #include "s57/Agency.h"
+#include "s57/Catalogue.h"
 #include "s57/ListValue.h"
 #include "s57/Prime.h"
 #include "s57/ProductUsage.h"
@@ -49,3 +50,27 @@ static void NextPrimeAbove(benchmark::State& state)
         benchmark::DoNotOptimize(s57::NextPrimeAbove(n++ % 199999));
 }
 BENCHMARK(NextPrimeAbove);
+
+static void AttributeFromAcronym(benchmark::State& state)
+{
+    const QString acronym = u"OBJNAM"_s;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s57::CAttribute(acronym).GetCode());
+}
+BENCHMARK(AttributeFromAcronym);
+
+static void ObjectClassInProduct(benchmark::State& state)
+{
+    const s57::CObjectClass depare(42);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(depare.IsInProduct(1));
+}
+BENCHMARK(ObjectClassInProduct);
+
+static void AttributeType(benchmark::State& state)
+{
+    s57::AttributeCode code = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s57::GetAttributeType(code++ % 200));
+}
+BENCHMARK(AttributeType);
