@@ -249,5 +249,8 @@ TEST_F(FeatureRecords, Dump)
                                           r.Field("FSPT", w::Fspt({{130, 3, 1, 1, 0, 2}, {130, 4, 255, 3, 0, 255}}));
                                       });
     s57test::ExpectDump(Dump<CFeatureRecord>(bytes, 0), u"feature.txt"_s);
+    s57test::ExpectDump(Dump<CFeatureRecord>(bytes, 0x02), u"feature-expanded.txt"_s);
+    // 0x40 keeps the expansion to a few national attributes.
+    s57test::ExpectDump(Dump<CFeatureRecord>(bytes, 0x42), u"feature-restricted.txt"_s);
 }
 } // namespace

@@ -351,5 +351,15 @@ TEST(ListOfAttributes, DumpText)
                      u"  BCNSHP (Beacon shape) = 77\n"
                      u"   () = x\n"
                      u"  COLOUR (Colour) = \n"_s);
+    QString expanded;
+    {
+        QTextStream out(&expanded);
+        list.DumpText(out, 0, 0x02);
+    }
+    EXPECT_EQ(expanded, u"OBJNAM (Object name) = Harbour\n"
+                        u"COLOUR (Colour) = 3 (red)\n"
+                        u"BCNSHP (Beacon shape) = 77 <<Not found>>\n"
+                        u" () = x <<Unknown Attribute Code>>\n"
+                        u"COLOUR (Colour) =  <<No Value>>\n"_s);
 }
 } // namespace

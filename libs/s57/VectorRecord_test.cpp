@@ -82,6 +82,7 @@ TEST_F(VectorRecords, Dump)
                                  .Field("AR2D", w::Ar2d({{1, 2, 3, 4, 5, 6}}))
                                  .Build();
     s57test::ExpectDump(Dump<CVectorRecord>(edge, 0), u"vector-edge.txt"_s);
+    s57test::ExpectDump(Dump<CVectorRecord>(edge, 0x20), u"vector-edge-expanded.txt"_s);
     const std::string soundings =
         w::Record(3).Field("VRID", w::Vrid(110, 3)).Field("SG3D", w::Sg3d({{1, 2, 35}, {4, 5, -6}})).Build();
     s57test::ExpectDump(Dump<CVectorRecord>(soundings, 0), u"vector-soundings.txt"_s);
