@@ -282,6 +282,14 @@ std::size_t CArchive::ReadAvailable(char* data, std::size_t count)
     return done;
 }
 
+std::optional<std::uint64_t> CArchive::GetBytesLeft() const
+{
+    if (m_mode != load || m_file == nullptr || m_file->isSequential())
+        return std::nullopt;
+    const qint64 unread = m_file->size() - m_file->pos();
+    return static_cast<std::uint64_t>(m_readEnd - m_readCur) + static_cast<std::uint64_t>(unread > 0 ? unread : 0);
+}
+
 void CArchive::ReadExact(char* data, std::size_t count)
 {
     RequireLoading();
@@ -536,7 +544,11 @@ const CRuntimeClass* CArchive::ResolveClass(std::string_view name, WORD schema, 
     std::erase_if(candidates, [](const CRuntimeClass* c) { return !c->IsSerializable(); });
     if (candidates.empty())
         Throw(CArchiveException::badClass);
-    std::erase_if(candidates, [schema](const CRuntimeClass* c) { return c->GetSchema() != schema; });
+    // An exact schema is preferred to a versionable class that reads it as an older one.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [schema](const CRuntimeClass* c) { return c->GetSchema() == schema; });
+    std::erase_if(candidates,
+                  [schema](const CRuntimeClass* c) { return c->GetSchema() != schema && !c->IsVersionable(); });
     if (candidates.empty())
         Throw(CArchiveException::badSchema);
     if (expected)
@@ -622,7 +634,7 @@ CObject* CArchive::ReadObjectInUnit(const CRuntimeClass* expected)
         ReadExact(name.data(), nameLength);
         runtimeClass = ResolveClass(name, schema, expected);
         CheckMapCount(m_loadTable.size());
-        m_loadTable.push_back({runtimeClass, nullptr});
+        m_loadTable.push_back({runtimeClass, nullptr, false, schema});
     }
     else
     {
@@ -630,7 +642,7 @@ CObject* CArchive::ReadObjectInUnit(const CRuntimeClass* expected)
         if (classIndex == 0 || classIndex >= m_loadTable.size() || !m_loadTable[classIndex].runtimeClass)
             Throw(CArchiveException::badIndex);
         runtimeClass = m_loadTable[classIndex].runtimeClass;
-        schema = runtimeClass->GetSchema();
+        schema = m_loadTable[classIndex].schema;
     }
     if (expected && !runtimeClass->IsDerivedFrom(expected))
         Throw(CArchiveException::badClass);

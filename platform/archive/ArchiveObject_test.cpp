@@ -66,6 +66,13 @@ public:
 };
 ARCH_IMPLEMENT_SERIAL(COther, arch::CObject, 1)
 
+// Reads every schema up to its own.
+class CVersioned : public CItem
+{
+    ARCH_DECLARE_SERIAL(CVersioned)
+};
+ARCH_IMPLEMENT_SERIAL(CVersioned, CItem, 4 | arch::CRuntimeClass::VersionableSchema)
+
 // Links to another object it does not own.
 class CLink : public CObject
 {
@@ -657,6 +664,27 @@ TEST(ArchiveObjects, ANameSharedByClassesIsResolvedBySchemaThenByTheExpectedClas
     catch (const CArchiveException& e)
     {
         EXPECT_EQ(e.GetCause(), CArchiveException::badSchema);
+    }
+}
+
+TEST(ArchiveObjects, AVersionableClassReadsEachObjectWithTheSchemaStoredWithItsClass)
+{
+    // Written with schema 4; then an older archive with schema 2, whose second object refers to the
+    // class by number and still reads as schema 2.
+    EXPECT_EQ(Store([](CArchive& ar) {
+                  archtest::CVersioned item;
+                  ar << &item;
+              }).left(4),
+              Hex("ffff 0400"));
+    QByteArray bytes = Hex("ffff 0200 0a00 " + AsciiHex("CVersioned") + " 07000000 0180 08000000");
+    CArchive ar(bytes, CArchive::load);
+    for (const std::int32_t value : {7, 8})
+    {
+        std::unique_ptr<CObject> object(ar.ReadObject(nullptr));
+        auto* item = dynamic_cast<archtest::CVersioned*>(object.get());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->schema, 2u);
+        EXPECT_EQ(item->value, value);
     }
 }
 

@@ -31,9 +31,10 @@ std::string_view StoredName(const char* className)
 }
 } // namespace
 
-CRuntimeClass::CRuntimeClass(const char* className, WORD schema, Factory factory,
+CRuntimeClass::CRuntimeClass(const char* className, UINT schema, Factory factory,
                              const CRuntimeClass* baseClass)
-    : m_className(StoredName(className)), m_schema(schema), m_factory(factory), m_baseClass(baseClass)
+    : m_className(StoredName(className)), m_schema(static_cast<WORD>(schema)),
+      m_versionable((schema & VersionableSchema) != 0), m_factory(factory), m_baseClass(baseClass)
 {
     Registry& registry = GetRegistry();
     const std::lock_guard lock(registry.mutex);

@@ -40,10 +40,13 @@ public:
 
     // Schema of a class that cannot be stored.
     static constexpr WORD NotSerializable = 0xFFFF;
+    // Or-ed into a serial class's schema: its Serialize reads every stored schema (GetObjectSchema
+    // tells which), so loading accepts any schema stored with the class.
+    static constexpr UINT VersionableSchema = 0x80000000;
 
     // className may be qualified ("s57::CCell"); only the part after the last "::" is kept and stored.
     // It must stay valid for the life of the record (a literal). The record registers itself.
-    CRuntimeClass(const char* className, WORD schema, Factory factory, const CRuntimeClass* baseClass);
+    CRuntimeClass(const char* className, UINT schema, Factory factory, const CRuntimeClass* baseClass);
     ~CRuntimeClass();
     CRuntimeClass(const CRuntimeClass&) = delete;
     CRuntimeClass& operator=(const CRuntimeClass&) = delete;
@@ -51,6 +54,7 @@ public:
     // The stored name, without namespace.
     std::string_view GetClassName() const { return m_className; }
     WORD GetSchema() const { return m_schema; }
+    bool IsVersionable() const { return m_versionable; }
     const CRuntimeClass* GetBaseClass() const { return m_baseClass; }
 
     // A new object of the class, or null when the class has no dynamic creation.
@@ -70,6 +74,7 @@ public:
 private:
     std::string_view m_className;
     WORD m_schema;
+    bool m_versionable;
     Factory m_factory;
     const CRuntimeClass* m_baseClass;
 };
@@ -143,7 +148,8 @@ public:
     ARCH_IMPLEMENT_RUNTIMECLASS_(class_name, base_class_name, ::arch::CRuntimeClass::NotSerializable,        \
                                  &class_name::CreateObject)
 
-// schema: the class's schema number (0 to 0xFFFE), stored with the class on its first object.
+// schema: the class's schema number (0 to 0xFFFE), stored with the class on its first object; with
+// | arch::CRuntimeClass::VersionableSchema the class reads older schemas too.
 #define ARCH_IMPLEMENT_SERIAL(class_name, base_class_name, schema)                                           \
     ::arch::CObject* class_name::CreateObject()                                                              \
     {                                                                                                        \

@@ -1,15 +1,19 @@
 // The toolkit's test window: a frame with a menu, two toolbars showing the same commands, a document
-// with a view, handlers at each level, a big bold title and a path label. With --screenshot FILE it
-// opens the Edit menu, photographs the whole screen and quits, so a person can look at the result.
+// with a view, handlers at each level, a big bold title, a path label, an icon window and an icon
+// button. With --screenshot FILE it opens the Edit menu, photographs the whole screen and quits, so a
+// person can look at the result.
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Document.h"
+#include "mfcx/widgets/IconWnd.h"
 #include "mfcx/widgets/LogFontWnd.h"
 #include "mfcx/widgets/MenuTools.h"
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/Resources.h"
+#include "mfcx/widgets/XButton.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,6 +30,7 @@ namespace
 {
 constexpr int kMetres = 40201;
 constexpr int kFeet = 40202;
+constexpr int kStationIcon = 40301;
 constexpr UINT kShowStatus = WM_APP + 1;
 
 class CStationDoc : public CDocument
@@ -59,6 +64,19 @@ public:
         layout->addWidget(m_title);
         layout->addWidget(m_path);
         layout->addWidget(m_edit);
+        // An icon window and an icon button that follow the palette.
+        auto* icons = new QHBoxLayout;
+        CResourceRegistry::Instance().SetImage(kStationIcon, QStringLiteral(ZV_TOOLKIT_ICON_FILE));
+        auto* iconWindow = new CIconWnd(this);
+        iconWindow->setFixedSize(40, 40);
+        iconWindow->SetIconResource(kStationIcon, QSize(32, 32));
+        m_button = new CXButton(this);
+        m_button->setText(QStringLiteral("Station"));
+        m_button->SetIconResource(kStationIcon, QSize(16, 16));
+        icons->addWidget(iconWindow);
+        icons->addWidget(m_button);
+        icons->addStretch();
+        layout->addLayout(icons);
         layout->addStretch();
         OnCommand(ID_EDIT_COPY, [this](int) { m_edit->copy(); });
         OnUpdateCommandUI(ID_EDIT_COPY, [this](CCmdUI& ui) { ui.Enable(m_edit->hasSelectedText()); });
@@ -70,6 +88,7 @@ private:
     CBigBoldFontWnd* m_title;
     CLogFontWnd* m_path;
     QLineEdit* m_edit;
+    CXButton* m_button;
 };
 
 class CFrame : public QMainWindow, public CCmdTarget
@@ -145,7 +164,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     CFrame frame;
-    frame.resize(330, 230);
+    frame.resize(330, 270);
     frame.move(20, 20);
     frame.show();
 

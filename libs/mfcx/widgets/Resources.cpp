@@ -18,6 +18,12 @@ QString CResourceRegistry::LoadString(int id) const
     return it == m_strings.end() ? QString() : it->second;
 }
 
+QString CResourceRegistry::ImagePath(int id) const
+{
+    const auto it = m_images.find(id);
+    return it == m_images.end() ? QString() : it->second;
+}
+
 QIcon CResourceRegistry::LoadIcon(int id) const
 {
     if (const auto it = m_images.find(id); it != m_images.end() && QFile::exists(it->second))

@@ -31,6 +31,8 @@ public:
     QString LoadString(int id) const;
 
     void SetImage(int id, const QString& path) { m_images[id] = path; }
+    // The file of an image id; empty when the id has none.
+    QString ImagePath(int id) const;
     QIcon LoadIcon(int id) const;
     QPixmap LoadBitmap(int id, QSize placeholderSize = QSize(16, 16)) const;
 

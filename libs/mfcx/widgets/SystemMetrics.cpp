@@ -1,6 +1,7 @@
 #include "mfcx/widgets/SystemMetrics.h"
 
 #include "pmx/DisplayPalette.h"
+#include "winx/widgets/UxTheme.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -155,7 +156,7 @@ COLORREF GetSysColor(int index)
 
 bool IsThemed()
 {
-    return QApplication::style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0;
+    return winx::CUxTheme().IsAppThemed();
 }
 
 QFont GetSystemFont(ESystemFont which)

@@ -1,0 +1,31 @@
+#pragma once
+// A push button whose icon follows the display palette.
+
+#include "mfcx/widgets/SizedIcon.h"
+#include "pmx/DisplayPalette.h"
+
+#include <QPushButton>
+
+namespace mfcx
+{
+class CXButton : public QPushButton,
+                 public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>
+{
+public:
+    // Subscribes to the display palette from creation to destruction.
+    explicit CXButton(QWidget* parent = nullptr);
+    ~CXButton() override;
+
+    // The icon group of the resource id at that size, dimmed when icon dimming is on.
+    void SetIconResource(int resourceId, QSize size);
+    CSizedIcon& Icon() { return m_icon; }
+
+    // Sets the holder's current icon again.
+    void OnInterestChanged(void* hint) override;
+
+private:
+    void ApplyIcon();
+
+    CSizedIcon m_icon;
+};
+} // namespace mfcx
