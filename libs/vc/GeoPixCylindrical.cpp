@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <type_traits>
+#include <vector>
 
 namespace vc
 {
@@ -72,11 +73,48 @@ double NormaliseDegrees(double degrees) noexcept
 constexpr std::int64_t UnwrapShift = 3600000001;
 } // namespace
 
-double CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(double latitude) noexcept
+namespace
+{
+double ExactIsometric(double latitude) noexcept
 {
     pvc::CGeoPoint p;
     p.SetLatLon(std::clamp(latitude, -90.0, 90.0), 0, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
     return p.GetLatitude(pvc::CGeoPoint::Isometric, pvc::CAngle::Degrees);
+}
+
+// The isometric latitude every hundredth of a degree from -0.01 to 85.02, for cubic interpolation: the
+// exact form costs a sine, a tangent and an inverse hyperbolic sine per point, and the fast path projects
+// millions. Below 84 degrees the cubic stays within 1e-10 degree of the exact value (its fourth
+// derivative grows as sec^5); nearer the poles the exact form is used.
+constexpr int TableSteps = 8502;
+constexpr double TableLimit = 84.0;
+
+const std::vector<double>& IsometricTable()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(TableSteps + 2);
+        for (int j = -1; j <= TableSteps; ++j)
+            t[static_cast<std::size_t>(j + 1)] = ExactIsometric(j / 100.0);
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+double CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(double latitude) noexcept
+{
+    const double a = std::abs(latitude);
+    if (!(a < TableLimit))
+        return ExactIsometric(latitude);
+    const std::vector<double>& table = IsometricTable();
+    const double u = a * 100;
+    const auto i = static_cast<std::size_t>(u);
+    const double t = u - static_cast<double>(i);
+    // Entries i - 1 .. i + 2 sit at table[i] .. table[i + 3].
+    const double ym1 = table[i], y0 = table[i + 1], y1 = table[i + 2], y2 = table[i + 3];
+    const double value = -t * (t - 1) * (t - 2) / 6 * ym1 + (t + 1) * (t - 1) * (t - 2) / 2 * y0 -
+                         (t + 1) * t * (t - 2) / 2 * y1 + (t + 1) * t * (t - 1) / 6 * y2;
+    return latitude < 0 ? -value : value;
 }
 
 double CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Latitude(double ordinate) noexcept
@@ -358,11 +396,20 @@ template <class Policy>
 geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
 {
     // 128 bits: at the poles the Mercator ordinate and a large coefficient pass 64 bits.
-    const auto scaled = [this](Int128 acc) -> std::int64_t {
-        const Int128 r = acc >= 0 ? (acc + m_fixedRounding) >> m_fixedShift : -((m_fixedRounding - acc) >> m_fixedShift);
-        const Int128 limit = std::numeric_limits<std::int32_t>::max();
-        return static_cast<std::int64_t>(std::clamp<Int128>(r, -limit - 1, limit));
+    const auto scaled = [this](auto acc) -> std::int64_t {
+        using T = decltype(acc);
+        const T r = acc >= 0 ? (acc + m_fixedRounding) >> m_fixedShift : -((m_fixedRounding - acc) >> m_fixedShift);
+        const T limit = std::numeric_limits<std::int32_t>::max();
+        return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
     };
+    constexpr std::int64_t Small = std::int64_t{1} << 31;
+    if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small)
+    {
+        // Two products below 2^62 each: the sum fits 64 bits, the usual case by far.
+        const std::int64_t accX = std::int64_t{m_fixedXLat} * dLat + std::int64_t{m_fixedXLon} * dLon;
+        const std::int64_t accY = std::int64_t{m_fixedYLat} * dLat + std::int64_t{m_fixedYLon} * dLon;
+        return {SaturateInt32(scaled(accX) + m_centreX), SaturateInt32(scaled(accY) + m_centreY)};
+    }
     const Int128 accX = Int128{m_fixedXLat} * dLat + Int128{m_fixedXLon} * dLon;
     const Int128 accY = Int128{m_fixedYLat} * dLat + Int128{m_fixedYLon} * dLon;
     return {SaturateInt32(scaled(accX) + m_centreX), SaturateInt32(scaled(accY) + m_centreY)};

@@ -575,3 +575,23 @@ TEST(GeoPixState, CentreClampsWidenTheExtentByAFractionOfTheWindow)
         EXPECT_NEAR(vc::ClampCentreLongitude(c.in, 2, across), c.out, 1e-9) << c.in;
 }
 } // namespace
+
+namespace
+{
+TEST(GeoPixCylindrical, MercatorOrdinateAgreesWithTheGeographicPoint)
+{
+    double worst = 0;
+    for (int i = -900000; i <= 900000; ++i)
+    {
+        const double lat = i / 10000.0 + 0.000037 * (i % 7);
+        if (std::abs(lat) > 90)
+            continue;
+        const double fast = vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(lat);
+        worst = std::max(worst, std::abs(fast - Isometric(lat)));
+    }
+    // 1e-10 degree is a millionth of a pixel at 1:10000.
+    EXPECT_LT(worst, 1e-10);
+    EXPECT_EQ(vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(0), 0);
+    EXPECT_DOUBLE_EQ(vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(-60), -Isometric(60));
+}
+} // namespace
