@@ -419,12 +419,10 @@ void CPixelAreaBuilder::Push(const SPixelF& p)
 
 void CPixelAreaBuilder::EndPart()
 {
+    // A new part grows as it needs: handing each the old part's unused reservation would reserve the
+    // whole ring again for every part.
     if (!m_parts.empty() && !m_parts.back().empty())
-    {
-        const std::size_t spare = m_parts.back().capacity() - m_parts.back().size();
         m_parts.emplace_back();
-        m_parts.back().reserve(spare);
-    }
     else if (m_parts.empty())
         m_parts.emplace_back();
     m_lastCode = 0;
@@ -517,6 +515,11 @@ void CPixelAreaBuilder::Finish(CPixelPolygons& out, CPixelPolylines* border)
         return;
     }
 
+    // Part i continues with part following[i]; tails[i] is the last part of the chain that starts at i.
+    std::vector<std::int64_t> following(m_parts.size(), -1);
+    std::vector<std::size_t> tails(m_parts.size());
+    for (std::size_t i = 0; i < tails.size(); ++i)
+        tails[i] = i;
     bool changed = false;
     int idlePasses = 0;
     std::size_t p = 0;
@@ -553,23 +556,33 @@ void CPixelAreaBuilder::Finish(CPixelPolygons& out, CPixelPolylines* border)
         }
         const auto ia = static_cast<std::size_t>(nodes[p].part);
         const auto ib = static_cast<std::size_t>(nodes[s].part);
-        CPart& a = m_parts[ia];
+        CPart& head = m_parts[ia];
+        CPart& tail = m_parts[tails[ia]];
         if (ia == ib)
         {
-            if (!a.empty())
+            if (!head.empty())
             {
-                WalkBorder(m_clip, a, border, a.back(), a.front(), list.IsInclusive());
-                out.AddRing(a);
+                WalkBorder(m_clip, tail, border, tail.back(), head.front(), list.IsInclusive());
+                std::size_t size = 0;
+                for (auto i = static_cast<std::int64_t>(ia); i >= 0; i = following[static_cast<std::size_t>(i)])
+                    size += m_parts[static_cast<std::size_t>(i)].size();
+                CPart ring;
+                ring.reserve(size);
+                for (auto i = static_cast<std::int64_t>(ia); i >= 0; i = following[static_cast<std::size_t>(i)])
+                    ring.insert(ring.end(), m_parts[static_cast<std::size_t>(i)].begin(),
+                                m_parts[static_cast<std::size_t>(i)].end());
+                out.AddRing(ring);
             }
-            a.clear();
+            for (auto i = static_cast<std::int64_t>(ia); i >= 0; i = following[static_cast<std::size_t>(i)])
+                m_parts[static_cast<std::size_t>(i)].clear();
         }
         else
         {
-            CPart& b = m_parts[ib];
-            if (!a.empty() && !b.empty())
-                WalkBorder(m_clip, a, border, a.back(), b.front(), list.IsInclusive());
-            a.insert(a.end(), b.begin(), b.end());
-            b.clear();
+            // B's points follow A's: chained rather than copied, so joining many parts stays linear.
+            if (!head.empty() && !m_parts[ib].empty())
+                WalkBorder(m_clip, tail, border, tail.back(), m_parts[ib].front(), list.IsInclusive());
+            following[tails[ia]] = static_cast<std::int64_t>(ib);
+            tails[ia] = tails[ib];
         }
         list.RemovePair(p, s);
         changed = true;
