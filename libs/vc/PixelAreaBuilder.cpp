@@ -174,8 +174,8 @@ SPixelF CPixelAreaBuilder::SlideToBorder(const geo::RECT& r, const SPixelF& z, c
     return z;
 }
 
-void CPixelAreaBuilder::WalkBorder(const geo::RECT& r, CPart& part, CPixelPolylines* border, const SPixelF& a,
-                                   const SPixelF& b, bool inclusive)
+void CPixelAreaBuilder::WalkBorder(const geo::RECT& r, CPart& part, CPixelPolylines* border, SPixelF a,
+                                   SPixelF b, bool inclusive)
 {
     const int sa = BorderSide(r, a);
     const int sb = BorderSide(r, b);

@@ -100,8 +100,9 @@ public:
                                      std::int32_t code) noexcept;
     // Pushes the corners from a to b clockwise onto part; with inclusive set, b at a's own position counts
     // as behind it (a whole turn).
-    static void WalkBorder(const geo::RECT& r, CPart& part, CPixelPolylines* border, const geo::SPixelF& a,
-                           const geo::SPixelF& b, bool inclusive);
+    // a and b by value: they are often points of part itself, which the walk may reallocate.
+    static void WalkBorder(const geo::RECT& r, CPart& part, CPixelPolylines* border, geo::SPixelF a,
+                           geo::SPixelF b, bool inclusive);
     // Whether the end of part a turns so that the start of part b lies on its inside, when the two meet
     // at one border point: 1 yes, 0 no, -1 undecided (the parts run together to their limits).
     static int TurnBetween(const CPart& a, const CPart& b, bool samePart);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -277,5 +278,47 @@ TEST(PixelPolylines, AddSegmentJoinsWithinAThirdOfAPixel)
     ASSERT_EQ(rect.counts, std::vector<std::int32_t>{4});
     EXPECT_EQ(rect.points[1], (CPixelPolygons::SPoint{3, 2}));
     EXPECT_EQ(rect.points[3], (CPixelPolygons::SPoint{1, 4}));
+}
+} // namespace
+
+namespace
+{
+// Rings on a coarse lattice hit the border, its corners and each other's ends exactly, which is where
+// the tie rules work: the output must stay on the rectangle and well formed.
+TEST(PixelAreaBuilder, LatticeRingsWithTiesStayInsideTheRectangle)
+{
+    const geo::RECT small{0, 0, 10, 10};
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> coordinate(-2, 7);
+    std::uniform_int_distribution<int> length(3, 12);
+    for (int round = 0; round < 5000; ++round)
+    {
+        const int n = length(rng);
+        std::vector<SPixelF> ring;
+        for (int i = 0; i < n; ++i)
+            ring.push_back({static_cast<float>(coordinate(rng) * 2.5), static_cast<float>(coordinate(rng) * 2.5)});
+        CPixelAreaBuilder b;
+        b.Begin(small, round % 2 ? SPixelF{10000, 0} : SPixelF{8660, -5000}, ring.size());
+        b.MoveTo(ring.front());
+        for (std::size_t i = 1; i < ring.size(); ++i)
+            b.LineTo(ring[i]);
+        b.LineTo(ring.front());
+        b.northCrossings = round % 3;
+        b.southCrossings = 1;
+        CPixelPolygons out;
+        CPixelPolylines border;
+        b.Finish(out, &border);
+        std::int64_t total = 0;
+        for (const std::int32_t c : out.counts)
+        {
+            ASSERT_GE(c, 3);
+            total += c;
+        }
+        ASSERT_EQ(total, static_cast<std::int64_t>(out.points.size()));
+        for (const auto& p : out.points)
+            ASSERT_TRUE(p.x >= 0 && p.x <= 10 && p.y >= 0 && p.y <= 10) << "round " << round;
+        for (const SPixelF& p : border.points)
+            ASSERT_TRUE(p.x >= 0 && p.x <= 10 && p.y >= 0 && p.y <= 10) << "round " << round;
+    }
 }
 } // namespace

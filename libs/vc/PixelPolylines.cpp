@@ -4,7 +4,7 @@
 
 namespace vc
 {
-void CPixelPolylines::AddSegment(const geo::SPixelF& p0, const geo::SPixelF& p1)
+void CPixelPolylines::AddSegment(geo::SPixelF p0, geo::SPixelF p1)
 {
     if (!points.empty() && !counts.empty() && IsNearPixel(points.back(), p0))
     {

@@ -23,7 +23,7 @@ public:
     // Joins p0-p1 to the last part when the last point lies within 0.3 pixel (in x and y) of p0, leaving
     // out a p1 that adds nothing; otherwise starts a new part, overwriting a last part that is only two
     // points within 0.3 pixel of each other.
-    void AddSegment(const geo::SPixelF& p0, const geo::SPixelF& p1);
+    void AddSegment(geo::SPixelF p0, geo::SPixelF p1);
     // Points only: the caller drops or corrects the last part count.
     void RemoveLastPoints(std::size_t count) noexcept;
 };
