@@ -198,14 +198,14 @@ bool CXListCtrl::HitTestCell(int* item, int* subItem, QPoint point) const
     return false;
 }
 
-void CXListCtrl::DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format)
+void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format)
 {
-    QString text = m_model.data(m_model.index(item, subItem)).toString();
     const QFontMetrics metrics(painter.font());
     const int justify = format & LVCFMT_JUSTIFYMASK;
     const int available = justify == LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
     const bool abbreviated = AbbreviateToWidth(metrics, text, available);
     const int baseline = rect.top() + 1 + metrics.ascent();
+    painter.save();
     painter.setClipRect(rect);
     if (abbreviated || justify == LVCFMT_LEFT)
         painter.drawText(rect.left() + 2, baseline, text);
@@ -214,7 +214,12 @@ void CXListCtrl::DrawSubItem(QPainter& painter, const QRect& rect, int item, int
                          baseline, text);
     else
         painter.drawText(rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2, baseline, text);
-    painter.setClipping(false);
+    painter.restore();
+}
+
+void CXListCtrl::DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format)
+{
+    DrawCellText(painter, rect, m_model.data(m_model.index(item, subItem)).toString(), format);
 }
 
 void CXListCtrl::PostEdit(int code, int subItem, int item)

@@ -29,6 +29,9 @@ inline constexpr int LVCFMT_JUSTIFYMASK = 3;
 // At least one character stays before the "...".
 bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width);
 
+// Draws a cell's text: abbreviated to the cell (then always from the left), else placed by the format.
+void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format);
+
 struct SListColumn
 {
     int subItem = -1; // -1: the column's position
