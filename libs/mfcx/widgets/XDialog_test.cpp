@@ -1,7 +1,9 @@
+#include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XDialog.h"
 
+#include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QGuiApplication>
@@ -157,6 +159,28 @@ TEST_F(XDialog, OnlyIconButtonsShowTheirTextAsTooltip)
         EXPECT_EQ(dialog.OnToolTipNeedText(c.id, &text), c.shown);
         EXPECT_EQ(text, c.text);
     }
+}
+
+TEST_F(XDialog, IconsAreSetAtInitialisationAndAgainWhenThePaletteChanges)
+{
+    constexpr int kIconId = 7001;
+    CResourceRegistry::Instance().SetImage(kIconId, zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")));
+    CXDialog dialog;
+    dialog.SetIcons(kIconId);
+    EXPECT_TRUE(dialog.windowIcon().isNull()); // not before the window comes to life
+    dialog.show();
+    const auto sizes = dialog.windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    const auto centre = [&] { return dialog.windowIcon().pixmap(32, 32).toImage().pixel(16, 16); };
+    const QRgb day = centre();
+    CIcon2::SetPaletteDimming(4, true);
+    dialog.OnInterestChanged(nullptr);
+    EXPECT_NE(centre(), day);
+    CIcon2::SetPaletteDimming(0, false);
+    dialog.OnInterestChanged(nullptr);
+    EXPECT_EQ(centre(), day);
+    CResourceRegistry::Instance().Clear();
 }
 
 TEST_F(XDialog, DoModalAnswersTheIdTheDialogEndedWith)
