@@ -4,6 +4,7 @@
 #include "mfcx/widgets/SystemMetrics.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <numeric>
 
 namespace mfcx
@@ -66,6 +68,25 @@ private:
     CXListCtrl* m_list;
 };
 } // namespace
+
+QPoint GetListContextMenuPoint(const QAbstractItemView* list)
+{
+    const QPoint cursor = QCursor::pos();
+    if (!list || !list->model() || !list->selectionModel())
+        return cursor;
+    const QRect window(list->mapToGlobal(QPoint(0, 0)), list->size());
+    QModelIndexList rows = list->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const int lastColumn = list->model()->columnCount() - 1;
+    for (const QModelIndex& row : rows)
+    {
+        const QRect bounds = list->visualRect(row).united(list->visualRect(row.siblingAtColumn(lastColumn)));
+        const QRect visible = QRect(list->viewport()->mapToGlobal(bounds.topLeft()), bounds.size()) & window;
+        if (!visible.isEmpty())
+            return visible.contains(cursor) ? cursor : visible.center();
+    }
+    return cursor;
+}
 
 bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width)
 {

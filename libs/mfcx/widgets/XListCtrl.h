@@ -29,6 +29,10 @@ inline constexpr int LVCFMT_JUSTIFYMASK = 3;
 // At least one character stays before the "...".
 bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width);
 
+// Where a context menu of the list opens: the cursor when it lies on the first visible selected row
+// (in row order), else that row's visible part's centre; the cursor when no selected row is in view.
+QPoint GetListContextMenuPoint(const QAbstractItemView* list);
+
 // Draws a cell's text: abbreviated to the cell (then always from the left), else placed by the format.
 void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format);
 

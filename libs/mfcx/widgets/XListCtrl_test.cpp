@@ -6,6 +6,7 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 
 #include <vector>
@@ -195,6 +196,32 @@ TEST_F(XListCtrl, InPlaceEditingIsAskedForAndEndedByMessages)
     EXPECT_EQ(shot.pixelColor(CellCentre(2, 2) + m_list.viewport()->pos() + QPoint(30, 0)),
               QColor(int(face & 0xFF), int(face >> 8 & 0xFF), int(face >> 16 & 0xFF)));
     QApplication::setDoubleClickInterval(savedInterval);
+}
+
+TEST_F(XListCtrl, ContextMenusOpenOnTheFirstVisibleSelectedRow)
+{
+    Fill(40);
+    m_list.resize(m_list.width(), 120);
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    const auto rowCentre = [&](int row) {
+        const QRect bounds = m_list.visualRect(m_list.model()->index(row, 0))
+                                 .united(m_list.visualRect(m_list.model()->index(row, 2)));
+        const QRect visible = QRect(m_list.viewport()->mapToGlobal(bounds.topLeft()), bounds.size()) &
+                              QRect(m_list.mapToGlobal(QPoint(0, 0)), m_list.size());
+        return visible.center();
+    };
+    QCursor::setPos(m_list.mapToGlobal(QPoint(-50, -50)));
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), QCursor::pos()); // nothing selected
+    auto* selection = m_list.selectionModel();
+    selection->select(m_list.model()->index(39, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), QCursor::pos()); // selected but scrolled out of view
+    selection->select(m_list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(m_list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), rowCentre(1));
+    const QPoint onRow = m_list.viewport()->mapToGlobal(CellCentre(1, 1));
+    QCursor::setPos(onRow);
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), onRow);
 }
 
 TEST_F(XListCtrl, TextsTooLongEndInAnEllipsis)
