@@ -1,0 +1,174 @@
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/SystemMetrics.h"
+
+#include "testing/widgets/WidgetTest.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace mfcx;
+
+namespace
+{
+// Runs as its own CTest entry, with the application on the kit's two side-by-side screens (left
+// 1280x1024 at 0,0; right 1024x768 at 1280,0).
+class TwoScreensPositioner : public zvtest::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ZV_TWO_SCREENS") != QLatin1String("1"))
+            GTEST_SKIP() << "runs as mfcx_widgets_two_screens";
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        CDlgPositioner::ForgetPositions();
+        TopLevelOrder(); // starts watching the order of the windows
+        c = GetSystemMetrics(SM_CYCAPTION);
+        top = 2 * c + GetSystemMetrics(SM_CYMENUSIZE);
+        m_left = std::make_unique<QWidget>();
+        m_left->setGeometry(100, 100, 200, 200);
+        m_right = std::make_unique<QWidget>();
+        m_right->setGeometry(1400, 100, 200, 200);
+    }
+    void TearDown() override
+    {
+        m_windows.clear();
+        CDlgMonitor::SetMainWindow(nullptr);
+        CDlgPositioner::SetDefaultMode(3);
+        zvtest::WidgetTest::TearDown();
+    }
+    // A hidden top-level window whose frame has the size.
+    QWidget* NewWindow(QSize frame, QWidget* parent = nullptr)
+    {
+        auto& w = m_windows.emplace_back(std::make_unique<QDialog>(parent));
+        w->winId();
+        const QSize margins = w->frameGeometry().size() - w->size();
+        w->resize(frame - margins);
+        return w.get();
+    }
+    QPoint Place(int mode, QSize frame, QWidget* reference, QWidget* parent = nullptr)
+    {
+        QWidget* w = NewWindow(frame, parent);
+        EXPECT_TRUE(CDlgPositioner(mode).PositionWindow(w, reference, false));
+        EXPECT_TRUE(w->isVisible());
+        return w->frameGeometry().topLeft();
+    }
+
+    int c = 0;   // caption height
+    int top = 0; // the top limit's distance below a work area's top
+    std::unique_ptr<QWidget> m_left, m_right;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
+};
+
+TEST_F(TwoScreensPositioner, CascadesContinueSeparatelyOnEachScreen)
+{
+    const QSize size(300, 200);
+    EXPECT_EQ(Place(2, size, m_left.get()), QPoint(0, top));
+    EXPECT_EQ(Place(2, size, m_left.get()), QPoint(0, top + 2 * c));
+    EXPECT_EQ(Place(2, size, m_right.get()), QPoint(1280, top));
+    EXPECT_EQ(Place(2, size, m_left.get()), QPoint(0, top + 4 * c));
+    // Mode 3 starts at the right limit and keeps its own memory.
+    EXPECT_EQ(Place(3, size, m_right.get()), QPoint(1280 + 1024 - 300, top));
+    EXPECT_EQ(Place(3, size, m_right.get()), QPoint(1280 + 1024 - 300, top + 2 * c));
+    EXPECT_EQ(Place(2, size, m_right.get()), QPoint(1280, top + 2 * c));
+    // The next one would end below the work area: back to the top limit at the same x.
+    const int tall = 768 - (top + 4 * c) + 1;
+    EXPECT_EQ(Place(2, QSize(300, tall), m_right.get()), QPoint(1280, top));
+}
+
+TEST_F(TwoScreensPositioner, DiagonalCascadeStartsOverWhenItNoLongerFits)
+{
+    const QSize size(400, 700);
+    EXPECT_EQ(Place(4, size, m_right.get()), QPoint(1280, top));
+    // 768 - 700 leaves less than the top limit plus a caption: the second does not fit.
+    EXPECT_EQ(Place(4, size, m_right.get()), QPoint(1280, top));
+    EXPECT_EQ(Place(4, QSize(400, 300), m_left.get()), QPoint(0, top));
+    EXPECT_EQ(Place(4, QSize(400, 300), m_left.get()), QPoint(c, top + c));
+}
+
+TEST_F(TwoScreensPositioner, ParentModesUseTheParentsScreen)
+{
+    m_right->show();
+    const QRect parent = m_right->frameGeometry();
+    const QSize size(100, 80);
+    EXPECT_EQ(Place(5, size, m_left.get(), m_right.get()), parent.topLeft() + QPoint(c, c));
+    EXPECT_EQ(Place(6, size, m_left.get(), m_right.get()),
+              QPoint(parent.left() + (parent.width() - 100) / 2, std::max(top, parent.top() + (parent.height() - 80) / 2)));
+    // Without a parent: the left edge and top limit of the main window's screen.
+    CDlgMonitor::SetMainWindow(m_right.get());
+    EXPECT_EQ(Place(5, size, nullptr), QPoint(1280, top));
+    EXPECT_EQ(Place(6, size, nullptr), QPoint(1280, top));
+    EXPECT_EQ(Place(9, size, nullptr), QPoint(1280, top)); // unknown mode: (0, 0), limited
+}
+
+TEST_F(TwoScreensPositioner, WindowsLargerThanTheWorkAreaStartAtItsLeftAndTopLimit)
+{
+    EXPECT_EQ(Place(6, QSize(1500, 100), m_right.get(), m_right.get()).x(), 1280);
+    EXPECT_EQ(Place(1, QSize(100, 2000), m_left.get()).y(), top);
+}
+
+TEST_F(TwoScreensPositioner, CentredPlacementSidestepsTheProgramsDialogs)
+{
+    const QSize size(200, 100);
+    const QPoint centred((1280 - 200) / 2, (1024 - 100) / 2);
+    EXPECT_EQ(Place(1, size, m_left.get()), centred); // the one just placed covers the spot now
+    EXPECT_EQ(Place(1, size, m_left.get()), centred + QPoint(c, c));
+    // A dialog at every one of the ten tries: back to the centre.
+    for (int i = 2; i < 10; ++i)
+    {
+        QWidget* w = NewWindow(size);
+        w->move(centred + QPoint(i * c, i * c));
+        w->show();
+    }
+    EXPECT_EQ(Place(1, size, m_left.get()), centred);
+}
+
+TEST_F(TwoScreensPositioner, AShownMinimisedWindowIsRestoredWhereItWas)
+{
+    QWidget* w = NewWindow(QSize(200, 100));
+    w->move(500, 400);
+    w->show();
+    w->showMinimized();
+    ASSERT_TRUE(w->isMinimized());
+    EXPECT_TRUE(CDlgPositioner(2).PositionWindow(w, nullptr, true));
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(500, 400));
+    EXPECT_EQ(TopLevelOrder().front(), w);
+}
+
+TEST_F(TwoScreensPositioner, ModeZeroUsesTheDefaultPositioner)
+{
+    const QSize size(300, 200);
+    EXPECT_EQ(Place(0, size, m_left.get()), QPoint(1280 - 300, top)); // the default is mode 3
+    CDlgPositioner::SetDefaultMode(2);
+    EXPECT_EQ(Place(0, size, m_left.get()), QPoint(0, top));
+    CDlgPositioner::SetDefaultMode(0);
+    EXPECT_EQ(CDlgPositioner::GetDefaultMode(), 3);
+    EXPECT_FALSE(CDlgPositioner(2).PositionWindow(nullptr, nullptr, false));
+}
+
+TEST_F(TwoScreensPositioner, AWindowIsObscuredOnlyByOverlappingWindowsAboveIt)
+{
+    QWidget* lower = NewWindow(QSize(300, 200));
+    QWidget* upper = NewWindow(QSize(300, 200));
+    QWidget* apart = NewWindow(QSize(100, 100));
+    lower->move(100, 100);
+    upper->move(300, 200);
+    apart->move(1000, 800);
+    lower->show();
+    upper->show();
+    apart->show();
+    EXPECT_TRUE(IsWindowObscured(lower));
+    EXPECT_FALSE(IsWindowObscured(upper));
+    EXPECT_FALSE(IsWindowObscured(apart));
+    CDlgPositioner(2).PositionWindow(lower, nullptr, true); // brought to the front
+    EXPECT_FALSE(IsWindowObscured(lower));
+    EXPECT_TRUE(IsWindowObscured(upper));
+    upper->move(700, 100);
+    EXPECT_FALSE(IsWindowObscured(upper));
+}
+} // namespace

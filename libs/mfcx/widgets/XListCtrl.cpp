@@ -1,0 +1,356 @@
+#include "mfcx/widgets/XListCtrl.h"
+
+#include "mfcx/widgets/Message.h"
+#include "mfcx/widgets/SystemMetrics.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <numeric>
+
+namespace mfcx
+{
+namespace
+{
+QColor SysColour(int index)
+{
+    const COLORREF c = GetSysColor(index);
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+WPARAM MakeWParam(int low, int high)
+{
+    return WPARAM(std::uint32_t(std::uint16_t(low)) | std::uint32_t(std::uint16_t(high)) << 16);
+}
+
+// Paints every cell through the list's DrawSubItem on the colours of its row state.
+class CSubItemDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CSubItemDelegate(CXListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const bool focus = m_list->hasFocus();
+        int background = m_list->IsReadOnly() ? COLOR_BTNFACE : COLOR_WINDOW;
+        int text = COLOR_WINDOWTEXT;
+        if (!m_list->isEnabled())
+        {
+            background = COLOR_BTNFACE;
+            text = COLOR_GRAYTEXT;
+        }
+        else if (selected && focus)
+        {
+            background = COLOR_HIGHLIGHT;
+            text = m_list->IsReadOnly() ? COLOR_GRAYTEXT : COLOR_HIGHLIGHTTEXT;
+        }
+        else if (selected)
+        {
+            background = COLOR_BTNFACE;
+        }
+        painter->save();
+        painter->fillRect(option.rect, SysColour(background));
+        painter->setPen(SysColour(text));
+        painter->setFont(option.font);
+        m_list->DrawSubItem(*painter, option.rect, index.row(), index.column(), m_list->GetColumnFormat(index.column()));
+        painter->restore();
+    }
+
+private:
+    CXListCtrl* m_list;
+};
+} // namespace
+
+QPoint GetListContextMenuPoint(const QAbstractItemView* list)
+{
+    const QPoint cursor = QCursor::pos();
+    if (!list || !list->model() || !list->selectionModel())
+        return cursor;
+    const QRect window(list->mapToGlobal(QPoint(0, 0)), list->size());
+    QModelIndexList rows = list->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    const int lastColumn = list->model()->columnCount() - 1;
+    for (const QModelIndex& row : rows)
+    {
+        const QRect bounds = list->visualRect(row).united(list->visualRect(row.siblingAtColumn(lastColumn)));
+        const QRect visible = QRect(list->viewport()->mapToGlobal(bounds.topLeft()), bounds.size()) & window;
+        if (!visible.isEmpty())
+            return visible.contains(cursor) ? cursor : visible.center();
+    }
+    return cursor;
+}
+
+bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return false;
+    static const QString ellipsis = QStringLiteral("...");
+    const int room = width - metrics.horizontalAdvance(ellipsis);
+    // Longest prefix that fits beside the ellipsis; widths grow with length, so bisection finds it.
+    qsizetype low = 1, high = text.size() - 1;
+    while (low < high)
+    {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    text = text.left(std::max<qsizetype>(low, 1)) + ellipsis;
+    return true;
+}
+
+CXListCtrl::CXListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CXHeaderCtrl(this))
+{
+    setHeader(m_header);
+    setModel(&m_model);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new CSubItemDelegate(this));
+    m_header->setStretchLastSection(false);
+    connect(m_header, &QHeaderView::sectionPressed, this, [this] { EndEditingOnChange(); });
+    connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { EndEditingOnChange(); });
+}
+
+void CXListCtrl::SetColumns(std::span<const SListColumn> columns)
+{
+    const int count = int(columns.size());
+    int sum = 0;
+    for (const auto& c : columns)
+        sum += c.weight;
+    int available = width() - GetSystemMetrics(SM_CXVSCROLL) - count * 2 * GetSystemMetrics(SM_CXBORDER);
+    if (available < sum)
+        available = sum;
+    m_model.setColumnCount(count);
+    m_subItems.assign(count, 0);
+    m_formats.assign(count, LVCFMT_LEFT);
+    for (int j = 0; j < count; ++j)
+    {
+        const auto& c = columns[j];
+        m_header->SetColumnLimits(j, c.minimum, c.maximum);
+        // All-zero weights would divide by zero: the columns share equally.
+        const int columnWidth = sum != 0 ? int(qint64(c.weight) * available / sum) : available / count;
+        m_subItems[j] = c.subItem == -1 ? j : c.subItem;
+        m_formats[j] = c.format;
+        m_model.setHeaderData(j, Qt::Horizontal, c.title);
+        const int align = (c.format & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? Qt::AlignRight
+                          : (c.format & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                               : Qt::AlignLeft;
+        m_model.setHeaderData(j, Qt::Horizontal, int(align | Qt::AlignVCenter), Qt::TextAlignmentRole);
+        setColumnWidth(j, columnWidth);
+    }
+}
+
+int CXListCtrl::GetColumnFormat(int column) const
+{
+    return column >= 0 && std::size_t(column) < m_formats.size() ? m_formats[column] : LVCFMT_LEFT;
+}
+
+int CXListCtrl::GetSubItemId(int column) const
+{
+    return column >= 0 && std::size_t(column) < m_subItems.size() ? m_subItems[column] : column;
+}
+
+void CXListCtrl::SetEditing(bool editing)
+{
+    m_editing = editing;
+    if (editing)
+    {
+        m_editItem = -1;
+        m_editSubItem = -1;
+    }
+}
+
+void CXListCtrl::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, SysColour(readOnly ? COLOR_BTNFACE : COLOR_WINDOW));
+    setPalette(p);
+    viewport()->update();
+}
+
+bool CXListCtrl::HitTestCell(int* item, int* subItem, QPoint point) const
+{
+    // The row under the point wherever it lies across the row, as the control's own hit test finds it.
+    const QModelIndex hit = indexAt(QPoint(columnViewportPosition(0) + 1, point.y()));
+    if (!hit.isValid())
+        return false;
+    const QRect label = visualRect(m_model.index(hit.row(), 0));
+    if (point.y() < label.top() || point.y() > label.bottom())
+        return false;
+    if (point.x() <= label.left())
+    {
+        *item = -1;
+        return false;
+    }
+    *item = hit.row();
+    if (point.x() <= label.right())
+    {
+        *subItem = 0;
+        return true;
+    }
+    int right = label.right();
+    for (int visual = 1; visual < m_header->count(); ++visual)
+    {
+        const int column = m_header->logicalIndex(visual);
+        right += m_header->sectionSize(column);
+        if (right > point.x())
+        {
+            *subItem = column;
+            return true;
+        }
+    }
+    *item = -1;
+    *subItem = -1;
+    return false;
+}
+
+void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format)
+{
+    const QFontMetrics metrics(painter.font());
+    const int justify = format & LVCFMT_JUSTIFYMASK;
+    const int available = justify == LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
+    const bool abbreviated = AbbreviateToWidth(metrics, text, available);
+    const int baseline = rect.top() + 1 + metrics.ascent();
+    painter.save();
+    painter.setClipRect(rect);
+    if (abbreviated || justify == LVCFMT_LEFT)
+        painter.drawText(rect.left() + 2, baseline, text);
+    else if (justify == LVCFMT_RIGHT)
+        painter.drawText(std::max(0, rect.right() - metrics.averageCharWidth() - 1 - metrics.horizontalAdvance(text)),
+                         baseline, text);
+    else
+        painter.drawText(rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2, baseline, text);
+    painter.restore();
+}
+
+void CXListCtrl::DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format)
+{
+    DrawCellText(painter, rect, m_model.data(m_model.index(item, subItem)).toString(), format);
+}
+
+void CXListCtrl::PostEdit(int code, int subItem, int item)
+{
+    QObject* target = m_target ? m_target : parent();
+    if (target && m_editMessage != 0)
+        PostMessage(target, m_editMessage, MakeWParam(code, subItem), LPARAM(item));
+}
+
+void CXListCtrl::EndEditingOnChange()
+{
+    if (m_editing)
+        PostEdit(1, 0, 0);
+}
+
+void CXListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 previous = std::exchange(m_lastClickMs, now);
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::RightButton)
+    {
+        if (m_editing)
+        {
+            PostEdit(0, 0, 0);
+            return;
+        }
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+    {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    if (m_editing)
+    {
+        // Clicks on the editor never reach the list; one on the list ends editing.
+        PostEdit(0, 0, 0);
+        return;
+    }
+    if (m_readOnly)
+        return;
+    const bool modified = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    int item = -1, subItem = -1;
+    const bool onCell = HitTestCell(&item, &subItem, point);
+    if (!onCell)
+    {
+        if (!modified)
+            clearSelection();
+        return;
+    }
+    const auto selected = selectionModel()->selectedRows();
+    const bool onlySelected = selected.size() == 1 && selected.front().row() == item;
+    const bool doubleClickTime = previous >= 0 && now - previous < QApplication::doubleClickInterval();
+    if (!modified && onlySelected && m_editMessage != 0 && !doubleClickTime)
+    {
+        m_editItem = item;
+        m_editSubItem = subItem;
+        PostEdit(2, subItem, item);
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CXListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_readOnly)
+        return;
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void CXListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (m_readOnly && event->key() == Qt::Key_Space)
+        return;
+    switch (event->key())
+    {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Space:
+        break;
+    default:
+        EndEditingOnChange();
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CXListCtrl::resizeEvent(QResizeEvent* event)
+{
+    EndEditingOnChange();
+    QTreeView::resizeEvent(event);
+    const int count = m_header->count();
+    if (!m_stretchLast || count == 0)
+        return;
+    int sum = 0;
+    for (int c = 0; c < count; ++c)
+        sum += m_header->sectionSize(c);
+    const int last = m_header->logicalIndex(count - 1);
+    const int lastWidth = m_header->sectionSize(last);
+    const int wanted = std::max(1, viewport()->width() + lastWidth - sum - 1);
+    if (wanted != lastWidth)
+        m_header->resizeSection(last, wanted);
+}
+
+void CXListCtrl::scrollContentsBy(int dx, int dy)
+{
+    EndEditingOnChange();
+    QTreeView::scrollContentsBy(dx, dy);
+}
+} // namespace mfcx

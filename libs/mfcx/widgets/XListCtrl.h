@@ -1,0 +1,102 @@
+#pragma once
+// The program's report list: rows painted cell by cell through DrawSubItem, a read-only mode, columns
+// weighted to the width with limits kept by the header, an optional stretching last column, and the
+// in-place editing protocol: the list posts its edit message to the notification target with
+// wParam MAKEWPARAM(2, sub-item) and lParam the row to begin editing a cell, MAKEWPARAM(0, 0) when a
+// click on the list ends editing and MAKEWPARAM(1, 0) when a scroll, header action, resize or key
+// does. The owner shows the editor and calls SetEditing.
+
+#include "mfcx/widgets/XHeaderCtrl.h"
+#include "win/Types.h"
+
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <span>
+#include <vector>
+
+class QFontMetrics;
+class QPainter;
+
+namespace mfcx
+{
+inline constexpr int LVCFMT_LEFT = 0;
+inline constexpr int LVCFMT_RIGHT = 1;
+inline constexpr int LVCFMT_CENTER = 2;
+inline constexpr int LVCFMT_JUSTIFYMASK = 3;
+
+// Shortens the text so that it fits the width, ending it in "..."; false (and unchanged) when it fits.
+// At least one character stays before the "...".
+bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width);
+
+// Where a context menu of the list opens: the cursor when it lies on the first visible selected row
+// (in row order), else that row's visible part's centre; the cursor when no selected row is in view.
+QPoint GetListContextMenuPoint(const QAbstractItemView* list);
+
+// Draws a cell's text: abbreviated to the cell (then always from the left), else placed by the format.
+void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format);
+
+struct SListColumn
+{
+    int subItem = -1; // -1: the column's position
+    QString title;
+    int format = LVCFMT_LEFT;
+    int weight = 1;
+    int minimum = -1; // -1: no limit
+    int maximum = -1;
+};
+
+class CXListCtrl : public QTreeView
+{
+public:
+    explicit CXListCtrl(QWidget* parent = nullptr);
+
+    QStandardItemModel& Model() { return m_model; }
+    CXHeaderCtrl& Header() { return *m_header; }
+
+    // Columns sharing the width by weight (equal shares when every weight is 0); surplus columns go.
+    void SetColumns(std::span<const SListColumn> columns);
+    int GetColumnFormat(int column) const;
+    int GetSubItemId(int column) const;
+
+    void SetEditMessage(UINT message) { m_editMessage = message; }
+    void SetNotificationTarget(QObject* target) { m_target = target; }
+    void SetEditing(bool editing);
+    bool IsEditing() const { return m_editing; }
+    QPoint GetEditCell() const { return {m_editItem, m_editSubItem}; } // (item, sub-item)
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return m_readOnly; }
+    void SetStretchLastColumn(bool stretch) { m_stretchLast = stretch; }
+
+    // The row and column under a point of the viewport; false (item -1) left of the first cell or past
+    // the last column.
+    bool HitTestCell(int* item, int* subItem, QPoint point) const;
+
+    // Paints one cell's text, abbreviated to fit and placed by the column format.
+    virtual void DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void PostEdit(int code, int subItem, int item);
+    void EndEditingOnChange();
+
+    QStandardItemModel m_model;
+    CXHeaderCtrl* m_header;
+    UINT m_editMessage = 0;
+    bool m_editing = false;
+    int m_editItem = -1;
+    int m_editSubItem = -1;
+    qint64 m_lastClickMs = -1;
+    bool m_readOnly = false;
+    bool m_stretchLast = false;
+    std::vector<int> m_subItems;
+    std::vector<int> m_formats;
+    QObject* m_target = nullptr;
+};
+} // namespace mfcx

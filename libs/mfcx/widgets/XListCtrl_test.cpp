@@ -1,0 +1,274 @@
+#include "mfcx/widgets/Message.h"
+#include "mfcx/widgets/SystemMetrics.h"
+#include "mfcx/widgets/XListCtrl.h"
+
+#include "testing/widgets/GoldenImage.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QTest>
+
+#include <vector>
+
+using namespace mfcx;
+
+namespace
+{
+constexpr UINT kEditMessage = 37521;
+
+// Records the edit messages posted to it as (wParam, lParam).
+class CEditOwner : public QObject
+{
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> posted;
+    bool event(QEvent* event) override
+    {
+        if (event->type() == CMessageEvent::EventType())
+        {
+            const auto* message = static_cast<CMessageEvent*>(event);
+            if (message->m_message == kEditMessage)
+                posted.emplace_back(message->m_wParam, message->m_lParam);
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+class XListCtrl : public zvtest::WidgetTest
+{
+protected:
+    // A list whose columns share exactly `available` pixels.
+    void SizeForAvailable(int available, int columns)
+    {
+        m_list.resize(available + GetSystemMetrics(SM_CXVSCROLL) + columns * 2 * GetSystemMetrics(SM_CXBORDER), 200);
+    }
+    void Fill(int rows)
+    {
+        const SListColumn columns[] = {{-1, QStringLiteral("Station"), LVCFMT_LEFT, 2},
+                                       {-1, QStringLiteral("Height"), LVCFMT_RIGHT, 1},
+                                       {-1, QStringLiteral("Time"), LVCFMT_CENTER, 1}};
+        SizeForAvailable(400, 3);
+        m_list.SetColumns(columns);
+        for (int r = 0; r < rows; ++r)
+            m_list.Model().appendRow({new QStandardItem(QStringLiteral("Port %1").arg(r)),
+                                      new QStandardItem(QStringLiteral("%1.2 m").arg(r)),
+                                      new QStandardItem(QStringLiteral("12:%1").arg(10 + r))});
+    }
+    QPoint CellCentre(int row, int column) const
+    {
+        return m_list.visualRect(m_list.model()->index(row, column)).center();
+    }
+    std::vector<int> Widths() const
+    {
+        std::vector<int> widths;
+        for (int c = 0; c < m_list.model()->columnCount(); ++c)
+            widths.push_back(m_list.columnWidth(c));
+        return widths;
+    }
+    CXListCtrl m_list;
+};
+
+TEST_F(XListCtrl, ColumnsShareTheWidthByWeight)
+{
+    struct SCase
+    {
+        const char* why;
+        std::vector<int> weights;
+        std::vector<int> widths;
+    };
+    const SCase cases[] = {
+        {"2:1:1 of 400", {2, 1, 1}, {200, 100, 100}},
+        {"weights above the width: each its weight", {300, 200, 100}, {300, 200, 100}},
+        {"all zero: equal shares", {0, 0, 0}, {133, 133, 133}},
+        {"fewer columns: the rest go", {1, 1}, {200, 200}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        std::vector<SListColumn> columns;
+        for (const int weight : c.weights)
+            columns.push_back({-1, QStringLiteral("c"), LVCFMT_LEFT, weight});
+        SizeForAvailable(400, int(columns.size()));
+        m_list.SetColumns(columns);
+        EXPECT_EQ(Widths(), c.widths);
+        EXPECT_EQ(m_list.GetSubItemId(1), 1);
+    }
+}
+
+TEST_F(XListCtrl, ADividerDraggedPastALimitSnapsBack)
+{
+    const SListColumn columns[] = {{7, QStringLiteral("a"), LVCFMT_LEFT, 1, 50, 150}, {-1, QStringLiteral("b"), LVCFMT_LEFT, 1}};
+    SizeForAvailable(200, 2);
+    m_list.SetColumns(columns);
+    EXPECT_EQ(m_list.GetSubItemId(0), 7);
+    for (const auto& [dragged, kept] : {std::pair{300, 150}, {10, 50}, {120, 120}})
+    {
+        m_list.Header().resizeSection(0, dragged);
+        EXPECT_EQ(m_list.columnWidth(0), dragged); // the drag itself is accepted
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_list.columnWidth(0), kept);
+    }
+    m_list.Header().resizeSection(1, 900); // no limits
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_list.columnWidth(1), 900);
+}
+
+TEST_F(XListCtrl, CellsAreFoundByTheColumnEdges)
+{
+    Fill(3);
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    const QRect label = m_list.visualRect(m_list.model()->index(1, 0));
+    struct SCase
+    {
+        QPoint point;
+        bool hit;
+        int item, subItem;
+    };
+    const SCase cases[] = {
+        {label.center(), true, 1, 0},
+        {QPoint(label.right() + 1, label.center().y()), true, 1, 1},
+        {QPoint(label.right() + 150, label.center().y()), true, 1, 2},
+        {QPoint(label.left(), label.center().y()), false, -1, 99},
+        {QPoint(label.right() + 250, label.center().y()), false, -1, -1}, // past the last column
+        {QPoint(10, 190), false, 99, 99},                                  // below the rows
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.point.x() << "," << c.point.y());
+        int item = 99, subItem = 99;
+        EXPECT_EQ(m_list.HitTestCell(&item, &subItem, c.point), c.hit);
+        EXPECT_EQ(item, c.item);
+        EXPECT_EQ(subItem, c.subItem);
+    }
+}
+
+TEST_F(XListCtrl, InPlaceEditingIsAskedForAndEndedByMessages)
+{
+    const int savedInterval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(0); // every click counts as a new one
+    CEditOwner owner;
+    Fill(3);
+    m_list.SetEditMessage(kEditMessage);
+    m_list.SetNotificationTarget(&owner);
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    const auto posted = [&] {
+        QCoreApplication::sendPostedEvents(&owner);
+        return std::exchange(owner.posted, {});
+    };
+    using Posts = std::vector<std::pair<WPARAM, LPARAM>>;
+
+    // The first click selects; a click on the now only selected row asks for an editor.
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(1, 2));
+    EXPECT_EQ(posted(), Posts{});
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(1, 2));
+    EXPECT_EQ(posted(), (Posts{{2 | 2 << 16, 1}}));
+    EXPECT_EQ(m_list.GetEditCell(), QPoint(1, 2));
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, Qt::ControlModifier, CellCentre(1, 1));
+    EXPECT_EQ(posted(), Posts{}); // not with Ctrl
+
+    m_list.SetEditing(true);
+    EXPECT_EQ(m_list.GetEditCell(), QPoint(-1, -1));
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(0, 0));
+    QTest::mouseClick(m_list.viewport(), Qt::RightButton, {}, CellCentre(0, 0));
+    EXPECT_EQ(posted(), (Posts{{0, 0}, {0, 0}}));
+    EXPECT_EQ(m_list.currentIndex().row(), 1); // the clicks were consumed
+    QTest::keyClick(&m_list, Qt::Key_Tab);
+    QTest::keyClick(&m_list, Qt::Key_Space);
+    EXPECT_EQ(posted(), Posts{});
+    QTest::keyClick(&m_list, Qt::Key_A);
+    m_list.resize(m_list.size() + QSize(10, 0));
+    EXPECT_EQ(posted(), (Posts{{1, 0}, {1, 0}}));
+    m_list.SetEditing(false);
+
+    // Read-only: clicks and Space do nothing, and the rows are button-face grey.
+    m_list.SetReadOnly(true);
+    m_list.clearSelection();
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(2, 0));
+    QTest::mouseDClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(2, 0));
+    QTest::keyClick(&m_list, Qt::Key_Space);
+    EXPECT_TRUE(m_list.selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(posted(), Posts{});
+    const QImage shot = m_list.grab().toImage();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(shot.pixelColor(CellCentre(2, 2) + m_list.viewport()->pos() + QPoint(30, 0)),
+              QColor(int(face & 0xFF), int(face >> 8 & 0xFF), int(face >> 16 & 0xFF)));
+    QApplication::setDoubleClickInterval(savedInterval);
+}
+
+TEST_F(XListCtrl, ContextMenusOpenOnTheFirstVisibleSelectedRow)
+{
+    Fill(40);
+    m_list.resize(m_list.width(), 120);
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    const auto rowCentre = [&](int row) {
+        const QRect bounds = m_list.visualRect(m_list.model()->index(row, 0))
+                                 .united(m_list.visualRect(m_list.model()->index(row, 2)));
+        const QRect visible = QRect(m_list.viewport()->mapToGlobal(bounds.topLeft()), bounds.size()) &
+                              QRect(m_list.mapToGlobal(QPoint(0, 0)), m_list.size());
+        return visible.center();
+    };
+    QCursor::setPos(m_list.mapToGlobal(QPoint(-50, -50)));
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), QCursor::pos()); // nothing selected
+    auto* selection = m_list.selectionModel();
+    selection->select(m_list.model()->index(39, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), QCursor::pos()); // selected but scrolled out of view
+    selection->select(m_list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(m_list.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), rowCentre(1));
+    const QPoint onRow = m_list.viewport()->mapToGlobal(CellCentre(1, 1));
+    QCursor::setPos(onRow);
+    EXPECT_EQ(GetListContextMenuPoint(&m_list), onRow);
+}
+
+TEST_F(XListCtrl, TextsTooLongEndInAnEllipsis)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString text = QStringLiteral("Southampton Dock Head");
+    QString same = text;
+    EXPECT_FALSE(AbbreviateToWidth(metrics, same, metrics.horizontalAdvance(text)));
+    EXPECT_EQ(same, text);
+    QString shorter = text;
+    EXPECT_TRUE(AbbreviateToWidth(metrics, shorter, metrics.horizontalAdvance(text) - 1));
+    ASSERT_TRUE(shorter.endsWith(QStringLiteral("...")));
+    const QString kept = shorter.chopped(3);
+    EXPECT_TRUE(text.startsWith(kept));
+    // The longest prefix that leaves room for the ellipsis.
+    const int room = metrics.horizontalAdvance(text) - 1 - metrics.horizontalAdvance(QStringLiteral("..."));
+    EXPECT_LE(metrics.horizontalAdvance(kept), room);
+    EXPECT_GT(metrics.horizontalAdvance(text.left(kept.size() + 1)), room);
+    QString tiny = text;
+    EXPECT_TRUE(AbbreviateToWidth(metrics, tiny, 1));
+    EXPECT_EQ(tiny, QStringLiteral("S..."));
+}
+
+TEST_F(XListCtrl, TheSortArrowIsDrawnInBothStyles)
+{
+    for (const char* style : {"fusion", "windows"})
+    {
+        SCOPED_TRACE(style);
+        zvtest::CScopedStyle scoped{QString::fromLatin1(style)};
+        CXListCtrl list;
+        const SListColumn columns[] = {{-1, QStringLiteral("Station"), LVCFMT_LEFT, 2},
+                                       {-1, QStringLiteral("Height"), LVCFMT_RIGHT, 1},
+                                       {-1, QStringLiteral("Time"), LVCFMT_CENTER, 1}};
+        list.resize(300, 110);
+        list.SetColumns(columns);
+        const char* names[] = {"Southampton, Dock Head", "Portsmouth", "Cowes"};
+        for (int r = 0; r < 3; ++r)
+            list.Model().appendRow({new QStandardItem(QString::fromLatin1(names[r])),
+                                    new QStandardItem(QStringLiteral("%1.25 m").arg(r + 3)),
+                                    new QStandardItem(QStringLiteral("12:%1").arg(10 + r))});
+        list.Header().SetSortIndicator(1, true);
+        list.setCurrentIndex(list.model()->index(1, 0));
+        EXPECT_TRUE(zvtest::MatchesGolden(list.grab().toImage(),
+                                          QStringLiteral("libs/mfcx/widgets/golden/ListSort_%1.png").arg(QString::fromLatin1(style))));
+        list.Header().SetSortIndicator(2, false);
+        EXPECT_EQ(list.Header().sortIndicatorSection(), 2);
+        EXPECT_FALSE(list.Header().IsSortAscending());
+    }
+}
+} // namespace
