@@ -120,7 +120,7 @@ TEST_F(AppInit, EverythingPassesInOrderAndTheSwitchesAreWrittenBack)
     const std::vector<QString> expected{u"system"_s, u"system"_s, u"libQt6Core.so.6"_s, u"libQt6Gui.so.6"_s,
                                         u"libQt6Widgets.so.6"_s, u"display"_s, u"com"_s};
     EXPECT_EQ(init.log, expected);
-    for (const QString name : {u"Check Windows Version"_s, u"Check Internet Explorer Version"_s,
+    for (const QString& name : {u"Check Windows Version"_s, u"Check Internet Explorer Version"_s,
                                u"Check Module Versions"_s, u"Check Display Mode"_s})
         EXPECT_EQ(Debug(name), u"1"_s) << name.toStdString();
     init.Shutdown();
@@ -191,7 +191,10 @@ TEST_F(AppInit, ModuleVersionsCompareMajorMinorThenBuild)
         EXPECT_EQ(init.CheckModuleVersions(table, 1), c.passes) << c.version << "." << c.build;
         EXPECT_EQ(boxes.boxes.size(), c.passes ? 0 : 1);
         if (!c.passes)
-            EXPECT_EQ(boxes.boxes[0].text.section(u'\n', 1, 1), u"Zelvane requires version 4.71.5 or later of this file."_s);
+        {
+            EXPECT_EQ(boxes.boxes[0].text.section(u'\n', 1, 1),
+                      u"Zelvane requires version 4.71.5 or later of this file."_s);
+        }
     }
     CFakeInit init;
     EXPECT_TRUE(init.CheckModuleVersions(nullptr, 3));
