@@ -30,7 +30,10 @@ bool DebugSwitch(const QString& name)
     return debug.GetBool(name, true, true);
 }
 
-QString Number(DWORD value) { return QString::number(value); }
+QString Number(DWORD value)
+{
+    return QString::number(value);
+}
 
 QString Advice()
 {
@@ -52,8 +55,9 @@ CAppInit::~CAppInit() = default;
 
 bool CAppInit::Run(const SModuleVersion* modules, int count)
 {
-    return CheckWindowsVersion() && CheckInternetExplorerVersion() && CheckModuleDependencies(modules, count)
-        && CheckDisplayMode() && InitCommonControls() && InitGdiPlus(true) && InitOle() && LoadRichEditLibraries();
+    return CheckWindowsVersion() && CheckInternetExplorerVersion() &&
+           CheckModuleDependencies(modules, count) && CheckDisplayMode() && InitCommonControls() &&
+           InitGdiPlus(true) && InitOle() && LoadRichEditLibraries();
 }
 
 bool CAppInit::CheckWindowsVersion()
@@ -64,8 +68,8 @@ bool CAppInit::CheckWindowsVersion()
     const winx::CSystemVersion version = GetSystemVersion();
     if (version.IsAtLeast(5, 0, 4))
         return true;
-    ShowError(ZV_TEXT(u"This system is:") + u"\n"_s + version.GetDescription() + u"\n\n"_s
-              + ZV_TEXT(u"This application needs a more recent operating system.") + u"\n"_s);
+    ShowError(ZV_TEXT(u"This system is:") + u"\n"_s + version.GetDescription() + u"\n\n"_s +
+              ZV_TEXT(u"This application needs a more recent operating system.") + u"\n"_s);
     return false;
 }
 
@@ -77,9 +81,9 @@ bool CAppInit::CheckInternetExplorerVersion()
     const winx::CSystemVersion version = GetSystemVersion();
     if (version.IsInternetExplorerSufficient())
         return true;
-    ShowError(version.GetDescription() + u"\n"_s
-              + ZV_TEXT(u"This application needs version %1 or later of the Qt libraries.")
-                    .arg(u"" QT_VERSION_STR ""_s));
+    ShowError(version.GetDescription() + u"\n"_s +
+              ZV_TEXT(u"This application needs version %1 or later of the Qt libraries.")
+                  .arg(u"" QT_VERSION_STR ""_s));
     return false;
 }
 
@@ -98,18 +102,20 @@ bool CAppInit::CheckModuleVersions(const SModuleVersion* modules, int count)
         const SModuleVersion& row = modules[i];
         const QString file = QString::fromUtf16(row.file);
         QString requires_;
-        env::FormatString4(requires_, env::TranslateText(u"%1 requires version %2.%3.%4 or later of this file.",
-                                                         __FILE__, __LINE__),
-                           reinterpret_cast<const char16_t*>(m_applicationName.utf16()),
-                           reinterpret_cast<const char16_t*>(Number(row.major).utf16()),
-                           reinterpret_cast<const char16_t*>(Number(row.minor).utf16()),
-                           reinterpret_cast<const char16_t*>(Number(row.build).utf16()));
+        env::FormatString4(
+            requires_,
+            env::TranslateText(u"%1 requires version %2.%3.%4 or later of this file.", __FILE__, __LINE__),
+            reinterpret_cast<const char16_t*>(m_applicationName.utf16()),
+            reinterpret_cast<const char16_t*>(Number(row.major).utf16()),
+            reinterpret_cast<const char16_t*>(Number(row.minor).utf16()),
+            reinterpret_cast<const char16_t*>(Number(row.build).utf16()));
         DWORD version = 0;
         DWORD build = 0;
         if (!GetModuleVersion(file, version, build))
         {
             QString missing;
-            env::FormatString1(missing, env::TranslateText(u"%1 could not be found.", __FILE__, __LINE__), row.file);
+            env::FormatString1(missing, env::TranslateText(u"%1 could not be found.", __FILE__, __LINE__),
+                               row.file);
             ShowError(missing + u"\n"_s + requires_ + u"\n"_s + Advice());
             return false;
         }
@@ -117,7 +123,8 @@ bool CAppInit::CheckModuleVersions(const SModuleVersion* modules, int count)
         if (version != 0 && (version < required || (version == required && build < row.build)))
         {
             QString detected;
-            env::FormatString4(detected, env::TranslateText(u"%1 version %2.%3.%4 detected.", __FILE__, __LINE__),
+            env::FormatString4(detected,
+                               env::TranslateText(u"%1 version %2.%3.%4 detected.", __FILE__, __LINE__),
                                row.file, reinterpret_cast<const char16_t*>(Number(version >> 16).utf16()),
                                reinterpret_cast<const char16_t*>(Number(version & 0xFFFF).utf16()),
                                reinterpret_cast<const char16_t*>(Number(build).utf16()));
@@ -204,7 +211,10 @@ void CAppInit::Shutdown()
     }
 }
 
-winx::CSystemVersion CAppInit::GetSystemVersion() const { return winx::CSystemVersion(); }
+winx::CSystemVersion CAppInit::GetSystemVersion() const
+{
+    return winx::CSystemVersion();
+}
 
 bool CAppInit::GetModuleVersion(const QString& file, DWORD& version, DWORD& build) const
 {
@@ -217,9 +227,15 @@ int CAppInit::GetDisplayDepth() const
     return screen == nullptr ? -1 : screen->depth();
 }
 
-bool CAppInit::StartComLayer() { return SUCCEEDED(com::CoInitialize(nullptr)); }
+bool CAppInit::StartComLayer()
+{
+    return SUCCEEDED(com::CoInitialize(nullptr));
+}
 
-void CAppInit::StopComLayer() { com::CoUninitialize(); }
+void CAppInit::StopComLayer()
+{
+    com::CoUninitialize();
+}
 
 bool GetModuleVersion(const QString& file, DWORD& version, DWORD& build)
 {

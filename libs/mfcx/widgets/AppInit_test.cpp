@@ -63,7 +63,10 @@ protected:
     void StopComLayer() override { ++comStops; }
 };
 
-constexpr DWORD V(DWORD major, DWORD minor) { return major * 65536 + minor; }
+constexpr DWORD V(DWORD major, DWORD minor)
+{
+    return major * 65536 + minor;
+}
 
 // A profile of the test's own, for the product "Zelvane".
 class AppInit : public zvtest::WidgetTest
@@ -117,11 +120,12 @@ TEST_F(AppInit, EverythingPassesInOrderAndTheSwitchesAreWrittenBack)
     AllModulesPresent(init);
     EXPECT_TRUE(init.Run());
     EXPECT_TRUE(boxes.boxes.isEmpty());
-    const std::vector<QString> expected{u"system"_s, u"system"_s, u"libQt6Core.so.6"_s, u"libQt6Gui.so.6"_s,
-                                        u"libQt6Widgets.so.6"_s, u"display"_s, u"com"_s};
+    const std::vector<QString> expected{
+        u"system"_s,  u"system"_s, u"libQt6Core.so.6"_s, u"libQt6Gui.so.6"_s, u"libQt6Widgets.so.6"_s,
+        u"display"_s, u"com"_s};
     EXPECT_EQ(init.log, expected);
     for (const QString& name : {u"Check Windows Version"_s, u"Check Internet Explorer Version"_s,
-                               u"Check Module Versions"_s, u"Check Display Mode"_s})
+                                u"Check Module Versions"_s, u"Check Display Mode"_s})
         EXPECT_EQ(Debug(name), u"1"_s) << name.toStdString();
     init.Shutdown();
     EXPECT_EQ(init.comStops, 1);
@@ -146,14 +150,17 @@ TEST_F(AppInit, TheFirstFailureShowsOneBoxAndStops)
     };
     const std::vector<SCase> cases{
         {"old system", [&](CFakeInit& i) { i.windows = nt4; }, u"This system is:"_s, u"system"_s},
-        {"old browser", [&](CFakeInit& i) { i.windows = oldBrowser; }, winx::CSystemVersion(oldBrowser).GetDescription(),
-         u"system"_s},
+        {"old browser", [&](CFakeInit& i) { i.windows = oldBrowser; },
+         winx::CSystemVersion(oldBrowser).GetDescription(), u"system"_s},
         {"module missing", [](CFakeInit& i) { i.modules.erase(u"libQt6Gui.so.6"_s); },
          u"libQt6Gui.so.6 could not be found."_s, u"libQt6Gui.so.6"_s},
-        {"module too old", [](CFakeInit& i) { i.modules[u"libQt6Widgets.so.6"_s] = {V(6, 3), 9}; },
+        {"module too old",
+         [](CFakeInit& i) {
+             i.modules[u"libQt6Widgets.so.6"_s] = {V(6, 3), 9};
+         },
          u"libQt6Widgets.so.6 version 6.3.9 detected."_s, u"libQt6Widgets.so.6"_s},
-        {"256 colours", [](CFakeInit& i) { i.depth = 8; }, u"You must set your display to use 65536 or more colours."_s,
-         u"display"_s},
+        {"256 colours", [](CFakeInit& i) { i.depth = 8; },
+         u"You must set your display to use 65536 or more colours."_s, u"display"_s},
         {"no screen", [](CFakeInit& i) { i.depth = -1; }, u"Error testing display"_s, u"display"_s},
         {"com layer", [](CFakeInit& i) { i.comStarts = false; }, u"OLE Initialisation failed."_s, u"com"_s},
     };
