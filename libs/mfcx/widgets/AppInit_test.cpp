@@ -3,16 +3,12 @@
 #include "mfcx/Icon2.h"
 #include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/SizedIcon.h"
-#include "pmx/ProfileKeys.h"
 #include "pmx/ProfilePrivate.h"
-#include "registry/Registry.h"
+#include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 #include "winx/SystemVersion.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <map>
 #include <vector>
@@ -68,27 +64,9 @@ constexpr DWORD V(DWORD major, DWORD minor)
     return major * 65536 + minor;
 }
 
-// A profile of the test's own, for the product "Zelvane".
 class AppInit : public zvtest::WidgetTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.isValid());
-        m_savedRegistry = qgetenv("PELLMARK_REGISTRY_DIR");
-        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
-        reg::ResetForTests();
-        m_company = pmx::GetProfileCompanyName();
-        m_product = pmx::GetProfileProductName();
-        pmx::SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
-    }
-    void TearDown() override
-    {
-        reg::ResetForTests();
-        qputenv("PELLMARK_REGISTRY_DIR", m_savedRegistry);
-        pmx::SetApplicationProfile(m_company, m_product);
-        zvtest::WidgetTest::TearDown();
-    }
     static void AllModulesPresent(CFakeInit& init)
     {
         for (int i = 0; i < CAppInit::kToolkitModuleCount; ++i)
@@ -106,9 +84,7 @@ protected:
         debug << text;
     }
 
-    QTemporaryDir m_folder;
-    QByteArray m_savedRegistry;
-    QString m_company, m_product;
+    zvtest::CScopedProfile m_profile;
 };
 
 const QString kCannotStart = u"\nZelvane cannot be started."_s;
