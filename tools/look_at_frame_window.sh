@@ -11,5 +11,5 @@ Xvfb "$display" -screen 0 860x500x24 -nolisten tcp &
 xvfb=$!
 trap 'kill "$xvfb"' EXIT
 sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" --screenshot "$out" ${2:-}
+DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 30 "$exe" --screenshot "$out" ${2:-}
 echo "wrote $out"

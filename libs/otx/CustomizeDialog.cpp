@@ -72,7 +72,9 @@ CCustomizeDialog::CCustomizeDialog(QMainWindow* frame, QWidget* parent)
     side->addWidget(newButton);
     side->addStretch(1);
     top->addLayout(side);
-    layout->addWidget(new QLabel(u"&Toolbars:"_s, this));
+    auto* label = new QLabel(u"&Toolbars:"_s, this);
+    label->setBuddy(m_list);
+    layout->addWidget(label);
     layout->addLayout(top);
     layout->addWidget(m_toolTips);
     layout->addWidget(m_restoreAll);

@@ -7,16 +7,37 @@
 #include "mfcx/widgets/SplitterBar.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XStatusBar.h"
+#include "otx/CustomizeDialog.h"
+#include "otx/WndBtnBase.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QToolBar>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+
+namespace
+{
+// A toolbar button hosting a search field.
+class CSearchButton : public otx::CWndBtnBase
+{
+public:
+    bool CreateControls() override
+    {
+        auto* edit = new QLineEdit(this);
+        edit->setGeometry(GetControlRect());
+        edit->setFont(GetControlFont());
+        edit->setPlaceholderText(QStringLiteral("Station"));
+        return true;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,6 +67,15 @@ int main(int argc, char** argv)
     file->addMenu(QStringLiteral("&Recent"))->addAction(QStringLiteral("tides.tcd"));
     file->addAction(QStringLiteral("E&xit"));
     frame.menuBar()->addMenu(QStringLiteral("&View"));
+    QToolBar* standard = frame.addToolBar(QStringLiteral("Standard"));
+    standard->addAction(QStringLiteral("Open"));
+    QAction* gridButton = standard->addAction(QStringLiteral("Grid"));
+    gridButton->setCheckable(true);
+    gridButton->setChecked(true);
+    auto* search = new CSearchButton;
+    search->setFixedSize(130, 24);
+    standard->addWidget(search);
+    frame.addToolBar(QStringLiteral("Chart"))->addAction(QStringLiteral("Zoom"));
 
     auto* central = new QWidget(&frame);
     auto* find = new mfcx::CComboBoxHistory(central, 1300, true);
@@ -95,6 +125,9 @@ int main(int argc, char** argv)
                                    std::make_shared<const QImage>(picture), 0, 60.0 / 86400,
                                    QStringLiteral("Zelvane 6,10,0,2"), -1, -1, 2, 0);
                                shown->move(560, 380);
+                               auto* customise = new otx::CCustomizeDialog(&frame);
+                               customise->move(480, 10);
+                               customise->show();
                                file->popup(frame.mapToGlobal(QPoint(0, frame.menuBar()->height())));
                                file->setActiveAction(file->actions().at(0));
                            });
