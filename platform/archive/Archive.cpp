@@ -282,6 +282,14 @@ std::size_t CArchive::ReadAvailable(char* data, std::size_t count)
     return done;
 }
 
+std::optional<std::uint64_t> CArchive::GetBytesLeft() const
+{
+    if (m_mode != load || m_file == nullptr || m_file->isSequential())
+        return std::nullopt;
+    const qint64 unread = m_file->size() - m_file->pos();
+    return static_cast<std::uint64_t>(m_readEnd - m_readCur) + static_cast<std::uint64_t>(unread > 0 ? unread : 0);
+}
+
 void CArchive::ReadExact(char* data, std::size_t count)
 {
     RequireLoading();

@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +101,9 @@ public:
     // Detaches from the device without writing what is buffered.
     void Abort();
 
+    // Loading: the bytes still to be read, when the device can tell (a file or a buffer, not a pipe),
+    // so that a reader can refuse a count its data cannot hold before allocating for it.
+    std::optional<std::uint64_t> GetBytesLeft() const;
     // Raw bytes. Read returns how many bytes were read, fewer at the end of the data.
     UINT Read(void* buffer, UINT count);
     void Write(const void* buffer, UINT count);

@@ -167,6 +167,20 @@ TEST(ArchiveValues, ReadingPastTheEndRaisesEndOfFileAndRawReadsComeBackShort)
     EXPECT_EQ(raw.Read(buffer, 10), 0u);
 }
 
+TEST(ArchiveValues, BytesLeftCountWhatIsBufferedAndWhatTheDeviceStillHolds)
+{
+    // More than one buffer's worth, so part of it is still on the device after the first read.
+    QByteArray bytes(CArchive::DefaultBufferSize * 2 + 10, '\x01');
+    CArchive ar(bytes, CArchive::load);
+    EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(bytes.size()));
+    DWORD d = 0;
+    ar >> d;
+    EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(bytes.size() - 4));
+    QByteArray out;
+    CArchive storing(out, CArchive::store);
+    EXPECT_FALSE(storing.GetBytesLeft().has_value());
+}
+
 TEST(ArchiveValues, WrongDirectionIsRefused)
 {
     QByteArray out;

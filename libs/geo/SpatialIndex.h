@@ -1,0 +1,357 @@
+#pragma once
+// A fixed-depth grid index over a latitude/longitude extent: node 1 covers the extent and the children
+// 2n, 2n + 1 of node n halve its cell, by longitude on odd levels (west first) and by latitude on even
+// levels (south first). The tree lives in an array of 2^L bucket slots indexed by node number, so
+// queries walk numbers and never recurse. A bucket splits once it holds B elements; elements that
+// straddle its halves stay in it, which is why a query always visits the ancestors of its start node.
+//
+// T exposes `const geo::SCylRect& GetCylRect() const`; the index does not own the elements. C filters
+// what a query yields (`bool Accept(const T&) const`).
+#include "geo/CylRect.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace geo
+{
+struct CSpatialIndexNullConstraint
+{
+    template <class T> bool Accept(const T&) const noexcept { return true; }
+};
+
+namespace detail
+{
+// Spreads bit k of a byte to bit 2k, and gathers bits 0, 2, 4, 6 of a byte into bits 0 to 3.
+struct SMortonTables
+{
+    std::array<std::uint16_t, 256> spread{};
+    std::array<std::uint8_t, 256> gather{};
+};
+const SMortonTables& MortonTables() noexcept;
+
+inline std::uint32_t SpreadBits(std::uint32_t v) noexcept
+{
+    const auto& t = MortonTables().spread;
+    return t[v & 0xFF] | (static_cast<std::uint32_t>(t[(v >> 8) & 0xFF]) << 16);
+}
+inline std::uint32_t GatherEvenBits(std::uint32_t v) noexcept
+{
+    const auto& t = MortonTables().gather;
+    return t[v & 0xFF] | (static_cast<std::uint32_t>(t[(v >> 8) & 0xFF]) << 4) |
+           (static_cast<std::uint32_t>(t[(v >> 16) & 0xFF]) << 8) |
+           (static_cast<std::uint32_t>(t[(v >> 24) & 0xFF]) << 12);
+}
+inline int LevelOf(int node) noexcept
+{
+    int level = 0;
+    while ((node >> (level + 1)) != 0)
+        ++level;
+    return level;
+}
+} // namespace detail
+
+template <class T, int L, int B, class C = CSpatialIndexNullConstraint> class CSpatialIndex
+{
+    static_assert(L >= 2 && L <= 16, "levels");
+    static_assert(B >= 1, "bucket size");
+
+public:
+    static constexpr int Levels = L;
+    static constexpr int BucketSize = B;
+    static constexpr int SlotCount = 1 << L;
+    static constexpr int Deepest = L - 1;
+    static constexpr int Columns = 1 << ((Deepest + 1) / 2);
+    static constexpr int Rows = 1 << (Deepest / 2);
+
+    struct SBucket
+    {
+        std::vector<T*> elements;
+        bool split = false;
+    };
+
+    explicit CSpatialIndex(const SCylRect& extent) : m_extent(extent)
+    {
+        if (!extent.IsEmpty())
+        {
+            m_centreLon = extent.GetCentre().lon;
+            m_lonSpan = static_cast<std::int64_t>(extent.east) - extent.west;
+            if (extent.east < extent.west)
+                m_lonSpan += FullTurn;
+            m_latSpan = static_cast<std::int64_t>(extent.north) - extent.south;
+        }
+    }
+    CSpatialIndex(const CSpatialIndex&) = delete;
+    CSpatialIndex& operator=(const CSpatialIndex&) = delete;
+
+    static std::unique_ptr<SBucket> NewBucket()
+    {
+        auto bucket = std::make_unique<SBucket>();
+        bucket->elements.reserve(B);
+        return bucket;
+    }
+
+    const SCylRect& GetExtent() const noexcept { return m_extent; }
+    int GetHighestNode() const noexcept { return m_highest; }
+    // Null for a slot that never held a bucket.
+    const SBucket* GetBucket(int node) const noexcept
+    {
+        return node > 0 && node < SlotCount ? m_slots[node].get() : nullptr;
+    }
+
+    void Insert(T* element)
+    {
+        const SCylRect& rect = element->GetCylRect();
+        int n = 1;
+        while (n <= m_highest / 2 && m_slots[n] && m_slots[n]->split)
+        {
+            const bool i0 = rect.Intersects(GetNodeRect(2 * n));
+            const bool i1 = rect.Intersects(GetNodeRect(2 * n + 1));
+            if (i0 && i1)
+                break;
+            n = i0 ? 2 * n : 2 * n + 1;
+        }
+        auto& slot = m_slots[n];
+        if (!slot)
+            slot = NewBucket();
+        slot->elements.push_back(element);
+        if (n > m_highest)
+            m_highest = n;
+        if (static_cast<int>(slot->elements.size()) >= B && !slot->split && 2 * n < SlotCount)
+        {
+            Split(n);
+            if (2 * n + 1 > m_highest)
+                m_highest = 2 * n + 1;
+        }
+    }
+
+    // Moves each element that meets exactly one child into it. One that meets neither (only possible
+    // outside the extent) stays here rather than being lost.
+    void Split(int node)
+    {
+        SBucket& bucket = *m_slots[node];
+        const SCylRect r0 = GetNodeRect(2 * node);
+        const SCylRect r1 = GetNodeRect(2 * node + 1);
+        for (int child : {2 * node, 2 * node + 1})
+            if (!m_slots[child])
+                m_slots[child] = NewBucket();
+        std::vector<char> stays(bucket.elements.size(), 1);
+        for (std::size_t i = 0; i < bucket.elements.size(); ++i)
+        {
+            const SCylRect& rect = bucket.elements[i]->GetCylRect();
+            const bool i0 = rect.Intersects(r0);
+            const bool i1 = rect.Intersects(r1);
+            if (i0 == i1)
+                continue;
+            m_slots[i0 ? 2 * node : 2 * node + 1]->elements.push_back(bucket.elements[i]);
+            stays[i] = 0;
+        }
+        for (std::size_t i = 0; i < bucket.elements.size();)
+        {
+            if (stays[i])
+            {
+                ++i;
+                continue;
+            }
+            bucket.elements[i] = bucket.elements.back();
+            stays[i] = stays.back();
+            bucket.elements.pop_back();
+            stays.pop_back();
+        }
+        bucket.split = true;
+    }
+
+    // Column 0 .. Columns - 1 and row 0 .. Rows - 1 of the deepest grid.
+    std::pair<int, int> GetGridCell(const SCylPoint& p) const noexcept
+    {
+        std::int64_t d = static_cast<std::int64_t>(p.lon) - m_extent.west;
+        const std::int64_t c = m_centreLon;
+        const bool crosses = m_extent.east < m_extent.west;
+        if (!crosses && c < 0)
+        {
+            if (p.lon > c + Lon180)
+                d -= FullTurn;
+        }
+        else if (c < 0)
+        {
+            if (p.lon < c + Lon180)
+                d += FullTurn;
+        }
+        else if (p.lon < c - Lon180)
+        {
+            d += FullTurn;
+        }
+        // A zero span (all on one meridian or parallel) puts everything in the first column or row.
+        std::int64_t column = m_lonSpan > 0 ? d * Columns / m_lonSpan : 0;
+        std::int64_t row = m_latSpan > 0 ? (static_cast<std::int64_t>(p.lat) - m_extent.south) * Rows / m_latSpan : 0;
+        column = column < 0 ? 0 : (column >= Columns ? Columns - 1 : column);
+        row = row < 0 ? 0 : (row >= Rows ? Rows - 1 : row);
+        return {static_cast<int>(column), static_cast<int>(row)};
+    }
+
+    // The deepest node common to the cells of the rectangle's corners; the root when the rectangle
+    // holds both longitude limits of the extent.
+    int GetNodeOfRect(const SCylRect& q) const noexcept
+    {
+        const auto inside = [&q](std::int32_t lon)
+        { return q.east < q.west ? (lon >= q.west || lon <= q.east) : (q.west <= lon && lon <= q.east); };
+        const bool eastIn = inside(m_extent.east);
+        const bool westIn = inside(m_extent.west);
+        if (eastIn && westIn)
+            return 1;
+        auto [c1, r1] = GetGridCell(SCylPoint{q.north, q.west});
+        auto [c2, r2] = GetGridCell(SCylPoint{q.south, q.east});
+        if (eastIn)
+            c2 = Columns - 1;
+        else if (westIn)
+            c1 = 0;
+        std::uint32_t n1 = DeepestNode(c1, r1);
+        std::uint32_t n2 = DeepestNode(c2, r2);
+        while (n1 != n2)
+        {
+            n1 >>= 1;
+            n2 >>= 1;
+        }
+        return static_cast<int>(n1);
+    }
+
+    SCylRect GetNodeRect(int node) const noexcept
+    {
+        const int level = detail::LevelOf(node);
+        const auto code = static_cast<std::uint32_t>(node - (1 << level));
+        const bool odd = (level & 1) != 0;
+        const std::int64_t x = odd ? detail::GatherEvenBits(code) : detail::GatherEvenBits(code >> 1);
+        const std::int64_t y = odd ? detail::GatherEvenBits(code >> 1) : detail::GatherEvenBits(code);
+        const std::int64_t columns = std::int64_t{1} << ((level + 1) / 2);
+        const std::int64_t rows = std::int64_t{1} << (level / 2);
+        const auto wrap = [](std::int64_t lon)
+        {
+            if (lon > Lon180)
+                lon -= FullTurn;
+            else if (lon < -Lon180)
+                lon += FullTurn;
+            return lon;
+        };
+        std::int64_t west = wrap(m_extent.west + x * m_lonSpan / columns);
+        std::int64_t east = wrap(m_extent.west + (x + 1) * m_lonSpan / columns);
+        if (x != columns - 1)
+            --east;
+        const std::int64_t south = m_extent.south + y * m_latSpan / rows;
+        std::int64_t north = m_extent.south + (y + 1) * m_latSpan / rows;
+        if (y != rows - 1)
+            --north;
+        SCylRect r;
+        r.Set(static_cast<std::int32_t>(north), static_cast<std::int32_t>(south), static_cast<std::int32_t>(east),
+              static_cast<std::int32_t>(west), 10000000);
+        return r;
+    }
+
+    // Yields each element whose rectangle meets the query rectangle once: the start node, its subtree
+    // level by level (only cells that meet the query), then its ancestors up to the root.
+    class CIterator
+    {
+    public:
+        CIterator(const CSpatialIndex& index, const SCylRect& query, C constraint = C{})
+            : m_index(index), m_query(query), m_constraint(std::move(constraint))
+        {
+            if (query.IsEmpty() || index.m_extent.IsEmpty() || !query.Intersects(index.m_extent))
+                return;
+            m_start = index.GetNodeOfRect(query);
+            m_node = m_first = m_start;
+            m_end = m_start + 1;
+            m_phase = 0;
+            m_bucket = index.m_slots[m_start].get();
+        }
+        bool Next()
+        {
+            while (m_phase != 2)
+            {
+                if (m_bucket)
+                {
+                    while (m_pos < m_bucket->elements.size())
+                    {
+                        T* element = m_bucket->elements[m_pos++];
+                        if (element->GetCylRect().Intersects(m_query) && m_constraint.Accept(*element))
+                        {
+                            m_current = element;
+                            return true;
+                        }
+                    }
+                }
+                Advance();
+            }
+            m_current = nullptr;
+            return false;
+        }
+        T* Get() const noexcept { return m_current; }
+
+    private:
+        void Advance()
+        {
+            m_bucket = nullptr;
+            m_pos = 0;
+            if (m_phase == 0)
+            {
+                while (true)
+                {
+                    ++m_node;
+                    if (m_node >= m_end)
+                    {
+                        m_first *= 2;
+                        m_end *= 2;
+                        // Nothing lies beyond the highest node that ever held a bucket.
+                        if (m_first >= SlotCount || m_first > m_index.m_highest)
+                            break;
+                        m_node = m_first;
+                    }
+                    const SBucket* b = m_index.m_slots[m_node].get();
+                    if (b && !b->elements.empty() && m_index.GetNodeRect(m_node).Intersects(m_query))
+                    {
+                        m_bucket = b;
+                        return;
+                    }
+                }
+                m_phase = 1;
+                m_node = m_start;
+            }
+            m_node /= 2;
+            if (m_node < 1)
+            {
+                m_phase = 2;
+                return;
+            }
+            m_bucket = m_index.m_slots[m_node].get();
+        }
+
+        const CSpatialIndex& m_index;
+        SCylRect m_query;
+        C m_constraint;
+        int m_start = 0;
+        int m_node = 0;
+        int m_first = 0;
+        int m_end = 0;
+        int m_phase = 2;
+        const SBucket* m_bucket = nullptr;
+        std::size_t m_pos = 0;
+        T* m_current = nullptr;
+    };
+
+private:
+    static std::uint32_t DeepestNode(int column, int row) noexcept
+    {
+        const std::uint32_t c = detail::SpreadBits(static_cast<std::uint32_t>(column));
+        const std::uint32_t r = detail::SpreadBits(static_cast<std::uint32_t>(row));
+        // The top bit of a code is always a column bit.
+        return (1u << Deepest) + ((Deepest & 1) != 0 ? c + 2 * r : 2 * c + r);
+    }
+
+    std::array<std::unique_ptr<SBucket>, SlotCount> m_slots{};
+    SCylRect m_extent;
+    std::int32_t m_centreLon = 0;
+    std::int64_t m_lonSpan = 0;
+    std::int64_t m_latSpan = 0;
+    int m_highest = 0;
+};
+} // namespace geo

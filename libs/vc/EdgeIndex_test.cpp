@@ -1,0 +1,197 @@
+#include "vc/EdgeIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using geo::SCylPoint;
+using geo::SCylRect;
+
+SCylRect Rect(std::int32_t n, std::int32_t s, std::int32_t e, std::int32_t w)
+{
+    SCylRect r;
+    r.Set(n, s, e, w, 10000000);
+    return r;
+}
+
+std::int32_t WrapLon(std::int64_t lon)
+{
+    if (lon > geo::Lon180)
+        lon -= geo::FullTurn;
+    else if (lon < -geo::Lon180)
+        lon += geo::FullTurn;
+    return static_cast<std::int32_t>(lon);
+}
+
+struct SCase
+{
+    const char* name;
+    SCylRect extent;
+};
+
+// Random points inside the extent (longitudes wrapped when it crosses 180 degrees).
+SCylPoint RandomPoint(std::mt19937& rng, const SCylRect& extent)
+{
+    std::int64_t width = std::int64_t{extent.east} - extent.west;
+    if (width < 0)
+        width += geo::FullTurn;
+    std::uniform_int_distribution<std::int64_t> lon(0, width);
+    std::uniform_int_distribution<std::int32_t> lat(extent.south, extent.north);
+    return {lat(rng), WrapLon(extent.west + lon(rng))};
+}
+
+TEST(EdgeIndex, QueriesMatchABruteForceScan)
+{
+    const SCase cases[] = {
+        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
+        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
+        {"tiny", Rect(100, 0, 3000, 2000)},
+        {"southern tiny", Rect(-200, -300, -2000, -2100)},
+        {"whole world", Rect(900000000, -900000000, 1800000000, -1800000000)},
+    };
+    std::mt19937 rng(12345);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SCylRect extent = vc::CEdgeIndex::StretchedExtent(c.extent);
+        vc::CEdgeIndex index(c.extent, 300);
+        std::vector<std::pair<int, SCylRect>> all;
+        std::uniform_int_distribution<int> kind(0, 9);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const SCylPoint p1 = RandomPoint(rng, extent);
+            // Mostly short edges, some zero-length, some long.
+            SCylPoint p2 = p1;
+            const int k = kind(rng);
+            if (k >= 2 && k < 8)
+            {
+                std::uniform_int_distribution<int> step(-2000000, 2000000);
+                p2.lat = std::clamp(p1.lat + step(rng) / (c.extent.GetHeight() < 10000 ? 1000 : 1), extent.south,
+                                    extent.north);
+                p2.lon = WrapLon(std::int64_t{p1.lon} + step(rng) / (c.extent.GetWidth() < 10000 ? 1000 : 1));
+                if (!extent.Contains(p2))
+                    p2 = p1;
+            }
+            else if (k >= 8)
+            {
+                p2 = RandomPoint(rng, extent);
+            }
+            index.Insert(i, i + 1, p1, p2);
+            all.emplace_back(i, SCylRect(p1, p2));
+        }
+        EXPECT_EQ(index.GetEntryCount(), 2000);
+        for (int q = 0; q < 400; ++q)
+        {
+            const SCylPoint a = RandomPoint(rng, extent);
+            SCylPoint b = q % 4 == 0 ? RandomPoint(rng, extent) : a;
+            if (q % 4 != 0)
+            {
+                b.lat = std::min<std::int64_t>(extent.north, std::int64_t{a.lat} + (q % 7) * 50);
+                b.lon = WrapLon(std::int64_t{a.lon} + (q % 5) * 70);
+            }
+            const SCylRect query(a, b);
+            std::multiset<int> expected;
+            for (const auto& [id, rect] : all)
+                if (rect.Intersects(query))
+                    expected.insert(id);
+            std::multiset<int> found;
+            for (vc::CEdgeIndex::CQuery it(index, query); it.Next();)
+            {
+                EXPECT_EQ(it->second, it->first + 1);
+                found.insert(it->first);
+            }
+            ASSERT_EQ(found, expected) << "query " << q;
+        }
+    }
+}
+
+TEST(EdgeIndex, SixteenthEntrySplitsAndTheFinestLevelNeverSplits)
+{
+    const SCylRect extent = Rect(640000000, 0, 640000000, 0);
+    vc::CEdgeIndex index(extent, 4);
+    const auto& tree = index.GetIndex();
+    // Fifteen points in the south-west corner stay in the root.
+    for (int i = 0; i < 15; ++i)
+        index.Insert(i, i, {1, 1}, {1, 1});
+    ASSERT_NE(tree.GetBucket(1), nullptr);
+    EXPECT_FALSE(tree.GetBucket(1)->split);
+    EXPECT_EQ(tree.GetBucket(1)->elements.size(), 15u);
+    index.Insert(15, 15, {1, 1}, {1, 1});
+    EXPECT_TRUE(tree.GetBucket(1)->split);
+    EXPECT_TRUE(tree.GetBucket(1)->elements.empty());
+    EXPECT_EQ(tree.GetBucket(2)->elements.size(), 16u);
+    EXPECT_EQ(tree.GetHighestNode(), 3);
+    // Further points at the same place drive the split down to node 2048, which holds them all.
+    for (int i = 16; i < 400; ++i)
+        index.Insert(i, i, {1, 1}, {1, 1});
+    ASSERT_NE(tree.GetBucket(2048), nullptr);
+    EXPECT_FALSE(tree.GetBucket(2048)->split);
+    EXPECT_EQ(tree.GetBucket(2048)->elements.size(), 400u) << "each split moves everything down";
+    int found = 0;
+    for (vc::CEdgeIndex::CQuery it(index, Rect(1, 1, 1, 1)); it.Next();)
+        ++found;
+    EXPECT_EQ(found, 400);
+}
+
+TEST(EdgeIndex, StraddlingEntriesStayAndAreFoundFromEitherSide)
+{
+    const SCylRect extent = Rect(100000000, 0, 100000000, 0);
+    vc::CEdgeIndex index(extent, 0);
+    // One edge across the meridian that halves the root, then enough points in the west to split it.
+    index.Insert(100, 101, {50000000, 40000000}, {50000000, 60000000});
+    for (int i = 0; i < 15; ++i)
+        index.Insert(i, i, {10000000 + i, 10000000}, {10000000 + i, 10000000});
+    const auto& tree = index.GetIndex();
+    ASSERT_TRUE(tree.GetBucket(1)->split);
+    ASSERT_EQ(tree.GetBucket(1)->elements.size(), 1u);
+    EXPECT_EQ(tree.GetBucket(1)->elements[0]->first, 100);
+    for (const SCylRect& q : {Rect(50000000, 50000000, 45000000, 45000000), Rect(50000000, 50000000, 55000000, 55000000)})
+    {
+        vc::CEdgeIndex::CQuery it(index, q);
+        ASSERT_TRUE(it.Next());
+        EXPECT_EQ(it->first, 100);
+        EXPECT_FALSE(it.Next());
+    }
+}
+
+TEST(EdgeIndex, AnEntryOutsideTheExtentIsKeptWhenItsNodeSplits)
+{
+    vc::CEdgeIndex index(Rect(100000000, 0, 100000000, 0), 0);
+    index.Insert(99, 99, {-300000000, -300000000}, {-300000000, -300000000});
+    for (int i = 0; i < 15; ++i)
+        index.Insert(i, i, {10000000, 10000000 + i}, {10000000, 10000000 + i});
+    ASSERT_TRUE(index.GetIndex().GetBucket(1)->split);
+    std::vector<int> numbers;
+    for (const auto* bucket = index.GetIndex().GetBucket(1); const auto* e : bucket->elements)
+        numbers.push_back(e->first);
+    EXPECT_EQ(numbers, std::vector<int>{99});
+}
+
+TEST(EdgeIndex, ExtentsAndNodeRectangles)
+{
+    // A few metres become 4098 units each way, upwards in the south and downwards in the north.
+    EXPECT_EQ(vc::CEdgeIndex::StretchedExtent(Rect(-10, -20, -30, -40)), Rect(4077, -20, 4057, -40));
+    EXPECT_EQ(vc::CEdgeIndex::StretchedExtent(Rect(20, 10, 40, 30)), Rect(20, -4077, 40, -4057));
+    vc::CEdgeIndex index(Rect(900000000, -900000000, 1800000000, -1800000000), 1);
+    EXPECT_EQ(index.GetNodeRect(1), Rect(900000000, -900000000, 1800000000, -1800000000));
+    EXPECT_EQ(index.GetNodeRect(2), Rect(900000000, -900000000, -1, -1800000000));
+    EXPECT_EQ(index.GetNodeRect(3), Rect(900000000, -900000000, 1800000000, 0));
+    EXPECT_EQ(index.GetNodeRect(4), Rect(-1, -900000000, -1, -1800000000));
+    EXPECT_EQ(index.GetNodeRect(7), Rect(900000000, 0, 1800000000, 0));
+    // Node 2048 + 1 is column 1, row 0; + 2 is column 0, row 1.
+    EXPECT_EQ(index.GetNodeRect(2049), Rect(-843750001, -900000000, -1687500001, -1743750000));
+    EXPECT_EQ(index.GetNodeRect(2050), Rect(-787500001, -843750000, -1743750001, -1800000000));
+    EXPECT_EQ(index.GetNodeRect(4095), Rect(900000000, 843750000, 1800000000, 1743750000));
+    // The query of the whole range starts at the root; one of an empty rectangle yields nothing.
+    EXPECT_EQ(index.GetIndex().GetNodeOfRect(Rect(10, 0, 1800000000, -1800000000)), 1);
+    EXPECT_EQ(index.GetIndex().GetNodeOfRect(Rect(-850000000, -850000000, -1700000000, -1700000000)), 2049);
+    index.Insert(1, 2, {0, 0}, {0, 0});
+    EXPECT_FALSE(vc::CEdgeIndex::CQuery(index, SCylRect()).Next());
+}
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The chart topology as the projections see it: an edge as a line and a face as an area. Neither
+// adaptor holds a reference on what it wraps, which must outlive it.
+#include "geo/VectorChart.h"
+#include "vc/Topology.h"
+
+#include <optional>
+
+namespace vc
+{
+class CGeoPix_Edge_LineVertexEnumerator final : public geo::CVectorChartLine::CVertexEnumerator
+{
+public:
+    bool Next(geo::SCylPoint& out) override;
+    CEdgeVertexIterator* iterator = nullptr;
+};
+
+class CGeoPix_Edge_Line final : public geo::CVectorChartLine
+{
+public:
+    // forwards: from vertex 0 to vertex n + 1.
+    CGeoPix_Edge_Line(const CEdge& edge, bool forwards) : m_edge(edge), m_forwards(forwards) {}
+    CGeoPix_Edge_Line(const CGeoPix_Edge_Line&) = delete;
+    CGeoPix_Edge_Line& operator=(const CGeoPix_Edge_Line&) = delete;
+    const SResult* GetVertexEnumerator(const geo::SCylRect& clip) override;
+
+private:
+    const CEdge& m_edge;
+    bool m_forwards;
+    CGeoPix_Edge_LineVertexEnumerator m_enumerator;
+    CEdgeVertexIterator m_iterator;
+    SResult m_result;
+};
+
+class CGeoPix_Face_AreaVertexEnumerator final : public geo::CVectorChartArea::CVertexEnumerator
+{
+public:
+    bool Next(geo::SCylPoint& out) override;
+    CFaceVertexIterator* iterator = nullptr;
+};
+
+class CGeoPix_Face_Area final : public geo::CVectorChartArea
+{
+public:
+    explicit CGeoPix_Face_Area(const CFace& face) : m_face(face) {}
+    CGeoPix_Face_Area(const CGeoPix_Face_Area&) = delete;
+    CGeoPix_Face_Area& operator=(const CGeoPix_Face_Area&) = delete;
+    const SResult* GetVertexEnumerator(const geo::SCylRect& window, const geo::SCylRect& visibility,
+                                       const geo::SCylRect& clip) override;
+
+private:
+    const CFace& m_face;
+    CGeoPix_Face_AreaVertexEnumerator m_enumerator;
+    std::optional<CFaceVertexIterator> m_iterator;
+    SResult m_result;
+};
+} // namespace vc

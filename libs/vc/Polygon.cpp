@@ -1,0 +1,127 @@
+#include "vc/Polygon.h"
+
+#include "vc/Predicates.h"
+#include "vc/Ring.h"
+
+#include <algorithm>
+
+namespace vc
+{
+void CPolygon::AddPoint(const geo::SCylPoint& position, int key)
+{
+    if (key == 0)
+        key = ++m_lastKey;
+    m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
+                                 static_cast<std::int32_t>(m_rings.size()), key});
+    if (m_rings.empty() && m_vertices.size() >= 2)
+        m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
+}
+
+void CPolygon::AddRing(const CRing& ring)
+{
+    for (CRing::CVertexIterator it(ring); it.Next();)
+        AddPoint(it.GetPoint(), it.GetKey());
+    FinishRing();
+}
+
+void CPolygon::FinishRing()
+{
+    const std::size_t h =
+        m_rings.empty() ? 0 : static_cast<std::size_t>(m_rings.back().first) + static_cast<std::size_t>(m_rings.back().count);
+    if (m_rings.empty() && m_vertices.size() >= 2)
+        m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
+    const std::int32_t ref = m_bounds.GetCentre().lon;
+    std::size_t i = h;
+    while (i < m_vertices.size() && m_vertices.size() - h >= 2)
+    {
+        const std::size_t last = m_vertices.size() - 1;
+        const geo::SCylPoint prev = m_vertices[i == h ? last : i - 1].Position();
+        const geo::SCylPoint cur = m_vertices[i].Position();
+        const geo::SCylPoint next = m_vertices[i == last ? h : i + 1].Position();
+        bool removeIt = prev == cur || next == prev;
+        if (!removeIt && (std::int64_t{cur.lat} - next.lat) * (std::int64_t{prev.lon} - next.lon) ==
+                             (std::int64_t{prev.lat} - next.lat) * (std::int64_t{cur.lon} - next.lon))
+        {
+            // Collinear: only a vertex where the ring turns back along the line goes.
+            const double dPN = Distance2(prev, next, ref);
+            removeIt = dPN < Distance2(prev, cur, ref) || dPN < Distance2(next, cur, ref);
+        }
+        if (removeIt)
+        {
+            // As in the ring's cleaning: a rescan from the start would decide the same up to i - 1.
+            const std::size_t restart = (i == h || i == last) ? h : i - 1;
+            m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
+            i = restart;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+    const std::size_t n = m_vertices.size() - h;
+    if (n == 0)
+        return;
+    if (n < 3)
+    {
+        m_vertices.resize(h);
+        return;
+    }
+    m_rings.push_back(SRing{static_cast<std::int32_t>(h), static_cast<std::int32_t>(n), {}});
+    ComputeUnwrapped(static_cast<int>(m_rings.size()) - 1);
+}
+
+void CPolygon::ComputeUnwrapped(int r)
+{
+    const std::int32_t c = m_bounds.GetCentre().lon;
+    m_unwrappedBounds.Set(m_bounds.north, m_bounds.south, RelativeLongitude(m_bounds.east, c),
+                          RelativeLongitude(m_bounds.west, c), 10000000);
+    SRing& ring = m_rings[static_cast<std::size_t>(r)];
+    const auto begin = m_vertices.begin() + ring.first;
+    const auto end = begin + ring.count;
+    for (auto v = begin; v != end; ++v)
+    {
+        v->unwrappedLat = v->lat;
+        v->unwrappedLon = RelativeLongitude(v->lon, c);
+    }
+    ring.unwrappedBounds = geo::SCylRect();
+    for (auto v = begin + 1; v != end; ++v)
+        ring.unwrappedBounds = ring.unwrappedBounds.Union(geo::SCylRect((v - 1)->Unwrapped(), v->Unwrapped()));
+    ring.unwrappedBounds = ring.unwrappedBounds.Union(geo::SCylRect(begin->Unwrapped(), (end - 1)->Unwrapped()));
+}
+
+double CPolygon::GetRingArea2(int r) const noexcept
+{
+    const SRing& ring = m_rings[static_cast<std::size_t>(r)];
+    std::vector<geo::SCylPoint> points;
+    points.reserve(static_cast<std::size_t>(ring.count));
+    for (std::int32_t k = 0; k < ring.count; ++k)
+        points.push_back(m_vertices[static_cast<std::size_t>(ring.first + k)].Unwrapped());
+    return DoubledArea(points);
+}
+
+void CPolygon::OrientRings()
+{
+    FinishRing();
+    for (std::size_t r = 0; r < m_rings.size(); ++r)
+    {
+        const double area = GetRingArea2(static_cast<int>(r));
+        if (r == 0 ? area < 0 : area > 0)
+        {
+            const auto begin = m_vertices.begin() + m_rings[r].first;
+            std::reverse(begin, begin + m_rings[r].count);
+        }
+    }
+}
+
+double CPolygon::SPart::GetArea2()
+{
+    if (area != 0 || vertices.size() < 2 || polygon == nullptr)
+        return area;
+    std::vector<geo::SCylPoint> points;
+    points.reserve(vertices.size());
+    for (std::int32_t v : vertices)
+        points.push_back(polygon->GetVertices()[static_cast<std::size_t>(v)].Unwrapped());
+    area = DoubledArea(points);
+    return area;
+}
+} // namespace vc

@@ -1,0 +1,114 @@
+#include "vc/Predicates.h"
+
+#include "geo/CylRect.h"
+
+#include <algorithm>
+
+namespace vc
+{
+int Orientation(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
+{
+    // Each product stays below 2^63; comparing them avoids the overflow their difference could reach.
+    const std::int64_t a = (std::int64_t{q.lon} - r.lon) * (std::int64_t{p.lat} - r.lat);
+    const std::int64_t b = (std::int64_t{p.lon} - r.lon) * (std::int64_t{q.lat} - r.lat);
+    if (a > b)
+        return -1;
+    if (a < b)
+        return 1;
+    return 0;
+}
+
+bool IsBetween(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
+{
+    if (p.lat == q.lat)
+        return std::min(p.lon, q.lon) <= r.lon && r.lon <= std::max(p.lon, q.lon);
+    return std::min(p.lat, q.lat) <= r.lat && r.lat <= std::max(p.lat, q.lat);
+}
+
+namespace
+{
+bool LatitudesApart(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                    const geo::SCylPoint& d) noexcept
+{
+    return std::max(a.lat, b.lat) < std::min(c.lat, d.lat) || std::max(c.lat, d.lat) < std::min(a.lat, b.lat);
+}
+
+std::int64_t Span(std::int32_t a, std::int32_t b) noexcept
+{
+    const std::int64_t d = std::int64_t{b} - a;
+    return d < 0 ? -d : d;
+}
+} // namespace
+
+bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                       const geo::SCylPoint& d, bool excludeTouching) noexcept
+{
+    if (LatitudesApart(a, b, c, d))
+        return false;
+    const int o1 = Orientation(a, b, c);
+    if (o1 == 0)
+        return !excludeTouching && IsBetween(a, b, c);
+    const int o2 = Orientation(a, b, d);
+    if (o2 == 0)
+        return !excludeTouching && IsBetween(a, b, d);
+    const int o3 = Orientation(c, d, a);
+    if (o3 == 0)
+        return !excludeTouching && IsBetween(c, d, a);
+    const int o4 = Orientation(c, d, b);
+    if (o4 == 0)
+        return !excludeTouching && IsBetween(c, d, b);
+    if (o1 == o2)
+        return false;
+    return o3 != o4;
+}
+
+bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                                const geo::SCylPoint& d, bool excludeTouching) noexcept
+{
+    if (LatitudesApart(a, b, c, d))
+        return false;
+    const bool longAB = Span(a.lon, b.lon) > geo::Lon180;
+    const bool longCD = Span(c.lon, d.lon) > geo::Lon180;
+    if (!longAB && !longCD)
+    {
+        if (std::max(a.lon, b.lon) < std::min(c.lon, d.lon) || std::max(c.lon, d.lon) < std::min(a.lon, b.lon))
+            return false;
+        return SegmentsIntersect(a, b, c, d, excludeTouching);
+    }
+    if (longCD && !longAB)
+    {
+        if (std::max(a.lon, b.lon) < std::max(c.lon, d.lon) && std::min(c.lon, d.lon) < std::min(a.lon, b.lon))
+            return false;
+    }
+    else if (longAB && !longCD)
+    {
+        if (std::max(c.lon, d.lon) < std::max(a.lon, b.lon) && std::min(a.lon, b.lon) < std::min(c.lon, d.lon))
+            return false;
+    }
+    const std::int32_t ref = longAB && longCD
+                                 ? geo::Lon180
+                                 : geo::SCylRect(c, d).Union(geo::SCylRect(a, b)).GetCentre().lon;
+    return SegmentsIntersect(RelativePoint(a, ref), RelativePoint(b, ref), RelativePoint(c, ref),
+                             RelativePoint(d, ref), excludeTouching);
+}
+
+std::int32_t RelativeLongitude(std::int32_t lon, std::int32_t ref) noexcept
+{
+    std::int64_t d = std::int64_t{lon} - ref;
+    if (d > geo::Lon180 || d < -geo::Lon180)
+        d += ref <= 0 ? -geo::FullTurn : geo::FullTurn;
+    return static_cast<std::int32_t>(d);
+}
+
+geo::SCylPoint RelativePoint(const geo::SCylPoint& p, std::int32_t ref) noexcept
+{
+    return {p.lat, RelativeLongitude(p.lon, ref)};
+}
+
+double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept
+{
+    const double dlat = static_cast<double>(Span(p.lat, q.lat));
+    const double dlon = static_cast<double>(Span(RelativeLongitude(p.lon, ref), RelativeLongitude(q.lon, ref)));
+    return dlat * dlat + dlon * dlon;
+}
+} // namespace vc

@@ -1,0 +1,27 @@
+#pragma once
+// Exact planar predicates of the polygon code on integer positions (latitude up, longitude to the
+// right, 1e-7 degree for both, no cosine anywhere). Positions are unwrapped about the polygon's
+// reference longitude unless a function says otherwise.
+#include "geo/CylPoint.h"
+
+#include <cstdint>
+
+namespace vc
+{
+// The sign of (Q - R) x (P - R) with latitude as x: -1 when P, Q, R turn clockwise on the map (north up,
+// east right), +1 counter-clockwise, 0 when collinear; exact.
+int Orientation(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept;
+// For collinear positions: whether R lies between P and Q, ends included.
+bool IsBetween(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept;
+bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                       const geo::SCylPoint& d, bool excludeTouching) noexcept;
+// As SegmentsIntersect, taking a segment that spans more than half a turn as running the short way
+// across 180 degrees; for geographic or unwrapped positions.
+bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                                const geo::SCylPoint& d, bool excludeTouching) noexcept;
+// The longitude relative to ref, brought into -180 .. 180 degrees.
+std::int32_t RelativeLongitude(std::int32_t lon, std::int32_t ref) noexcept;
+geo::SCylPoint RelativePoint(const geo::SCylPoint& p, std::int32_t ref) noexcept;
+// Squared distance in units, longitudes relative to ref.
+double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept;
+} // namespace vc

@@ -1,0 +1,27 @@
+#pragma once
+// An intrusive reference count for chart objects shared between features: the object deletes itself
+// when a release brings the count to 0 or below. Not thread-safe; one thread owns a chart's objects.
+namespace vc
+{
+template <class T> class CReferenceCount
+{
+public:
+    virtual ~CReferenceCount() = default;
+    CReferenceCount(const CReferenceCount&) = delete;
+    CReferenceCount& operator=(const CReferenceCount&) = delete;
+
+    void AddRef() noexcept { ++m_count; }
+    void Release()
+    {
+        if (--m_count <= 0)
+            delete this;
+    }
+    int GetReferenceCount() const noexcept { return m_count; }
+
+protected:
+    CReferenceCount() = default;
+
+private:
+    int m_count = 0;
+};
+} // namespace vc

@@ -1,0 +1,259 @@
+#include "vc/Ring.h"
+
+#include "vc/Predicates.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vc
+{
+namespace
+{
+__extension__ typedef __int128 Int128;
+
+template <class Get> double SignedArea2(int n, Get get) noexcept
+{
+    if (n < 3)
+        return 0;
+    const geo::SCylPoint p0 = get(0);
+    Int128 sum = 0;
+    geo::SCylPoint prev = get(1);
+    for (int k = 2; k < n; ++k)
+    {
+        const geo::SCylPoint pk = get(k);
+        sum += Int128{std::int64_t{pk.lon} - p0.lon} * (std::int64_t{prev.lat} - p0.lat) -
+               Int128{std::int64_t{pk.lat} - p0.lat} * (std::int64_t{prev.lon} - p0.lon);
+        prev = pk;
+    }
+    return static_cast<double>(sum);
+}
+
+// The wrapped longitude difference b - a.
+std::int64_t LonDifference(std::int32_t a, std::int32_t b) noexcept
+{
+    std::int64_t d = std::int64_t{b} - a;
+    if (d > geo::Lon180)
+        d -= geo::FullTurn;
+    else if (d < -geo::Lon180)
+        d += geo::FullTurn;
+    return d;
+}
+
+bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo::SCylPoint& next) noexcept
+{
+    return (std::int64_t{cur.lat} - next.lat) * (std::int64_t{prev.lon} - next.lon) ==
+           (std::int64_t{prev.lat} - next.lat) * (std::int64_t{cur.lon} - next.lon);
+}
+} // namespace
+
+double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
+{
+    return SignedArea2(static_cast<int>(ring.size()), [&](int k) { return ring[static_cast<std::size_t>(k)]; });
+}
+
+CRing::CRing(const CRing& other)
+    : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds)
+{
+}
+
+CRing& CRing::operator=(const CRing& other)
+{
+    if (this != &other)
+    {
+        m_vertices = other.m_vertices;
+        m_unwrappedBounds = other.m_unwrappedBounds;
+        m_bounds = other.m_bounds;
+        m_index.reset();
+    }
+    return *this;
+}
+
+CRing::~CRing() = default;
+
+void CRing::AddPoint(const geo::SCylPoint& position, int key)
+{
+    m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
+    if (m_vertices.size() >= 2)
+        m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
+    m_index.reset();
+}
+
+void CRing::Finish()
+{
+    m_index.reset();
+    if (m_vertices.size() >= 2)
+        m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
+    const std::int32_t ref = m_bounds.GetCentre().lon;
+    std::size_t i = 0;
+    while (i < m_vertices.size() && m_vertices.size() >= 2)
+    {
+        const std::size_t n = m_vertices.size();
+        const geo::SCylPoint prev = m_vertices[i == 0 ? n - 1 : i - 1].Position();
+        const geo::SCylPoint cur = m_vertices[i].Position();
+        const geo::SCylPoint next = m_vertices[i + 1 == n ? 0 : i + 1].Position();
+        // Only the vertex before a change sees new neighbours, unless the change touches the closing
+        // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
+        // quadratic cost on long ragged rings.
+        const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
+        const auto remove = [&]
+        {
+            m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
+            i = restart;
+        };
+        if (prev == cur || next == prev)
+        {
+            remove();
+            continue;
+        }
+        const double dPN = Distance2(prev, next, ref);
+        const double dPC = Distance2(prev, cur, ref);
+        const double dNC = Distance2(next, cur, ref);
+        if (Collinear(prev, cur, next))
+        {
+            if (dPN <= dPC || dPN <= dNC)
+            {
+                remove();
+                continue;
+            }
+            // Between its neighbours: redundant unless they lie nearly half a turn apart.
+            const std::int64_t s = LonDifference(cur.lon, prev.lon) - LonDifference(cur.lon, next.lon);
+            if ((s < 0 ? -s : s) <= 1799990000)
+            {
+                remove();
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        const double m = std::max({dPN, dPC, dNC});
+        if (dPN < m)
+        {
+            const double lp = RelativeLongitude(prev.lon, ref);
+            const double lc = RelativeLongitude(cur.lon, ref);
+            const double ln = RelativeLongitude(next.lon, ref);
+            const double r = (static_cast<double>(cur.lat) - prev.lat) * (ln - lp) -
+                             (lc - lp) * (static_cast<double>(next.lat) - prev.lat);
+            if (4 * r * r / m < std::min(dPC, dNC))
+            {
+                if (std::fabs(r) * 100000 < m)
+                {
+                    remove();
+                    continue;
+                }
+                if (std::fabs(r) * 1000 < m)
+                {
+                    // Move the tip 5 units sideways so that the spike keeps a width.
+                    const bool eIsPrev = dNC < dPC;
+                    const geo::SCylPoint e = eIsPrev ? prev : next;
+                    const double d = std::max(dPC, dNC);
+                    const double s = ((r < 0) == eIsPrev) ? -1.0 : 1.0;
+                    const double k = s * 5 / std::sqrt(d);
+                    std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
+                    if (lon > geo::Lon180)
+                        lon -= geo::FullTurn;
+                    else if (lon < -geo::Lon180)
+                        lon += geo::FullTurn;
+                    const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
+                    std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+                    lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
+                    const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
+                                        geo::UnsetCoordinate, geo::UnsetCoordinate, 0};
+                    m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
+                    m_bounds = m_bounds.Include(added.Position());
+                    i = restart;
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+    if (m_vertices.size() >= 3)
+        ComputeUnwrapped();
+    else
+        m_vertices.clear();
+}
+
+void CRing::ComputeUnwrapped()
+{
+    const std::int32_t ref = m_bounds.GetCentre().lon;
+    m_unwrappedBounds = geo::SCylRect();
+    for (SVertex& v : m_vertices)
+    {
+        v.unwrappedLat = v.lat;
+        v.unwrappedLon = RelativeLongitude(v.lon, ref);
+    }
+    for (std::size_t k = 1; k < m_vertices.size(); ++k)
+        m_unwrappedBounds =
+            m_unwrappedBounds.Union(geo::SCylRect(m_vertices[k - 1].Unwrapped(), m_vertices[k].Unwrapped()));
+    if (!m_vertices.empty())
+        m_unwrappedBounds =
+            m_unwrappedBounds.Union(geo::SCylRect(m_vertices.front().Unwrapped(), m_vertices.back().Unwrapped()));
+}
+
+double CRing::GetArea2(int first, int end) const noexcept
+{
+    first = std::max(first, 0);
+    end = std::min(end, GetCount());
+    return SignedArea2(end - first,
+                       [&](int k) { return m_vertices[static_cast<std::size_t>(first + k)].Unwrapped(); });
+}
+
+void CRing::Reverse()
+{
+    std::reverse(m_vertices.begin(), m_vertices.end());
+    m_index.reset();
+}
+
+void CRing::Clear()
+{
+    m_vertices.clear();
+    m_bounds = geo::SCylRect();
+    m_unwrappedBounds = geo::SCylRect();
+    m_index.reset();
+}
+
+const CEdgeIndex& CRing::GetEdgeIndex()
+{
+    if (!m_index)
+    {
+        const int n = GetCount();
+        m_index = std::make_unique<CEdgeIndex>(m_unwrappedBounds, n);
+        for (int k = 0; k < n; ++k)
+        {
+            const int prev = k == 0 ? n - 1 : k - 1;
+            m_index->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                            m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+        }
+    }
+    return *m_index;
+}
+
+bool CRing::ContainsRing(const CRing& other)
+{
+    if (m_bounds.IsEmpty() || other.m_bounds.IsEmpty() || !m_bounds.Contains(other.m_bounds))
+        return false;
+    const CEdgeIndex& index = GetEdgeIndex();
+    const std::int32_t ref = m_bounds.GetCentre().lon;
+    for (const SVertex& v : other.m_vertices)
+        if (!ContainsPoint(RelativePoint(v.Position(), ref), index))
+            return false;
+    return true;
+}
+
+bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) const
+{
+    // The ray leans one unit towards the zero meridian so that it never runs along a meridian edge.
+    const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    int crossings = 0;
+    for (CEdgeIndex::CQuery it(index, geo::SCylRect(e, p)); it.Next();)
+    {
+        const geo::SCylPoint a = m_vertices[static_cast<std::size_t>(it->first)].Unwrapped();
+        const geo::SCylPoint b = m_vertices[static_cast<std::size_t>(it->second)].Unwrapped();
+        if (a == p || b == p)
+            return false;
+        if (SegmentsIntersectAcross180(a, b, e, p, false))
+            ++crossings;
+    }
+    return (crossings & 1) != 0;
+}
+} // namespace vc

@@ -1,0 +1,83 @@
+#pragma once
+// One closed ring of chart-area positions (the first vertex is not repeated), cleaned of repeats,
+// spikes and doubling back by Finish, with longitudes unwrapped about the centre of its bounds so that
+// a ring across 180 degrees is handled like any other. Each vertex carries the caller's key.
+#include "geo/CylRect.h"
+#include "vc/EdgeIndex.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vc
+{
+// The doubled signed area of the positions (x = latitude, y = longitude), positive for a ring that
+// runs clockwise with north up and east to the right; summed exactly, then rounded once.
+double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept;
+
+class CRing
+{
+public:
+    struct SVertex
+    {
+        std::int32_t lat = geo::UnsetCoordinate;
+        std::int32_t lon = geo::UnsetCoordinate;
+        std::int32_t unwrappedLat = geo::UnsetCoordinate;
+        std::int32_t unwrappedLon = geo::UnsetCoordinate;
+        std::int32_t key = 0;
+        geo::SCylPoint Position() const noexcept { return {lat, lon}; }
+        geo::SCylPoint Unwrapped() const noexcept { return {unwrappedLat, unwrappedLon}; }
+    };
+
+    CRing() = default;
+    CRing(const CRing& other);
+    CRing& operator=(const CRing& other);
+    CRing(CRing&&) noexcept = default;
+    CRing& operator=(CRing&&) noexcept = default;
+    ~CRing();
+
+    void AddPoint(const geo::SCylPoint& position, int key);
+    // Removes repeats, spikes and vertices where the ring doubles back, widens moderately thin spikes,
+    // then unwraps; a ring left with fewer than 3 vertices is emptied.
+    void Finish();
+    void ComputeUnwrapped();
+    // Over the unwrapped positions of vertices first .. end - 1; 0 when they are fewer than 3.
+    double GetArea2(int first, int end) const noexcept;
+    bool IsClockwise() const noexcept { return GetArea2(0, GetCount()) >= 0; }
+    bool HasNoArea() const noexcept { return GetArea2(0, GetCount()) == 0; }
+    void Reverse();
+    void Clear();
+    // Whether other (a hole) lies inside this ring: its bounds within these bounds and every vertex
+    // inside. Builds the edge index on first use.
+    bool ContainsRing(const CRing& other);
+    // Ray-crossing parity of an unwrapped position against the ring's edges in the index; a position on
+    // a vertex is outside.
+    bool ContainsPoint(const geo::SCylPoint& unwrapped, const CEdgeIndex& index) const;
+    // The index over the unwrapped edges, built when missing; any change to the ring discards it.
+    const CEdgeIndex& GetEdgeIndex();
+
+    int GetCount() const noexcept { return static_cast<int>(m_vertices.size()); }
+    const std::vector<SVertex>& GetVertices() const noexcept { return m_vertices; }
+    const geo::SCylRect& GetBounds() const noexcept { return m_bounds; }
+    const geo::SCylRect& GetUnwrappedBounds() const noexcept { return m_unwrappedBounds; }
+
+    class CVertexIterator
+    {
+    public:
+        explicit CVertexIterator(const CRing& ring) noexcept : m_ring(ring) {}
+        bool Next() noexcept { return ++m_pos < m_ring.GetCount(); }
+        geo::SCylPoint GetPoint() const noexcept { return m_ring.m_vertices[static_cast<std::size_t>(m_pos)].Position(); }
+        int GetKey() const noexcept { return m_ring.m_vertices[static_cast<std::size_t>(m_pos)].key; }
+
+    private:
+        const CRing& m_ring;
+        int m_pos = -1;
+    };
+
+private:
+    std::vector<SVertex> m_vertices;
+    geo::SCylRect m_unwrappedBounds;
+    geo::SCylRect m_bounds;
+    std::unique_ptr<CEdgeIndex> m_index;
+};
+} // namespace vc

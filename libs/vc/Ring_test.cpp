@@ -1,0 +1,308 @@
+#include "vc/Polygon.h"
+#include "vc/Predicates.h"
+#include "vc/Ring.h"
+#include "vc/RingExpectations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace
+{
+using geo::SCylPoint;
+
+vc::CRing MakeRing(const std::vector<SCylPoint>& points)
+{
+    vc::CRing ring;
+    int key = 1;
+    for (const SCylPoint& p : points)
+        ring.AddPoint(p, key++);
+    ring.Finish();
+    return ring;
+}
+
+std::vector<SCylPoint> Positions(const vc::CRing& ring)
+{
+    std::vector<SCylPoint> out;
+    for (const auto& v : ring.GetVertices())
+        out.push_back(v.Position());
+    return out;
+}
+
+TEST(Predicates, OrientationAndSegments)
+{
+    const SCylPoint o{0, 0}, n{10, 0}, e{0, 10}, ne{10, 10}, far{20, 20};
+    // On the map (north up, east right) origin, north, north-east turns clockwise.
+    EXPECT_EQ(vc::Orientation(o, n, ne), -1);
+    EXPECT_EQ(vc::Orientation(o, e, ne), 1);
+    EXPECT_EQ(vc::Orientation(o, ne, far), 0);
+    // Extreme coordinates stay exact.
+    EXPECT_EQ(vc::Orientation({-900000000, -1800000000}, {900000000, 1800000000}, {900000000, -1800000000}), 1);
+    EXPECT_EQ(vc::Orientation({-900000000, -1800000000}, {900000000, 1800000000}, {0, 0}), 0);
+
+    struct SSeg
+    {
+        const char* name;
+        SCylPoint a, b, c, d;
+        bool touching, excluded;
+    };
+    const SSeg cases[] = {
+        {"cross", o, ne, n, e, true, true},
+        {"apart", o, n, e, ne, false, false},
+        {"end on segment", o, ne, {5, 5}, {0, 10}, true, false},
+        {"shared end", o, n, n, ne, true, false},
+        {"collinear overlap", o, ne, {5, 5}, far, true, false},
+        {"collinear apart", o, {5, 5}, {6, 6}, far, false, false},
+        {"latitudes apart", o, e, n, ne, false, false},
+    };
+    for (const SSeg& s : cases)
+    {
+        EXPECT_EQ(vc::SegmentsIntersect(s.a, s.b, s.c, s.d, false), s.touching) << s.name;
+        EXPECT_EQ(vc::SegmentsIntersect(s.a, s.b, s.c, s.d, true), s.excluded) << s.name;
+        EXPECT_EQ(vc::SegmentsIntersectAcross180(s.a, s.b, s.c, s.d, false), s.touching) << s.name;
+    }
+    // A segment the short way across 180 degrees meets the antimeridian, not the zero meridian.
+    const SCylPoint w{-10, 1790000000}, x{10, -1790000000};
+    EXPECT_TRUE(vc::SegmentsIntersectAcross180(w, x, {-20, 1800000000}, {20, 1800000000}, true));
+    EXPECT_TRUE(vc::SegmentsIntersectAcross180(w, x, {-20, -1795000000}, {20, -1795000000}, true));
+    EXPECT_FALSE(vc::SegmentsIntersectAcross180(w, x, {-20, 0}, {20, 0}, true));
+    EXPECT_TRUE(vc::SegmentsIntersectAcross180({-20, 1795000000}, {20, -1795000000}, w, x, true));
+
+    EXPECT_EQ(vc::RelativePoint({5, -1790000000}, 1790000000), (SCylPoint{5, 20000000}));
+    EXPECT_EQ(vc::RelativePoint({5, 1790000000}, -1790000000), (SCylPoint{5, -20000000}));
+    EXPECT_EQ(vc::RelativePoint({5, 100}, -50), (SCylPoint{5, 150}));
+    EXPECT_DOUBLE_EQ(vc::Distance2({0, 1790000000}, {30, -1790000000}, 1800000000), 900.0 + 4e14);
+}
+
+TEST(Ring, FinishCleansRepeatsSpikesAndLines)
+{
+    const SCylPoint a{0, 0}, b{0, 100}, c{100, 100}, d{100, 0};
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> in;
+        std::vector<SCylPoint> out;
+    };
+    const SCase cases[] = {
+        {"closing repeat", {a, b, c, a}, {b, c, a}},
+        {"out and back", {a, b, a}, {}},
+        {"two points", {a, b}, {}},
+        {"repeated vertex", {a, a, b, b, c, d, d}, {a, b, c, d}},
+        {"spike", {a, b, {50, 300}, b, c, d}, {a, b, c, d}},
+        {"collinear between", {a, {0, 50}, b, c, d}, {a, b, c, d}},
+        {"turning back along a line", {a, b, {0, 50}, c, d}, {a, {0, 50}, c, d}},
+        // Neighbours more than 179.999 degrees apart: the middle vertex keeps the ring on its side.
+        {"half a turn apart", {{0, -900000000}, {0, 0}, {0, 900000000}, {100000000, 0}},
+         {{0, -900000000}, {0, 0}, {0, 900000000}, {100000000, 0}}},
+    };
+    for (const SCase& t : cases)
+        EXPECT_EQ(Positions(MakeRing(t.in)), t.out) << t.name;
+
+    // The same collinear runs in a polygon: a vertex between its neighbours stays.
+    vc::CPolygon polygon;
+    for (const SCylPoint& p : {a, SCylPoint{0, 50}, b, c, d})
+        polygon.AddPoint(p, 0);
+    polygon.FinishRing();
+    ASSERT_EQ(polygon.GetRings().size(), 1u);
+    EXPECT_EQ(polygon.GetRings()[0].count, 5);
+    for (const SCylPoint& p : {a, b, SCylPoint{0, 50}, c, d})
+        polygon.AddPoint(p, 0);
+    polygon.FinishRing();
+    ASSERT_EQ(polygon.GetRings().size(), 2u);
+    EXPECT_EQ(polygon.GetRings()[1].count, 4) << "the ring turning back loses the vertex";
+    EXPECT_EQ(polygon.GetVertices()[5].key, vc::CPolygon::FirstAutomaticKey + 6) << "removed vertex 7 kept its key";
+    for (const SCylPoint& p : {a, b, a})
+        polygon.AddPoint(p, 0);
+    polygon.FinishRing();
+    EXPECT_EQ(polygon.GetRings().size(), 2u) << "a degenerate ring is dropped";
+    EXPECT_EQ(polygon.GetVertices().size(), 9u);
+}
+
+TEST(Ring, ThinSpikesAreRemovedOrWidened)
+{
+    // A square with one spike 10^7 units long to the east; its tip is 50 or 5000 units wide at the base.
+    const auto spiky = [](std::int32_t base)
+    {
+        return MakeRing({{0, 0}, {0, 10000000}, {5000000, 10000000}, {5000000 + base / 2, 20000000},
+                         {5000000 + base, 10000000}, {10000000, 10000000}, {10000000, 0}});
+    };
+    const vc::CRing veryThin = spiky(50);
+    EXPECT_EQ(veryThin.GetCount(), 4) << "the spike's base vertices then lie on the square's side";
+    EXPECT_EQ(std::count_if(veryThin.GetVertices().begin(), veryThin.GetVertices().end(),
+                            [](const auto& v) { return v.lon == 20000000; }),
+              0);
+    const vc::CRing thin = spiky(5000);
+    ASSERT_EQ(thin.GetCount(), 8);
+    int added = 0;
+    for (const auto& v : thin.GetVertices())
+        if (v.key == 0)
+        {
+            ++added;
+            EXPECT_LE(std::abs(v.lat - 5002500), 6);
+            EXPECT_LE(std::abs(v.lon - 20000000), 6);
+        }
+    EXPECT_EQ(added, 1);
+}
+
+TEST(Ring, AcrossTheAntimeridianAndContainment)
+{
+    // 0.2 degrees square around 180 degrees, clockwise on the map.
+    const vc::CRing ring = MakeRing(
+        {{-1000000, 1799000000}, {1000000, 1799000000}, {1000000, -1799000000}, {-1000000, -1799000000}});
+    ASSERT_EQ(ring.GetCount(), 4);
+    EXPECT_DOUBLE_EQ(ring.GetArea2(0, 4), 2.0 * 2000000 * 2000000);
+    EXPECT_TRUE(ring.IsClockwise());
+    EXPECT_FALSE(ring.HasNoArea());
+    for (const auto& v : ring.GetVertices())
+        EXPECT_EQ(std::abs(v.unwrappedLon), 1000000);
+    vc::CRing copy = ring;
+    const vc::CEdgeIndex& index = copy.GetEdgeIndex();
+    const std::int32_t ref = ring.GetBounds().GetCentre().lon;
+    EXPECT_TRUE(copy.ContainsPoint(vc::RelativePoint({0, 1800000000}, ref), index));
+    EXPECT_TRUE(copy.ContainsPoint(vc::RelativePoint({500000, -1799500000}, ref), index));
+    EXPECT_FALSE(copy.ContainsPoint(vc::RelativePoint({0, 1790000000}, ref), index));
+    EXPECT_FALSE(copy.ContainsPoint(vc::RelativePoint({1000000, 1799000000}, ref), index)) << "a vertex";
+    const vc::CRing hole = MakeRing({{-100, 1799900000}, {100, -1799900000}, {-100, -1799900000}});
+    EXPECT_TRUE(copy.ContainsRing(hole));
+    const vc::CRing outside = MakeRing({{-100, 1799900000}, {100, -1799900000}, {-100, -1790000000}});
+    EXPECT_FALSE(copy.ContainsRing(outside));
+    copy.Reverse();
+    EXPECT_FALSE(copy.IsClockwise());
+    copy.Clear();
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_TRUE(copy.GetBounds().IsEmpty());
+}
+
+TEST(Ring, AgreesWithGeos)
+{
+    const auto cases = vctest::ReadRingCases();
+    ASSERT_GE(cases.size(), 40u);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("case" + c.name);
+        vc::CRing ring = MakeRing(c.ring);
+        // A moderately thin spike of the random ring itself gets a vertex beside its tip.
+        std::vector<SCylPoint> got;
+        for (const auto& v : ring.GetVertices())
+            if (v.key != 0)
+                got.push_back(v.Position());
+        const bool widened = got.size() != ring.GetVertices().size();
+        std::vector<SCylPoint> clean = c.clean;
+        const auto less = [](const SCylPoint& x, const SCylPoint& y)
+        { return std::pair(x.lat, x.lon) < std::pair(y.lat, y.lon); };
+        std::sort(got.begin(), got.end(), less);
+        std::sort(clean.begin(), clean.end(), less);
+        EXPECT_EQ(got, clean) << "the noise is cleaned away and nothing else";
+        // This ring's sign runs the other way: clockwise positive with latitude as x.
+        EXPECT_NEAR(ring.GetArea2(0, ring.GetCount()), -c.area2, std::abs(c.area2) * (widened ? 1e-7 : 1e-9));
+        EXPECT_EQ(ring.IsClockwise(), !c.ccw);
+        const vc::CEdgeIndex& index = ring.GetEdgeIndex();
+        const std::int32_t ref = ring.GetBounds().GetCentre().lon;
+        for (const auto& probe : c.probes)
+        {
+            const SCylPoint p = probe.points[0];
+            const bool vertex = std::find(c.clean.begin(), c.clean.end(), p) != c.clean.end();
+            if (probe.verdict != 1 || vertex)
+            {
+                EXPECT_EQ(ring.ContainsPoint(vc::RelativePoint(p, ref), index), probe.verdict == 2)
+                    << p.lat << " " << p.lon;
+            }
+        }
+        for (const auto& hole : c.holes)
+            EXPECT_EQ(ring.ContainsRing(MakeRing(hole.points)), hole.verdict == 1);
+    }
+}
+
+// Random rings on a coarse lattice, so that repeats, spikes and collinear runs are frequent.
+std::vector<SCylPoint> LatticeRing(std::mt19937& rng, std::int32_t scale, std::int32_t lonOffset)
+{
+    std::uniform_int_distribution<int> coord(0, 6);
+    std::uniform_int_distribution<int> count(3, 14);
+    std::vector<SCylPoint> points(static_cast<std::size_t>(count(rng)));
+    for (auto& p : points)
+    {
+        std::int64_t lon = std::int64_t{coord(rng)} * scale + lonOffset;
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn;
+        p = {coord(rng) * scale, static_cast<std::int32_t>(lon)};
+    }
+    return points;
+}
+
+TEST(Ring, FinishLeavesNoRepeatSpikeOrTurningBack)
+{
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : 10000000;
+        const std::int32_t offset = trial % 2 == 0 ? 0 : 1799999000 - 3 * scale;
+        const vc::CRing ring = MakeRing(LatticeRing(rng, scale, offset));
+        const auto& v = ring.GetVertices();
+        const std::size_t n = v.size();
+        ASSERT_TRUE(n == 0 || n >= 3);
+        const std::int32_t ref = ring.GetBounds().GetCentre().lon;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const SCylPoint prev = v[(i + n - 1) % n].Position(), cur = v[i].Position(), next = v[(i + 1) % n].Position();
+            ASSERT_NE(prev, cur) << trial;
+            ASSERT_NE(prev, next) << trial;
+            if (vc::Orientation(vc::RelativePoint(prev, ref),
+                                vc::RelativePoint(cur, ref), vc::RelativePoint(next, ref)) == 0)
+            {
+                const double dPN = vc::Distance2(prev, next, ref);
+                ASSERT_GT(dPN, vc::Distance2(prev, cur, ref)) << trial;
+                ASSERT_GT(dPN, vc::Distance2(next, cur, ref)) << trial;
+            }
+            ASSERT_NE(v[i].unwrappedLon, geo::UnsetCoordinate);
+        }
+    }
+}
+
+TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
+{
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 500; ++trial)
+    {
+        vc::CPolygon polygon;
+        std::map<int, SCylPoint> keyed;
+        const int rings = 1 + trial % 3;
+        for (int r = 0; r < rings; ++r)
+        {
+            for (const SCylPoint& p : LatticeRing(rng, 10000000, trial % 2 == 0 ? 0 : 1750000000))
+                polygon.AddPoint(p, 0);
+            if (r + 1 < rings)
+                polygon.FinishRing();
+        }
+        for (const auto& v : polygon.GetVertices())
+            keyed[v.key] = v.Position();
+        polygon.OrientRings();
+        const auto& rs = polygon.GetRings();
+        for (std::size_t r = 0; r < rs.size(); ++r)
+        {
+            const double area = polygon.GetRingArea2(static_cast<int>(r));
+            if (r == 0)
+                EXPECT_GE(area, 0) << trial;
+            else
+                EXPECT_LE(area, 0) << trial;
+            for (int k = 0; k < rs[r].count; ++k)
+                EXPECT_EQ(polygon.GetVertices()[static_cast<std::size_t>(rs[r].first + k)].ring, static_cast<int>(r));
+        }
+        for (const auto& v : polygon.GetVertices())
+            EXPECT_EQ(keyed.at(v.key), v.Position()) << trial;
+    }
+    // Keys given as 0 are numbered in order.
+    vc::CPolygon polygon;
+    polygon.AddPoint({0, 0}, 0);
+    polygon.AddPoint({0, 10}, 7);
+    polygon.AddPoint({10, 10}, 0);
+    EXPECT_EQ(polygon.GetVertices()[0].key, vc::CPolygon::FirstAutomaticKey + 1);
+    EXPECT_EQ(polygon.GetVertices()[1].key, 7);
+    EXPECT_EQ(polygon.GetVertices()[2].key, vc::CPolygon::FirstAutomaticKey + 2);
+    vc::CPolygon::SPart part(&polygon, {0, 1, 2});
+    polygon.OrientRings();
+    EXPECT_EQ(part.GetArea2(), 100.0 * 10 * 0 + 100.0);
+}
+} // namespace

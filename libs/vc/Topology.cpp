@@ -1,0 +1,559 @@
+#include "vc/Topology.h"
+
+#include "vc/Predicates.h"
+
+#include <QTextStream>
+
+namespace vc
+{
+namespace
+{
+enum State
+{
+    AtEnd = 1,          // forwards at vertex n + 1
+    AtMiddle = 2,       // at an intermediate position
+    AtStart = 3,        // forwards at vertex 0
+    BeforeStart = 4,
+    BeforeEnd = 5,
+    BeforeMiddle = 6,
+    BackAtStart = -1,   // backwards at vertex 0
+    BackAtEnd = -3,     // backwards at vertex n + 1
+};
+
+QString Indent(int indent)
+{
+    return QString(indent > 0 ? indent : 0, QLatin1Char(' '));
+}
+
+// The walk of one use in the face's direction: from its first vertex, or from its last when the face
+// is walked backwards.
+CEdgeVertexIterator UseIterator(const CFace::SEdgeUse& use, bool faceForwards, int count)
+{
+    if (faceForwards)
+        return CEdgeVertexIterator(*use.edge, use.start, count, use.Forwards());
+    return CEdgeVertexIterator(*use.edge, use.Last(), count, !use.Forwards());
+}
+
+int UseFirst(const CFace::SEdgeUse& use, bool faceForwards)
+{
+    return faceForwards ? use.start : use.Last();
+}
+
+int UseLast(const CFace::SEdgeUse& use, bool faceForwards)
+{
+    return faceForwards ? use.Last() : use.start;
+}
+
+bool CrossesAnyPair(const geo::SCylPoint& a, const geo::SCylPoint& b, CEdgeVertexIterator it)
+{
+    if (!it.Next())
+        return false;
+    geo::SCylPoint prev = it.GetPoint();
+    while (it.Next())
+    {
+        const geo::SCylPoint cur = it.GetPoint();
+        if (SegmentsIntersectAcross180(a, b, prev, cur, true))
+            return true;
+        prev = cur;
+    }
+    return false;
+}
+
+bool RangesIntersect(const CEdge& edge, CEdgeVertexIterator mine, const CEdge& other, const CEdgeVertexIterator& theirs)
+{
+    if (!edge.GetBoundingCylRect().Intersects(other.GetBoundingCylRect()))
+        return false;
+    const geo::SCylRect& otherRect = other.GetBoundingCylRect();
+    if (!mine.Next())
+        return false;
+    geo::SCylPoint prev = mine.GetPoint();
+    while (mine.Next())
+    {
+        const geo::SCylPoint cur = mine.GetPoint();
+        if (geo::SCylRect(prev, cur).Intersects(otherRect) && CrossesAnyPair(prev, cur, theirs))
+            return true;
+        prev = cur;
+    }
+    return false;
+}
+
+// Whether two cyclic half-open intervals of vertex numbers share a vertex.
+bool CyclicOverlap(int a, int lengthA, int b, int lengthB, int modulus)
+{
+    const auto mod = [modulus](int v) { return ((v % modulus) + modulus) % modulus; };
+    return mod(b - a) < lengthA || mod(a - b) < lengthB;
+}
+} // namespace
+
+// ---- nodes and edges ----
+
+void CNode::Dump(QTextStream& out, int indent) const
+{
+    out << Indent(indent) << "Position " << m_position.ToString() << "\n";
+}
+
+CEdge::~CEdge()
+{
+    if (m_start)
+        m_start->Release();
+    if (m_end)
+        m_end->Release();
+}
+
+void CEdge::SetStartNode(CNode* node)
+{
+    if (node)
+        node->AddRef();
+    if (m_start)
+        m_start->Release();
+    m_start = node;
+}
+
+void CEdge::SetEndNode(CNode* node)
+{
+    if (node)
+        node->AddRef();
+    if (m_end)
+        m_end->Release();
+    m_end = node;
+}
+
+geo::SCylPoint CEdge::GetVertex(int k) const noexcept
+{
+    const int n = static_cast<int>(m_positions.size());
+    if (k == 0)
+        return m_start ? m_start->GetPosition() : geo::SCylPoint{};
+    if (k == n + 1)
+        return m_end ? m_end->GetPosition() : geo::SCylPoint{};
+    if (k > 0 && k <= n)
+        return m_positions[static_cast<std::size_t>(k - 1)];
+    return {};
+}
+
+const geo::SCylRect& CEdge::GetBoundingCylRect() const
+{
+    if (!m_rectDone && m_start && m_end)
+    {
+        geo::SCylRect rect;
+        geo::SCylPoint prev = m_start->GetPosition();
+        for (const geo::SCylPoint& p : m_positions)
+        {
+            rect = rect.Union(geo::SCylRect(prev, p));
+            prev = p;
+        }
+        m_rect = rect.Union(geo::SCylRect(prev, m_end->GetPosition()));
+        m_rectDone = true;
+    }
+    return m_rect;
+}
+
+bool CEdge::IntersectsSegment(const geo::SCylPoint& p1, const geo::SCylPoint& p2) const
+{
+    if (!GetBoundingCylRect().Intersects(geo::SCylRect(p1, p2)))
+        return false;
+    return CrossesAnyPair(p1, p2, CEdgeVertexIterator(*this, true));
+}
+
+bool CEdge::Intersects(const CEdge& other) const
+{
+    return RangesIntersect(*this, CEdgeVertexIterator(*this, true), other, CEdgeVertexIterator(other, true));
+}
+
+bool CEdge::IntersectsRange(int first, int count, bool forwards, const CEdge& other, int otherFirst, int otherCount,
+                            bool otherForwards) const
+{
+    return RangesIntersect(*this, CEdgeVertexIterator(*this, first, count, forwards), other,
+                           CEdgeVertexIterator(other, otherFirst, otherCount, otherForwards));
+}
+
+void CEdge::Dump(QTextStream& out, int indent) const
+{
+    const QString ind = Indent(indent);
+    out << ind << "From " << GetVertex(0).ToString() << " to " << GetVertex(GetVertexCount() - 1).ToString() << "\n";
+    out << ind << "BoundingCylRect " << GetBoundingCylRect().ToString() << "\n";
+    for (CEdgeVertexIterator it(*this, true); it.Next();)
+        out << ind << " " << it.GetPoint().ToString() << "\n";
+}
+
+// ---- edge vertex iteration ----
+
+CEdgeVertexIterator::CEdgeVertexIterator(const CEdge& edge, bool forwards)
+    : m_edge(&edge), m_state(forwards ? BeforeStart : -BeforeEnd), m_budget(edge.GetVertexCount()),
+      m_remaining(m_budget)
+{
+}
+
+CEdgeVertexIterator::CEdgeVertexIterator(const CEdge& edge, int first, int count, bool forwards)
+    : m_edge(&edge), m_budget(count), m_remaining(count)
+{
+    if (first < 0 || first >= edge.GetVertexCount())
+    {
+        m_budget = m_remaining = 0;
+        return;
+    }
+    Place(first, forwards);
+}
+
+void CEdgeVertexIterator::Place(int first, bool forwards)
+{
+    const int n = static_cast<int>(m_edge->GetPositions().size());
+    const int sign = forwards ? 1 : -1;
+    if (first == 0)
+        m_state = sign * BeforeStart;
+    else if (first == n + 1)
+        m_state = sign * BeforeEnd;
+    else
+    {
+        m_state = sign * BeforeMiddle;
+        m_current = static_cast<std::size_t>(first - 1);
+    }
+}
+
+bool CEdgeVertexIterator::Next()
+{
+    if (m_edge == nullptr || --m_remaining < 0)
+    {
+        m_remaining = -1;
+        return false;
+    }
+    const std::size_t n = m_edge->GetPositions().size();
+    switch (m_state)
+    {
+    case BeforeStart:
+    case AtEnd:
+        m_state = AtStart;
+        break;
+    case AtStart:
+        if (n > 0)
+        {
+            m_current = 0;
+            m_state = AtMiddle;
+        }
+        else
+            m_state = AtEnd;
+        break;
+    case AtMiddle:
+        if (++m_current >= n)
+            m_state = AtEnd;
+        break;
+    case BeforeEnd:
+        m_state = AtEnd;
+        break;
+    case BeforeMiddle:
+        m_state = AtMiddle;
+        break;
+    case -BeforeEnd:
+    case BackAtStart:
+        m_state = BackAtEnd;
+        break;
+    case BackAtEnd:
+        if (n > 0)
+        {
+            m_current = n - 1;
+            m_state = -AtMiddle;
+        }
+        else
+            m_state = BackAtStart;
+        break;
+    case -AtMiddle:
+        if (m_current == 0)
+            m_state = BackAtStart;
+        else
+            --m_current;
+        break;
+    case -BeforeStart:
+        m_state = BackAtStart;
+        break;
+    case -BeforeMiddle:
+        m_state = -AtMiddle;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+geo::SCylPoint CEdgeVertexIterator::GetPoint() const
+{
+    if (m_edge == nullptr)
+        return {};
+    switch (m_state)
+    {
+    case AtStart:
+    case BackAtStart:
+        return m_edge->GetVertex(0);
+    case AtEnd:
+    case BackAtEnd:
+        return m_edge->GetVertex(m_edge->GetVertexCount() - 1);
+    case AtMiddle:
+    case -AtMiddle:
+        return m_edge->GetPositions()[m_current];
+    default:
+        return {};
+    }
+}
+
+// ---- faces ----
+
+int CFace::SEdgeUse::Last() const noexcept
+{
+    const int m = edge->GetVertexCount();
+    const int step = Magnitude() - 1;
+    const int last = Forwards() ? start + step : start - step;
+    return ((last % m) + m) % m;
+}
+
+CFace::~CFace()
+{
+    for (SEdgeUse& use : m_uses)
+        if (use.edge)
+            use.edge->Release();
+}
+
+void CFace::AddEdgeUse(CEdge* edge, std::uint16_t start, std::int16_t count)
+{
+    if (edge)
+        edge->AddRef();
+    m_uses.push_back(SEdgeUse{edge, start, count});
+}
+
+const geo::SCylRect& CFace::GetBoundingCylRect() const
+{
+    if (!m_rectDone)
+    {
+        for (const SEdgeUse& use : m_uses)
+        {
+            if (use.edge == nullptr || use.edge->GetBoundingCylRect().IsEmpty())
+                continue;
+            for (CEdgeVertexIterator it(*use.edge, use.start, use.Magnitude(), use.Forwards()); it.Next();)
+                m_rect = m_rect.Include(it.GetPoint());
+        }
+        m_rectDone = true;
+    }
+    return m_rect;
+}
+
+int CFace::Locate(const geo::SCylPoint& p) const
+{
+    const geo::SCylRect& rect = GetBoundingCylRect();
+    if (!rect.Contains(p))
+        return 0;
+    // The ray leans one unit towards the zero meridian, so it passes through no other whole-unit point.
+    const geo::SCylPoint r{rect.north == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    const geo::SCylRect box = geo::SCylRect(r, p).Inflate(1, 1, 10000000);
+    int crossings = 0;
+    bool haveFirst = false;
+    geo::SCylPoint first;
+    geo::SCylPoint prev;
+    // 1 on the boundary, 0 after counting.
+    const auto segment = [&](const geo::SCylPoint& u, const geo::SCylPoint& v)
+    {
+        const bool crossing = SegmentsIntersectAcross180(u, v, p, r, true);
+        if (!crossing && SegmentsIntersectAcross180(u, v, p, r, false))
+            return 1;
+        if (crossing)
+            ++crossings;
+        return 0;
+    };
+    for (const SEdgeUse& use : m_uses)
+    {
+        if (use.edge == nullptr || use.edge->GetBoundingCylRect().IsEmpty())
+            continue;
+        const bool near = use.edge->GetBoundingCylRect().Intersects(box);
+        CEdgeVertexIterator it(*use.edge, use.start, near ? use.Magnitude() : 1, use.Forwards());
+        while (it.Next())
+        {
+            const geo::SCylPoint v = it.GetPoint();
+            if (v == p)
+                return 1;
+            if (!haveFirst)
+            {
+                haveFirst = true;
+                first = v;
+            }
+            else if (segment(prev, v) != 0)
+                return 1;
+            prev = v;
+        }
+        if (!near && use.Magnitude() > 1)
+            prev = use.edge->GetVertex(use.Last());
+    }
+    if (haveFirst && segment(prev, first) != 0)
+        return 1;
+    return (crossings & 1) != 0 ? 2 : 0;
+}
+
+bool CFace::Intersects(const CEdge& edge) const
+{
+    const geo::SCylRect& edgeRect = edge.GetBoundingCylRect();
+    if (!GetBoundingCylRect().Intersects(edgeRect))
+        return false;
+    for (const CNode* node : {edge.GetStartNode(), edge.GetEndNode()})
+        if (node && Locate(node->GetPosition()) != 0)
+            return true;
+    CFaceVertexIterator it(*this, true, edgeRect);
+    if (!it.Next())
+        return false;
+    const geo::SCylPoint first = it.GetPoint();
+    geo::SCylPoint prev = first;
+    while (it.Next())
+    {
+        const geo::SCylPoint cur = it.GetPoint();
+        if (edge.IntersectsSegment(prev, cur))
+            return true;
+        prev = cur;
+    }
+    return edge.IntersectsSegment(prev, first);
+}
+
+bool CFace::Intersects(const CFace& other) const
+{
+    if (&other == this)
+        return true;
+    const geo::SCylRect& mine = GetBoundingCylRect();
+    const geo::SCylRect& theirs = other.GetBoundingCylRect();
+    if (!mine.Intersects(theirs))
+        return false;
+    for (CFaceVertexIterator it(*this, true, theirs); it.Next();)
+        if (other.Locate(it.GetPoint()) == 2)
+            return true;
+    for (CFaceVertexIterator it(other, true, mine); it.Next();)
+        if (Locate(it.GetPoint()) == 2)
+            return true;
+    for (const SEdgeUse& u : m_uses)
+    {
+        if (u.edge == nullptr || !u.edge->GetBoundingCylRect().Intersects(theirs))
+            continue;
+        for (const SEdgeUse& w : other.m_uses)
+        {
+            if (w.edge == nullptr || !w.edge->GetBoundingCylRect().Intersects(mine))
+                continue;
+            if (u.edge != w.edge)
+            {
+                if (u.edge->IntersectsRange(u.start, u.Magnitude(), u.Forwards(), *w.edge, w.start, w.Magnitude(),
+                                            w.Forwards()))
+                    return true;
+                continue;
+            }
+            if (u.Forwards() != w.Forwards() || u.Magnitude() < 2 || w.Magnitude() < 2)
+                continue;
+            const int m = u.edge->GetVertexCount();
+            const int a = u.Forwards() ? u.start : u.start - u.Magnitude() + 1;
+            const int b = w.Forwards() ? w.start : w.start - w.Magnitude() + 1;
+            if (CyclicOverlap(a, u.Magnitude(), b, w.Magnitude(), m))
+                return true;
+        }
+    }
+    return false;
+}
+
+void CFace::Dump(QTextStream& out, int indent) const
+{
+    const QString ind = Indent(indent);
+    out << ind << "BoundingCylRect " << GetBoundingCylRect().ToString() << "\n";
+    int k = 0;
+    for (const SEdgeUse& use : m_uses)
+    {
+        out << ind << "Edge " << ++k << ", From " << use.start << " for " << use.Magnitude() << " elements "
+            << (use.Forwards() ? "forwards" : "backwards") << "\n";
+        if (use.edge)
+            use.edge->Dump(out, indent + 1);
+    }
+    out << ind << "Face vertices:\n";
+    for (CFaceVertexIterator it(*this, true, geo::SCylRect::World()); it.Next();)
+        out << ind << " " << it.GetPoint().ToString() << "\n";
+}
+
+// ---- face iteration ----
+
+CFaceEdgeIterator::CFaceEdgeIterator(const CFace& face, bool forwards, const geo::SCylRect& clip)
+    : m_forwards(forwards), m_face(&face), m_clip(clip),
+      m_use(forwards ? 0 : static_cast<int>(face.GetEdgeUses().size()))
+{
+}
+
+bool CFaceEdgeIterator::Next()
+{
+    const int count = static_cast<int>(m_face->GetEdgeUses().size());
+    while (true)
+    {
+        if (m_forwards)
+        {
+            if (m_firstStep)
+                m_firstStep = false;
+            else
+                ++m_use;
+            if (m_use >= count)
+            {
+                m_use = count;
+                return false;
+            }
+        }
+        else
+        {
+            m_firstStep = false;
+            if (--m_use < 0)
+            {
+                m_use = -1;
+                return false;
+            }
+        }
+        const CEdge* edge = GetUse().edge;
+        if (edge && edge->GetBoundingCylRect().Intersects(m_clip))
+            return true;
+    }
+}
+
+CFaceVertexIterator::CFaceVertexIterator(const CFace& face, bool forwards, const geo::SCylRect& clip)
+    : m_forwards(forwards), m_face(&face), m_clip(clip),
+      m_use(forwards ? -1 : static_cast<int>(face.GetEdgeUses().size()))
+{
+}
+
+bool CFaceVertexIterator::Next()
+{
+    const auto& uses = m_face->GetEdgeUses();
+    const int count = static_cast<int>(uses.size());
+    while (true)
+    {
+        if (!m_firstStep && m_edgeIt.Next())
+            return true;
+        if (m_pendingLast)
+        {
+            const CFace::SEdgeUse& use = uses[static_cast<std::size_t>(m_use)];
+            m_pendingLast = false;
+            m_edgeIt = CEdgeVertexIterator(*use.edge, UseLast(use, m_forwards), 1, true);
+            return m_edgeIt.Next();
+        }
+        m_firstStep = false;
+        m_use += m_forwards ? 1 : -1;
+        if (m_use < 0 || m_use >= count)
+        {
+            m_use = m_forwards ? count : -1;
+            m_edgeIt = CEdgeVertexIterator();
+            return false;
+        }
+        const CFace::SEdgeUse& use = uses[static_cast<std::size_t>(m_use)];
+        if (use.edge == nullptr)
+        {
+            m_edgeIt = CEdgeVertexIterator();
+            continue;
+        }
+        if (use.edge->GetBoundingCylRect().Intersects(m_clip))
+            m_edgeIt = UseIterator(use, m_forwards, use.Magnitude());
+        else
+        {
+            m_edgeIt = CEdgeVertexIterator(*use.edge, UseFirst(use, m_forwards), 1, true);
+            m_pendingLast = use.Magnitude() > 1;
+        }
+    }
+}
+
+int CFaceVertexIterator::GetVertexCount()
+{
+    if (m_vertexCount == 0)
+        for (const CFace::SEdgeUse& use : m_face->GetEdgeUses())
+            m_vertexCount += use.Magnitude();
+    return m_vertexCount;
+}
+} // namespace vc

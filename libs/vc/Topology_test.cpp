@@ -1,0 +1,288 @@
+#include "vc/GeoPixAdaptors.h"
+#include "vc/RingExpectations.h"
+#include "vc/Topology.h"
+
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+using geo::SCylPoint;
+
+SCylPoint P(std::int32_t lat, std::int32_t lon)
+{
+    return {lat, lon};
+}
+
+geo::SCylRect Rect(std::int32_t n, std::int32_t s, std::int32_t e, std::int32_t w)
+{
+    geo::SCylRect r;
+    r.Set(n, s, e, w, 10000000);
+    return r;
+}
+
+// Holds the objects the way the chart code does: one reference per owner, released at the end.
+struct STopology
+{
+    std::vector<vc::CEdge*> edges;
+    std::vector<vc::CFace*> faces;
+    ~STopology()
+    {
+        for (auto* f : faces)
+            f->Release();
+        for (auto* e : edges)
+            e->Release();
+    }
+    vc::CEdge* Edge(vc::CNode* start, std::vector<SCylPoint> middle, vc::CNode* end)
+    {
+        auto* edge = new vc::CEdge;
+        edge->AddRef();
+        edge->SetStartNode(start);
+        edge->SetEndNode(end);
+        edge->GetPositions() = std::move(middle);
+        edges.push_back(edge);
+        return edge;
+    }
+    vc::CEdge* Edge(SCylPoint start, std::vector<SCylPoint> middle, SCylPoint end)
+    {
+        return Edge(new vc::CNode(start), std::move(middle), new vc::CNode(end));
+    }
+    vc::CFace* Face()
+    {
+        auto* face = new vc::CFace;
+        face->AddRef();
+        faces.push_back(face);
+        return face;
+    }
+    // A face over a closed ring cut into three edges, the second stored the other way round.
+    vc::CFace* RingFace(const std::vector<SCylPoint>& ring)
+    {
+        const std::size_t n = ring.size();
+        const std::size_t cuts[] = {0, n / 3, 2 * n / 3, n};
+        std::vector<vc::CNode*> nodes;
+        for (int k = 0; k < 3; ++k)
+            nodes.push_back(new vc::CNode(ring[cuts[k]]));
+        nodes.push_back(nodes[0]);
+        vc::CFace* face = Face();
+        for (int k = 0; k < 3; ++k)
+        {
+            std::vector<SCylPoint> middle(ring.begin() + static_cast<std::ptrdiff_t>(cuts[k] + 1),
+                                          ring.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
+            const auto used = static_cast<std::int16_t>(middle.size() + 1);
+            if (k == 1)
+            {
+                std::reverse(middle.begin(), middle.end());
+                vc::CEdge* e = Edge(nodes[k + 1], middle, nodes[k]);
+                face->AddEdgeUse(e, static_cast<std::uint16_t>(e->GetVertexCount() - 1), static_cast<std::int16_t>(-used));
+            }
+            else
+            {
+                face->AddEdgeUse(Edge(nodes[k], middle, nodes[k + 1]), 0, used);
+            }
+        }
+        return face;
+    }
+};
+
+std::vector<SCylPoint> Walk(vc::CEdgeVertexIterator it)
+{
+    std::vector<SCylPoint> out;
+    while (it.Next())
+        out.push_back(it.GetPoint());
+    return out;
+}
+
+TEST(Topology, EdgeVertexIteration)
+{
+    STopology t;
+    const vc::CEdge& bare = *t.Edge(P(0, 0), {}, P(1, 1));
+    const vc::CEdge& edge = *t.Edge(P(0, 0), {P(1, 0), P(2, 0)}, P(3, 0));
+    struct SCase
+    {
+        const char* name;
+        vc::CEdgeVertexIterator it;
+        std::vector<SCylPoint> expected;
+    };
+    const SCase cases[] = {
+        {"no intermediates", vc::CEdgeVertexIterator(bare, true), {P(0, 0), P(1, 1)}},
+        {"no intermediates backwards", vc::CEdgeVertexIterator(bare, false), {P(1, 1), P(0, 0)}},
+        {"whole forwards", vc::CEdgeVertexIterator(edge, true), {P(0, 0), P(1, 0), P(2, 0), P(3, 0)}},
+        {"whole backwards", vc::CEdgeVertexIterator(edge, false), {P(3, 0), P(2, 0), P(1, 0), P(0, 0)}},
+        {"from the end across the start", vc::CEdgeVertexIterator(edge, 3, 3, true), {P(3, 0), P(0, 0), P(1, 0)}},
+        {"backwards from 1 across the start", vc::CEdgeVertexIterator(edge, 1, 3, false), {P(1, 0), P(0, 0), P(3, 0)}},
+        {"backwards in the middle", vc::CEdgeVertexIterator(edge, 2, 2, false), {P(2, 0), P(1, 0)}},
+        {"start out of range", vc::CEdgeVertexIterator(edge, 4, 2, true), {}},
+        {"empty", vc::CEdgeVertexIterator(), {}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(Walk(c.it), c.expected) << c.name;
+    EXPECT_EQ(edge.GetBoundingCylRect(), Rect(3, 0, 0, 0));
+
+    vc::CEdge loose;
+    EXPECT_TRUE(loose.GetBoundingCylRect().IsEmpty()) << "no nodes, no rectangle";
+    EXPECT_EQ(Walk(vc::CEdgeVertexIterator(loose, true)), (std::vector<SCylPoint>{SCylPoint{}, SCylPoint{}}));
+}
+
+TEST(Topology, LocateAndFaceIteration)
+{
+    STopology t;
+    // A 100-unit square cut into three edges.
+    const std::vector<SCylPoint> square{P(0, 0), P(100, 0), P(100, 50), P(100, 100), P(0, 100), P(0, 50)};
+    const vc::CFace& face = *t.RingFace(square);
+    EXPECT_EQ(face.GetBoundingCylRect(), Rect(100, 0, 100, 0));
+    struct SCase
+    {
+        SCylPoint p;
+        int where;
+    };
+    for (const SCase& c : {SCase{P(0, 0), 1}, SCase{P(100, 50), 1}, SCase{P(40, 0), 1}, SCase{P(100, 70), 1},
+                           SCase{P(50, 50), 2}, SCase{P(1, 99), 2}, SCase{P(50, 101), 0}, SCase{P(-1, 50), 0},
+                           SCase{P(50, -1800000000), 0}})
+        EXPECT_EQ(face.Locate(c.p), c.where) << c.p.lat << " " << c.p.lon;
+    EXPECT_TRUE(face.ContainsNode(vc::CNode(P(100, 100))));
+    EXPECT_FALSE(face.ContainsNode(vc::CNode(P(200, 100))));
+
+    std::vector<SCylPoint> walked;
+    for (vc::CFaceVertexIterator it(face, true, geo::SCylRect::World()); it.Next();)
+        walked.push_back(it.GetPoint());
+    EXPECT_EQ(walked, square);
+    walked.clear();
+    for (vc::CFaceVertexIterator it(face, false, geo::SCylRect::World()); it.Next();)
+        walked.push_back(it.GetPoint());
+    EXPECT_EQ(walked, (std::vector<SCylPoint>{P(0, 50), P(0, 100), P(100, 100), P(100, 50), P(100, 0), P(0, 0)}));
+    int uses = 0;
+    for (vc::CFaceEdgeIterator it(face, true, Rect(100, 100, 100, 51)); it.Next();)
+        ++uses;
+    EXPECT_EQ(uses, 1) << "only the second use reaches the clip";
+
+    // Clipped away, each use of three vertices gives only its first and last.
+    const vc::CFace& nine = *t.RingFace(
+        {P(0, 0), P(50, 0), P(100, 0), P(100, 50), P(100, 100), P(50, 100), P(0, 100), P(0, 60), P(0, 30)});
+    walked.clear();
+    vc::CFaceVertexIterator far(nine, true, Rect(10, 10, 1000, 900));
+    while (far.Next())
+        walked.push_back(far.GetPoint());
+    EXPECT_EQ(walked, (std::vector<SCylPoint>{P(0, 0), P(100, 0), P(100, 50), P(50, 100), P(0, 100), P(0, 30)}));
+    EXPECT_EQ(far.GetVertexCount(), 9);
+    std::vector<int> backwards;
+    for (vc::CFaceEdgeIterator it(nine, false, geo::SCylRect::World()); it.Next();)
+        backwards.push_back(it.GetUse().count);
+    EXPECT_EQ(backwards, (std::vector<int>{3, -3, 3}));
+
+    // A face reaching the pole casts its ray south: a ray north would end on its polar edge.
+    const vc::CFace& polar = *t.RingFace({P(800000000, 0), P(900000000, 0), P(900000000, 100000000), P(800000000, 100000000)});
+    EXPECT_EQ(polar.Locate(P(850000000, 50000000)), 2);
+    EXPECT_EQ(polar.Locate(P(900000000, 50000000)), 1);
+}
+
+TEST(Topology, OverlapOfUsesOfOneEdge)
+{
+    STopology t;
+    std::vector<SCylPoint> middle;
+    for (int k = 1; k <= 8; ++k)
+        middle.push_back(P(k * 10, (k % 2) * 10));
+    vc::CEdge* edge = t.Edge(P(0, 0), middle, P(90, 0));
+    struct SCase
+    {
+        int s1, c1, s2, c2;
+        bool overlap;
+    };
+    const SCase cases[] = {
+        {2, 3, 4, 2, true},  {2, 2, 4, 2, false}, {8, 4, 0, 2, true}, {8, 2, 0, 2, false},
+        {4, -3, 2, -2, true}, {4, -2, 2, -2, false}, {2, 3, 4, -2, false}, {2, 1, 2, 1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        vc::CFace* a = t.Face();
+        vc::CFace* b = t.Face();
+        a->AddEdgeUse(edge, static_cast<std::uint16_t>(c.s1), static_cast<std::int16_t>(c.c1));
+        b->AddEdgeUse(edge, static_cast<std::uint16_t>(c.s2), static_cast<std::int16_t>(c.c2));
+        EXPECT_EQ(a->Intersects(*b), c.overlap) << c.s1 << "," << c.c1 << " " << c.s2 << "," << c.c2;
+    }
+    EXPECT_TRUE(t.faces[0]->Intersects(*t.faces[0]));
+}
+
+TEST(Topology, AgreesWithGeos)
+{
+    const auto cases = vctest::ReadRingCases();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("case" + c.name);
+        STopology t;
+        const vc::CFace& face = *t.RingFace(c.clean);
+        for (const auto& probe : c.probes)
+            EXPECT_EQ(face.Locate(probe.points[0]), probe.verdict) << probe.points[0].lat << " " << probe.points[0].lon;
+        for (const auto& line : c.lines)
+        {
+            const vc::CEdge& edge = *t.Edge(line.points[0], {line.points[1]}, line.points[2]);
+            EXPECT_EQ(face.Intersects(edge), line.verdict == 1);
+        }
+        for (const auto& other : c.others)
+        {
+            const vc::CFace& o = *t.RingFace(other.points);
+            EXPECT_EQ(face.Intersects(o), other.verdict == 1);
+            EXPECT_EQ(o.Intersects(face), other.verdict == 1);
+        }
+    }
+}
+
+TEST(Topology, ReferencesAndAdaptors)
+{
+    // Releasing the last holder frees the face, its edges and their nodes.
+    static int alive = 0;
+    struct SCountedNode : vc::CNode
+    {
+        explicit SCountedNode(SCylPoint p) : vc::CNode(p) { ++alive; }
+        ~SCountedNode() override { --alive; }
+    };
+    {
+        STopology t;
+        auto* a = new SCountedNode(P(0, 0));
+        auto* b = new SCountedNode(P(0, 100));
+        vc::CFace* face = t.Face();
+        face->AddEdgeUse(t.Edge(a, {P(100, 50)}, b), 0, 2);
+        face->AddEdgeUse(t.Edge(b, {}, a), 0, 1);
+        EXPECT_EQ(a->GetReferenceCount(), 2);
+        EXPECT_EQ(t.edges[0]->GetReferenceCount(), 2);
+        EXPECT_EQ(alive, 2);
+
+        vc::CGeoPix_Edge_Line line(*t.edges[0], false);
+        EXPECT_EQ(line.GetVertexEnumerator(Rect(10, 10, 500, 400)), nullptr);
+        const auto* r = line.GetVertexEnumerator(geo::SCylRect::World());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->vertexCount, 3);
+        std::vector<SCylPoint> got;
+        for (SCylPoint p; r->enumerator->Next(p);)
+            got.push_back(p);
+        EXPECT_EQ(got, (std::vector<SCylPoint>{P(0, 100), P(100, 50), P(0, 0)}));
+
+        vc::CGeoPix_Face_Area area(*face);
+        EXPECT_EQ(area.GetVertexEnumerator(Rect(10, 10, 10, 10), Rect(500, 400, 500, 400), Rect(10, 10, 10, 10)), nullptr);
+        const auto* ar = area.GetVertexEnumerator(Rect(20, 10, 60, 40), Rect(20, 10, 60, 40), geo::SCylRect::World());
+        ASSERT_NE(ar, nullptr);
+        EXPECT_TRUE(ar->covers);
+        EXPECT_EQ(ar->vertexCount, 3);
+        got.clear();
+        for (SCylPoint p; ar->enumerator->Next(p);)
+            got.push_back(p);
+        EXPECT_EQ(got, (std::vector<SCylPoint>{P(0, 0), P(100, 50), P(0, 100)}));
+        EXPECT_FALSE(area.GetVertexEnumerator(geo::SCylRect::World(), geo::SCylRect::World(), geo::SCylRect::World())->covers);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(Topology, Dumps)
+{
+    STopology t;
+    const vc::CFace& face = *t.RingFace({P(10000000, 20000000), P(-30000000, 20000000), P(-30000000, -1795000000),
+                                         P(10000000, -1795000000), P(10000000, 0)});
+    QString text;
+    QTextStream out(&text);
+    t.edges[0]->GetStartNode()->Dump(out, 1);
+    face.Dump(out, 2);
+    out.flush();
+    EXPECT_EQ(text, QString::fromUtf8(zvtest::ReadSourceFile("libs/vc/testdata/face_dump.txt")));
+}
+} // namespace
