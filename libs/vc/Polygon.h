@@ -121,9 +121,10 @@ public:
     const geo::SCylRect& GetBounds() const noexcept { return m_bounds; }
     const geo::SCylRect& GetUnwrappedBounds() const noexcept { return m_unwrappedBounds; }
 
-private:
-    // Appends a one-vertex ring at an unwrapped position; returns its vertex number.
+    // Appends a one-vertex ring at an unwrapped position (a cut point); returns its vertex number.
     std::int32_t AddSinglePoint(const geo::SCylPoint& unwrapped);
+
+private:
 
     std::int32_t m_lastKey = FirstAutomaticKey;
     std::vector<SVertex> m_vertices;
