@@ -1,6 +1,7 @@
 #include "vc/EdgeIndex.h"
 #include "vc/Polygon.h"
 #include "vc/PolygonSplit.h"
+#include "vc/SplitFuzzInput.h"
 #include "vc/SplitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -181,5 +182,53 @@ TEST(PolygonSplit, CancelGivesNoParts)
     const bool cancel = true;
     polygon.Split(parts, 10 * D, 10 * D, nullptr, &cancel);
     EXPECT_TRUE(parts.empty());
+}
+TEST(PolygonSplit, RandomDegenerateRingsEndInADefinedOutcome)
+{
+    // Fixed seed: lattice rings with repeats, spikes, crossings, near 180 degrees, the poles and the
+    // limits. Every outcome is allowed; the parts returned must name vertices and grid parts be positive.
+    std::mt19937 random(2718);
+    std::vector<std::uint8_t> bytes;
+    int cut = 0, selfCut = 0;
+    for (int round = 0; round < 600; ++round)
+    {
+        bytes.resize(random() % 400);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        if (bytes.size() > 1 && round % 2 == 0)
+            bytes[1] |= 8; // half of them star-shaped
+        vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
+        vc::CPolygon ring;
+        if (!input.polygon.GetRings().empty())
+            for (std::int32_t k = 0; k < input.polygon.GetRings()[0].count; ++k)
+                ring.AddPoint(input.polygon.GetVertices()[static_cast<std::size_t>(k)].Position(), 0);
+        std::vector<vc::CPolygon::SPart> parts;
+        if (ring.SplitAtSelfIntersections(parts, nullptr, nullptr))
+        {
+            ++selfCut;
+            for (auto& part : parts)
+            {
+                ASSERT_GE(part.vertices.size(), 1u);
+                for (std::int32_t v : part.vertices)
+                    ASSERT_LT(static_cast<std::size_t>(v), ring.GetVertices().size());
+            }
+        }
+        CRecordingLogger log;
+        input.polygon.Split(parts, input.lonSpacing, input.latSpacing, &log, nullptr);
+        if (log.texts.isEmpty() && parts.size() > 1)
+            ++cut;
+        for (auto& part : parts)
+        {
+            for (std::int32_t v : part.vertices)
+                ASSERT_LT(static_cast<std::size_t>(v), input.polygon.GetVertices().size()) << round;
+            if (log.texts.isEmpty())
+            {
+                ASSERT_GT(part.GetArea2(), 0) << round;
+            }
+        }
+    }
+    // The generator reaches both operations' working paths, not just their refusals.
+    EXPECT_GT(cut, 30);
+    EXPECT_GT(selfCut, 30);
 }
 } // namespace
