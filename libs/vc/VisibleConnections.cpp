@@ -82,14 +82,19 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
                                              const CEdgeIndex& index) const
 {
     SCandidate result = best;
-    std::sort(pending.begin(), pending.end(),
-              [](const SCandidate& a, const SCandidate& b) { return a.distance2 < b.distance2; });
-    for (const SCandidate& c : pending)
+    // Nearest first through a heap: usually one of the first few passes, so most are never ordered.
+    const auto farther = [](const SCandidate& a, const SCandidate& b) { return a.distance2 > b.distance2; };
+    std::make_heap(pending.begin(), pending.end(), farther);
+    for (auto end = pending.end(); end != pending.begin(); --end)
+    {
+        std::pop_heap(pending.begin(), end, farther);
+        const SCandidate& c = *(end - 1);
         if (CanConnect(c.from, c.to, index))
         {
             result = c;
             break;
         }
+    }
     pending.clear();
     return result;
 }
