@@ -139,45 +139,70 @@ private:
 CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers,
                                               const CEdgeIndex& index) const
 {
+    // The answer is the nearest allowed target by the measure below (as a full scan in any order
+    // with the distance bound would give, up to ties). Targets are taken from the index in squares
+    // about v that double in size, until the best found is nearer than anything outside the square
+    // can be: a quarter of the half-width squared, since aligned cut points count a quarter.
     const std::int32_t run = runNumbers[static_cast<std::size_t>(v)];
-    std::vector<std::int32_t> targets;
-    for (std::size_t t = 0; t < m_vertices.size(); ++t)
-        if (runNumbers[t] != run)
-            targets.push_back(static_cast<std::int32_t>(t));
-    const std::size_t count = targets.size();
-    // Coarse to fine over the list, so that a near partner found early bounds the rest.
-    std::vector<std::size_t> order;
-    order.reserve(count);
-    if (count > 0)
-        order.push_back(0);
-    std::size_t h = 1;
-    while (h * 2 <= count)
-        h *= 2;
-    for (; count > 0 && h >= 1; h /= 2)
-    {
-        const std::size_t listed = order.size();
-        for (std::size_t k = 0; k < listed; ++k)
-            if (order[k] + h < count)
-                order.push_back(order[k] + h);
-    }
-    const std::size_t first = count / 8 == 0 ? 10000 : std::min<std::size_t>(count / 8, 10000);
-    CSearch search(*this, index, first);
     const SVertex& pv = m_vertices[static_cast<std::size_t>(v)];
+    const geo::SCylPoint at = pv.Unwrapped();
     const bool vSingle = m_rings[static_cast<std::size_t>(pv.ring)].count == 1;
-    for (std::size_t position : order)
-    {
-        const std::int32_t t = targets[position];
+    const geo::SCylRect& extent = index.GetExtent();
+    thread_local std::vector<char> seen;
+    thread_local std::vector<std::int32_t> marked;
+    seen.resize(std::max(seen.size(), m_vertices.size()), 0);
+    std::vector<SCandidate> pending;
+    SCandidate best;
+    const auto offer = [&](std::int32_t t) {
+        if (seen[static_cast<std::size_t>(t)])
+            return;
+        seen[static_cast<std::size_t>(t)] = 1;
+        marked.push_back(t);
+        if (runNumbers[static_cast<std::size_t>(t)] == run)
+            return;
         const SVertex& pt = m_vertices[static_cast<std::size_t>(t)];
-        double d = Length2(pv.Unwrapped(), pt.Unwrapped());
+        double d = Length2(at, pt.Unwrapped());
         // Another cut point on the same grid line is preferred over a diagonal one.
         if ((pv.unwrappedLat == pt.unwrappedLat || pv.unwrappedLon == pt.unwrappedLon) && vSingle &&
             m_rings[static_cast<std::size_t>(pt.ring)].count == 1)
             d *= 0.25;
         if (n != -1 && d > Length2(m_vertices[static_cast<std::size_t>(n)].Unwrapped(), pt.Unwrapped()))
-            continue;
-        search.Offer(v, t, d);
+            return;
+        if (d < best.distance2)
+            pending.push_back(SCandidate{v, t, d});
+    };
+    const bool plain = extent.west <= extent.east;
+    std::int64_t half = std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
+    for (;;)
+    {
+        geo::SCylRect square = extent;
+        bool whole = !plain;
+        if (plain)
+        {
+            const std::int64_t n0 = std::min<std::int64_t>(at.lat + half, extent.north);
+            const std::int64_t s0 = std::max<std::int64_t>(at.lat - half, extent.south);
+            const std::int64_t e0 = std::min<std::int64_t>(at.lon + half, extent.east);
+            const std::int64_t w0 = std::max<std::int64_t>(at.lon - half, extent.west);
+            whole = n0 == extent.north && s0 == extent.south && e0 == extent.east && w0 == extent.west;
+            if (n0 >= s0 && e0 >= w0)
+                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0), static_cast<std::int32_t>(e0),
+                           static_cast<std::int32_t>(w0), 10000000);
+        }
+        for (CEdgeIndex::CQuery q(index, whole ? extent : square); q.Next();)
+        {
+            offer(q->first);
+            offer(q->second);
+        }
+        if (!pending.empty())
+            best = SelectVisible(pending, best, index);
+        if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
+            break;
+        half *= 2;
     }
-    return search.Finish();
+    for (std::int32_t t : marked)
+        seen[static_cast<std::size_t>(t)] = 0;
+    marked.clear();
+    return best;
 }
 
 CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
