@@ -33,6 +33,7 @@ void CFaceGraph::AddEdge(int from, int to, int kind)
     if (list.size() < 2)
     {
         list.push_back(entry);
+        ++m_entries;
         return;
     }
     const geo::SCylPoint v = At(from), a = At(to);
@@ -46,6 +47,7 @@ void CFaceGraph::AddEdge(int from, int to, int kind)
         if (takes)
         {
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), entry);
+            ++m_entries;
             return;
         }
     }
@@ -77,10 +79,7 @@ int CFaceGraph::GetNextAfter(int at, int from) const
 
 std::size_t CFaceGraph::GetDirectedEdgeCount() const noexcept
 {
-    std::size_t count = 0;
-    for (const auto& [vertex, list] : m_vertices)
-        count += list.size();
-    return count;
+    return m_entries;
 }
 
 void CFaceGraph::Unlink(int v, int w)
@@ -90,7 +89,10 @@ void CFaceGraph::Unlink(int v, int w)
         return;
     const auto entry = FindEntry(found->second, w);
     if (entry != found->second.end())
+    {
         found->second.erase(entry);
+        --m_entries;
+    }
     if (found->second.empty())
         m_vertices.erase(found);
 }
@@ -142,7 +144,8 @@ void CFaceGraph::RemoveStraightCutVertices()
             continue;
         Unlink(n0, v);
         Unlink(n1, v);
-        m_vertices.erase(v);
+        Unlink(v, n0);
+        Unlink(v, n1);
         AddEdge(n0, n1, eCut);
         AddEdge(n1, n0, eCut);
         candidates.insert(n0);
@@ -309,6 +312,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
         if (f == -1)
         {
             // Nothing arrives here any more: what is left of this vertex cannot close a face.
+            m_entries -= m_vertices.begin()->second.size();
             m_vertices.erase(m_vertices.begin());
             continue;
         }

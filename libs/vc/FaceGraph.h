@@ -71,7 +71,7 @@ public:
 
     const CPolygon& GetPolygon() const noexcept { return m_polygon; }
     const std::map<std::int32_t, std::vector<SNeighbour>>& GetVertices() const noexcept { return m_vertices; }
-    // Directed edges in the graph: the bound of every walk over it.
+    // Neighbour entries in the graph (each a directed edge): the bound of every walk over it.
     std::size_t GetDirectedEdgeCount() const noexcept;
     // The vertex after `from` in the list of `at`, cyclically; -1 when either is missing.
     int GetNextAfter(int at, int from) const;
@@ -85,5 +85,6 @@ private:
 
     const CPolygon& m_polygon;
     std::map<std::int32_t, std::vector<SNeighbour>> m_vertices;
+    std::size_t m_entries = 0;
 };
 } // namespace vc
