@@ -175,6 +175,45 @@ TEST(PolygonSplit, GridCutsCover)
     }
 }
 
+TEST(PolygonSplit, InsideAndCrossings)
+{
+    vc::CPolygon polygon = MakePolygon({Box(0, 0, 10 * D, 10 * D), Box(4 * D, 4 * D, 6 * D, 6 * D)});
+    polygon.OrientRings();
+    vc::CEdgeIndex index(polygon.GetUnwrappedBounds(), 8);
+    for (const auto& ring : polygon.GetRings())
+        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+        {
+            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+            index.Insert(prev, k, polygon.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                         polygon.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+        }
+    const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
+    struct SCase
+    {
+        SCylPoint p;
+        bool inside;
+    } cases[] = {
+        {{2 * D, 2 * D}, true},   {{5 * D, 5 * D}, false},  // in the hole
+        {{0, 3 * D}, false},      {{10 * D, 7 * D}, false}, // on the perimeter: outside
+        {{0, 0}, false},          {{4 * D, 5 * D}, false},  // a corner; the hole's edge
+        {{-1, 5 * D}, false},     {{1, 5 * D}, true},
+        {{5 * D, 4 * D - 1}, true},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(polygon.IsInside(vc::RelativePoint(c.p, ref), index), c.inside) << c.p.lat << " " << c.p.lon;
+
+    // A row through the hole meets four edges; one along the bottom edge gives its two ends.
+    std::vector<SCylPoint> out;
+    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, -D}, ref), vc::RelativePoint({5 * D, 11 * D}, ref));
+    std::vector<std::int32_t> lons;
+    for (const SCylPoint& p : out)
+        lons.push_back(p.lon + ref);
+    std::sort(lons.begin(), lons.end());
+    EXPECT_EQ(lons, (std::vector<std::int32_t>{0, 4 * D, 6 * D, 10 * D}));
+    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, 0}, ref), vc::RelativePoint({5 * D, 3 * D}, ref));
+    EXPECT_EQ(out.size(), 1u); // starts on the west edge
+}
+
 TEST(PolygonSplit, CancelGivesNoParts)
 {
     vc::CPolygon polygon = MakePolygon({Comb()});
