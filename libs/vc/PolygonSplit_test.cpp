@@ -214,6 +214,29 @@ TEST(PolygonSplit, InsideAndCrossings)
     EXPECT_EQ(out.size(), 1u); // starts on the west edge
 }
 
+TEST(PolygonSplit, BandsRoundTheWorld)
+{
+    // Bands of 20 degrees of latitude reaching (almost) all the way round: the grid stays within the
+    // cell budget and the parts cover the band.
+    for (const std::int32_t edge : {1800000000, 1799999999, 1700000000})
+    {
+        std::vector<SCylPoint> ring;
+        for (int k = -6; k <= 6; ++k)
+            ring.push_back({10 * D, static_cast<std::int32_t>(std::int64_t{edge} * k / 6)});
+        for (int k = 6; k >= -6; --k)
+            ring.push_back({-10 * D, static_cast<std::int32_t>(std::int64_t{edge} * k / 6)});
+        vc::CPolygon polygon = MakePolygon({ring});
+        polygon.OrientRings();
+        const double area2 = PolygonArea2(polygon, 1);
+        std::vector<vc::CPolygon::SPart> parts;
+        CRecordingLogger log;
+        polygon.Split(parts, 10 * D, 10 * D, &log, nullptr);
+        EXPECT_TRUE(log.texts.isEmpty()) << edge;
+        EXPECT_GT(parts.size(), 10u) << edge;
+        ExpectCover(polygon, parts, area2, "band");
+    }
+}
+
 TEST(PolygonSplit, CancelGivesNoParts)
 {
     vc::CPolygon polygon = MakePolygon({Comb()});
