@@ -15,12 +15,14 @@ using Neighbours = std::vector<CFaceGraph::SNeighbour>;
 
 Neighbours::iterator FindEntry(Neighbours& list, int vertex)
 {
-    return std::find_if(list.begin(), list.end(), [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
+    return std::find_if(list.begin(), list.end(),
+                        [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
 }
 
 Neighbours::const_iterator FindEntry(const Neighbours& list, int vertex)
 {
-    return std::find_if(list.begin(), list.end(), [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
+    return std::find_if(list.begin(), list.end(),
+                        [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
 }
 } // namespace
 
@@ -160,7 +162,8 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         return m_faces[mapped->second].traced;
     const auto& vertices = graph.GetPolygon().GetVertices();
     const auto& rings = graph.GetPolygon().GetRings();
-    const auto onRing = [&](int v) { return rings[static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].ring)].count > 1; };
+    const auto onRing = [&](int v)
+    { return rings[static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].ring)].count > 1; };
     if (from == -1 || to == -1 || from == to || (onRing(from) && onRing(to)))
         return false;
     const std::size_t face = m_faces.size();
@@ -289,7 +292,8 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
 void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
 {
     // Walking an edge clears its flags, so every face is emitted once and the map empties.
-    const auto walk = [this](int x, int y) {
+    const auto walk = [this](int x, int y)
+    {
         if (const auto fx = m_vertices.find(x); fx != m_vertices.end())
             if (const auto e = FindEntry(fx->second, y); e != fx->second.end())
             {

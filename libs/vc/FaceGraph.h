@@ -77,7 +77,10 @@ public:
     int GetNextAfter(int at, int from) const;
 
 private:
-    geo::SCylPoint At(int v) const { return m_polygon.GetVertices()[static_cast<std::size_t>(v)].Unwrapped(); }
+    geo::SCylPoint At(int v) const
+    {
+        return m_polygon.GetVertices()[static_cast<std::size_t>(v)].Unwrapped();
+    }
     // Removes w from v's list (and v from the map when its list empties).
     void Unlink(int v, int w);
     // Whether the vertex has a single neighbour; gives it.

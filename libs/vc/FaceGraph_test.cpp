@@ -42,7 +42,8 @@ TEST(FaceGraph, MergesTheSliverAndKeepsTheSideways)
         vc::CPolygon polygon = MakePolygon({{{0, 0}, {100000, 0}, {100000, w}, {50000, w + 200}, {0, w}}});
         ASSERT_GT(polygon.GetRingArea2(0), 0);
         const double area2 = polygon.GetRingArea2(0);
-        const int m = polygon.AddSinglePoint(vc::RelativePoint({50000, w - 1}, polygon.GetBounds().GetCentre().lon));
+        const int m =
+            polygon.AddSinglePoint(vc::RelativePoint({50000, w - 1}, polygon.GetBounds().GetCentre().lon));
         vc::CFaceGraph graph(polygon);
         Build(graph, polygon, {{2, m}, {m, 4}});
         graph.PruneDeadEnds();

@@ -95,8 +95,8 @@ bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const
     return perimeter % 2 == 1 && holes % 2 == 0;
 }
 
-void CPolygon::CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index, const geo::SCylPoint& s,
-                                const geo::SCylPoint& t) const
+void CPolygon::CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index,
+                                const geo::SCylPoint& s, const geo::SCylPoint& t) const
 {
     out.clear();
     for (CEdgeIndex::CQuery q(index, geo::SCylRect(s, t)); q.Next();)
@@ -111,14 +111,14 @@ void CPolygon::CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeInd
                 continue;
             // 128 bits: the product of two spans can pass 2^63.
             if (s.lat == t.lat)
-                out.push_back({s.lat, static_cast<std::int32_t>(
-                                          p.lon - (Int128{p.lon} - r.lon) * (Int128{p.lat} - s.lat) /
-                                                      (Int128{p.lat} - r.lat))});
+                out.push_back({s.lat, static_cast<std::int32_t>(p.lon - (Int128{p.lon} - r.lon) *
+                                                                            (Int128{p.lat} - s.lat) /
+                                                                            (Int128{p.lat} - r.lat))});
             else
-                out.push_back({static_cast<std::int32_t>(p.lat - (Int128{p.lat} - r.lat) *
-                                                                     (Int128{p.lon} - s.lon) /
-                                                                     (Int128{p.lon} - r.lon)),
-                               s.lon});
+                out.push_back(
+                    {static_cast<std::int32_t>(p.lat - (Int128{p.lat} - r.lat) * (Int128{p.lon} - s.lon) /
+                                                           (Int128{p.lon} - r.lon)),
+                     s.lon});
         }
         else if (!sOn)
         {
@@ -132,7 +132,8 @@ void CPolygon::CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeInd
     }
 }
 
-bool CPolygon::ExpandComponent(SComponent& component, const std::vector<std::vector<std::int32_t>>& adjacency) const
+bool CPolygon::ExpandComponent(SComponent& component,
+                               const std::vector<std::vector<std::int32_t>>& adjacency) const
 {
     std::vector<std::int32_t> found;
     const std::size_t end = component.vertices.size();
@@ -165,7 +166,8 @@ bool CPolygon::ExpandComponent(SComponent& component, const std::vector<std::vec
     return component.vertices.size() > end;
 }
 
-void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log, const bool* cancel)
+void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log,
+                     const bool* cancel)
 {
     const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
     parts.clear();
@@ -192,8 +194,10 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     const bool poles = m_bounds.north == 900000000 && m_bounds.south == -900000000;
     if (step < 8 || poles)
     {
-        QString text = m_rings.size() == 1 ? QStringLiteral("Warning: Unable to split polygon.")
-                                           : QStringLiteral("Error: Unable to split polygon with holes (holes will be lost).");
+        QString text =
+            m_rings.size() == 1
+                ? QStringLiteral("Warning: Unable to split polygon.")
+                : QStringLiteral("Error: Unable to split polygon with holes (holes will be lost).");
         if (step < 8)
             text += QStringLiteral(" Spacing too small.");
         if (poles)
@@ -217,7 +221,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     wm = wm > 3 * step ? wm % step + 2 * step : wm / 2;
     geo::SCylRect grid;
     grid.Set(static_cast<std::int32_t>(north - hm / 2), static_cast<std::int32_t>(south + hm - hm / 2),
-             static_cast<std::int32_t>(east - wm / 2), static_cast<std::int32_t>(west + wm - wm / 2), 10000000);
+             static_cast<std::int32_t>(east - wm / 2), static_cast<std::int32_t>(west + wm - wm / 2),
+             10000000);
     const std::int64_t rows = (std::int64_t{grid.GetHeight()} + latStep / 2) / latStep;
     const std::int64_t cols = (std::int64_t{grid.GetWidth()} + lonStep / 2) / lonStep;
 
@@ -236,12 +241,10 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     SRunList runs;
     if (rows > 0 && cols > 0 && (rows > 1 || cols > 1) && original > 10)
     {
-        const auto latOf = [&](std::int64_t j) {
-            return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep);
-        };
-        const auto lonOf = [&](std::int64_t i) {
-            return static_cast<std::int32_t>(i == cols ? grid.east : grid.west + i * lonStep);
-        };
+        const auto latOf = [&](std::int64_t j)
+        { return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep); };
+        const auto lonOf = [&](std::int64_t i)
+        { return static_cast<std::int32_t>(i == cols ? grid.east : grid.west + i * lonStep); };
         std::vector<std::vector<geo::SCylPoint>> rowNodes(static_cast<std::size_t>(rows + 1));
         std::vector<std::vector<geo::SCylPoint>> colNodes(static_cast<std::size_t>(cols + 1));
         for (std::int64_t j = 0; j <= rows; ++j)
@@ -271,17 +274,20 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             }
         std::vector<geo::SCylPoint> points;
         const auto cutLine = [&](const geo::SCylPoint& s, const geo::SCylPoint& t,
-                                 const std::vector<geo::SCylPoint>& nodes, bool horizontal) {
+                                 const std::vector<geo::SCylPoint>& nodes, bool horizontal)
+        {
             CollectCrossings(points, index, s, t);
             points.insert(points.end(), nodes.begin(), nodes.end());
-            std::sort(points.begin(), points.end(), [](const geo::SCylPoint& p, const geo::SCylPoint& q) {
-                return p.lat != q.lat ? p.lat < q.lat : p.lon < q.lon;
-            });
+            std::sort(points.begin(), points.end(),
+                      [](const geo::SCylPoint& p, const geo::SCylPoint& q)
+                      { return p.lat != q.lat ? p.lat < q.lat : p.lon < q.lon; });
             for (std::size_t k = 0; k + 1 < points.size(); ++k)
             {
                 const geo::SCylPoint p = points[k], q = points[k + 1];
-                const std::int64_t gap = horizontal ? std::int64_t{q.lon} - p.lon : std::int64_t{q.lat} - p.lat;
-                const auto along = [&](const geo::SCylPoint& from, std::int64_t d) {
+                const std::int64_t gap =
+                    horizontal ? std::int64_t{q.lon} - p.lon : std::int64_t{q.lat} - p.lat;
+                const auto along = [&](const geo::SCylPoint& from, std::int64_t d)
+                {
                     return horizontal ? geo::SCylPoint{from.lat, static_cast<std::int32_t>(from.lon + d)}
                                       : geo::SCylPoint{static_cast<std::int32_t>(from.lat + d), from.lon};
                 };
@@ -305,10 +311,12 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             return true;
         };
         for (std::int64_t j = 0; j <= rows; ++j)
-            if (!cutLine({latOf(j), grid.west}, {latOf(j), grid.east}, rowNodes[static_cast<std::size_t>(j)], true))
+            if (!cutLine({latOf(j), grid.west}, {latOf(j), grid.east}, rowNodes[static_cast<std::size_t>(j)],
+                         true))
                 return;
         for (std::int64_t i = 0; i <= cols; ++i)
-            if (!cutLine({grid.south, lonOf(i)}, {grid.north, lonOf(i)}, colNodes[static_cast<std::size_t>(i)], false))
+            if (!cutLine({grid.south, lonOf(i)}, {grid.north, lonOf(i)},
+                         colNodes[static_cast<std::size_t>(i)], false))
                 return;
     }
 
@@ -335,7 +343,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
 
     const std::size_t count = m_vertices.size();
     std::vector<std::vector<std::int32_t>> adjacency(count);
-    const auto join = [&](std::int32_t u, std::int32_t w) {
+    const auto join = [&](std::int32_t u, std::int32_t w)
+    {
         AddUnique(adjacency[static_cast<std::size_t>(u)], w);
         AddUnique(adjacency[static_cast<std::size_t>(w)], u);
     };
@@ -408,7 +417,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
 
     for (;;)
     {
-        const auto next = std::find_if(labels.begin(), labels.end(), [](std::int32_t label) { return label != 0; });
+        const auto next =
+            std::find_if(labels.begin(), labels.end(), [](std::int32_t label) { return label != 0; });
         if (next == labels.end())
             break;
         const std::int32_t label = *next;
@@ -429,7 +439,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             }
             newEdges.emplace_back(bridge.from, bridge.to);
             join(bridge.from, bridge.to);
-            index.Insert(bridge.from, bridge.to, m_vertices[static_cast<std::size_t>(bridge.from)].Unwrapped(),
+            index.Insert(bridge.from, bridge.to,
+                         m_vertices[static_cast<std::size_t>(bridge.from)].Unwrapped(),
                          m_vertices[static_cast<std::size_t>(bridge.to)].Unwrapped());
             target = labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(bridge.to)].ring)];
         }

@@ -6,8 +6,8 @@ namespace vc
 {
 // The crossing of segments AB and CD (ends included) on unwrapped positions, truncated to units; for
 // parallel segments that overlap or touch, C.
-bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
-                       const geo::SCylPoint& d) noexcept;
+bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SCylPoint& b,
+                       const geo::SCylPoint& c, const geo::SCylPoint& d) noexcept;
 
 // Cut spacings (1e-7 degree) for a cell of the chart scale denominator and data extent: 4 cm at chart
 // scale, raised to a tenth of the cell's mean size (then true).

@@ -27,8 +27,9 @@ Ring Circle(double lat, double lon, double r, int n, double wave, bool reversed)
     {
         const double a = (reversed ? 2 : -2) * M_PI * i / n;
         const double rr = r * (1 + wave * std::sin(a * 37));
-        ring.push_back({static_cast<std::int32_t>((lat + rr * std::sin(a)) * 1e7),
-                        static_cast<std::int32_t>((lon + rr * std::cos(a) / std::cos(lat * M_PI / 180)) * 1e7)});
+        ring.push_back(
+            {static_cast<std::int32_t>((lat + rr * std::sin(a)) * 1e7),
+             static_cast<std::int32_t>((lon + rr * std::cos(a) / std::cos(lat * M_PI / 180)) * 1e7)});
     }
     return ring;
 }
@@ -111,18 +112,21 @@ void BM_SplitCancelLatency(benchmark::State& state)
         bool cancel = false;
         std::atomic<bool> done{false};
         std::chrono::steady_clock::time_point returned;
-        std::thread worker([&] {
-            std::vector<vc::CPolygon::SPart> out;
-            polygon.Split(out, Spacing, Spacing, nullptr, &cancel);
-            returned = std::chrono::steady_clock::now();
-            done = true;
-        });
+        std::thread worker(
+            [&]
+            {
+                std::vector<vc::CPolygon::SPart> out;
+                polygon.Split(out, Spacing, Spacing, nullptr, &cancel);
+                returned = std::chrono::steady_clock::now();
+                done = true;
+            });
         std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
         // The flag is a plain bool as the interface has it; the worker polls it.
         const auto set = std::chrono::steady_clock::now();
         reinterpret_cast<volatile bool&>(cancel) = true;
         worker.join();
-        const double seconds = done && returned > set ? std::chrono::duration<double>(returned - set).count() : 0;
+        const double seconds =
+            done && returned > set ? std::chrono::duration<double>(returned - set).count() : 0;
         state.SetIterationTime(seconds);
     }
 }
@@ -160,8 +164,9 @@ void BM_GeosClipByGridCells(benchmark::State& state)
         for (int i = 0; i < cells; ++i)
             for (int j = 0; j < cells; ++j)
             {
-                GEOSGeometry* piece = GEOSClipByRect_r(h, polygon, x0 + (x1 - x0) * i / cells, y0 + (y1 - y0) * j / cells,
-                                                       x0 + (x1 - x0) * (i + 1) / cells, y0 + (y1 - y0) * (j + 1) / cells);
+                GEOSGeometry* piece =
+                    GEOSClipByRect_r(h, polygon, x0 + (x1 - x0) * i / cells, y0 + (y1 - y0) * j / cells,
+                                     x0 + (x1 - x0) * (i + 1) / cells, y0 + (y1 - y0) * (j + 1) / cells);
                 GEOSGeom_destroy_r(h, piece);
             }
     GEOSGeom_destroy_r(h, polygon);

@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(data, size);
-    const auto valid = [](const vc::CPolygon& polygon, const vc::CPolygon::SPart& part) {
+    const auto valid = [](const vc::CPolygon& polygon, const vc::CPolygon::SPart& part)
+    {
         for (std::int32_t v : part.vertices)
             if (v < 0 || static_cast<std::size_t>(v) >= polygon.GetVertices().size())
                 return false;

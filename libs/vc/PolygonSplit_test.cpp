@@ -50,7 +50,8 @@ double PolygonArea2(vc::CPolygon& polygon, std::size_t ringsBefore)
 }
 
 // Every part is simple with positive area, and the parts' areas add up to the polygon's.
-void ExpectCover(vc::CPolygon& polygon, std::vector<vc::CPolygon::SPart>& parts, double area2, const char* name)
+void ExpectCover(vc::CPolygon& polygon, std::vector<vc::CPolygon::SPart>& parts, double area2,
+                 const char* name)
 {
     double sum = 0;
     for (auto& part : parts)
@@ -112,7 +113,8 @@ TEST(PolygonSplit, OneHoleWithoutGridIsBridged)
 
 TEST(PolygonSplit, Refusals)
 {
-    const std::vector<SCylPoint> pole{{-900000000, 0}, {900000000, 0}, {900000000, 10 * D}, {-900000000, 10 * D}};
+    const std::vector<SCylPoint> pole{
+        {-900000000, 0}, {900000000, 0}, {900000000, 10 * D}, {-900000000, 10 * D}};
     struct SCase
     {
         std::vector<std::vector<SCylPoint>> rings;
@@ -121,7 +123,8 @@ TEST(PolygonSplit, Refusals)
     } cases[] = {
         // 400 by 300 units against spacings of 10: the cell budget raises them to 12, too fine still.
         {{Comb(10)}, 10, "Warning: Unable to split polygon. Spacing too small."},
-        {{Comb(10), Box(120, 10, 140, 30)}, 10,
+        {{Comb(10), Box(120, 10, 140, 30)},
+         10,
          "Error: Unable to split polygon with holes (holes will be lost). Spacing too small."},
         {{pole}, 10 * D, "Warning: Unable to split polygon. Covers both N and S poles."},
         // No spacing at all.
@@ -153,10 +156,22 @@ TEST(PolygonSplit, GridCutsCover)
         int spacing;
     } cases[] = {
         {"comb", {Comb()}, 10 * D},
-        {"comb with holes", {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D), Box(2 * D, 2 * D, 8 * D, 35 * D)}, 10 * D},
+        {"comb with holes",
+         {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D), Box(2 * D, 2 * D, 8 * D, 35 * D)},
+         10 * D},
         {"square with hole, fine grid",
-         {{{0, 0}, {0, 20 * D}, {20 * D, 20 * D}, {20 * D, 10 * D}, {20 * D, 0}, {15 * D, 0}, {10 * D, 0},
-           {5 * D, 0}, {4 * D, 0}, {3 * D, 0}, {2 * D, 0}, {D, 0}},
+         {{{0, 0},
+           {0, 20 * D},
+           {20 * D, 20 * D},
+           {20 * D, 10 * D},
+           {20 * D, 0},
+           {15 * D, 0},
+           {10 * D, 0},
+           {5 * D, 0},
+           {4 * D, 0},
+           {3 * D, 0},
+           {2 * D, 0},
+           {D, 0}},
           Box(5 * D, 5 * D, 15 * D, 15 * D)},
          3 * D},
     };
@@ -193,24 +208,26 @@ TEST(PolygonSplit, InsideAndCrossings)
         SCylPoint p;
         bool inside;
     } cases[] = {
-        {{2 * D, 2 * D}, true},   {{5 * D, 5 * D}, false},  // in the hole
-        {{0, 3 * D}, false},      {{10 * D, 7 * D}, false}, // on the perimeter: outside
-        {{0, 0}, false},          {{4 * D, 5 * D}, false},  // a corner; the hole's edge
-        {{-1, 5 * D}, false},     {{1, 5 * D}, true},
-        {{5 * D, 4 * D - 1}, true},
+        {{2 * D, 2 * D}, true}, {{5 * D, 5 * D}, false},  // in the hole
+        {{0, 3 * D}, false},    {{10 * D, 7 * D}, false}, // on the perimeter: outside
+        {{0, 0}, false},        {{4 * D, 5 * D}, false},  // a corner; the hole's edge
+        {{-1, 5 * D}, false},   {{1, 5 * D}, true},       {{5 * D, 4 * D - 1}, true},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(polygon.IsInside(vc::RelativePoint(c.p, ref), index), c.inside) << c.p.lat << " " << c.p.lon;
+        EXPECT_EQ(polygon.IsInside(vc::RelativePoint(c.p, ref), index), c.inside)
+            << c.p.lat << " " << c.p.lon;
 
     // A row through the hole meets four edges; one along the bottom edge gives its two ends.
     std::vector<SCylPoint> out;
-    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, -D}, ref), vc::RelativePoint({5 * D, 11 * D}, ref));
+    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, -D}, ref),
+                             vc::RelativePoint({5 * D, 11 * D}, ref));
     std::vector<std::int32_t> lons;
     for (const SCylPoint& p : out)
         lons.push_back(p.lon + ref);
     std::sort(lons.begin(), lons.end());
     EXPECT_EQ(lons, (std::vector<std::int32_t>{0, 4 * D, 6 * D, 10 * D}));
-    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, 0}, ref), vc::RelativePoint({5 * D, 3 * D}, ref));
+    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, 0}, ref),
+                             vc::RelativePoint({5 * D, 3 * D}, ref));
     EXPECT_EQ(out.size(), 1u); // starts on the west edge
 }
 

@@ -12,8 +12,8 @@
 
 namespace vc
 {
-bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
-                       const geo::SCylPoint& d) noexcept
+bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SCylPoint& b,
+                       const geo::SCylPoint& c, const geo::SCylPoint& d) noexcept
 {
     const double bax = double(b.lat) - a.lat, bay = double(b.lon) - a.lon;
     const double dcx = double(d.lat) - c.lat, dcy = double(d.lon) - c.lon;
@@ -29,8 +29,10 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
                            static_cast<std::int32_t>(std::trunc(a.lon + s * bay))};
         return true;
     }
-    if ((Orientation(a, b, c) == 0 && IsBetween(a, b, c)) || (Orientation(a, b, d) == 0 && IsBetween(a, b, d)) ||
-        (Orientation(c, d, a) == 0 && IsBetween(c, d, a)) || (Orientation(c, d, b) == 0 && IsBetween(c, d, b)))
+    if ((Orientation(a, b, c) == 0 && IsBetween(a, b, c)) ||
+        (Orientation(a, b, d) == 0 && IsBetween(a, b, d)) ||
+        (Orientation(c, d, a) == 0 && IsBetween(c, d, a)) ||
+        (Orientation(c, d, b) == 0 && IsBetween(c, d, b)))
     {
         x = c;
         return true;
@@ -60,7 +62,8 @@ std::int32_t CPolygon::AddSinglePoint(const geo::SCylPoint& unwrapped)
 void CPolygon::AddEdgeCrossing(CCrossings& crossings, int edgeStart, int vertex) const
 {
     const geo::SCylPoint start = m_vertices[static_cast<std::size_t>(edgeStart)].Unwrapped();
-    const auto distance = [&](std::int32_t v) {
+    const auto distance = [&](std::int32_t v)
+    {
         const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(v)].Unwrapped();
         const double dLat = double(p.lat) - start.lat, dLon = double(p.lon) - start.lon;
         return dLat * dLat + dLon * dLon;
@@ -74,7 +77,8 @@ void CPolygon::AddEdgeCrossing(CCrossings& crossings, int edgeStart, int vertex)
 bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger* log, const bool* cancel)
 {
     const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
-    const auto report = [log](const char* text) {
+    const auto report = [log](const char* text)
+    {
         if (log != nullptr)
             log->Log(2, QString::fromLatin1(text));
     };
@@ -165,7 +169,8 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         for (h = 0; h < chains.size() && !found; ++h)
             for (k = 0; k < chains.size(); ++k)
             {
-                if (chains[h].vertices.back() == chains[k].vertices.front() && chains[h].flag == chains[k].flag)
+                if (chains[h].vertices.back() == chains[k].vertices.front() &&
+                    chains[h].flag == chains[k].flag)
                 {
                     found = true;
                     break;
@@ -183,7 +188,8 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         if (h == k)
             parts.emplace_back(this, std::move(chains[h].vertices));
         else
-            chains[h].vertices.insert(chains[h].vertices.end(), chains[k].vertices.begin(), chains[k].vertices.end());
+            chains[h].vertices.insert(chains[h].vertices.end(), chains[k].vertices.begin(),
+                                      chains[k].vertices.end());
         chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(k));
     }
     return true;

@@ -28,14 +28,14 @@ TEST(IntersectionPoint, Cases)
         bool expected;
         SCylPoint x;
     } cases[] = {
-        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}},          // crossing
-        {{0, 0}, {10, 10}, {0, 10}, {3, 7}, false, {}},              // would meet beyond CD
-        {{0, 0}, {10, 0}, {5, 0}, {5, 10}, true, {5, 0}},            // end touching
-        {{0, 0}, {10, 0}, {5, 0}, {20, 0}, true, {5, 0}},            // overlapping: C
-        {{0, 0}, {10, 0}, {-5, 0}, {20, 0}, true, {-5, 0}},          // AB inside CD: still C
-        {{0, 0}, {10, 0}, {11, 0}, {20, 0}, false, {}},              // collinear apart
-        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},               // parallel apart
-        {{0, 0}, {0, 3}, {1, 0}, {-1, 3}, true, {0, 1}},             // truncated toward zero: 1.5 -> 1
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}}, // crossing
+        {{0, 0}, {10, 10}, {0, 10}, {3, 7}, false, {}},     // would meet beyond CD
+        {{0, 0}, {10, 0}, {5, 0}, {5, 10}, true, {5, 0}},   // end touching
+        {{0, 0}, {10, 0}, {5, 0}, {20, 0}, true, {5, 0}},   // overlapping: C
+        {{0, 0}, {10, 0}, {-5, 0}, {20, 0}, true, {-5, 0}}, // AB inside CD: still C
+        {{0, 0}, {10, 0}, {11, 0}, {20, 0}, false, {}},     // collinear apart
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},      // parallel apart
+        {{0, 0}, {0, 3}, {1, 0}, {-1, 3}, true, {0, 1}},    // truncated toward zero: 1.5 -> 1
     };
     for (const SCase& c : cases)
     {
@@ -89,7 +89,9 @@ TEST(SplitAtSelfIntersections, PinchAndLoops)
         // Vertex 3 touches edge 0-1 at its middle.
         {"pinch", {{0, 0}, {0, 1000}, {1000, 1000}, {0, 500}, {1000, 0}}, 2},
         // A twisted band: two crossings, three loops.
-        {"chain of loops", {{0, 0}, {1000, 1000}, {0, 2000}, {1000, 3000}, {1000, 2000}, {0, 1000}, {1000, 0}}, 3},
+        {"chain of loops",
+         {{0, 0}, {1000, 1000}, {0, 2000}, {1000, 3000}, {1000, 2000}, {0, 1000}, {1000, 0}},
+         3},
         // A pentagram: the five crossings cut it into two simple rings.
         {"pentagram", {{1000, 0}, {-809, 588}, {309, -951}, {309, 951}, {-809, -588}}, 2},
     };
@@ -114,9 +116,11 @@ TEST(SplitAtSelfIntersections, Refusals)
 {
     CRecordingLogger log;
     std::vector<vc::CPolygon::SPart> parts;
-    vc::CPolygon holed = MakePolygon({{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, {{10, 10}, {20, 10}, {20, 20}}});
+    vc::CPolygon holed =
+        MakePolygon({{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, {{10, 10}, {20, 10}, {20, 20}}});
     EXPECT_FALSE(holed.SplitAtSelfIntersections(parts, &log, nullptr));
-    EXPECT_EQ(log.texts, QStringList{"Logical error: attempted vc::CPolygon::SplitAtSelfIntersections() with holes."});
+    EXPECT_EQ(log.texts,
+              QStringList{"Logical error: attempted vc::CPolygon::SplitAtSelfIntersections() with holes."});
 
     log.texts.clear();
     vc::CPolygon line = MakePolygon({{{0, 0}, {0, 100}}});

@@ -67,10 +67,14 @@ inline SSplitInput DecodeSplitInput(const std::uint8_t* data, std::size_t size)
         if (flags & 8)
         {
             // Sorted by angle about the lattice origin: mostly simple star-shaped rings.
-            std::sort(points.begin(), points.end(), [&](const geo::SCylPoint& a, const geo::SCylPoint& b) {
-                return std::atan2(double(a.lat) - double(latOffset), double(RelativeLon(a.lon, lonOffset))) <
-                       std::atan2(double(b.lat) - double(latOffset), double(RelativeLon(b.lon, lonOffset)));
-            });
+            std::sort(points.begin(), points.end(),
+                      [&](const geo::SCylPoint& a, const geo::SCylPoint& b)
+                      {
+                          return std::atan2(double(a.lat) - double(latOffset),
+                                            double(RelativeLon(a.lon, lonOffset))) <
+                                 std::atan2(double(b.lat) - double(latOffset),
+                                            double(RelativeLon(b.lon, lonOffset)));
+                      });
         }
         for (const geo::SCylPoint& p : points)
             input.polygon.AddPoint(p, key++);

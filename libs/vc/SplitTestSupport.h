@@ -39,7 +39,8 @@ inline vc::CPolygon MakePolygon(const std::vector<std::vector<geo::SCylPoint>>& 
 // (a vertex that repeats along a bridge is allowed to touch itself).
 inline bool PartIsSimple(const vc::CPolygon& polygon, const std::vector<std::int32_t>& part)
 {
-    const auto at = [&](std::size_t k) { return polygon.GetVertices()[static_cast<std::size_t>(part[k % part.size()])].Unwrapped(); };
+    const auto at = [&](std::size_t k)
+    { return polygon.GetVertices()[static_cast<std::size_t>(part[k % part.size()])].Unwrapped(); };
     const std::size_t n = part.size();
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)

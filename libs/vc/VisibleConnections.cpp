@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 
 namespace vc
 {
@@ -37,7 +36,8 @@ int CPolygon::GetNextInRing(int i) const noexcept
 
 double CPolygon::GetEdgeLength2(int i, int j) const noexcept
 {
-    return Length2(m_vertices[static_cast<std::size_t>(i)].Unwrapped(), m_vertices[static_cast<std::size_t>(j)].Unwrapped());
+    return Length2(m_vertices[static_cast<std::size_t>(i)].Unwrapped(),
+                   m_vertices[static_cast<std::size_t>(j)].Unwrapped());
 }
 
 bool CPolygon::IsInsideCone(int a, int b, int c, int d) const noexcept
@@ -53,9 +53,8 @@ bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index) const
 {
     if (i == j || m_rings.empty())
         return false;
-    const auto ringSize = [this](int v) {
-        return m_rings[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(v)].ring)].count;
-    };
+    const auto ringSize = [this](int v)
+    { return m_rings[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(v)].ring)].count; };
     if (ringSize(i) > 2)
     {
         const int p = GetPrevInRing(i), n = GetNextInRing(i);
@@ -153,7 +152,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     seen.resize(std::max(seen.size(), m_vertices.size()), 0);
     std::vector<SCandidate> pending;
     SCandidate best;
-    const auto offer = [&](std::int32_t t) {
+    const auto offer = [&](std::int32_t t)
+    {
         if (seen[static_cast<std::size_t>(t)])
             return;
         seen[static_cast<std::size_t>(t)] = 1;
@@ -172,7 +172,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
             pending.push_back(SCandidate{v, t, d});
     };
     const bool plain = extent.west <= extent.east;
-    std::int64_t half = std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
+    std::int64_t half =
+        std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
     for (;;)
     {
         geo::SCylRect square = extent;
@@ -185,8 +186,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
             const std::int64_t w0 = std::max<std::int64_t>(at.lon - half, extent.west);
             whole = n0 == extent.north && s0 == extent.south && e0 == extent.east && w0 == extent.west;
             if (n0 >= s0 && e0 >= w0)
-                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0), static_cast<std::int32_t>(e0),
-                           static_cast<std::int32_t>(w0), 10000000);
+                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
+                           static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
         }
         for (CEdgeIndex::CQuery q(index, whole ? extent : square); q.Next();)
         {
@@ -208,33 +209,78 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
 CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
                                           const CEdgeIndex& index) const
 {
-    std::vector<std::int32_t> sources, targets;
+    // The nearest allowed pair between the component and the rest (ties aside), as offering every pair
+    // against the distance bound would give. Targets come from the index in squares about each source
+    // that double in size; each round offers only the pairs new to it, and the search ends when the
+    // best pair is no farther than the squares' half-width, since every pair not yet offered is farther.
+    // Sources and ties go in vertex order, so the same polygon is always cut the same way.
+    std::vector<std::int32_t> sources;
     for (std::size_t r = 0; r < m_rings.size(); ++r)
+        if (labels[r] == label)
+            for (std::int32_t k = 0; k < m_rings[r].count; ++k)
+                sources.push_back(m_rings[r].first + k);
+    const geo::SCylRect& extent = index.GetExtent();
+    const bool plain = extent.west <= extent.east;
+    thread_local std::vector<char> seen;
+    thread_local std::vector<std::int32_t> marked;
+    seen.resize(std::max(seen.size(), m_vertices.size()), 0);
+    std::vector<SCandidate> pending;
+    SCandidate best;
+    std::int64_t half =
+        std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
+    std::int64_t offered = -1; // pairs within this half-width were offered in an earlier round
+    for (;;)
     {
-        std::vector<std::int32_t>& list = labels[r] == label ? sources : targets;
-        for (std::int32_t k = 0; k < m_rings[r].count; ++k)
-            list.push_back(m_rings[r].first + k);
+        bool whole = true;
+        for (std::int32_t s : sources)
+        {
+            const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
+            geo::SCylRect square = extent;
+            if (plain)
+            {
+                const std::int64_t n0 = std::min<std::int64_t>(at.lat + half, extent.north);
+                const std::int64_t s0 = std::max<std::int64_t>(at.lat - half, extent.south);
+                const std::int64_t e0 = std::min<std::int64_t>(at.lon + half, extent.east);
+                const std::int64_t w0 = std::max<std::int64_t>(at.lon - half, extent.west);
+                whole = whole && n0 == extent.north && s0 == extent.south && e0 == extent.east &&
+                        w0 == extent.west;
+                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
+                           static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
+            }
+            const auto offer = [&](std::int32_t t)
+            {
+                if (seen[static_cast<std::size_t>(t)])
+                    return;
+                seen[static_cast<std::size_t>(t)] = 1;
+                marked.push_back(t);
+                if (labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(t)].ring)] == label)
+                    return;
+                const geo::SCylPoint pt = m_vertices[static_cast<std::size_t>(t)].Unwrapped();
+                const std::int64_t reach = std::max(std::abs(std::int64_t{pt.lat} - at.lat),
+                                                    std::abs(std::int64_t{pt.lon} - at.lon));
+                if (plain && reach <= offered)
+                    return;
+                const double d = Length2(at, pt);
+                if (d < best.distance2)
+                    pending.push_back(SCandidate{s, t, d});
+            };
+            for (CEdgeIndex::CQuery q(index, square); q.Next();)
+            {
+                offer(q->first);
+                offer(q->second);
+            }
+            for (std::int32_t t : marked)
+                seen[static_cast<std::size_t>(t)] = 0;
+            marked.clear();
+        }
+        if (!pending.empty())
+            best = SelectVisible(pending, best, index);
+        if (whole || !plain || (best.from != -1 && best.distance2 <= double(half) * double(half)))
+            break;
+        offered = half;
+        half *= 2;
     }
-    // A fixed seed: the same polygon is always cut the same way, so results and tests repeat.
-    std::mt19937 random(12345u);
-    std::shuffle(sources.begin(), sources.end(), random);
-    std::shuffle(targets.begin(), targets.end(), random);
-    CSearch search(*this, index, 10000);
-    const auto offer = [&](std::size_t s0, std::size_t s1, std::size_t t0, std::size_t t1) {
-        s1 = std::min(s1, sources.size());
-        t1 = std::min(t1, targets.size());
-        for (std::size_t s = s0; s < s1; ++s)
-            for (std::size_t t = t0; t < t1; ++t)
-                search.Offer(sources[s], targets[t],
-                             GetEdgeLength2(sources[s], targets[t]));
-    };
-    const std::size_t end = std::max(sources.size(), targets.size()) + 64;
-    for (std::size_t off = 0; off < end; off += 64)
-    {
-        offer(off, off + 64, off, off + 64);
-        offer(0, off, off, off + 64);
-        offer(off, off + 64, 0, off);
-    }
-    return search.Finish();
+    return best;
 }
+
 } // namespace vc

@@ -33,25 +33,26 @@ TEST(VisibleConnections, ConeFollowsTheClockwisePerimeter)
 {
     // An L-shaped perimeter, clockwise on the map (north, east, south, east, south, west): vertex 0 is a
     // convex corner, vertex 3 the reflex one. Small triangles provide the probe vertices 6, 9 and 12.
-    vc::CPolygon polygon = MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 5 * D}, {5 * D, 5 * D}, {5 * D, 10 * D}, {0, 10 * D}},
-                                        {{2 * D, 2 * D}, {2 * D, 2 * D + 10}, {2 * D + 10, 2 * D}},
-                                        {{8 * D, 8 * D}, {8 * D, 8 * D + 10}, {8 * D + 10, 8 * D}},
-                                        {{-2 * D, -2 * D}, {-2 * D, -2 * D + 10}, {-2 * D + 10, -2 * D}}});
+    vc::CPolygon polygon =
+        MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 5 * D}, {5 * D, 5 * D}, {5 * D, 10 * D}, {0, 10 * D}},
+                     {{2 * D, 2 * D}, {2 * D, 2 * D + 10}, {2 * D + 10, 2 * D}},
+                     {{8 * D, 8 * D}, {8 * D, 8 * D + 10}, {8 * D + 10, 8 * D}},
+                     {{-2 * D, -2 * D}, {-2 * D, -2 * D + 10}, {-2 * D + 10, -2 * D}}});
     ASSERT_GT(polygon.GetRingArea2(0), 0); // clockwise as OrientRings leaves a perimeter
     struct SCase
     {
         int corner, probe;
         bool inside;
     } cases[] = {
-        {0, 6, true},   // inside the polygon by the convex corner
-        {0, 12, false}, // outside, behind the corner
-        {0, 9, true},   // within the corner's angle (the angle does not know the notch)
-        {3, 6, true},   // reflex corner: most directions are inside
-        {3, 12, true},
-        {3, 9, false},  // the notch
+        {0, 6, true},                  // inside the polygon by the convex corner
+        {0, 12, false},                // outside, behind the corner
+        {0, 9, true},                  // within the corner's angle (the angle does not know the notch)
+        {3, 6, true},                  // reflex corner: most directions are inside
+        {3, 12, true},  {3, 9, false}, // the notch
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(polygon.IsInsideCone(polygon.GetPrevInRing(c.corner), c.corner, polygon.GetNextInRing(c.corner), c.probe),
+        EXPECT_EQ(polygon.IsInsideCone(polygon.GetPrevInRing(c.corner), c.corner,
+                                       polygon.GetNextInRing(c.corner), c.probe),
                   c.inside)
             << c.corner << " " << c.probe;
 }
@@ -74,7 +75,8 @@ TEST(VisibleConnections, CanConnect)
     EXPECT_FALSE(polygon.CanConnect(0, 2, *index)); // the diagonal touches the hole's corners
     EXPECT_TRUE(polygon.CanConnect(0, nearest, *index));
     EXPECT_TRUE(polygon.CanConnect(nearest, 0, *index));
-    const int point = polygon.AddSinglePoint(vc::RelativePoint({2 * D, 2 * D}, polygon.GetBounds().GetCentre().lon));
+    const int point =
+        polygon.AddSinglePoint(vc::RelativePoint({2 * D, 2 * D}, polygon.GetBounds().GetCentre().lon));
     index->Insert(point, point, polygon.GetVertices()[static_cast<std::size_t>(point)].Unwrapped(),
                   polygon.GetVertices()[static_cast<std::size_t>(point)].Unwrapped());
     EXPECT_FALSE(polygon.CanConnect(0, nearest, *index)); // runs exactly through the cut point
@@ -119,7 +121,8 @@ TEST(VisibleConnections, NoPartnerGivesNone)
                                         {{20 * D, 20 * D}, {20 * D, 21 * D}, {21 * D, 21 * D}}});
     polygon.OrientRings();
     auto index = MakeIndex(polygon);
-    const int point = polygon.AddSinglePoint(vc::RelativePoint({-5 * D, -5 * D}, polygon.GetBounds().GetCentre().lon));
+    const int point =
+        polygon.AddSinglePoint(vc::RelativePoint({-5 * D, -5 * D}, polygon.GetBounds().GetCentre().lon));
     std::vector<std::int32_t> runs(polygon.GetVertices().size(), -1);
     runs.back() = 0;
     const vc::CPolygon::SCandidate none = polygon.FindConnection(point, -1, runs, *index);
@@ -138,8 +141,8 @@ TEST(SplitSpacing, HandValues)
         int lon, lat;
         bool raised;
     } cases[] = {
-        {50000, 0.05, -0.05, 0.05, -0.05, 179985, 179985, false}, // 2 km at the equator
-        {50000, 60.05, 59.95, 0.05, -0.05, 359971, 179985, false},  // the same at 60 degrees north
+        {50000, 0.05, -0.05, 0.05, -0.05, 179985, 179985, false},  // 2 km at the equator
+        {50000, 60.05, 59.95, 0.05, -0.05, 359971, 179985, false}, // the same at 60 degrees north
         {50000, 5, -5, 5, -5, 10000000, 10000000, true},           // a tenth of a 600-mile cell: 1 degree
         {1000000, 45.5, 44.5, 1, -1, 5090761, 3599712, false},
     };
