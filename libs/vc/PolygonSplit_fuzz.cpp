@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         if (!valid(input.polygon, part))
             std::abort();
-        // The refusal's perimeter part has no area computed; grid parts are emitted only when positive.
-        if (part.area != 0 && part.area <= 0)
+        // Grid parts carry their positive area; the refusal's perimeter part has none computed.
+        if (part.area < 0)
             std::abort();
     }
     return 0;
