@@ -5,10 +5,17 @@
 #include "geo/CylRect.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
+
+namespace pmx
+{
+class CLogger;
+}
 
 namespace vc
 {
+class CEdgeIndex;
 class CRing;
 
 class CPolygon
@@ -63,12 +70,62 @@ public:
     // Doubled signed area of a ring's unwrapped positions.
     double GetRingArea2(int ring) const noexcept;
 
+    // Cuts a self-crossing single ring at new crossing vertices into simple rings; false (ring kept)
+    // when it does not cross itself, on a refusal or when cancelled.
+    bool SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger* log, const bool* cancel);
+    // Crossing vertices per edge start, each list sorted by distance from the edge's start.
+    using CCrossings = std::map<std::int32_t, std::vector<std::int32_t>>;
+    void AddEdgeCrossing(CCrossings& crossings, int edgeStart, int vertex) const;
+
+    // Cuts the polygon into hole-free parts along a grid of the spacings (1e-7 degree), appending the
+    // cut vertices to the polygon.
+    void Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log, const bool* cancel);
+    // Whether an unwrapped position lies strictly inside (the boundary counts as outside).
+    bool IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const;
+    // Where a horizontal or vertical segment meets the rings.
+    void CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index, const geo::SCylPoint& s,
+                          const geo::SCylPoint& t) const;
+    // A connected set of vertices and the rings they touch, grown by ExpandComponent.
+    struct SComponent
+    {
+        std::vector<std::int32_t> vertices;
+        std::vector<std::int32_t> rings;
+        std::vector<char> hasVertex; // by vertex number
+        std::vector<char> hasRing;   // by ring number
+        std::size_t expanded = 0;    // vertices before this one have had their neighbours added
+    };
+    // One pass: the new edges' neighbours of the set's vertices join it, and with each new ring all
+    // its vertices; returns whether the set grew.
+    bool ExpandComponent(SComponent& component, const std::vector<std::vector<std::int32_t>>& adjacency) const;
+
+    struct SCandidate
+    {
+        std::int32_t from = -1;
+        std::int32_t to = -1;
+        double distance2 = 1e100;
+    };
+    int GetPrevInRing(int i) const noexcept;
+    int GetNextInRing(int i) const noexcept;
+    // Whether vertex d lies inside the angle a-b-c at b, the polygon's interior being to the right of
+    // a-b-c.
+    bool IsInsideCone(int a, int b, int c, int d) const noexcept;
+    bool CanConnect(int i, int j, const CEdgeIndex& index) const;
+    // Tests the pending candidates nearest first; the first allowed one becomes best. Empties pending.
+    SCandidate SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best, const CEdgeIndex& index) const;
+    SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index) const;
+    SCandidate FindBridge(int label, const std::vector<std::int32_t>& labels, const CEdgeIndex& index) const;
+    double GetEdgeLength2(int i, int j) const noexcept;
+
     const std::vector<SVertex>& GetVertices() const noexcept { return m_vertices; }
     const std::vector<SRing>& GetRings() const noexcept { return m_rings; }
     const geo::SCylRect& GetBounds() const noexcept { return m_bounds; }
     const geo::SCylRect& GetUnwrappedBounds() const noexcept { return m_unwrappedBounds; }
 
+    // Appends a one-vertex ring at an unwrapped position (a cut point); returns its vertex number.
+    std::int32_t AddSinglePoint(const geo::SCylPoint& unwrapped);
+
 private:
+
     std::int32_t m_lastKey = FirstAutomaticKey;
     std::vector<SVertex> m_vertices;
     std::vector<SRing> m_rings;

@@ -1,0 +1,93 @@
+#pragma once
+// The planar graph of a polygon's ring edges and cut edges whose faces are the parts of a split. Each
+// vertex lists its neighbours counter-clockwise on the map; ring edges may be walked only in ring
+// order, so the polygon's interior lies to the right of every walk.
+#include "geo/CylRect.h"
+#include "vc/Polygon.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace vc
+{
+class CFaceGraph;
+
+// Faces traced while merging, by the directed edges that bound them.
+class CFaceTable
+{
+public:
+    struct SFace
+    {
+        double area = 0;
+        geo::SCylRect bounds;
+        bool traced = false;
+    };
+    using Edge = std::pair<std::int32_t, std::int32_t>;
+
+    // Traces the face walked from the directed edge; only edges touching a
+    // cut point qualify. A failed trace is remembered so that its edges fail again at once.
+    bool TraceFace(const CFaceGraph& graph, int from, int to);
+    double GetArea(const Edge& edge) const;
+    geo::SCylRect GetBounds(const Edge& edge) const;
+    void ForgetFace(const Edge& edge);
+
+    const std::vector<SFace>& GetFaces() const noexcept { return m_faces; }
+    const std::map<Edge, std::size_t>& GetEdges() const noexcept { return m_edges; }
+
+private:
+    std::vector<SFace> m_faces;
+    std::map<Edge, std::size_t> m_edges;
+    std::vector<std::vector<Edge>> m_faceEdges; // the edges each face mapped, for ForgetFace
+};
+
+class CFaceGraph
+{
+public:
+    struct SNeighbour
+    {
+        std::int32_t vertex = 0;
+        bool leave = false;  // vertex -> neighbour may be walked
+        bool arrive = false; // neighbour -> vertex may be walked
+    };
+    enum EKind
+    {
+        eRingForward = 0,
+        eRingBackward = 1,
+        eCut = 2
+    };
+
+    explicit CFaceGraph(const CPolygon& polygon) : m_polygon(polygon) {}
+
+    void AddEdge(int from, int to, int kind);
+    int GetFirstOpenNeighbour(int vertex) const;
+    void PruneDeadEnds();
+    void RemoveStraightCutVertices();
+    // False when cancelled.
+    bool MergeThinFaces(CFaceTable& table, const bool* cancel);
+    void RemoveEdge(CFaceTable& table, int v, int w);
+    void OutputFaces(std::vector<CPolygon::SPart>& parts);
+
+    const CPolygon& GetPolygon() const noexcept { return m_polygon; }
+    const std::map<std::int32_t, std::vector<SNeighbour>>& GetVertices() const noexcept { return m_vertices; }
+    // Neighbour entries in the graph (each a directed edge): the bound of every walk over it.
+    std::size_t GetDirectedEdgeCount() const noexcept;
+    // The vertex after `from` in the list of `at`, cyclically; -1 when either is missing.
+    int GetNextAfter(int at, int from) const;
+
+private:
+    geo::SCylPoint At(int v) const
+    {
+        return m_polygon.GetVertices()[static_cast<std::size_t>(v)].Unwrapped();
+    }
+    // Removes w from v's list (and v from the map when its list empties).
+    void Unlink(int v, int w);
+    // Whether the vertex has a single neighbour; gives it.
+    bool IsDeadEnd(int vertex, int& neighbour) const;
+
+    const CPolygon& m_polygon;
+    std::map<std::int32_t, std::vector<SNeighbour>> m_vertices;
+    std::size_t m_entries = 0;
+};
+} // namespace vc

@@ -1,0 +1,105 @@
+#include "vc/FaceGraph.h"
+#include "vc/SplitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using geo::SCylPoint;
+using vc::testing::MakePolygon;
+
+// The graph of a polygon's ring edges plus cut edges, as a split builds it.
+void Build(vc::CFaceGraph& graph, const vc::CPolygon& polygon, const std::vector<std::pair<int, int>>& cuts)
+{
+    for (const auto& [u, w] : cuts)
+    {
+        graph.AddEdge(u, w, vc::CFaceGraph::eCut);
+        graph.AddEdge(w, u, vc::CFaceGraph::eCut);
+    }
+    for (std::size_t v = 0; v < polygon.GetVertices().size(); ++v)
+    {
+        if (polygon.GetRings()[static_cast<std::size_t>(polygon.GetVertices()[v].ring)].count < 2)
+            continue;
+        const int next = polygon.GetNextInRing(static_cast<int>(v));
+        graph.AddEdge(static_cast<int>(v), next, vc::CFaceGraph::eRingForward);
+        graph.AddEdge(next, static_cast<int>(v), vc::CFaceGraph::eRingBackward);
+    }
+}
+
+TEST(FaceGraph, MergesTheSliverAndKeepsTheSideways)
+{
+    // A rectangle of width w whose east side is bent out by 200 units at T; the cut C-M-E with M one
+    // unit west of the straight line leaves a thin face C, T, E, M beside it. Merged only when that
+    // hardly widens the rectangle.
+    struct SCase
+    {
+        std::int32_t width;
+        std::size_t parts;
+    } cases[] = {{50000, 1}, {1000, 2}};
+    for (const SCase& c : cases)
+    {
+        const std::int32_t w = c.width;
+        vc::CPolygon polygon = MakePolygon({{{0, 0}, {100000, 0}, {100000, w}, {50000, w + 200}, {0, w}}});
+        ASSERT_GT(polygon.GetRingArea2(0), 0);
+        const double area2 = polygon.GetRingArea2(0);
+        const int m =
+            polygon.AddSinglePoint(vc::RelativePoint({50000, w - 1}, polygon.GetBounds().GetCentre().lon));
+        vc::CFaceGraph graph(polygon);
+        Build(graph, polygon, {{2, m}, {m, 4}});
+        graph.PruneDeadEnds();
+        graph.RemoveStraightCutVertices();
+        vc::CFaceTable table;
+        ASSERT_TRUE(graph.MergeThinFaces(table, nullptr));
+        std::vector<vc::CPolygon::SPart> parts;
+        graph.OutputFaces(parts);
+        EXPECT_EQ(parts.size(), c.parts) << w;
+        double sum = 0;
+        for (auto& part : parts)
+            sum += part.GetArea2();
+        EXPECT_DOUBLE_EQ(sum, area2) << w;
+        EXPECT_TRUE(graph.GetVertices().empty());
+    }
+}
+
+TEST(FaceGraph, StraightCutPointsAndDeadEndsGo)
+{
+    // A square cut by C-M-A with M on the diagonal (bypassed) and a dangling cut to N (pruned).
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}});
+    const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
+    const int m = polygon.AddSinglePoint(vc::RelativePoint({500, 500}, ref));
+    const int n = polygon.AddSinglePoint(vc::RelativePoint({800, 300}, ref));
+    vc::CFaceGraph graph(polygon);
+    Build(graph, polygon, {{0, m}, {m, 2}, {m, n}});
+    graph.PruneDeadEnds();
+    EXPECT_EQ(graph.GetVertices().count(n), 0u);
+    graph.RemoveStraightCutVertices();
+    EXPECT_EQ(graph.GetVertices().count(m), 0u);
+    std::vector<vc::CPolygon::SPart> parts;
+    graph.OutputFaces(parts);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_DOUBLE_EQ(parts[0].GetArea2(), 1000000.0);
+    EXPECT_DOUBLE_EQ(parts[1].GetArea2(), 1000000.0);
+}
+
+TEST(FaceGraph, InconsistentGraphsEnd)
+{
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}});
+    const int m = polygon.AddSinglePoint(vc::RelativePoint({500, 500}, polygon.GetBounds().GetCentre().lon));
+    // Ring edges walkable only one way round with nothing closing them, and a cut point hanging off.
+    vc::CFaceGraph graph(polygon);
+    graph.AddEdge(0, 1, vc::CFaceGraph::eRingForward);
+    graph.AddEdge(1, 0, vc::CFaceGraph::eRingBackward);
+    graph.AddEdge(1, 2, vc::CFaceGraph::eRingForward);
+    graph.AddEdge(2, 1, vc::CFaceGraph::eRingBackward);
+    graph.AddEdge(2, m, vc::CFaceGraph::eCut);
+    graph.AddEdge(m, 0, vc::CFaceGraph::eCut);
+    vc::CFaceTable table;
+    EXPECT_FALSE(table.TraceFace(graph, m, 0));
+    EXPECT_FALSE(table.TraceFace(graph, m, 0)); // remembered
+    EXPECT_FALSE(table.TraceFace(graph, 0, 1)); // no cut point on it
+    EXPECT_TRUE(graph.MergeThinFaces(table, nullptr));
+    std::vector<vc::CPolygon::SPart> parts;
+    graph.OutputFaces(parts);
+    EXPECT_TRUE(graph.GetVertices().empty());
+}
+} // namespace

@@ -1,0 +1,476 @@
+#include "vc/PolygonSplit.h"
+
+#include "vc/EdgeIndex.h"
+#include "vc/FaceGraph.h"
+#include "vc/Polygon.h"
+#include "vc/Predicates.h"
+
+#include "pmx/Logger.h"
+#include "pvc/Angle.h"
+#include "pvc/Distance.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace vc
+{
+namespace
+{
+__extension__ using Int128 = __int128;
+
+int TruncateSpacing(double value) noexcept
+{
+    if (!(value < double(INT_MAX)))
+        return INT_MAX;
+    return value > 0 ? static_cast<int>(value) : 0;
+}
+
+// The cut runs: each a list of positions; a reserve count makes the next point begin a new run.
+struct SRunList
+{
+    void AddPoint(const geo::SCylPoint& p)
+    {
+        if (reserve != 0)
+        {
+            if (runs.empty() || !runs.back().empty())
+                runs.emplace_back();
+            runs.back().reserve(reserve);
+            reserve = 0;
+        }
+        if (!runs.empty())
+            runs.back().push_back(p);
+    }
+    std::vector<std::vector<geo::SCylPoint>> runs;
+    std::size_t reserve = 0;
+};
+
+void AddUnique(std::vector<std::int32_t>& list, std::int32_t v)
+{
+    if (std::find(list.begin(), list.end(), v) == list.end())
+        list.push_back(v);
+}
+} // namespace
+
+bool GetSplitSpacing(int& lonSpacing, int& latSpacing, unsigned scale, const geo::SCylRect& extent)
+{
+    pvc::CDistance base(double(scale) * 0.04, pvc::CDistance::Metres);
+    const double centreLat = extent.GetCentre().lat * 1e-7 * M_PI / 180.0;
+    const double c = std::sqrt(std::cos(centreLat));
+    const pvc::CDistance mean(
+        std::sqrt(extent.GetWidth(pvc::CAngle::Minutes) * extent.GetHeight(pvc::CAngle::Minutes)) * c,
+        pvc::CDistance::NauticalMiles);
+    bool raised = false;
+    if (mean.GetValue(pvc::CDistance::Metres) / 10 > base.GetValue(pvc::CDistance::Metres))
+    {
+        base = pvc::CDistance(mean.GetValue(pvc::CDistance::Metres) / 10, pvc::CDistance::Metres);
+        raised = true;
+    }
+    const double m = base.GetValue(pvc::CDistance::NauticalMiles);
+    const double r = m * 10000000 / (60 * c);
+    lonSpacing = TruncateSpacing(std::trunc(r / c));
+    latSpacing = TruncateSpacing(std::trunc(r * c));
+    return raised;
+}
+
+bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const
+{
+    const geo::SCylPoint e{m_unwrappedBounds.north == 900000000 ? -900000000 : 900000000,
+                           p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    int perimeter = 0, holes = 0;
+    for (CEdgeIndex::CQuery q(index, geo::SCylRect(e, p)); q.Next();)
+    {
+        const SVertex& u = m_vertices[static_cast<std::size_t>(q->first)];
+        const SVertex& w = m_vertices[static_cast<std::size_t>(q->second)];
+        if (m_rings[static_cast<std::size_t>(u.ring)].count < 2)
+            continue;
+        const geo::SCylPoint pu = u.Unwrapped(), pw = w.Unwrapped();
+        if ((std::int64_t{pu.lon} - p.lon) * (std::int64_t{pw.lat} - p.lat) ==
+                (std::int64_t{pw.lon} - p.lon) * (std::int64_t{pu.lat} - p.lat) &&
+            IsBetween(pu, pw, p))
+            return false;
+        if (SegmentsIntersect(e, p, pu, pw, false))
+            ++(u.ring == 0 ? perimeter : holes);
+    }
+    return perimeter % 2 == 1 && holes % 2 == 0;
+}
+
+void CPolygon::CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index,
+                                const geo::SCylPoint& s, const geo::SCylPoint& t) const
+{
+    out.clear();
+    for (CEdgeIndex::CQuery q(index, geo::SCylRect(s, t)); q.Next();)
+    {
+        const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(q->first)].Unwrapped();
+        const geo::SCylPoint r = m_vertices[static_cast<std::size_t>(q->second)].Unwrapped();
+        const bool sOn = Orientation(p, r, s) == 0;
+        const bool tOn = Orientation(p, r, t) == 0;
+        if (!sOn && !tOn)
+        {
+            if (!SegmentsIntersect(s, t, p, r, false))
+                continue;
+            // 128 bits: the product of two spans can pass 2^63.
+            if (s.lat == t.lat)
+                out.push_back({s.lat, static_cast<std::int32_t>(p.lon - (Int128{p.lon} - r.lon) *
+                                                                            (Int128{p.lat} - s.lat) /
+                                                                            (Int128{p.lat} - r.lat))});
+            else
+                out.push_back(
+                    {static_cast<std::int32_t>(p.lat - (Int128{p.lat} - r.lat) * (Int128{p.lon} - s.lon) /
+                                                           (Int128{p.lon} - r.lon)),
+                     s.lon});
+        }
+        else if (!sOn)
+        {
+            if (IsBetween(p, r, t))
+                out.push_back(t);
+        }
+        else if (IsBetween(p, r, s))
+        {
+            out.push_back(s);
+        }
+    }
+}
+
+bool CPolygon::ExpandComponent(SComponent& component,
+                               const std::vector<std::vector<std::int32_t>>& adjacency) const
+{
+    std::vector<std::int32_t> found;
+    const std::size_t end = component.vertices.size();
+    // Vertices before `expanded` had all their neighbours added by an earlier pass.
+    for (std::size_t k = component.expanded; k < end; ++k)
+        for (std::int32_t w : adjacency[static_cast<std::size_t>(component.vertices[k])])
+            if (!component.hasVertex[static_cast<std::size_t>(w)])
+                found.push_back(w);
+    component.expanded = end;
+    for (std::int32_t w : found)
+    {
+        if (!component.hasVertex[static_cast<std::size_t>(w)])
+        {
+            component.hasVertex[static_cast<std::size_t>(w)] = 1;
+            component.vertices.push_back(w);
+        }
+        const std::int32_t r = m_vertices[static_cast<std::size_t>(w)].ring;
+        if (component.hasRing[static_cast<std::size_t>(r)])
+            continue;
+        component.hasRing[static_cast<std::size_t>(r)] = 1;
+        component.rings.push_back(r);
+        const SRing& ring = m_rings[static_cast<std::size_t>(r)];
+        for (std::int32_t v = ring.first; v < ring.first + ring.count; ++v)
+            if (!component.hasVertex[static_cast<std::size_t>(v)])
+            {
+                component.hasVertex[static_cast<std::size_t>(v)] = 1;
+                component.vertices.push_back(v);
+            }
+    }
+    return component.vertices.size() > end;
+}
+
+void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log,
+                     const bool* cancel)
+{
+    const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
+    parts.clear();
+    FinishRing();
+    if (m_vertices.size() < 3 || m_rings.empty())
+        return;
+    OrientRings();
+
+    // 64 bits throughout: spacings near the int limit (no grid wanted) must not overflow.
+    std::int64_t a = lonSpacing, b = latSpacing;
+    std::int64_t step = 0;
+    if (a > 0 && b > 0)
+    {
+        const double cells = (double(m_unwrappedBounds.GetWidth()) / double(a)) *
+                             (double(m_unwrappedBounds.GetHeight()) / double(b));
+        if (cells > 1000)
+        {
+            const double s = std::sqrt(cells / 1000);
+            a = static_cast<std::int64_t>(std::trunc(double(a) * s)) + 1;
+            b = static_cast<std::int64_t>(std::trunc(double(b) * s)) + 1;
+        }
+        step = ((a + b) / 20) & ~std::int64_t{1};
+    }
+    const bool poles = m_bounds.north == 900000000 && m_bounds.south == -900000000;
+    if (step < 8 || poles)
+    {
+        QString text =
+            m_rings.size() == 1
+                ? QStringLiteral("Warning: Unable to split polygon.")
+                : QStringLiteral("Error: Unable to split polygon with holes (holes will be lost).");
+        if (step < 8)
+            text += QStringLiteral(" Spacing too small.");
+        if (poles)
+            text += QStringLiteral(" Covers both N and S poles.");
+        if (log != nullptr)
+            log->Log(2, text);
+        std::vector<std::int32_t> perimeter(static_cast<std::size_t>(m_rings[0].count));
+        for (std::size_t k = 0; k < perimeter.size(); ++k)
+            perimeter[k] = static_cast<std::int32_t>(k);
+        parts.emplace_back(this, std::move(perimeter));
+        return;
+    }
+
+    const std::int64_t latStep = std::max(b, 4 * step) - std::max(b, 4 * step) % step;
+    const std::int64_t lonStep = std::max(a, 4 * step) - std::max(a, 4 * step) % step;
+    const std::int64_t north = m_unwrappedBounds.north, south = m_unwrappedBounds.south;
+    const std::int64_t east = m_unwrappedBounds.east, west = m_unwrappedBounds.west;
+    std::int64_t hm = north - south;
+    hm = hm < 3 * step ? hm / 2 : hm % step + 2 * step;
+    std::int64_t wm = east - west;
+    wm = wm > 3 * step ? wm % step + 2 * step : wm / 2;
+    geo::SCylRect grid;
+    grid.Set(static_cast<std::int32_t>(north - hm / 2), static_cast<std::int32_t>(south + hm - hm / 2),
+             static_cast<std::int32_t>(east - wm / 2), static_cast<std::int32_t>(west + wm - wm / 2),
+             10000000);
+    const std::int64_t rows = (std::int64_t{grid.GetHeight()} + latStep / 2) / latStep;
+    const std::int64_t cols = (std::int64_t{grid.GetWidth()} + lonStep / 2) / lonStep;
+
+    const auto original = static_cast<std::int32_t>(m_vertices.size());
+    CEdgeIndex index(m_unwrappedBounds, original);
+    for (const SRing& ring : m_rings)
+        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+        {
+            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+            index.Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                         m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+            if (cancelled())
+                return;
+        }
+
+    SRunList runs;
+    if (rows > 0 && cols > 0 && (rows > 1 || cols > 1) && original > 10)
+    {
+        const auto latOf = [&](std::int64_t j)
+        { return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep); };
+        const auto lonOf = [&](std::int64_t i)
+        { return static_cast<std::int32_t>(i == cols ? grid.east : grid.west + i * lonStep); };
+        std::vector<std::vector<geo::SCylPoint>> rowNodes(static_cast<std::size_t>(rows + 1));
+        std::vector<std::vector<geo::SCylPoint>> colNodes(static_cast<std::size_t>(cols + 1));
+        for (std::int64_t j = 0; j <= rows; ++j)
+            for (std::int64_t i = 0; i <= cols; ++i)
+            {
+                const geo::SCylPoint node{latOf(j), lonOf(i)};
+                if (!IsInside(node, index))
+                    continue;
+                runs.reserve = 1;
+                runs.AddPoint(node);
+                rowNodes[static_cast<std::size_t>(j)].push_back(node);
+                colNodes[static_cast<std::size_t>(i)].push_back(node);
+                if (cancelled())
+                    return;
+            }
+        for (std::int64_t lon : {west + (grid.west - west) / 2, east + (grid.east - east) / 2})
+            for (std::int64_t lat : {(south + grid.south) / 2, (north + grid.north) / 2})
+            {
+                const geo::SCylPoint corner{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)};
+                if (IsInside(corner, index))
+                {
+                    runs.reserve = 1;
+                    runs.AddPoint(corner);
+                }
+                if (cancelled())
+                    return;
+            }
+        std::vector<geo::SCylPoint> points;
+        const auto cutLine = [&](const geo::SCylPoint& s, const geo::SCylPoint& t,
+                                 const std::vector<geo::SCylPoint>& nodes, bool horizontal)
+        {
+            CollectCrossings(points, index, s, t);
+            points.insert(points.end(), nodes.begin(), nodes.end());
+            std::sort(points.begin(), points.end(),
+                      [](const geo::SCylPoint& p, const geo::SCylPoint& q)
+                      { return p.lat != q.lat ? p.lat < q.lat : p.lon < q.lon; });
+            for (std::size_t k = 0; k + 1 < points.size(); ++k)
+            {
+                const geo::SCylPoint p = points[k], q = points[k + 1];
+                const std::int64_t gap =
+                    horizontal ? std::int64_t{q.lon} - p.lon : std::int64_t{q.lat} - p.lat;
+                const auto along = [&](const geo::SCylPoint& from, std::int64_t d)
+                {
+                    return horizontal ? geo::SCylPoint{from.lat, static_cast<std::int32_t>(from.lon + d)}
+                                      : geo::SCylPoint{static_cast<std::int32_t>(from.lat + d), from.lon};
+                };
+                const geo::SCylPoint middle = along(p, gap / 2);
+                if (IsInside(middle, index))
+                {
+                    runs.reserve = 2;
+                    if (gap > 2 * step)
+                    {
+                        runs.AddPoint(along(p, step / 2));
+                        runs.AddPoint(along(q, -(step / 2)));
+                    }
+                    else if (gap > 2)
+                    {
+                        runs.AddPoint(middle);
+                    }
+                }
+                if (cancelled())
+                    return false;
+            }
+            return true;
+        };
+        for (std::int64_t j = 0; j <= rows; ++j)
+            if (!cutLine({latOf(j), grid.west}, {latOf(j), grid.east}, rowNodes[static_cast<std::size_t>(j)],
+                         true))
+                return;
+        for (std::int64_t i = 0; i <= cols; ++i)
+            if (!cutLine({grid.south, lonOf(i)}, {grid.north, lonOf(i)},
+                         colNodes[static_cast<std::size_t>(i)], false))
+                return;
+    }
+
+    std::vector<std::int32_t> runNumbers(static_cast<std::size_t>(original), -1);
+    std::vector<std::pair<std::int32_t, std::int32_t>> newEdges;
+    for (std::size_t r = 0; r < runs.runs.size(); ++r)
+    {
+        const std::vector<geo::SCylPoint>& run = runs.runs[r];
+        if (run.empty())
+            continue;
+        const auto first = static_cast<std::int32_t>(m_vertices.size());
+        for (const geo::SCylPoint& p : run)
+        {
+            AddSinglePoint(p);
+            runNumbers.push_back(static_cast<std::int32_t>(r));
+        }
+        const auto last = static_cast<std::int32_t>(m_vertices.size()) - 1;
+        if (run.size() == 2)
+            newEdges.emplace_back(last, first);
+        index.Insert(last, first, run.back(), run.front());
+        if (cancelled())
+            return;
+    }
+
+    const std::size_t count = m_vertices.size();
+    std::vector<std::vector<std::int32_t>> adjacency(count);
+    const auto join = [&](std::int32_t u, std::int32_t w)
+    {
+        AddUnique(adjacency[static_cast<std::size_t>(u)], w);
+        AddUnique(adjacency[static_cast<std::size_t>(w)], u);
+    };
+    for (const auto& [u, w] : newEdges)
+        join(u, w);
+    const auto degree = [&](std::int32_t v) { return adjacency[static_cast<std::size_t>(v)].size(); };
+
+    std::vector<std::int32_t> dangling;
+    for (auto v = original; v < static_cast<std::int32_t>(count); ++v)
+        if (degree(v) < 2)
+            dangling.push_back(v);
+    for (std::size_t k = 0; k < dangling.size(); ++k)
+    {
+        const std::int32_t v = dangling[k];
+        if (degree(v) < 2)
+        {
+            const std::int32_t n = degree(v) == 1 ? adjacency[static_cast<std::size_t>(v)][0] : -1;
+            const SCandidate found = FindConnection(v, n, runNumbers, index);
+            const std::int32_t c = found.to;
+            if (c != -1)
+            {
+                newEdges.emplace_back(v, c);
+                join(v, c);
+                index.Insert(v, c, m_vertices[static_cast<std::size_t>(v)].Unwrapped(),
+                             m_vertices[static_cast<std::size_t>(c)].Unwrapped());
+                if (degree(v) == 1)
+                    dangling.push_back(v);
+                if (degree(c) == 1 && c <= v && c >= original)
+                    dangling.push_back(c);
+            }
+        }
+        if (cancelled())
+            return;
+    }
+
+    const std::size_t ringCount = m_rings.size();
+    std::vector<std::int32_t> labels(ringCount);
+    for (std::size_t r = 0; r < ringCount; ++r)
+        labels[r] = static_cast<std::int32_t>(r);
+    SComponent component;
+    component.hasVertex.assign(count, 0);
+    component.hasRing.assign(ringCount, 0);
+    for (std::size_t l = 0; l < ringCount; ++l)
+    {
+        if (labels[l] != static_cast<std::int32_t>(l))
+            continue;
+        for (std::int32_t v : component.vertices)
+            component.hasVertex[static_cast<std::size_t>(v)] = 0;
+        for (std::int32_t r : component.rings)
+            component.hasRing[static_cast<std::size_t>(r)] = 0;
+        component.vertices.clear();
+        component.rings.assign(1, static_cast<std::int32_t>(l));
+        component.hasRing[l] = 1;
+        component.expanded = 0;
+        for (std::int32_t v = m_rings[l].first; v < m_rings[l].first + m_rings[l].count; ++v)
+        {
+            component.vertices.push_back(v);
+            component.hasVertex[static_cast<std::size_t>(v)] = 1;
+        }
+        do
+        {
+            if (cancelled())
+                return;
+        } while (ExpandComponent(component, adjacency));
+        for (std::int32_t r : component.rings)
+            labels[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(l);
+        if (cancelled())
+            return;
+    }
+
+    for (;;)
+    {
+        const auto next =
+            std::find_if(labels.begin(), labels.end(), [](std::int32_t label) { return label != 0; });
+        if (next == labels.end())
+            break;
+        const std::int32_t label = *next;
+        const SRing& ring = m_rings[static_cast<std::size_t>(label)];
+        std::int32_t target = 0;
+        if (ring.count == 1 && degree(ring.first) < 2)
+        {
+            // A lone cut point is left unconnected.
+        }
+        else
+        {
+            const SCandidate bridge = FindBridge(label, labels, index);
+            if (bridge.from == -1)
+            {
+                if (log != nullptr)
+                    log->Log(2, QStringLiteral("vc::CPolygon::Split() failed"));
+                return;
+            }
+            newEdges.emplace_back(bridge.from, bridge.to);
+            join(bridge.from, bridge.to);
+            index.Insert(bridge.from, bridge.to,
+                         m_vertices[static_cast<std::size_t>(bridge.from)].Unwrapped(),
+                         m_vertices[static_cast<std::size_t>(bridge.to)].Unwrapped());
+            target = labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(bridge.to)].ring)];
+        }
+        std::replace(labels.begin(), labels.end(), label, target);
+        if (cancelled())
+            return;
+    }
+
+    CFaceGraph graph(*this);
+    for (const auto& [u, w] : newEdges)
+    {
+        graph.AddEdge(u, w, CFaceGraph::eCut);
+        graph.AddEdge(w, u, CFaceGraph::eCut);
+    }
+    for (std::size_t v = 0; v < count; ++v)
+    {
+        const SRing& ring = m_rings[static_cast<std::size_t>(m_vertices[v].ring)];
+        if (ring.count < 2)
+            continue;
+        const int next = GetNextInRing(static_cast<int>(v));
+        graph.AddEdge(static_cast<int>(v), next, CFaceGraph::eRingForward);
+        graph.AddEdge(next, static_cast<int>(v), CFaceGraph::eRingBackward);
+    }
+    graph.PruneDeadEnds();
+    graph.RemoveStraightCutVertices();
+    {
+        CFaceTable table;
+        if (!graph.MergeThinFaces(table, cancel))
+            return;
+    }
+    graph.OutputFaces(parts);
+}
+} // namespace vc

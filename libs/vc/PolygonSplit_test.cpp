@@ -1,0 +1,313 @@
+#include "vc/EdgeIndex.h"
+#include "vc/Polygon.h"
+#include "vc/PolygonSplit.h"
+#include "vc/SplitFuzzInput.h"
+#include "vc/SplitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace
+{
+using geo::SCylPoint;
+using vc::testing::CRecordingLogger;
+using vc::testing::MakePolygon;
+
+constexpr std::int32_t D = 1000000; // 0.1 degree
+
+std::vector<SCylPoint> Box(std::int32_t s, std::int32_t w, std::int32_t n, std::int32_t e)
+{
+    return {{s, w}, {n, w}, {n, e}, {s, e}};
+}
+
+// A comb-like perimeter of more than ten vertices, counter-clockwise so that Split has to turn it.
+std::vector<SCylPoint> Comb(std::int32_t u = D)
+{
+    std::vector<SCylPoint> ring{{0, 0}, {0, 40 * u}};
+    for (int k = 4; k >= 1; --k)
+    {
+        ring.push_back({30 * u, 10 * u * k});
+        ring.push_back({30 * u, 10 * u * k - 4 * u});
+        ring.push_back({10 * u, 10 * u * k - 4 * u});
+        ring.push_back({10 * u, 10 * u * k - 10 * u});
+    }
+    ring.pop_back();
+    ring.push_back({30 * u, 0});
+    return ring;
+}
+
+double PolygonArea2(vc::CPolygon& polygon, std::size_t ringsBefore)
+{
+    double area = 0;
+    for (std::size_t r = 0; r < ringsBefore; ++r)
+        area += polygon.GetRingArea2(static_cast<int>(r));
+    return area;
+}
+
+// Every part is simple with positive area, and the parts' areas add up to the polygon's.
+void ExpectCover(vc::CPolygon& polygon, std::vector<vc::CPolygon::SPart>& parts, double area2,
+                 const char* name)
+{
+    double sum = 0;
+    for (auto& part : parts)
+    {
+        EXPECT_GT(part.GetArea2(), 0) << name;
+        EXPECT_TRUE(vc::testing::PartIsSimple(polygon, part.vertices)) << name;
+        sum += part.GetArea2();
+    }
+    EXPECT_NEAR(sum, area2, std::abs(area2) * 1e-12) << name;
+}
+
+TEST(PolygonSplit, TooFewVerticesGiveNothing)
+{
+    CRecordingLogger log;
+    std::vector<vc::CPolygon::SPart> parts(1, vc::CPolygon::SPart(nullptr, {}));
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {0, 100}}});
+    polygon.Split(parts, 100, 100, &log, nullptr);
+    EXPECT_TRUE(parts.empty());
+    EXPECT_TRUE(log.texts.isEmpty());
+}
+
+TEST(PolygonSplit, SmallPolygonIsItsClockwisePerimeter)
+{
+    // Counter-clockwise on the map; within one grid cell.
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {0, 10 * D}, {10 * D, 10 * D}, {10 * D, 0}}});
+    const double area2 = -polygon.GetRingArea2(0);
+    ASSERT_GT(area2, 0);
+    std::vector<vc::CPolygon::SPart> parts;
+    polygon.Split(parts, 100 * D, 100 * D, nullptr, nullptr);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_DOUBLE_EQ(parts[0].GetArea2(), area2);
+    std::vector<std::int32_t> sorted = parts[0].vertices;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+TEST(PolygonSplit, OneHoleWithoutGridIsBridged)
+{
+    vc::CPolygon polygon = MakePolygon({Box(0, 0, 10 * D, 10 * D), Box(4 * D, 4 * D, 6 * D, 6 * D)});
+    polygon.OrientRings();
+    const double area2 = PolygonArea2(polygon, 2);
+    std::vector<vc::CPolygon::SPart> parts;
+    CRecordingLogger log;
+    // The largest int means no grid: no overflow, just the bridge.
+    polygon.Split(parts, INT_MAX, INT_MAX, &log, nullptr);
+    EXPECT_TRUE(log.texts.isEmpty());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].vertices.size(), 10u);
+    std::map<std::int32_t, int> seen;
+    for (std::int32_t v : parts[0].vertices)
+        ++seen[v];
+    int twice = 0;
+    for (const auto& [v, n] : seen)
+        twice += n == 2;
+    EXPECT_EQ(twice, 2);
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_DOUBLE_EQ(parts[0].GetArea2(), area2);
+}
+
+TEST(PolygonSplit, Refusals)
+{
+    const std::vector<SCylPoint> pole{
+        {-900000000, 0}, {900000000, 0}, {900000000, 10 * D}, {-900000000, 10 * D}};
+    struct SCase
+    {
+        std::vector<std::vector<SCylPoint>> rings;
+        int spacing;
+        const char* text;
+    } cases[] = {
+        // 400 by 300 units against spacings of 10: the cell budget raises them to 12, too fine still.
+        {{Comb(10)}, 10, "Warning: Unable to split polygon. Spacing too small."},
+        {{Comb(10), Box(120, 10, 140, 30)},
+         10,
+         "Error: Unable to split polygon with holes (holes will be lost). Spacing too small."},
+        {{pole}, 10 * D, "Warning: Unable to split polygon. Covers both N and S poles."},
+        // No spacing at all.
+        {{pole}, 0, "Warning: Unable to split polygon. Spacing too small. Covers both N and S poles."},
+    };
+    for (const SCase& c : cases)
+    {
+        vc::CPolygon polygon = MakePolygon(c.rings);
+        std::vector<vc::CPolygon::SPart> parts;
+        CRecordingLogger log;
+        polygon.Split(parts, c.spacing, c.spacing, &log, nullptr);
+        EXPECT_EQ(log.texts, QStringList{QString::fromLatin1(c.text)});
+        ASSERT_EQ(parts.size(), 1u) << c.text;
+        std::vector<std::int32_t> perimeter(static_cast<std::size_t>(polygon.GetRings()[0].count));
+        for (std::size_t k = 0; k < perimeter.size(); ++k)
+            perimeter[k] = static_cast<std::int32_t>(k);
+        EXPECT_EQ(parts[0].vertices, perimeter) << c.text;
+        EXPECT_TRUE(parts[0].bounds.IsEmpty());
+        EXPECT_EQ(parts[0].area, 0);
+    }
+}
+
+TEST(PolygonSplit, GridCutsCover)
+{
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::vector<SCylPoint>> rings;
+        int spacing;
+    } cases[] = {
+        {"comb", {Comb()}, 10 * D},
+        {"comb with holes",
+         {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D), Box(2 * D, 2 * D, 8 * D, 35 * D)},
+         10 * D},
+        {"square with hole, fine grid",
+         {{{0, 0},
+           {0, 20 * D},
+           {20 * D, 20 * D},
+           {20 * D, 10 * D},
+           {20 * D, 0},
+           {15 * D, 0},
+           {10 * D, 0},
+           {5 * D, 0},
+           {4 * D, 0},
+           {3 * D, 0},
+           {2 * D, 0},
+           {D, 0}},
+          Box(5 * D, 5 * D, 15 * D, 15 * D)},
+         3 * D},
+    };
+    for (const SCase& c : cases)
+    {
+        vc::CPolygon polygon = MakePolygon(c.rings);
+        polygon.OrientRings();
+        const std::size_t rings = polygon.GetRings().size();
+        const double area2 = PolygonArea2(polygon, rings);
+        std::vector<vc::CPolygon::SPart> parts;
+        CRecordingLogger log;
+        polygon.Split(parts, c.spacing, c.spacing, &log, nullptr);
+        EXPECT_TRUE(log.texts.isEmpty()) << c.name << " " << qPrintable(log.texts.join('|'));
+        EXPECT_GT(parts.size(), 2u) << c.name;
+        ExpectCover(polygon, parts, area2, c.name);
+    }
+}
+
+TEST(PolygonSplit, InsideAndCrossings)
+{
+    vc::CPolygon polygon = MakePolygon({Box(0, 0, 10 * D, 10 * D), Box(4 * D, 4 * D, 6 * D, 6 * D)});
+    polygon.OrientRings();
+    vc::CEdgeIndex index(polygon.GetUnwrappedBounds(), 8);
+    for (const auto& ring : polygon.GetRings())
+        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+        {
+            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+            index.Insert(prev, k, polygon.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                         polygon.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+        }
+    const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
+    struct SCase
+    {
+        SCylPoint p;
+        bool inside;
+    } cases[] = {
+        {{2 * D, 2 * D}, true}, {{5 * D, 5 * D}, false},  // in the hole
+        {{0, 3 * D}, false},    {{10 * D, 7 * D}, false}, // on the perimeter: outside
+        {{0, 0}, false},        {{4 * D, 5 * D}, false},  // a corner; the hole's edge
+        {{-1, 5 * D}, false},   {{1, 5 * D}, true},       {{5 * D, 4 * D - 1}, true},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(polygon.IsInside(vc::RelativePoint(c.p, ref), index), c.inside)
+            << c.p.lat << " " << c.p.lon;
+
+    // A row through the hole meets four edges; one along the bottom edge gives its two ends.
+    std::vector<SCylPoint> out;
+    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, -D}, ref),
+                             vc::RelativePoint({5 * D, 11 * D}, ref));
+    std::vector<std::int32_t> lons;
+    for (const SCylPoint& p : out)
+        lons.push_back(p.lon + ref);
+    std::sort(lons.begin(), lons.end());
+    EXPECT_EQ(lons, (std::vector<std::int32_t>{0, 4 * D, 6 * D, 10 * D}));
+    polygon.CollectCrossings(out, index, vc::RelativePoint({5 * D, 0}, ref),
+                             vc::RelativePoint({5 * D, 3 * D}, ref));
+    EXPECT_EQ(out.size(), 1u); // starts on the west edge
+}
+
+TEST(PolygonSplit, BandsRoundTheWorld)
+{
+    // Bands of 20 degrees of latitude reaching (almost) all the way round: the grid stays within the
+    // cell budget and the parts cover the band.
+    for (const std::int32_t edge : {1800000000, 1799999999, 1700000000})
+    {
+        std::vector<SCylPoint> ring;
+        for (int k = -6; k <= 6; ++k)
+            ring.push_back({10 * D, static_cast<std::int32_t>(std::int64_t{edge} * k / 6)});
+        for (int k = 6; k >= -6; --k)
+            ring.push_back({-10 * D, static_cast<std::int32_t>(std::int64_t{edge} * k / 6)});
+        vc::CPolygon polygon = MakePolygon({ring});
+        polygon.OrientRings();
+        const double area2 = PolygonArea2(polygon, 1);
+        std::vector<vc::CPolygon::SPart> parts;
+        CRecordingLogger log;
+        polygon.Split(parts, 10 * D, 10 * D, &log, nullptr);
+        EXPECT_TRUE(log.texts.isEmpty()) << edge;
+        EXPECT_GT(parts.size(), 10u) << edge;
+        ExpectCover(polygon, parts, area2, "band");
+    }
+}
+
+TEST(PolygonSplit, CancelGivesNoParts)
+{
+    vc::CPolygon polygon = MakePolygon({Comb()});
+    std::vector<vc::CPolygon::SPart> parts;
+    const bool cancel = true;
+    polygon.Split(parts, 10 * D, 10 * D, nullptr, &cancel);
+    EXPECT_TRUE(parts.empty());
+}
+TEST(PolygonSplit, RandomDegenerateRingsEndInADefinedOutcome)
+{
+    // Fixed seed: lattice rings with repeats, spikes, crossings, near 180 degrees, the poles and the
+    // limits. Every outcome is allowed; the parts returned must name vertices and grid parts be positive.
+    std::mt19937 random(2718);
+    std::vector<std::uint8_t> bytes;
+    int cut = 0, selfCut = 0;
+    for (int round = 0; round < 600; ++round)
+    {
+        bytes.resize(random() % 400);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        if (bytes.size() > 1 && round % 2 == 0)
+            bytes[1] |= 8; // half of them star-shaped
+        vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
+        vc::CPolygon ring;
+        if (!input.polygon.GetRings().empty())
+            for (std::int32_t k = 0; k < input.polygon.GetRings()[0].count; ++k)
+                ring.AddPoint(input.polygon.GetVertices()[static_cast<std::size_t>(k)].Position(), 0);
+        std::vector<vc::CPolygon::SPart> parts;
+        if (ring.SplitAtSelfIntersections(parts, nullptr, nullptr))
+        {
+            ++selfCut;
+            for (auto& part : parts)
+            {
+                ASSERT_GE(part.vertices.size(), 1u);
+                for (std::int32_t v : part.vertices)
+                    ASSERT_LT(static_cast<std::size_t>(v), ring.GetVertices().size());
+            }
+        }
+        CRecordingLogger log;
+        input.polygon.Split(parts, input.lonSpacing, input.latSpacing, &log, nullptr);
+        if (log.texts.isEmpty() && parts.size() > 1)
+            ++cut;
+        for (auto& part : parts)
+        {
+            for (std::int32_t v : part.vertices)
+                ASSERT_LT(static_cast<std::size_t>(v), input.polygon.GetVertices().size()) << round;
+            if (log.texts.isEmpty())
+            {
+                ASSERT_GT(part.GetArea2(), 0) << round;
+            }
+        }
+    }
+    // The generator reaches both operations' working paths, not just their refusals.
+    EXPECT_GT(cut, 30);
+    EXPECT_GT(selfCut, 30);
+}
+} // namespace

@@ -1,0 +1,197 @@
+#include "vc/EdgeIndex.h"
+#include "vc/Polygon.h"
+#include "vc/PolygonSplit.h"
+#include "vc/Predicates.h"
+
+#include "pmx/Logger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+namespace vc
+{
+bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SCylPoint& b,
+                       const geo::SCylPoint& c, const geo::SCylPoint& d) noexcept
+{
+    const double bax = double(b.lat) - a.lat, bay = double(b.lon) - a.lon;
+    const double dcx = double(d.lat) - c.lat, dcy = double(d.lon) - c.lon;
+    const double cax = double(c.lat) - a.lat, cay = double(c.lon) - a.lon;
+    const double den = bax * dcy - bay * dcx;
+    if (den != 0)
+    {
+        const double s = (cax * dcy - cay * dcx) / den;
+        const double t = (cax * bay - cay * bax) / den;
+        if (s < 0 || s > 1 || t < 0 || t > 1)
+            return false;
+        x = geo::SCylPoint{static_cast<std::int32_t>(std::trunc(a.lat + s * bax)),
+                           static_cast<std::int32_t>(std::trunc(a.lon + s * bay))};
+        return true;
+    }
+    if ((Orientation(a, b, c) == 0 && IsBetween(a, b, c)) ||
+        (Orientation(a, b, d) == 0 && IsBetween(a, b, d)) ||
+        (Orientation(c, d, a) == 0 && IsBetween(c, d, a)) ||
+        (Orientation(c, d, b) == 0 && IsBetween(c, d, b)))
+    {
+        x = c;
+        return true;
+    }
+    return false;
+}
+
+int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
+{
+    return -Orientation(p, q, r);
+}
+
+std::int32_t CPolygon::AddSinglePoint(const geo::SCylPoint& unwrapped)
+{
+    std::int64_t lon = std::int64_t{unwrapped.lon} + m_bounds.GetCentre().lon;
+    if (lon > 1800000000)
+        lon -= 3600000000LL;
+    else if (lon < -1800000000)
+        lon += 3600000000LL;
+    const auto vertex = static_cast<std::int32_t>(m_vertices.size());
+    m_vertices.push_back(SVertex{unwrapped.lat, static_cast<std::int32_t>(lon), unwrapped.lat, unwrapped.lon,
+                                 static_cast<std::int32_t>(m_rings.size()), ++m_lastKey});
+    m_rings.push_back(SRing{vertex, 1, geo::SCylRect(unwrapped, unwrapped)});
+    return vertex;
+}
+
+void CPolygon::AddEdgeCrossing(CCrossings& crossings, int edgeStart, int vertex) const
+{
+    const geo::SCylPoint start = m_vertices[static_cast<std::size_t>(edgeStart)].Unwrapped();
+    const auto distance = [&](std::int32_t v)
+    {
+        const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(v)].Unwrapped();
+        const double dLat = double(p.lat) - start.lat, dLon = double(p.lon) - start.lon;
+        return dLat * dLat + dLon * dLon;
+    };
+    std::vector<std::int32_t>& list = crossings[edgeStart];
+    const double d = distance(vertex);
+    const auto at = std::find_if(list.begin(), list.end(), [&](std::int32_t v) { return distance(v) > d; });
+    list.insert(at, vertex);
+}
+
+bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger* log, const bool* cancel)
+{
+    const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
+    const auto report = [log](const char* text)
+    {
+        if (log != nullptr)
+            log->Log(2, QString::fromLatin1(text));
+    };
+    parts.clear();
+    FinishRing();
+    if (m_vertices.size() < 3)
+        return false;
+    if (m_rings.size() != 1)
+    {
+        report("Logical error: attempted vc::CPolygon::SplitAtSelfIntersections() with holes.");
+        return false;
+    }
+    const std::int32_t n = m_rings[0].count;
+    CEdgeIndex index(m_unwrappedBounds, n);
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const std::int32_t prev = k == 0 ? n - 1 : k - 1;
+        index.Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                     m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+        if (cancelled())
+            return false;
+    }
+
+    CCrossings crossings;
+    std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> handled;
+    for (std::int32_t i = 0; i < n; ++i)
+    {
+        const std::int32_t j = i + 1 == n ? 0 : i + 1;
+        const geo::SCylPoint pi = m_vertices[static_cast<std::size_t>(i)].Unwrapped();
+        const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
+        // Collected first: adding vertices moves the vertex array the positions were read from.
+        std::vector<std::pair<std::int32_t, std::int32_t>> met;
+        for (CEdgeIndex::CQuery q(index, geo::SCylRect(pi, pj)); q.Next();)
+            met.emplace_back(q->first, q->second);
+        for (const auto& [u, w] : met)
+        {
+            if (u == i || u == j || w == i || w == j)
+                continue;
+            geo::SCylPoint x;
+            const geo::SCylPoint pw = m_vertices[static_cast<std::size_t>(w)].Unwrapped();
+            if (!IntersectionPoint(x, pi, pj, m_vertices[static_cast<std::size_t>(u)].Unwrapped(), pw) ||
+                handled.count({u, w, i, j}) != 0)
+                continue;
+            // An edge owns its start but not its end: a vertex touching an edge is then one crossing,
+            // not one for each of its two edges, which would leave chains that cannot be joined.
+            if (x == pj || x == pw)
+                continue;
+            const std::int32_t vertex = AddSinglePoint(x);
+            AddEdgeCrossing(crossings, i, vertex);
+            AddEdgeCrossing(crossings, u, vertex);
+            handled.insert({i, j, u, w});
+            if (cancelled())
+                return false;
+        }
+    }
+    if (crossings.empty())
+        return false;
+
+    struct SChain
+    {
+        std::vector<std::int32_t> vertices;
+        bool flag = false;
+    };
+    std::vector<SChain> chains(1);
+    for (std::int32_t m = 0; m < n; ++m)
+    {
+        chains.back().vertices.push_back(m);
+        const auto found = crossings.find(m);
+        if (found == crossings.end())
+            continue;
+        for (std::int32_t x : found->second)
+        {
+            chains.back().vertices.push_back(x);
+            chains.push_back(SChain{{x}, !chains.back().flag});
+            if (cancelled())
+                return false;
+        }
+    }
+    // The ring's end runs on into its start.
+    chains.front().vertices.insert(chains.front().vertices.begin(), chains.back().vertices.begin(),
+                                   chains.back().vertices.end());
+    chains.pop_back();
+
+    while (!chains.empty())
+    {
+        std::size_t h = 0, k = 0;
+        bool found = false;
+        for (h = 0; h < chains.size() && !found; ++h)
+            for (k = 0; k < chains.size(); ++k)
+            {
+                if (chains[h].vertices.back() == chains[k].vertices.front() &&
+                    chains[h].flag == chains[k].flag)
+                {
+                    found = true;
+                    break;
+                }
+                if (cancelled())
+                    return false;
+            }
+        if (!found)
+        {
+            report("Logical error: attempted vc::CPolygon::SplitAtSelfIntersections() with a bad polygon.");
+            return false;
+        }
+        --h;
+        chains[h].vertices.pop_back();
+        if (h == k)
+            parts.emplace_back(this, std::move(chains[h].vertices));
+        else
+            chains[h].vertices.insert(chains[h].vertices.end(), chains[k].vertices.begin(),
+                                      chains[k].vertices.end());
+        chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    return true;
+}
+} // namespace vc

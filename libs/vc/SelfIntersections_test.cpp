@@ -1,0 +1,147 @@
+#include "vc/Polygon.h"
+#include "vc/PolygonSplit.h"
+#include "vc/SplitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using geo::SCylPoint;
+using vc::testing::CRecordingLogger;
+using vc::testing::MakePolygon;
+
+// The part's vertices rotated to start at its lowest number, so that comparisons ignore the start.
+std::vector<std::int32_t> Canonical(std::vector<std::int32_t> v)
+{
+    std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
+    return v;
+}
+
+TEST(IntersectionPoint, Cases)
+{
+    struct SCase
+    {
+        SCylPoint a, b, c, d;
+        bool expected;
+        SCylPoint x;
+    } cases[] = {
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}}, // crossing
+        {{0, 0}, {10, 10}, {0, 10}, {3, 7}, false, {}},     // would meet beyond CD
+        {{0, 0}, {10, 0}, {5, 0}, {5, 10}, true, {5, 0}},   // end touching
+        {{0, 0}, {10, 0}, {5, 0}, {20, 0}, true, {5, 0}},   // overlapping: C
+        {{0, 0}, {10, 0}, {-5, 0}, {20, 0}, true, {-5, 0}}, // AB inside CD: still C
+        {{0, 0}, {10, 0}, {11, 0}, {20, 0}, false, {}},     // collinear apart
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},      // parallel apart
+        {{0, 0}, {0, 3}, {1, 0}, {-1, 3}, true, {0, 1}},    // truncated toward zero: 1.5 -> 1
+    };
+    for (const SCase& c : cases)
+    {
+        SCylPoint x{99, 99};
+        EXPECT_EQ(vc::IntersectionPoint(x, c.a, c.b, c.c, c.d), c.expected)
+            << c.a.lat << "," << c.a.lon << " " << c.c.lat << "," << c.c.lon;
+        if (c.expected)
+        {
+            EXPECT_EQ(x, c.x);
+        }
+    }
+}
+
+TEST(SplitAtSelfIntersections, SquareIsKept)
+{
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {0, 100}, {100, 100}, {100, 0}}});
+    std::vector<vc::CPolygon::SPart> parts;
+    CRecordingLogger log;
+    EXPECT_FALSE(polygon.SplitAtSelfIntersections(parts, &log, nullptr));
+    EXPECT_TRUE(parts.empty());
+    EXPECT_EQ(polygon.GetVertices().size(), 4u);
+    EXPECT_TRUE(log.texts.isEmpty());
+}
+
+TEST(SplitAtSelfIntersections, FigureOfEight)
+{
+    // A, B, C, D with AB crossing CD at X = vertex 4.
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {1000, 1000}, {0, 1000}, {1000, 0}}});
+    std::vector<vc::CPolygon::SPart> parts;
+    ASSERT_TRUE(polygon.SplitAtSelfIntersections(parts, nullptr, nullptr));
+    ASSERT_EQ(polygon.GetVertices().size(), 5u);
+    EXPECT_EQ(polygon.GetVertices()[4].Position(), (SCylPoint{500, 500}));
+    EXPECT_EQ(polygon.GetRings().size(), 2u);
+    EXPECT_EQ(polygon.GetRings()[1].count, 1);
+    ASSERT_EQ(parts.size(), 2u);
+    std::vector<std::vector<std::int32_t>> got{Canonical(parts[0].vertices), Canonical(parts[1].vertices)};
+    std::sort(got.begin(), got.end());
+    // (X, D, A) and (X, B, C)
+    EXPECT_EQ(got[0], (std::vector<std::int32_t>{0, 4, 3}));
+    EXPECT_EQ(got[1], (std::vector<std::int32_t>{1, 2, 4}));
+}
+
+TEST(SplitAtSelfIntersections, PinchAndLoops)
+{
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> ring;
+        std::size_t parts;
+    } cases[] = {
+        // Vertex 3 touches edge 0-1 at its middle.
+        {"pinch", {{0, 0}, {0, 1000}, {1000, 1000}, {0, 500}, {1000, 0}}, 2},
+        // A twisted band: two crossings, three loops.
+        {"chain of loops",
+         {{0, 0}, {1000, 1000}, {0, 2000}, {1000, 3000}, {1000, 2000}, {0, 1000}, {1000, 0}},
+         3},
+        // A pentagram: the five crossings cut it into two simple rings.
+        {"pentagram", {{1000, 0}, {-809, 588}, {309, -951}, {309, 951}, {-809, -588}}, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        vc::CPolygon polygon = MakePolygon({c.ring});
+        std::vector<vc::CPolygon::SPart> parts;
+        ASSERT_TRUE(polygon.SplitAtSelfIntersections(parts, nullptr, nullptr)) << c.name;
+        EXPECT_EQ(parts.size(), c.parts) << c.name;
+        double total = 0;
+        for (auto& part : parts)
+        {
+            EXPECT_TRUE(vc::testing::PartIsSimple(polygon, part.vertices)) << c.name;
+            total += std::abs(part.GetArea2());
+            EXPECT_NE(part.GetArea2(), 0) << c.name;
+        }
+        EXPECT_GT(total, 0) << c.name;
+    }
+}
+
+TEST(SplitAtSelfIntersections, Refusals)
+{
+    CRecordingLogger log;
+    std::vector<vc::CPolygon::SPart> parts;
+    vc::CPolygon holed =
+        MakePolygon({{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, {{10, 10}, {20, 10}, {20, 20}}});
+    EXPECT_FALSE(holed.SplitAtSelfIntersections(parts, &log, nullptr));
+    EXPECT_EQ(log.texts,
+              QStringList{"Logical error: attempted vc::CPolygon::SplitAtSelfIntersections() with holes."});
+
+    log.texts.clear();
+    vc::CPolygon line = MakePolygon({{{0, 0}, {0, 100}}});
+    EXPECT_FALSE(line.SplitAtSelfIntersections(parts, &log, nullptr));
+    EXPECT_TRUE(log.texts.isEmpty());
+
+    const bool cancel = true;
+    vc::CPolygon eight = MakePolygon({{{0, 0}, {1000, 1000}, {0, 1000}, {1000, 0}}});
+    EXPECT_FALSE(eight.SplitAtSelfIntersections(parts, &log, &cancel));
+    EXPECT_TRUE(parts.empty());
+    EXPECT_TRUE(log.texts.isEmpty());
+}
+
+TEST(SplitAtSelfIntersections, CrossingsAlongAnEdgeInOrder)
+{
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}}});
+    vc::CPolygon::CCrossings crossings;
+    // Vertices 1, 3 and 2 lie at growing distances from vertex 0 in that order.
+    polygon.AddEdgeCrossing(crossings, 0, 2);
+    polygon.AddEdgeCrossing(crossings, 0, 1);
+    polygon.AddEdgeCrossing(crossings, 0, 3);
+    EXPECT_EQ(crossings[0], (std::vector<std::int32_t>{1, 3, 2}));
+}
+} // namespace

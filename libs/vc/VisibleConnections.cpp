@@ -1,0 +1,286 @@
+#include "vc/EdgeIndex.h"
+#include "vc/Polygon.h"
+#include "vc/PolygonSplit.h"
+#include "vc/Predicates.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vc
+{
+namespace
+{
+double Squared(std::int32_t a, std::int32_t b) noexcept
+{
+    const double d = static_cast<double>(static_cast<std::uint32_t>(std::abs(std::int64_t{a} - b)));
+    return d * d;
+}
+
+double Length2(const geo::SCylPoint& p, const geo::SCylPoint& q) noexcept
+{
+    return Squared(p.lat, q.lat) + Squared(p.lon, q.lon);
+}
+} // namespace
+
+int CPolygon::GetPrevInRing(int i) const noexcept
+{
+    const SRing& ring = m_rings[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(i)].ring)];
+    return i == ring.first ? ring.first + ring.count - 1 : i - 1;
+}
+
+int CPolygon::GetNextInRing(int i) const noexcept
+{
+    const SRing& ring = m_rings[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(i)].ring)];
+    return i + 1 == ring.first + ring.count ? ring.first : i + 1;
+}
+
+double CPolygon::GetEdgeLength2(int i, int j) const noexcept
+{
+    return Length2(m_vertices[static_cast<std::size_t>(i)].Unwrapped(),
+                   m_vertices[static_cast<std::size_t>(j)].Unwrapped());
+}
+
+bool CPolygon::IsInsideCone(int a, int b, int c, int d) const noexcept
+{
+    const auto at = [this](int v) { return m_vertices[static_cast<std::size_t>(v)].Unwrapped(); };
+    const geo::SCylPoint pa = at(a), pb = at(b), pc = at(c), pd = at(d);
+    if (ClockwiseTurn(pa, pb, pc) == 1)
+        return ClockwiseTurn(pb, pd, pa) == 1 && ClockwiseTurn(pb, pd, pc) == -1;
+    return ClockwiseTurn(pb, pd, pa) == 1 || ClockwiseTurn(pb, pd, pc) == -1;
+}
+
+bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index) const
+{
+    if (i == j || m_rings.empty())
+        return false;
+    const auto ringSize = [this](int v)
+    { return m_rings[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(v)].ring)].count; };
+    if (ringSize(i) > 2)
+    {
+        const int p = GetPrevInRing(i), n = GetNextInRing(i);
+        if (j == p || j == n || !IsInsideCone(p, i, n, j))
+            return false;
+    }
+    if (ringSize(j) > 2 && !IsInsideCone(GetPrevInRing(j), j, GetNextInRing(j), i))
+        return false;
+    const geo::SCylPoint pi = m_vertices[static_cast<std::size_t>(i)].Unwrapped();
+    const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
+    for (CEdgeIndex::CQuery q(index, geo::SCylRect(pi, pj)); q.Next();)
+    {
+        const int u = q->first, w = q->second;
+        if (u == i || u == j || w == i || w == j)
+            continue;
+        if (SegmentsIntersect(pi, pj, m_vertices[static_cast<std::size_t>(u)].Unwrapped(),
+                              m_vertices[static_cast<std::size_t>(w)].Unwrapped(), false))
+            return false;
+    }
+    return true;
+}
+
+CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best,
+                                             const CEdgeIndex& index) const
+{
+    SCandidate result = best;
+    // Nearest first through a heap: usually one of the first few passes, so most are never ordered.
+    const auto farther = [](const SCandidate& a, const SCandidate& b) { return a.distance2 > b.distance2; };
+    std::make_heap(pending.begin(), pending.end(), farther);
+    for (auto end = pending.end(); end != pending.begin(); --end)
+    {
+        std::pop_heap(pending.begin(), end, farther);
+        const SCandidate& c = *(end - 1);
+        if (CanConnect(c.from, c.to, index))
+        {
+            result = c;
+            break;
+        }
+    }
+    pending.clear();
+    return result;
+}
+
+namespace
+{
+// Collects candidates below the best distance and evaluates them in batches.
+class CSearch
+{
+public:
+    CSearch(const CPolygon& polygon, const CEdgeIndex& index, std::size_t firstBatch)
+        : m_polygon(polygon), m_index(index), m_batch(firstBatch)
+    {
+    }
+    void Offer(std::int32_t from, std::int32_t to, double d)
+    {
+        if (d >= m_best.distance2)
+            return;
+        m_pending.push_back(CPolygon::SCandidate{from, to, d});
+        if (m_pending.size() >= m_batch)
+        {
+            m_best = m_polygon.SelectVisible(m_pending, m_best, m_index);
+            m_batch = 10000;
+        }
+    }
+    CPolygon::SCandidate Finish()
+    {
+        if (!m_pending.empty())
+            m_best = m_polygon.SelectVisible(m_pending, m_best, m_index);
+        return m_best;
+    }
+
+private:
+    const CPolygon& m_polygon;
+    const CEdgeIndex& m_index;
+    std::size_t m_batch;
+    std::vector<CPolygon::SCandidate> m_pending;
+    CPolygon::SCandidate m_best;
+};
+} // namespace
+
+CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers,
+                                              const CEdgeIndex& index) const
+{
+    // The answer is the nearest allowed target by the measure below (as a full scan in any order
+    // with the distance bound would give, up to ties). Targets are taken from the index in squares
+    // about v that double in size, until the best found is nearer than anything outside the square
+    // can be: a quarter of the half-width squared, since aligned cut points count a quarter.
+    const std::int32_t run = runNumbers[static_cast<std::size_t>(v)];
+    const SVertex& pv = m_vertices[static_cast<std::size_t>(v)];
+    const geo::SCylPoint at = pv.Unwrapped();
+    const bool vSingle = m_rings[static_cast<std::size_t>(pv.ring)].count == 1;
+    const geo::SCylRect& extent = index.GetExtent();
+    thread_local std::vector<char> seen;
+    thread_local std::vector<std::int32_t> marked;
+    seen.resize(std::max(seen.size(), m_vertices.size()), 0);
+    std::vector<SCandidate> pending;
+    SCandidate best;
+    const auto offer = [&](std::int32_t t)
+    {
+        if (seen[static_cast<std::size_t>(t)])
+            return;
+        seen[static_cast<std::size_t>(t)] = 1;
+        marked.push_back(t);
+        if (runNumbers[static_cast<std::size_t>(t)] == run)
+            return;
+        const SVertex& pt = m_vertices[static_cast<std::size_t>(t)];
+        double d = Length2(at, pt.Unwrapped());
+        // Another cut point on the same grid line is preferred over a diagonal one.
+        if ((pv.unwrappedLat == pt.unwrappedLat || pv.unwrappedLon == pt.unwrappedLon) && vSingle &&
+            m_rings[static_cast<std::size_t>(pt.ring)].count == 1)
+            d *= 0.25;
+        if (n != -1 && d > Length2(m_vertices[static_cast<std::size_t>(n)].Unwrapped(), pt.Unwrapped()))
+            return;
+        if (d < best.distance2)
+            pending.push_back(SCandidate{v, t, d});
+    };
+    const bool plain = extent.west <= extent.east;
+    std::int64_t half =
+        std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
+    for (;;)
+    {
+        geo::SCylRect square = extent;
+        bool whole = !plain;
+        if (plain)
+        {
+            const std::int64_t n0 = std::min<std::int64_t>(at.lat + half, extent.north);
+            const std::int64_t s0 = std::max<std::int64_t>(at.lat - half, extent.south);
+            const std::int64_t e0 = std::min<std::int64_t>(at.lon + half, extent.east);
+            const std::int64_t w0 = std::max<std::int64_t>(at.lon - half, extent.west);
+            whole = n0 == extent.north && s0 == extent.south && e0 == extent.east && w0 == extent.west;
+            if (n0 >= s0 && e0 >= w0)
+                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
+                           static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
+        }
+        for (CEdgeIndex::CQuery q(index, whole ? extent : square); q.Next();)
+        {
+            offer(q->first);
+            offer(q->second);
+        }
+        if (!pending.empty())
+            best = SelectVisible(pending, best, index);
+        if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
+            break;
+        half *= 2;
+    }
+    for (std::int32_t t : marked)
+        seen[static_cast<std::size_t>(t)] = 0;
+    marked.clear();
+    return best;
+}
+
+CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
+                                          const CEdgeIndex& index) const
+{
+    // The nearest allowed pair between the component and the rest (ties aside), as offering every pair
+    // against the distance bound would give. Targets come from the index in squares about each source
+    // that double in size; each round offers only the pairs new to it, and the search ends when the
+    // best pair is no farther than the squares' half-width, since every pair not yet offered is farther.
+    // Sources and ties go in vertex order, so the same polygon is always cut the same way.
+    std::vector<std::int32_t> sources;
+    for (std::size_t r = 0; r < m_rings.size(); ++r)
+        if (labels[r] == label)
+            for (std::int32_t k = 0; k < m_rings[r].count; ++k)
+                sources.push_back(m_rings[r].first + k);
+    const geo::SCylRect& extent = index.GetExtent();
+    const bool plain = extent.west <= extent.east;
+    thread_local std::vector<char> seen;
+    thread_local std::vector<std::int32_t> marked;
+    seen.resize(std::max(seen.size(), m_vertices.size()), 0);
+    std::vector<SCandidate> pending;
+    SCandidate best;
+    std::int64_t half =
+        std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
+    std::int64_t offered = -1; // pairs within this half-width were offered in an earlier round
+    for (;;)
+    {
+        bool whole = true;
+        for (std::int32_t s : sources)
+        {
+            const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
+            geo::SCylRect square = extent;
+            if (plain)
+            {
+                const std::int64_t n0 = std::min<std::int64_t>(at.lat + half, extent.north);
+                const std::int64_t s0 = std::max<std::int64_t>(at.lat - half, extent.south);
+                const std::int64_t e0 = std::min<std::int64_t>(at.lon + half, extent.east);
+                const std::int64_t w0 = std::max<std::int64_t>(at.lon - half, extent.west);
+                whole = whole && n0 == extent.north && s0 == extent.south && e0 == extent.east &&
+                        w0 == extent.west;
+                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
+                           static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
+            }
+            const auto offer = [&](std::int32_t t)
+            {
+                if (seen[static_cast<std::size_t>(t)])
+                    return;
+                seen[static_cast<std::size_t>(t)] = 1;
+                marked.push_back(t);
+                if (labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(t)].ring)] == label)
+                    return;
+                const geo::SCylPoint pt = m_vertices[static_cast<std::size_t>(t)].Unwrapped();
+                const std::int64_t reach = std::max(std::abs(std::int64_t{pt.lat} - at.lat),
+                                                    std::abs(std::int64_t{pt.lon} - at.lon));
+                if (plain && reach <= offered)
+                    return;
+                const double d = Length2(at, pt);
+                if (d < best.distance2)
+                    pending.push_back(SCandidate{s, t, d});
+            };
+            for (CEdgeIndex::CQuery q(index, square); q.Next();)
+            {
+                offer(q->first);
+                offer(q->second);
+            }
+            for (std::int32_t t : marked)
+                seen[static_cast<std::size_t>(t)] = 0;
+            marked.clear();
+        }
+        if (!pending.empty())
+            best = SelectVisible(pending, best, index);
+        if (whole || !plain || (best.from != -1 && best.distance2 <= double(half) * double(half)))
+            break;
+        offered = half;
+        half *= 2;
+    }
+    return best;
+}
+
+} // namespace vc

@@ -1,0 +1,159 @@
+#include "vc/EdgeIndex.h"
+#include "vc/Polygon.h"
+#include "vc/PolygonSplit.h"
+#include "vc/SplitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+namespace
+{
+using geo::SCylPoint;
+using vc::testing::MakePolygon;
+
+constexpr std::int32_t D = 1000000;
+
+// An index as Split builds it: ring edges, and cut points as zero-length entries.
+std::unique_ptr<vc::CEdgeIndex> MakeIndex(const vc::CPolygon& polygon)
+{
+    auto index = std::make_unique<vc::CEdgeIndex>(polygon.GetUnwrappedBounds(), 16);
+    for (const auto& ring : polygon.GetRings())
+        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+        {
+            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+            index->Insert(prev, k, polygon.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                          polygon.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+        }
+    return index;
+}
+
+TEST(VisibleConnections, ConeFollowsTheClockwisePerimeter)
+{
+    // An L-shaped perimeter, clockwise on the map (north, east, south, east, south, west): vertex 0 is a
+    // convex corner, vertex 3 the reflex one. Small triangles provide the probe vertices 6, 9 and 12.
+    vc::CPolygon polygon =
+        MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 5 * D}, {5 * D, 5 * D}, {5 * D, 10 * D}, {0, 10 * D}},
+                     {{2 * D, 2 * D}, {2 * D, 2 * D + 10}, {2 * D + 10, 2 * D}},
+                     {{8 * D, 8 * D}, {8 * D, 8 * D + 10}, {8 * D + 10, 8 * D}},
+                     {{-2 * D, -2 * D}, {-2 * D, -2 * D + 10}, {-2 * D + 10, -2 * D}}});
+    ASSERT_GT(polygon.GetRingArea2(0), 0); // clockwise as OrientRings leaves a perimeter
+    struct SCase
+    {
+        int corner, probe;
+        bool inside;
+    } cases[] = {
+        {0, 6, true},                  // inside the polygon by the convex corner
+        {0, 12, false},                // outside, behind the corner
+        {0, 9, true},                  // within the corner's angle (the angle does not know the notch)
+        {3, 6, true},                  // reflex corner: most directions are inside
+        {3, 12, true},  {3, 9, false}, // the notch
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(polygon.IsInsideCone(polygon.GetPrevInRing(c.corner), c.corner,
+                                       polygon.GetNextInRing(c.corner), c.probe),
+                  c.inside)
+            << c.corner << " " << c.probe;
+}
+
+TEST(VisibleConnections, CanConnect)
+{
+    // A square with a hole and a cut point right between vertex 0 and the hole.
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 10 * D}, {0, 10 * D}},
+                                        {{4 * D, 4 * D}, {4 * D, 6 * D}, {6 * D, 6 * D}, {6 * D, 4 * D}}});
+    polygon.OrientRings();
+    auto index = MakeIndex(polygon);
+    const int hole = polygon.GetRings()[1].first;
+    int nearest = hole; // the hole vertex at (4, 4)
+    for (int k = hole; k < hole + 4; ++k)
+        if (polygon.GetVertices()[static_cast<std::size_t>(k)].Position() == SCylPoint{4 * D, 4 * D})
+            nearest = k;
+    EXPECT_FALSE(polygon.CanConnect(0, 0, *index));
+    EXPECT_FALSE(polygon.CanConnect(0, 1, *index)); // along the ring
+    EXPECT_FALSE(polygon.CanConnect(0, 3, *index));
+    EXPECT_FALSE(polygon.CanConnect(0, 2, *index)); // the diagonal touches the hole's corners
+    EXPECT_TRUE(polygon.CanConnect(0, nearest, *index));
+    EXPECT_TRUE(polygon.CanConnect(nearest, 0, *index));
+    const int point =
+        polygon.AddSinglePoint(vc::RelativePoint({2 * D, 2 * D}, polygon.GetBounds().GetCentre().lon));
+    index->Insert(point, point, polygon.GetVertices()[static_cast<std::size_t>(point)].Unwrapped(),
+                  polygon.GetVertices()[static_cast<std::size_t>(point)].Unwrapped());
+    EXPECT_FALSE(polygon.CanConnect(0, nearest, *index)); // runs exactly through the cut point
+    EXPECT_TRUE(polygon.CanConnect(0, point, *index));
+}
+
+TEST(VisibleConnections, FindConnectionPrefersAlignedCutPoints)
+{
+    struct SCase
+    {
+        SCylPoint diagonal;
+        bool alignedWins;
+    } cases[] = {
+        {{54 * D / 10, 54 * D / 10}, true},  // 32 against a quarter of 100
+        {{53 * D / 10, 53 * D / 10}, false}, // 18 against 25
+    };
+    for (const SCase& c : cases)
+    {
+        vc::CPolygon polygon = MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 10 * D}, {0, 10 * D}}});
+        auto index = MakeIndex(polygon);
+        const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
+        std::vector<std::int32_t> runs(4, -1);
+        std::vector<int> points;
+        for (const SCylPoint& p : {SCylPoint{5 * D, 5 * D}, SCylPoint{5 * D, 6 * D}, c.diagonal})
+        {
+            points.push_back(polygon.AddSinglePoint(vc::RelativePoint(p, ref)));
+            runs.push_back(static_cast<std::int32_t>(runs.size()));
+            const auto at = polygon.GetVertices()[static_cast<std::size_t>(points.back())].Unwrapped();
+            index->Insert(points.back(), points.back(), at, at);
+        }
+        const vc::CPolygon::SCandidate found = polygon.FindConnection(points[0], -1, runs, *index);
+        EXPECT_EQ(found.from, points[0]);
+        EXPECT_EQ(found.to, c.alignedWins ? points[1] : points[2]);
+    }
+}
+
+TEST(VisibleConnections, NoPartnerGivesNone)
+{
+    // A cut point outside the square sees no ring vertex inside its angle, and a bridge from a ring
+    // lying outside cannot enter either.
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 10 * D}, {0, 10 * D}},
+                                        {{20 * D, 20 * D}, {20 * D, 21 * D}, {21 * D, 21 * D}}});
+    polygon.OrientRings();
+    auto index = MakeIndex(polygon);
+    const int point =
+        polygon.AddSinglePoint(vc::RelativePoint({-5 * D, -5 * D}, polygon.GetBounds().GetCentre().lon));
+    std::vector<std::int32_t> runs(polygon.GetVertices().size(), -1);
+    runs.back() = 0;
+    const vc::CPolygon::SCandidate none = polygon.FindConnection(point, -1, runs, *index);
+    EXPECT_EQ(none.from, -1);
+    EXPECT_EQ(none.to, -1);
+    const std::vector<std::int32_t> labels{0, 1, 2};
+    EXPECT_EQ(polygon.FindBridge(1, labels, *index).from, -1);
+}
+
+TEST(SplitSpacing, HandValues)
+{
+    struct SCase
+    {
+        unsigned scale;
+        double n, s, e, w;
+        int lon, lat;
+        bool raised;
+    } cases[] = {
+        {50000, 0.05, -0.05, 0.05, -0.05, 179985, 179985, false},  // 2 km at the equator
+        {50000, 60.05, 59.95, 0.05, -0.05, 359971, 179985, false}, // the same at 60 degrees north
+        {50000, 5, -5, 5, -5, 10000000, 10000000, true},           // a tenth of a 600-mile cell: 1 degree
+        {1000000, 45.5, 44.5, 1, -1, 5090761, 3599712, false},
+    };
+    for (const SCase& c : cases)
+    {
+        geo::SCylRect extent;
+        extent.SetFromDegrees(c.n, c.s, c.e, c.w, 0);
+        int lon = 0, lat = 0;
+        EXPECT_EQ(vc::GetSplitSpacing(lon, lat, c.scale, extent), c.raised);
+        EXPECT_NEAR(lon, c.lon, 1);
+        EXPECT_NEAR(lat, c.lat, 1);
+    }
+}
+} // namespace
