@@ -48,6 +48,9 @@ public:
     pvc::CDistance GetLength() const { return CalculateDistance(GetStart(), GetEnd()); }
     pvc::CBrg GetBearing() const { return CalculateBearing(GetStart(), GetEnd()); }
     pvc::CGeoPoint CalculateMidPoint() const { return GetMidPoint(GetStart(), GetEnd()); }
+    // The direction of travel at the end, in degrees [0, 360): the bearing from the end back to the
+    // start, turned half a turn.
+    double CalculateFinalBearing() const;
 
 protected:
     CGeoLine() = default;

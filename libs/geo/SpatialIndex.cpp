@@ -26,3 +26,8 @@ const SMortonTables& MortonTables() noexcept
     return tables;
 }
 } // namespace geo::detail
+
+void geo::BuildMortonTables() noexcept
+{
+    (void)detail::MortonTables();
+}

@@ -9,6 +9,7 @@
 // what a query yields (`bool Accept(const T&) const`).
 #include "geo/CylRect.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,9 @@ struct CSpatialIndexNullConstraint
 {
     template <class T> bool Accept(const T&) const noexcept { return true; }
 };
+
+// Fills the Morton tables every index shares; they are also filled on first use.
+void BuildMortonTables() noexcept;
 
 namespace detail
 {
@@ -81,6 +85,9 @@ public:
             if (extent.east < extent.west)
                 m_lonSpan += FullTurn;
             m_latSpan = static_cast<std::int64_t>(extent.north) - extent.south;
+            // Everything on one meridian or parallel: one unit keeps the grid division defined.
+            m_lonSpan = std::max<std::int64_t>(m_lonSpan, 1);
+            m_latSpan = std::max<std::int64_t>(m_latSpan, 1);
         }
     }
     CSpatialIndex(const CSpatialIndex&) = delete;
@@ -183,7 +190,6 @@ public:
         {
             d += FullTurn;
         }
-        // A zero span (all on one meridian or parallel) puts everything in the first column or row.
         std::int64_t column = m_lonSpan > 0 ? d * Columns / m_lonSpan : 0;
         std::int64_t row = m_latSpan > 0 ? (static_cast<std::int64_t>(p.lat) - m_extent.south) * Rows / m_latSpan : 0;
         column = column < 0 ? 0 : (column >= Columns ? Columns - 1 : column);
@@ -234,14 +240,22 @@ public:
                 lon += FullTurn;
             return lon;
         };
-        std::int64_t west = wrap(m_extent.west + x * m_lonSpan / columns);
-        std::int64_t east = wrap(m_extent.west + (x + 1) * m_lonSpan / columns);
-        if (x != columns - 1)
-            --east;
-        const std::int64_t south = m_extent.south + y * m_latSpan / rows;
-        std::int64_t north = m_extent.south + (y + 1) * m_latSpan / rows;
-        if (y != rows - 1)
-            --north;
+        // A cell starts at the first unit GetGridCell puts in it (rounding up), so a position inside a
+        // node's rectangle always has its grid cell in that node's subtree. Truncating here instead lost
+        // query results on cell boundaries whenever a span is not a multiple of the cell count.
+        const auto start = [](std::int64_t i, std::int64_t span, std::int64_t count)
+        { return (i * span + count - 1) / count; };
+        const std::int64_t w0 = start(x, m_lonSpan, columns);
+        const std::int64_t e0 = x == columns - 1 ? m_lonSpan : start(x + 1, m_lonSpan, columns) - 1;
+        const std::int64_t s0 = start(y, m_latSpan, rows);
+        const std::int64_t n0 = y == rows - 1 ? m_latSpan : start(y + 1, m_latSpan, rows) - 1;
+        // A span narrower than the cell count leaves cells that no position falls in.
+        if (e0 < w0 || n0 < s0)
+            return SCylRect();
+        const std::int64_t west = wrap(m_extent.west + w0);
+        const std::int64_t east = wrap(m_extent.west + e0);
+        const std::int64_t south = m_extent.south + s0;
+        const std::int64_t north = m_extent.south + n0;
         SCylRect r;
         r.Set(static_cast<std::int32_t>(north), static_cast<std::int32_t>(south), static_cast<std::int32_t>(east),
               static_cast<std::int32_t>(west), 10000000);

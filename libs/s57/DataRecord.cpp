@@ -88,11 +88,14 @@ AccessStatus ParseText(const STextLimits& limits, const std::byte* bytes, int co
     }
     if (text.size() > limit)
         return iso8211::eStorageMismatch;
+    // Decimal unless written as hexadecimal: a sign followed by 0 (-012) is not an octal number.
+    const std::string_view digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+    const int base = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 0 : 10;
     std::size_t consumed = 0;
     if (limits.isSigned)
-        signedValue = iso8211::Strtol32(text, 0, consumed);
+        signedValue = iso8211::Strtol32(text, base, consumed);
     else
-        unsignedValue = iso8211::Strtoul32(text, 0, consumed);
+        unsignedValue = iso8211::Strtoul32(text, base, consumed);
     if (consumed == 0 || consumed != text.size())
         return iso8211::eBadNumber;
     return iso8211::eDataValid;

@@ -191,7 +191,7 @@ TEST_F(S57Record, TypedReadersInEachStorageForm)
         {"TEXT", 9, S32, 9, -1},         {"TEXT", 9, U16, 6, 0},         {"TEXT", 10, U16, 8, 0},
         {"TEXT", 11, U16, 8, 0},         {"TEXT", 12, U16, 6, 0},        {"TEXT", 13, S32, 9, -2147483648},
         {"TEXT", 14, U8, 9, 0},          {"TEXT", 15, U8, 9, 10}, // leading zeros never make octal
-        {"TEXT", 16, S32, 9, 34}, // zeros after a sign stay, and base 0 reads them as octal       {"TEXT",
+        {"TEXT", 16, S32, 9, 42}, // zeros after a sign are decimal too       {"TEXT",
                                   // 17, U32, 9, 4294967295}, // saturates, as the C library does
         {"FIX5", 0, U16, 6, 0},          {"FIX5", 1, U16, 9, 42},
     };

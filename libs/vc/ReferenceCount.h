@@ -20,6 +20,8 @@ public:
 
 protected:
     CReferenceCount() = default;
+    // Archives restore the count they stored.
+    void SetReferenceCount(int count) noexcept { m_count = count; }
 
 private:
     int m_count = 0;

@@ -54,6 +54,20 @@ public:
     bool IntersectsRange(int first, int count, bool forwards, const CEdge& other, int otherFirst, int otherCount,
                          bool otherForwards) const;
 
+protected:
+    // For archives, which restore the nodes' counts themselves: takes the pointers without adding or
+    // releasing references (null forgets them).
+    void AdoptNodes(CNode* start, CNode* end) noexcept
+    {
+        m_start = start;
+        m_end = end;
+    }
+    void SetBoundingCylRect(const geo::SCylRect& rect) noexcept
+    {
+        m_rect = rect;
+        m_rectDone = true;
+    }
+
 private:
     CNode* m_start = nullptr;
     std::vector<geo::SCylPoint> m_positions;

@@ -1,0 +1,172 @@
+#include "geo/SpatialIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+using geo::SCylPoint;
+using geo::SCylRect;
+
+namespace
+{
+SCylRect Rect(std::int32_t n, std::int32_t s, std::int32_t e, std::int32_t w)
+{
+    SCylRect r;
+    r.Set(n, s, e, w, 10000000);
+    return r;
+}
+
+std::int32_t WrapLon(std::int64_t lon)
+{
+    if (lon > geo::Lon180)
+        lon -= geo::FullTurn;
+    else if (lon < -geo::Lon180)
+        lon += geo::FullTurn;
+    return static_cast<std::int32_t>(lon);
+}
+
+struct SElement
+{
+    SCylRect rect;
+    const SCylRect& GetCylRect() const { return rect; }
+};
+
+// A rectangle inside the extent from a random offset and size, possibly past 180 degrees.
+SCylRect RandomRect(std::mt19937& rng, const SCylRect& extent, std::int64_t maxSize)
+{
+    std::int64_t width = std::int64_t{extent.east} - extent.west;
+    if (width < 0)
+        width += geo::FullTurn;
+    const std::int64_t height = std::int64_t{extent.north} - extent.south;
+    std::uniform_int_distribution<std::int64_t> pick(0, 1 << 30);
+    const std::int64_t x = pick(rng) % (width + 1), y = pick(rng) % (height + 1);
+    const std::int64_t w = pick(rng) % (std::min(maxSize, width - x) + 1);
+    const std::int64_t h = pick(rng) % (std::min(maxSize, height - y) + 1);
+    return Rect(static_cast<std::int32_t>(extent.south + y + h), static_cast<std::int32_t>(extent.south + y),
+                WrapLon(extent.west + x + w), WrapLon(extent.west + x));
+}
+
+template <int L> void CheckAgainstScan(const char* name, const SCylRect& extent, unsigned seed)
+{
+    SCOPED_TRACE(testing::Message() << name << " levels " << L);
+    std::mt19937 rng(seed);
+    std::int64_t width = std::int64_t{extent.east} - extent.west;
+    if (width < 0)
+        width += geo::FullTurn;
+    const std::int64_t span = std::max<std::int64_t>({width, std::int64_t{extent.north} - extent.south, 1});
+    std::vector<SElement> elements;
+    for (int i = 0; i < 3000; ++i)
+        elements.push_back({RandomRect(rng, extent, i % 3 == 0 ? 0 : (i % 3 == 1 ? span / 100 : span / 4))});
+    geo::CSpatialIndex<SElement, L, 8> index(extent);
+    for (auto& e : elements)
+        index.Insert(&e);
+    // Queries: random, tiny (often single points), the extent itself and beyond it.
+    std::vector<SCylRect> queries{extent, SCylRect::World()};
+    for (int i = 0; i < 400; ++i)
+        queries.push_back(RandomRect(rng, extent, i % 2 ? span / 50 : span));
+    for (int i = 0; i < 200; ++i)
+        queries.push_back(elements[i * 7].rect); // exact element rectangles, points included
+    for (const SCylRect& q : queries)
+    {
+        std::multiset<const SElement*> expected, found;
+        for (const auto& e : elements)
+            if (e.rect.Intersects(q))
+                expected.insert(&e);
+        typename geo::CSpatialIndex<SElement, L, 8>::CIterator it(index, q);
+        while (it.Next())
+            found.insert(it.Get());
+        ASSERT_EQ(found, expected) << q.ToString().toStdString();
+    }
+}
+} // namespace
+
+TEST(SpatialIndex, QueriesMatchABruteForceScan)
+{
+    geo::BuildMortonTables();
+    struct SCase
+    {
+        const char* name;
+        SCylRect extent;
+    };
+    const SCase cases[] = {
+        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
+        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
+        // Spans that are no multiple of the cell counts, so cell limits fall between units.
+        {"odd span", Rect(1000003, 0, 2000077, 999)},
+        {"narrower than the grid", Rect(20, 0, 40, 7)},
+        {"one meridian", Rect(300000, -300000, 1234567, 1234567)},
+        {"one parallel", Rect(-5000000, -5000000, 80000, -70000)},
+        {"one point", Rect(17, 17, 1800000000, 1800000000)},
+        {"whole world", SCylRect::World()},
+    };
+    unsigned seed = 1;
+    for (const SCase& c : cases)
+    {
+        CheckAgainstScan<7>(c.name, c.extent, seed++);
+        CheckAgainstScan<12>(c.name, c.extent, seed++);
+    }
+}
+
+TEST(SpatialIndex, CellsTileTheExtentAndAgreeWithGridCells)
+{
+    // Children split their parent exactly and every unit lies in the deepest node GetGridCell names.
+    struct SElement0
+    {
+        const SCylRect& GetCylRect() const { return r; }
+        SCylRect r;
+    };
+    const SCylRect extent = Rect(1000, 0, -1799998037, 1799999000);
+    geo::CSpatialIndex<SElement0, 7, 8> index(extent);
+    for (std::int32_t lat = 0; lat <= 1000; lat += 37)
+        for (std::int64_t lon = 1799999000; lon <= 1800001963; lon += 41)
+        {
+            const SCylPoint p{lat, WrapLon(lon)};
+            const auto [column, row] = index.GetGridCell(p);
+            int n = 0;
+            for (int node = 64; node < 128 && n == 0; ++node)
+                if (index.GetNodeRect(node).Contains(p))
+                    n = node;
+            ASSERT_NE(n, 0) << lat << " " << lon;
+            EXPECT_EQ(index.GetNodeOfRect(Rect(p.lat, p.lat, p.lon, p.lon)), n) << column << " " << row;
+            // The parent contains it too, and only one child of each parent does.
+            for (int m = n; m > 1; m /= 2)
+                EXPECT_NE(index.GetNodeRect(m ^ 1).Contains(p), index.GetNodeRect(m).Contains(p));
+        }
+}
+
+TEST(SpatialIndex, SplittingKeepsStraddlersAndTheDeepestLevelNeverSplits)
+{
+    const SCylRect extent = Rect(800, 0, 800, 0);
+    geo::CSpatialIndex<SElement, 3, 8> index(extent);
+    // Eight small elements in the west half split the root; the straddler stays in it.
+    std::vector<SElement> elements;
+    elements.push_back({Rect(10, 0, 500, 300)});
+    for (int i = 0; i < 40; ++i)
+        elements.push_back({Rect(10 + i, 10 + i, 5, 5)});
+    for (std::size_t i = 0; i < 8; ++i)
+        index.Insert(&elements[i]);
+    ASSERT_NE(index.GetBucket(1), nullptr);
+    EXPECT_TRUE(index.GetBucket(1)->split);
+    EXPECT_EQ(index.GetBucket(1)->elements.size(), 1u);
+    EXPECT_EQ(index.GetBucket(1)->elements[0], &elements[0]);
+    for (std::size_t i = 8; i < elements.size(); ++i)
+        index.Insert(&elements[i]);
+    // Level 2 is the deepest of three levels: node 4 (south-west) holds the rest, unsplit.
+    ASSERT_NE(index.GetBucket(4), nullptr);
+    EXPECT_FALSE(index.GetBucket(4)->split);
+    EXPECT_EQ(index.GetBucket(4)->elements.size(), 40u);
+    EXPECT_EQ(index.GetHighestNode(), 5);
+    // The straddler is found from the east half through the ancestor walk.
+    geo::CSpatialIndex<SElement, 3, 8>::CIterator east(index, Rect(10, 10, 700, 450));
+    ASSERT_TRUE(east.Next());
+    EXPECT_EQ(east.Get(), &elements[0]);
+    EXPECT_FALSE(east.Next());
+    // Outside the extent, or empty: nothing.
+    geo::CSpatialIndex<SElement, 3, 8>::CIterator outside(index, Rect(5000, 4000, 10, 0));
+    EXPECT_FALSE(outside.Next());
+    geo::CSpatialIndex<SElement, 3, 8>::CIterator empty(index, SCylRect());
+    EXPECT_FALSE(empty.Next());
+}

@@ -1,0 +1,243 @@
+#include "s57/EdgeSimplifier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using geo::SCylPoint;
+using s57::CEdgeSimplifier;
+
+namespace
+{
+pvc::CDistance Degrees(double d)
+{
+    return pvc::CDistance(d * 60, pvc::CDistance::NauticalMiles);
+}
+
+// Test-side geometry in the simplifier's plane: degrees, longitude scaled by a cosine.
+struct SPlane
+{
+    double c;
+    // Longitude difference the short way round, scaled.
+    double Dx(const SCylPoint& p, const SCylPoint& a) const
+    {
+        double d = (static_cast<double>(p.lon) - a.lon) * 1e-7;
+        if (std::abs(d) > 180)
+            d -= d > 0 ? 360 : -360;
+        return d * c;
+    }
+    double SegmentDistance(const SCylPoint& p, const SCylPoint& a, const SCylPoint& b) const
+    {
+        const double dx = Dx(b, a), dy = (static_cast<double>(b.lat) - a.lat) * 1e-7;
+        const double px = Dx(p, a), py = (static_cast<double>(p.lat) - a.lat) * 1e-7;
+        const double len2 = dx * dx + dy * dy;
+        const double u = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+        return std::hypot(px - u * dx, py - u * dy);
+    }
+};
+
+struct SP
+{
+    std::int64_t lat, lon;
+    friend bool operator==(const SP&, const SP&) = default;
+};
+
+int Orientation(const SP& a, const SP& b, const SP& c)
+{
+    const std::int64_t v = (b.lon - a.lon) * (c.lat - a.lat) - (b.lat - a.lat) * (c.lon - a.lon);
+    return (v > 0) - (v < 0);
+}
+
+// Exact test of two segments meeting anywhere (ends included).
+bool Meet(const SP& a, const SP& b, const SP& c, const SP& d)
+{
+    const int o1 = Orientation(a, b, c), o2 = Orientation(a, b, d), o3 = Orientation(c, d, a), o4 = Orientation(c, d, b);
+    if (o1 != o2 && o3 != o4)
+        return true;
+    const auto on = [](const SP& p, const SP& q, const SP& r)
+    {
+        return std::min(p.lon, q.lon) <= r.lon && r.lon <= std::max(p.lon, q.lon) && std::min(p.lat, q.lat) <= r.lat &&
+               r.lat <= std::max(p.lat, q.lat);
+    };
+    return (o1 == 0 && on(a, b, c)) || (o2 == 0 && on(a, b, d)) || (o3 == 0 && on(c, d, a)) || (o4 == 0 && on(c, d, b));
+}
+
+// Non-neighbouring segments never meet; neighbours meet only at their shared vertex. Longitudes are
+// unwrapped along the line first, so a line running across 180 degrees stays continuous.
+bool IsSimple(const std::vector<SCylPoint>& points)
+{
+    std::vector<SP> v;
+    for (const SCylPoint& p : points)
+    {
+        std::int64_t lon = p.lon;
+        if (!v.empty())
+        {
+            std::int64_t d = lon - v.back().lon;
+            d -= geo::FullTurn * ((d > geo::Lon180) - (d < -geo::Lon180));
+            lon = v.back().lon + d;
+        }
+        v.push_back({p.lat, lon});
+    }
+    const std::size_t n = v.size();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        for (std::size_t j = i + 2; j + 1 < n; ++j)
+        {
+            const bool closing = i == 0 && j + 2 == n && v.front() == v.back();
+            if (!closing && Meet(v[i], v[i + 1], v[j], v[j + 1]))
+                return false;
+        }
+    return true;
+}
+
+std::vector<SCylPoint> Koch(int depth)
+{
+    std::vector<std::pair<double, double>> pts{{0, 0}, {0, 1}};
+    for (int d = 0; d < depth; ++d)
+    {
+        std::vector<std::pair<double, double>> next{pts[0]};
+        for (std::size_t i = 1; i < pts.size(); ++i)
+        {
+            const auto [y0, x0] = pts[i - 1];
+            const auto [y1, x1] = pts[i];
+            const double dy = (y1 - y0) / 3, dx = (x1 - x0) / 3;
+            const double s = std::sin(std::numbers::pi / 3), c = 0.5;
+            next.push_back({y0 + dy, x0 + dx});
+            next.push_back({y0 + dy + (dy * c + dx * s), x0 + dx + (dx * c - dy * s)});
+            next.push_back({y0 + 2 * dy, x0 + 2 * dx});
+            next.push_back(pts[i]);
+        }
+        pts = std::move(next);
+    }
+    std::vector<SCylPoint> out;
+    for (const auto& [y, x] : pts)
+        out.push_back({static_cast<std::int32_t>(std::lround(y * 1e7 * 2 + 500000000)),
+                       static_cast<std::int32_t>(std::lround(x * 1e7 * 2 + 100000000))});
+    return out;
+}
+
+std::vector<SCylPoint> MonotoneWalk(std::mt19937& rng, int n)
+{
+    std::uniform_int_distribution<int> dx(1, 20000), dy(-30000, 30000);
+    std::vector<SCylPoint> v{{-300000000, 1790000000}};
+    for (int i = 1; i < n; ++i)
+    {
+        std::int64_t lon = v.back().lon + dx(rng);
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn; // runs on across 180 degrees
+        v.push_back({v.back().lat + dy(rng), static_cast<std::int32_t>(lon)});
+    }
+    return v;
+}
+
+// Teeth close together: a plain chord-splitting simplifier would cut across them.
+std::vector<SCylPoint> Comb(int teeth)
+{
+    std::vector<SCylPoint> v;
+    for (int i = 0; i < teeth; ++i)
+    {
+        v.push_back({0, i * 1000});
+        v.push_back({200000, i * 1000});
+        v.push_back({200000, i * 1000 + 500});
+        v.push_back({0, i * 1000 + 500});
+    }
+    return v;
+}
+
+std::vector<SCylPoint> Simplified(const std::vector<SCylPoint>& v, double toleranceDegrees, double* c = nullptr)
+{
+    CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+    s.Simplify(Degrees(toleranceDegrees));
+    if (c)
+    {
+        geo::SCylRect r;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            r = r.Union(geo::SCylRect(v[i - 1], v[i]));
+        *c = std::cos(r.GetCentre().lat * 1e-7 * std::numbers::pi / 180);
+    }
+    return s.GetVertices();
+}
+} // namespace
+
+TEST(EdgeSimplifier, StaysWithinToleranceAndSimple)
+{
+    std::mt19937 rng(7);
+    struct SShape
+    {
+        const char* name;
+        std::vector<SCylPoint> v;
+    };
+    std::vector<SShape> shapes{{"koch", Koch(5)}, {"comb", Comb(60)}};
+    for (int i = 0; i < 4; ++i)
+        shapes.push_back({"walk", MonotoneWalk(rng, 3000)});
+    for (const SShape& shape : shapes)
+        for (const double t : {0.00001, 0.0003, 0.01})
+        {
+            SCOPED_TRACE(testing::Message() << shape.name << " at " << t);
+            ASSERT_TRUE(IsSimple(shape.v));
+            double c = 1;
+            const std::vector<SCylPoint> out = Simplified(shape.v, t, &c);
+            ASSERT_GE(out.size(), 2u);
+            EXPECT_EQ(out.front(), shape.v.front());
+            EXPECT_EQ(out.back(), shape.v.back());
+            EXPECT_LE(out.size(), shape.v.size());
+            EXPECT_TRUE(IsSimple(out));
+            // Every dropped vertex lies within the tolerance of the chord that replaced it.
+            const SPlane plane{c};
+            std::size_t k = 0;
+            double worst = 0;
+            for (std::size_t i = 1; i + 1 < shape.v.size(); ++i)
+            {
+                if (k + 1 < out.size() && shape.v[i] == out[k + 1])
+                {
+                    ++k;
+                    continue;
+                }
+                ASSERT_LT(k + 1, out.size());
+                worst = std::max(worst, plane.SegmentDistance(shape.v[i], out[k], out[k + 1]));
+            }
+            EXPECT_EQ(k + 2, out.size()); // the kept vertices are a subsequence
+            EXPECT_LE(worst, t * (1 + 1e-9));
+        }
+}
+
+TEST(EdgeSimplifier, KeepsPoleVerticesAndShortEdges)
+{
+    // A straight run along a meridian past 89.9 degrees keeps the vertex there, whatever the tolerance.
+    const std::vector<SCylPoint> v{{890000000, 0}, {895000000, 0}, {899500000, 0}, {899700000, 0}};
+    EXPECT_EQ(Simplified(v, 1.0), (std::vector<SCylPoint>{{890000000, 0}, {899500000, 0}, {899700000, 0}}));
+
+    for (const auto& shortEdge : {std::vector<SCylPoint>{{1, 1}, {2, 2}}, std::vector<SCylPoint>{{5, 5}, {5, 5}}})
+        EXPECT_EQ(Simplified(shortEdge, 1.0), shortEdge);
+    // A closed edge can be simplified: the first split is at the farthest vertex.
+    // Chords from vertex 0 touch the closing segment and are refused; the rest is simplified.
+    const std::vector<SCylPoint> ring{{0, 0}, {0, 200000}, {100000, 200000}, {100010, 100000}, {100000, 0}, {0, 0}};
+    EXPECT_EQ(Simplified(ring, 0.001),
+              (std::vector<SCylPoint>{{0, 0}, {0, 200000}, {100000, 200000}, {100000, 0}, {0, 0}}));
+    // Zero tolerance keeps everything.
+    EXPECT_EQ(Simplified(ring, 0), ring);
+}
+
+TEST(EdgeSimplifier, RefusesChordsThatCross)
+{
+    // A square spiral: within a wide tolerance every vertex is close to the chord from the outer end to
+    // the inner one, but that chord cuts the arms, so vertices stay.
+    const std::vector<SCylPoint> spiral{{0, 0},     {0, 1000},   {1000, 1000}, {1000, 100}, {200, 100},
+                                        {200, 900}, {800, 900},  {800, 300},   {400, 300}};
+    ASSERT_TRUE(IsSimple(spiral));
+    const auto out = Simplified(spiral, 1.0);
+    EXPECT_GT(out.size(), 2u);
+    EXPECT_TRUE(IsSimple(out));
+
+    CEdgeSimplifier::SSegment a(0, 1, {0, 0}, {100, 100}), b(2, 3, {0, 100}, {100, 0}), c(4, 5, {200, 200}, {300, 300});
+    EXPECT_TRUE(a.Crosses(b));
+    EXPECT_FALSE(a.Crosses(c));
+    EXPECT_TRUE(a.Crosses(CEdgeSimplifier::SSegment(6, 7, {100, 100}, {100, 500}))); // shared end
+    EXPECT_FALSE(a.Crosses(CEdgeSimplifier::SSegment(6, 7, {10, 0}, {110, 100})));   // parallel
+    // Across 180 degrees.
+    CEdgeSimplifier::SSegment e(0, 1, {-10, 1799999990}, {10, -1799999990}), f(2, 3, {10, 1799999990}, {-10, -1799999990});
+    EXPECT_TRUE(e.Crosses(f));
+}

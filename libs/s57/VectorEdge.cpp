@@ -1,0 +1,486 @@
+#include "s57/VectorEdge.h"
+
+#include "archive/Archive.h"
+#include "geo/CylindricalLine.h"
+#include "geo/Densification.h"
+#include "geo/GreatCircleLine.h"
+#include "geo/RhumbLine.h"
+#include "mfcx/ArchiveSchema.h"
+#include "pmx/Logger.h"
+#include "pmx/NumberText.h"
+#include "s57/CheckSettings.h"
+#include "s57/EdgeSimplifier.h"
+#include "s57/FeatureRecord.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorRecord.h"
+#include "win/FrameworkException.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+ARCH_IMPLEMENT_SERIAL(s57::CVector_Edge, arch::CObject, 1)
+
+using namespace Qt::StringLiterals;
+
+namespace s57
+{
+namespace
+{
+constexpr double ArcStepDegrees = 2.86;
+// 360 / 2.86: the most directions one sweep can visit.
+constexpr int MaxArcPoints = 126;
+// Re-spacing never puts more points on one segment than its length over the step's floor allows.
+constexpr int MaxPointsPerSegment = 1001;
+constexpr double MetresPerNauticalMile = 1852.0;
+// A new step is computed after this far (600 nautical miles) along the edge.
+constexpr double StepRenewal = 1111200.0;
+constexpr std::int32_t RingLimit = 850000000;
+constexpr std::uint64_t PointBytes = 8;
+constexpr std::uint32_t ReserveLimit = 4096;
+
+double Deg(const pvc::CBrg& b)
+{
+    return b.GetValue(pvc::CAngle::Degrees);
+}
+
+double Wrap360(double d)
+{
+    return pvc::CBrg::Wrap(d);
+}
+
+// The angle between a direction and the meridian, 0 to 90.
+double Fold(double bearing)
+{
+    const double f = Deg(pvc::CBrg(bearing, pvc::CAngle::Degrees).GetDeviationFromNorth());
+    return f > 90 ? 180 - f : f;
+}
+
+QString Whole(double value)
+{
+    return pmx::FormatNumberWhole(value, LOCALE_USER_DEFAULT);
+}
+} // namespace
+
+template <class L> void AddArcPoints(std::vector<geo::SCylPoint>& points, const SArc& arc)
+{
+    const pvc::CGeoPoint centre = geo::ToGeoPoint(arc.centre);
+    const L a(centre, geo::ToGeoPoint(arc.start));
+    const L b(centre, geo::ToGeoPoint(arc.end));
+    double s = Deg(a.GetBearing());
+    double e = Deg(b.GetBearing());
+    if (!(e > s))
+        e += 360;
+    const pvc::CDistance r = a.GetLength();
+    s += ArcStepDegrees;
+    for (int n = 0; n < MaxArcPoints && e > s; ++n, s += ArcStepDegrees)
+        points.push_back(geo::ToCylPoint(L(centre, pvc::CBrg(s, pvc::CAngle::Degrees), r).GetEnd()));
+}
+
+template void AddArcPoints<geo::CGeoLine_Cylindrical>(std::vector<geo::SCylPoint>&, const SArc&);
+template void AddArcPoints<geo::CGeoLine_GreatCircle>(std::vector<geo::SCylPoint>&, const SArc&);
+template void AddArcPoints<geo::CGeoLine_Rhumb>(std::vector<geo::SCylPoint>&, const SArc&);
+
+template <class L>
+void DensifyEdge(const geo::SCylPoint& begin, std::vector<geo::SCylPoint>& points, const geo::SCylPoint& end,
+                 const pvc::CDistance& tolerance)
+{
+    const double t = tolerance.GetValue(pvc::CDistance::Metres);
+    std::vector<pvc::CGeoPoint> v;
+    v.reserve(points.size() + 2);
+    v.push_back(geo::ToGeoPoint(begin));
+    for (const geo::SCylPoint& p : points)
+        v.push_back(geo::ToGeoPoint(p));
+    v.push_back(geo::ToGeoPoint(end));
+    const pvc::CGeoPoint reference = v.front();
+
+    std::vector<geo::SCylPoint> out{begin};
+    pvc::CGeoPoint prev = v.front();
+    bool pending = false;
+    double step = 0;
+    double since = 1000000 * MetresPerNauticalMile;
+    double threshold = 0;
+    double pendBrg = 0, hi = 0, lo = 0, pendLen = 0;
+    pvc::CGeoPoint pendPt;
+    double len = 0;
+    const auto computeStep = [&](const pvc::CGeoPoint& from, double bearing)
+    {
+        step = geo::CalculateDensificationStep(from, pvc::CBrg(bearing, pvc::CAngle::Degrees), tolerance, reference,
+                                               len)
+                   .GetValue(pvc::CDistance::Metres);
+        since = 0;
+        threshold = 0.9 * Fold(bearing);
+    };
+    const auto radiansToDegrees = [](double x) { return x * 180 / std::numbers::pi; };
+
+    for (std::size_t i = 1; i < v.size();)
+    {
+        const pvc::CGeoPoint& next = v[i];
+        const L line(prev, next);
+        len = pvc::Metres(line.GetLength());
+        const double beta = Deg(line.GetBearing());
+        if (0.5 * t > len)
+        {
+            ++i;
+            continue;
+        }
+        if (since > StepRenewal || threshold > Fold(beta))
+            computeStep(prev, beta);
+        if (pending)
+        {
+            const double d = Wrap360(beta - pendBrg);
+            hi = Wrap360(hi + d);
+            lo = Wrap360(lo + d);
+            if (hi < 180 && lo > 180)
+            {
+                const double a = len + t != 0 ? radiansToDegrees(0.5 * t / (len + t)) : 0;
+                hi = std::min(hi, a);
+                lo = std::max(lo, 360 - a);
+                pendBrg = beta;
+                pendLen = len;
+                pendPt = next;
+                ++i;
+            }
+            else
+            {
+                out.push_back(geo::ToCylPoint(pendPt));
+                since += pendLen;
+                prev = pendPt;
+                pending = false;
+            }
+        }
+        else if (step > len)
+        {
+            pending = true;
+            const double a = len != 0 ? radiansToDegrees(t / len) : 0;
+            pendBrg = beta;
+            hi = a;
+            lo = 360 - a;
+            pendLen = len;
+            pendPt = next;
+            ++i;
+        }
+        else
+        {
+            double r = step;
+            for (int n = 0; n < MaxPointsPerSegment && len > r; ++n, r += step)
+            {
+                const pvc::CGeoPoint p = L(prev, pvc::CBrg(beta, pvc::CAngle::Degrees), pvc::CDistance(r, pvc::CDistance::Metres)).GetEnd();
+                const double beta2 = Deg(L(p, next).GetBearing());
+                if (since > StepRenewal || threshold > Fold(beta2))
+                    computeStep(p, beta2);
+                else
+                    since += step;
+                out.push_back(geo::ToCylPoint(p));
+            }
+            if (geo::ToGeoPoint(out.back()).DiffersFrom(next, tolerance))
+                out.push_back(geo::ToCylPoint(next));
+            prev = next;
+            ++i;
+        }
+    }
+    if (geo::ToGeoPoint(out.back()).DiffersFrom(v.back(), tolerance))
+        out.push_back(end);
+    if (out.size() >= 2)
+        points.assign(out.begin() + 1, out.end() - 1);
+}
+
+template void DensifyEdge<geo::CGeoLine_GreatCircle>(const geo::SCylPoint&, std::vector<geo::SCylPoint>&,
+                                                     const geo::SCylPoint&, const pvc::CDistance&);
+template void DensifyEdge<geo::CGeoLine_Rhumb>(const geo::SCylPoint&, std::vector<geo::SCylPoint>&,
+                                               const geo::SCylPoint&, const pvc::CDistance&);
+
+CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
+                           const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
+                           SCellStats& stats, const SCheckSettings& settings, const QString& prefix)
+{
+    m_attributes.LoadFromVectorRecord(record);
+
+    int vrptFields = 0;
+    record.GetFieldCount(vrptFields, "VRPT");
+    const auto node = [&](int occurrence, int repeat) -> CVector_Point*
+    {
+        RecordName name;
+        if (record.GetVectorPointer(name, occurrence, repeat) != iso8211::eDataValid)
+            return nullptr;
+        const auto found = nodes.find(name.RCID);
+        return found == nodes.end() ? nullptr : found->second;
+    };
+    SetStartNode(node(0, 0));
+    SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
+
+    QString lead = prefix;
+    RecordName recordName;
+    if (record.GetRecordName(recordName) == iso8211::eDataValid)
+    {
+        const QString text = FormatRecordName(recordName);
+        if (!lead.isEmpty() && !text.isEmpty())
+            lead += u' ';
+        lead += text;
+    }
+
+    int lineType = defaultLineType;
+    int linech = 0;
+    if (m_attributes.GetInt(linech, LinechCode))
+        lineType = linech;
+    const auto unexpected = [&](const char16_t* what)
+    {
+        log.Log(pmx::CLogger::eLevelTechnical,
+                lead + u" Unexpected line type (linech) "_s + Whole(lineType) + QString::fromUtf16(what));
+    };
+
+    std::vector<geo::SCylPoint>& points = GetPositions();
+    CDataRecord::CFieldIterator arcc(record, "ARCC");
+    if (arcc.Next())
+    {
+        std::vector<SArc> arcs;
+        for (CDataRecord::CFieldIterator it(record, "AR2D"); it.Next();)
+        {
+            std::int32_t c[6];
+            const char* labels[6] = {"STYC", "STXC", "CTYC", "CTXC", "ENYC", "ENXC"};
+            bool ok = true;
+            for (int k = 0; k < 6 && ok; ++k)
+                ok = it.GetS32(c[k], labels[k]) == iso8211::eDataValid;
+            if (ok)
+                arcs.push_back({ConvertRecordPosition(c[0], c[1], comf), ConvertRecordPosition(c[2], c[3], comf),
+                                ConvertRecordPosition(c[4], c[5], comf)});
+        }
+        if (GetStartNode() && GetEndNode())
+            for (std::size_t i = 0; i < arcs.size(); ++i)
+            {
+                if (i > 0)
+                    points.push_back(arcs[i].start);
+                switch (lineType)
+                {
+                case eLineGreatCircle:
+                    AddArcPoints<geo::CGeoLine_GreatCircle>(points, arcs[i]);
+                    break;
+                case eLineRhumb:
+                    AddArcPoints<geo::CGeoLine_Rhumb>(points, arcs[i]);
+                    break;
+                default:
+                    if (lineType != eLineStraight)
+                        unexpected(u" for arc");
+                    AddArcPoints<geo::CGeoLine_Cylindrical>(points, arcs[i]);
+                    break;
+                }
+            }
+        ++stats.nArcs;
+        GetBoundingCylRect();
+        return;
+    }
+
+    CDataRecord::CFieldIterator it(record, "SG2D");
+    points.reserve(it.GetTotalRepeatCount());
+    while (it.Next())
+    {
+        std::int32_t y = 0, x = 0;
+        if (it.GetS32(y, "YCOO") == iso8211::eDataValid && it.GetS32(x, "XCOO") == iso8211::eDataValid)
+            points.push_back(ConvertRecordPosition(y, x, comf));
+    }
+    RemoveDuplicates(log, stats, settings.statistics != 0, lead);
+    RewriteWholeLongitudeRectangle();
+
+    const bool bothNodes = GetStartNode() && GetEndNode();
+    if (lineType == eLineGreatCircle || lineType == eLineRhumb)
+    {
+        if (bothNodes)
+        {
+            const geo::SCylPoint b = GetStartNode()->GetPosition(), e = GetEndNode()->GetPosition();
+            if (lineType == eLineGreatCircle)
+                DensifyEdge<geo::CGeoLine_GreatCircle>(b, points, e, tolerance);
+            else
+                DensifyEdge<geo::CGeoLine_Rhumb>(b, points, e, tolerance);
+        }
+    }
+    else if (lineType != eLineStraight)
+        unexpected(u" for edge");
+
+    const auto vertexCount = [this]
+    {
+        const bool closed = GetStartNode() && GetStartNode() == GetEndNode();
+        return static_cast<std::int32_t>(GetPositions().size()) + (closed ? 1 : 2);
+    };
+    const std::int32_t original = vertexCount();
+    if (!tolerance.IsZero() && bothNodes)
+    {
+        CEdgeSimplifier simplifier(GetStartNode()->GetPosition(), points, GetEndNode()->GetPosition());
+        simplifier.Simplify(tolerance);
+        std::vector<geo::SCylPoint> simplified = simplifier.GetInternalPoints();
+        if (simplified.size() != points.size())
+        {
+            if (settings.simplification)
+                log.Log(pmx::CLogger::eLevelTechnical, lead + u" Edge simplified from "_s +
+                                                           Whole(static_cast<double>(points.size())) + u" to "_s +
+                                                           Whole(static_cast<double>(simplified.size())) +
+                                                           u" internal points"_s);
+            points = std::move(simplified);
+        }
+    }
+    stats.OriginalVertices += original;
+    stats.FinalVertices += vertexCount();
+    ++stats.Edges;
+    GetBoundingCylRect();
+}
+
+void CVector_Edge::RemoveDuplicates(pmx::CLogger& log, SCellStats& stats, bool logLines, const QString& prefix)
+{
+    std::vector<geo::SCylPoint>& points = GetPositions();
+    const auto removed = [&](const geo::SCylPoint& p)
+    {
+        ++stats.DuplicateVerticesRemoved;
+        if (logLines)
+            log.Log(pmx::CLogger::eLevelTechnical, prefix + u" Duplicate position "_s + p.ToString() + u" removed"_s);
+    };
+    if (GetStartNode())
+    {
+        std::size_t n = 0;
+        while (n < points.size() && points[n] == GetStartNode()->GetPosition())
+            removed(points[n++]);
+        points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (GetEndNode())
+        while (!points.empty() && points.back() == GetEndNode()->GetPosition())
+        {
+            removed(points.back());
+            points.pop_back();
+        }
+    // Removing the first of each equal pair in one pass makes the same decisions as searching again
+    // from the start after each removal: what is left before a pair never changes.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        if (i + 1 < points.size() && points[i] == points[i + 1])
+        {
+            removed(points[i]);
+            continue;
+        }
+        points[kept++] = points[i];
+    }
+    points.resize(kept);
+}
+
+void CVector_Edge::RewriteWholeLongitudeRectangle()
+{
+    std::vector<geo::SCylPoint>& points = GetPositions();
+    if (points.size() != 3 || !GetStartNode() || !GetEndNode() ||
+        GetStartNode()->GetPosition() != GetEndNode()->GetPosition())
+        return;
+    const geo::SCylPoint node = GetStartNode()->GetPosition();
+    const geo::SCylPoint v[4] = {node, points[0], points[1], points[2]};
+    std::int32_t north = v[0].lat, south = v[0].lat, east = v[0].lon, west = v[0].lon;
+    for (const auto& p : v)
+    {
+        north = std::max(north, p.lat);
+        south = std::min(south, p.lat);
+        east = std::max(east, p.lon);
+        west = std::min(west, p.lon);
+    }
+    const auto count = [&v](auto pred) { return std::count_if(std::begin(v), std::end(v), pred); };
+    if (count([&](const auto& p) { return p.lat == north; }) != 2 || count([&](const auto& p) { return p.lat == south; }) != 2 ||
+        count([&](const auto& p) { return p.lon == east; }) != 2 || count([&](const auto& p) { return p.lon == west; }) != 2)
+        return;
+    if (!(south < RingLimit && north > -RingLimit && east == geo::Lon180 && west == -geo::Lon180))
+        return;
+    const std::int32_t top = node.lat == north ? north : std::min(north, RingLimit);
+    const std::int32_t bottom = node.lat == south ? south : std::max(south, -RingLimit);
+    const std::int32_t w = node.lon == -geo::Lon180 ? -geo::Lon180 : -1799999000;
+    const std::int32_t e = node.lon == geo::Lon180 ? geo::Lon180 : 1799999000;
+    const geo::SCylPoint ring[8] = {{top, w},    {top, -600000000},    {top, 600000000},    {top, e},
+                                    {bottom, e}, {bottom, 600000000}, {bottom, -600000000}, {bottom, w}};
+    int k;
+    if (node.lat == north)
+        k = node.lon == geo::Lon180 ? 3 : 0;
+    else
+        k = node.lon == geo::Lon180 ? 4 : 7;
+    points.clear();
+    for (int i = 1; i < 8; ++i)
+        points.push_back(ring[(k + i) % 8]);
+}
+
+void CVector_Edge::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    if (ar.IsStoring())
+    {
+        ar << static_cast<std::int32_t>(GetReferenceCount()) << m_attributes;
+        ar.WriteObject(dynamic_cast<const CVector_Point*>(GetStartNode()));
+        ar.WriteObject(dynamic_cast<const CVector_Point*>(GetEndNode()));
+        ar << GetBoundingCylRect() << static_cast<std::int32_t>(GetPositions().size());
+        for (const geo::SCylPoint& p : GetPositions())
+            ar << p;
+        return;
+    }
+    std::int32_t refs = 0;
+    CListOfAttributes attributes;
+    ar >> refs >> attributes;
+    CVector_Point* start = nullptr;
+    CVector_Point* end = nullptr;
+    ar >> start >> end;
+    // The nodes belong to the graph being read from here on (their own data restored their counts).
+    AdoptNodes(start, end);
+    geo::SCylRect rect;
+    std::int32_t count = 0;
+    ar >> rect >> count;
+    const auto left = ar.GetBytesLeft();
+    if (count < 0)
+        throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+    if (left && static_cast<std::uint64_t>(count) * PointBytes > *left)
+        throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    std::vector<geo::SCylPoint> points;
+    points.reserve(std::min(static_cast<std::uint32_t>(count), ReserveLimit));
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        geo::SCylPoint p;
+        ar >> p;
+        points.push_back(p);
+    }
+    SetReferenceCount(refs);
+    m_attributes = std::move(attributes);
+    SetBoundingCylRect(rect);
+    GetPositions() = std::move(points);
+}
+
+void CVector_Edge::OnLoadAbandoned() noexcept
+{
+    AdoptNodes(nullptr, nullptr);
+}
+
+void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    m_attributes.DumpText(out, indent, flags);
+    const QString blanks(std::max(indent, 0), u' ');
+    if (flags & eDumpSummary)
+    {
+        // A missing node is written as the unset position.
+        out << blanks << "From " << GetVertex(0).ToString() << " to " << GetVertex(GetVertexCount() - 1).ToString()
+            << "\n";
+        out << blanks << "BoundingCylRect " << GetBoundingCylRect().ToString() << "\n";
+        if (flags & eDumpReferenceCount)
+            out << blanks << "ReferenceCount " << GetReferenceCount() << "\n";
+    }
+    if (flags & eDumpDetail)
+    {
+        const QString lineIndent(std::max(indent, 0) + 1, u' ');
+        vc::CEdgeVertexIterator it(*this, true);
+        int written = 0;
+        while (it.Next())
+        {
+            if (written == GetDumpListLimit())
+            {
+                out << lineIndent << "...\n";
+                break;
+            }
+            out << lineIndent << it.GetPoint().ToString() << "\n";
+            ++written;
+        }
+    }
+}
+
+arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge)
+{
+    return arch::operator>>(ar, edge);
+}
+} // namespace s57
