@@ -77,6 +77,8 @@ public:
     static std::vector<std::string> ParseFormatControls(std::string_view text, std::size_t limit);
 
 private:
+    const CDataDescriptiveSubfield* FindSubfieldByText(std::string_view label) const;
+
     std::vector<std::uint32_t> m_widths;
     std::vector<std::uint64_t> m_offsets;
     std::uint64_t m_fixedGroupWidth = 0;
@@ -86,6 +88,7 @@ private:
     bool m_twoByte = false;
     std::vector<std::unique_ptr<CDataDescriptiveSubfield>> m_subfields; // in group order
     std::vector<std::string> m_labels;
+    std::vector<std::uint64_t> m_labelKeys; // PackText of each subfield's label
     std::string m_name;
     std::string m_descriptor;
     std::string m_formatControls;

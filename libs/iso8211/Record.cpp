@@ -98,7 +98,33 @@ CRecord::CRecord(Bytes data)
     {
         m_map = *map;
         m_mapValid = true;
+        FillTable();
     }
+}
+
+void CRecord::FillTable()
+{
+    if (m_map.entryCount < 0 || m_map.entryCount > kTableEntries)
+        return;
+    for (int i = 0; i < m_map.entryCount; ++i)
+    {
+        SEntry entry;
+        STableEntry& row = m_table[static_cast<std::size_t>(i)];
+        if (ReadEntryDigits(i, entry))
+        {
+            row.key = PackText(entry.tag);
+            row.position = entry.position;
+            row.length = entry.length;
+        }
+        else
+        {
+            const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+            row.key = PackText(AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(i),
+                                                       m_map.sizeOfTag))) |
+                      kUnreadable;
+        }
+    }
+    m_tabled = true;
 }
 
 bool CRecord::IsDDR(Bytes data)
@@ -125,6 +151,22 @@ bool CRecord::GetDirectoryEntryCount(int& count) const
 
 bool CRecord::ReadEntry(int index, SEntry& entry) const
 {
+    if (!m_tabled)
+        return ReadEntryDigits(index, entry);
+    if (index < 0 || index >= m_map.entryCount)
+        return false;
+    const STableEntry& row = m_table[static_cast<std::size_t>(index)];
+    if ((row.key & kUnreadable) != 0)
+        return false;
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    entry.tag = AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), m_map.sizeOfTag));
+    entry.position = row.position;
+    entry.length = row.length;
+    return true;
+}
+
+bool CRecord::ReadEntryDigits(int index, SEntry& entry) const
+{
     if (!m_mapValid || index < 0 || index >= m_map.entryCount)
         return false;
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
@@ -147,6 +189,13 @@ bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
         return false;
     if (tag.size() != m_map.sizeOfTag)
         return true;
+    if (m_tabled)
+    {
+        const std::uint64_t key = PackText(tag);
+        for (int i = 0; i < m_map.entryCount; ++i)
+            count += (m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) == key;
+        return true;
+    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -181,6 +230,23 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
 {
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
+    if (m_tabled)
+    {
+        const std::uint64_t key = PackText(tag);
+        for (int i = 0; i < m_map.entryCount; ++i)
+        {
+            if ((m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) != key || occurrence-- > 0)
+                continue;
+            SEntry found;
+            if (!ReadEntry(i, found))
+                return false;
+            entryTag = found.tag;
+            position = found.position;
+            length = found.length;
+            return true;
+        }
+        return false;
+    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -315,7 +381,8 @@ SFieldUnits UnitsOf(Bytes field, bool twoByte)
 
 AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
 {
-    const CDataDescriptiveField* field = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    Resolve(PackText(tag), tag, occurrence);
+    const CDataDescriptiveField* field = m_currentField;
     if (field == nullptr)
         return eFieldTagUnresolved;
     if (!field->IsRepeating())
@@ -323,12 +390,11 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
         count = 1;
         return eDataValid;
     }
-    std::uint32_t position = 0, length = 0;
-    if (!FindFieldOccurrence(tag, occurrence, position, length))
+    if (m_currentStatus == eNoDataField)
         return eFieldTagUnresolved;
-    const auto bytes = GetFieldData(position, length);
-    if (!bytes)
+    if (m_currentStatus != eDataValid)
         return eNoDataField;
+    const Bytes* bytes = &m_currentBytes;
     const std::vector<std::uint32_t>& widths = field->GetWidths();
     // Without subfields there is no group to count, and nothing to walk.
     if (widths.empty())
@@ -381,11 +447,6 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
 
 AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
 {
-    if (occurrence == m_lastOccurrence && SameText(tag, m_lastTag))
-    {
-        bytes = m_lastField;
-        return eDataValid;
-    }
     std::string_view entryTag;
     std::uint32_t position = 0, length = 0;
     if (!FindEntry(tag, occurrence, entryTag, position, length))
@@ -394,10 +455,16 @@ AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occu
     if (!field)
         return eFieldDataProblem;
     bytes = *field;
-    m_lastTag = entryTag; // the same text, in bytes that outlive the cache
-    m_lastOccurrence = occurrence;
-    m_lastField = bytes;
     return eDataValid;
+}
+
+void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const
+{
+    m_currentKey = key;
+    m_currentOccurrence = occurrence;
+    m_currentField = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    m_currentBytes = {};
+    m_currentStatus = FindField(m_currentBytes, tag, occurrence);
 }
 
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
@@ -418,17 +485,17 @@ AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32
 AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
                                          std::string_view label, int repeat) const
 {
-    const CDataDescriptiveField* field = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    Resolve(PackText(tag), tag, occurrence);
+    const CDataDescriptiveField* field = m_currentField;
     if (field == nullptr)
         return eFieldTagUnresolved;
     const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
     subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
     if (subfield.type == eUnsupported)
         return eSubfieldTagUnresolved;
-    Bytes found;
-    if (const AccessStatus status = FindField(found, tag, occurrence); status != eDataValid)
-        return status;
-    const Bytes* bytes = &found;
+    if (m_currentStatus != eDataValid)
+        return m_currentStatus;
+    const Bytes* bytes = &m_currentBytes;
     if (repeat > 0 && !field->IsRepeating())
     {
         subfield.address = bytes->data();
