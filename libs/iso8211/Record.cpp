@@ -362,6 +362,15 @@ struct SFieldUnits
     // From `at`, the units up to the next unit or field terminator; npos when the field ends first.
     std::size_t DelimitedLength(std::size_t at) const
     {
+        if (unit == 1)
+        {
+            for (std::size_t p = at; p < size; ++p)
+            {
+                if (data[p] == UnitTerminator || data[p] == FieldTerminator)
+                    return p - at;
+            }
+            return std::string_view::npos;
+        }
         for (std::size_t p = at; p + unit <= size; p += unit)
         {
             if (IsTerminatorAt(p))
