@@ -264,44 +264,14 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     return true;
 }
 
-const CDataDescriptiveSubfield* CDataDescriptiveField::FindSubfield(std::string_view label) const
+const CDataDescriptiveSubfield* CDataDescriptiveField::SearchSubfield(std::string_view label,
+                                                                      std::uint64_t key) const
 {
-    // Labels of 1 to 7 bytes compare as numbers; others as texts.
-    const std::uint64_t key = PackText(label);
-    if (key == 0)
-        return FindSubfieldByText(label);
-    const std::uint64_t* keys = m_labelKeys.data();
-    if (m_lastValid)
-    {
-        if (keys[m_lastSubfield] == key)
-            return m_subfields[m_lastSubfield].get();
-        // Readers mostly ask for the labels of a group in order; a label that stands twice is left to the
-        // search, which finds its last place.
-        const std::size_t next = m_lastSubfield + 1 < m_labelKeys.size() ? m_lastSubfield + 1 : 0;
-        if (!m_duplicateLabels && keys[next] == key)
-        {
-            m_lastSubfield = next;
-            return m_subfields[next].get();
-        }
-    }
-    // A label given twice names its last subfield, as a map filled in order would.
-    for (std::size_t i = m_labelKeys.size(); i-- > 0;)
-    {
-        if (keys[i] == key)
-        {
-            m_lastSubfield = i;
-            m_lastValid = true;
-            return m_subfields[i].get();
-        }
-    }
-    return nullptr;
-}
-
-const CDataDescriptiveSubfield* CDataDescriptiveField::FindSubfieldByText(std::string_view label) const
-{
+    // A label given twice names its last subfield, as a map filled in order would. Labels of 1 to 7 bytes
+    // compare as numbers.
     for (std::size_t i = m_subfields.size(); i-- > 0;)
     {
-        if (SameText(m_labels[i], label))
+        if (key != 0 ? m_labelKeys[i] == key : SameText(m_labels[i], label))
         {
             m_lastSubfield = i;
             m_lastValid = true;

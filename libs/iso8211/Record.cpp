@@ -15,6 +15,22 @@ std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::s
     return ParseUnsigned(data.subspan(offset, width));
 }
 
+// 1 to 9 plain digits, as nearly every directory writes its numbers; false leaves anything else to
+// ParseUnsigned, which gives the same value for plain digits.
+bool PlainDigits(const std::byte* p, std::size_t n, std::uint32_t& value)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const unsigned digit = std::to_integer<unsigned>(p[i]) - '0';
+        if (digit > 9)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return n > 0 && n <= 9;
+}
+
 // A one-digit size of the entry map within [1, max].
 std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
 {
@@ -106,22 +122,26 @@ void CRecord::FillTable()
 {
     if (m_map.entryCount < 0 || m_map.entryCount > kTableEntries)
         return;
-    for (int i = 0; i < m_map.entryCount; ++i)
+    // Every entry counted lies within the record.
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const std::byte* entry = m_bytes.data() + kLeaderSize;
+    for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
     {
-        SEntry entry;
         STableEntry& row = m_table[static_cast<std::size_t>(i)];
-        if (ReadEntryDigits(i, entry))
+        row.key = PackText(std::string_view(reinterpret_cast<const char*>(entry), m_map.sizeOfTag));
+        const std::byte* digits = entry + m_map.sizeOfTag;
+        if (PlainDigits(digits, m_map.sizeOfLength, row.length) &&
+            PlainDigits(digits + m_map.sizeOfLength, m_map.sizeOfPosition, row.position))
+            continue;
+        SEntry read;
+        if (ReadEntryDigits(i, read))
         {
-            row.key = PackText(entry.tag);
-            row.position = entry.position;
-            row.length = entry.length;
+            row.position = read.position;
+            row.length = read.length;
         }
         else
         {
-            const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
-            row.key = PackText(AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(i),
-                                                       m_map.sizeOfTag))) |
-                      kUnreadable;
+            row.key |= kUnreadable;
         }
     }
     m_tabled = true;
@@ -491,49 +511,16 @@ AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32
     return status;
 }
 
-AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
-                                         std::string_view label, int repeat) const
+namespace
 {
-    Resolve(PackText(tag), tag, occurrence);
-    const CDataDescriptiveField* field = m_currentField;
-    if (field == nullptr)
-        return eFieldTagUnresolved;
-    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
-    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
-    if (subfield.type == eUnsupported)
-        return eSubfieldTagUnresolved;
-    if (m_currentStatus != eDataValid)
-        return m_currentStatus;
-    const Bytes* bytes = &m_currentBytes;
-    if (repeat > 0 && !field->IsRepeating())
-    {
-        subfield.address = bytes->data();
-        return eIndexOnNonRepeatingField;
-    }
-    if (repeat < 0)
-        return eSubfieldNotFound;
-    const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
-    const std::vector<std::uint32_t>& widths = field->GetWidths();
-    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
-
-    // Every subfield of fixed width: the place is known without a walk.
-    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
-    {
-        const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
-        const std::uint64_t at = start + field->GetFixedOffset(index);
-        const bool groupAtEnd =
-            repeat > 0 &&
-            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
-        if (!groupAtEnd && at + widths[index] <= units.size)
-        {
-            subfield.address = units.data + at;
-            subfield.length = widths[index];
-            subfield.rest = bytes->subspan(static_cast<std::size_t>(at));
-            return eDataValid;
-        }
-    }
-
-    // Walk the subfields up to the wanted one, each bounded by the field.
+// The subfield of a field with delimited subfields, or one whose fixed place lies beyond the field:
+// walks the subfields up to the wanted one, each bounded by the field. Kept apart from the common
+// fixed-width case, which it would slow.
+[[gnu::noinline]] AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field,
+                                              const SFieldUnits& units, const std::vector<std::uint32_t>& widths,
+                                              std::size_t index, int repeat)
+{
+    const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
     std::size_t at = 0, i = 0, groupStart = 0;
     for (std::uint64_t step = 0; step < steps; ++step)
@@ -577,6 +564,52 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
             i = 0;
     }
     return eFieldDataProblem;
+}
+} // namespace
+
+AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                         std::string_view label, int repeat) const
+{
+    Resolve(PackText(tag), tag, occurrence);
+    const CDataDescriptiveField* field = m_currentField;
+    if (field == nullptr)
+        return eFieldTagUnresolved;
+    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
+    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
+    if (subfield.type == eUnsupported)
+        return eSubfieldTagUnresolved;
+    if (m_currentStatus != eDataValid)
+        return m_currentStatus;
+    const Bytes* bytes = &m_currentBytes;
+    if (repeat > 0 && !field->IsRepeating())
+    {
+        subfield.address = bytes->data();
+        return eIndexOnNonRepeatingField;
+    }
+    if (repeat < 0)
+        return eSubfieldNotFound;
+    const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
+    const std::vector<std::uint32_t>& widths = field->GetWidths();
+    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
+
+    // Every subfield of fixed width: the place is known without a walk.
+    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
+    {
+        const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
+        const std::uint64_t at = start + field->GetFixedOffset(index);
+        const bool groupAtEnd =
+            repeat > 0 &&
+            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
+        if (!groupAtEnd && at + widths[index] <= units.size)
+        {
+            subfield.address = units.data + at;
+            subfield.length = widths[index];
+            subfield.rest = bytes->subspan(static_cast<std::size_t>(at));
+            return eDataValid;
+        }
+    }
+
+    return WalkToSubfield(subfield, *bytes, units, widths, index, repeat);
 }
 
 CRepeatIterator::CRepeatIterator(const CDataRecord& record, std::string_view tag, int occurrence)
