@@ -179,7 +179,8 @@ bool CRecord::ReadEntry(int index, SEntry& entry) const
     if ((row.key & kUnreadable) != 0)
         return false;
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
-    entry.tag = AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), m_map.sizeOfTag));
+    entry.tag =
+        AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), m_map.sizeOfTag));
     entry.position = row.position;
     entry.length = row.length;
     return true;
@@ -517,8 +518,9 @@ namespace
 // walks the subfields up to the wanted one, each bounded by the field. Kept apart from the common
 // fixed-width case, which it would slow.
 [[gnu::noinline]] AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field,
-                                              const SFieldUnits& units, const std::vector<std::uint32_t>& widths,
-                                              std::size_t index, int repeat)
+                                              const SFieldUnits& units,
+                                              const std::vector<std::uint32_t>& widths, std::size_t index,
+                                              int repeat)
 {
     const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;

@@ -372,7 +372,8 @@ TEST(DataRecord, DirectoriesOfAnySizeAnswerAlike)
         RecordBuilder builder;
         builder.Field("0001", FieldBuilder().b2(1));
         for (int k = 0; k < fields; ++k)
-            builder.Field("ATTF", FieldBuilder().b2(static_cast<std::uint16_t>(k)).A("v" + std::to_string(k)));
+            builder.Field("ATTF",
+                          FieldBuilder().b2(static_cast<std::uint16_t>(k)).A("v" + std::to_string(k)));
         std::string bytes = builder.Build();
         const auto digit = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] - '0'); };
         const std::size_t entrySize = digit(20) + digit(21) + digit(23);
