@@ -1,5 +1,11 @@
 #include "iso8211/ClibNumbers.h"
 
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <cmath>
 #include <limits>
 
 namespace iso8211
@@ -92,5 +98,46 @@ std::int32_t Strtol32(std::string_view text, int base, std::size_t& consumed)
     if (scan.overflow || scan.magnitude > kMax)
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(scan.magnitude);
+}
+double StrtodC(std::string_view text, std::size_t& consumed)
+{
+    consumed = 0;
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i < text.size() && text[i] == '-')
+        return 0; // from_chars would take a second sign
+    auto format = std::chars_format::general;
+    std::size_t start = i;
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        (DigitValue(text[i + 2]) < 16 || text[i + 2] == '.'))
+    {
+        format = std::chars_format::hex;
+        start = i + 2;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value, format);
+    if (end == text.data() + start)
+    {
+        if (format == std::chars_format::hex)
+        {
+            consumed = i + 1; // the 0 before the x
+            return negative ? -0.0 : 0.0;
+        }
+        return 0;
+    }
+    consumed = static_cast<std::size_t>(end - text.data());
+    if (error == std::errc::result_out_of_range)
+    {
+        // from_chars leaves the value alone; the C library's own reading says whether it over- or
+        // underflowed.
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+        const std::string copy(text.substr(i, consumed - i));
+        value = std::fabs(strtod_l(copy.c_str(), nullptr, c));
+    }
+    return negative ? -value : value;
 }
 } // namespace iso8211

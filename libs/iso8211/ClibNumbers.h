@@ -14,4 +14,7 @@ namespace iso8211
 {
 std::uint32_t Strtoul32(std::string_view text, int base, std::size_t& consumed);
 std::int32_t Strtol32(std::string_view text, int base, std::size_t& consumed);
+// strtod in the C locale whatever the process locale is (the files' decimal point is '.'): leading
+// white space, a sign, decimal or 0x hexadecimal digits, inf and nan; out of range gives +-HUGE_VAL.
+double StrtodC(std::string_view text, std::size_t& consumed);
 } // namespace iso8211

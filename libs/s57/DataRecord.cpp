@@ -2,9 +2,13 @@
 
 #include "env/Exception.h"
 #include "iso8211/ClibNumbers.h"
+#include "s57/RecordChecks.h"
 #include "win/CodePage.h"
 
 #include <QTextStream>
+
+#include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
@@ -34,14 +38,6 @@ const char* Abbreviation(std::uint8_t rcnm)
     default:
         return "??";
     }
-}
-
-std::uint64_t Lsb(const std::byte* bytes, std::size_t width)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = width; i-- > 0;)
-        value = (value << 8) | std::to_integer<std::uint64_t>(bytes[i]);
-    return value;
 }
 
 std::uint64_t Msb(const std::byte* bytes, std::size_t width)
@@ -160,7 +156,7 @@ AccessStatus CDataRecord::GetRecordName(RecordName& name) const
     if (rcnm.type != iso8211::eBinaryLsb || rcnm.rest.size() < 5)
         return iso8211::eStorageMismatch;
     name.RCNM = std::to_integer<std::uint8_t>(rcnm.rest[0]);
-    name.RCID = static_cast<std::uint32_t>(Lsb(rcnm.rest.data() + 1, 4));
+    name.RCID = static_cast<std::uint32_t>(check::LittleEndian(rcnm.rest.data() + 1, 4));
     return iso8211::eDataValid;
 }
 
@@ -185,7 +181,7 @@ AccessStatus CDataRecord::ReadValue(SValue& value, std::size_t width, std::strin
     case iso8211::eBinaryMsb:
         if (subfield.length != width)
             return iso8211::eStorageMismatch;
-        value.binary = subfield.type == iso8211::eBinaryLsb ? Lsb(subfield.address, width)
+        value.binary = subfield.type == iso8211::eBinaryLsb ? check::LittleEndian(subfield.address, width)
                                                             : Msb(subfield.address, width);
         return iso8211::eDataValid;
     case iso8211::eText:
@@ -223,7 +219,7 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
         const std::size_t count = std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
         QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
         for (std::size_t i = 0; i < count; ++i)
-            text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(Lsb(subfield.address + 2 * i, 2)));
+            text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
         value = text;
         return iso8211::eDataValid;
     }
@@ -314,6 +310,33 @@ AccessStatus CDataRecord::ParseS32Text(std::int32_t& value, const std::byte* byt
     if (status == iso8211::eDataValid)
         value = number;
     return status;
+}
+
+AccessStatus CDataRecord::ReadDouble(double& value, const std::byte* address, std::uint32_t length,
+                                     iso8211::SubfieldType type)
+{
+    if ((type == iso8211::eBinaryLsb || type == iso8211::eBinaryMsb) && length == 8)
+    {
+        const std::uint64_t bits = type == iso8211::eBinaryLsb ? check::LittleEndian(address, 8) : Msb(address, 8);
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        value = number;
+        return iso8211::eDataValid;
+    }
+    if (type != iso8211::eText)
+        return iso8211::eStorageMismatch;
+    std::uint32_t skip = 0;
+    while (skip < length && address[skip] == std::byte{' '})
+        ++skip;
+    if (skip == length)
+        return iso8211::eSubfieldEmpty;
+    const std::string_view text(reinterpret_cast<const char*>(address + skip), length - skip);
+    std::size_t consumed = 0;
+    const double number = iso8211::StrtodC(text, consumed);
+    if (consumed == 0 || consumed != text.size() || !std::isfinite(number))
+        return iso8211::eBadNumber;
+    value = number;
+    return iso8211::eDataValid;
 }
 
 CDataRecord::CFieldIterator::CFieldIterator(const CDataRecord& record, std::string_view tag)

@@ -40,6 +40,15 @@ struct LongForeignPointer
     std::uint16_t AGEN = 0;
     std::uint32_t FIDN = 0;
     std::uint16_t FIDS = 0;
+
+    friend bool operator==(const LongForeignPointer&, const LongForeignPointer&) = default;
+    // The 8 bytes read as one signed little-endian number (AGEN lowest, FIDS highest): the order in
+    // which features keyed by long name come out.
+    std::int64_t GetKey() const
+    {
+        return static_cast<std::int64_t>(std::uint64_t{AGEN} | std::uint64_t{FIDN} << 16 | std::uint64_t{FIDS} << 48);
+    }
+    friend bool operator<(const LongForeignPointer& a, const LongForeignPointer& b) { return a.GetKey() < b.GetKey(); }
 };
 
 // "DP 0000000042": the kind's abbreviation (?? for an unknown kind) and RCID in ten digits.
@@ -84,6 +93,10 @@ public:
     static iso8211::AccessStatus ParseU16Text(std::uint16_t& value, const std::byte* bytes, int count);
     static iso8211::AccessStatus ParseU32Text(std::uint32_t& value, const std::byte* bytes, int count);
     static iso8211::AccessStatus ParseS32Text(std::int32_t& value, const std::byte* bytes, int count);
+    // An IEEE double of 8 bytes in either byte order, or a text read by the C library: status 8 for
+    // blanks only, 6 for a text that is not wholly a finite number, 5 for any other form.
+    static iso8211::AccessStatus ReadDouble(double& value, const std::byte* address, std::uint32_t length,
+                                            iso8211::SubfieldType type);
 
     // Every repeat of every occurrence of a field, in order: loop on Next, then read the labels of the
     // current repeat.
@@ -100,6 +113,9 @@ public:
         iso8211::AccessStatus GetS32(std::int32_t& value, std::string_view label) const;
         // The repeats of all occurrences; doesn't move the iterator.
         unsigned GetTotalRepeatCount() const;
+        // Where the current repeat lies, for the record's own readers.
+        int GetOccurrence() const { return m_occurrence; }
+        int GetRepeatIndex() const { return m_repeat ? m_repeat->GetIndex() : -1; }
 
     private:
         const CDataRecord* m_record;

@@ -1,0 +1,352 @@
+#include "s57/FeatureRecord.h"
+
+#include "archive/Archive.h"
+#include "env/ContextScope.h"
+#include "s57/Agency.h"
+#include "s57/Catalogue.h"
+#include "s57/CheckSettings.h"
+#include "s57/RecordChecks.h"
+#include "s57/ProductUsage.h"
+#include "s57/RecordDump.h"
+
+#include <QTextStream>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using iso8211::AccessStatus;
+using s57::check::Ok;
+
+namespace s57
+{
+namespace
+{
+constexpr char kSource[] = "FeatureRecord";
+constexpr int kSoundings = 129;
+
+[[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
+{
+    check::FailStatus(kSource, description, status, line);
+}
+
+// A binary subfield of exactly `width` bytes, least significant byte first.
+AccessStatus ReadLsb(const CDataRecord& record, std::uint64_t& value, std::size_t width, std::string_view tag,
+                     std::string_view label)
+{
+    const std::byte* address = nullptr;
+    std::uint32_t length = 0;
+    iso8211::SubfieldType type = iso8211::eUnsupported;
+    if (const AccessStatus status = record.GetSubfieldData(address, length, type, tag, 0, label, 0); !Ok(status))
+        return status;
+    if (type != iso8211::eBinaryLsb || length != width)
+        return iso8211::eStorageMismatch;
+    value = check::LittleEndian(address, width);
+    return iso8211::eDataValid;
+}
+
+bool ValidGroup(int product, int group)
+{
+    switch (product)
+    {
+    case 1:
+    case 10:
+    case 20:
+    case 25:
+    case 200:
+        return group == 1 || group == 2;
+    case 80:
+        return group == 255;
+    case 100:
+        return true;
+    default:
+        return IsAmlProduct(product) && group == 255;
+    }
+}
+} // namespace
+
+QString FormatInteger(int value)
+{
+    return QString::number(value);
+}
+
+unsigned GetDefaultDumpOptions()
+{
+    return 0x3F;
+}
+
+int GetDumpListLimit()
+{
+    return 10;
+}
+
+AccessStatus ReadPointerBytes(const CDataRecord& record, const std::byte*& bytes, std::size_t width,
+                              std::string_view tag, int occurrence, std::string_view label, int repeat)
+{
+    CDataRecord::SSubfield subfield;
+    if (const AccessStatus status = record.LocateSubfield(subfield, tag, occurrence, label, repeat); !Ok(status))
+        return status;
+    // A pointer is read as its bytes lie: only a binary form of the full width keeps them in order.
+    if ((subfield.type != iso8211::eBitString && subfield.type != iso8211::eBinaryLsb) || subfield.length != width ||
+        subfield.rest.size() < width)
+        return iso8211::eStorageMismatch;
+    bytes = subfield.address;
+    return iso8211::eDataValid;
+}
+
+RecordName RecordNameFromBytes(const std::byte* bytes)
+{
+    return {std::to_integer<std::uint8_t>(bytes[0]), static_cast<std::uint32_t>(check::LittleEndian(bytes + 1, 4))};
+}
+
+AccessStatus CFeatureRecord::GetObjectIdentifier(LongForeignPointer& name) const
+{
+    std::uint64_t agen = 0;
+    std::uint64_t fidn = 0;
+    std::uint64_t fids = 0;
+    if (const AccessStatus status = ReadLsb(*this, agen, 2, "FOID", "AGEN"); !Ok(status))
+        return status;
+    if (const AccessStatus status = ReadLsb(*this, fidn, 4, "FOID", "FIDN"); !Ok(status))
+        return status;
+    if (const AccessStatus status = ReadLsb(*this, fids, 2, "FOID", "FIDS"); !Ok(status))
+        return status;
+    name = {static_cast<std::uint16_t>(agen), static_cast<std::uint32_t>(fidn), static_cast<std::uint16_t>(fids)};
+    return iso8211::eDataValid;
+}
+
+AccessStatus CFeatureRecord::GetFeaturePointer(LongForeignPointer& name, int occurrence, int repeat) const
+{
+    const std::byte* bytes = nullptr;
+    if (const AccessStatus status = ReadPointerBytes(*this, bytes, 8, "FFPT", occurrence, "LNAM", repeat);
+        !Ok(status))
+        return status;
+    name = {static_cast<std::uint16_t>(check::LittleEndian(bytes, 2)), static_cast<std::uint32_t>(check::LittleEndian(bytes + 2, 4)),
+            static_cast<std::uint16_t>(check::LittleEndian(bytes + 6, 2))};
+    return iso8211::eDataValid;
+}
+
+AccessStatus CFeatureRecord::GetSpatialPointer(RecordName& name, int occurrence, int repeat) const
+{
+    const std::byte* bytes = nullptr;
+    if (const AccessStatus status = ReadPointerBytes(*this, bytes, 5, "FSPT", occurrence, "NAME", repeat);
+        !Ok(status))
+        return status;
+    name = RecordNameFromBytes(bytes);
+    return iso8211::eDataValid;
+}
+
+AccessStatus CFeatureRecord::FindAttribute(std::uint16_t code, QString& value) const
+{
+    for (const char* tag : {"ATTF", "NATF"})
+    {
+        CFieldIterator it(*this, tag);
+        while (it.Next())
+        {
+            // A code that doesn't read leaves `read` as it was, unequal to the code asked for.
+            auto read = static_cast<std::uint16_t>(code ^ 1);
+            const AccessStatus status = it.GetAttribute(read, value);
+            if (read == code)
+            {
+                // An empty value reads nothing; it must not show the text of an earlier pair.
+                if (status == iso8211::eSubfieldEmpty)
+                    value.clear();
+                return status;
+            }
+        }
+    }
+    return iso8211::eSubfieldNotFound;
+}
+
+int CFeatureRecord::GetPrimitive() const
+{
+    std::uint8_t prim = 0;
+    GetU8(prim, "FRID", 0, "PRIM", 0);
+    if (prim == 255)
+        return 0;
+    if (prim == 1 && GetObjectClass() == kSoundings)
+        return 4;
+    return prim;
+}
+
+bool CFeatureRecord::IsGroup1() const
+{
+    std::uint8_t grup = 0;
+    GetU8(grup, "FRID", 0, "GRUP", 0);
+    return grup == 1;
+}
+
+int CFeatureRecord::GetObjectClass() const
+{
+    std::uint16_t objl = 0;
+    GetU16(objl, "FRID", 0, "OBJL", 0);
+    return objl;
+}
+
+AccessStatus CFeatureRecord::GetUpdateInstruction(std::uint8_t& value) const
+{
+    return GetU8(value, "FRID", 0, "RUIN", 0);
+}
+
+void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
+                                   const SCheckSettings& settings) const
+{
+    const env::CContextScope scope(u"Checking validity of a feature record", u"CFeatureRecord::CheckValidity()",
+                                   kSource, __LINE__);
+    CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
+
+    check::RequireLevelOneTag(*this, kSource, "FRID");
+
+    std::uint8_t rcnm = 0;
+    if (const AccessStatus status = GetU8(rcnm, "FRID", 0, "RCNM", 0); !Ok(status))
+        FailStatus(u"Unable to read the Record Name"_s, status, __LINE__);
+    if (IsCheckEnabled(settings.recordName) && rcnm != 100)
+        ReportCheck(settings.recordName, u"Unexpected Record Name: "_s, FormatInteger(rcnm), log);
+
+    std::uint8_t ruin = 0;
+    if (const AccessStatus status = GetUpdateInstruction(ruin); !Ok(status))
+        FailStatus(u"Unable to read the Update Instruction"_s, status, __LINE__);
+    if (IsCheckEnabled(settings.updateInstruction))
+    {
+        const bool valid = exchangePurpose == 1 ? ruin == 1 : ruin >= 1 && ruin <= 3;
+        if (!valid)
+            ReportCheck(settings.updateInstruction, u"Unexpected Update Instruction: "_s, FormatInteger(ruin), log);
+        if (exchangePurpose == 2)
+        {
+            std::uint8_t control = 0;
+            if (Ok(GetU8(control, "FFPC", 0, "FFUI", 0)) && (control < 1 || control > 3))
+                ReportCheck(settings.updateInstruction, u"Unexpected FFPC FSUI value: "_s, FormatInteger(control), log);
+            if (Ok(GetU8(control, "FSPC", 0, "FSUI", 0)) && (control < 1 || control > 3))
+                ReportCheck(settings.updateInstruction, u"Unexpected FSPC FSUI value: "_s, FormatInteger(control), log);
+        }
+    }
+
+    std::uint8_t prim = 0;
+    if (const AccessStatus status = GetU8(prim, "FRID", 0, "PRIM", 0); !Ok(status))
+        FailStatus(u"Unable to read the Geometric Primitive"_s, status, __LINE__);
+    if (IsCheckEnabled(settings.geometricPrimitive) && !(prim >= 1 && prim <= 3) && prim != 255)
+        ReportCheck(settings.geometricPrimitive, u"Unexpected Geometric Primitive: "_s, FormatInteger(prim), log);
+
+    std::uint16_t objl = 0;
+    if (const AccessStatus status = GetU16(objl, "FRID", 0, "OBJL", 0); !Ok(status))
+        FailStatus(u"Unable to read the Object Class"_s, status, __LINE__);
+    if (IsCheckEnabled(settings.objectClass) && !CObjectClass(objl).IsInProduct(product))
+        ReportCheck(settings.objectClass, u"Unexpected Object Class: "_s, FormatInteger(objl), log);
+
+    std::uint8_t grup = 0;
+    if (const AccessStatus status = GetU8(grup, "FRID", 0, "GRUP", 0); !Ok(status))
+        FailStatus(u"Unable to read the Group"_s, status, __LINE__);
+    if (IsCheckEnabled(settings.group) && !ValidGroup(product, grup))
+        ReportCheck(settings.group, u"Unexpected Group: "_s, FormatInteger(grup), log);
+}
+
+void CFeatureRecord::DumpText(QTextStream& out, unsigned flags) const
+{
+    const auto u8 = [this](std::string_view tag, std::string_view label, int repeat = 0, int occurrence = 0)
+    {
+        std::uint8_t value = 0;
+        return Ok(GetU8(value, tag, occurrence, label, repeat)) ? std::optional<unsigned>(value) : std::nullopt;
+    };
+    const auto u16 = [this](std::string_view tag, std::string_view label)
+    {
+        std::uint16_t value = 0;
+        return Ok(GetU16(value, tag, 0, label, 0)) ? QString::number(value) : QString();
+    };
+    const auto number = [](std::optional<unsigned> value) { return value ? QString::number(*value) : QString(); };
+
+    out << "Feature record\n";
+    RecordName name;
+    const QString recordName = Ok(GetRecordName(name)) ? FormatRecordName(name) : QString();
+    const auto ruin = u8("FRID", "RUIN");
+    out << " FRID " << recordName << " GeometricPrimitive:"
+        << dump::Name(static_cast<unsigned>(GetPrimitive()), {"None", "Point", "Line", "Area", "Sounding"})
+        << " Group:" << number(u8("FRID", "GRUP")) << " Version:" << u16("FRID", "RVER") << ' '
+        << (ruin ? dump::InstructionName(*ruin) : QString()) << '\n';
+    const int objl = GetObjectClass();
+    out << "  Object:" << objl << ' ' << GetObjectClassAcronym(objl) << ' '
+        << GetObjectClassName(objl) << '\n';
+
+    int foids = 0;
+    if (Ok(GetFieldCount(foids, "FOID")) && foids > 0)
+    {
+        LongForeignPointer id;
+        const QString longName = Ok(GetObjectIdentifier(id)) ? FormatLongForeignPointer(id) : QString();
+        std::uint16_t agen = 0;
+        if (!Ok(GetU16(agen, "FOID", 0, "AGEN", 0)))
+            agen = 0;
+        const SAgency agency(agen);
+        QString country;
+        QString countryCode;
+        QString producer;
+        agency.GetCountryName(country);
+        agency.GetCountryCode(countryCode);
+        agency.GetProducerName(producer);
+        out << " FOID " << longName << ' ' << country << ' ' << countryCode << ' ' << producer << '\n';
+    }
+
+    const bool expand = (flags & 0x02) != 0;
+    const bool restricted = (flags & 0x40) != 0;
+    for (const char* tag : {"ATTF", "NATF"})
+    {
+        const bool national = tag[0] == 'N';
+        CFieldIterator it(*this, tag);
+        while (it.Next())
+        {
+            std::uint16_t code = 0;
+            QString value;
+            const AccessStatus status = it.GetAttribute(code, value);
+            if (!Ok(status) && status != iso8211::eSubfieldEmpty)
+                continue;
+            const bool always = national && (code == 300 || code == 301 || code == 302 || code == 304);
+            dump::WriteAttributeLine(out, tag, code, value, expand && (!restricted || always));
+        }
+    }
+
+    if (const auto ffui = u8("FFPC", "FFUI"))
+        out << " FFPC " << dump::InstructionName(*ffui) << ", index " << u16("FFPC", "FFIX") << ", count "
+            << u16("FFPC", "NFPT") << '\n';
+    for (CFieldIterator it(*this, "FFPT"); it.Next();)
+    {
+        const int occurrence = it.GetOccurrence();
+        const int repeat = it.GetRepeatIndex();
+        LongForeignPointer pointer;
+        const QString lnam =
+            Ok(GetFeaturePointer(pointer, occurrence, repeat)) ? FormatLongForeignPointer(pointer) : QString();
+        const auto rind = u8("FFPT", "RIND", repeat, occurrence);
+        QString comment;
+        if (!Ok(GetString(comment, "FFPT", occurrence, "COMT", repeat)))
+            comment.clear();
+        out << " FFPT " << lnam << " Relationship: " << number(rind) << " ("
+            << (rind ? dump::Name(*rind, {"", "Master", "Slave", "Peer"}) : QString()) << ") Comments: " << comment
+            << '\n';
+    }
+
+    if (const auto fsui = u8("FSPC", "FSUI"))
+        out << " FSPC " << dump::InstructionName(*fsui) << ", index " << u16("FSPC", "FSIX") << ", count "
+            << u16("FSPC", "NSPT") << '\n';
+    for (CFieldIterator it(*this, "FSPT"); it.Next();)
+    {
+        const int occurrence = it.GetOccurrence();
+        const int repeat = it.GetRepeatIndex();
+        RecordName pointer;
+        const QString nameText =
+            Ok(GetSpatialPointer(pointer, occurrence, repeat)) ? FormatRecordName(pointer) : QString();
+        const auto named = [&](std::string_view label, std::initializer_list<const char*> names)
+        {
+            const auto value = u8("FSPT", label, repeat, occurrence);
+            return value ? dump::Name(*value, names) : QString();
+        };
+        out << " FSPT " << nameText << "  " << named("ORNT", {"NULL", "Fwd ", "Rev "}) << ' '
+            << named("USAG", {"NULL", "Ext ", "Int ", "ExtT"}) << ' ' << named("MASK", {"NULL", "Mask", "Show"})
+            << '\n';
+    }
+}
+
+arch::CArchive& operator<<(arch::CArchive& ar, const LongForeignPointer& name)
+{
+    return ar << name.AGEN << name.FIDN << name.FIDS;
+}
+
+arch::CArchive& operator>>(arch::CArchive& ar, LongForeignPointer& name)
+{
+    return ar >> name.AGEN >> name.FIDN >> name.FIDS;
+}
+} // namespace s57

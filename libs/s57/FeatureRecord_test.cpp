@@ -1,0 +1,256 @@
+#include "s57/FeatureRecord.h"
+
+#include "archive/Archive.h"
+#include "s57/RecordTesting.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <map>
+
+using namespace Qt::StringLiterals;
+using s57::CFeatureRecord;
+namespace w = zvtest::s57w;
+
+namespace
+{
+using FeatureRecords = s57test::RecordKinds;
+
+std::string Feature(const w::SFrid& frid, const std::function<void(zvtest::RecordBuilder&)>& more = {})
+{
+    zvtest::RecordBuilder record = w::Record(1);
+    record.Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 1234, 1));
+    if (more)
+        more(record);
+    return record.Build();
+}
+
+TEST_F(FeatureRecords, CheckValidity)
+{
+    struct SCase
+    {
+        const char* name;
+        std::function<void(w::SFrid&)> change;
+        std::function<void(zvtest::RecordBuilder&)> more;
+        int product;
+        int exchangePurpose;
+        std::string outcome;
+    };
+    const auto same = [](w::SFrid&) {};
+    const SCase cases[] = {
+        {"base cell", same, {}, 1, 1, "valid"},
+        {"record name", [](w::SFrid& f) { f.rcnm = 110; }, {}, 1, 1, "Unexpected Record Name: |110"},
+        {"delete in a base cell", [](w::SFrid& f) { f.ruin = 2; }, {}, 1, 1, "Unexpected Update Instruction: |2"},
+        {"delete in an update", [](w::SFrid& f) { f.ruin = 2; }, {}, 1, 2, "valid"},
+        {"feature pointer control", [](w::SFrid& f) { f.ruin = 3; },
+         [](zvtest::RecordBuilder& r) { r.Field("FFPC", w::UpdateControl(0, 1, 1)); }, 1, 2,
+         "Unexpected FFPC FSUI value: |0"},
+        {"spatial pointer control", [](w::SFrid& f) { f.ruin = 3; },
+         [](zvtest::RecordBuilder& r) { r.Field("FSPC", w::UpdateControl(5, 1, 1)); }, 1, 2,
+         "Unexpected FSPC FSUI value: |5"},
+        {"pointer control of a base cell", same,
+         [](zvtest::RecordBuilder& r) { r.Field("FFPC", w::UpdateControl(0, 1, 1)); }, 1, 1, "valid"},
+        {"primitive", [](w::SFrid& f) { f.prim = 4; }, {}, 1, 1, "Unexpected Geometric Primitive: |4"},
+        {"no primitive", [](w::SFrid& f) { f.prim = 255; }, {}, 1, 1, "valid"},
+        {"class of another product", [](w::SFrid& f) { f.objl = 42; }, {}, 25, 1, "Unexpected Object Class: |42"},
+        {"group", [](w::SFrid& f) { f.grup = 3; }, {}, 1, 1, "Unexpected Group: |3"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        w::SFrid frid;
+        c.change(frid);
+        EXPECT_EQ(Check<CFeatureRecord>(Feature(frid, c.more), c.product, c.exchangePurpose), c.outcome);
+    }
+    EXPECT_EQ(Check<CFeatureRecord>(w::Record(1).Field("VRID", w::Vrid(110, 1)).Build(), 1, 1),
+              "Unexpected Level One Tag|Read: VRID Expected: FRID");
+}
+
+TEST_F(FeatureRecords, GroupByProduct)
+{
+    struct SCase
+    {
+        int product;
+        std::uint8_t group;
+        bool valid;
+    };
+    const SCase cases[] = {{1, 1, true},    {1, 2, true},     {200, 2, true},  {1, 255, false}, {51, 255, true},
+                           {51, 2, false},  {116, 255, true}, {80, 255, true}, {80, 1, false},  {100, 7, true},
+                           {2, 1, false},   {2, 255, false}};
+    s57::SCheckSettings groupOnly = s57test::AllChecks(s57::ECheckAction::Ignore);
+    groupOnly.group = s57::ECheckAction::Raise;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.product << " " << int(c.group));
+        w::SFrid frid;
+        frid.grup = c.group;
+        const std::string outcome = Check<CFeatureRecord>(Feature(frid), c.product, 1, groupOnly);
+        EXPECT_EQ(outcome, c.valid ? "valid" : "Unexpected Group: |" + std::to_string(c.group));
+    }
+}
+
+TEST_F(FeatureRecords, Accessors)
+{
+    struct SCase
+    {
+        std::uint8_t prim;
+        std::uint16_t objl;
+        int primitive;
+    };
+    for (const SCase& c : {SCase{255, 75, 0}, SCase{1, 129, 4}, SCase{1, 75, 1}, SCase{2, 129, 2}, SCase{3, 42, 3}})
+    {
+        w::SFrid frid;
+        frid.prim = c.prim;
+        frid.objl = c.objl;
+        frid.grup = 1;
+        const std::string bytes = Feature(frid);
+        const CFeatureRecord record(zvtest::AsBytes(bytes), &m_ddr);
+        EXPECT_EQ(record.GetPrimitive(), c.primitive);
+        EXPECT_EQ(record.GetObjectClass(), c.objl);
+        EXPECT_TRUE(record.IsGroup1());
+    }
+
+    const std::string bytes =
+        Feature({}, [](zvtest::RecordBuilder& r)
+                {
+                    r.Field("ATTF", w::Attributes({{116, "Harbour"}, {82, ""}}));
+                    r.Field("NATF", w::NationalAttributes({{116, u"Hafen"}, {301, u"\u00c9cluse"}}));
+                    r.Field("FFPT", w::Ffpt({{550, 99, 2, 2, ""}}));
+                    r.Field("FSPT", w::Fspt({{130, 3, 1, 1, 0, 2}}));
+                });
+    const CFeatureRecord record(zvtest::AsBytes(bytes), &m_ddr);
+    s57::LongForeignPointer id;
+    ASSERT_EQ(record.GetObjectIdentifier(id), iso8211::eDataValid);
+    EXPECT_EQ(id, (s57::LongForeignPointer{550, 1234, 1}));
+    s57::LongForeignPointer pointer;
+    ASSERT_EQ(record.GetFeaturePointer(pointer, 0, 0), iso8211::eDataValid);
+    EXPECT_EQ(pointer, (s57::LongForeignPointer{550, 99, 2}));
+    s57::RecordName name;
+    ASSERT_EQ(record.GetSpatialPointer(name, 0, 0), iso8211::eDataValid);
+    EXPECT_EQ(s57::FormatRecordName(name), u"VE 0000000003"_s);
+
+    QString value;
+    EXPECT_EQ(record.FindAttribute(116, value), iso8211::eDataValid);
+    EXPECT_EQ(value, u"Harbour"_s); // ATTF before NATF
+    EXPECT_EQ(record.FindAttribute(301, value), iso8211::eDataValid);
+    EXPECT_EQ(value, u"\u00c9cluse"_s);
+    EXPECT_EQ(record.FindAttribute(82, value), iso8211::eSubfieldEmpty);
+    EXPECT_EQ(value, u""_s); // not the text of the pair before it
+    EXPECT_EQ(record.FindAttribute(83, value), iso8211::eSubfieldNotFound);
+    std::uint8_t ruin = 0;
+    EXPECT_EQ(record.GetUpdateInstruction(ruin), iso8211::eDataValid);
+    EXPECT_EQ(ruin, 1);
+}
+
+TEST_F(FeatureRecords, LongNamesOnlyFromWholeBinaryFields)
+{
+    // FOID and FFPT whose long names are not 8 binary bytes: status 5, the output untouched, and no
+    // read past the field.
+    zvtest::DdrBuilder ddr = w::CellDdr();
+    ddr.Field("FOID", "Feature object identifier field", "AGEN!FIDN!FIDS", "(B12,b14,b12)");
+    ddr.Field("FFPT", "Feature record to feature object pointer field", "*LNAM!RIND", "(A(8),b11)");
+    const std::string ddrBytes = ddr.Build();
+    iso8211::CDataDescriptiveRecord otherDdr(zvtest::AsBytes(ddrBytes));
+    ASSERT_TRUE(otherDdr.CreateDataDescriptions());
+    const std::string bytes = w::Record(1)
+                                  .Field("FRID", w::Frid())
+                                  .Field("FOID", zvtest::FieldBuilder().Msb(550, 2).b4(1).b2(1))
+                                  .Field("FFPT", zvtest::FieldBuilder().Fixed("12345678", 8).b1(2))
+                                  .Build();
+    const CFeatureRecord record(zvtest::AsBytes(bytes), &otherDdr);
+    const s57::LongForeignPointer untouched{1, 2, 3};
+    s57::LongForeignPointer name = untouched;
+    EXPECT_EQ(record.GetObjectIdentifier(name), iso8211::eStorageMismatch);
+    EXPECT_EQ(record.GetFeaturePointer(name, 0, 0), iso8211::eStorageMismatch);
+    EXPECT_EQ(name, untouched);
+
+    // A FOID cut short after AGEN.
+    const std::string shortFoid =
+        w::Record(1).Field("FRID", w::Frid()).Field("FOID", zvtest::FieldBuilder().b2(550)).Build();
+    EXPECT_NE(CFeatureRecord(zvtest::AsBytes(shortFoid), &m_ddr).GetObjectIdentifier(name), iso8211::eDataValid);
+    EXPECT_EQ(name, untouched);
+}
+
+TEST_F(FeatureRecords, TextAndMostSignificantFirstForms)
+{
+    // The identity in text form and in binary most significant byte first reads as the binary form does.
+    struct SCase
+    {
+        const char* name;
+        const char* formats;
+        zvtest::FieldBuilder frid;
+    };
+    const SCase cases[] = {
+        {"text", "(b11,b14,A(3),A(1),A(5),A(2),A(1))",
+         zvtest::FieldBuilder().b1(100).b4(5).Fixed("  2", 3).Fixed("1", 1).Fixed("00129", 5).Fixed("03", 2).Fixed("1", 1)},
+        {"most significant first", "(b11,b14,2B11,2B12,B11)",
+         zvtest::FieldBuilder().b1(100).b4(5).Msb(2, 1).Msb(1, 1).Msb(129, 2).Msb(3, 2).Msb(1, 1)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("FRID", "Feature record identifier field", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", c.formats);
+        const std::string ddrBytes = ddr.Build();
+        iso8211::CDataDescriptiveRecord formsDdr(zvtest::AsBytes(ddrBytes));
+        ASSERT_TRUE(formsDdr.CreateDataDescriptions());
+        const std::string bytes = w::Record(1).Field("FRID", c.frid).Build();
+        const CFeatureRecord record(zvtest::AsBytes(bytes), &formsDdr);
+        pmx::CLogger log;
+        EXPECT_NO_THROW(record.CheckValidity(1, 1, log, s57test::AllChecks(s57::ECheckAction::Raise)));
+        EXPECT_EQ(record.GetPrimitive(), 2);
+        EXPECT_EQ(record.GetObjectClass(), 129);
+        EXPECT_TRUE(record.IsGroup1());
+    }
+}
+
+TEST(LongForeignPointer, EqualityOrderAndArchive)
+{
+    const s57::LongForeignPointer a{550, 1234, 1};
+    const s57::LongForeignPointer b{550, 1234, 2};
+    EXPECT_NE(a, b);
+    EXPECT_EQ(s57::FormatLongForeignPointer(a), u"550 0000001234 00001"_s);
+    // Ordered as the 8 bytes read as one signed little-endian number: FIDS decides first.
+    std::map<s57::LongForeignPointer, int> ordered{{{1, 1, 2}, 0}, {{2, 9, 1}, 1}, {{1, 1, 0x8000}, 2}};
+    std::vector<int> order;
+    for (const auto& [name, index] : ordered)
+        order.push_back(index);
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+
+    QByteArray bytes;
+    {
+        arch::CArchive ar(bytes, arch::CArchive::store);
+        ar << a;
+        ar.Close();
+    }
+    EXPECT_EQ(bytes, QByteArray("\x26\x02\xD2\x04\x00\x00\x01\x00", 8));
+    s57::LongForeignPointer read;
+    arch::CArchive ar(bytes, arch::CArchive::load);
+    ar >> read;
+    EXPECT_EQ(read, a);
+}
+
+TEST_F(FeatureRecords, Dump)
+{
+    w::SFrid frid;
+    frid.prim = 3;
+    frid.grup = 2;
+    frid.objl = 42;
+    frid.rver = 3;
+    const std::string bytes = Feature(frid,
+                                      [](zvtest::RecordBuilder& r)
+                                      {
+                                          r.Field("ATTF", w::Attributes({{87, "2.5"}, {75, ""}, {116, ""},
+                                                                          {113, "\x7F"}, {45100, "x"}}));
+                                          r.Field("NATF", w::NationalAttributes({{301, u"\u00c9cluse"}}));
+                                          r.Field("FFPC", w::UpdateControl(1, 1, 1));
+                                          r.Field("FFPT", w::Ffpt({{550, 99, 2, 2, "peer"}, {550, 98, 1, 7, ""}}));
+                                          r.Field("FSPC", w::UpdateControl(2, 1, 1));
+                                          r.Field("FSPT", w::Fspt({{130, 3, 1, 1, 0, 2}, {130, 4, 255, 3, 0, 255}}));
+                                      });
+    s57test::ExpectDump(Dump<CFeatureRecord>(bytes, 0), u"feature.txt"_s);
+    s57test::ExpectDump(Dump<CFeatureRecord>(bytes, 0x02), u"feature-expanded.txt"_s);
+    // 0x40 keeps the expansion to a few national attributes.
+    s57test::ExpectDump(Dump<CFeatureRecord>(bytes, 0x42), u"feature-restricted.txt"_s);
+}
+} // namespace

@@ -1,0 +1,441 @@
+#include "s57/ListOfAttributes.h"
+
+#include "archive/Archive.h"
+#include "env/Exception.h"
+#include "iso8211/ClibNumbers.h"
+#include "s57/Catalogue.h"
+#include "s57/DataRecord.h"
+#include "s57/FeatureRecord.h"
+#include "s57/ListValue.h"
+#include "s57/VectorRecord.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace s57
+{
+namespace
+{
+constexpr std::size_t kMaxOffset = 0xFFFF;
+
+[[noreturn]] void ThrowTooLarge()
+{
+    throw env::CExceptionUser(u"Attributes too large"_s, QString(), u"ListOfAttributes"_s, __LINE__);
+}
+
+// A value's units up to its first 0 unit: the block ends texts there, so whatever follows could never be
+// read back and would only make the block disagree with its entries.
+std::size_t TextUnits(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return static_cast<std::size_t>(zero < 0 ? text.size() : zero);
+}
+
+// The units of count and table, and the block's size, for pairs after `existing` entries whose values
+// take `existingText` units; throws before anything is allocated when a value would start past the
+// 16-bit offsets.
+std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const std::vector<CListOfAttributes::SPair>& pairs)
+{
+    const std::size_t count = existing + pairs.size();
+    if (count > kMaxOffset)
+        ThrowTooLarge();
+    std::size_t position = 1 + 2 * count + existingText;
+    for (const auto& pair : pairs)
+    {
+        if (position > kMaxOffset)
+            ThrowTooLarge();
+        position += TextUnits(pair.second) + 1;
+    }
+    return position;
+}
+
+// Writes the pairs' table entries from entry `first` and their texts from `position`.
+void WritePairs(char16_t* block, std::size_t first, std::size_t position,
+                const std::vector<CListOfAttributes::SPair>& pairs)
+{
+    std::size_t entry = first;
+    for (const auto& [code, text] : pairs)
+    {
+        block[1 + 2 * entry] = code;
+        block[2 + 2 * entry] = static_cast<char16_t>(position);
+        const std::size_t units = TextUnits(text);
+        std::memcpy(block + position, text.utf16(), units * 2);
+        position += units;
+        block[position++] = 0;
+        ++entry;
+    }
+}
+
+std::size_t Length(const char16_t* text)
+{
+    std::size_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return length;
+}
+
+// The value as narrow characters for the C library's conversions: anything outside ASCII stops a
+// conversion, as it would stop the wide one. Short values need no allocation.
+class CNarrow
+{
+public:
+    explicit CNarrow(const char16_t* text)
+    {
+        const std::size_t length = Length(text);
+        char* out = m_small;
+        if (length >= sizeof(m_small))
+        {
+            m_large.resize(length);
+            out = m_large.data();
+        }
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '\x7F';
+        out[length] = 0;
+        m_text = std::string_view(out, length);
+    }
+    std::string_view Get() const { return m_text; }
+
+private:
+    char m_small[64];
+    std::string m_large;
+    std::string_view m_text;
+};
+
+bool OnlyBlanksAfter(std::string_view text, std::size_t consumed)
+{
+    return consumed > 0 && text.find_first_not_of(' ', consumed) == std::string_view::npos;
+}
+} // namespace
+
+CListOfAttributes::CListOfAttributes(const CListOfAttributes& other) : m_units(other.m_units)
+{
+    if (other.m_block)
+    {
+        m_block = std::make_unique<char16_t[]>(m_units);
+        std::copy_n(other.m_block.get(), m_units, m_block.get());
+    }
+}
+
+CListOfAttributes& CListOfAttributes::operator=(const CListOfAttributes& other)
+{
+    if (this != &other)
+        *this = CListOfAttributes(other);
+    return *this;
+}
+
+void CListOfAttributes::LoadFromFeatureRecord(const CFeatureRecord& record)
+{
+    LoadFromRecord(record, {"ATTF", "NATF"});
+}
+
+void CListOfAttributes::LoadFromVectorRecord(const CVectorRecord& record)
+{
+    LoadFromRecord(record, {"ATTV"});
+}
+
+void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializer_list<const char*> tags)
+{
+    std::vector<SPair> pairs;
+    for (const char* tag : tags)
+    {
+        CDataRecord::CFieldIterator it(record, tag);
+        while (it.Next())
+        {
+            SPair pair;
+            const iso8211::AccessStatus status = it.GetAttribute(pair.first, pair.second);
+            if (status == iso8211::eDataValid || status == iso8211::eSubfieldEmpty)
+                pairs.push_back(std::move(pair));
+        }
+    }
+    Pack(pairs);
+}
+
+void CListOfAttributes::Pack(const std::vector<SPair>& pairs)
+{
+    m_block.reset();
+    m_units = 0;
+    if (pairs.empty())
+        return;
+    const std::size_t units = SizeBlock(0, 0, pairs);
+    auto block = std::make_unique<char16_t[]>(units);
+    block[0] = static_cast<char16_t>(pairs.size());
+    WritePairs(block.get(), 0, 1 + 2 * pairs.size(), pairs);
+    m_block = std::move(block);
+    m_units = units;
+}
+
+void CListOfAttributes::Append(const std::vector<SPair>& pairs)
+{
+    if (pairs.empty())
+        return;
+    if (!m_block)
+    {
+        Pack(pairs);
+        return;
+    }
+    const std::size_t existing = m_block[0];
+    const std::size_t oldTable = 1 + 2 * existing;
+    const std::size_t oldText = m_units - oldTable;
+    const std::size_t units = SizeBlock(existing, oldText, pairs);
+    auto block = std::make_unique<char16_t[]>(units);
+    const std::size_t count = existing + pairs.size();
+    block[0] = static_cast<char16_t>(count);
+    const std::size_t shift = 2 * pairs.size();
+    for (std::size_t i = 0; i < existing; ++i)
+    {
+        block[1 + 2 * i] = m_block[1 + 2 * i];
+        block[2 + 2 * i] = static_cast<char16_t>(m_block[2 + 2 * i] + shift);
+    }
+    const std::size_t newTable = 1 + 2 * count;
+    std::copy_n(m_block.get() + oldTable, oldText, block.get() + newTable);
+    WritePairs(block.get(), existing, newTable + oldText, pairs);
+    m_block = std::move(block);
+    m_units = units;
+}
+
+bool CListOfAttributes::FindValue(std::uint32_t code, const char16_t*& value) const
+{
+    if (m_block && code <= 0xFFFF)
+    {
+        const std::size_t count = m_block[0];
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (m_block[1 + 2 * i] == code)
+            {
+                value = m_block.get() + m_block[2 + 2 * i];
+                return true;
+            }
+        }
+    }
+    value = u"";
+    return false;
+}
+
+bool CListOfAttributes::Has(std::uint32_t code) const
+{
+    const char16_t* value = nullptr;
+    return FindValue(code, value);
+}
+
+bool CListOfAttributes::GetInt(int& value, std::uint32_t code) const
+{
+    const char16_t* text = nullptr;
+    if (!FindValue(code, text))
+        return false;
+    const CNarrow narrow(text);
+    std::size_t consumed = 0;
+    value = iso8211::Strtol32(narrow.Get(), 10, consumed);
+    return OnlyBlanksAfter(narrow.Get(), consumed);
+}
+
+bool CListOfAttributes::GetUnsigned(std::uint32_t& value, std::uint32_t code) const
+{
+    const char16_t* text = nullptr;
+    if (!FindValue(code, text))
+        return false;
+    const CNarrow narrow(text);
+    std::size_t consumed = 0;
+    value = iso8211::Strtoul32(narrow.Get(), 10, consumed);
+    return OnlyBlanksAfter(narrow.Get(), consumed);
+}
+
+bool CListOfAttributes::GetDouble(double& value, std::uint32_t code) const
+{
+    const char16_t* text = nullptr;
+    if (!FindValue(code, text))
+        return false;
+    const CNarrow narrow(text);
+    std::size_t consumed = 0;
+    value = iso8211::StrtodC(narrow.Get(), consumed);
+    return OnlyBlanksAfter(narrow.Get(), consumed);
+}
+
+bool CListOfAttributes::GetList(CListValue& value, std::uint32_t code) const
+{
+    const char16_t* text = nullptr;
+    if (!FindValue(code, text))
+        return false;
+    value.Assign(BlockText(text));
+    return true;
+}
+
+std::vector<CListOfAttributes::SPair> CListOfAttributes::GetPairs() const
+{
+    std::vector<SPair> pairs;
+    pairs.reserve(static_cast<std::size_t>(GetCount()));
+    for (int i = 0; i < GetCount(); ++i)
+        pairs.emplace_back(GetCode(i), BlockText(GetValue(i)));
+    return pairs;
+}
+
+void CListOfAttributes::DumpText(QTextStream& out, int indent, unsigned options) const
+{
+    const bool expand = (options & 0x22) != 0;
+    for (int i = 0; i < GetCount(); ++i)
+    {
+        const std::uint16_t code = GetCode(i);
+        const QString value = BlockText(GetValue(i));
+        out << QString(std::max(indent, 0), u' ') << GetAttributeAcronym(code) << " (" << GetAttributeName(code)
+            << ") = " << value;
+        if (expand)
+        {
+            QString expanded;
+            switch (FormatAttributeValue(code, value, expanded))
+            {
+            case iso8211::eFieldDataProblem:
+                out << " <<Unknown Attribute Code>>";
+                break;
+            case iso8211::eBadNumber:
+                out << " <<Bad number>>";
+                break;
+            case iso8211::eSubfieldNotFound:
+                out << " <<Not found>>";
+                break;
+            case iso8211::eSubfieldEmpty:
+                out << " <<No Value>>";
+                break;
+            case iso8211::eDataValid:
+                if (expanded != value)
+                    out << " (" << expanded << ')';
+                break;
+            default:
+                break;
+            }
+        }
+        out << '\n';
+    }
+    out.flush();
+}
+
+bool operator==(const CListOfAttributes& a, const CListOfAttributes& b)
+{
+    return a.m_units == b.m_units && std::equal(a.m_block.get(), a.m_block.get() + a.m_units, b.m_block.get());
+}
+
+namespace
+{
+[[noreturn]] void ThrowBadBlock(const arch::CArchive& ar)
+{
+    throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName(),
+                                 u"Attribute list damaged"_s);
+}
+
+// Reads `size` bytes in steps, so that a damaged size can't allocate more than the archive holds.
+std::vector<char> ReadBytes(arch::CArchive& ar, std::uint32_t size)
+{
+    constexpr std::size_t kStep = 64 * 1024;
+    std::vector<char> bytes;
+    while (bytes.size() < size)
+    {
+        const std::size_t step = std::min<std::size_t>(kStep, size - bytes.size());
+        const std::size_t at = bytes.size();
+        bytes.resize(at + step);
+        if (ar.Read(bytes.data() + at, static_cast<UINT>(step)) != step)
+            throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    }
+    return bytes;
+}
+
+std::uint16_t Unit(const std::vector<char>& bytes, std::size_t index)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * index]) |
+                                      static_cast<unsigned char>(bytes[2 * index + 1]) << 8);
+}
+} // namespace
+
+arch::CArchive& operator<<(arch::CArchive& ar, const CListOfAttributes& list)
+{
+    const auto size = static_cast<std::uint32_t>(list.GetUnitCount() * 2);
+    ar << size;
+    if (size == 0)
+        return ar;
+    ar << std::uint8_t{1};
+    std::vector<char> bytes(size);
+    const char16_t* block = list.GetBlock();
+    for (std::size_t i = 0; i < list.GetUnitCount(); ++i)
+    {
+        bytes[2 * i] = static_cast<char>(block[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(block[i] >> 8);
+    }
+    ar.Write(bytes.data(), size);
+    return ar;
+}
+
+arch::CArchive& operator>>(arch::CArchive& ar, CListOfAttributes& list)
+{
+    std::uint32_t size = 0;
+    ar >> size;
+    if (size == 0)
+        return ar;
+    std::uint8_t form = 1;
+    ar >> form;
+    const std::vector<char> bytes = ReadBytes(ar, size);
+    if (form != 0)
+    {
+        // The block as stored: count and table within it, every value starting after the table, inside
+        // the 16-bit offsets and ended before the block ends.
+        if (size % 2 != 0)
+            ThrowBadBlock(ar);
+        const std::size_t units = size / 2;
+        const std::size_t count = Unit(bytes, 0);
+        const std::size_t table = 1 + 2 * count;
+        if (count == 0 || table > units)
+            ThrowBadBlock(ar);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            std::size_t at = Unit(bytes, 2 + 2 * i);
+            if (at < table || at >= units)
+                ThrowBadBlock(ar);
+            while (at < units && Unit(bytes, at) != 0)
+                ++at;
+            if (at == units)
+                ThrowBadBlock(ar);
+        }
+        auto block = std::make_unique<char16_t[]>(units);
+        for (std::size_t i = 0; i < units; ++i)
+            block[i] = Unit(bytes, i);
+        list.m_block = std::move(block);
+        list.m_units = units;
+        return ar;
+    }
+    // The older narrow form: byte offsets and one-byte texts.
+    if (size < 2)
+        ThrowBadBlock(ar);
+    const std::size_t count = Unit(bytes, 0);
+    const std::size_t table = 2 + 4 * count;
+    if (count == 0 || table > size)
+        ThrowBadBlock(ar);
+    std::vector<CListOfAttributes::SPair> pairs;
+    pairs.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::uint16_t code = Unit(bytes, 1 + 2 * i);
+        const std::size_t at = Unit(bytes, 2 + 2 * i);
+        if (at < table || at >= size)
+            ThrowBadBlock(ar);
+        const auto end = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), '\0');
+        if (end == bytes.end())
+            ThrowBadBlock(ar);
+        const auto length = static_cast<int>(end - bytes.begin()) - static_cast<int>(at);
+        pairs.emplace_back(code, TextFromBytes(reinterpret_cast<const std::byte*>(bytes.data() + at), length));
+    }
+    CListOfAttributes converted;
+    try
+    {
+        converted.Pack(pairs);
+    }
+    catch (const env::CExceptionUser&)
+    {
+        ThrowBadBlock(ar); // values shared by several entries that no longer fit once copied apart
+    }
+    list = std::move(converted);
+    return ar;
+}
+} // namespace s57

@@ -1,0 +1,365 @@
+#include "s57/ListOfAttributes.h"
+
+#include "archive/Archive.h"
+#include "env/Exception.h"
+#include "iso8211/DataDescriptiveRecord.h"
+#include "s57/FeatureRecord.h"
+#include "s57/ListValue.h"
+#include "s57/VectorRecord.h"
+#include "testing/iso8211/S57Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTextStream>
+
+#include <string>
+
+using namespace Qt::StringLiterals;
+using namespace std::string_literals;
+using s57::CListOfAttributes;
+using zvtest::AsBytes;
+namespace w = zvtest::s57w;
+
+namespace
+{
+QString Value(const CListOfAttributes& list, std::uint32_t code)
+{
+    const char16_t* value = nullptr;
+    return list.FindValue(code, value) ? s57::BlockText(value) : u"<absent>"_s;
+}
+
+QByteArray Store(const CListOfAttributes& list)
+{
+    QByteArray bytes;
+    arch::CArchive ar(bytes, arch::CArchive::store);
+    ar << list;
+    ar.Close();
+    return bytes;
+}
+
+void Load(const QByteArray& bytes, CListOfAttributes& list)
+{
+    QByteArray copy = bytes;
+    arch::CArchive ar(copy, arch::CArchive::load);
+    ar >> list;
+}
+
+// Little-endian 16-bit units as bytes.
+QByteArray Units(std::initializer_list<unsigned> units)
+{
+    QByteArray bytes;
+    for (unsigned unit : units)
+    {
+        bytes.append(static_cast<char>(unit & 0xFF));
+        bytes.append(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+QByteArray Archived(const QByteArray& block, char form)
+{
+    const auto size = static_cast<std::uint32_t>(block.size());
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(static_cast<char>(size >> (8 * i)));
+    bytes.append(form);
+    return bytes + block;
+}
+
+TEST(ListOfAttributes, BlockLayoutLookupsAndAppend)
+{
+    CListOfAttributes list;
+    EXPECT_FALSE(list.Has(116));
+    EXPECT_EQ(Value(list, 116), u"<absent>"_s);
+
+    list.Pack({{116, u"Hafen"_s}, {75, u""_s}, {116, u"second"_s}});
+    // count, three (code, offset) pairs, then the texts with their terminators
+    const std::u16string expected = u"\x0003\x0074\x0007\x004B\x000D\x0074\x000E"
+                                    u"Hafen\0\0second\0"s;
+    ASSERT_EQ(list.GetUnitCount(), expected.size());
+    EXPECT_EQ(std::u16string(list.GetBlock(), list.GetUnitCount()), expected);
+    EXPECT_EQ(Value(list, 116), u"Hafen"_s); // the first of a repeated code
+    EXPECT_TRUE(list.Has(75));
+    EXPECT_EQ(Value(list, 75), u""_s);
+    EXPECT_FALSE(list.Has(76));
+    EXPECT_FALSE(list.Has(116 + 65536)); // beyond the 16-bit codes, not wrapped onto 116
+
+    list.Append({{116, u"third"_s}, {300, u"\u00e9t\u00e9"_s}});
+    EXPECT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(Value(list, 116), u"Hafen"_s);
+    EXPECT_EQ(Value(list, 300), u"\u00e9t\u00e9"_s);
+    const std::vector<CListOfAttributes::SPair> all = {
+        {116, u"Hafen"_s}, {75, u""_s}, {116, u"second"_s}, {116, u"third"_s}, {300, u"\u00e9t\u00e9"_s}};
+    EXPECT_EQ(list.GetPairs(), all);
+    CListOfAttributes packed;
+    packed.Pack(all);
+    EXPECT_EQ(list, packed); // appending gives the block packing all of it would
+
+    list.Append({});
+    EXPECT_EQ(list, packed);
+
+    // A value holding a 0 unit ends there, as every reader of the block sees it.
+    list.Pack({{1, QString(u"ab\0cd"_s)}, {2, u"x"_s}});
+    EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{1, u"ab"_s}, {2, u"x"_s}}));
+    EXPECT_EQ(list.GetUnitCount(), 5u + 3u + 2u);
+    // A value that starts like a byte-order mark is a value like any other.
+    list.Pack({{1, u"\uFEFFa"_s}, {2, u"\uFFFEb"_s}});
+    EXPECT_EQ(Value(list, 1), u"\uFEFFa"_s);
+    EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{1, u"\uFEFFa"_s}, {2, u"\uFFFEb"_s}}));
+    list.Pack({});
+    EXPECT_EQ(list.GetBlock(), nullptr);
+}
+
+TEST(ListOfAttributes, NumberConversions)
+{
+    CListOfAttributes list;
+    list.Pack({{1, u"12  "_s}, {2, u"12a"_s}, {3, u""_s}, {4, u" -7"_s}, {5, u"2.5"_s}, {6, u"4294967295"_s},
+               {7, u" 1e3 "_s}, {8, u"x"_s}});
+    struct SCase
+    {
+        std::uint32_t code;
+        bool intOk;
+        int intValue;
+        bool doubleOk;
+        double doubleValue;
+    };
+    const SCase cases[] = {
+        {1, true, 12, true, 12.0},  {2, false, 12, false, 12.0}, {3, false, 0, false, 0.0},
+        {4, true, -7, true, -7.0},  {5, false, 2, true, 2.5},    {6, true, 2147483647, true, 4294967295.0},
+        {7, false, 1, true, 1000.0}, {8, false, 0, false, 0.0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        int i = -99;
+        EXPECT_EQ(list.GetInt(i, c.code), c.intOk);
+        EXPECT_EQ(i, c.intValue); // stored whether or not the whole text converted
+        double d = -99;
+        EXPECT_EQ(list.GetDouble(d, c.code), c.doubleOk);
+        EXPECT_EQ(d, c.doubleValue);
+    }
+    std::uint32_t u = 0;
+    EXPECT_TRUE(list.GetUnsigned(u, 4));
+    EXPECT_EQ(u, 4294967289u); // as the C library reads a sign
+    int untouched = 5;
+    EXPECT_FALSE(list.GetInt(untouched, 99));
+    EXPECT_EQ(untouched, 5);
+
+    list.Pack({{75, u"1,4,11"_s}});
+    s57::CListValue colours;
+    ASSERT_TRUE(list.GetList(colours, 75));
+    EXPECT_EQ(colours.GetValues(), (std::vector<std::uint16_t>{1, 4, 11}));
+    EXPECT_FALSE(list.GetList(colours, 76));
+    EXPECT_EQ(colours.GetValues().size(), 3u);
+}
+
+TEST(ListOfAttributes, AttributesTooLarge)
+{
+    const auto tooLarge = [](auto&& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            return e.GetDescription() == u"Attributes too large"_s && e.GetDetails().isEmpty();
+        }
+        return false;
+    };
+    // The last value may start at unit 65,535 and run past it; one unit later is refused.
+    const auto filler = [](qsizetype units) { return QString(units, u'x'); };
+    CListOfAttributes list;
+    list.Pack({{1, filler(65535 - 5 - 1)}, {2, u"end"_s}});
+    EXPECT_EQ(Value(list, 2), u"end"_s);
+    EXPECT_TRUE(tooLarge([&] { list.Pack({{1, filler(65535 - 5)}, {2, u"end"_s}}); }));
+    EXPECT_EQ(list.GetCount(), 0);
+
+    list.Pack({{1, u"kept"_s}});
+    const CListOfAttributes before = list;
+    EXPECT_TRUE(tooLarge([&] { list.Append({{2, filler(70000)}, {3, u""_s}}); }));
+    EXPECT_EQ(list, before);
+
+    // Ten thousand values of 60,000 units are refused before anything is allocated for them.
+    const std::vector<CListOfAttributes::SPair> hostile(10000, {1, filler(60000)});
+    EXPECT_TRUE(tooLarge([&] { list.Pack(hostile); }));
+    // So is a table that can't hold its offsets.
+    EXPECT_TRUE(tooLarge([&] { list.Pack(std::vector<CListOfAttributes::SPair>(40000, {1, QString()})); }));
+}
+
+class ListFromRecords : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_ddr.CreateDataDescriptions()); }
+
+    std::string m_ddrBytes = w::CellDdr().Build();
+    iso8211::CDataDescriptiveRecord m_ddr{AsBytes(m_ddrBytes)};
+};
+
+TEST_F(ListFromRecords, FeatureAndVectorRecords)
+{
+    const std::string feature =
+        w::Record(1)
+            .Field("FRID", w::Frid())
+            .Field("ATTF", w::Attributes({{116, "Harbour"}, {82, ""}}))
+            .Field("NATF", w::NationalAttributes({{301, u"\u00c9cluse"}, {116, u"national"}}))
+            .Field("ATTF", w::Attributes({{75, "3"}}))
+            .Build();
+    CListOfAttributes list;
+    list.LoadFromFeatureRecord(s57::CFeatureRecord(AsBytes(feature), &m_ddr));
+    const std::vector<CListOfAttributes::SPair> expected = {
+        {116, u"Harbour"_s}, {82, u""_s}, {75, u"3"_s}, {301, u"\u00c9cluse"_s}, {116, u"national"_s}};
+    EXPECT_EQ(list.GetPairs(), expected);
+    int value = 0;
+    EXPECT_FALSE(list.GetInt(value, 82)); // an empty value is kept and converts to nothing
+
+    const std::string vector =
+        w::Record(2).Field("VRID", w::Vrid(110, 2)).Field("ATTV", w::Attributes({{187, "1"}, {113, "2"}})).Build();
+    list.LoadFromVectorRecord(s57::CVectorRecord(AsBytes(vector), &m_ddr));
+    EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{187, u"1"_s}, {113, u"2"_s}}));
+
+    // Pairs whose code doesn't read are left out; a record without attributes gives no block.
+    zvtest::DdrBuilder textCodes = w::CellDdr();
+    textCodes.Field("ATTV", "Vector record attribute field", "*ATTL!ATVL", "(A(5),A)");
+    const std::string textDdrBytes = textCodes.Build();
+    iso8211::CDataDescriptiveRecord textDdr(AsBytes(textDdrBytes));
+    ASSERT_TRUE(textDdr.CreateDataDescriptions());
+    const std::string textVector =
+        w::Record(3)
+            .Field("VRID", w::Vrid(110, 3))
+            .Field("ATTV", zvtest::FieldBuilder().Fixed("00187", 5).A("1").Fixed("99999", 5).A("x").Fixed("  113", 5).A("2"))
+            .Build();
+    list.LoadFromVectorRecord(s57::CVectorRecord(AsBytes(textVector), &textDdr));
+    EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{187, u"1"_s}, {113, u"2"_s}}));
+    list.LoadFromVectorRecord(s57::CVectorRecord(AsBytes(w::Record(4).Field("VRID", w::Vrid(110, 4)).Build()), &m_ddr));
+    EXPECT_EQ(list.GetBlock(), nullptr);
+}
+
+TEST_F(ListFromRecords, HostileAttributeData)
+{
+    const auto load = [this](const zvtest::RecordBuilder& builder, CListOfAttributes& list)
+    {
+        const std::string bytes = builder.Build();
+        try
+        {
+            list.LoadFromFeatureRecord(s57::CFeatureRecord(AsBytes(bytes), &m_ddr));
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            return e.GetDescription();
+        }
+        return u"loaded"_s;
+    };
+    CListOfAttributes list;
+    std::vector<std::pair<std::uint16_t, std::string>> many(10000, {116, "0123456789"});
+    EXPECT_EQ(load(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes(many)), list),
+              u"Attributes too large"_s);
+    EXPECT_EQ(list.GetBlock(), nullptr);
+
+    const std::string longText(60000, 'x');
+    EXPECT_EQ(load(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{116, longText}})), list),
+              u"loaded"_s);
+    EXPECT_EQ(Value(list, 116).size(), 60000);
+    EXPECT_EQ(load(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{116, longText}, {117, longText}, {118, "x"}})),
+                   list),
+              u"Attributes too large"_s);
+
+    // Code 0 is kept as any code; an odd byte and a missing terminator in NATF cut the text, never read
+    // past the field.
+    EXPECT_EQ(load(w::Record(1)
+                       .Field("FRID", w::Frid())
+                       .Field("ATTF", w::Attributes({{0, "zero"}}))
+                       .RawField("NATF", std::string("\x2D\x01" "a\x00b", 5)),
+                   list),
+              u"loaded"_s);
+    EXPECT_EQ(Value(list, 0), u"zero"_s);
+    EXPECT_TRUE(!list.Has(301) || Value(list, 301).size() <= 2) << Value(list, 301).toStdString();
+}
+
+TEST(ListOfAttributesArchive, BothFormsAndRoundTrips)
+{
+    CListOfAttributes list;
+    EXPECT_EQ(Store(list), QByteArray(4, '\0'));
+
+    list.Pack({{116, u"Hafen"_s}, {82, u""_s}});
+    const QByteArray wideBlock = Units({2, 116, 5, 82, 11, 'H', 'a', 'f', 'e', 'n', 0, 0});
+    const QByteArray stored = Store(list);
+    EXPECT_EQ(stored, Archived(wideBlock, 1));
+    CListOfAttributes loaded;
+    Load(stored, loaded);
+    EXPECT_EQ(loaded, list);
+
+    // The older narrow form: byte offsets and one-byte texts in the ANSI code page.
+    QByteArray narrow = Units({2, 116, 10, 82, 16});
+    narrow += QByteArray("H\xE4"
+                         "fen\0\0",
+                         7);
+    CListOfAttributes fromNarrow;
+    Load(Archived(narrow, 0), fromNarrow);
+    EXPECT_EQ(fromNarrow.GetPairs(), (std::vector<CListOfAttributes::SPair>{{116, u"H\u00e4fen"_s}, {82, u""_s}}));
+
+    // A size of 0 leaves the list as it was.
+    Load(QByteArray(4, '\0'), loaded);
+    EXPECT_EQ(loaded, list);
+}
+
+TEST(ListOfAttributesArchive, DamagedBlocksAreRefused)
+{
+    struct SCase
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const SCase cases[] = {
+        {"odd size", Archived(Units({1, 116, 3, 'a', 0}) + "x", 1)},
+        {"count without entries", Archived(Units({0}), 1)},
+        {"table beyond the block", Archived(Units({3, 116, 3, 'a', 0}), 1)},
+        {"offset into the table", Archived(Units({1, 116, 1, 'a', 0}), 1)},
+        {"offset past the end", Archived(Units({1, 116, 9, 'a', 0}), 1)},
+        {"no terminator", Archived(Units({1, 116, 3, 'a', 'b'}), 1)},
+        {"narrow offset past the end", Archived(Units({1, 116, 40}) + "ab", 0)},
+        {"narrow without terminator", Archived(Units({1, 116, 6}) + "ab", 0)},
+        {"narrow table beyond", Archived(Units({2, 116, 6}) + "a", 0)},
+        {"truncated block", Archived(Units({1, 116, 3, 'a', 0}), 1).chopped(2)},
+        // Four gigabytes announced, a few bytes present: refused without allocating the size.
+        {"huge size", QByteArray("\xFF\xFF\xFF\xFF\x01\x01\x00", 7)},
+        {"no form byte", QByteArray("\x02\x00\x00\x00", 4)},
+    };
+    CListOfAttributes before;
+    before.Pack({{1, u"kept"_s}});
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CListOfAttributes list = before;
+        EXPECT_THROW(Load(c.bytes, list), win::CArchiveException);
+        EXPECT_EQ(list, before);
+    }
+}
+
+TEST(ListOfAttributes, DumpText)
+{
+    CListOfAttributes list;
+    list.Pack({{116, u"Harbour"_s}, {75, u"3"_s}, {2, u"77"_s}, {65000, u"x"_s}, {75, u""_s}});
+    QString plain;
+    {
+        QTextStream out(&plain);
+        list.DumpText(out, 2, 0);
+    }
+    EXPECT_EQ(plain, u"  OBJNAM (Object name) = Harbour\n"
+                     u"  COLOUR (Colour) = 3\n"
+                     u"  BCNSHP (Beacon shape) = 77\n"
+                     u"   () = x\n"
+                     u"  COLOUR (Colour) = \n"_s);
+    QString expanded;
+    {
+        QTextStream out(&expanded);
+        list.DumpText(out, 0, 0x02);
+    }
+    EXPECT_EQ(expanded, u"OBJNAM (Object name) = Harbour\n"
+                        u"COLOUR (Colour) = 3 (red)\n"
+                        u"BCNSHP (Beacon shape) = 77 <<Not found>>\n"
+                        u" () = x <<Unknown Attribute Code>>\n"
+                        u"COLOUR (Colour) =  <<No Value>>\n"_s);
+}
+} // namespace

@@ -1,0 +1,149 @@
+#pragma once
+// A compiled point symbol, complex line style or area pattern of the presentation library: vector
+// drawing commands in hundredths of a millimetre relative to the symbol's pivot (y downwards), and the
+// few values derived from them that drawing needs. The symbol tables own the objects; the library's
+// symbol builders and the station symbology make them. Built once, never changed afterwards.
+
+#include "s57/SharedTextFontRef.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace s57
+{
+class CSymbol;
+
+// A symbol that a command draws: its object once resolved, its name until then.
+struct SSymbolRef
+{
+    SSymbolRef() = default;
+    explicit SSymbolRef(const QString& symbolName) : name(symbolName) {}
+    bool HasName() const { return !name.isEmpty(); }
+
+    const CSymbol* symbol = nullptr; // owned by the symbol table
+    QString name;
+};
+
+class CSymbol
+{
+public:
+    struct SPoint
+    {
+        int x = 0;
+        int y = 0;
+        bool operator==(const SPoint&) const = default;
+    };
+
+    struct SBox
+    {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        bool operator==(const SBox&) const = default;
+    };
+
+    // One drawing command. Types and operands:
+    //  0 pen: a colour, b width          1 fill: a colour, b transparency 0-3
+    //  2 polyline, 3 polygon outline, 6 filled polygon: a first point, b point count
+    //  4 circle outline, 7 filled circle: a centre point, b radius    5 dot: a point
+    //  8-10 referenced symbol (upright, perpendicular, tangential): a symbol, b point
+    //  11, 12 text (centred, top-aligned): a text, b point
+    //  13 image: a image, b first of three corner points
+    //  14 filled figure: up to three parts in a, b, c, each the start point in the low 16 bits and the
+    //     count in the high 16 bits (signed); count 0 ends the list, -r is a circle of radius r.
+    // Colours 0x1000000-0x1FFFFFF refer to the palette (entry in the low byte); others are RGB.
+    struct SCommand
+    {
+        std::int32_t type = 0;
+        std::int32_t a = 0;
+        std::int32_t b = 0;
+        std::int32_t c = 0;
+        bool operator==(const SCommand&) const = default;
+
+        // A command of the station symbology's compact tables: pen and fill colours are palette
+        // numbers, and a filled figure is its one part (start a, count b).
+        static SCommand Convert(const SCommand& compact);
+
+        // Points this command's run to the first earlier run of the same points, moving all of its
+        // point indices by the same amount. Returns the run's start; -1 for a command without points
+        // or one whose run does not lie within points.
+        int ShareRun(const std::vector<SPoint>& points);
+    };
+
+    static constexpr std::int32_t kPaletteColour = 0x1000000;
+
+    // A point symbol. unitsPerInch is the unit of box, points, pen widths and radii: 2540 keeps them,
+    // 254 (tenths of a millimetre) multiplies them by ten.
+    CSymbol(const QString& kind, const QString& name, const SBox& box, const QString& description,
+            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points,
+            std::vector<SSymbolRef> symbols, std::vector<QString> texts, std::vector<SCommand> commands);
+    // A complex line style; joinLines is false only for the CHCRDEL and CHCRID styles.
+    CSymbol(const QString& kind, const QString& name, const SBox& box, const QString& description,
+            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points,
+            std::vector<SSymbolRef> symbols, std::vector<QString> texts, std::vector<SCommand> commands,
+            bool joinLines);
+    // An area pattern: minimum distance between pattern symbols (same unit) and staggered rows.
+    CSymbol(const QString& kind, const QString& name, const SBox& box, const QString& description,
+            const QString& vectorText, int unitsPerInch, std::vector<SPoint> points,
+            std::vector<SSymbolRef> symbols, std::vector<QString> texts, std::vector<SCommand> commands,
+            int spacing, bool staggered);
+
+    // Drops the points no command uses, keeping their order, and renumbers the commands' indices.
+    static void CompactPoints(std::vector<SPoint>& points, std::vector<SCommand>& commands);
+
+    const QString& GetKind() const { return m_kind; }
+    const QString& GetName() const { return m_name; }
+    const SBox& GetBox() const { return m_box; }
+    const QString& GetDescription() const { return m_description; }
+    const QString& GetVectorText() const { return m_vectorText; }
+    const std::vector<SPoint>& GetPoints() const { return m_points; }
+    const std::vector<SSymbolRef>& GetSymbols() const { return m_symbols; }
+    std::vector<SSymbolRef>& GetSymbols() { return m_symbols; } // resolved by the point-symbol table
+    const std::vector<QString>& GetTexts() const { return m_texts; }
+    const std::vector<SCommand>& GetCommands() const { return m_commands; }
+    bool GetJoinLines() const { return m_joinLines; }
+    int GetSpacing() const { return m_spacing; }
+    bool IsStaggered() const { return m_staggered; }
+    const SPoint& GetAnchor() const { return m_anchor; }
+    std::int32_t GetColour() const { return m_colour; }
+    int GetPenWidth() const { return m_penWidth; }
+    int GetColourCount() const { return m_colourCount; }
+    int GetLength() const { return m_length; }
+
+private:
+    enum class EShape
+    {
+        Point,
+        Line,
+        Pattern
+    };
+
+    CSymbol(EShape shape, const QString& kind, const QString& name, const SBox& box,
+            const QString& description, const QString& vectorText, int unitsPerInch,
+            std::vector<SPoint> points, std::vector<SSymbolRef> symbols, std::vector<QString> texts,
+            std::vector<SCommand> commands, bool joinLines, int spacing, bool staggered);
+
+    QString m_kind;
+    QString m_name;
+    SBox m_box;
+    QString m_description;
+    QString m_vectorText;
+    std::vector<SPoint> m_points;
+    std::vector<SSymbolRef> m_symbols;
+    std::vector<QString> m_texts;
+    std::vector<SCommand> m_commands;
+    bool m_joinLines = true;
+    int m_spacing = 0;
+    bool m_staggered = false;
+    SPoint m_anchor;
+    std::int32_t m_colour = 0;
+    int m_penWidth = 1;
+    int m_colourCount = 0;
+    int m_length = 0;
+    // Keeps the shared symbol font alive while any symbol is.
+    CSharedTextFontRef m_fontRef;
+};
+} // namespace s57

@@ -1,0 +1,201 @@
+#pragma once
+// The chart window's cylindrical projections: plain (equirectangular) and Mercator on WGS84. One template
+// holds everything; the policy only turns a latitude into the vertical map ordinate and back. Longitudes
+// are unwrapped relative to the centre longitude by one turn plus one unit (3600000001), so that a
+// position just across 180 degrees never lands exactly on the centre's own meridian.
+#include "geo/GeoPix.h"
+
+#include <cstdint>
+
+namespace vc
+{
+struct CGeoPix_Cylindrical_ProjectionPolicyCyl
+{
+    static constexpr bool conformal = false;
+    static double Ordinate(double latitude) noexcept { return latitude; }
+    static double Latitude(double ordinate) noexcept { return ordinate; }
+};
+
+struct CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84
+{
+    static constexpr bool conformal = true;
+    // Isometric latitude of a geodetic one, both in degrees; latitudes beyond the poles count as the pole.
+    static double Ordinate(double latitude) noexcept;
+    static double Latitude(double ordinate) noexcept;
+};
+
+template <class Policy>
+class CGeoPix_Cylindrical : public geo::CGeoPix
+{
+public:
+    struct SClipZone
+    {
+        geo::RECT pixels;
+        geo::SCylRect covering;
+        std::int64_t east = 0;
+        std::int64_t west = 0;
+        std::int32_t centreLat = 0;
+        std::int64_t centreLon = 0;
+    };
+    struct SClipVertex
+    {
+        geo::SCylPoint position;
+        std::int64_t unwrappedLon = 0;
+        // 1 north of the zone, 2 south, 4 east, 8 west; 0 inside (limits inclusive).
+        std::int32_t zoneCode = 0;
+    };
+
+    // An empty rectangle gives the whole world.
+    explicit CGeoPix_Cylindrical(const geo::SCylRect& limits);
+
+    // Nothing is recomputed: nothing else depends on it.
+    bool SetExcludedRect(const geo::RECT& rect) noexcept;
+    geo::RECT GetExcludedRect() const noexcept { return m_excluded; }
+    geo::SCylRect GetLimits() const noexcept { return m_limits; }
+    std::int32_t GetMargin() const noexcept { return m_margin; }
+    // The fixed-point fast path: the nearest pixel of a position (saturated at the int32 limits).
+    geo::POINT CylToPixel(const geo::SCylPoint& position) const noexcept;
+    bool IsIsotropic() const noexcept { return m_isotropic; }
+    double GetLatitudeScaleFactor() const noexcept { return m_latFactor; }
+    double GetLongitudeScaleFactor() const noexcept { return m_lonFactor; }
+    const SClipZone& GetExtentZone() const noexcept { return m_extentZone; }
+    const SClipZone& GetClientZone() const noexcept { return m_clientZone; }
+    geo::SPixelF GetRotationVector() const noexcept { return m_rotationVector; }
+    // Mode 0 the mid latitude of the view, 1 none, 2 mode 0 blended to 1 between 1:1000000 and
+    // 1:25000000; others 1. Degrees in.
+    static double ScaleFactor(std::int32_t mode, double latitude, double halfExtent, std::uint32_t scale) noexcept;
+    // The pixel of a latitude and an already unwrapped longitude.
+    geo::POINT CornerToPixel(std::int64_t lat, std::int64_t lon) const noexcept;
+    std::int64_t Unwrap(std::int32_t lon) const noexcept;
+
+    geo::CGeoPix* Clone() const override;
+    bool SetPixelSize(const pvc::CDistance& size) override;
+    bool SetCentre(const pvc::CGeoPoint& position, const geo::POINT& anchor) override;
+    bool SetScale(std::int32_t denominator, const geo::POINT& anchor) override;
+    bool SetRotation(const pvc::CBrg& rotation, const geo::POINT& anchor) override;
+    bool SetWindowSize(const geo::SIZE& size) override;
+    bool ScrollBy(const geo::SIZE& offset) override;
+    void SetMargin(std::int32_t pixels) override;
+    bool SetScaleMode(std::int32_t mode) override;
+    void CreateClipRegion(geo::CRgn& region, const geo::RECT& rect) const override;
+    void CreateDeviceClipRegion(geo::CRgn& region, const geo::RECT& rect,
+                                const geo::SDeviceMapping& mapping) const override;
+    pvc::CDistance GetPixelSize() const override { return m_pixelSize; }
+    geo::SCylRect& PixelRectToCylRect(geo::SCylRect& out, const geo::RECT& pixels,
+                                      const geo::RECT& margins) const override;
+    geo::SCylRect GetCylRect() const override { return m_visible; }
+    std::int32_t GetScale() const override { return m_scale; }
+    pvc::CBrg GetRotation() const override { return m_rotation; }
+    bool IsReserved() const override { return false; }
+    geo::SIZE GetWindowSize() const override { return {m_width, m_height}; }
+    std::int32_t GetScaleMode() const override { return m_scaleMode; }
+    pvc::CGeoPoint GetCentre() const override { return geo::ToGeoPoint(m_centre); }
+    SCornerPositions GetCornerPositions() const override;
+    std::vector<geo::POINT> CornerPositionsToPixels(const SCornerPositions& corners) const override;
+    geo::RECT GetClientRect() const override { return {0, 0, m_width, m_height}; }
+    bool GeoToPixelOriented(geo::SPixelF& pixel, pvc::CBrg& screenDirection, pvc::CDistance& groundPerPixel,
+                            const geo::SCylPoint& position, const pvc::CBrg& direction) const override;
+    bool GeoPointToPixelOriented(geo::SPixelF& pixel, pvc::CBrg& screenDirection, pvc::CDistance& groundPerPixel,
+                                 const pvc::CGeoPoint& position, const pvc::CBrg& direction,
+                                 std::int32_t kind) const override;
+    bool GeoToPixel(geo::SPixelF& pixel, const geo::SCylPoint& position) const override;
+    bool GeoPointToPixel(geo::SPixelF& pixel, const pvc::CGeoPoint& position, std::int32_t kind) const override;
+    bool PixelToGeo(geo::SCylPoint& position, const geo::SPixelF& pixel) const override;
+    bool PixelToGeoPoint(pvc::CGeoPoint& position, const geo::SPixelF& pixel) const override;
+
+    // Lines and areas come with their own clipping; until then they give nothing.
+    bool ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const override;
+    bool ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine& line) const override;
+    bool CylRectToPixelRects(geo::RECT& first, geo::RECT& second, const geo::SCylRect& area,
+                             std::int32_t mode) const override;
+    bool ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                          const geo::CGeoArea_Parametric& area) const override;
+    bool ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                      const geo::CCylPolygon& polygon) const override;
+    bool ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                        const geo::CRhumbPolygon& polygon) const override;
+    bool ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                     const geo::CVectorChartArea& area) const override;
+    bool ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea& area) const override;
+    bool ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric& area) const override;
+    bool ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon& polygon) const override;
+    bool ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CRhumbPolygon& polygon) const override;
+
+private:
+    struct SPos64
+    {
+        std::int64_t lat = 0;
+        std::int64_t lon = 0;
+    };
+
+    void CopyStateFrom(const CGeoPix_Cylindrical& other);
+    void Recalculate();
+    void PlaceAt(const geo::SCylPoint& position, const geo::POINT& anchor);
+    SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;
+    geo::SPixelF CylToPixelF(const geo::SCylPoint& position) const noexcept;
+    geo::SPixelF ClipVertexToPixelF(const SClipVertex& vertex) const noexcept;
+    SPos64 PixelToCyl64(const geo::SPixelF& pixel) const noexcept;
+    geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
+    double OrdinateOf(double latitudeDegrees) const noexcept;
+    bool IsVisible(const geo::SCylPoint& position, const geo::SPixelF& pixel) const noexcept;
+    void LocalDirectionAndScale(pvc::CBrg& screen, pvc::CDistance& groundPerPixel, const geo::SCylPoint& p,
+                                const pvc::CBrg& direction, bool isotropic) const noexcept;
+    bool ComputeIsotropic() const noexcept;
+    double DegreesPerPixel() const noexcept;
+    double HalfPixelMetres() const noexcept;
+
+    geo::SCylRect m_limits;
+    std::int32_t m_scaleMode = 2;
+    std::int32_t m_scale = 10000;
+    pvc::CDistance m_pixelSize{0.0002, pvc::CDistance::Metres};
+    geo::SCylPoint m_centre{0, 0};
+    double m_centreOrdinate = 0;
+    std::int32_t m_width = 1000;
+    std::int32_t m_height = 1000;
+    std::int32_t m_centreX = 500;
+    std::int32_t m_centreY = 500;
+    geo::RECT m_client;
+    pvc::CBrg m_rotation;
+    geo::SPixelF m_rotationVector;
+    geo::RECT m_excluded;
+    bool m_isotropic = true;
+    double m_latFactor = 1;
+    double m_lonFactor = 1;
+    geo::SCylRect m_visible;
+    std::int32_t m_margin = 20;
+    SClipZone m_extentZone;
+    SClipZone m_clientZone;
+    SClipZone m_drawingZone;
+    std::int32_t m_fixedShift = 32;
+    std::int32_t m_fixedRounding = 0;
+    std::int32_t m_fixedXLon = 0;
+    std::int32_t m_fixedXLat = 0;
+    std::int32_t m_fixedYLon = 0;
+    std::int32_t m_fixedYLat = 0;
+    double m_xFromLon = 0;
+    double m_xFromLat = 0;
+    double m_yFromLon = 0;
+    double m_yFromLat = 0;
+    double m_lonFromDx = 0;
+    double m_lonFromDy = 0;
+    double m_latFromDx = 0;
+    double m_latFromDy = 0;
+};
+
+extern template class CGeoPix_Cylindrical<CGeoPix_Cylindrical_ProjectionPolicyCyl>;
+extern template class CGeoPix_Cylindrical<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>;
+
+class CGeoPix_Cyl final : public CGeoPix_Cylindrical<CGeoPix_Cylindrical_ProjectionPolicyCyl>
+{
+public:
+    explicit CGeoPix_Cyl(const geo::SCylRect& limits = {});
+    ~CGeoPix_Cyl() override;
+};
+
+class CGeoPix_MercatorWGS84 final : public CGeoPix_Cylindrical<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>
+{
+public:
+    explicit CGeoPix_MercatorWGS84(const geo::SCylRect& limits = {});
+    ~CGeoPix_MercatorWGS84() override;
+};
+} // namespace vc

@@ -1,0 +1,38 @@
+#pragma once
+// Projected lines: float pixel points of all parts one after the other, and the point count of each
+// part. The projections empty both before use.
+#include "geo/GeoPix.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vc
+{
+class CPixelPolylines
+{
+public:
+    std::vector<geo::SPixelF> points;
+    std::vector<std::int32_t> counts;
+
+    void Clear() noexcept
+    {
+        points.clear();
+        counts.clear();
+    }
+    bool IsEmpty() const noexcept { return points.empty(); }
+    // Joins p0-p1 to the last part when the last point lies within 0.3 pixel (in x and y) of p0, leaving
+    // out a p1 that adds nothing; otherwise starts a new part, overwriting a last part that is only two
+    // points within 0.3 pixel of each other.
+    void AddSegment(geo::SPixelF p0, geo::SPixelF p1);
+    // Points only: the caller drops or corrects the last part count.
+    void RemoveLastPoints(std::size_t count) noexcept;
+};
+
+// Within 0.3 pixel in both x and y: closer than anything a pixel line can show.
+inline bool IsNearPixel(const geo::SPixelF& a, const geo::SPixelF& b) noexcept
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx <= 0.3f && dx >= -0.3f && dy <= 0.3f && dy >= -0.3f;
+}
+} // namespace vc
