@@ -251,6 +251,9 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
         }
         m_fixedGroupWidth = allFixed ? sum : 0;
     }
+    m_labelKeys.clear();
+    for (std::size_t i = 0; i < m_subfields.size(); ++i)
+        m_labelKeys.push_back(PackText(m_labels[i]));
     m_duplicateLabels = false;
     for (std::size_t i = 0; i < m_subfields.size() && !m_duplicateLabels; ++i)
         m_duplicateLabels =
@@ -261,25 +264,14 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     return true;
 }
 
-const CDataDescriptiveSubfield* CDataDescriptiveField::FindSubfield(std::string_view label) const
+const CDataDescriptiveSubfield* CDataDescriptiveField::SearchSubfield(std::string_view label,
+                                                                      std::uint64_t key) const
 {
-    if (m_lastValid)
-    {
-        if (SameText(m_labels[m_lastSubfield], label))
-            return m_subfields[m_lastSubfield].get();
-        // Readers mostly ask for the labels of a group in order; a label that stands twice is left to the
-        // search, which finds its last place.
-        const std::size_t next = m_lastSubfield + 1 < m_subfields.size() ? m_lastSubfield + 1 : 0;
-        if (SameText(m_labels[next], label) && !m_duplicateLabels)
-        {
-            m_lastSubfield = next;
-            return m_subfields[next].get();
-        }
-    }
-    // A label given twice names its last subfield, as a map filled in order would.
+    // A label given twice names its last subfield, as a map filled in order would. Labels of 1 to 7 bytes
+    // compare as numbers.
     for (std::size_t i = m_subfields.size(); i-- > 0;)
     {
-        if (SameText(m_labels[i], label))
+        if (key != 0 ? m_labelKeys[i] == key : SameText(m_labels[i], label))
         {
             m_lastSubfield = i;
             m_lastValid = true;

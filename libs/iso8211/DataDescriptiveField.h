@@ -48,7 +48,24 @@ public:
     // subfields. Throws as CDataDescriptiveSubfield does.
     bool Parse(Bytes field, std::uint32_t fieldControlLength, char inlineCodeExtension);
 
-    const CDataDescriptiveSubfield* FindSubfield(std::string_view label) const;
+    const CDataDescriptiveSubfield* FindSubfield(std::string_view label) const
+    {
+        // Readers mostly ask for the labels of a group in order: the last label again, or the next one. A
+        // label that stands twice is left to the search, which finds its last place.
+        const std::uint64_t key = PackText(label);
+        if (key != 0 && m_lastValid)
+        {
+            if (m_labelKeys[m_lastSubfield] == key)
+                return m_subfields[m_lastSubfield].get();
+            const std::size_t next = m_lastSubfield + 1 < m_labelKeys.size() ? m_lastSubfield + 1 : 0;
+            if (!m_duplicateLabels && m_labelKeys[next] == key)
+            {
+                m_lastSubfield = next;
+                return m_subfields[next].get();
+            }
+        }
+        return SearchSubfield(label, key);
+    }
     bool GetSubfieldIndex(std::string_view label, int& index) const;
     SubfieldType GetSubfieldType(std::string_view label) const;
 
@@ -77,6 +94,9 @@ public:
     static std::vector<std::string> ParseFormatControls(std::string_view text, std::size_t limit);
 
 private:
+    // key: PackText(label), or 0 to compare the label as text.
+    const CDataDescriptiveSubfield* SearchSubfield(std::string_view label, std::uint64_t key) const;
+
     std::vector<std::uint32_t> m_widths;
     std::vector<std::uint64_t> m_offsets;
     std::uint64_t m_fixedGroupWidth = 0;
@@ -86,6 +106,7 @@ private:
     bool m_twoByte = false;
     std::vector<std::unique_ptr<CDataDescriptiveSubfield>> m_subfields; // in group order
     std::vector<std::string> m_labels;
+    std::vector<std::uint64_t> m_labelKeys; // PackText of each subfield's label
     std::string m_name;
     std::string m_descriptor;
     std::string m_formatControls;

@@ -14,7 +14,8 @@ bool CDataDescriptiveRecord::CreateDataDescriptions()
     if (!GetRecordLength(length) || !GetDirectoryEntryCount(count) || !GetFieldControlLength(controlLength) ||
         !GetInterchangeLevel(level) || !GetSizeOfFieldTag(tagSize))
         return false;
-    m_lastValid = false;
+    m_lastKey = 0;
+    m_byKey.clear();
     const char extension = GetInlineCodeExtensionIndicator();
     for (int i = 0; i < count; ++i)
     {
@@ -35,6 +36,7 @@ bool CDataDescriptiveRecord::CreateDataDescriptions()
                 if (!control->Parse(*bytes, level, controlLength, tagSize))
                 {
                     m_controlField.reset();
+                    FillKeys();
                     return false;
                 }
                 m_controlField = std::move(control);
@@ -47,30 +49,37 @@ bool CDataDescriptiveRecord::CreateDataDescriptions()
         if (field->Parse(*bytes, controlLength, extension))
             m_fields.insert_or_assign(std::string(tag), std::move(field));
     }
+    FillKeys();
     return true;
+}
+
+void CDataDescriptiveRecord::FillKeys()
+{
+    m_byKey.clear();
+    for (const auto& [tag, field] : m_fields)
+        m_byKey.emplace_back(PackText(tag), field.get());
+    m_lastKey = 0;
 }
 
 const CDataDescriptiveField* CDataDescriptiveRecord::FindField(std::string_view tag) const
 {
-    if (m_lastValid &&
-        SameText(m_lastField != nullptr ? m_lastFoundTag : std::string_view(m_lastTag, m_lastTagSize), tag))
+    // Tags are 1 to 7 bytes, so a text PackText refuses names no description.
+    const std::uint64_t key = PackText(tag);
+    if (key == 0)
+        return nullptr;
+    if (key == m_lastKey)
         return m_lastField;
-    const auto found = m_fields.find(tag);
-    const CDataDescriptiveField* field = found != m_fields.end() ? found->second.get() : nullptr;
-    if (field != nullptr)
+    const CDataDescriptiveField* field = nullptr;
+    for (const auto& [k, f] : m_byKey)
     {
-        // The map's key lives as long as the description.
-        m_lastFoundTag = found->first;
-        m_lastField = field;
-        m_lastValid = true;
+        if (k == key)
+        {
+            field = f;
+            break;
+        }
     }
-    else if (tag.size() <= sizeof(m_lastTag))
-    {
-        std::copy(tag.begin(), tag.end(), m_lastTag);
-        m_lastTagSize = tag.size();
-        m_lastField = field;
-        m_lastValid = true;
-    }
+    m_lastKey = key;
+    m_lastField = field;
     return field;
 }
 } // namespace iso8211

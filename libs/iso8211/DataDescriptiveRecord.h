@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace iso8211
 {
@@ -35,13 +37,14 @@ public:
     }
 
 private:
+    void FillKeys();
+
     std::unique_ptr<CFieldControlField> m_controlField;
     std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>> m_fields;
-    // The last tag asked for (tags are at most 7 bytes) and its answer, which may be null.
-    mutable char m_lastTag[8] = {};
-    mutable std::size_t m_lastTagSize = 0;
-    mutable std::string_view m_lastFoundTag;
+    // The descriptions by tag as PackText gives it, for a lookup without string compares.
+    std::vector<std::pair<std::uint64_t, const CDataDescriptiveField*>> m_byKey;
+    // The last tag asked for and its answer, which may be null.
+    mutable std::uint64_t m_lastKey = 0;
     mutable const CDataDescriptiveField* m_lastField = nullptr;
-    mutable bool m_lastValid = false;
 };
 } // namespace iso8211

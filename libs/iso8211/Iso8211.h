@@ -97,6 +97,24 @@ inline bool SameText(std::string_view a, std::string_view b)
     return true;
 }
 
+// A tag or label of 1 to 7 bytes as one number (its bytes and its length), so that texts are equal exactly
+// when their numbers are; 0 for an empty or longer text.
+inline std::uint64_t PackText(std::string_view text)
+{
+    if (text.empty() || text.size() > 7)
+        return 0;
+    std::uint64_t key = std::uint64_t(text.size()) << 56;
+    if (text.size() == 4)
+    {
+        std::uint32_t x = 0;
+        std::memcpy(&x, text.data(), 4);
+        return key | x;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        key |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    return key;
+}
+
 // True when the tag has exactly as many characters as the tag bytes and each equals its byte.
 inline bool TagEquals(std::string_view tag, Bytes bytes)
 {

@@ -15,6 +15,22 @@ std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::s
     return ParseUnsigned(data.subspan(offset, width));
 }
 
+// 1 to 9 plain digits, as nearly every directory writes its numbers; false leaves anything else to
+// ParseUnsigned, which gives the same value for plain digits.
+bool PlainDigits(const std::byte* p, std::size_t n, std::uint32_t& value)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const unsigned digit = std::to_integer<unsigned>(p[i]) - '0';
+        if (digit > 9)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return n > 0 && n <= 9;
+}
+
 // A one-digit size of the entry map within [1, max].
 std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
 {
@@ -98,7 +114,37 @@ CRecord::CRecord(Bytes data)
     {
         m_map = *map;
         m_mapValid = true;
+        FillTable();
     }
+}
+
+void CRecord::FillTable()
+{
+    if (m_map.entryCount < 0 || m_map.entryCount > kTableEntries)
+        return;
+    // Every entry counted lies within the record.
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const std::byte* entry = m_bytes.data() + kLeaderSize;
+    for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
+    {
+        STableEntry& row = m_table[static_cast<std::size_t>(i)];
+        row.key = PackText(std::string_view(reinterpret_cast<const char*>(entry), m_map.sizeOfTag));
+        const std::byte* digits = entry + m_map.sizeOfTag;
+        if (PlainDigits(digits, m_map.sizeOfLength, row.length) &&
+            PlainDigits(digits + m_map.sizeOfLength, m_map.sizeOfPosition, row.position))
+            continue;
+        SEntry read;
+        if (ReadEntryDigits(i, read))
+        {
+            row.position = read.position;
+            row.length = read.length;
+        }
+        else
+        {
+            row.key |= kUnreadable;
+        }
+    }
+    m_tabled = true;
 }
 
 bool CRecord::IsDDR(Bytes data)
@@ -125,6 +171,23 @@ bool CRecord::GetDirectoryEntryCount(int& count) const
 
 bool CRecord::ReadEntry(int index, SEntry& entry) const
 {
+    if (!m_tabled)
+        return ReadEntryDigits(index, entry);
+    if (index < 0 || index >= m_map.entryCount)
+        return false;
+    const STableEntry& row = m_table[static_cast<std::size_t>(index)];
+    if ((row.key & kUnreadable) != 0)
+        return false;
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    entry.tag =
+        AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), m_map.sizeOfTag));
+    entry.position = row.position;
+    entry.length = row.length;
+    return true;
+}
+
+bool CRecord::ReadEntryDigits(int index, SEntry& entry) const
+{
     if (!m_mapValid || index < 0 || index >= m_map.entryCount)
         return false;
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
@@ -147,6 +210,13 @@ bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
         return false;
     if (tag.size() != m_map.sizeOfTag)
         return true;
+    if (m_tabled)
+    {
+        const std::uint64_t key = PackText(tag);
+        for (int i = 0; i < m_map.entryCount; ++i)
+            count += (m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) == key;
+        return true;
+    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -181,6 +251,23 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
 {
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
+    if (m_tabled)
+    {
+        const std::uint64_t key = PackText(tag);
+        for (int i = 0; i < m_map.entryCount; ++i)
+        {
+            if ((m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) != key || occurrence-- > 0)
+                continue;
+            SEntry found;
+            if (!ReadEntry(i, found))
+                return false;
+            entryTag = found.tag;
+            position = found.position;
+            length = found.length;
+            return true;
+        }
+        return false;
+    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -296,6 +383,15 @@ struct SFieldUnits
     // From `at`, the units up to the next unit or field terminator; npos when the field ends first.
     std::size_t DelimitedLength(std::size_t at) const
     {
+        if (unit == 1)
+        {
+            for (std::size_t p = at; p < size; ++p)
+            {
+                if (data[p] == UnitTerminator || data[p] == FieldTerminator)
+                    return p - at;
+            }
+            return std::string_view::npos;
+        }
         for (std::size_t p = at; p + unit <= size; p += unit)
         {
             if (IsTerminatorAt(p))
@@ -315,7 +411,8 @@ SFieldUnits UnitsOf(Bytes field, bool twoByte)
 
 AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
 {
-    const CDataDescriptiveField* field = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    Resolve(PackText(tag), tag, occurrence);
+    const CDataDescriptiveField* field = m_currentField;
     if (field == nullptr)
         return eFieldTagUnresolved;
     if (!field->IsRepeating())
@@ -323,12 +420,11 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
         count = 1;
         return eDataValid;
     }
-    std::uint32_t position = 0, length = 0;
-    if (!FindFieldOccurrence(tag, occurrence, position, length))
+    if (m_currentStatus == eNoDataField)
         return eFieldTagUnresolved;
-    const auto bytes = GetFieldData(position, length);
-    if (!bytes)
+    if (m_currentStatus != eDataValid)
         return eNoDataField;
+    const Bytes* bytes = &m_currentBytes;
     const std::vector<std::uint32_t>& widths = field->GetWidths();
     // Without subfields there is no group to count, and nothing to walk.
     if (widths.empty())
@@ -381,11 +477,6 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
 
 AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
 {
-    if (occurrence == m_lastOccurrence && SameText(tag, m_lastTag))
-    {
-        bytes = m_lastField;
-        return eDataValid;
-    }
     std::string_view entryTag;
     std::uint32_t position = 0, length = 0;
     if (!FindEntry(tag, occurrence, entryTag, position, length))
@@ -394,10 +485,16 @@ AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occu
     if (!field)
         return eFieldDataProblem;
     bytes = *field;
-    m_lastTag = entryTag; // the same text, in bytes that outlive the cache
-    m_lastOccurrence = occurrence;
-    m_lastField = bytes;
     return eDataValid;
+}
+
+void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const
+{
+    m_currentKey = key;
+    m_currentOccurrence = occurrence;
+    m_currentField = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    m_currentBytes = {};
+    m_currentStatus = FindField(m_currentBytes, tag, occurrence);
 }
 
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
@@ -415,49 +512,17 @@ AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32
     return status;
 }
 
-AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
-                                         std::string_view label, int repeat) const
+namespace
 {
-    const CDataDescriptiveField* field = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
-    if (field == nullptr)
-        return eFieldTagUnresolved;
-    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
-    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
-    if (subfield.type == eUnsupported)
-        return eSubfieldTagUnresolved;
-    Bytes found;
-    if (const AccessStatus status = FindField(found, tag, occurrence); status != eDataValid)
-        return status;
-    const Bytes* bytes = &found;
-    if (repeat > 0 && !field->IsRepeating())
-    {
-        subfield.address = bytes->data();
-        return eIndexOnNonRepeatingField;
-    }
-    if (repeat < 0)
-        return eSubfieldNotFound;
-    const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
-    const std::vector<std::uint32_t>& widths = field->GetWidths();
-    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
-
-    // Every subfield of fixed width: the place is known without a walk.
-    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
-    {
-        const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
-        const std::uint64_t at = start + field->GetFixedOffset(index);
-        const bool groupAtEnd =
-            repeat > 0 &&
-            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
-        if (!groupAtEnd && at + widths[index] <= units.size)
-        {
-            subfield.address = units.data + at;
-            subfield.length = widths[index];
-            subfield.rest = bytes->subspan(static_cast<std::size_t>(at));
-            return eDataValid;
-        }
-    }
-
-    // Walk the subfields up to the wanted one, each bounded by the field.
+// The subfield of a field with delimited subfields, or one whose fixed place lies beyond the field:
+// walks the subfields up to the wanted one, each bounded by the field. Kept apart from the common
+// fixed-width case, which it would slow.
+[[gnu::noinline]] AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field,
+                                              const SFieldUnits& units,
+                                              const std::vector<std::uint32_t>& widths, std::size_t index,
+                                              int repeat)
+{
+    const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
     std::size_t at = 0, i = 0, groupStart = 0;
     for (std::uint64_t step = 0; step < steps; ++step)
@@ -501,6 +566,52 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
             i = 0;
     }
     return eFieldDataProblem;
+}
+} // namespace
+
+AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                         std::string_view label, int repeat) const
+{
+    Resolve(PackText(tag), tag, occurrence);
+    const CDataDescriptiveField* field = m_currentField;
+    if (field == nullptr)
+        return eFieldTagUnresolved;
+    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
+    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
+    if (subfield.type == eUnsupported)
+        return eSubfieldTagUnresolved;
+    if (m_currentStatus != eDataValid)
+        return m_currentStatus;
+    const Bytes* bytes = &m_currentBytes;
+    if (repeat > 0 && !field->IsRepeating())
+    {
+        subfield.address = bytes->data();
+        return eIndexOnNonRepeatingField;
+    }
+    if (repeat < 0)
+        return eSubfieldNotFound;
+    const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
+    const std::vector<std::uint32_t>& widths = field->GetWidths();
+    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
+
+    // Every subfield of fixed width: the place is known without a walk.
+    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
+    {
+        const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
+        const std::uint64_t at = start + field->GetFixedOffset(index);
+        const bool groupAtEnd =
+            repeat > 0 &&
+            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
+        if (!groupAtEnd && at + widths[index] <= units.size)
+        {
+            subfield.address = units.data + at;
+            subfield.length = widths[index];
+            subfield.rest = bytes->subspan(static_cast<std::size_t>(at));
+            return eDataValid;
+        }
+    }
+
+    return WalkToSubfield(subfield, *bytes, units, widths, index, repeat);
 }
 
 CRepeatIterator::CRepeatIterator(const CDataRecord& record, std::string_view tag, int occurrence)

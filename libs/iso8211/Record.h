@@ -6,6 +6,7 @@
 
 #include "iso8211/Iso8211.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 namespace iso8211
 {
 class CDataDescriptiveRecord;
+class CDataDescriptiveField;
 
 class CRecord
 {
@@ -73,10 +75,26 @@ private:
         std::uint32_t length = 0;
     };
     bool ReadEntry(int index, SEntry& entry) const;
+    bool ReadEntryDigits(int index, SEntry& entry) const;
+    void FillTable();
+
+    // The directory of a record of up to kTableEntries fields, read once: each entry's tag as PackText
+    // gives it (kUnreadable set when its numbers can't be read), its position and its length. Larger
+    // records read their directory on each query.
+    static constexpr int kTableEntries = 16;
+    static constexpr std::uint64_t kUnreadable = std::uint64_t(1) << 63;
+    struct STableEntry
+    {
+        std::uint64_t key = 0;
+        std::uint32_t position = 0;
+        std::uint32_t length = 0;
+    };
 
     Bytes m_bytes;
     SEntryMap m_map;
     bool m_mapValid = false;
+    bool m_tabled = false;
+    std::array<STableEntry, kTableEntries> m_table{};
 };
 
 class CDataRecord : public CRecord
@@ -115,13 +133,22 @@ public:
 private:
     // The field's bytes, or status 2 (not in the directory) or 3 (not readable).
     AccessStatus FindField(Bytes& bytes, std::string_view tag, int occurrence) const;
+    // Makes the field occurrence the current one: its description and its bytes or status.
+    void Resolve(std::uint64_t key, std::string_view tag, int occurrence) const
+    {
+        if (key == 0 || key != m_currentKey || occurrence != m_currentOccurrence)
+            ResolveAnew(key, tag, occurrence);
+    }
+    void ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const;
 
     const CDataDescriptiveRecord* m_ddr;
-    // The last field found, since readers ask for every subfield of a field in a row; the record is used
-    // by one thread at a time, as its DDR is.
-    mutable std::string_view m_lastTag; // views the record's bytes
-    mutable int m_lastOccurrence = -1;
-    mutable Bytes m_lastField;
+    // The field occurrence asked for last, since readers ask for every subfield of a field in a row; the
+    // record is used by one thread at a time, as its DDR is.
+    mutable std::uint64_t m_currentKey = 0; // 0: none
+    mutable int m_currentOccurrence = -1;
+    mutable const CDataDescriptiveField* m_currentField = nullptr;
+    mutable AccessStatus m_currentStatus = eNoDataField;
+    mutable Bytes m_currentBytes;
 };
 
 // Walks the repeats of one occurrence of a field: loop on Next, and read the labels of each repeat.

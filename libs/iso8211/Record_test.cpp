@@ -359,6 +359,66 @@ TEST(DataRecord, DamagedFieldsGiveAStatus)
     EXPECT_EQ(beyond.GetRepeatCount(count, "ATTF", 0), eNoDataField);
 }
 
+// Small directories are read once when the record is made, large ones on each query: both answer alike,
+// also for an entry whose numbers can't be read, which hides that occurrence only.
+TEST(DataRecord, DirectoriesOfAnySizeAnswerAlike)
+{
+    const std::string ddrBytes = TestDdr();
+    CDataDescriptiveRecord ddr(AsBytes(ddrBytes));
+    ASSERT_TRUE(ddr.CreateDataDescriptions());
+    for (const int fields : {4, 15, 16, 40})
+    {
+        SCOPED_TRACE(fields);
+        RecordBuilder builder;
+        builder.Field("0001", FieldBuilder().b2(1));
+        for (int k = 0; k < fields; ++k)
+            builder.Field("ATTF",
+                          FieldBuilder().b2(static_cast<std::uint16_t>(k)).A("v" + std::to_string(k)));
+        std::string bytes = builder.Build();
+        const auto digit = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] - '0'); };
+        const std::size_t entrySize = digit(20) + digit(21) + digit(23);
+        const int damaged = 2; // ATTF occurrence 2 is directory entry 3
+        bytes[24 + 3 * entrySize + 4] = 'x';
+        const CDataRecord record(AsBytes(bytes), &ddr);
+        ASSERT_TRUE(record.HoldsBytes());
+
+        int count = 0;
+        ASSERT_TRUE(record.GetDirectoryEntryCount(count));
+        EXPECT_EQ(count, fields + 1);
+        ASSERT_TRUE(record.CountFieldOccurrences("ATTF", count));
+        EXPECT_EQ(count, fields);
+        std::string_view tag;
+        std::uint32_t position = 0, length = 0;
+        EXPECT_FALSE(record.GetDirectoryEntry(3, tag, position, length));
+        EXPECT_FALSE(record.FindFieldOccurrence("ATTF", damaged, position, length));
+        ASSERT_TRUE(record.GetDirectoryEntry(fields, tag, position, length));
+        EXPECT_EQ(tag, "ATTF");
+        // Occurrences out of order, so that no answer comes from the one before.
+        for (const int k : {fields - 1, 0, damaged, 1, fields - 1})
+        {
+            SCOPED_TRACE(k);
+            const std::byte* address = nullptr;
+            std::uint32_t size = 0;
+            SubfieldType type = eUnsupported;
+            const AccessStatus status = record.GetSubfieldData(address, size, type, "ATTF", k, "ATVL", 0);
+            if (k == damaged)
+            {
+                EXPECT_EQ(status, eNoDataField);
+                EXPECT_EQ(record.GetRepeatCount(count, "ATTF", k), eFieldTagUnresolved);
+                continue;
+            }
+            ASSERT_EQ(status, eDataValid);
+            EXPECT_EQ(Text(address, size), "v" + std::to_string(k));
+            EXPECT_EQ(record.GetRepeatCount(count, "ATTF", k), eDataValid);
+            EXPECT_EQ(count, 1);
+        }
+        const std::byte* address = nullptr;
+        std::uint32_t size = 0;
+        SubfieldType type = eUnsupported;
+        EXPECT_EQ(record.GetSubfieldData(address, size, type, "ATTF", fields, "ATVL", 0), eNoDataField);
+    }
+}
+
 TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
 {
     const std::string ddrBytes = TestDdr();
