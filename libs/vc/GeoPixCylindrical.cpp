@@ -814,28 +814,6 @@ void CGeoPix_Cylindrical<Policy>::CreateDeviceClipRegion(geo::CRgn& region, cons
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine&) const
-{
-    out.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine&) const
-{
-    out.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::CylRectToPixelRects(geo::RECT& first, geo::RECT& second, const geo::SCylRect&,
-                                                      std::int32_t) const
-{
-    first = second = geo::RECT{-1, -1, -1, -1};
-    return false;
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines&,
                                                                    const geo::CGeoArea_Parametric&) const
 {

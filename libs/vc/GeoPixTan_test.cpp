@@ -1,7 +1,7 @@
 #include "vc/GeoPixTan.h"
 
 #include "geo/CylPolygon.h"
-#include "geo/VectorChart.h"
+#include "vc/ChartLineFixture.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 
@@ -282,37 +282,7 @@ TEST(GeoPixTan, CylRectToPixelRectsModes)
     EXPECT_TRUE(t.CylRectToPixelRects(a, b, far, 0));
 }
 
-class CTestLine final : public geo::CVectorChartLine
-{
-public:
-    explicit CTestLine(std::vector<geo::SCylPoint> points) : m_points(std::move(points))
-    {
-        m_enumerator.points = &m_points;
-    }
-    const SResult* GetVertexEnumerator(const geo::SCylRect&) override
-    {
-        m_enumerator.next = 0;
-        m_result = {&m_enumerator, static_cast<int>(m_points.size())};
-        return m_points.empty() ? nullptr : &m_result;
-    }
-
-private:
-    struct CEnumerator final : CVertexEnumerator
-    {
-        const std::vector<geo::SCylPoint>* points = nullptr;
-        std::size_t next = 0;
-        bool Next(geo::SCylPoint& out) override
-        {
-            if (next >= points->size())
-                return false;
-            out = (*points)[next++];
-            return true;
-        }
-    };
-    std::vector<geo::SCylPoint> m_points;
-    CEnumerator m_enumerator;
-    SResult m_result;
-};
+using CTestLine = vctest::CListChartLine;
 
 TEST(GeoPixTan, ChartLines)
 {
