@@ -259,43 +259,10 @@ void CGeoPix_Cylindrical<Policy>::ProjectGeoLineSpan(CPixelPolylines& out, const
         }
         return;
     }
-    const double cx = (static_cast<double>(na.pixel.x) + nb.pixel.x) / 2;
-    const double cy = (static_cast<double>(na.pixel.y) + nb.pixel.y) / 2;
-    const double vx = m.pixel.x - cx;
-    const double vy = m.pixel.y - cy;
-    bool keepFirst = true;
-    bool keepSecond = true;
-    auto side = [&](double x, double y) {
-        const double s = (x - cx) * vy - (y - cy) * vx;
-        return s < -0.01 ? -1 : (s > 0.01 ? 1 : 0);
-    };
-    if (vx != 0 || vy != 0)
-    {
-        const double l = z.left, t = z.top, r = z.right, b = z.bottom;
-        const int s1 = side(l, t), s2 = side(r, t), s3 = side(l, b), s4 = side(r, b);
-        const int s0 = side(na.pixel.x, na.pixel.y);
-        if (s1 != 0 && s1 == s2 && s1 == s3 && s1 == s4 && s0 != 0)
-        {
-            if (s0 == s1)
-                keepSecond = false;
-            else
-                keepFirst = false;
-        }
-    }
-    const double cross = vx * (static_cast<double>(na.pixel.y) - nb.pixel.y) - vy * (static_cast<double>(na.pixel.x) - nb.pixel.x);
-    const double dev2 = cross * cross / std::max(chord2, 0.1);
-    if (budget <= 999 && previousDeviation > dev2)
-    {
-        const double e = 2 * std::sqrt(dev2);
-        auto beyond = [&](const geo::SPixelF& p, const geo::SPixelF& q) {
-            return (p.x < z.left - e && q.x < z.left - e) || (p.x > z.right + e && q.x > z.right + e) ||
-                   (p.y < z.top - e && q.y < z.top - e) || (p.y > z.bottom + e && q.y > z.bottom + e);
-        };
-        if (beyond(na.pixel, m.pixel))
-            keepFirst = false;
-        if (beyond(m.pixel, nb.pixel))
-            keepSecond = false;
-    }
+    const SSpanHalves halves = DecideSpanHalves(na.pixel, m.pixel, nb.pixel, z, budget, previousDeviation);
+    const bool keepFirst = halves.keepFirst;
+    const bool keepSecond = halves.keepSecond;
+    const double dev2 = halves.deviation2;
     if (dev2 < 4 && previousDeviation >= 0 && previousDeviation < 4)
     {
         if (keepFirst)

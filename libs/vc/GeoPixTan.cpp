@@ -1,8 +1,10 @@
 #include "vc/GeoPixTan.h"
 
+#include "geo/GeoLine.h"
 #include "geo/VectorChart.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
+#include "vc/PixelSegmentClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -612,10 +614,83 @@ bool CGeoPix_Tan::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChart
     return !out.IsEmpty();
 }
 
-bool CGeoPix_Tan::ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine&) const
+CGeoPix_Tan::SNode CGeoPix_Tan::MakeNode(const pvc::CGeoPoint& point) const noexcept
+{
+    SNode n;
+    n.point = point;
+    n.vector = geo::VectorFromGeoPoint(point, 0);
+    double x = 0;
+    double y = 0;
+    VectorToPixel(x, y, n.vector);
+    n.pixel = {static_cast<float>(x), static_cast<float>(y)};
+    return n;
+}
+
+void CGeoPix_Tan::ProjectGeoLineSpan(CPixelPolylines& out, const geo::CGeoLine& line, const SNode& p,
+                                     const SNode& q, double previousDeviation, std::int32_t budget) const
+{
+    const geo::RECT& z = m_marginZone.pixels;
+    const SPixelClipRect clip{z.left, z.top, static_cast<std::int32_t>(std::int64_t{z.right} - z.left),
+                              static_cast<std::int32_t>(std::int64_t{z.bottom} - z.top)};
+    const bool pBehind = p.vector.Dot(m_centre) < 0;
+    const bool qBehind = q.vector.Dot(m_centre) < 0;
+    const bool oneBehind = pBehind != qBehind;
+    const double dx = static_cast<double>(q.pixel.x) - p.pixel.x;
+    const double dy = static_cast<double>(q.pixel.y) - p.pixel.y;
+    const double chord2 = dx * dx + dy * dy;
+    if (budget <= 0 || (budget < 1000 && chord2 < 100))
+    {
+        if (!oneBehind)
+            AddClippedPixelSegment(out, clip, p.pixel, q.pixel);
+        return;
+    }
+    // Pixels that are not finite cannot be placed; halving again would not help.
+    if (!std::isfinite(chord2))
+        return;
+    const SNode m = MakeNode(line.GetMidPoint(p.point, q.point));
+    const std::int32_t o = budget - 1;
+    if (oneBehind)
+    {
+        ProjectGeoLineSpan(out, line, p, m, previousDeviation, o);
+        ProjectGeoLineSpan(out, line, m, q, previousDeviation, o);
+        return;
+    }
+    const SSpanHalves halves = DecideSpanHalves(p.pixel, m.pixel, q.pixel, z, budget, previousDeviation);
+    const double dev2 = halves.deviation2;
+    if (dev2 < 4 && previousDeviation >= 0 && previousDeviation < 4)
+    {
+        if (halves.keepFirst)
+            AddClippedPixelSegment(out, clip, p.pixel, m.pixel);
+        if (halves.keepSecond)
+            AddClippedPixelSegment(out, clip, m.pixel, q.pixel);
+        return;
+    }
+    if (halves.keepFirst && halves.keepSecond)
+    {
+        const double first = std::hypot(static_cast<double>(m.pixel.x) - p.pixel.x, static_cast<double>(m.pixel.y) - p.pixel.y);
+        const double second = std::hypot(static_cast<double>(q.pixel.x) - m.pixel.x, static_cast<double>(q.pixel.y) - m.pixel.y);
+        const bool firstLonger = first >= second;
+        ProjectGeoLineSpan(out, line, p, m, dev2, firstLonger ? o : budget / 2);
+        ProjectGeoLineSpan(out, line, m, q, dev2, firstLonger ? budget / 2 : o);
+    }
+    else if (halves.keepFirst)
+        ProjectGeoLineSpan(out, line, p, m, dev2, o);
+    else if (halves.keepSecond)
+        ProjectGeoLineSpan(out, line, m, q, dev2, o);
+}
+
+bool CGeoPix_Tan::ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine& line) const
 {
     out.Clear();
-    return false;
+    if (!line.IsValid())
+        return false;
+    const int kind = line.NeedsInterpolation();
+    const std::int32_t budget = kind == 0 ? 0 : (kind == 1 ? 999 : 1000);
+    const double deviation = kind == 0 ? 0 : (kind == 1 ? -1 : -4);
+    ProjectGeoLineSpan(out, line, MakeNode(line.GetStart()), MakeNode(line.GetEnd()), deviation, budget);
+    if (!out.counts.empty() && out.counts.back() < 2)
+        out.RemoveLastPoints(static_cast<std::size_t>(out.counts.back()));
+    return !out.IsEmpty();
 }
 
 bool CGeoPix_Tan::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines&,

@@ -34,6 +34,13 @@ public:
         std::int32_t zoneCode = 0;
     };
 
+    struct SNode
+    {
+        geo::CVector3 vector;
+        pvc::CGeoPoint point;
+        geo::SPixelF pixel;
+    };
+
     CGeoPix_Tan();
     ~CGeoPix_Tan() override;
 
@@ -110,6 +117,9 @@ private:
     bool IsVisible(const geo::SCylPoint& position, const geo::SPixelF& pixel) const noexcept;
     geo::SPixelF ToPixelF(const geo::SCylPoint& position) const noexcept;
     geo::SCylPoint PixelToCyl(const geo::SPixelF& pixel, bool& near) const noexcept;
+    SNode MakeNode(const pvc::CGeoPoint& point) const noexcept;
+    void ProjectGeoLineSpan(CPixelPolylines& out, const geo::CGeoLine& line, const SNode& p, const SNode& q,
+                            double previousDeviation, std::int32_t budget) const;
     void AddLineSegment(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e) const;
     void ProjectSegmentToPolylines(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e,
                                    int depth) const;

@@ -1,6 +1,7 @@
 #include "vc/GeoPixTan.h"
 
 #include "geo/CylPolygon.h"
+#include "geo/GreatCircleLine.h"
 #include "vc/ChartLineFixture.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -326,6 +328,51 @@ TEST(GeoPixTan, ChartLines)
         t.PixelToGeo(p, {(a.x + b.x) / 2, (a.y + b.y) / 2});
         EXPECT_NEAR(p.lat * 1e-7, 60, degreesPerPixel * 1.0);
     }
+}
+
+TEST(GeoPixTan, GreatCirclesWithinTwoPixelsAndNothingBehind)
+{
+    CGeoPix_Tan t;
+    t.SetScale(30000000, geo::NoAnchor);
+    t.SetCentre(GeoDeg(90, 0), geo::NoAnchor);
+    // From Europe over the pole to the Pacific, and on to the far side.
+    const geo::CGeoLine_GreatCircle line(GeoDeg(50, 0), GeoDeg(20, 170));
+    vc::CPixelPolylines out;
+    ASSERT_TRUE(t.ProjectGeoLine(out, line));
+    std::vector<pvc::CGeoPoint> points{line.GetStart(), line.GetEnd()};
+    for (int level = 0; level < 7; ++level)
+    {
+        std::vector<pvc::CGeoPoint> finer;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        {
+            finer.push_back(points[i]);
+            finer.push_back(line.GetMidPoint(points[i], points[i + 1]));
+        }
+        finer.push_back(points.back());
+        points = std::move(finer);
+    }
+    int checked = 0;
+    for (const auto& p : points)
+    {
+        geo::SPixelF px;
+        if (!t.GeoToPixel(px, geo::ToCylPoint(p)))
+            continue;
+        double best = 1e300;
+        for (std::size_t i = 1; i < out.points.size(); ++i)
+        {
+            const auto a = out.points[i - 1], b = out.points[i];
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            const double u = len2 > 0 ? std::clamp(((px.x - a.x) * dx + (px.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(a.x + u * dx - px.x, a.y + u * dy - px.y));
+        }
+        EXPECT_LT(best, 2.0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    // Wholly on the far hemisphere and outside the window: nothing.
+    const geo::CGeoLine_GreatCircle behind(GeoDeg(-50, 0), GeoDeg(-40, 90));
+    EXPECT_FALSE(t.ProjectGeoLine(out, behind));
+    EXPECT_FALSE(t.ProjectGeoLine(out, geo::CGeoLine_GreatCircle(pvc::CGeoPoint(), GeoDeg(0, 1))));
 }
 
 TEST(GeoPixTan, SubdivisionEndsAtExtremeZoom)

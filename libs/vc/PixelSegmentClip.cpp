@@ -2,6 +2,7 @@
 
 #include "vc/PixelPolylines.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vc
@@ -65,5 +66,51 @@ void AddClippedPixelSegment(CPixelPolylines& out, const SPixelClipRect& r, geo::
     if ((c0 | c1) != 0 && !ClipPixelSegment(p0, p1, r))
         return;
     out.AddSegment(p0, p1);
+}
+
+SSpanHalves DecideSpanHalves(const geo::SPixelF& p, const geo::SPixelF& m, const geo::SPixelF& q,
+                             const geo::RECT& z, std::int32_t budget, double previousDeviation) noexcept
+{
+    SSpanHalves h;
+    const double cx = (static_cast<double>(p.x) + q.x) / 2;
+    const double cy = (static_cast<double>(p.y) + q.y) / 2;
+    const double vx = m.x - cx;
+    const double vy = m.y - cy;
+    auto side = [&](double x, double y) {
+        const double s = (x - cx) * vy - (y - cy) * vx;
+        return s < -0.01 ? -1 : (s > 0.01 ? 1 : 0);
+    };
+    if (vx != 0 || vy != 0)
+    {
+        const double l = z.left, t = z.top, r = z.right, b = z.bottom;
+        const int s1 = side(l, t), s2 = side(r, t), s3 = side(l, b), s4 = side(r, b);
+        const int s0 = side(p.x, p.y);
+        // The whole rectangle on one side of the line through the chord middle and M: only the half on
+        // that side can be seen.
+        if (s1 != 0 && s1 == s2 && s1 == s3 && s1 == s4 && s0 != 0)
+        {
+            if (s0 == s1)
+                h.keepSecond = false;
+            else
+                h.keepFirst = false;
+        }
+    }
+    const double dx = static_cast<double>(p.x) - q.x;
+    const double dy = static_cast<double>(p.y) - q.y;
+    const double cross = vx * dy - vy * dx;
+    h.deviation2 = cross * cross / std::max(dx * dx + dy * dy, 0.1);
+    if (budget <= 999 && previousDeviation > h.deviation2)
+    {
+        const double e = 2 * std::sqrt(h.deviation2);
+        auto beyond = [&](const geo::SPixelF& a, const geo::SPixelF& b) {
+            return (a.x < z.left - e && b.x < z.left - e) || (a.x > z.right + e && b.x > z.right + e) ||
+                   (a.y < z.top - e && b.y < z.top - e) || (a.y > z.bottom + e && b.y > z.bottom + e);
+        };
+        if (beyond(p, m))
+            h.keepFirst = false;
+        if (beyond(m, q))
+            h.keepSecond = false;
+    }
+    return h;
 }
 } // namespace vc

@@ -21,4 +21,15 @@ int PixelClipCode(const geo::SPixelF& p, const SPixelClipRect& r) noexcept;
 bool ClipPixelSegment(geo::SPixelF& p0, geo::SPixelF& p1, const SPixelClipRect& r) noexcept;
 // Appends the visible piece; a pixel that is not finite drops the segment.
 void AddClippedPixelSegment(CPixelPolylines& out, const SPixelClipRect& r, geo::SPixelF p0, geo::SPixelF p1);
+
+// The visibility step of geographic-line subdivision: of the halves P -> M and M -> Q, which can still
+// reach the rectangle, and the squared pixel distance of M from the chord.
+struct SSpanHalves
+{
+    bool keepFirst = true;
+    bool keepSecond = true;
+    double deviation2 = 0;
+};
+SSpanHalves DecideSpanHalves(const geo::SPixelF& p, const geo::SPixelF& m, const geo::SPixelF& q,
+                             const geo::RECT& rect, std::int32_t budget, double previousDeviation) noexcept;
 } // namespace vc
