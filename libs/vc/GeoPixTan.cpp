@@ -1,5 +1,6 @@
 #include "vc/GeoPixTan.h"
 
+#include "geo/CylPolygon.h"
 #include "geo/GeoLine.h"
 #include "geo/VectorChart.h"
 #include "vc/PixelAreaBuilder.h"
@@ -15,6 +16,7 @@ namespace vc
 {
 namespace
 {
+__extension__ typedef __int128 Int128;
 constexpr double Pi = std::numbers::pi;
 constexpr double RadiansPerDegree = 0.017453292519943295;
 
@@ -592,6 +594,197 @@ void CGeoPix_Tan::AddLineSegment(CPixelPolylines& out, const SClipVertex& s, con
     ProjectSegmentToPolylines(out, s, e, 0);
 }
 
+void CGeoPix_Tan::ProjectSegmentToArea(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e,
+                                       int depth) const
+{
+    if ((s.zoneCode & e.zoneCode) != 0)
+        return;
+    const geo::SPixelF p0 = ToPixelF(s.position);
+    const geo::SPixelF p1 = ToPixelF(e.position);
+    // A pixel that is not finite must not reach the integer rings: the builder drops what it cannot place.
+    if (!std::isfinite(p0.x) || !std::isfinite(p0.y) || !std::isfinite(p1.x) || !std::isfinite(p1.y))
+        return;
+    const geo::SCylPoint m = MidPosition(s.position, e.position);
+    if (depth < MaxSubdivisionDepth && !(m == s.position) && !(m == e.position))
+    {
+        const geo::SPixelF pm = ToPixelF(m);
+        const double ax = static_cast<double>(pm.x - p0.x);
+        const double ay = static_cast<double>(pm.y - p0.y);
+        const double bx = static_cast<double>(p1.x - p0.x);
+        const double by = static_cast<double>(p1.y - p0.y);
+        const double c = ax * by - ay * bx;
+        if ((0.5 * c) * (0.5 * c) > 0.25 * (bx * bx + by * by))
+        {
+            const SClipVertex mid(m, m_marginZone);
+            ProjectSegmentToArea(builder, s, mid, depth + 1);
+            ProjectSegmentToArea(builder, mid, e, depth + 1);
+            return;
+        }
+    }
+    if (s.zoneCode != 0)
+        builder.MoveTo(p0);
+    builder.LineTo(p1);
+    if (e.zoneCode != 0)
+        builder.EndPart();
+}
+
+void CGeoPix_Tan::AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e) const
+{
+    const geo::CVector3 vs = geo::VectorFromCylPoint(s.position, 0);
+    const geo::CVector3 ve = geo::VectorFromCylPoint(e.position, 0);
+    if (vs.Dot(m_centre) < 0 && ve.Dot(m_centre) < 0)
+        return;
+    ProjectSegmentToArea(builder, s, e, 0);
+}
+
+void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e,
+                                         const SClipZone& zone) const
+{
+    const geo::CVector3 vs = geo::VectorFromCylPoint(s.position, 0);
+    const geo::CVector3 ve = geo::VectorFromCylPoint(e.position, 0);
+    if (vs.Dot(m_centre) < 0 && ve.Dot(m_centre) < 0)
+        return;
+    ProjectSegmentToArea(builder, s, e, 0);
+
+    const geo::SCylPoint c = zone.covering.GetCentre();
+    const bool sEast = s.position.lon > c.lon;
+    const bool eEast = e.position.lon > c.lon;
+    if (sEast == eEast)
+        return;
+    bool north = false;
+    if (s.position.lat > c.lat && e.position.lat > c.lat)
+        north = true;
+    else if (!(s.position.lat > c.lat) && !(e.position.lat > c.lat))
+        north = false;
+    else
+    {
+        auto moved = [&](std::int64_t lon) {
+            if (std::abs(lon - c.lon) > geo::Lon180)
+                lon += c.lon <= 0 ? geo::Lon180 : -std::int64_t{geo::Lon180};
+            return lon;
+        };
+        const std::int64_t sLon = moved(s.position.lon);
+        const std::int64_t eLon = moved(e.position.lon);
+        const std::int64_t delta = eLon - sLon;
+        // Operands stay below 2^33, so the products fit in 128 bits exactly.
+        const auto sum = static_cast<Int128>(std::int64_t{e.position.lat} - s.position.lat) * (c.lon - sLon) +
+                         static_cast<Int128>(std::int64_t{s.position.lat} - c.lat) * delta;
+        north = (sum >= 0 && delta > 0) || (sum <= 0 && delta <= 0);
+    }
+    if (north)
+        builder.northCrossings += eEast ? 1 : -1;
+    else
+        builder.southCrossings += eEast ? -1 : 1;
+}
+
+bool CGeoPix_Tan::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border,
+                                       const geo::CVectorChartArea& area) const
+{
+    // The enumerator is the area's own cursor: asking for it moves the cursor, not the area's vertices.
+    const auto* result = const_cast<geo::CVectorChartArea&>(area).GetVertexEnumerator(
+        m_window, m_windowZone.covering, m_marginZone.covering);
+    if (result == nullptr || result->enumerator == nullptr)
+        return false;
+    geo::SCylPoint p;
+    if (!result->enumerator->Next(p))
+        return false;
+    CPixelAreaBuilder builder;
+    builder.Begin(m_windowZone.pixels, m_borderDirection,
+                  static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)) + 4);
+    const SClipVertex first(p, m_windowZone);
+    const geo::SPixelF start = ToPixelF(p);
+    if (std::isfinite(start.x) && std::isfinite(start.y))
+        builder.MoveTo(start);
+    SClipVertex previous = first;
+    auto add = [&](const SClipVertex& a, const SClipVertex& b) {
+        if (result->covers)
+            AddAreaSegmentCounting(builder, a, b, m_windowZone);
+        else
+            AddAreaSegment(builder, a, b);
+    };
+    while (result->enumerator->Next(p))
+    {
+        const SClipVertex current(p, m_windowZone);
+        add(previous, current);
+        previous = current;
+    }
+    add(previous, first);
+    builder.Finish(areas, border);
+    return !areas.points.empty();
+}
+
+void CGeoPix_Tan::ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const
+{
+    std::vector<pvc::CGeoPoint> ring;
+    piece.Densify(ring, static_cast<double>(m_scale) * 0.0001);
+    if (ring.size() < 3)
+        return;
+    CPixelAreaBuilder builder;
+    builder.Begin(m_marginZone.pixels, m_borderDirection, ring.size());
+    const SClipVertex first(geo::ToCylPoint(ring[0]), m_marginZone);
+    const geo::SPixelF start = ToPixelF(first.position);
+    if (std::isfinite(start.x) && std::isfinite(start.y))
+        builder.MoveTo(start);
+    SClipVertex previous = first;
+    for (std::size_t i = 1; i < ring.size(); ++i)
+    {
+        const SClipVertex current(geo::ToCylPoint(ring[i]), m_marginZone);
+        AddAreaSegmentCounting(builder, previous, current, m_marginZone);
+        previous = current;
+    }
+    AddAreaSegmentCounting(builder, previous, first, m_marginZone);
+    builder.Finish(areas);
+}
+
+void CGeoPix_Tan::ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                    const geo::CCylPolygon& piece) const
+{
+    const auto& vertices = piece.GetVertices();
+    if (vertices.empty())
+        return;
+    CPixelAreaBuilder builder;
+    builder.Begin(m_marginZone.pixels, m_borderDirection, 2 * vertices.size());
+    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    std::vector<pvc::CGeoPoint> points;
+    bool started = false;
+    bool firstShown = false;
+    SClipVertex first({0, 0}, m_marginZone);
+    SClipVertex previous = first;
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+    {
+        const std::size_t from = i == 0 ? vertices.size() - 1 : i - 1;
+        const bool shown = vertices[from].shown;
+        points.clear();
+        geo::DensifyCylEdge(points, vertices[from].position, vertices[i].position, tolerance);
+        for (const auto& point : points)
+        {
+            const SClipVertex v(geo::ToCylPoint(point), m_marginZone);
+            if (!started)
+            {
+                started = true;
+                first = v;
+                firstShown = shown;
+                const geo::SPixelF start = ToPixelF(v.position);
+                if (std::isfinite(start.x) && std::isfinite(start.y))
+                    builder.MoveTo(start);
+            }
+            else
+            {
+                if (shown)
+                    AddLineSegment(outline, previous, v);
+                AddAreaSegmentCounting(builder, previous, v, m_marginZone);
+            }
+            previous = v;
+        }
+    }
+    if (!started)
+        return;
+    if (firstShown)
+        AddLineSegment(outline, previous, first);
+    AddAreaSegmentCounting(builder, previous, first, m_marginZone);
+    builder.Finish(areas);
+}
+
 bool CGeoPix_Tan::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const
 {
     out.Clear();
@@ -700,11 +893,15 @@ bool CGeoPix_Tan::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixel
     return false;
 }
 
-bool CGeoPix_Tan::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                               const geo::CCylPolygon&) const
+bool CGeoPix_Tan::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                               const geo::CCylPolygon& polygon) const
 {
     areas.Clear();
-    return false;
+    geo::CCylPolygon pieces[2];
+    const int count = polygon.ClipToRect(pieces[0], pieces[1], m_marginZone.covering);
+    for (int i = 0; i < count; ++i)
+        ProjectCylPolygonPieceWithOutline(areas, outline, pieces[i]);
+    return !areas.points.empty();
 }
 
 bool CGeoPix_Tan::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
@@ -715,17 +912,17 @@ bool CGeoPix_Tan::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPo
 }
 
 bool CGeoPix_Tan::ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                              const geo::CVectorChartArea&) const
+                                              const geo::CVectorChartArea& area) const
 {
     areas.Clear();
     outline.Clear();
-    return false;
+    return ProjectChartAreaInto(areas, &outline, area);
 }
 
-bool CGeoPix_Tan::ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea&) const
+bool CGeoPix_Tan::ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea& area) const
 {
     areas.Clear();
-    return false;
+    return ProjectChartAreaInto(areas, nullptr, area);
 }
 
 bool CGeoPix_Tan::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric&) const
@@ -734,10 +931,14 @@ bool CGeoPix_Tan::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoAr
     return false;
 }
 
-bool CGeoPix_Tan::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon&) const
+bool CGeoPix_Tan::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon& polygon) const
 {
     areas.Clear();
-    return false;
+    geo::CCylPolygon pieces[2];
+    const int count = polygon.ClipToRect(pieces[0], pieces[1], m_marginZone.covering);
+    for (int i = 0; i < count; ++i)
+        ProjectCylPolygonPiece(areas, pieces[i]);
+    return !areas.points.empty();
 }
 
 bool CGeoPix_Tan::ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CRhumbPolygon&) const

@@ -10,6 +10,8 @@
 
 namespace vc
 {
+class CPixelAreaBuilder;
+
 class CGeoPix_Tan final : public geo::CGeoPix
 {
 public:
@@ -94,7 +96,8 @@ public:
     bool ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine& line) const override;
     bool CylRectToPixelRects(geo::RECT& first, geo::RECT& second, const geo::SCylRect& area,
                              std::int32_t mode) const override;
-    // Areas wait for their clipping and densification; until then they give nothing.
+    // Coverage polygons and chart areas are built; parametric and rhumb areas wait for their own
+    // clipping and densification and give nothing yet.
     bool ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
                                           const geo::CGeoArea_Parametric& area) const override;
     bool ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
@@ -120,6 +123,15 @@ private:
     SNode MakeNode(const pvc::CGeoPoint& point) const noexcept;
     void ProjectGeoLineSpan(CPixelPolylines& out, const geo::CGeoLine& line, const SNode& p, const SNode& q,
                             double previousDeviation, std::int32_t budget) const;
+    void ProjectSegmentToArea(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e,
+                              int depth) const;
+    void AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e) const;
+    void AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e,
+                                const SClipZone& zone) const;
+    bool ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border, const geo::CVectorChartArea& area) const;
+    void ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const;
+    void ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                           const geo::CCylPolygon& piece) const;
     void AddLineSegment(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e) const;
     void ProjectSegmentToPolylines(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e,
                                    int depth) const;

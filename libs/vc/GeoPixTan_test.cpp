@@ -391,18 +391,129 @@ TEST(GeoPixTan, SubdivisionEndsAtExtremeZoom)
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-TEST(GeoPixTan, AreasWaitForTheirSourcesAndEmptyTheirOutputs)
+double RingsArea(const vc::CPixelPolygons& areas)
+{
+    double total = 0;
+    std::size_t first = 0;
+    for (const std::int32_t count : areas.counts)
+    {
+        double twice = 0;
+        for (std::int32_t k = 0; k < count; ++k)
+        {
+            const auto& a = areas.points[first + k];
+            const auto& b = areas.points[first + (k + 1) % count];
+            twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        }
+        total += std::abs(twice) / 2;
+        first += static_cast<std::size_t>(count);
+    }
+    return total;
+}
+
+geo::CCylPolygon Square(double south, double west, double north, double east)
+{
+    return geo::CCylPolygon({GeoDeg(south, west), GeoDeg(north, west), GeoDeg(north, east), GeoDeg(south, east)});
+}
+
+class CListChartArea final : public geo::CVectorChartArea
+{
+public:
+    CListChartArea(std::vector<geo::SCylPoint> points, bool covers) : m_points(std::move(points)), m_covers(covers) {}
+    const SResult* GetVertexEnumerator(const geo::SCylRect&, const geo::SCylRect&, const geo::SCylRect&) override
+    {
+        m_enumerator.points = &m_points;
+        m_enumerator.next = 0;
+        m_result = {&m_enumerator, static_cast<int>(m_points.size()), m_covers};
+        return &m_result;
+    }
+
+private:
+    struct CEnumerator final : CVertexEnumerator
+    {
+        const std::vector<geo::SCylPoint>* points = nullptr;
+        std::size_t next = 0;
+        bool Next(geo::SCylPoint& out) override
+        {
+            if (next >= points->size())
+                return false;
+            out = (*points)[next++];
+            return true;
+        }
+    };
+    std::vector<geo::SCylPoint> m_points;
+    bool m_covers = false;
+    CEnumerator m_enumerator;
+    SResult m_result;
+};
+
+TEST(GeoPixTan, CoveragePolygons)
 {
     CGeoPix_Tan t;
+    t.SetScale(1000000, geo::NoAnchor); // 200 m a pixel: the window is about 1.8 degrees across
     vc::CPixelPolygons areas;
     vc::CPixelPolylines outline;
-    areas.AddRect({0, 0, 1, 1});
-    outline.AddSegment({0, 0}, {5, 5});
-    const geo::CCylPolygon polygon;
-    EXPECT_FALSE(t.ProjectCylPolygonWithOutline(areas, outline, polygon));
-    EXPECT_TRUE(areas.points.empty());
-    // The outline forms append to what the outline already holds.
-    EXPECT_FALSE(outline.IsEmpty());
+
+    // Wholly inside: a square degree is about (60 * 1852 / 200)^2 pixels near the centre.
+    ASSERT_TRUE(t.ProjectCylPolygon(areas, Square(-0.5, -0.5, 0.5, 0.5)));
+    const double side = 60 * 1852 / 200.0;
+    EXPECT_NEAR(RingsArea(areas), side * side, side * side * 0.01);
+
+    // Enclosing the window with no edge in view: the margin rectangle is filled.
+    ASSERT_TRUE(t.ProjectCylPolygon(areas, Square(-5, -5, 5, 5)));
+    ASSERT_EQ(areas.counts.size(), 1u);
+    const geo::RECT z = t.GetMarginZone().pixels;
+    EXPECT_DOUBLE_EQ(RingsArea(areas), static_cast<double>(z.right - z.left) * (z.bottom - z.top));
+
+    // Half in view: half the margin rectangle, give or take the boundary pixels.
+    ASSERT_TRUE(t.ProjectCylPolygon(areas, Square(-5, 0, 5, 5)));
+    EXPECT_NEAR(RingsArea(areas), static_cast<double>(z.right - z.left) * (z.bottom - z.top) / 2, 2 * (z.bottom - z.top));
+
+    // Out of view: nothing.
+    EXPECT_FALSE(t.ProjectCylPolygon(areas, Square(10, 10, 11, 11)));
+    EXPECT_TRUE(areas.IsEmpty());
+
+    // The outline forms append to the outline they are given.
+    outline.Clear();
+    ASSERT_TRUE(t.ProjectCylPolygonWithOutline(areas, outline, Square(-0.5, -0.5, 0.5, 0.5)));
+    const std::size_t once = outline.points.size();
+    EXPECT_GE(once, 5u);
+    EXPECT_NEAR(RingsArea(areas), side * side, side * side * 0.01);
+    ASSERT_TRUE(t.ProjectCylPolygonWithOutline(areas, outline, Square(-0.5, -0.5, 0.5, 0.5)));
+    // The second ring starts where the first closed, so the polylines join it: one point shared.
+    EXPECT_EQ(outline.points.size(), 2 * once - 1);
+    EXPECT_FALSE(t.ProjectCylPolygonWithOutline(areas, outline, geo::CCylPolygon{}));
+}
+
+TEST(GeoPixTan, ChartAreasCountCrossings)
+{
+    CGeoPix_Tan t;
+    t.SetScale(1000000, geo::NoAnchor);
+    t.SetCentre(GeoDeg(60, 20), geo::NoAnchor);
+    vc::CPixelPolygons areas;
+    vc::CPixelPolylines border;
+    const geo::RECT w = t.GetWindowZone().pixels;
+    const double whole = static_cast<double>(w.right - w.left) * (w.bottom - w.top);
+    struct Case
+    {
+        const char* what;
+        std::vector<geo::SCylPoint> ring;
+        bool covers;
+        double area;
+    } cases[] = {
+        {"encloses the window, no edge in view", {Deg(50, 10), Deg(70, 10), Deg(70, 30), Deg(50, 30)}, true, whole},
+        {"same ring without the covers flag", {Deg(50, 10), Deg(70, 10), Deg(70, 30), Deg(50, 30)}, false, 0},
+        {"around the pole, not reaching the window", {Deg(80, 0), Deg(80, 90), Deg(80, 180), Deg(80, -90)}, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CListChartArea area(c.ring, c.covers);
+        EXPECT_EQ(t.ProjectChartArea(areas, area), c.area > 0) << c.what;
+        EXPECT_DOUBLE_EQ(RingsArea(areas), c.area) << c.what;
+    }
+    CListChartArea inside({Deg(59.9, 19.9), Deg(60.1, 19.9), Deg(60.1, 20.1), Deg(59.9, 20.1)}, false);
+    border.AddSegment({0, 0}, {1, 1});
+    ASSERT_TRUE(t.ProjectChartAreaWithOutline(areas, border, inside));
+    EXPECT_TRUE(border.IsEmpty());
 }
 
 TEST(GeoPixTan, MidPositionAcross180)
