@@ -822,14 +822,6 @@ bool CGeoPix_Cylindrical<Policy>::ProjectParametricAreaWithOutline(CPixelPolygon
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                                               const geo::CCylPolygon&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
                                                                  const geo::CRhumbPolygon&) const
 {
@@ -838,30 +830,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygonWithOutline(CPixelPolygons&
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                                              const geo::CVectorChartArea&) const
-{
-    areas.Clear();
-    outline.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon&) const
 {
     areas.Clear();
     return false;

@@ -415,36 +415,7 @@ geo::CCylPolygon Square(double south, double west, double north, double east)
     return geo::CCylPolygon({GeoDeg(south, west), GeoDeg(north, west), GeoDeg(north, east), GeoDeg(south, east)});
 }
 
-class CListChartArea final : public geo::CVectorChartArea
-{
-public:
-    CListChartArea(std::vector<geo::SCylPoint> points, bool covers) : m_points(std::move(points)), m_covers(covers) {}
-    const SResult* GetVertexEnumerator(const geo::SCylRect&, const geo::SCylRect&, const geo::SCylRect&) override
-    {
-        m_enumerator.points = &m_points;
-        m_enumerator.next = 0;
-        m_result = {&m_enumerator, static_cast<int>(m_points.size()), m_covers};
-        return &m_result;
-    }
-
-private:
-    struct CEnumerator final : CVertexEnumerator
-    {
-        const std::vector<geo::SCylPoint>* points = nullptr;
-        std::size_t next = 0;
-        bool Next(geo::SCylPoint& out) override
-        {
-            if (next >= points->size())
-                return false;
-            out = (*points)[next++];
-            return true;
-        }
-    };
-    std::vector<geo::SCylPoint> m_points;
-    bool m_covers = false;
-    CEnumerator m_enumerator;
-    SResult m_result;
-};
+using vctest::CListChartArea;
 
 TEST(GeoPixTan, CoveragePolygons)
 {
