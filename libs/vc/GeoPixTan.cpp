@@ -68,6 +68,22 @@ void EightSamples(geo::SPixelF (&out)[8], const geo::RECT& r) noexcept
     out[7] = {l, my};
 }
 
+// The unit vector of a position on the sphere, straight from the integer degrees: the projection's
+// hot path, where going through a geographic point costs more than the projection itself. An unset
+// coordinate gives NaN, as the general conversion does.
+geo::CVector3 UnitVector(const geo::SCylPoint& p) noexcept
+{
+    if (p.lat == geo::UnsetCoordinate || p.lon == geo::UnsetCoordinate)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan, nan};
+    }
+    const double lat = p.lat * 1e-7 * RadiansPerDegree;
+    const double lon = p.lon * 1e-7 * RadiansPerDegree;
+    const double c = std::cos(lat);
+    return {c * std::cos(lon), c * std::sin(lon), std::sin(lat)};
+}
+
 // Within the zone's arc from a going east to b, ends excluded.
 bool InArc(std::int32_t lon, std::int32_t a, std::int32_t b) noexcept
 {
@@ -205,7 +221,7 @@ geo::SPixelF CGeoPix_Tan::ToPixelF(const geo::SCylPoint& position) const noexcep
 {
     double x = 0;
     double y = 0;
-    VectorToPixel(x, y, geo::VectorFromCylPoint(position, 0));
+    VectorToPixel(x, y, UnitVector(position));
     return {static_cast<float>(x), static_cast<float>(y)};
 }
 
@@ -587,8 +603,8 @@ void CGeoPix_Tan::ProjectSegmentToPolylines(CPixelPolylines& out, const SClipVer
 
 void CGeoPix_Tan::AddLineSegment(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e) const
 {
-    const geo::CVector3 vs = geo::VectorFromCylPoint(s.position, 0);
-    const geo::CVector3 ve = geo::VectorFromCylPoint(e.position, 0);
+    const geo::CVector3 vs = UnitVector(s.position);
+    const geo::CVector3 ve = UnitVector(e.position);
     if (vs.Dot(m_centre) < 0 && ve.Dot(m_centre) < 0)
         return;
     ProjectSegmentToPolylines(out, s, e, 0);
@@ -630,8 +646,8 @@ void CGeoPix_Tan::ProjectSegmentToArea(CPixelAreaBuilder& builder, const SClipVe
 
 void CGeoPix_Tan::AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e) const
 {
-    const geo::CVector3 vs = geo::VectorFromCylPoint(s.position, 0);
-    const geo::CVector3 ve = geo::VectorFromCylPoint(e.position, 0);
+    const geo::CVector3 vs = UnitVector(s.position);
+    const geo::CVector3 ve = UnitVector(e.position);
     if (vs.Dot(m_centre) < 0 && ve.Dot(m_centre) < 0)
         return;
     ProjectSegmentToArea(builder, s, e, 0);
@@ -640,8 +656,8 @@ void CGeoPix_Tan::AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& 
 void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e,
                                          const SClipZone& zone) const
 {
-    const geo::CVector3 vs = geo::VectorFromCylPoint(s.position, 0);
-    const geo::CVector3 ve = geo::VectorFromCylPoint(e.position, 0);
+    const geo::CVector3 vs = UnitVector(s.position);
+    const geo::CVector3 ve = UnitVector(e.position);
     if (vs.Dot(m_centre) < 0 && ve.Dot(m_centre) < 0)
         return;
     ProjectSegmentToArea(builder, s, e, 0);
