@@ -814,38 +814,8 @@ void CGeoPix_Cylindrical<Policy>::CreateDeviceClipRegion(geo::CRgn& region, cons
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine&) const
-{
-    out.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine&) const
-{
-    out.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::CylRectToPixelRects(geo::RECT& first, geo::RECT& second, const geo::SCylRect&,
-                                                      std::int32_t) const
-{
-    first = second = geo::RECT{-1, -1, -1, -1};
-    return false;
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines&,
                                                                    const geo::CGeoArea_Parametric&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                                               const geo::CCylPolygon&) const
 {
     areas.Clear();
     return false;
@@ -860,30 +830,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygonWithOutline(CPixelPolygons&
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                                              const geo::CVectorChartArea&) const
-{
-    areas.Clear();
-    outline.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon&) const
 {
     areas.Clear();
     return false;

@@ -9,6 +9,8 @@
 
 namespace vc
 {
+class CPixelAreaBuilder;
+
 struct CGeoPix_Cylindrical_ProjectionPolicyCyl
 {
     static constexpr bool conformal = false;
@@ -103,7 +105,8 @@ public:
     bool PixelToGeo(geo::SCylPoint& position, const geo::SPixelF& pixel) const override;
     bool PixelToGeoPoint(pvc::CGeoPoint& position, const geo::SPixelF& pixel) const override;
 
-    // Lines and areas come with their own clipping; until then they give nothing.
+    // Lines and areas are clipped to their zones and split at the meridian opposite the centre.
+    // Parametric and rhumb areas wait for their own clipping and densification and give nothing yet.
     bool ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const override;
     bool ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine& line) const override;
     bool CylRectToPixelRects(geo::RECT& first, geo::RECT& second, const geo::SCylRect& area,
@@ -128,7 +131,30 @@ private:
         std::int64_t lon = 0;
     };
 
+    struct SLineNode
+    {
+        geo::SCylPoint position;
+        pvc::CGeoPoint point;
+        geo::SPixelF pixel;
+    };
+
     void CopyStateFrom(const CGeoPix_Cylindrical& other);
+    SClipVertex MakeClipVertex(const geo::SCylPoint& p, const SClipZone& zone) const noexcept;
+    SClipVertex MakeClipVertexUnwrapped(std::int32_t lat, std::int64_t unwrappedLon, const SClipZone& zone) const noexcept;
+    geo::SCylPoint ClipToZone(const SClipVertex& r, SClipVertex q, const SClipZone& zone) const noexcept;
+    geo::SCylPoint ClipAtAntimeridian(const SClipVertex& a, const SClipVertex& b, const SClipZone& zone) const noexcept;
+    void FlushRun(CPixelPolylines& out, std::vector<geo::SCylPoint>& run) const;
+    void AddLineSegment(CPixelPolylines& out, std::vector<geo::SCylPoint>& run, const SClipVertex& a,
+                        const SClipVertex& b, const SClipZone& zone) const;
+    void AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& a, const SClipVertex& b, const SClipZone& zone,
+                        bool counting) const;
+    bool ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border, const geo::CVectorChartArea& area) const;
+    void ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const;
+    void ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                           const geo::CCylPolygon& piece) const;
+    SLineNode MakeLineNode(const pvc::CGeoPoint& point) const noexcept;
+    void ProjectGeoLineSpan(CPixelPolylines& out, const geo::CGeoLine& line, const SLineNode& na,
+                            const SLineNode& nb, double previousDeviation, std::int32_t budget) const;
     void Recalculate();
     void PlaceAt(const geo::SCylPoint& position, const geo::POINT& anchor);
     SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;

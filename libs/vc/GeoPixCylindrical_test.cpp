@@ -448,17 +448,11 @@ TEST(GeoPixCylindrical, CloneCarriesTheWholeState)
     EXPECT_EQ(a, b);
 }
 
-TEST(GeoPixCylindrical, LineAndAreaOperationsGiveNothingYet)
+TEST(GeoPixCylindrical, AreaOperationsGiveNothingYet)
 {
     CGeoPix_Cyl p;
     vc::CPixelPolygons areas;
     areas.AddRect({0, 0, 1, 1});
-    vc::CPixelPolylines outline;
-    outline.AddSegment({0, 0}, {1, 1});
-    geo::RECT first, second;
-    EXPECT_FALSE(p.CylRectToPixelRects(first, second, p.GetCylRect(), 0));
-    EXPECT_EQ(first, (geo::RECT{-1, -1, -1, -1}));
-    EXPECT_EQ(second, (geo::RECT{-1, -1, -1, -1}));
     EXPECT_FALSE(p.ProjectCylPolygon(areas, geo::CCylPolygon{}));
     EXPECT_TRUE(areas.IsEmpty());
 }

@@ -1,0 +1,269 @@
+// Area projection of the cylindrical views: rings clipped into the pixel area builder against their zone,
+// split at the meridian opposite the centre, with crossing counts about the zone centre so an area that
+// encloses the window fills it.
+#include "vc/GeoPixCylindrical.h"
+
+#include "geo/CylPolygon.h"
+#include "geo/VectorChart.h"
+#include "vc/PixelAreaBuilder.h"
+#include "vc/PixelPolylines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace vc
+{
+namespace
+{
+__extension__ typedef __int128 Int128;
+
+bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
+} // namespace
+
+template <class Policy>
+void CGeoPix_Cylindrical<Policy>::AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& a,
+                                                 const SClipVertex& b, const SClipZone& zone, bool counting) const
+{
+    // A pixel that is not finite must not reach the integer rings: the builder never sees it.
+    auto moveTo = [&](const geo::SPixelF& p) {
+        if (Finite(p))
+            builder.MoveTo(p);
+    };
+    auto lineTo = [&](const geo::SPixelF& p) {
+        if (Finite(p))
+            builder.LineTo(p);
+    };
+    if (std::llabs(b.unwrappedLon - a.unwrappedLon) > geo::Lon180)
+    {
+        if (a.zoneCode != 0 && b.zoneCode != 0)
+            return;
+        if (!(a.zoneCode != 0 && b.zoneCode == 0))
+        {
+            lineTo(CylToPixelF(ClipAtAntimeridian(a, b, zone)));
+            builder.EndPart();
+        }
+        if (b.zoneCode != 0)
+            return;
+        const geo::SPixelF q = CylToPixelF(ClipAtAntimeridian(b, a, zone));
+        moveTo(q);
+        lineTo(q);
+        lineTo(ClipVertexToPixelF(b));
+        return;
+    }
+    if ((a.zoneCode & b.zoneCode) == 0)
+    {
+        if (a.zoneCode != 0)
+            moveTo(ClipVertexToPixelF(a));
+        lineTo(ClipVertexToPixelF(b));
+        if (b.zoneCode != 0)
+            builder.EndPart();
+    }
+    else if (!counting)
+        return;
+    if (!counting)
+        return;
+    const bool aEast = a.unwrappedLon > zone.centreLon;
+    const bool bEast = b.unwrappedLon > zone.centreLon;
+    if (aEast == bEast)
+        return;
+    bool north = false;
+    if (a.position.lat >= zone.centreLat && b.position.lat >= zone.centreLat)
+        north = true;
+    else if (a.position.lat < zone.centreLat && b.position.lat < zone.centreLat)
+        north = false;
+    else
+    {
+        // Crossing latitude minus the centre latitude, times the longitude span: exact in 128 bits.
+        const std::int64_t delta = b.unwrappedLon - a.unwrappedLon;
+        const Int128 s = static_cast<Int128>(std::int64_t{a.position.lat} - zone.centreLat) * delta +
+                         static_cast<Int128>(std::int64_t{b.position.lat} - a.position.lat) *
+                             (zone.centreLon - a.unwrappedLon);
+        north = delta > 0 ? s >= 0 : s <= 0;
+    }
+    if (north)
+        builder.northCrossings += bEast ? 1 : -1;
+    else
+        builder.southCrossings += bEast ? -1 : 1;
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border,
+                                                       const geo::CVectorChartArea& area) const
+{
+    // The enumerator is the area's own cursor: asking for it moves the cursor, not the area's vertices.
+    const auto* result = const_cast<geo::CVectorChartArea&>(area).GetVertexEnumerator(
+        m_visible, m_clientZone.covering, m_drawingZone.covering);
+    if (result == nullptr || result->enumerator == nullptr)
+        return false;
+    geo::SCylPoint p;
+    if (!result->enumerator->Next(p))
+        return false;
+    CPixelAreaBuilder builder;
+    builder.Begin(m_clientZone.pixels, m_rotationVector,
+                  static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)) + 4);
+    const SClipVertex first = MakeClipVertex(p, m_clientZone);
+    const geo::SPixelF start = ClipVertexToPixelF(first);
+    if (Finite(start))
+        builder.MoveTo(start);
+    SClipVertex previous = first;
+    while (result->enumerator->Next(p))
+    {
+        const SClipVertex current = MakeClipVertex(p, m_clientZone);
+        AddAreaSegment(builder, previous, current, m_clientZone, result->covers);
+        previous = current;
+    }
+    AddAreaSegment(builder, previous, first, m_clientZone, result->covers);
+    builder.Finish(areas, border);
+    return !areas.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                              const geo::CVectorChartArea& area) const
+{
+    areas.Clear();
+    outline.Clear();
+    return ProjectChartAreaInto(areas, &outline, area);
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea& area) const
+{
+    areas.Clear();
+    return ProjectChartAreaInto(areas, nullptr, area);
+}
+
+template <class Policy>
+void CGeoPix_Cylindrical<Policy>::ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const
+{
+    std::vector<pvc::CGeoPoint> ring;
+    piece.Densify(ring, static_cast<double>(m_scale) * 0.0001);
+    if (ring.size() < 3)
+        return;
+    CPixelAreaBuilder builder;
+    builder.Begin(m_drawingZone.pixels, m_rotationVector, ring.size());
+    const SClipVertex first = MakeClipVertex(geo::ToCylPoint(ring[0]), m_drawingZone);
+    const geo::SPixelF start = ClipVertexToPixelF(first);
+    if (Finite(start))
+        builder.MoveTo(start);
+    SClipVertex previous = first;
+    for (std::size_t i = 1; i < ring.size(); ++i)
+    {
+        const SClipVertex current = MakeClipVertex(geo::ToCylPoint(ring[i]), m_drawingZone);
+        AddAreaSegment(builder, previous, current, m_drawingZone, true);
+        previous = current;
+    }
+    AddAreaSegment(builder, previous, first, m_drawingZone, true);
+    builder.Finish(areas);
+}
+
+template <class Policy>
+void CGeoPix_Cylindrical<Policy>::ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                                    const geo::CCylPolygon& piece) const
+{
+    const auto& vertices = piece.GetVertices();
+    if (vertices.empty())
+        return;
+    const SClipZone& zone = m_drawingZone;
+    CPixelAreaBuilder builder;
+    builder.Begin(zone.pixels, m_rotationVector, 2 * vertices.size());
+    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    std::vector<pvc::CGeoPoint> points;
+    std::vector<geo::SCylPoint> run;
+    bool started = false;
+    bool closeOutline = false;
+    SClipVertex first;
+    SClipVertex previous;
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+    {
+        const std::size_t from = i == 0 ? vertices.size() - 1 : i - 1;
+        const bool shown = vertices[from].shown;
+        points.clear();
+        geo::DensifyCylEdge(points, vertices[from].position, vertices[i].position, tolerance);
+        for (const auto& point : points)
+        {
+            const SClipVertex v = MakeClipVertex(geo::ToCylPoint(point), zone);
+            if (!started)
+            {
+                started = true;
+                first = v;
+                const geo::SPixelF start = ClipVertexToPixelF(v);
+                if (Finite(start))
+                    builder.MoveTo(start);
+                if (shown && v.zoneCode == 0)
+                {
+                    run.push_back(v.position);
+                    closeOutline = true;
+                }
+            }
+            else if (shown)
+            {
+                if (run.empty() && previous.zoneCode == 0)
+                    run.push_back(previous.position);
+                AddLineSegment(outline, run, previous, v, zone);
+                AddAreaSegment(builder, previous, v, zone, true);
+            }
+            else
+            {
+                FlushRun(outline, run);
+                AddAreaSegment(builder, previous, v, zone, true);
+            }
+            previous = v;
+        }
+    }
+    if (!started)
+        return;
+    FlushRun(outline, run);
+    if (closeOutline)
+    {
+        if (previous.zoneCode == 0)
+            run.push_back(previous.position);
+        AddLineSegment(outline, run, previous, first, zone);
+        FlushRun(outline, run);
+    }
+    AddAreaSegment(builder, previous, first, zone, true);
+    builder.Finish(areas);
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                               const geo::CCylPolygon& polygon) const
+{
+    areas.Clear();
+    geo::CCylPolygon pieces[2];
+    const int count = polygon.ClipToRect(pieces[0], pieces[1], m_drawingZone.covering);
+    for (int i = 0; i < count; ++i)
+        ProjectCylPolygonPieceWithOutline(areas, outline, pieces[i]);
+    return !areas.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon& polygon) const
+{
+    areas.Clear();
+    geo::CCylPolygon pieces[2];
+    const int count = polygon.ClipToRect(pieces[0], pieces[1], m_drawingZone.covering);
+    for (int i = 0; i < count; ++i)
+        ProjectCylPolygonPiece(areas, pieces[i]);
+    return !areas.IsEmpty();
+}
+
+#define ZV_INSTANTIATE_AREAS(P)                                                                                    \
+    template void CGeoPix_Cylindrical<P>::AddAreaSegment(CPixelAreaBuilder&, const SClipVertex&, const SClipVertex&, \
+                                                         const SClipZone&, bool) const;                             \
+    template bool CGeoPix_Cylindrical<P>::ProjectChartAreaInto(CPixelPolygons&, CPixelPolylines*,                   \
+                                                               const geo::CVectorChartArea&) const;                 \
+    template bool CGeoPix_Cylindrical<P>::ProjectChartAreaWithOutline(CPixelPolygons&, CPixelPolylines&,            \
+                                                                      const geo::CVectorChartArea&) const;          \
+    template bool CGeoPix_Cylindrical<P>::ProjectChartArea(CPixelPolygons&, const geo::CVectorChartArea&) const;    \
+    template void CGeoPix_Cylindrical<P>::ProjectCylPolygonPiece(CPixelPolygons&, const geo::CCylPolygon&) const;   \
+    template void CGeoPix_Cylindrical<P>::ProjectCylPolygonPieceWithOutline(CPixelPolygons&, CPixelPolylines&,      \
+                                                                            const geo::CCylPolygon&) const;         \
+    template bool CGeoPix_Cylindrical<P>::ProjectCylPolygonWithOutline(CPixelPolygons&, CPixelPolylines&,           \
+                                                                       const geo::CCylPolygon&) const;              \
+    template bool CGeoPix_Cylindrical<P>::ProjectCylPolygon(CPixelPolygons&, const geo::CCylPolygon&) const;
+ZV_INSTANTIATE_AREAS(CGeoPix_Cylindrical_ProjectionPolicyCyl)
+ZV_INSTANTIATE_AREAS(CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84)
+#undef ZV_INSTANTIATE_AREAS
+} // namespace vc
