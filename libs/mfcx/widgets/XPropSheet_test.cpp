@@ -4,6 +4,7 @@
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XListCtrl.h"
 
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QCheckBox>
@@ -401,5 +402,30 @@ TEST_F(XPropSheet, AHeaderAndFooterTakeTheirIdsAroundTheTabs)
     EXPECT_LE(sheet.header->geometry().bottom(), tabs->geometry().top());
     EXPECT_GE(sheet.footer->geometry().top(), tabs->geometry().bottom());
     EXPECT_LE(sheet.footer->geometry().bottom(), Button(sheet, IDOK)->geometry().top());
+}
+} // namespace
+
+namespace
+{
+TEST_F(XPropSheet, AModifiedSheetIsDrawnInBothStyles)
+{
+    for (const char* style : {"fusion", "windows"})
+    {
+        SCOPED_TRACE(style);
+        zvtest::CScopedStyle scoped{QString::fromLatin1(style)};
+        SModel first, second;
+        CXPropSheet sheet;
+        auto page = std::make_shared<CTextPage>(first);
+        sheet.AddSharedPage(page);
+        auto other = std::make_shared<CTextPage>(second);
+        sheet.AddSharedPage(other);
+        sheet.Create();
+        sheet.resize(320, 180);
+        page->m_edit->setText(QStringLiteral("Cowes"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(zvtest::MatchesGolden(
+            sheet.grab().toImage(),
+            QStringLiteral("libs/mfcx/widgets/golden/PropSheet_%1.png").arg(QString::fromLatin1(style))));
+    }
 }
 } // namespace
