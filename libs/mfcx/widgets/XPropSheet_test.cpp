@@ -1,9 +1,11 @@
 #include "mfcx/widgets/XPropSheet.h"
 
 #include "mfcx/CommandIds.h"
+#include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XListCtrl.h"
 
+#include "testing/TestData.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -427,5 +429,36 @@ TEST_F(XPropSheet, AModifiedSheetIsDrawnInBothStyles)
             sheet.grab().toImage(),
             QStringLiteral("libs/mfcx/widgets/golden/PropSheet_%1.png").arg(QString::fromLatin1(style))));
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(XPropSheet, PagesWithAnIconShowItOnTheirTab)
+{
+    constexpr int kIcon = 4711;
+    CResourceRegistry::Instance().SetImage(kIcon, zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")));
+    class CIconPage : public CTextPage
+    {
+    public:
+        using CTextPage::CTextPage;
+        int GetPageIconId() const override { return 4711; }
+    };
+    class CIconSheet : public CXPropSheet
+    {
+    public:
+        int GetIconId() const override { return 4711; }
+    };
+    {
+        CIconSheet sheet;
+        sheet.AddSharedPage(std::make_shared<CTextPage>(m_a));
+        sheet.Create();
+        sheet.AddSharedPage(std::make_shared<CIconPage>(m_b));
+        auto* tabs = static_cast<QTabWidget*>(GetDlgItem(&sheet, kSheetTabId));
+        EXPECT_TRUE(tabs->tabIcon(0).isNull());
+        EXPECT_FALSE(tabs->tabIcon(1).isNull());
+        EXPECT_FALSE(sheet.windowIcon().isNull());
+    }
+    CResourceRegistry::Instance().Clear();
 }
 } // namespace
