@@ -1,0 +1,124 @@
+#pragma once
+// The base of every property sheet and wizard: it owns its pages, keeps OK, Cancel and Apply in step
+// with the pages' modified flags, applies and discards their changes, switches them to read-only,
+// refreshes them from the model, shows tab icons and optional header and footer windows, and keeps
+// OK the default button. Qt's layouts place the tabs, page, header, footer and buttons.
+
+#include "mfcx/widgets/SizedIcon.h"
+#include "mfcx/widgets/XPropPage.h"
+#include "pmx/DisplayPalette.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace mfcx
+{
+inline constexpr int kSheetTabId = 12320;
+inline constexpr int kWizardLineId = 12326;
+inline constexpr int kSheetHeaderId = 100;
+inline constexpr int kSheetFooterId = 102;
+
+// Wizard button flags.
+inline constexpr int PSWIZB_BACK = 1;
+inline constexpr int PSWIZB_NEXT = 2;
+inline constexpr int PSWIZB_FINISH = 4;
+inline constexpr int PSWIZB_DISABLEDFINISH = 8;
+
+class CXPropSheet : public QDialog,
+                    public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>
+{
+public:
+    explicit CXPropSheet(QWidget* parent = nullptr, bool deleteOnDestroy = false, bool wizard = false,
+                         const QString& caption = {});
+    ~CXPropSheet() override;
+
+    virtual void RefreshPages();
+    virtual bool ApplyChanges();
+    virtual void SetReadOnly(bool readOnly);
+    virtual void OnRefreshSheet() {}
+    virtual int GetIconId() const { return 0; }
+    virtual void OnPageKillActive(int /*index*/) {}
+    virtual void OnPageSetActive(int /*index*/) {}
+    virtual QWidget* GetHeaderWnd() { return nullptr; }
+    virtual QWidget* GetFooterWnd() { return nullptr; }
+
+    void AddSharedPage(const std::shared_ptr<CXPropPage>& page);
+    void RemoveSharedPage(const std::shared_ptr<CXPropPage>& page);
+    void SetActivePage(const std::shared_ptr<CXPropPage>& page);
+    // False when the active page refuses to be left or the index is out of range.
+    bool SetActivePage(int index);
+    int GetActiveIndex() const { return m_activeIndex; }
+    CXPropPage* GetActivePage() const;
+    int GetPageCount() const { return int(m_pages.size()); }
+    void SetIcons(int resourceId);
+    void SetAcceleratorId(int id) { m_acceleratorId = id; }
+    int GetAcceleratorId() const { return m_acceleratorId; }
+    void SetWizardButtonsEx(int flags, bool hideCancel);
+    bool AnyPageModified() const;
+    bool IsWizard() const { return m_wizard; }
+    bool IsReadOnly() const { return m_readOnly; }
+
+    // Calls from the pages.
+    void MovePageToArea(CXPropPage* /*page*/) {}
+    void OnPageChanged(CXPropPage* page);
+    // Makes OK the default button; force also demotes a page's own default button.
+    void MakeOkDefault(bool force);
+
+    // Runs the modal loop and answers IDOK, IDCANCEL or ID_WIZFINISH.
+    virtual int DoModal();
+    // Shows the sheet without a modal loop.
+    void Create();
+    bool IsModeless() const { return m_modeless; }
+    // Hides the sheet and removes its pages; a sheet made to delete itself goes with the event loop.
+    void DestroyWindow();
+    // The buttons' commands (also reachable from outside, as the platform's command messages were).
+    virtual void OnCommand(int id);
+
+    void OnInterestChanged(void* hint) override;
+    void setVisible(bool visible) override;
+    void reject() override { OnCommand(2); }
+
+protected:
+    virtual bool OnInitDialog();
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void UpdateButtons();
+    void ApplyPalette();
+    void OnTabChanged(int index);
+    QPushButton* AddButton(int id, const QString& text);
+
+    std::vector<std::shared_ptr<CXPropPage>> m_pages;
+    CSizedIcon m_smallIcon;
+    CSizedIcon m_bigIcon;
+    QVBoxLayout* m_layout = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QFrame* m_line = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_apply = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_next = nullptr;
+    QPushButton* m_finish = nullptr;
+    int m_activeIndex = -1;
+    int m_acceleratorId = 0;
+    bool m_wizard;
+    bool m_readOnly = false;
+    bool m_closeConfirmed = false;
+    bool m_deleteOnDestroy;
+    bool m_modeless = false;
+    bool m_initialised = false;
+    bool m_switching = false;
+};
+} // namespace mfcx

@@ -1,0 +1,464 @@
+#include "mfcx/widgets/XPropSheet.h"
+
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/Resources.h"
+#include "mfcx/widgets/WindowFacts.h"
+#include "mfcx/widgets/XListCtrl.h"
+
+#include "testing/TestData.h"
+#include "testing/widgets/GoldenImage.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace mfcx;
+
+namespace
+{
+constexpr int kEdit = 10;
+
+struct SModel
+{
+    QString text = QStringLiteral("start");
+    bool refuse = false;
+    int stores = 0;
+    int queries = 0;
+    bool agreeToClose = true;
+};
+
+// A page with one validated edit over the model: "bad" fails the exchange.
+class CTextPage : public CXPropPage
+{
+public:
+    explicit CTextPage(SModel& model) : CXPropPage({}, QStringLiteral("Text")), m_model(model)
+    {
+        m_edit = new QLineEdit(this);
+        SetDlgCtrlID(m_edit, kEdit);
+        connect(m_edit, &QLineEdit::textChanged, this, [this] { OnChangeCommand(); });
+    }
+    void RefreshFromModel() override { m_text = m_model.text; }
+    bool StoreToModel() override
+    {
+        if (m_model.refuse)
+            return false;
+        m_model.text = m_text;
+        ++m_model.stores;
+        return true;
+    }
+    bool OnQueryCancel() override
+    {
+        ++m_model.queries;
+        return m_model.agreeToClose;
+    }
+    void DoDataExchange(CDataExchange& dx) override
+    {
+        auto* edit = static_cast<QLineEdit*>(dx.PrepareEditCtrl(kEdit));
+        if (!dx.m_bSaveAndValidate)
+            edit->setText(m_text);
+        else if (edit->text() == QLatin1String("bad"))
+            dx.Fail();
+        else
+            m_text = edit->text();
+    }
+    QLineEdit* m_edit;
+    QString m_text;
+    SModel& m_model;
+};
+
+class XPropSheet : public zvtest::WidgetTest
+{
+protected:
+    QPushButton* Button(CXPropSheet& sheet, int id) { return static_cast<QPushButton*>(GetDlgItem(&sheet, id)); }
+
+    // Runs the sheet modally and lets the action drive it once the loop runs.
+    template <class F> int RunModal(CXPropSheet& sheet, F action)
+    {
+        QTimer::singleShot(0, &sheet, action);
+        return sheet.DoModal();
+    }
+
+    SModel m_a, m_b;
+};
+
+TEST_F(XPropSheet, TheFirstChangeTurnsCloseIntoOkAndEnablesCancelAndApply)
+{
+    CXPropSheet sheet;
+    auto page = std::make_shared<CTextPage>(m_a);
+    sheet.AddSharedPage(page);
+    sheet.Create();
+    // Filling the edit at initialisation is not a change.
+    EXPECT_EQ(page->m_edit->text(), QStringLiteral("start"));
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Button(sheet, IDOK)->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(Button(sheet, IDCANCEL)->isEnabled());
+    EXPECT_FALSE(Button(sheet, ID_APPLY_NOW)->isEnabled());
+    EXPECT_TRUE(Button(sheet, IDOK)->isDefault());
+
+    QTest::keyClicks(page->m_edit, QStringLiteral("x"));
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_EQ(Button(sheet, IDOK)->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(Button(sheet, IDCANCEL)->isEnabled());
+    EXPECT_TRUE(Button(sheet, ID_APPLY_NOW)->isEnabled());
+
+    QTest::mouseClick(Button(sheet, ID_APPLY_NOW), Qt::LeftButton);
+    EXPECT_EQ(m_a.text, QStringLiteral("startx"));
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Button(sheet, IDOK)->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(Button(sheet, ID_APPLY_NOW)->isEnabled());
+}
+
+TEST_F(XPropSheet, ModalOkAnswersWhetherAnythingWasStored)
+{
+    {
+        CXPropSheet sheet;
+        sheet.AddSharedPage(std::make_shared<CTextPage>(m_a));
+        EXPECT_EQ(RunModal(sheet, [&] { QTest::mouseClick(Button(sheet, IDOK), Qt::LeftButton); }), IDCANCEL);
+        // Apply exists only on modeless sheets.
+        EXPECT_FALSE(Button(sheet, ID_APPLY_NOW)->isEnabled());
+    }
+    {
+        CXPropSheet sheet;
+        auto page = std::make_shared<CTextPage>(m_a);
+        sheet.AddSharedPage(page);
+        EXPECT_EQ(RunModal(sheet,
+                           [&] {
+                               page->m_edit->setText(QStringLiteral("new"));
+                               EXPECT_FALSE(Button(sheet, ID_APPLY_NOW)->isEnabled());
+                               QTest::mouseClick(Button(sheet, IDOK), Qt::LeftButton);
+                           }),
+                  IDOK);
+        EXPECT_EQ(m_a.text, QStringLiteral("new"));
+    }
+}
+
+TEST_F(XPropSheet, ARefusingPageKeepsTheSheetOpenAndLaterPagesUnapplied)
+{
+    CXPropSheet sheet;
+    auto first = std::make_shared<CTextPage>(m_a);
+    auto second = std::make_shared<CTextPage>(m_b);
+    sheet.AddSharedPage(first);
+    sheet.AddSharedPage(second);
+    sheet.Create();
+    first->m_edit->setText(QStringLiteral("one"));
+    sheet.SetActivePage(1);
+    second->m_edit->setText(QStringLiteral("two"));
+    m_a.refuse = true;
+
+    QTest::mouseClick(Button(sheet, IDOK), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(first->IsModified());
+    EXPECT_TRUE(second->IsModified());
+    EXPECT_EQ(m_b.stores, 0);
+
+    m_a.refuse = false;
+    QTest::mouseClick(Button(sheet, IDOK), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_a.text, QStringLiteral("one"));
+    EXPECT_EQ(m_b.text, QStringLiteral("two"));
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(XPropSheet, AModelessSheetAsksItsPagesThenDiscardsAndHides)
+{
+    CXPropSheet sheet;
+    auto page = std::make_shared<CTextPage>(m_a);
+    sheet.AddSharedPage(page);
+    sheet.Create();
+    page->m_edit->setText(QStringLiteral("edit"));
+
+    m_a.agreeToClose = false;
+    sheet.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_a.queries, 1);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(page->IsModified());
+
+    m_a.agreeToClose = true;
+    sheet.close();
+    // The first close only asks; the posted second one hides.
+    EXPECT_TRUE(sheet.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_a.queries, 2);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(m_a.stores, 0);
+    EXPECT_EQ(m_a.text, QStringLiteral("start"));
+    // Shown again by its owner, it reads the model afresh.
+    sheet.show();
+    page->OnSetActive();
+    EXPECT_EQ(page->m_edit->text(), QStringLiteral("start"));
+}
+
+TEST_F(XPropSheet, EscapeAndTheTitleBarCloseEndAModalSheetAsCancelled)
+{
+    struct SCase
+    {
+        bool modify;
+        bool escape; // else the title-bar close
+    };
+    for (const SCase c : {SCase{false, true}, SCase{true, true}, SCase{true, false}, SCase{false, false}})
+    {
+        SModel model;
+        CXPropSheet sheet;
+        auto page = std::make_shared<CTextPage>(model);
+        sheet.AddSharedPage(page);
+        const int result = RunModal(sheet, [&] {
+            if (c.modify)
+                page->m_edit->setText(QStringLiteral("changed"));
+            if (c.escape)
+                QTest::keyClick(&sheet, Qt::Key_Escape);
+            else
+                sheet.close();
+        });
+        EXPECT_EQ(result, IDCANCEL) << c.modify << c.escape;
+        EXPECT_EQ(model.stores, 0);
+        // The close discards the edits; Escape ends the sheet with them unread.
+        if (!c.escape)
+        {
+            EXPECT_FALSE(page->IsModified());
+        }
+    }
+}
+
+TEST_F(XPropSheet, EscapeClosesAModelessSheetWithoutChanges)
+{
+    CXPropSheet sheet;
+    sheet.AddSharedPage(std::make_shared<CTextPage>(m_a));
+    sheet.Create();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_a.queries, 1);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(XPropSheet, AnInvalidControlKeepsItsTabButAWizardMovesOnAndAppliesOnNext)
+{
+    {
+        CXPropSheet sheet;
+        auto first = std::make_shared<CTextPage>(m_a);
+        sheet.AddSharedPage(first);
+        sheet.AddSharedPage(std::make_shared<CTextPage>(m_b));
+        sheet.Create();
+        first->m_edit->setText(QStringLiteral("bad"));
+        auto* tabs = static_cast<QTabWidget*>(GetDlgItem(&sheet, kSheetTabId));
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        first->m_edit->setText(QStringLiteral("good"));
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    }
+    {
+        CXPropSheet wizard(nullptr, false, true);
+        auto first = std::make_shared<CTextPage>(m_a);
+        auto second = std::make_shared<CTextPage>(m_b);
+        wizard.AddSharedPage(first);
+        wizard.AddSharedPage(second);
+        wizard.Create();
+        // Unmodified: Next neither validates nor stores.
+        first->m_edit->blockSignals(true);
+        first->m_edit->setText(QStringLiteral("bad"));
+        first->m_edit->blockSignals(false);
+        QTest::mouseClick(Button(wizard, ID_WIZNEXT), Qt::LeftButton);
+        EXPECT_EQ(wizard.GetActiveIndex(), 1);
+        EXPECT_EQ(m_a.stores, 0);
+
+        second->m_edit->setText(QStringLiteral("stored"));
+        m_b.refuse = true;
+        QTest::mouseClick(Button(wizard, ID_WIZBACK), Qt::LeftButton);
+        EXPECT_EQ(wizard.GetActiveIndex(), 0);
+        QTest::mouseClick(Button(wizard, ID_WIZNEXT), Qt::LeftButton);
+        QTest::mouseClick(Button(wizard, ID_WIZNEXT), Qt::LeftButton);
+        EXPECT_EQ(wizard.GetActiveIndex(), 1);
+        EXPECT_TRUE(second->IsModified());
+
+        m_b.refuse = false;
+        wizard.SetWizardButtonsEx(PSWIZB_BACK | PSWIZB_FINISH, true);
+        EXPECT_FALSE(Button(wizard, IDCANCEL)->isVisible());
+        EXPECT_FALSE(Button(wizard, ID_WIZNEXT)->isVisible());
+        QTest::mouseClick(Button(wizard, ID_WIZFINISH), Qt::LeftButton);
+        EXPECT_EQ(m_b.text, QStringLiteral("stored"));
+        EXPECT_FALSE(wizard.isVisible());
+    }
+}
+
+TEST_F(XPropSheet, RefreshWaitsWhileThePageHoldsEdits)
+{
+    CXPropSheet sheet;
+    auto first = std::make_shared<CTextPage>(m_a);
+    auto second = std::make_shared<CTextPage>(m_b);
+    sheet.AddSharedPage(first);
+    sheet.AddSharedPage(second);
+    sheet.Create();
+    first->m_edit->setText(QStringLiteral("mine"));
+    m_a.text = QStringLiteral("model");
+    m_b.text = QStringLiteral("model b");
+    sheet.RefreshPages();
+    // The modified page keeps the user's value; the inactive one waits for its activation.
+    EXPECT_EQ(first->m_edit->text(), QStringLiteral("mine"));
+    EXPECT_FALSE(first->IsRefreshRequested());
+    first->RequestRefresh();
+    EXPECT_TRUE(first->IsRefreshRequested());
+    EXPECT_EQ(first->m_edit->text(), QStringLiteral("mine"));
+    EXPECT_TRUE(second->IsRefreshRequested());
+    sheet.SetActivePage(second);
+    EXPECT_EQ(second->m_edit->text(), QStringLiteral("model b"));
+    EXPECT_FALSE(second->IsModified());
+}
+
+// A page holding one control of each kind the read-only walk treats differently.
+class CControlsPage : public CXPropPage
+{
+public:
+    CControlsPage()
+    {
+        lineEdit = new QLineEdit(this);
+        plainEdit = new QPlainTextEdit(this);
+        richEdit = new QTextEdit(this);
+        presetEdit = new QLineEdit(this);
+        presetEdit->setReadOnly(true);
+        label = new QLabel(QStringLiteral("label"), this);
+        check = new QCheckBox(this);
+        presetCheck = new QCheckBox(this);
+        presetCheck->setEnabled(false);
+        push = new QPushButton(this);
+        combo = new QComboBox(this);
+        list = new CXListCtrl(this);
+    }
+    QLineEdit* lineEdit;
+    QPlainTextEdit* plainEdit;
+    QTextEdit* richEdit;
+    QLineEdit* presetEdit;
+    QLabel* label;
+    QCheckBox* check;
+    QCheckBox* presetCheck;
+    QPushButton* push;
+    QComboBox* combo;
+    CXListCtrl* list;
+};
+
+TEST_F(XPropSheet, ReadOnlyChangesAndRestoresExactlyTheControlsItMarked)
+{
+    CXPropSheet sheet;
+    auto page = std::make_shared<CControlsPage>();
+    sheet.AddSharedPage(page);
+    sheet.Create();
+    const QColor base = page->richEdit->palette().color(QPalette::Base);
+
+    sheet.SetReadOnly(true);
+    EXPECT_TRUE(page->lineEdit->isReadOnly());
+    EXPECT_TRUE(page->plainEdit->isReadOnly());
+    EXPECT_TRUE(page->richEdit->isReadOnly());
+    EXPECT_EQ(page->richEdit->palette().color(QPalette::Base), page->richEdit->palette().color(QPalette::Button));
+    EXPECT_TRUE(page->label->isEnabled());
+    EXPECT_TRUE(page->push->isEnabled());
+    EXPECT_FALSE(page->check->isEnabled());
+    EXPECT_FALSE(page->combo->isEnabled());
+    EXPECT_TRUE(page->list->IsReadOnly());
+    for (QWidget* w : std::initializer_list<QWidget*>{page->lineEdit, page->plainEdit, page->richEdit, page->check,
+                                                      page->combo})
+        EXPECT_TRUE(GetWindowUserData(w) & kPageMarkBit) << w->metaObject()->className();
+    for (QWidget* w : std::initializer_list<QWidget*>{page->presetEdit, page->presetCheck, page->label, page->push})
+        EXPECT_EQ(GetWindowUserData(w), 0u) << w->metaObject()->className();
+
+    sheet.SetReadOnly(false);
+    EXPECT_FALSE(page->lineEdit->isReadOnly());
+    EXPECT_FALSE(page->plainEdit->isReadOnly());
+    EXPECT_FALSE(page->richEdit->isReadOnly());
+    EXPECT_EQ(page->richEdit->palette().color(QPalette::Base), base);
+    EXPECT_TRUE(page->check->isEnabled());
+    EXPECT_TRUE(page->combo->isEnabled());
+    EXPECT_FALSE(page->list->IsReadOnly());
+    // What the page's own logic set stays.
+    EXPECT_TRUE(page->presetEdit->isReadOnly());
+    EXPECT_FALSE(page->presetCheck->isEnabled());
+    for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(GetWindowUserData(w) & kPageMarkBit, 0u);
+}
+
+TEST_F(XPropSheet, AHeaderAndFooterTakeTheirIdsAroundTheTabs)
+{
+    class CHeaderSheet : public CXPropSheet
+    {
+    public:
+        QWidget* GetHeaderWnd() override { return header ? header : header = new QLabel(QStringLiteral("h"), this); }
+        QWidget* GetFooterWnd() override { return footer ? footer : footer = new QLabel(QStringLiteral("f"), this); }
+        QWidget* header = nullptr;
+        QWidget* footer = nullptr;
+    };
+    CHeaderSheet sheet;
+    sheet.AddSharedPage(std::make_shared<CTextPage>(m_a));
+    sheet.Create();
+    QWidget* tabs = GetDlgItem(&sheet, kSheetTabId);
+    EXPECT_EQ(GetDlgItem(&sheet, kSheetHeaderId), sheet.header);
+    EXPECT_EQ(GetDlgItem(&sheet, kSheetFooterId), sheet.footer);
+    EXPECT_LE(sheet.header->geometry().bottom(), tabs->geometry().top());
+    EXPECT_GE(sheet.footer->geometry().top(), tabs->geometry().bottom());
+    EXPECT_LE(sheet.footer->geometry().bottom(), Button(sheet, IDOK)->geometry().top());
+}
+} // namespace
+
+namespace
+{
+TEST_F(XPropSheet, AModifiedSheetIsDrawnInBothStyles)
+{
+    for (const char* style : {"fusion", "windows"})
+    {
+        SCOPED_TRACE(style);
+        zvtest::CScopedStyle scoped{QString::fromLatin1(style)};
+        SModel first, second;
+        CXPropSheet sheet;
+        auto page = std::make_shared<CTextPage>(first);
+        sheet.AddSharedPage(page);
+        auto other = std::make_shared<CTextPage>(second);
+        sheet.AddSharedPage(other);
+        sheet.Create();
+        sheet.resize(320, 180);
+        page->m_edit->setText(QStringLiteral("Cowes"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(zvtest::MatchesGolden(
+            sheet.grab().toImage(),
+            QStringLiteral("libs/mfcx/widgets/golden/PropSheet_%1.png").arg(QString::fromLatin1(style))));
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(XPropSheet, PagesWithAnIconShowItOnTheirTab)
+{
+    constexpr int kIcon = 4711;
+    CResourceRegistry::Instance().SetImage(kIcon, zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")));
+    class CIconPage : public CTextPage
+    {
+    public:
+        using CTextPage::CTextPage;
+        int GetPageIconId() const override { return 4711; }
+    };
+    class CIconSheet : public CXPropSheet
+    {
+    public:
+        int GetIconId() const override { return 4711; }
+    };
+    {
+        CIconSheet sheet;
+        sheet.AddSharedPage(std::make_shared<CTextPage>(m_a));
+        sheet.Create();
+        sheet.AddSharedPage(std::make_shared<CIconPage>(m_b));
+        auto* tabs = static_cast<QTabWidget*>(GetDlgItem(&sheet, kSheetTabId));
+        EXPECT_TRUE(tabs->tabIcon(0).isNull());
+        EXPECT_FALSE(tabs->tabIcon(1).isNull());
+        EXPECT_FALSE(sheet.windowIcon().isNull());
+    }
+    CResourceRegistry::Instance().Clear();
+}
+} // namespace
