@@ -524,6 +524,7 @@ CMultiWordEditToken_LeftInt::CMultiWordEditToken_LeftInt(int partType, int minim
 
 QString CMultiWordEditToken_LeftInt::Parse(const QString& text, int& value) const
 {
+    // An empty text would pad to a number like any other; it is an empty part, never a value.
     const int digits = std::clamp(m_digits, 0, 64);
     QString lowText = text.left(digits);
     QString highText = lowText;
@@ -531,7 +532,8 @@ QString CMultiWordEditToken_LeftInt::Parse(const QString& text, int& value) cons
     highText.append(QString(digits - highText.size(), u'9'));
     const STextToInteger low = TextToInteger(lowText, 10);
     const STextToInteger high = TextToInteger(highText, 10);
-    if (low.error == 0 && high.error == 0 && high.value >= m_minimum && low.value <= m_maximum)
+    if (!text.isEmpty() && low.error == 0 && high.error == 0 && high.value >= m_minimum &&
+        low.value <= m_maximum)
     {
         value = low.value;
         return QString();

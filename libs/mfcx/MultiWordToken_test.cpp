@@ -213,6 +213,8 @@ TEST_F(EnglishLocale, LeftIntReadsTypedDigitsAsTheLeadingOnes)
     EXPECT_EQ(minutes.Parse(u"59"_s, value), QString());
     EXPECT_EQ(value, 59);
     EXPECT_EQ(minutes.Format(5), u"05"_s);
+    // An empty part is no value, though padding it would give 00.
+    EXPECT_EQ(minutes.Parse(QString(), value), u"00-59 (2 digits)"_s);
 }
 
 TEST(RightIntToken, WholeNumberUpToTheMaximum)
