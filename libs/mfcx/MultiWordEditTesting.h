@@ -57,16 +57,37 @@ public:
     bool twoLines = false;
 };
 
-// Degrees 0-90 (two digits), "° ", minutes (left-aligned, two digits), "' ", hemisphere N or S.
+// Degrees 0-90 (two digits), "° " (also typed as * or d), minutes (left-aligned, two digits), "' ",
+// hemisphere N or S.
+enum LatitudePart
+{
+    kDegrees = 1,
+    kMinutes = 2,
+    kHemisphere = 3
+};
+
+inline void AddLatitudeTokens(CMultiWordEditCore& edit)
+{
+    edit.AddToken(std::make_unique<CMultiWordEditToken_IntValue>(QStringLiteral("Degrees %1 to %2"), 0, 90, true,
+                                                           kDegrees, true, false, QStringLiteral("nn")));
+    edit.AddToken(std::make_unique<CMultiWordEditCore::CToken_Punctuation>(QStringLiteral("\u00B0 "),
+                                                  std::vector<QString>{QStringLiteral("\u00B0*d")}));
+    edit.AddToken(std::make_unique<CMultiWordEditToken_LeftInt>(kMinutes, 0, 59, 2, QStringLiteral("Minutes %1-%2"),
+                                                          false));
+    edit.AddToken(std::make_unique<CMultiWordEditCore::CToken_Punctuation>(QStringLiteral("' ")));
+    edit.AddToken(std::make_unique<CMultiWordEditToken_WordList>(
+        QStringLiteral("One of %1, %2"),
+        std::vector<std::pair<QString, QString>>{{QStringLiteral("N"), QStringLiteral("N")},
+                                                 {QStringLiteral("S"), QStringLiteral("S")}},
+        true, kHemisphere, true, true, QStringLiteral("?")));
+}
+
 class CLatitudeEdit : public CMultiWordEditCore
 {
 public:
-    enum Part
-    {
-        Degrees = 1,
-        Minutes = 2,
-        Hemisphere = 3
-    };
+    static constexpr int Degrees = kDegrees;
+    static constexpr int Minutes = kMinutes;
+    static constexpr int Hemisphere = kHemisphere;
     static constexpr UINT kChange = 0x8064;
     static constexpr UINT kValidity = 0x8065;
 
@@ -76,21 +97,7 @@ public:
         SetNotifyMessages(kChange, kValidity);
     }
 
-    void BuildTokens() override
-    {
-        AddToken(std::make_unique<CMultiWordEditToken_IntValue>(QStringLiteral("Degrees %1 to %2"), 0, 90, true,
-                                                               Degrees, true, false, QStringLiteral("nn")));
-        AddToken(std::make_unique<CToken_Punctuation>(QStringLiteral("\u00B0 "),
-                                                      std::vector<QString>{QStringLiteral("\u00B0*d")}));
-        AddToken(std::make_unique<CMultiWordEditToken_LeftInt>(Minutes, 0, 59, 2, QStringLiteral("Minutes %1-%2"),
-                                                              false));
-        AddToken(std::make_unique<CToken_Punctuation>(QStringLiteral("' ")));
-        AddToken(std::make_unique<CMultiWordEditToken_WordList>(
-            QStringLiteral("One of %1, %2"),
-            std::vector<std::pair<QString, QString>>{{QStringLiteral("N"), QStringLiteral("N")},
-                                                     {QStringLiteral("S"), QStringLiteral("S")}},
-            true, Hemisphere, true, true, QStringLiteral("?")));
-    }
+    void BuildTokens() override { AddLatitudeTokens(*this); }
     int GetLineBreakPart() override { return lineBreakPart; }
     void StepPartBySpin(int partType, int delta) override
     {
