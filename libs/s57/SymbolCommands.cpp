@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace s57
 {
@@ -425,9 +426,14 @@ void ParseVectorCommand(std::vector<SPoint>& points, std::vector<SSymbolRef>& sy
         Fail("Invalid command", text.mid(start), __LINE__);
 }
 
-void BuildCommands(std::vector<SPoint>& points, std::vector<SSymbolRef>& symbols, std::vector<SCommand>& commands,
-                   const std::vector<SColourReference>& colours, const QString& text, const CPointSymbolFinder& library)
+void BuildCommands(std::vector<SPoint>& pointsOut, std::vector<SSymbolRef>& symbolsOut,
+                   std::vector<SCommand>& commandsOut, const std::vector<SColourReference>& colours,
+                   const QString& text, const CPointSymbolFinder& library)
 {
+    // Built aside, so that a refused text leaves the caller's lists as they were.
+    std::vector<SPoint> points;
+    std::vector<SSymbolRef> symbols;
+    std::vector<SCommand> commands;
     const env::CContextScope scope(u"BuildCommands for symbol", u"", __FILE__, __LINE__);
     ColourMap map;
     for (const SColourReference& colour : colours)
@@ -465,5 +471,8 @@ void BuildCommands(std::vector<SPoint>& points, std::vector<SSymbolRef>& symbols
 
     if (state.polygonMode)
         Fail("PM0 and PM2 not balanced", "", __LINE__);
+    pointsOut = std::move(points);
+    symbolsOut = std::move(symbols);
+    commandsOut = std::move(commands);
 }
 } // namespace s57

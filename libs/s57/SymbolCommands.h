@@ -50,7 +50,8 @@ struct SCommandBuildState
 
 using ColourMap = std::map<char16_t, std::int32_t>;
 
-// Translates one symbol's text into the empty lists given; throws env::CExceptionUser on the first error.
+// Translates one symbol's text into the lists given (replacing what they held); throws
+// env::CExceptionUser on the first error and then leaves them unchanged.
 void BuildCommands(std::vector<CSymbol::SPoint>& points, std::vector<SSymbolRef>& symbols,
                    std::vector<CSymbol::SCommand>& commands, const std::vector<SColourReference>& colours,
                    const QString& text, const CPointSymbolFinder& library);
