@@ -1,5 +1,6 @@
 #include "s57/PresLibRecord.h"
 
+#include "s57/ColourTokens.h"
 #include "win/CodePage.h"
 
 #include <algorithm>
@@ -236,6 +237,16 @@ bool CPresLibRecord_ATTC::GetAttribute(int index, QString& acronym, QString& val
 CPresLibRecord_xCRF::CPresLibRecord_xCRF(const char* data, std::uint32_t length)
     : CPresLibRecord(data, length), m_pairCount(ClampCount(length / 6)), m_widths(PairWidths(m_pairCount, 1, 5))
 {
+}
+
+void CPresLibRecord_xCRF::GetColourReferences(std::vector<SColourReference>& references) const
+{
+    for (int i = 0; i < int(m_pairCount); ++i)
+    {
+        const QString letter = GetSubfield(2 * i);
+        if (letter.size() == 1)
+            references.push_back({letter[0].unicode(), GetColourNumber(GetSubfield(2 * i + 1))});
+    }
 }
 
 // Colour tables

@@ -6,6 +6,7 @@
 // the buffer, which must outlive it; texts are decoded from Windows-1252.
 
 #include "s57/Symbol.h"
+#include "s57/SymbolCommands.h"
 
 #include <QString>
 
@@ -110,6 +111,9 @@ public:
     CPresLibRecord_xCRF(const char* data, std::uint32_t length);
     std::span<const std::uint8_t> GetSubfieldWidths() const override { return m_widths; }
     std::uint16_t GetPairCount() const { return m_pairCount; }
+    // Appends (letter, the colour registry's number of the token, -1 when unknown) for each pair whose
+    // letter is exactly one character.
+    void GetColourReferences(std::vector<SColourReference>& references) const;
 
 private:
     std::uint16_t m_pairCount = 0;

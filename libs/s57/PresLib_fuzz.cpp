@@ -1,9 +1,11 @@
-// Arbitrary presentation library texts into the line parser, every record class and the colour import:
+// Arbitrary presentation library texts into the line parser, every record class, the colour import and
+// the symbol imports:
 // no crash and no read outside the buffer; a walk that gets through ends exactly at the buffer's end; every
 // subfield lies within its field; a refused text throws only our exception.
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/PresLibFile_Palettes.h"
+#include "s57/PresLibFile_Symbols.h"
 #include "s57/PresLibLine.h"
 #include "s57/PresLibRecord.h"
 
@@ -14,6 +16,13 @@
 namespace
 {
 using namespace s57;
+
+class CFinder : public CPointSymbolFinder
+{
+public:
+    bool ArePointSymbolsLoaded() const override { return true; }
+    int FindPointSymbol(const QString& name) const override { return name.isEmpty() ? -1 : 1; }
+};
 
 void CheckSubfields(const CPresLibRecord& record, const char* data, std::uint32_t length)
 {
@@ -93,6 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         if (walked)
             std::abort();
+    }
+    // The symbol imports: a vector error may end them where the walk did not fail, never the reverse.
+    for (auto import : {&ImportPointSymbols, &ImportLineSymbols, &ImportAreaSymbols})
+    {
+        try
+        {
+            (void)import(buffer, monitor, CFinder());
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            if (walked && e.GetDescription().startsWith(u"Bad presentation library"))
+                std::abort();
+        }
     }
     return 0;
 }
