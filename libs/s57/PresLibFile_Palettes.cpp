@@ -128,7 +128,8 @@ CCieColourConverter::Primaries CCieColourConverter::ChoosePrimaries(const Primar
 
 CCieColourConverter::Primaries CCieColourConverter::ReadPrimaries()
 {
-    pmx::CProfileRegistryKey key(reg::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Pellmark\\Common\\S57 Colours"));
+    pmx::CProfileRegistryKey key(reg::HKEY_LOCAL_MACHINE,
+                                 QStringLiteral("Software\\Pellmark\\Common\\S57 Colours"));
     static constexpr const char16_t* kNames[3] = {u"Red", u"Green", u"Blue"};
     Primaries read{};
     for (int i = 0; i < 3; ++i)
@@ -148,7 +149,8 @@ const CCieColourConverter& CCieColourConverter::GetInstance()
 
 std::uint32_t CCieColourConverter::ToColorRef(double x, double y, double luminance) const
 {
-    const std::array<double, 3> rgb = Apply(m_inverse, x / y * luminance, luminance, (1 - x - y) / y * luminance);
+    const std::array<double, 3> rgb =
+        Apply(m_inverse, x / y * luminance, luminance, (1 - x - y) / y * luminance);
     std::uint32_t colour = 0;
     for (int k = 0; k < 3; ++k)
     {

@@ -79,15 +79,23 @@ TEST(CieColourConverter, ChannelsAreClampedAtWhiteAndZero)
         double x, y, luminance;
         std::uint32_t colour;
     } cases[] = {
-        {0.28, 0.31, 80, 0xFFFFFF},   {0.28, 0.31, 40, 0xC1C1C1}, {0.28, 0.31, 0, 0},
-        {0.64, 0.33, 20, 0x0000FF},   {0.28, 0.31, 1e6, 0xFFFFFF}, // above white: 255
-        {0.28, 0.31, -5, 0},                                        // negative: 0
+        {0.28, 0.31, 80, 0xFFFFFF},
+        {0.28, 0.31, 40, 0xC1C1C1},
+        {0.28, 0.31, 0, 0},
+        {0.64, 0.33, 20, 0x0000FF},
+        {0.28, 0.31, 1e6, 0xFFFFFF}, // above white: 255
+        {0.28, 0.31, -5, 0},         // negative: 0
         // y = 0: red and green are not numbers and take the white; blue is +inf (white) or -inf (0)
-        {0.28, 0.0, 40, 0xFFFFFF},    {0.28, 0.0, -40, 0x00FFFF},  {0.28, 0.0, 0, 0xFFFFFF},
-        {nan, 0.31, 40, 0xFFFFFF},    {0.28, 0.31, inf, 0xFFFFFF}, {0.28, 0.31, -inf, 0xFFFFFF},
+        {0.28, 0.0, 40, 0xFFFFFF},
+        {0.28, 0.0, -40, 0x00FFFF},
+        {0.28, 0.0, 0, 0xFFFFFF},
+        {nan, 0.31, 40, 0xFFFFFF},
+        {0.28, 0.31, inf, 0xFFFFFF},
+        {0.28, 0.31, -inf, 0xFFFFFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(converter.ToColorRef(c.x, c.y, c.luminance), c.colour) << c.x << ' ' << c.y << ' ' << c.luminance;
+        EXPECT_EQ(converter.ToColorRef(c.x, c.y, c.luminance), c.colour)
+            << c.x << ' ' << c.y << ' ' << c.luminance;
 }
 
 TEST(CieColourConverter, SettingsThatCannotMakeAConverterFallBackToTheDefaults)
@@ -150,17 +158,25 @@ TEST(ImportPalettes, ReadsEveryColourOfEveryTableInTextOrder)
 
 TEST(ImportPalettes, TableIndicesFollowTheLastHeader)
 {
-    const std::string text = "CCIE   17CHBLK0.28\x1F" "0.31\x1F" "0\x1E\n"
+    const std::string text = "CCIE   17CHBLK0.28\x1F"
+                             "0.31\x1F"
+                             "0\x1E\n"
                              "COLS   13CS00001NILDAY\n"
-                             "CCIE   18CHWHT0.28\x1F" "0.31\x1F" "80\x1E\n"
+                             "CCIE   18CHWHT0.28\x1F"
+                             "0.31\x1F"
+                             "80\x1E\n"
                              "COLS   14CS00001NILFOG\x1E\n"
-                             "CCIE   18CHGRD0.28\x1F" "0.31\x1F" "40\x1E\n"
+                             "CCIE   18CHGRD0.28\x1F"
+                             "0.31\x1F"
+                             "40\x1E\n"
                              "COLS   13CS00001NILDAY\n"
                              "CCIE    5CHBLK";
     pmx::CProgressMonitor monitor;
     const auto colours = s57::ImportPalettes(s57::CPresLibBuffer(text), monitor);
-    const std::vector<s57::SPresLibColour> expected{
-        {7, "CHBLK", 0}, {1, "CHWHT", 0xFFFFFF}, {7, "CHGRD", 0xC1C1C1}, {1, "CHBLK", 0xFFFFFF}}; // no numbers: 0 / 0
+    const std::vector<s57::SPresLibColour> expected{{7, "CHBLK", 0},
+                                                    {1, "CHWHT", 0xFFFFFF},
+                                                    {7, "CHGRD", 0xC1C1C1},
+                                                    {1, "CHBLK", 0xFFFFFF}}; // no numbers: 0 / 0
     EXPECT_EQ(colours, expected);
 }
 

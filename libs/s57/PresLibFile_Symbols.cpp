@@ -21,13 +21,32 @@ struct SKind
     char open[5], definition[5], description[5], colours[5], vector[5], raster[5];
 };
 
-const SKind kPoint{u"Building symbol table for Point features", u"Importing Point Symbols",
-                   " point symbols loaded from the Presentation Library", "SYMB", "SYMD", "SXPO", "SCRF", "SVCT",
+const SKind kPoint{u"Building symbol table for Point features",
+                   u"Importing Point Symbols",
+                   " point symbols loaded from the Presentation Library",
+                   "SYMB",
+                   "SYMD",
+                   "SXPO",
+                   "SCRF",
+                   "SVCT",
                    "SBTM"};
-const SKind kLine{u"Building symbol table for Line features", u"Importing Line Symbols",
-                  " line symbols loaded from the Presentation Library", "LNST", "LIND", "LXPO", "LCRF", "LVCT", ""};
-const SKind kArea{u"Building symbol table for Area features", u"Importing Area Symbols",
-                  " area symbols loaded from the Presentation Library", "PATT", "PATD", "PXPO", "PCRF", "PVCT",
+const SKind kLine{u"Building symbol table for Line features",
+                  u"Importing Line Symbols",
+                  " line symbols loaded from the Presentation Library",
+                  "LNST",
+                  "LIND",
+                  "LXPO",
+                  "LCRF",
+                  "LVCT",
+                  ""};
+const SKind kArea{u"Building symbol table for Area features",
+                  u"Importing Area Symbols",
+                  " area symbols loaded from the Presentation Library",
+                  "PATT",
+                  "PATD",
+                  "PXPO",
+                  "PCRF",
+                  "PVCT",
                   "PBTM"};
 
 bool Is(const CPresLibLine& line, const char (&tag)[5])
@@ -172,7 +191,9 @@ std::vector<CSymbol> Import(const SKind& kind, const CPresLibBuffer& buffer, pmx
     }
     if (state == EState::Vector)
         result.push_back(create(*definition, *description, *colours, texts));
-    monitor.Log(pmx::CLogger::eLevelTechnical, pmx::FormatNumberWhole(double(result.size()), LOCALE_USER_DEFAULT) + QString::fromLatin1(kind.logSuffix));
+    monitor.Log(pmx::CLogger::eLevelTechnical,
+                pmx::FormatNumberWhole(double(result.size()), LOCALE_USER_DEFAULT) +
+                    QString::fromLatin1(kind.logSuffix));
     monitor.SetPosition(false, int(buffer.GetLength() >> shift));
     return result;
 }
@@ -193,10 +214,11 @@ CSymbol CreatePointSymbol(const CPresLibRecord_SYMD& definition, const CPresLibR
     const QString name = definition.GetName();
     const env::CContextScope scope(QStringLiteral("Creating Point Symbol ") + name, u"", __FILE__, __LINE__);
     SPresLibBox box = definition.GetBoundingBox();
-    STranslated t = Translate(colours, texts, library, definition.GetSubfieldInt(2), definition.GetSubfieldInt(3), box);
-    return CSymbol(definition.IsVector() ? QStringLiteral("SymbolVector") : QStringLiteral("SymbolRaster"), name, box,
-                   description.GetText(), t.text, 2540, std::move(t.points), std::move(t.symbols), {},
-                   std::move(t.commands));
+    STranslated t =
+        Translate(colours, texts, library, definition.GetSubfieldInt(2), definition.GetSubfieldInt(3), box);
+    return CSymbol(definition.IsVector() ? QStringLiteral("SymbolVector") : QStringLiteral("SymbolRaster"),
+                   name, box, description.GetText(), t.text, 2540, std::move(t.points), std::move(t.symbols),
+                   {}, std::move(t.commands));
 }
 
 CSymbol CreateLineSymbol(const CPresLibRecord_LIND& definition, const CPresLibRecord_Text& description,
@@ -206,10 +228,11 @@ CSymbol CreateLineSymbol(const CPresLibRecord_LIND& definition, const CPresLibRe
     const QString name = definition.GetName();
     const env::CContextScope scope(QStringLiteral("Creating Line Symbol ") + name, u"", __FILE__, __LINE__);
     SPresLibBox box = definition.GetBoundingBox();
-    STranslated t = Translate(colours, texts, library, definition.GetSubfieldInt(1), definition.GetSubfieldInt(2), box);
+    STranslated t =
+        Translate(colours, texts, library, definition.GetSubfieldInt(1), definition.GetSubfieldInt(2), box);
     const bool joinLines = !name.startsWith(u"CHCRDEL") && !name.startsWith(u"CHCRID");
-    return CSymbol(QStringLiteral("LineVector"), name, box, description.GetText(), t.text, 2540, std::move(t.points),
-                   std::move(t.symbols), {}, std::move(t.commands), joinLines);
+    return CSymbol(QStringLiteral("LineVector"), name, box, description.GetText(), t.text, 2540,
+                   std::move(t.points), std::move(t.symbols), {}, std::move(t.commands), joinLines);
 }
 
 CSymbol CreateAreaSymbol(const CPresLibRecord_PATD& definition, const CPresLibRecord_Text& description,
@@ -219,10 +242,12 @@ CSymbol CreateAreaSymbol(const CPresLibRecord_PATD& definition, const CPresLibRe
     const QString name = definition.GetName();
     const env::CContextScope scope(QStringLiteral("Creating Area Symbol ") + name, u"", __FILE__, __LINE__);
     SPresLibBox box = definition.GetBoundingBox();
-    STranslated t = Translate(colours, texts, library, definition.GetSubfieldInt(6), definition.GetSubfieldInt(7), box);
-    return CSymbol(definition.IsVector() ? QStringLiteral("PatternVector") : QStringLiteral("PatternRaster"), name,
-                   box, description.GetText(), t.text, 2540, std::move(t.points), std::move(t.symbols), {},
-                   std::move(t.commands), definition.GetSubfieldInt(4), definition.GetSubfield(2) != u"LIN");
+    STranslated t =
+        Translate(colours, texts, library, definition.GetSubfieldInt(6), definition.GetSubfieldInt(7), box);
+    return CSymbol(definition.IsVector() ? QStringLiteral("PatternVector") : QStringLiteral("PatternRaster"),
+                   name, box, description.GetText(), t.text, 2540, std::move(t.points), std::move(t.symbols),
+                   {}, std::move(t.commands), definition.GetSubfieldInt(4),
+                   definition.GetSubfield(2) != u"LIN");
 }
 
 std::vector<CSymbol> ImportPointSymbols(const CPresLibBuffer& buffer, pmx::CProgressMonitor& monitor,

@@ -33,7 +33,14 @@ std::string PointModule(const std::string& name, const std::string& type = "V", 
 {
     // Pivot (500, 600), box left 400, top 450, width 200, height 300.
     std::string text = Field("0001", "    1") + Field("SYMB", "    1") +
-                       Field("SYMD", name + type + "00500" "00600" "00200" "00300" "00400" "00450" + FT) +
+                       Field("SYMD", name + type +
+                                         "00500"
+                                         "00600"
+                                         "00200"
+                                         "00300"
+                                         "00400"
+                                         "00450" +
+                                         FT) +
                        Field("SXPO", "a test symbol" + US) + Field("SCRF", "ACHBLKBNOSUCH" + FT);
     if (type == "V")
         text += Field("SVCT", "SPA;SW1;PU500,600;" + US) + Field("SVCT", "PD600,600;" + US);
@@ -46,7 +53,8 @@ std::string PointModule(const std::string& name, const std::string& type = "V", 
 
 TEST(PresLibSymbols, PointSymbolsAreMovedToTheirPivot)
 {
-    const std::string text = PointModule("TESTSY01") + PointModule("RASTER01", "R") + PointModule("TESTSY02", "V", false);
+    const std::string text =
+        PointModule("TESTSY01") + PointModule("RASTER01", "R") + PointModule("TESTSY02", "V", false);
     pmx::CProgressMonitor monitor;
     const auto symbols = ImportPointSymbols(CPresLibBuffer(text), monitor, CNoSymbols());
     ASSERT_EQ(symbols.size(), 2u); // the raster module is skipped; the last lacks "****" at the end
@@ -67,7 +75,8 @@ TEST(PresLibSymbols, ModulesOutOfOrderAreDropped)
 {
     // The first lacks its "****": the next module's record identifier ends it, and the next module is read.
     // The third lacks SXPO.
-    std::string text = PointModule("FIRST001", "V", false) + PointModule("SECOND01") + PointModule("THIRD001");
+    std::string text =
+        PointModule("FIRST001", "V", false) + PointModule("SECOND01") + PointModule("THIRD001");
     const std::string third = Field("SXPO", "a test symbol" + US);
     text.replace(text.rfind(third), third.size(), "");
     text += PointModule("FOURTH01");
@@ -82,10 +91,10 @@ TEST(PresLibSymbols, LineStylesAndPatterns)
 {
     const std::string lines =
         Field("LNST", "    1") + Field("LIND", "CHCRID01000100002000300004000010000200" + FT) +
-        Field("LXPO", "line" + US) + Field("LCRF", "ACHBLK" + FT) + Field("LVCT", "SPA;SW1;PU10,20;PD40,20;" + US) +
-        Field("****", "") + Field("LNST", "    2") + Field("LIND", "LOWACC01000100002000300004000010000200" + FT) +
-        Field("LXPO", "line" + US) + Field("LCRF", "ACHBLK" + FT) + Field("LVCT", "SPA;SW1;PU10,20;PD40,20;" + US) +
-        Field("****", "");
+        Field("LXPO", "line" + US) + Field("LCRF", "ACHBLK" + FT) +
+        Field("LVCT", "SPA;SW1;PU10,20;PD40,20;" + US) + Field("****", "") + Field("LNST", "    2") +
+        Field("LIND", "LOWACC01000100002000300004000010000200" + FT) + Field("LXPO", "line" + US) +
+        Field("LCRF", "ACHBLK" + FT) + Field("LVCT", "SPA;SW1;PU10,20;PD40,20;" + US) + Field("****", "");
     pmx::CProgressMonitor monitor;
     const auto styles = ImportLineSymbols(CPresLibBuffer(lines), monitor, CNoSymbols());
     ASSERT_EQ(styles.size(), 2u);
@@ -94,9 +103,10 @@ TEST(PresLibSymbols, LineStylesAndPatterns)
     EXPECT_EQ(styles[0].GetKind(), "LineVector");
 
     const std::string patterns =
-        Field("PATT", "    1") + Field("PATD", "DIAMOND1VSTGCON00300006000010000100002000020000000000000" + FT) +
-        Field("PXPO", "pattern" + US) + Field("PCRF", "ACHBLK" + FT) + Field("PVCT", "SPA;SW1;PU0,0;PD20,20;" + US) +
-        Field("****", "");
+        Field("PATT", "    1") +
+        Field("PATD", "DIAMOND1VSTGCON00300006000010000100002000020000000000000" + FT) +
+        Field("PXPO", "pattern" + US) + Field("PCRF", "ACHBLK" + FT) +
+        Field("PVCT", "SPA;SW1;PU0,0;PD20,20;" + US) + Field("****", "");
     const auto areas = ImportAreaSymbols(CPresLibBuffer(patterns), monitor, CNoSymbols());
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_TRUE(areas[0].IsStaggered());

@@ -57,8 +57,8 @@ void CPresLibLine::Parse(const CPresLibBuffer& buffer, std::uint32_t start)
     const std::uint64_t p = start;
     data = buffer.GetData() + (p < n ? p : n);
     if (p >= n)
-        Fail(u"Bad presentation library - start pos past end", Item("dwStartPos", p) + u' ' + Item("length", n),
-             __LINE__);
+        Fail(u"Bad presentation library - start pos past end",
+             Item("dwStartPos", p) + u' ' + Item("length", n), __LINE__);
     const char* bytes = buffer.GetData();
     if (bytes[p] == '\n')
     {
@@ -84,8 +84,8 @@ void CPresLibLine::Parse(const CPresLibBuffer& buffer, std::uint32_t start)
         else if (bytes[end] == '\n')
             read += 1;
         else
-            Fail(u"Unexpected presentation library line ending", Item("dwStartPos", p) + QStringLiteral(" _tag(") + tag + u')',
-                 __LINE__);
+            Fail(u"Unexpected presentation library line ending",
+                 Item("dwStartPos", p) + QStringLiteral(" _tag(") + tag + u')', __LINE__);
     }
     bytesRead = std::uint32_t(read);
     if (p + read > n)

@@ -51,14 +51,16 @@ std::vector<QString> Walk(std::string_view text)
 
 TEST(PresLibLine, WalksFieldsBlankLinesAndAMissingLastEnd)
 {
-    const std::string text = "LBID    5ab\x1F" "cd\n\r\n\nCOLS    3x\ny\r\nSYMD    0\n****    0";
+    const std::string text = "LBID    5ab\x1F"
+                             "cd\n\r\n\nCOLS    3x\ny\r\nSYMD    0\n****    0";
     EXPECT_EQ(Walk(text), (std::vector<QString>{"LBID", "", "", "COLS", "SYMD", "****"}));
 
     CPresLibLine line;
     ASSERT_FALSE(ParseFails(text, 0, &line));
     EXPECT_EQ(line.fieldLength, 5u);
     EXPECT_EQ(line.bytesRead, 15u);
-    EXPECT_EQ(std::string_view(line.GetData(), 5), "ab\x1F" "cd");
+    EXPECT_EQ(std::string_view(line.GetData(), 5), "ab\x1F"
+                                                   "cd");
     EXPECT_TRUE(line.HasTag("LBID"));
     EXPECT_FALSE(line.HasTag("LBIE"));
 
@@ -107,8 +109,10 @@ TEST(PresLibLine, BadLinesFailWithTheirPlaceAndSizes)
         {"ABCD    0", 1, "Bad presentation library - start pos too near end", "dwStartPos(1) length(9)"},
         {"ABCD", 0, "Bad presentation library - start pos too near end", "dwStartPos(0) length(4)"},
         {"\r", 0, "Bad presentation library - start pos too near end", "dwStartPos(0) length(1)"},
-        {"ABCD    1x\rEFGH    0", 0, "Unexpected presentation library line ending", "dwStartPos(0) _tag(ABCD)"},
-        {"ABCD    1xyEFGH    0", 0, "Unexpected presentation library line ending", "dwStartPos(0) _tag(ABCD)"},
+        {"ABCD    1x\rEFGH    0", 0, "Unexpected presentation library line ending",
+         "dwStartPos(0) _tag(ABCD)"},
+        {"ABCD    1xyEFGH    0", 0, "Unexpected presentation library line ending",
+         "dwStartPos(0) _tag(ABCD)"},
         {"ABCD   10xyz", 0, "Bad presentation library - data past end",
          "dwStartPos(0) _bytesRead(19) length(12)"},
         {"\nABCD99999x\n", 1, "Bad presentation library - data past end",

@@ -216,7 +216,8 @@ bool CPresLibRecord_LUPT::IsPlainTable() const
 
 // ATTC and colour references
 
-CPresLibRecord_ATTC::CPresLibRecord_ATTC(const char* data, std::uint32_t length) : CPresLibRecord(data, length)
+CPresLibRecord_ATTC::CPresLibRecord_ATTC(const char* data, std::uint32_t length)
+    : CPresLibRecord(data, length)
 {
     if (length > 6)
     {
@@ -235,7 +236,8 @@ bool CPresLibRecord_ATTC::GetAttribute(int index, QString& acronym, QString& val
 }
 
 CPresLibRecord_xCRF::CPresLibRecord_xCRF(const char* data, std::uint32_t length)
-    : CPresLibRecord(data, length), m_pairCount(ClampCount(length / 6)), m_widths(PairWidths(m_pairCount, 1, 5))
+    : CPresLibRecord(data, length), m_pairCount(ClampCount(length / 6)),
+      m_widths(PairWidths(m_pairCount, 1, 5))
 {
 }
 
@@ -294,10 +296,10 @@ SPresLibBox MakeBox(const CPresLibRecord& record, int left, int width, int minim
     const int w = record.GetSubfieldInt(width);
     const int h = record.GetSubfieldInt(width + 1);
     // Five-digit subfields cannot overflow; the sums are taken wide all the same.
-    box.right = int(std::clamp<std::int64_t>(std::int64_t(box.left) + std::max(w, minimumSize), INT32_MIN,
-                                             INT32_MAX));
-    box.bottom = int(std::clamp<std::int64_t>(std::int64_t(box.top) + std::max(h, minimumSize), INT32_MIN,
-                                              INT32_MAX));
+    box.right = int(
+        std::clamp<std::int64_t>(std::int64_t(box.left) + std::max(w, minimumSize), INT32_MIN, INT32_MAX));
+    box.bottom =
+        int(std::clamp<std::int64_t>(std::int64_t(box.top) + std::max(h, minimumSize), INT32_MIN, INT32_MAX));
     return box;
 }
 } // namespace

@@ -54,10 +54,17 @@ TEST(PresLibRecord, NumbersReadAsTheLibraryWritesThem)
         int integer;
         double real;
     } cases[] = {
-        {"  123", 123, 123},       {"-0042", -42, -42},    {"+7", 7, 7},
-        {"", 0, 0},                {"abc", 0, 0},          {"  12x4", 12, 12},
-        {"0.2800", 0, 0.28},       {"  -1.5e2", -1, -150}, {"99999999999999999999", INT_MAX, 1e20},
-        {"-99999999999999", INT_MIN, -99999999999999}, {"1e999", 1, std::numeric_limits<double>::infinity()},
+        {"  123", 123, 123},
+        {"-0042", -42, -42},
+        {"+7", 7, 7},
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"  12x4", 12, 12},
+        {"0.2800", 0, 0.28},
+        {"  -1.5e2", -1, -150},
+        {"99999999999999999999", INT_MAX, 1e20},
+        {"-99999999999999", INT_MIN, -99999999999999},
+        {"1e999", 1, std::numeric_limits<double>::infinity()},
         {"1e-999", 1, 0},
     };
     for (const auto& c : cases)
@@ -98,9 +105,17 @@ TEST(PresLibRecord, TextsAndDisplayCategories)
         std::string text;
         int category;
     } cases[] = {
-        {"DISPLAYBASE", 0},       {"DISPLAYBASE" + US, 0}, {"STANDARD", 1},       {"OTHER", 2},
-        {"", 3},                  {US, 3},                 {"MARINERS STANDARD", 4}, {"MARINERS OTHER", 5},
-        {"2DISPLAYBASE", 6},      {"displaybase", 7},      {"OTHER ", 7},
+        {"DISPLAYBASE", 0},
+        {"DISPLAYBASE" + US, 0},
+        {"STANDARD", 1},
+        {"OTHER", 2},
+        {"", 3},
+        {US, 3},
+        {"MARINERS STANDARD", 4},
+        {"MARINERS OTHER", 5},
+        {"2DISPLAYBASE", 6},
+        {"displaybase", 7},
+        {"OTHER ", 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Make<CPresLibRecord_DISC>(c.text).GetDisplayCategory(), c.category) << c.text;
@@ -181,13 +196,25 @@ TEST(PresLibRecord, ColourReferencesArePairsOfSixBytes)
 
 TEST(PresLibRecord, DefinitionBoxes)
 {
-    const auto symd = Make<CPresLibRecord_SYMD>("BOYCAN01V" "00150" "00250" "00000" "00400" "00010" "00020");
+    const auto symd = Make<CPresLibRecord_SYMD>("BOYCAN01V"
+                                                "00150"
+                                                "00250"
+                                                "00000"
+                                                "00400"
+                                                "00010"
+                                                "00020");
     EXPECT_TRUE(symd.IsValid());
     EXPECT_EQ(symd.GetBoundingBox(), (SPresLibBox{10, 20, 10, 420})); // width 0: empty box
     EXPECT_FALSE(Make<CPresLibRecord_SYMD>("BOYCAN01X").IsValid());
     EXPECT_FALSE(Make<CPresLibRecord_SYMD>("BOYCAN01R").IsVector());
 
-    const auto lind = Make<CPresLibRecord_LIND>("ACHARE51" "00000" "00000" "00000" "00001" "00005" "00007");
+    const auto lind = Make<CPresLibRecord_LIND>("ACHARE51"
+                                                "00000"
+                                                "00000"
+                                                "00000"
+                                                "00001"
+                                                "00005"
+                                                "00007");
     EXPECT_EQ(lind.GetBoundingBox(), (SPresLibBox{5, 7, 6, 8})); // width 0 and height 1 count as 1
 
     EXPECT_FALSE(Make<CPresLibRecord_PATD>("ACHARE02VXXX").IsValid());
@@ -203,10 +230,11 @@ TEST(PresLibRecord, ColourTableNames)
         int index;
         bool valid;
     } cases[] = {
-        {"CS00001NILDAY_BRIGHT", 0, true},   {"CS00001NILDAY" + US, 1, true}, {"CS00001NILDAY_BLACKBACK", 2, true},
-        {"CS00001NILDUSK", 3, true},         {"CS00001NILNIGHT", 4, true},    {"CS00001NILNIGHT_UNFILTERED", 5, true},
-        {"CS00001NILday", 7, false},         {"CS00001ADDDAY", 1, false},     {"XX00001NILDAY", 1, false},
-        {"CS0", 7, false},
+        {"CS00001NILDAY_BRIGHT", 0, true},    {"CS00001NILDAY" + US, 1, true},
+        {"CS00001NILDAY_BLACKBACK", 2, true}, {"CS00001NILDUSK", 3, true},
+        {"CS00001NILNIGHT", 4, true},         {"CS00001NILNIGHT_UNFILTERED", 5, true},
+        {"CS00001NILday", 7, false},          {"CS00001ADDDAY", 1, false},
+        {"XX00001NILDAY", 1, false},          {"CS0", 7, false},
     };
     for (const auto& c : cases)
     {

@@ -271,9 +271,9 @@ bool ParseSymbolName(QString& name, const QString& text, qsizetype& cursor)
     return ReadSymbolName(name, text, cursor, separated);
 }
 
-void ParseVectorCommand(std::vector<SPoint>& points, std::vector<SSymbolRef>& symbols, std::vector<SCommand>& commands,
-                        SCommandBuildState& state, const QString& text, qsizetype& cursor, const ColourMap& colours,
-                        const CPointSymbolFinder& library)
+void ParseVectorCommand(std::vector<SPoint>& points, std::vector<SSymbolRef>& symbols,
+                        std::vector<SCommand>& commands, SCommandBuildState& state, const QString& text,
+                        qsizetype& cursor, const ColourMap& colours, const CPointSymbolFinder& library)
 {
     const QString name = text.mid(cursor, 2);
     if (name.size() < 2 || name == u"AA")
@@ -380,7 +380,8 @@ void ParseVectorCommand(std::vector<SPoint>& points, std::vector<SSymbolRef>& sy
         else if (value == 1 || value == 2)
         {
             if (!state.polygonMode)
-                Fail(value == 1 ? "PM1 without a preceeding PM0" : "PM2 without a preceeding PM0", "PM", __LINE__);
+                Fail(value == 1 ? "PM1 without a preceeding PM0" : "PM2 without a preceeding PM0", "PM",
+                     __LINE__);
             AddPolygon(state, points);
             if (value == 2)
                 state.polygonMode = false;

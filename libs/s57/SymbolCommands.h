@@ -58,8 +58,9 @@ void BuildCommands(std::vector<CSymbol::SPoint>& points, std::vector<SSymbolRef>
 
 // Executes the command at cursor and leaves the cursor behind its last argument.
 void ParseVectorCommand(std::vector<CSymbol::SPoint>& points, std::vector<SSymbolRef>& symbols,
-                        std::vector<CSymbol::SCommand>& commands, SCommandBuildState& state, const QString& text,
-                        qsizetype& cursor, const ColourMap& colours, const CPointSymbolFinder& library);
+                        std::vector<CSymbol::SCommand>& commands, SCommandBuildState& state,
+                        const QString& text, qsizetype& cursor, const ColourMap& colours,
+                        const CPointSymbolFinder& library);
 
 // Emits a pen command when width or colour differ from the last pen emitted.
 void ApplyPen(std::vector<CSymbol::SCommand>& commands, SCommandBuildState& state);

@@ -212,9 +212,9 @@ TEST(SymbolCommands, ShortValuesAndSymbolNames)
         int value;
         qsizetype cursor;
     } cases[] = {
-        {"12;", true, 12, 2}, {" -7,", true, -7, 3}, {"32767", true, 32767, 5}, {"-32768;", true, -32768, 6},
-        {"32768;", false, -1, 5}, {"1x;", false, 99, 0}, {";", false, 99, 0}, {"", false, 99, 0},
-        {std::string(100000, '9'), false, -1, 100000},
+        {"12;", true, 12, 2},         {" -7,", true, -7, 3},    {"32767", true, 32767, 5},
+        {"-32768;", true, -32768, 6}, {"32768;", false, -1, 5}, {"1x;", false, 99, 0},
+        {";", false, 99, 0},          {"", false, 99, 0},       {std::string(100000, '9'), false, -1, 100000},
     };
     for (const auto& c : cases)
     {

@@ -16,7 +16,10 @@ class CFinder : public CPointSymbolFinder
 public:
     explicit CFinder(bool loaded) : m_loaded(loaded) {}
     bool ArePointSymbolsLoaded() const override { return m_loaded; }
-    int FindPointSymbol(const QString& name) const override { return name.isEmpty() ? -1 : 1 + int(name.size()); }
+    int FindPointSymbol(const QString& name) const override
+    {
+        return name.isEmpty() ? -1 : 1 + int(name.size());
+    }
 
 private:
     bool m_loaded;
