@@ -24,6 +24,7 @@ struct SSymbolRef
 
     const CSymbol* symbol = nullptr; // owned by the symbol table
     QString name;
+    int number = 0; // the point symbol's number in the library's table; 0 while not known
 };
 
 class CSymbol

@@ -1,0 +1,100 @@
+// Arbitrary vector symbol texts into the translator: no crash; a refused text throws only our exception
+// and adds nothing to the lists; an accepted one leaves every command's points and symbols in range.
+#include "env/Exception.h"
+#include "s57/SymbolCommands.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+using namespace s57;
+
+class CFinder : public CPointSymbolFinder
+{
+public:
+    explicit CFinder(bool loaded) : m_loaded(loaded) {}
+    bool ArePointSymbolsLoaded() const override { return m_loaded; }
+    int FindPointSymbol(const QString& name) const override
+    {
+        return name.isEmpty() ? -1 : 1 + int(name.size());
+    }
+
+private:
+    bool m_loaded;
+};
+
+bool InRange(long long first, long long count, std::size_t size)
+{
+    return first >= 0 && count >= 0 && first + count <= (long long)size;
+}
+
+void Check(const std::vector<CSymbol::SPoint>& points, const std::vector<SSymbolRef>& symbols,
+           const std::vector<CSymbol::SCommand>& commands)
+{
+    for (const auto& c : commands)
+    {
+        bool ok = true;
+        switch (c.type)
+        {
+        case 0:
+        case 1:
+            break;
+        case 2:
+        case 3:
+        case 6:
+            ok = c.b > 0 && InRange(c.a, c.b, points.size());
+            break;
+        case 4:
+        case 5:
+        case 7:
+            ok = InRange(c.a, 1, points.size());
+            break;
+        case 8:
+        case 9:
+        case 10:
+            ok = InRange(c.a, 1, symbols.size()) && InRange(c.b, 1, points.size());
+            break;
+        case 14:
+            for (const std::int32_t part : {c.a, c.b, c.c})
+            {
+                const int start = part & 0xFFFF;
+                const int count = std::int16_t(std::uint32_t(part) >> 16);
+                ok = ok && (part == 0 || InRange(start, count > 0 ? count : 1, points.size()));
+            }
+            break;
+        default:
+            ok = false;
+        }
+        if (!ok)
+            std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte chooses whether the point symbols are loaded; the rest is the text, one byte a
+    // character as the library's texts are.
+    const CFinder finder((data[0] & 1) != 0);
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const std::vector<SColourReference> colours{{u'A', 1}, {u'B', 2}, {u'C', -1}};
+    std::vector<CSymbol::SPoint> points;
+    std::vector<SSymbolRef> symbols;
+    std::vector<CSymbol::SCommand> commands;
+    try
+    {
+        BuildCommands(points, symbols, commands, colours, text, finder);
+    }
+    catch (const env::CExceptionUser&)
+    {
+        if (!points.empty() || !symbols.empty() || !commands.empty())
+            std::abort();
+        return 0;
+    }
+    Check(points, symbols, commands);
+    return 0;
+}
