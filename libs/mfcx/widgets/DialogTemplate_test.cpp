@@ -6,6 +6,8 @@
 #include "testing/widgets/WidgetTest.h"
 #include "win/FrameworkException.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -170,5 +172,28 @@ TEST_F(DialogTemplate, BytesThatAreNoTemplateMakeNothing)
     }
     EXPECT_TRUE(CreateFromTemplate(good, &dialog));
     EXPECT_EQ(dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 8);
+}
+
+TEST_F(DialogTemplate, AMakerBindsItsOwnControlClassesByIdAndLeavesTheRestToTheBuiltInKinds)
+{
+    CDialogTemplate t(0, 0, 200, 60);
+    t.AddText(QStringLiteral("Name"), 1000, 7, 7, 50, 8, 0, 0);
+    t.AddControl(QString(), 1001, QStringLiteral("msctls_progress32"), 0, 7, 19, 186, 10, 1, 0);
+    t.AddPushButton(QStringLiteral("Cancel"), 2, 75, 35, 50, 14, 3, 0);
+    QStringList askedClasses;
+    QWidget* made = nullptr;
+    const ControlMaker maker = [&](int id, const QString& className, QWidget* dialog) -> QWidget*
+    {
+        askedClasses.push_back(className);
+        return id == 1001 ? (made = new QProgressBar(dialog)) : nullptr;
+    };
+    QWidget dialog;
+    ASSERT_TRUE(CreateFromTemplate(t.GetTemplate(), &dialog, maker));
+    EXPECT_EQ(askedClasses, QStringList({QString(), QStringLiteral("msctls_progress32"), QString()}));
+    EXPECT_EQ(GetDlgItem(&dialog, 1001), made);
+    EXPECT_EQ(made->geometry(), QRect(DialogUnitsToPixels(dialog.font(), QPoint(7, 19)),
+                                      DialogUnitsToPixels(dialog.font(), QSize(186, 10))));
+    EXPECT_NE(qobject_cast<QLabel*>(GetDlgItem(&dialog, 1000)), nullptr);
+    EXPECT_NE(qobject_cast<QPushButton*>(GetDlgItem(&dialog, 2)), nullptr);
 }
 } // namespace

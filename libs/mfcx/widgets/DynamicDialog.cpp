@@ -203,7 +203,7 @@ QPoint DialogUnitsToPixels(const QFont& font, QPoint units)
     return {int(std::lround(units.x() * average / 4.0)), int(std::lround(units.y() * height / 8.0))};
 }
 
-bool CreateFromTemplate(QByteArrayView bytes, QWidget* dialog)
+bool CreateFromTemplate(QByteArrayView bytes, QWidget* dialog, const ControlMaker& maker)
 {
     const auto parsed = Parse(bytes);
     if (!parsed || !dialog)
@@ -217,7 +217,9 @@ bool CreateFromTemplate(QByteArrayView bytes, QWidget* dialog)
     dialog->resize(DialogUnitsToPixels(font, parsed->units));
     for (const auto& item : parsed->items)
     {
-        QWidget* control = MakeControl(item, dialog);
+        QWidget* control = maker ? maker(item.id, item.className, dialog) : nullptr;
+        if (!control)
+            control = MakeControl(item, dialog);
         SetDlgCtrlID(control, item.id);
         control->setGeometry(QRect(DialogUnitsToPixels(font, item.units.topLeft()),
                                    DialogUnitsToPixels(font, item.units.size())));

@@ -9,6 +9,8 @@
 
 #include <QByteArrayView>
 
+#include <functional>
+
 namespace mfcx
 {
 class CDynamicDialog : public CXDialog
@@ -28,9 +30,14 @@ private:
     bool m_created = false;
 };
 
+// Makes a template item's control (a child of the dialog) in place of the built-in kinds, as a dialog binds
+// its own control classes to the ids it knows; null leaves the item to the built-in kinds. className is empty
+// for the predefined classes (button, static, combo box).
+using ControlMaker = std::function<QWidget*(int id, const QString& className, QWidget* dialog)>;
+
 // Makes the controls of template bytes as children of the dialog, sizes it and sets its caption; false
 // (and nothing made) when the bytes are no extended template or end early.
-bool CreateFromTemplate(QByteArrayView bytes, QWidget* dialog);
+bool CreateFromTemplate(QByteArrayView bytes, QWidget* dialog, const ControlMaker& maker = {});
 // Pixels of dialog units in the font: x = du * average character width / 4, y = du * height / 8.
 QSize DialogUnitsToPixels(const QFont& font, QSize dialogUnits);
 QPoint DialogUnitsToPixels(const QFont& font, QPoint dialogUnits);

@@ -51,6 +51,12 @@ bool CResourceRegistry::LoadMenu(int id, QMenu& menu, CCommandManager& commands)
     return true;
 }
 
+const CDialogTemplate* CResourceRegistry::FindDialog(int id) const
+{
+    const auto it = m_dialogs.find(id);
+    return it == m_dialogs.end() ? nullptr : &it->second;
+}
+
 const std::vector<SAccelerator>* CResourceRegistry::FindAccelerators(int id) const
 {
     const auto it = m_accelerators.find(id);
@@ -62,6 +68,7 @@ void CResourceRegistry::Clear()
     m_strings.clear();
     m_images.clear();
     m_menus.clear();
+    m_dialogs.clear();
     m_accelerators.clear();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The program's resources by id: strings (a command's string is "status text\ntooltip"), images (a Qt
-// resource path per id), menus (built in code with their command ids and texts) and accelerator
-// tables. Each layer registers its own at start-up; ids are unique across the program. An image id
-// without artwork, or whose file is missing, shows a placeholder drawn here, so a missing picture is
+// resource path per id), menus and dialog templates (built in code with their control ids and texts)
+// and accelerator tables. Each layer registers its own at start-up; ids are unique across the program. An
+// image id without artwork, or whose file is missing, shows a placeholder drawn here, so a missing picture is
 // visible but never fatal. Used on the user-interface thread only.
 
 #include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/DialogTemplate.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -40,6 +41,13 @@ public:
     // Fills the menu with the command actions of the manager; false when the id has no menu.
     bool LoadMenu(int id, QMenu& menu, CCommandManager& commands) const;
 
+    void SetDialog(int id, CDialogTemplate dialogTemplate)
+    {
+        m_dialogs.insert_or_assign(id, std::move(dialogTemplate));
+    }
+    // Null when the id has no template.
+    const CDialogTemplate* FindDialog(int id) const;
+
     void SetAccelerators(int id, std::vector<SAccelerator> table) { m_accelerators[id] = std::move(table); }
     // Null when the id has no table.
     const std::vector<SAccelerator>* FindAccelerators(int id) const;
@@ -51,6 +59,7 @@ private:
     std::unordered_map<int, QString> m_strings;
     std::unordered_map<int, QString> m_images;
     std::unordered_map<int, MenuBuilder> m_menus;
+    std::unordered_map<int, CDialogTemplate> m_dialogs;
     std::unordered_map<int, std::vector<SAccelerator>> m_accelerators;
 };
 

@@ -95,4 +95,21 @@ TEST_F(Resources, MenuAndAcceleratorTablesLoadByResourceId)
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(target.copies, 1) << "an unknown table leaves the window without accelerators";
 }
+TEST_F(Resources, DialogTemplatesAreFoundByIdAndAReplacementWins)
+{
+    CResourceRegistry& registry = CResourceRegistry::Instance();
+    constexpr int kDialog = 23385;
+    EXPECT_EQ(registry.FindDialog(kDialog), nullptr);
+    CDialogTemplate first(0, 0, 100, 50);
+    first.SetCaption(QStringLiteral("Progress"));
+    registry.SetDialog(kDialog, first);
+    CDialogTemplate own(0, 0, 120, 60);
+    own.SetCaption(QStringLiteral("Exporting"));
+    registry.SetDialog(kDialog, own);
+    ASSERT_NE(registry.FindDialog(kDialog), nullptr);
+    EXPECT_EQ(registry.FindDialog(kDialog)->GetCaption(), QStringLiteral("Exporting"));
+    EXPECT_EQ(registry.FindDialog(kDialog)->GetTemplate(), own.GetTemplate());
+    registry.Clear();
+    EXPECT_EQ(registry.FindDialog(kDialog), nullptr);
+}
 } // namespace
