@@ -1,6 +1,5 @@
 #include "mfcx/widgets/XStatusBar.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QProgressBar>
@@ -82,26 +81,24 @@ void CStatusPane::paintEvent(QPaintEvent* event)
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
 }
 
-const QEvent::Type CProgressEvent::kType = QEvent::Type(QEvent::registerEventType());
-
 void PostProgressBegin(QObject* target, const QString& text, int lower, int upper, int step)
 {
-    QCoreApplication::postEvent(target, new CProgressEvent(CProgressEvent::Begin, text, lower, upper, step));
+    PostMessage(target, WM_PROGRESSREQUEST, eProgressBegin, 0, SProgressBegin{text, lower, upper, step});
 }
 
 void PostProgressPosition(QObject* target, int position)
 {
-    QCoreApplication::postEvent(target, new CProgressEvent(CProgressEvent::Position, {}, 0, 0, 0, position));
+    PostMessage(target, WM_PROGRESSREQUEST, eProgressPosition, position);
 }
 
 void PostProgressText(QObject* target, const QString& text)
 {
-    QCoreApplication::postEvent(target, new CProgressEvent(CProgressEvent::Text, text));
+    PostMessage(target, WM_PROGRESSREQUEST, eProgressText, 0, text);
 }
 
 void PostProgressEnd(QObject* target)
 {
-    QCoreApplication::postEvent(target, new CProgressEvent(CProgressEvent::End));
+    PostMessage(target, WM_PROGRESSREQUEST, eProgressEnd);
 }
 
 CXStatusBar::CXStatusBar(QWidget* parent) : QStatusBar(parent) {}
@@ -269,20 +266,28 @@ void CXStatusBar::EndProgress()
     SetPaneText(0, m_savedText);
 }
 
-bool CXStatusBar::HandleProgress(const CProgressEvent& request)
+bool CXStatusBar::HandleProgress(const CMessageEvent& request)
 {
-    switch (request.kind)
+    if (request.m_message != WM_PROGRESSREQUEST)
+        return false;
+    switch (request.m_wParam)
     {
-    case CProgressEvent::Begin:
-        BeginProgress(request.text, request.lower, request.upper, request.step);
+    case eProgressBegin:
+    {
+        // A begin without its record still begins, so that its end stays paired.
+        const auto* record = std::any_cast<SProgressBegin>(&request.m_payload);
+        const SProgressBegin begin = record ? *record : SProgressBegin{};
+        BeginProgress(begin.text, begin.lower, begin.upper, begin.step);
         return true;
-    case CProgressEvent::Position:
-        SetProgressPos(request.position);
+    }
+    case eProgressPosition:
+        SetProgressPos(int(request.m_lParam));
         return true;
-    case CProgressEvent::Text:
-        SetProgressText(request.text);
+    case eProgressText:
+        if (const auto* text = std::any_cast<QString>(&request.m_payload))
+            SetProgressText(*text);
         return true;
-    case CProgressEvent::End:
+    case eProgressEnd:
         EndProgress();
         return true;
     }
@@ -291,8 +296,9 @@ bool CXStatusBar::HandleProgress(const CProgressEvent& request)
 
 bool CXStatusBar::event(QEvent* event)
 {
-    if (event->type() == CProgressEvent::kType)
-        return HandleProgress(static_cast<const CProgressEvent&>(*event));
+    if (event->type() == CMessageEvent::EventType() &&
+        HandleProgress(static_cast<const CMessageEvent&>(*event)))
+        return true;
     return QStatusBar::event(event);
 }
 } // namespace mfcx

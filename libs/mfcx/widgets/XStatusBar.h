@@ -1,13 +1,13 @@
 #pragma once
 // The main frame's status bar: panes with icons, panes sized to their text, a found-count pane, grey
 // panes, and a progress bar in the first pane while long operations run (nested runs share one bar).
-// Progress reporters post progress events to the main window, which hands them to the bar; an event
+// Progress reporters post progress requests to the main window, which hands them to the bar; a request
 // carries copies of its texts, so a reporter need keep nothing alive after posting.
 
+#include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/SizedIcon.h"
 #include "win/Types.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QStatusBar>
 #include <QString>
@@ -48,31 +48,26 @@ private:
     int m_textWidth = -1;
 };
 
-// A progress request as the main frame receives it.
-class CProgressEvent : public QEvent
+// Progress requests: the private message WM_PROGRESSREQUEST with the request kind as wParam. A position
+// request carries the position as lParam; a begin request carries an SProgressBegin and a text request
+// a QString in the payload, by value.
+inline constexpr UINT WM_PROGRESSREQUEST = 0x8066;
+enum EProgressRequest : WPARAM
 {
-public:
-    static const QEvent::Type kType;
-    enum EKind
-    {
-        Begin = 0,
-        Position = 1,
-        Text = 2,
-        End = 3
-    };
-    CProgressEvent(EKind kind, QString text = {}, int lower = 0, int upper = 100, int step = 10,
-                   int position = 0)
-        : QEvent(kType), kind(kind), text(std::move(text)), lower(lower), upper(upper), step(step),
-          position(position)
-    {
-    }
-    EKind kind;
+    eProgressBegin = 0,
+    eProgressPosition = 1,
+    eProgressText = 2,
+    eProgressEnd = 3
+};
+struct SProgressBegin
+{
     QString text;
-    int lower, upper, step;
-    int position;
+    int lower = 0;
+    int upper = 100;
+    int step = 10;
 };
 
-// Posting from any thread: the event is queued for the target's thread.
+// Posting from any thread: the request is queued for the target's thread.
 void PostProgressBegin(QObject* target, const QString& text, int lower, int upper, int step);
 void PostProgressPosition(QObject* target, int position);
 void PostProgressText(QObject* target, const QString& text);
@@ -106,8 +101,8 @@ public:
     void SetProgressPos(int position);
     void SetProgressText(const QString& text);
     void EndProgress();
-    // The request's action; true when the event was a progress request.
-    bool HandleProgress(const CProgressEvent& request);
+    // The request's action; true when the message was a progress request.
+    bool HandleProgress(const CMessageEvent& request);
 
     QProgressBar* GetProgressCtrl() const { return m_progress; }
     int GetProgressDepth() const { return m_progressDepth; }

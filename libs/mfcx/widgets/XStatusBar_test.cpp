@@ -119,6 +119,27 @@ TEST_F(StatusBar, PostedRequestsCarryTheirOwnCopies)
     EXPECT_EQ(m_bar->GetPaneText(0), u"Ready"_s);
 }
 
+TEST_F(StatusBar, RequestsAreThePrivateProgressMessageWithTheirRecordsByValue)
+{
+    using namespace mfcx;
+    SendMessage(m_bar, WM_PROGRESSREQUEST, eProgressBegin, 0, SProgressBegin{u"Loading"_s, 0, 50, 5});
+    ASSERT_NE(m_bar->GetProgressCtrl(), nullptr);
+    EXPECT_EQ(m_bar->GetProgressCtrl()->maximum(), 50);
+    EXPECT_EQ(m_bar->GetPaneText(0), u"Loading"_s);
+    SendMessage(m_bar, WM_PROGRESSREQUEST, eProgressPosition, 25);
+    EXPECT_EQ(m_bar->GetProgressCtrl()->value(), 25);
+    // Another message number is not a progress request.
+    SendMessage(m_bar, WM_PROGRESSREQUEST - 1, eProgressEnd);
+    EXPECT_EQ(m_bar->GetProgressDepth(), 1);
+    // A begin without its record still begins, so its end stays paired.
+    SendMessage(m_bar, WM_PROGRESSREQUEST, eProgressBegin);
+    EXPECT_EQ(m_bar->GetProgressDepth(), 2);
+    SendMessage(m_bar, WM_PROGRESSREQUEST, eProgressEnd);
+    SendMessage(m_bar, WM_PROGRESSREQUEST, eProgressEnd);
+    EXPECT_EQ(m_bar->GetProgressCtrl(), nullptr);
+    EXPECT_EQ(m_bar->GetPaneText(0), u"Ready"_s);
+}
+
 TEST_F(StatusBar, FoundCountPaneFitsItsTextAndIcon)
 {
     pmx::CScopedLocaleProvider english(pmx::CFixedLocaleProvider::EnglishUS());
