@@ -14,12 +14,15 @@ testing/iso8211/cells/, so the tests need no GDAL:
                   maker's own data; maker-cell.json as for the others
   records.json    per cell, every feature's identifiers, long names, pointers and attributes and every vector
                   record's pointers, as GDAL reports them with primitives, linkages and long-name references
+  edges-cell.000  gdal-cell.000 with a long random edge across the whole range and many soundings, so
+                  rounding is checked at many positions of either sign; written by GDAL's writer
   geometry.json   per cell, the positions of every node, edge and sounding as GDAL reports them with
                   primitives, split multipoints and sounding depths
 
 Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord/cell.000)
        tools/make_s57_cells.py --records      writes records.json from the committed cells alone
        tools/make_s57_cells.py --geometry     writes geometry.json from the committed cells alone
+       tools/make_s57_cells.py --edges        writes edges-cell.000 from gdal-cell.000, then geometry.json
        tools/make_s57_cells.py --maker        writes maker-cell.000 and .json, then records.json
        tools/make_s57_cells.py --check CELL   exits 1 unless GDAL reads CELL as writer-cell.json says; the
                                               tests run it on the writer's fresh output where GDAL is installed
@@ -27,6 +30,7 @@ Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord
 import glob
 import json
 import os
+import random
 import shutil
 import struct
 import sys
@@ -190,6 +194,40 @@ def write_records():
     write_json(os.path.join(OUT, "records.json"), records)
 
 
+def make_edges_cell():
+    gdal.SetConfigOption("OGR_S57_OPTIONS", "RETURN_PRIMITIVES=ON,RETURN_LINKAGES=ON,LNAM_REFS=ON")
+    try:
+        source = gdal.OpenEx(os.path.join(OUT, "gdal-cell.000"), gdal.OF_VECTOR)
+        memory = gdal.GetDriverByName("Memory").Create("edges", 0, 0, 0, gdal.GDT_Unknown)
+        for index in range(source.GetLayerCount()):
+            layer = source.GetLayer(index)
+            if layer.GetName() != "DSID":
+                memory.CopyLayer(layer, layer.GetName())
+        rnd = random.Random(33)
+        edges = memory.GetLayerByName("Edge")
+        edges.ResetReading()
+        edge = edges.GetNextFeature()
+        line = ogr.Geometry(ogr.wkbLineString)
+        for _ in range(300):
+            line.AddPoint_2D(rnd.uniform(-180, 180), rnd.uniform(-90, 90))
+        edge.SetGeometry(line)
+        edges.SetFeature(edge)
+        isolated = memory.GetLayerByName("IsolatedNode")
+        isolated.ResetReading()
+        node = isolated.GetNextFeature()
+        soundings = ogr.Geometry(ogr.wkbMultiPoint25D)
+        for _ in range(60):
+            point = ogr.Geometry(ogr.wkbPoint25D)
+            point.AddPoint(rnd.uniform(-180, 180), rnd.uniform(-90, 90), round(rnd.uniform(-20, 500), 1))
+            soundings.AddGeometry(point)
+        node.SetGeometry(soundings)
+        isolated.SetFeature(node)
+        gdal.VectorTranslate(os.path.join(OUT, "edges-cell.000"), memory, format="S57",
+                             datasetCreationOptions=[f"{k}={v}" for k, v in DATA_SET.items()])
+    finally:
+        gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
+
+
 GEOMETRY_OPTIONS = "RETURN_PRIMITIVES=ON,SPLIT_MULTIPOINT=ON,ADD_SOUNDG_DEPTH=ON"
 
 
@@ -227,7 +265,7 @@ def describe_geometry(path):
 
 
 def write_geometry():
-    cells = {"gdal-cell": os.path.join(OUT, "gdal-cell.000"),
+    cells = {"gdal-cell": os.path.join(OUT, "gdal-cell.000"), "edges-cell": os.path.join(OUT, "edges-cell.000"),
              "writer-cell": os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000")}
     geometry = {stem: describe_geometry(path) for stem, path in cells.items()}
     with tempfile.TemporaryDirectory() as tables:
@@ -261,6 +299,10 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--records":
         write_records()
         return 0
+    if len(sys.argv) == 2 and sys.argv[1] == "--edges":
+        make_edges_cell()
+        write_geometry()
+        return 0
     if len(sys.argv) == 2 and sys.argv[1] == "--geometry":
         write_geometry()
         return 0
@@ -288,6 +330,7 @@ def main():
         maker_tables(tables)
         make_maker_cell(writer_cell, tables)
     write_records()
+    make_edges_cell()
     write_geometry()
     return 0
 

@@ -104,7 +104,7 @@ TEST_P(VectorsAgainstGdal, PositionsEqualTheIndependentReaders)
     std::uint32_t comf = 0, somf = 0;
     ASSERT_EQ(dspm[0].GetCoordinateMultiplicationFactor(comf), kOk);
     ASSERT_EQ(dspm[0].GetU32(somf, "DSPM", 0, "SOMF", 0), kOk);
-    ASSERT_EQ(somf, 10u); // GDAL divides by 10 whatever the cell says
+    ASSERT_EQ(somf, 10u); // the factor both readers take as given
 
     // Nodes before edges: the edges hold references on them, the fixture keeps one of its own.
     std::map<std::uint32_t, std::unique_ptr<s57::CVector_Point>> points;
@@ -208,11 +208,12 @@ TEST_P(VectorsAgainstGdal, PositionsEqualTheIndependentReaders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, VectorsAgainstGdal,
-                         ::testing::Values("gdal-cell", "writer-cell", "maker-cell"),
+                         ::testing::Values("gdal-cell", "writer-cell", "maker-cell", "edges-cell"),
                          [](const auto& info)
                          {
-                             return std::string(info.param) == "gdal-cell"     ? std::string("Gdal")
-                                    : std::string(info.param) == "writer-cell" ? std::string("Writer")
-                                                                               : std::string("Maker");
+                             std::string name = info.param;
+                             name.erase(name.find('-'));
+                             name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                             return name;
                          });
 } // namespace
