@@ -628,6 +628,20 @@ bool CPixelPolygons::IntersectsRect(const SRectF& r) const noexcept
         if (count < 0 || static_cast<std::size_t>(count) > points.size() - start)
             break;
         const std::size_t n = static_cast<std::size_t>(count);
+        // Most rings of a drawing list lie clear of the rectangle: their box settles it.
+        std::int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+        for (std::size_t i = start; i < start + n; ++i)
+        {
+            bx0 = std::min(bx0, points[i].x);
+            by0 = std::min(by0, points[i].y);
+            bx1 = std::max(bx1, points[i].x);
+            by1 = std::max(by1, points[i].y);
+        }
+        if (n == 0 || bx1 < x0 || bx0 > x1 || by1 < y0 || by0 > y1)
+        {
+            start += n;
+            continue;
+        }
         bool inside = false;
         for (std::size_t i = 0; i < n; ++i)
         {
