@@ -257,10 +257,11 @@ void CGeoArea_Rhumb::AppendEdgePoints(const CArcPoint& from, std::vector<CGeoPoi
     double stepAngle = pvc::CBrg::Wrap(step);
     if (!from.clockwise)
         stepAngle = 360 - stepAngle;
+    const CRhumbFan fan(centre);
     for (std::size_t k = 1; k < n; ++k)
     {
         const double angle = pvc::CBrg::Wrap(pvc::CBrg::Wrap(stepAngle * static_cast<double>(k)) + b1);
-        points.push_back(RhumbEnd(centre, angle, radius));
+        points.push_back(fan.EndAt(pvc::CBrg(angle, Deg), r));
     }
     points.push_back(end);
 }

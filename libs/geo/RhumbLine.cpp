@@ -76,29 +76,45 @@ pvc::CBrg CGeoLine_Rhumb_Impl::RhumbBearing(const pvc::CGeoPoint& a, const pvc::
     return pvc::CBrg(std::atan2(ReducedLongitudeDifference(a, b), Psi(b) - Psi(a)), Rad);
 }
 
-pvc::CGeoPoint CGeoLine_Rhumb_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
-                                                        const pvc::CDistance& distance) const
+CRhumbFan::CRhumbFan(const pvc::CGeoPoint& start) noexcept
+{
+    if (!start.IsValid())
+        return;
+    pvc::CGeoPoint p = start;
+    m_phi = Phi(p);
+    m_psi = Psi(p);
+    m_lambda = p.GetLongitude(Rad);
+    m_meridian = MeridianDistance(p);
+    m_valid = true;
+}
+
+pvc::CGeoPoint CRhumbFan::EndAt(const pvc::CBrg& bearing, double metres) const noexcept
 {
     pvc::CGeoPoint end;
-    if (!start.IsValid())
+    if (!m_valid)
         return end;
-    const double d = distance.GetValue(pvc::CDistance::Metres);
-    const double dNorth = bearing.GetCos() * d;
-    const double dEast = bearing.GetSin() * d;
-    const double phi1 = pvc::LatitudeFromMeridianDistance(Rad, MeridianDistance(start) + dNorth);
+    const double dNorth = bearing.GetCos() * metres;
+    const double dEast = bearing.GetSin() * metres;
+    const double phi1 = pvc::LatitudeFromMeridianDistance(Rad, m_meridian + dNorth);
     double dLambda = 0;
     if (std::abs(dNorth) > 1)
-        dLambda = dEast * (PsiOfLatitude(phi1) - Psi(start)) / dNorth;
+        dLambda = dEast * (PsiOfLatitude(phi1) - m_psi) / dNorth;
     else
     {
-        const double r = ParallelRadiusAt((phi1 + Phi(start)) / 2);
+        const double r = ParallelRadiusAt((phi1 + m_phi) / 2);
         dLambda = r == 0 ? 0 : dEast / r;
     }
     // More than half a turn (or no number at all) has no sensible end.
     if (!(std::abs(dLambda) <= Pi))
         return end;
-    end.SetLatLon(phi1, start.GetLongitude(Rad) + dLambda, pvc::CGeoPoint::Geodetic, Rad, true);
+    end.SetLatLon(phi1, m_lambda + dLambda, pvc::CGeoPoint::Geodetic, Rad, true);
     return end;
+}
+
+pvc::CGeoPoint CGeoLine_Rhumb_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+                                                        const pvc::CDistance& distance) const
+{
+    return CRhumbFan(start).EndAt(bearing, distance.GetValue(pvc::CDistance::Metres));
 }
 
 int CGeoLine_Rhumb_Impl::OwnPair(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) const
