@@ -40,6 +40,50 @@ double MeridianDistance(const pvc::CGeoPoint& p)
     return p.GetMeridianDistance().GetValue(pvc::CDistance::Metres);
 }
 
+constexpr double SemiMajor = pvc::CGeoPoint::SemiMajorAxis;
+constexpr double SemiMinor = pvc::CGeoPoint::SemiMinorAxis;
+constexpr double E2 = (SemiMajor - SemiMinor) * (SemiMajor + SemiMinor) / (SemiMajor * SemiMajor);
+
+// The meridian arc series of pvc::CGeoPoint::GetMeridianDistance, signed, without a point's conversions.
+double MeridianArc(double phi)
+{
+    constexpr double M0 = 1 - ((E2 * 0.01953125 + 0.046875) * E2 + 0.25) * E2;
+    constexpr double M2 = ((E2 * 0.1171875 + 0.25) * E2 + 1) * 0.375 * E2;
+    constexpr double M4 = 0.05859375 * E2 * E2 * (0.75 * E2 + 1);
+    constexpr double M6 = 0.011393229166666666 * E2 * E2 * E2;
+    return SemiMajor * (M0 * phi - M2 * std::sin(2 * phi) + M4 * std::sin(4 * phi) - M6 * std::sin(6 * phi));
+}
+
+// Newton's step in latitude for a meridian distance h metres short at phi.
+double NewtonStep(double phi, double h)
+{
+    const double s = std::sin(phi);
+    const double t = 1 - E2 * s * s;
+    return h * std::sqrt(t) * t * SemiMajor / (SemiMinor * SemiMinor);
+}
+
+// The latitude whose meridian distance is the target, by Newton's method from a nearby latitude whose
+// meridian distance is known (the general inversion starts far off and needs three or four arcs). Once
+// the miss is under a millimetre the next step leaves far less than a nanometre, so it needs no check.
+// Falls back to the general inversion near a pole or when slow to converge.
+double LatitudeFromMeridianDistanceNear(double target, double phi, double metres)
+{
+    double h = target - metres;
+    for (int step = 0; step < 4; ++step)
+    {
+        if (std::abs(h) < 5e-9)
+            return phi;
+        const bool last = std::abs(h) < 1e-3;
+        phi += NewtonStep(phi, h);
+        if (!(std::abs(phi) < Pi / 2))
+            break;
+        if (last)
+            return phi;
+        h = target - MeridianArc(phi);
+    }
+    return pvc::LatitudeFromMeridianDistance(Rad, target);
+}
+
 double ReducedLongitudeDifference(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b)
 {
     double d = b.GetLongitude(Rad) - a.GetLongitude(Rad);
@@ -95,7 +139,7 @@ pvc::CGeoPoint CRhumbFan::EndAt(const pvc::CBrg& bearing, double metres) const n
         return end;
     const double dNorth = bearing.GetCos() * metres;
     const double dEast = bearing.GetSin() * metres;
-    const double phi1 = pvc::LatitudeFromMeridianDistance(Rad, m_meridian + dNorth);
+    const double phi1 = LatitudeFromMeridianDistanceNear(m_meridian + dNorth, m_phi, m_meridian);
     double dLambda = 0;
     if (std::abs(dNorth) > 1)
         dLambda = dEast * (PsiOfLatitude(phi1) - m_psi) / dNorth;
