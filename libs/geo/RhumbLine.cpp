@@ -63,8 +63,9 @@ double NewtonStep(double phi, double h)
 }
 
 // The latitude whose meridian distance is the target, by Newton's method from a nearby latitude whose
-// meridian distance is known (the general inversion starts far off and needs three or four arcs). Once
-// the miss is under a millimetre the next step leaves far less than a nanometre, so it needs no check.
+// meridian distance is known (the general inversion starts far off and needs three or four arcs). The
+// error after a step is about e² sin 2φ/(2ρ) times the miss squared: from a miss under 10 cm it is under
+// 1e-11 m, far inside the general inversion's 5e-9 m, so that step needs no check.
 // Falls back to the general inversion near a pole or when slow to converge.
 double LatitudeFromMeridianDistanceNear(double target, double phi, double metres)
 {
@@ -73,7 +74,7 @@ double LatitudeFromMeridianDistanceNear(double target, double phi, double metres
     {
         if (std::abs(h) < 5e-9)
             return phi;
-        const bool last = std::abs(h) < 1e-3;
+        const bool last = std::abs(h) < 0.1;
         phi += NewtonStep(phi, h);
         if (!(std::abs(phi) < Pi / 2))
             break;
