@@ -10,6 +10,9 @@ namespace
 constexpr int Deg = pvc::CAngle::Degrees;
 constexpr int Rad = pvc::CAngle::Radians;
 constexpr double Pi = std::numbers::pi;
+constexpr double SemiMajor = pvc::CGeoPoint::SemiMajorAxis;
+constexpr double SemiMinor = pvc::CGeoPoint::SemiMinorAxis;
+constexpr double E2 = (SemiMajor - SemiMinor) * (SemiMajor + SemiMinor) / (SemiMajor * SemiMajor);
 
 double Phi(const pvc::CGeoPoint& p)
 {
@@ -21,11 +24,15 @@ double Psi(const pvc::CGeoPoint& p)
     return p.GetLatitude(pvc::CGeoPoint::Isometric, Rad);
 }
 
+// The isometric latitude series of pvc::CGeoPoint, in radians, without a point's conversions.
 double PsiOfLatitude(double phi)
 {
-    pvc::CGeoPoint p;
-    p.SetLatLon(phi, 0, pvc::CGeoPoint::Geodetic, Rad, false);
-    return Psi(p);
+    const double p = std::abs(phi);
+    const double s = std::sin(p);
+    const double f = E2 * s;
+    const double g = f * s;
+    const double psi = std::asinh(std::tan(p)) - ((g / 5 + 0.3333333333333333) * g + 1) * f;
+    return phi < 0 ? -psi : psi;
 }
 
 double ParallelRadiusAt(double phi)
@@ -39,10 +46,6 @@ double MeridianDistance(const pvc::CGeoPoint& p)
 {
     return p.GetMeridianDistance().GetValue(pvc::CDistance::Metres);
 }
-
-constexpr double SemiMajor = pvc::CGeoPoint::SemiMajorAxis;
-constexpr double SemiMinor = pvc::CGeoPoint::SemiMinorAxis;
-constexpr double E2 = (SemiMajor - SemiMinor) * (SemiMajor + SemiMinor) / (SemiMajor * SemiMajor);
 
 // The meridian arc series of pvc::CGeoPoint::GetMeridianDistance, signed, without a point's conversions.
 double MeridianArc(double phi)

@@ -151,6 +151,17 @@ TEST(RhumbLine, EndLatitudeMatchesTheGeneralMeridianInversion)
                 if (std::abs(expected) > 90)
                     continue;
                 EXPECT_NEAR(Lat(end), expected, 1e-12) << lat << " " << d << " " << bearing;
+                // The longitude from the isometric latitudes as the points derive them.
+                const double dNorth = brg.GetCos() * d;
+                if (std::abs(dNorth) <= 1)
+                    continue;
+                const double dPsi = LatLon(expected, 0).GetLatitude(CGeoPoint::Isometric, pvc::CAngle::Radians) -
+                                    start.GetLatitude(CGeoPoint::Isometric, pvc::CAngle::Radians);
+                const double lon = 10 + brg.GetSin() * d * dPsi / dNorth * 180 / std::numbers::pi;
+                if (std::abs(lon) < 180)
+                {
+                    EXPECT_NEAR(Lon(end), lon, 1e-9) << lat << " " << d << " " << bearing;
+                }
             }
 }
 
