@@ -78,7 +78,9 @@ double LatitudeFromMeridianDistanceNear(double target, double phi, double metres
         if (std::abs(h) < 5e-9)
             return phi;
         const bool last = std::abs(h) < 0.1;
-        phi += NewtonStep(phi, h);
+        // The first step takes the curvature halfway along it, which leaves a miss of third order in the
+        // step: under 10 cm for steps of well over 10 km.
+        phi += step == 0 ? NewtonStep(phi + NewtonStep(phi, h) / 2, h) : NewtonStep(phi, h);
         if (!(std::abs(phi) < Pi / 2))
             break;
         if (last)
