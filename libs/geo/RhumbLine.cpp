@@ -54,7 +54,12 @@ double MeridianArc(double phi)
     constexpr double M2 = ((E2 * 0.1171875 + 0.25) * E2 + 1) * 0.375 * E2;
     constexpr double M4 = 0.05859375 * E2 * E2 * (0.75 * E2 + 1);
     constexpr double M6 = 0.011393229166666666 * E2 * E2 * E2;
-    return SemiMajor * (M0 * phi - M2 * std::sin(2 * phi) + M4 * std::sin(4 * phi) - M6 * std::sin(6 * phi));
+    // sin 4φ and sin 6φ from sin 2φ and cos 2φ: one sine and cosine instead of three sines.
+    const double s2 = std::sin(2 * phi);
+    const double c2 = std::cos(2 * phi);
+    const double s4 = 2 * s2 * c2;
+    const double s6 = s2 * (3 - 4 * s2 * s2);
+    return SemiMajor * (M0 * phi - M2 * s2 + M4 * s4 - M6 * s6);
 }
 
 // Newton's step in latitude for a meridian distance h metres short at phi.
