@@ -145,11 +145,16 @@ CRhumbFan::CRhumbFan(const pvc::CGeoPoint& start) noexcept
 
 pvc::CGeoPoint CRhumbFan::EndAt(const pvc::CBrg& bearing, double metres) const noexcept
 {
+    return EndAt(bearing.GetCos(), bearing.GetSin(), metres);
+}
+
+pvc::CGeoPoint CRhumbFan::EndAt(double cosBearing, double sinBearing, double metres) const noexcept
+{
     pvc::CGeoPoint end;
     if (!m_valid)
         return end;
-    const double dNorth = bearing.GetCos() * metres;
-    const double dEast = bearing.GetSin() * metres;
+    const double dNorth = cosBearing * metres;
+    const double dEast = sinBearing * metres;
     const double phi1 = LatitudeFromMeridianDistanceNear(m_meridian + dNorth, m_phi, m_meridian);
     double dLambda = 0;
     if (std::abs(dNorth) > 1)

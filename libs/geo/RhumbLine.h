@@ -13,6 +13,8 @@ public:
     explicit CRhumbFan(const pvc::CGeoPoint& start) noexcept;
     // Unset when the start is unset or the line would run more than half a turn east or west.
     pvc::CGeoPoint EndAt(const pvc::CBrg& bearing, double metres) const noexcept;
+    // The same from the bearing's cosine and sine.
+    pvc::CGeoPoint EndAt(double cosBearing, double sinBearing, double metres) const noexcept;
 
 private:
     bool m_valid = false;
