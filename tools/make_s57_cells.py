@@ -14,9 +14,15 @@ testing/iso8211/cells/, so the tests need no GDAL:
                   maker's own data; maker-cell.json as for the others
   records.json    per cell, every feature's identifiers, long names, pointers and attributes and every vector
                   record's pointers, as GDAL reports them with primitives, linkages and long-name references
+  edges-cell.000  gdal-cell.000 with a long random edge across the whole range and many soundings, so
+                  rounding is checked at many positions of either sign; written by GDAL's writer
+  geometry.json   per cell, the positions of every node, edge and sounding as GDAL reports them with
+                  primitives, split multipoints and sounding depths
 
 Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord/cell.000)
        tools/make_s57_cells.py --records      writes records.json from the committed cells alone
+       tools/make_s57_cells.py --geometry     writes geometry.json from the committed cells alone
+       tools/make_s57_cells.py --edges        writes edges-cell.000 from gdal-cell.000, then geometry.json
        tools/make_s57_cells.py --maker        writes maker-cell.000 and .json, then records.json
        tools/make_s57_cells.py --check CELL   exits 1 unless GDAL reads CELL as writer-cell.json says; the
                                               tests run it on the writer's fresh output where GDAL is installed
@@ -24,6 +30,7 @@ Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord
 import glob
 import json
 import os
+import random
 import shutil
 import struct
 import sys
@@ -187,6 +194,90 @@ def write_records():
     write_json(os.path.join(OUT, "records.json"), records)
 
 
+def make_edges_cell():
+    gdal.SetConfigOption("OGR_S57_OPTIONS", "RETURN_PRIMITIVES=ON,RETURN_LINKAGES=ON,LNAM_REFS=ON")
+    try:
+        source = gdal.OpenEx(os.path.join(OUT, "gdal-cell.000"), gdal.OF_VECTOR)
+        memory = gdal.GetDriverByName("Memory").Create("edges", 0, 0, 0, gdal.GDT_Unknown)
+        for index in range(source.GetLayerCount()):
+            layer = source.GetLayer(index)
+            if layer.GetName() != "DSID":
+                memory.CopyLayer(layer, layer.GetName())
+        rnd = random.Random(33)
+        edges = memory.GetLayerByName("Edge")
+        edges.ResetReading()
+        edge = edges.GetNextFeature()
+        line = ogr.Geometry(ogr.wkbLineString)
+        for _ in range(300):
+            line.AddPoint_2D(rnd.uniform(-180, 180), rnd.uniform(-90, 90))
+        edge.SetGeometry(line)
+        edges.SetFeature(edge)
+        isolated = memory.GetLayerByName("IsolatedNode")
+        isolated.ResetReading()
+        node = isolated.GetNextFeature()
+        soundings = ogr.Geometry(ogr.wkbMultiPoint25D)
+        for _ in range(60):
+            point = ogr.Geometry(ogr.wkbPoint25D)
+            point.AddPoint(rnd.uniform(-180, 180), rnd.uniform(-90, 90), round(rnd.uniform(-20, 500), 1))
+            soundings.AddGeometry(point)
+        node.SetGeometry(soundings)
+        isolated.SetFeature(node)
+        gdal.VectorTranslate(os.path.join(OUT, "edges-cell.000"), memory, format="S57",
+                             datasetCreationOptions=[f"{k}={v}" for k, v in DATA_SET.items()])
+    finally:
+        gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
+
+
+GEOMETRY_OPTIONS = "RETURN_PRIMITIVES=ON,SPLIT_MULTIPOINT=ON,ADD_SOUNDG_DEPTH=ON"
+
+
+def describe_geometry(path):
+    """Node positions, edge vertices (without their nodes) with their node identifiers, and soundings
+    as longitude, latitude and depth, by layer."""
+    gdal.SetConfigOption("OGR_S57_OPTIONS", GEOMETRY_OPTIONS)
+    try:
+        source = ogr.Open(path)
+        result = {}
+        for index in range(source.GetLayerCount()):
+            layer = source.GetLayer(index)
+            name = layer.GetName()
+            if name not in ("IsolatedNode", "ConnectedNode", "Edge", "SOUNDG"):
+                continue
+            items = []
+            for feature in layer:
+                geometry = feature.GetGeometryRef()
+                points = [] if geometry is None else [list(geometry.GetPoint(i)) if geometry.GetCoordinateDimension() == 3
+                                                      else list(geometry.GetPoint_2D(i))
+                                                      for i in range(geometry.GetPointCount())]
+                if geometry is not None and geometry.GetGeometryCount() > 0:  # a multipoint
+                    points = [list(geometry.GetGeometryRef(i).GetPoint(0)) for i in range(geometry.GetGeometryCount())]
+                item = {"points": points}
+                if "RCID" in feature.keys():
+                    item["RCID"] = feature.GetField("RCID")
+                if name == "Edge":
+                    item["nodes"] = [feature.GetField(f"NAME_RCID_{i}") for i in range(2)]
+                items.append(item)
+            items.sort(key=lambda v: v.get("RCID", 0))
+            result[name] = items
+        return result
+    finally:
+        gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
+
+
+def write_geometry():
+    cells = {"gdal-cell": os.path.join(OUT, "gdal-cell.000"), "edges-cell": os.path.join(OUT, "edges-cell.000"),
+             "writer-cell": os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000")}
+    geometry = {stem: describe_geometry(path) for stem, path in cells.items()}
+    with tempfile.TemporaryDirectory() as tables:
+        maker_tables(tables)
+        gdal.SetConfigOption("S57_CSV", tables)
+        try:
+            geometry["maker-cell"] = describe_geometry(os.path.join(OUT, "maker-cell.000"))
+        finally:
+            gdal.SetConfigOption("S57_CSV", None)
+    write_json(os.path.join(OUT, "geometry.json"), geometry)
+
+
 def write_json(path, value):
     with open(path, "w", encoding="utf-8") as out:
         json.dump(value, out, indent=1, sort_keys=True)
@@ -208,11 +299,19 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--records":
         write_records()
         return 0
+    if len(sys.argv) == 2 and sys.argv[1] == "--edges":
+        make_edges_cell()
+        write_geometry()
+        return 0
+    if len(sys.argv) == 2 and sys.argv[1] == "--geometry":
+        write_geometry()
+        return 0
     if len(sys.argv) == 2 and sys.argv[1] == "--maker":
         with tempfile.TemporaryDirectory() as tables:
             maker_tables(tables)
             make_maker_cell(os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000"), tables)
         write_records()
+        write_geometry()
         return 0
     writer_cell = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "libs", "s57", "fuzz", "DataRecord", "cell.000")
     os.makedirs(OUT, exist_ok=True)
@@ -231,6 +330,8 @@ def main():
         maker_tables(tables)
         make_maker_cell(writer_cell, tables)
     write_records()
+    make_edges_cell()
+    write_geometry()
     return 0
 
 

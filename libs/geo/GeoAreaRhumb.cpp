@@ -257,10 +257,13 @@ void CGeoArea_Rhumb::AppendEdgePoints(const CArcPoint& from, std::vector<CGeoPoi
     double stepAngle = pvc::CBrg::Wrap(step);
     if (!from.clockwise)
         stepAngle = 360 - stepAngle;
+    const CRhumbFan fan(centre);
     for (std::size_t k = 1; k < n; ++k)
     {
         const double angle = pvc::CBrg::Wrap(pvc::CBrg::Wrap(stepAngle * static_cast<double>(k)) + b1);
-        points.push_back(RhumbEnd(centre, angle, radius));
+        // As pvc::CBrg's cosine and sine of the wrapped angle, computed together.
+        const double radians = angle * 0.017453292519943295;
+        points.push_back(fan.EndAt(std::cos(radians), std::sin(radians), r));
     }
     points.push_back(end);
 }

@@ -10,6 +10,9 @@ namespace
 constexpr int Deg = pvc::CAngle::Degrees;
 constexpr int Rad = pvc::CAngle::Radians;
 constexpr double Pi = std::numbers::pi;
+constexpr double SemiMajor = pvc::CGeoPoint::SemiMajorAxis;
+constexpr double SemiMinor = pvc::CGeoPoint::SemiMinorAxis;
+constexpr double E2 = (SemiMajor - SemiMinor) * (SemiMajor + SemiMinor) / (SemiMajor * SemiMajor);
 
 double Phi(const pvc::CGeoPoint& p)
 {
@@ -21,11 +24,15 @@ double Psi(const pvc::CGeoPoint& p)
     return p.GetLatitude(pvc::CGeoPoint::Isometric, Rad);
 }
 
+// The isometric latitude series of pvc::CGeoPoint, in radians, without a point's conversions.
 double PsiOfLatitude(double phi)
 {
-    pvc::CGeoPoint p;
-    p.SetLatLon(phi, 0, pvc::CGeoPoint::Geodetic, Rad, false);
-    return Psi(p);
+    const double p = std::abs(phi);
+    const double s = std::sin(p);
+    const double f = E2 * s;
+    const double g = f * s;
+    const double psi = std::asinh(std::tan(p)) - ((g / 5 + 0.3333333333333333) * g + 1) * f;
+    return phi < 0 ? -psi : psi;
 }
 
 double ParallelRadiusAt(double phi)
@@ -38,6 +45,54 @@ double ParallelRadiusAt(double phi)
 double MeridianDistance(const pvc::CGeoPoint& p)
 {
     return p.GetMeridianDistance().GetValue(pvc::CDistance::Metres);
+}
+
+// The meridian arc series of pvc::CGeoPoint::GetMeridianDistance, signed, without a point's conversions.
+double MeridianArc(double phi)
+{
+    constexpr double M0 = 1 - ((E2 * 0.01953125 + 0.046875) * E2 + 0.25) * E2;
+    constexpr double M2 = ((E2 * 0.1171875 + 0.25) * E2 + 1) * 0.375 * E2;
+    constexpr double M4 = 0.05859375 * E2 * E2 * (0.75 * E2 + 1);
+    constexpr double M6 = 0.011393229166666666 * E2 * E2 * E2;
+    // sin 4φ and sin 6φ from sin 2φ and cos 2φ: one sine and cosine instead of three sines.
+    const double s2 = std::sin(2 * phi);
+    const double c2 = std::cos(2 * phi);
+    const double s4 = 2 * s2 * c2;
+    const double s6 = s2 * (3 - 4 * s2 * s2);
+    return SemiMajor * (M0 * phi - M2 * s2 + M4 * s4 - M6 * s6);
+}
+
+// Newton's step in latitude for a meridian distance h metres short at phi.
+double NewtonStep(double phi, double h)
+{
+    const double s = std::sin(phi);
+    const double t = 1 - E2 * s * s;
+    return h * std::sqrt(t) * t * SemiMajor / (SemiMinor * SemiMinor);
+}
+
+// The latitude whose meridian distance is the target, by Newton's method from a nearby latitude whose
+// meridian distance is known (the general inversion starts far off and needs three or four arcs). The
+// error after a step is about e² sin 2φ/(2ρ) times the miss squared: from a miss under 10 cm it is under
+// 1e-11 m, far inside the general inversion's 5e-9 m, so that step needs no check.
+// Falls back to the general inversion near a pole or when slow to converge.
+double LatitudeFromMeridianDistanceNear(double target, double phi, double metres)
+{
+    double h = target - metres;
+    for (int step = 0; step < 4; ++step)
+    {
+        if (std::abs(h) < 5e-9)
+            return phi;
+        const bool last = std::abs(h) < 0.1;
+        // The first step takes the curvature halfway along it, which leaves a miss of third order in the
+        // step: under 10 cm for steps of well over 10 km.
+        phi += step == 0 ? NewtonStep(phi + NewtonStep(phi, h) / 2, h) : NewtonStep(phi, h);
+        if (!(std::abs(phi) < Pi / 2))
+            break;
+        if (last)
+            return phi;
+        h = target - MeridianArc(phi);
+    }
+    return pvc::LatitudeFromMeridianDistance(Rad, target);
 }
 
 double ReducedLongitudeDifference(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b)
@@ -76,29 +131,50 @@ pvc::CBrg CGeoLine_Rhumb_Impl::RhumbBearing(const pvc::CGeoPoint& a, const pvc::
     return pvc::CBrg(std::atan2(ReducedLongitudeDifference(a, b), Psi(b) - Psi(a)), Rad);
 }
 
-pvc::CGeoPoint CGeoLine_Rhumb_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
-                                                        const pvc::CDistance& distance) const
+CRhumbFan::CRhumbFan(const pvc::CGeoPoint& start) noexcept
+{
+    if (!start.IsValid())
+        return;
+    pvc::CGeoPoint p = start;
+    m_phi = Phi(p);
+    m_psi = Psi(p);
+    m_lambda = p.GetLongitude(Rad);
+    m_meridian = MeridianDistance(p);
+    m_valid = true;
+}
+
+pvc::CGeoPoint CRhumbFan::EndAt(const pvc::CBrg& bearing, double metres) const noexcept
+{
+    return EndAt(bearing.GetCos(), bearing.GetSin(), metres);
+}
+
+pvc::CGeoPoint CRhumbFan::EndAt(double cosBearing, double sinBearing, double metres) const noexcept
 {
     pvc::CGeoPoint end;
-    if (!start.IsValid())
+    if (!m_valid)
         return end;
-    const double d = distance.GetValue(pvc::CDistance::Metres);
-    const double dNorth = bearing.GetCos() * d;
-    const double dEast = bearing.GetSin() * d;
-    const double phi1 = pvc::LatitudeFromMeridianDistance(Rad, MeridianDistance(start) + dNorth);
+    const double dNorth = cosBearing * metres;
+    const double dEast = sinBearing * metres;
+    const double phi1 = LatitudeFromMeridianDistanceNear(m_meridian + dNorth, m_phi, m_meridian);
     double dLambda = 0;
     if (std::abs(dNorth) > 1)
-        dLambda = dEast * (PsiOfLatitude(phi1) - Psi(start)) / dNorth;
+        dLambda = dEast * (PsiOfLatitude(phi1) - m_psi) / dNorth;
     else
     {
-        const double r = ParallelRadiusAt((phi1 + Phi(start)) / 2);
+        const double r = ParallelRadiusAt((phi1 + m_phi) / 2);
         dLambda = r == 0 ? 0 : dEast / r;
     }
     // More than half a turn (or no number at all) has no sensible end.
     if (!(std::abs(dLambda) <= Pi))
         return end;
-    end.SetLatLon(phi1, start.GetLongitude(Rad) + dLambda, pvc::CGeoPoint::Geodetic, Rad, true);
+    end.SetLatLon(phi1, m_lambda + dLambda, pvc::CGeoPoint::Geodetic, Rad, true);
     return end;
+}
+
+pvc::CGeoPoint CGeoLine_Rhumb_Impl::InitandCalculateEnd(const pvc::CGeoPoint& start, const pvc::CBrg& bearing,
+                                                        const pvc::CDistance& distance) const
+{
+    return CRhumbFan(start).EndAt(bearing, distance.GetValue(pvc::CDistance::Metres));
 }
 
 int CGeoLine_Rhumb_Impl::OwnPair(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) const

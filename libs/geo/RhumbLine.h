@@ -5,6 +5,25 @@
 
 namespace geo
 {
+// End points of rhumb lines from one start: the start's latitudes and meridian distance are derived once,
+// not for every end (the points of a rhumb circle all start from its centre).
+class CRhumbFan
+{
+public:
+    explicit CRhumbFan(const pvc::CGeoPoint& start) noexcept;
+    // Unset when the start is unset or the line would run more than half a turn east or west.
+    pvc::CGeoPoint EndAt(const pvc::CBrg& bearing, double metres) const noexcept;
+    // The same from the bearing's cosine and sine.
+    pvc::CGeoPoint EndAt(double cosBearing, double sinBearing, double metres) const noexcept;
+
+private:
+    bool m_valid = false;
+    double m_phi = 0;
+    double m_psi = 0;
+    double m_lambda = 0;
+    double m_meridian = 0;
+};
+
 class CGeoLine_Rhumb_Impl : public CGeoLine
 {
 public:

@@ -129,6 +129,42 @@ TEST(RhumbLine, EndFromBearingAndDistance)
     EXPECT_NEAR(measured.GetBearing().GetValue(Deg), 33.3, 1e-9);
 }
 
+// The end's latitude starts its meridian-distance inversion at the start's latitude; it must land where
+// the general inversion does, for short and long steps, across the equator and up to (and past) a pole.
+TEST(RhumbLine, EndLatitudeMatchesTheGeneralMeridianInversion)
+{
+    const CGeoLine_Rhumb probe;
+    const double starts[] = {-89.9, -60, -1e-9, 0, 0.3, 45, 75, 89.99};
+    const double distances[] = {0.5, 1.5, 800, 25000, 400000, 5e6, 2.1e7};
+    for (const double lat : starts)
+        for (const double d : distances)
+            for (double bearing = 0; bearing < 360; bearing += 22.5)
+            {
+                const CGeoPoint start = LatLon(lat, 10);
+                const CBrg brg(bearing, Deg);
+                const CGeoPoint end = probe.InitandCalculateEnd(start, brg, CDistance(d, CDistance::Metres));
+                if (!end.IsValid())
+                    continue;
+                const double target = Metres(start.GetMeridianDistance()) + brg.GetCos() * d;
+                const double expected = pvc::LatitudeFromMeridianDistance(Deg, target);
+                // Past a pole the general inversion's latitude is folded back by the point.
+                if (std::abs(expected) > 90)
+                    continue;
+                EXPECT_NEAR(Lat(end), expected, 1e-12) << lat << " " << d << " " << bearing;
+                // The longitude from the isometric latitudes as the points derive them.
+                const double dNorth = brg.GetCos() * d;
+                if (std::abs(dNorth) <= 1)
+                    continue;
+                const double dPsi = LatLon(expected, 0).GetLatitude(CGeoPoint::Isometric, pvc::CAngle::Radians) -
+                                    start.GetLatitude(CGeoPoint::Isometric, pvc::CAngle::Radians);
+                const double lon = 10 + brg.GetSin() * d * dPsi / dNorth * 180 / std::numbers::pi;
+                if (std::abs(lon) < 180)
+                {
+                    EXPECT_NEAR(Lon(end), lon, 1e-9) << lat << " " << d << " " << bearing;
+                }
+            }
+}
+
 TEST(RhumbLine, CopiesKeepTheirCachesAndCreateMakesTheSameKind)
 {
     const CGeoLine_Rhumb line(LatLon(-20, 100), CBrg(33.3, Deg), CDistance(1234.5, CDistance::NauticalMiles));

@@ -591,3 +591,76 @@ void CPixelAreaBuilder::Finish(CPixelPolygons& out, CPixelPolylines* border)
     }
 }
 } // namespace vc
+
+namespace vc
+{
+SRect CPixelPolygons::GetBounds() const noexcept
+{
+    if (points.empty())
+        return {};
+    std::int64_t x0 = points.front().x;
+    std::int64_t y0 = points.front().y;
+    std::int64_t x1 = x0;
+    std::int64_t y1 = y0;
+    for (const SPoint& p : points)
+    {
+        x0 = std::min<std::int64_t>(x0, p.x);
+        y0 = std::min<std::int64_t>(y0, p.y);
+        x1 = std::max<std::int64_t>(x1, p.x);
+        y1 = std::max<std::int64_t>(y1, p.y);
+    }
+    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+            static_cast<std::int32_t>(std::min(x1 - x0, most)), static_cast<std::int32_t>(std::min(y1 - y0, most))};
+}
+
+bool CPixelPolygons::IntersectsRect(const SRectF& r) const noexcept
+{
+    const double x0 = r.left;
+    const double y0 = r.top;
+    const double x1 = x0 + r.width;
+    const double y1 = y0 + r.height;
+    if (!(x0 <= x1 && y0 <= y1))
+        return false;
+    std::size_t start = 0;
+    for (const std::int32_t count : counts)
+    {
+        if (count < 0 || static_cast<std::size_t>(count) > points.size() - start)
+            break;
+        const std::size_t n = static_cast<std::size_t>(count);
+        // Most rings of a drawing list lie clear of the rectangle: their box settles it.
+        std::int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+        for (std::size_t i = start; i < start + n; ++i)
+        {
+            bx0 = std::min(bx0, points[i].x);
+            by0 = std::min(by0, points[i].y);
+            bx1 = std::max(bx1, points[i].x);
+            by1 = std::max(by1, points[i].y);
+        }
+        if (n == 0 || bx1 < x0 || bx0 > x1 || by1 < y0 || by0 > y1)
+        {
+            start += n;
+            continue;
+        }
+        bool inside = false;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const SPoint& a = points[start + (i + n - 1) % n];
+            const SPoint& b = points[start + i];
+            if (SegmentMeetsRect(a.x, a.y, b.x, b.y, x0, y0, x1, y1))
+                return true;
+            // No edge meets the rectangle so far; the parity at one corner then holds for all of it.
+            if ((a.y > y0) != (b.y > y0))
+            {
+                const double t = (y0 - a.y) / (static_cast<double>(b.y) - a.y);
+                if (x0 < a.x + t * (static_cast<double>(b.x) - a.x))
+                    inside = !inside;
+            }
+        }
+        if (inside)
+            return true;
+        start += n;
+    }
+    return false;
+}
+} // namespace vc

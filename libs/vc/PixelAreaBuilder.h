@@ -34,6 +34,11 @@ public:
     // than 3 points is not kept.
     void AddRing(const std::vector<geo::SPixelF>& ring);
     void AddRect(const geo::RECT& r);
+    // All zero without points.
+    SRect GetBounds() const noexcept;
+    // Whether the even-odd inside of a ring, with its edges, shares a point with the closed rectangle;
+    // each ring is tested alone, as the area drawing fills them.
+    bool IntersectsRect(const SRectF& r) const noexcept;
 };
 
 class CPixelAreaBuilder

@@ -8,6 +8,29 @@
 
 namespace vc
 {
+// (left, top, width, height); the bounds below have width = max x - min x, with no + 1.
+struct SRect
+{
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const SRect&, const SRect&) = default;
+};
+
+struct SRectF
+{
+    float left = 0;
+    float top = 0;
+    float width = 0;
+    float height = 0;
+    friend bool operator==(const SRectF&, const SRectF&) = default;
+};
+
+// Whether the segment a-b meets the closed rectangle [x0, x1] x [y0, y1].
+bool SegmentMeetsRect(double ax, double ay, double bx, double by, double x0, double y0, double x1,
+                      double y1) noexcept;
+
 class CPixelPolylines
 {
 public:
@@ -26,6 +49,10 @@ public:
     void AddSegment(geo::SPixelF p0, geo::SPixelF p1);
     // Points only: the caller drops or corrects the last part count.
     void RemoveLastPoints(std::size_t count) noexcept;
+    // All zero without points.
+    SRectF GetBounds() const noexcept;
+    // Whether a segment of any part meets r grown by the tolerance on every side (edges included).
+    bool IsNear(double tolerance, const SRectF& r) const noexcept;
 };
 
 // Within 0.3 pixel in both x and y: closer than anything a pixel line can show.

@@ -1,6 +1,6 @@
 #include "mfcx/widgets/XHeaderCtrl.h"
 
-#include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 
 namespace mfcx
@@ -32,6 +32,37 @@ void CXHeaderCtrl::SetSortIndicator(int column, bool ascending)
     setSortIndicator(column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_sortColumn = column;
     m_sortAscending = ascending;
+}
+
+void CXHeaderCtrl::SetCompanion(QWidget* companion)
+{
+    m_companion = companion;
+    emit geometriesChanged(); // the list lays out its header and rows again
+}
+
+int CXHeaderCtrl::CompanionHeight() const
+{
+    return m_companion && m_companion->isVisible() ? m_companion->height() : 0;
+}
+
+QSize CXHeaderCtrl::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    size.rheight() += CompanionHeight();
+    return size;
+}
+
+void CXHeaderCtrl::resizeEvent(QResizeEvent* event)
+{
+    QHeaderView::resizeEvent(event);
+    if (m_companion && m_companion->isVisible() && parentWidget())
+        m_companion->resize(parentWidget()->width(), m_companion->height());
+}
+
+void CXHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    // The sections keep their own height above the companion.
+    QHeaderView::paintSection(painter, rect.adjusted(0, 0, 0, -CompanionHeight()), logicalIndex);
 }
 
 void CXHeaderCtrl::OnSectionResized(int column, int, int newSize)

@@ -56,12 +56,32 @@ public:
         {
             background = COLOR_BTNFACE;
         }
+        const UINT iconStyle = !m_list->isEnabled() || (selected && focus) ? ILD_SELECTED : ILD_NORMAL;
         painter->save();
         painter->fillRect(option.rect, SysColour(background));
         painter->setPen(SysColour(text));
         painter->setFont(option.font);
-        m_list->DrawSubItem(*painter, option.rect, index.row(), index.column(), m_list->GetColumnFormat(index.column()));
+        QRect rect = option.rect;
+        if (index.column() == 0)
+        {
+            const auto rects = m_list->GetItemRects(index.row());
+            if (m_list->HasCheckBoxes())
+                m_list->DrawItemCheck(*painter, rects.check.topLeft(), index.row(), iconStyle);
+            m_list->DrawItemIcon(*painter, rects.icon.topLeft(), index.row(), iconStyle);
+            rect = rects.label;
+        }
+        m_list->DrawSubItem(*painter, rect, index.row(), index.column(),
+                            m_list->GetColumnFormat(index.column()));
         painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // Rows tall enough for their images.
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 0)
+            size.setHeight(std::max(size.height(), m_list->ImagesHeight()));
+        return size;
     }
 
 private:
@@ -115,7 +135,7 @@ CXListCtrl::CXListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CXHead
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    setAllColumnsShowFocus(false); // drawRow draws our own focus rectangle
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -189,7 +209,7 @@ bool CXListCtrl::HitTestCell(int* item, int* subItem, QPoint point) const
     const QModelIndex hit = indexAt(QPoint(columnViewportPosition(0) + 1, point.y()));
     if (!hit.isValid())
         return false;
-    const QRect label = visualRect(m_model.index(hit.row(), 0));
+    const QRect label = GetItemRects(hit.row()).label;
     if (point.y() < label.top() || point.y() > label.bottom())
         return false;
     if (point.x() <= label.left())
@@ -243,6 +263,111 @@ void CXListCtrl::DrawSubItem(QPainter& painter, const QRect& rect, int item, int
     DrawCellText(painter, rect, m_model.data(m_model.index(item, subItem)).toString(), format);
 }
 
+void CXListCtrl::SetImageList(const CImageList& images, int which)
+{
+    if (which == LVSIL_SMALL)
+        m_smallImages = images;
+    else if (which == LVSIL_STATE)
+        m_stateImages = images;
+    else
+        return;
+    scheduleDelayedItemsLayout(); // row heights follow the images
+    viewport()->update();
+}
+
+void CXListCtrl::SetCheckBoxes(bool checkBoxes)
+{
+    m_checkBoxes = checkBoxes;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+int CXListCtrl::ImagesHeight() const
+{
+    const int small = m_smallImages.GetImageSize().isEmpty() ? 0 : m_smallImages.GetImageSize().height();
+    const int state = m_checkBoxes && !m_stateImages.GetImageSize().isEmpty()
+                          ? m_stateImages.GetImageSize().height() + 1
+                          : 0;
+    return std::max(small, state);
+}
+
+CXListCtrl::SItemRects CXListCtrl::GetItemRects(int item) const
+{
+    SItemRects rects;
+    const QRect cell = visualRect(m_model.index(item, 0));
+    if (!cell.isValid())
+        return rects;
+    int left = cell.left();
+    const QSize state = m_stateImages.GetImageSize();
+    if (m_checkBoxes && !state.isEmpty())
+    {
+        rects.check = QRect(QPoint(cell.left() + 4, cell.top() + 1), state);
+        left = rects.check.right() + 1 + 2;
+    }
+    const QSize small = m_smallImages.GetImageSize();
+    const int labelLeft = std::min(left + (small.isEmpty() ? 0 : small.width()), cell.right() + 1);
+    if (!small.isEmpty())
+        rects.icon =
+            QRect(QPoint(left, cell.top()), QPoint(std::min(labelLeft, cell.right() + 1) - 1, cell.bottom()));
+    rects.label = QRect(QPoint(labelLeft, cell.top()), cell.bottomRight());
+    return rects;
+}
+
+void CXListCtrl::DrawItemIcon(QPainter& painter, QPoint point, int item, UINT style)
+{
+    if (m_smallImages.GetImageSize().isEmpty())
+        return;
+    const QVariant image = m_model.index(item, 0).data(ImageRole);
+    if (!image.isValid())
+        return;
+    QImage picture = m_smallImages.GetImage(image.toInt());
+    if (picture.isNull())
+        return;
+    if (style & ILD_SELECTED)
+    {
+        // Half the highlight colour over the image's own pixels.
+        QPainter blend(&picture);
+        blend.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        QColor highlight = SysColour(COLOR_HIGHLIGHT);
+        highlight.setAlpha(128);
+        blend.fillRect(picture.rect(), highlight);
+    }
+    painter.drawImage(point, picture);
+}
+
+void CXListCtrl::DrawItemCheck(QPainter& painter, QPoint point, int item, UINT)
+{
+    if (m_stateImages.GetImageSize().isEmpty())
+        return;
+    const bool checked = m_model.index(item, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    m_stateImages.Draw(painter, checked ? 1 : 0, point);
+}
+
+void CXListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!hasFocus() || !currentIndex().isValid() || currentIndex().row() != index.row())
+        return;
+    // Over the text of the row, to its right edge: dotted, inverting what lies below.
+    const QRect label = GetItemRects(index.row()).label;
+    int right = label.right();
+    for (int column = 0; column < m_header->count(); ++column)
+        if (!m_header->isSectionHidden(column))
+            right = std::max(right, visualRect(m_model.index(index.row(), column)).right());
+    const QRect focus(QPoint(label.left(), label.top()), QPoint(right, label.bottom()));
+    if (focus.width() < 2 || focus.height() < 2)
+        return;
+    painter->save();
+    painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen pen(Qt::white, 1);
+    pen.setDashPattern({1, 1});
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(focus.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
 void CXListCtrl::PostEdit(int code, int subItem, int item)
 {
     QObject* target = m_target ? m_target : parent();
@@ -284,6 +409,19 @@ void CXListCtrl::mousePressEvent(QMouseEvent* event)
     }
     if (m_readOnly)
         return;
+    if (m_checkBoxes)
+    {
+        const QModelIndex hit = indexAt(point);
+        if (hit.isValid() && GetItemRects(hit.row()).check.contains(point))
+        {
+            QStandardItem* first = m_model.item(hit.row(), 0);
+            if (first)
+                first->setData(first->data(Qt::CheckStateRole).toInt() == Qt::Checked ? Qt::Unchecked
+                                                                                      : Qt::Checked,
+                               Qt::CheckStateRole);
+            return;
+        }
+    }
     const bool modified = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     int item = -1, subItem = -1;
     const bool onCell = HitTestCell(&item, &subItem, point);

@@ -6,6 +6,7 @@
 // click on the list ends editing and MAKEWPARAM(1, 0) when a scroll, header action, resize or key
 // does. The owner shows the editor and calls SetEditing.
 
+#include "mfcx/widgets/ImageList.h"
 #include "mfcx/widgets/XHeaderCtrl.h"
 #include "win/Types.h"
 
@@ -24,6 +25,12 @@ inline constexpr int LVCFMT_LEFT = 0;
 inline constexpr int LVCFMT_RIGHT = 1;
 inline constexpr int LVCFMT_CENTER = 2;
 inline constexpr int LVCFMT_JUSTIFYMASK = 3;
+
+inline constexpr int LVSIL_SMALL = 1;
+inline constexpr int LVSIL_STATE = 2;
+
+inline constexpr UINT ILD_NORMAL = 0x0000;
+inline constexpr UINT ILD_SELECTED = 0x0004; // blended with the highlight colour
 
 // Shortens the text so that it fits the width, ending it in "..."; false (and unchanged) when it fits.
 // At least one character stays before the "...".
@@ -51,6 +58,9 @@ class CXListCtrl : public QTreeView
 public:
     explicit CXListCtrl(QWidget* parent = nullptr);
 
+    // Column 0's item holds the row's image index (ImageRole) and its check state (Qt::CheckStateRole).
+    static constexpr int ImageRole = Qt::UserRole + 1;
+
     QStandardItemModel& Model() { return m_model; }
     CXHeaderCtrl& Header() { return *m_header; }
 
@@ -67,6 +77,21 @@ public:
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const { return m_readOnly; }
     void SetStretchLastColumn(bool stretch) { m_stretchLast = stretch; }
+    // LVSIL_SMALL: the row images; LVSIL_STATE: image 0 unchecked, 1 checked. An empty list removes it.
+    void SetImageList(const CImageList& images, int which);
+    // Check boxes before the row images, drawn from the state images; a click on one toggles it.
+    void SetCheckBoxes(bool checkBoxes);
+    bool HasCheckBoxes() const { return m_checkBoxes; }
+
+    // Where a row's first cell puts its check box, image and text (viewport coordinates).
+    struct SItemRects
+    {
+        QRect check; // empty without check boxes
+        QRect icon;  // empty without row images
+        QRect label;
+    };
+    SItemRects GetItemRects(int item) const;
+    int ImagesHeight() const; // the row height the images need
 
     // The row and column under a point of the viewport; false (item -1) left of the first cell or past
     // the last column.
@@ -74,6 +99,10 @@ public:
 
     // Paints one cell's text, abbreviated to fit and placed by the column format.
     virtual void DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format);
+    // The row's image from the small image list, if any; style ILD_NORMAL or ILD_SELECTED.
+    virtual void DrawItemIcon(QPainter& painter, QPoint point, int item, UINT style);
+    // State image 1 when the row is checked, else 0, if there is a state image list.
+    virtual void DrawItemCheck(QPainter& painter, QPoint point, int item, UINT style);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -81,6 +110,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
     void PostEdit(int code, int subItem, int item);
@@ -98,5 +129,8 @@ private:
     std::vector<int> m_subItems;
     std::vector<int> m_formats;
     QObject* m_target = nullptr;
+    CImageList m_smallImages;
+    CImageList m_stateImages;
+    bool m_checkBoxes = false;
 };
 } // namespace mfcx

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPainter>
 #include <QTest>
 
 #include <vector>
@@ -243,6 +244,150 @@ TEST_F(XListCtrl, TextsTooLongEndInAnEllipsis)
     QString tiny = text;
     EXPECT_TRUE(AbbreviateToWidth(metrics, tiny, 1));
     EXPECT_EQ(tiny, QStringLiteral("S..."));
+}
+
+// Images of one colour each, cut from a strip.
+CImageList Solid(QSize size, std::initializer_list<QColor> colours)
+{
+    QImage strip(size.width() * int(colours.size()), size.height(), QImage::Format_ARGB32);
+    int left = 0;
+    for (const QColor& colour : colours)
+    {
+        QPainter(&strip).fillRect(QRect(QPoint(left, 0), size), colour);
+        left += size.width();
+    }
+    CImageList list;
+    list.Create(size);
+    list.AddMasked(strip, 0xFF00FF);
+    return list;
+}
+
+QColor Sys(int index)
+{
+    const COLORREF c = GetSysColor(index);
+    return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+}
+
+TEST_F(XListCtrl, RowsShowTheirCheckBoxAndImageAndAClickTogglesTheCheck)
+{
+    const QColor unchecked(200, 200, 200), checked(20, 20, 20), red(220, 0, 0), blue(0, 0, 220);
+    Fill(3);
+    m_list.SetImageList(Solid(QSize(12, 12), {unchecked, checked}), LVSIL_STATE);
+    m_list.SetImageList(Solid(QSize(16, 16), {red, blue}), LVSIL_SMALL);
+    m_list.SetCheckBoxes(true);
+    m_list.Model().item(0, 0)->setData(1, CXListCtrl::ImageRole);
+    m_list.Model().item(0, 0)->setData(Qt::Checked, Qt::CheckStateRole);
+    m_list.Model().item(1, 0)->setData(0, CXListCtrl::ImageRole);
+    m_list.Model().item(2, 0)->setData(7, CXListCtrl::ImageRole); // no such image
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+
+    const QRect cell = m_list.visualRect(m_list.model()->index(0, 0));
+    const auto rects = m_list.GetItemRects(0);
+    EXPECT_GE(cell.height(), 16); // rows grow to the images
+    EXPECT_EQ(rects.check, QRect(cell.left() + 4, cell.top() + 1, 12, 12));
+    EXPECT_EQ(rects.icon.left(), rects.check.right() + 3);
+    EXPECT_EQ(rects.icon.width(), 16);
+    EXPECT_EQ(rects.label.left(), rects.icon.right() + 1);
+    EXPECT_EQ(rects.label.right(), cell.right());
+
+    const auto pixel = [&](int row, bool icon) {
+        const auto r = m_list.GetItemRects(row);
+        const QPoint at = (icon ? r.icon.topLeft() + QPoint(8, 8) : r.check.center()) + m_list.viewport()->pos();
+        return m_list.grab().toImage().pixelColor(at);
+    };
+    struct SCase
+    {
+        int row;
+        QColor check, icon;
+    };
+    for (const auto& c : {SCase{0, checked, blue}, SCase{1, unchecked, red}, SCase{2, unchecked, Sys(COLOR_WINDOW)}})
+    {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(pixel(c.row, false), c.check);
+        EXPECT_EQ(pixel(c.row, true), c.icon);
+    }
+
+    // A click on a check box toggles it and does nothing else; the image is no cell.
+    const QPoint box = m_list.GetItemRects(1).check.center();
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(m_list.Model().item(1, 0)->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(pixel(1, false), checked);
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(m_list.Model().item(1, 0)->data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(m_list.selectionModel()->selectedRows().isEmpty());
+    int item = 99, subItem = 99;
+    EXPECT_FALSE(m_list.HitTestCell(&item, &subItem, m_list.GetItemRects(1).icon.center()));
+    EXPECT_EQ(item, -1);
+    EXPECT_TRUE(m_list.HitTestCell(&item, &subItem, m_list.GetItemRects(1).label.center()));
+    EXPECT_EQ(std::pair(item, subItem), std::pair(1, 0));
+
+    // Selected in a focused list the image is blended half with the highlight colour.
+    QImage canvas(16, 16, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    m_list.DrawItemIcon(painter, QPoint(0, 0), 0, ILD_SELECTED);
+    painter.end();
+    const QColor highlight = Sys(COLOR_HIGHLIGHT), blended = canvas.pixelColor(8, 8);
+    EXPECT_NEAR(blended.red(), (blue.red() + highlight.red()) / 2, 2);
+    EXPECT_NEAR(blended.green(), (blue.green() + highlight.green()) / 2, 2);
+    EXPECT_NEAR(blended.blue(), (blue.blue() + highlight.blue()) / 2, 2);
+
+    m_list.SetReadOnly(true); // read-only lists keep their checks
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(m_list.Model().item(1, 0)->data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+}
+
+TEST_F(XListCtrl, TheFocusRectangleFramesTheCurrentRowsTextOnlyWithFocus)
+{
+    Fill(3);
+    m_list.SetImageList(Solid(QSize(16, 16), {Qt::red}), LVSIL_SMALL);
+    m_list.show();
+    QApplication::setActiveWindow(&m_list);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_list));
+    m_list.selectionModel()->setCurrentIndex(m_list.model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    m_list.setFocus();
+    ASSERT_TRUE(m_list.hasFocus());
+    const QImage focused = m_list.viewport()->grab().toImage();
+    m_list.clearFocus();
+    const QImage unfocused = m_list.viewport()->grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+
+    const QRect label = m_list.GetItemRects(1).label;
+    const QRect row(label.topLeft(), QPoint(m_list.visualRect(m_list.model()->index(1, 2)).right(), label.bottom()));
+    QRect changed;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, row); // its outline, from the text (not the image) to the row's right edge
+}
+
+TEST_F(XListCtrl, TheHeaderGrowsByItsCompanionAndKeepsItAsWideAsTheList)
+{
+    Fill(3);
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    const int headerHeight = m_list.Header().height();
+    const int rowsTop = m_list.viewport()->geometry().top();
+
+    QWidget companion(&m_list);
+    companion.setGeometry(0, headerHeight, 50, 20);
+    companion.show();
+    m_list.Header().SetCompanion(&companion);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_list.Header().height(), headerHeight + 20);
+    EXPECT_EQ(m_list.viewport()->geometry().top(), rowsTop + 20);
+
+    m_list.resize(m_list.width() + 60, m_list.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(companion.geometry(), QRect(0, headerHeight, m_list.width(), 20)); // sized, not moved
+
+    companion.hide(); // a hidden companion takes no room
+    m_list.Header().SetCompanion(&companion);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_list.Header().height(), headerHeight);
+    EXPECT_EQ(m_list.viewport()->geometry().top(), rowsTop);
 }
 
 TEST_F(XListCtrl, TheSortArrowIsDrawnInBothStyles)
