@@ -16,9 +16,9 @@ void Put32(QByteArray& out, std::uint32_t v)
 }
 } // namespace
 
-QByteArray MakeIconImage(const SIconImageSpec& spec)
+QByteArray MakeIconImage(const SIconPixels& drawn)
 {
-    const int w = spec.width, h = spec.height, bits = spec.bitCount;
+    const int w = drawn.width, h = drawn.height, bits = drawn.bitCount;
     QByteArray out;
     Put32(out, 40);
     Put32(out, std::uint32_t(w));
@@ -31,17 +31,17 @@ QByteArray MakeIconImage(const SIconImageSpec& spec)
     Put32(out, std::uint32_t((colourRow + maskRow) * h));
     Put32(out, 0);
     Put32(out, 0);
-    Put32(out, bits <= 8 ? std::uint32_t(spec.palette.size()) : 0);
+    Put32(out, bits <= 8 ? std::uint32_t(drawn.palette.size()) : 0);
     Put32(out, 0);
     if (bits <= 8)
-        for (const std::uint32_t rgb : spec.palette)
+        for (const std::uint32_t rgb : drawn.palette)
             Put32(out, rgb & 0xFFFFFF); // blue, green, red, 0
     for (int y = h - 1; y >= 0; --y)
     {
         QByteArray row(colourRow, '\0');
         for (int x = 0; x < w; ++x)
         {
-            const std::uint32_t v = spec.pixels[std::size_t(y * w + x)];
+            const std::uint32_t v = drawn.pixels[std::size_t(y * w + x)];
             if (bits <= 8)
             {
                 const int perByte = 8 / bits;
@@ -58,7 +58,7 @@ QByteArray MakeIconImage(const SIconImageSpec& spec)
     {
         QByteArray row(maskRow, '\0');
         for (int x = 0; x < w; ++x)
-            if (!spec.mask.empty() && spec.mask[std::size_t(y * w + x)])
+            if (!drawn.mask.empty() && drawn.mask[std::size_t(y * w + x)])
                 row[x / 8] = char(row[x / 8] | char(0x80 >> (x % 8)));
         out += row;
     }

@@ -12,7 +12,7 @@ namespace zvtest
 // An icon image resource: 40-byte header with doubled height, colour table (bitCount <= 8), colour rows
 // and mask rows, bottom-up and padded to 32 bits. pixels: top-down, one value a pixel (palette index, or
 // 0xRRGGBB for 24 and 32 bits with 0xAA in the top byte for 32); mask: top-down, true is transparent.
-struct SIconImageSpec
+struct SIconPixels
 {
     int width = 0;
     int height = 0;
@@ -21,7 +21,7 @@ struct SIconImageSpec
     std::vector<std::uint32_t> pixels;
     std::vector<bool> mask;
 };
-QByteArray MakeIconImage(const SIconImageSpec& spec);
+QByteArray MakeIconImage(const SIconPixels& drawn);
 
 // The framework's byte array: WORD count (0xFFFF and a DWORD from 65535 on), then the bytes.
 QByteArray ByteArrayForm(const QByteArray& bytes);

@@ -7,7 +7,7 @@
 
 namespace
 {
-using zvtest::SIconImageSpec;
+using zvtest::SIconPixels;
 
 // A 16-colour palette: entry i is (16 i, 255 - 16 i, 7).
 std::vector<std::uint32_t> Palette16()
@@ -20,17 +20,17 @@ std::vector<std::uint32_t> Palette16()
 
 // width x height at 4 bits; opaque pixels cycle through the first `used` indices, the left column is
 // masked (and holds index 15 in its colour bits).
-SIconImageSpec FourBit(int width, int height, int used)
+SIconPixels FourBit(int width, int height, int used)
 {
-    SIconImageSpec spec{width, height, 4, Palette16(), {}, {}};
+    SIconPixels drawn{width, height, 4, Palette16(), {}, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
         {
             const bool masked = x == 0;
-            spec.pixels.push_back(masked ? 15u : std::uint32_t((x + y) % used));
-            spec.mask.push_back(masked);
+            drawn.pixels.push_back(masked ? 15u : std::uint32_t((x + y) % used));
+            drawn.mask.push_back(masked);
         }
-    return spec;
+    return drawn;
 }
 
 int PixelAt(const QByteArray& bits, int colourAt, int width, int height, int x, int y)
@@ -77,9 +77,9 @@ TEST(MaskedImage, WithNoFreeIndexPixelsStayAndEntryZeroIsBlackWhenDrawn)
 
 TEST(MaskedImage, ATwentyFourBitImagePassesThroughUnchanged)
 {
-    SIconImageSpec spec{4, 4, 24, {}, std::vector<std::uint32_t>(16, 0x123456), std::vector<bool>(16, false)};
-    spec.mask[5] = true;
-    const QByteArray source = zvtest::MakeIconImage(spec);
+    SIconPixels drawn{4, 4, 24, {}, std::vector<std::uint32_t>(16, 0x123456), std::vector<bool>(16, false)};
+    drawn.mask[5] = true;
+    const QByteArray source = zvtest::MakeIconImage(drawn);
     mfcx::CMaskedImage image;
     ASSERT_TRUE(image.SetResourceBits(source));
     EXPECT_EQ(image.GetBits(), source);
@@ -90,11 +90,11 @@ TEST(MaskedImage, ATwentyFourBitImagePassesThroughUnchanged)
 TEST(MaskedImage, FreeIndicesAreLookedForOnlyInsideTheColourTable)
 {
     // Eight colours in the table, all used: index 8 is free in the pixels but has no entry to blacken.
-    SIconImageSpec spec = FourBit(8, 4, 8);
-    spec.palette.resize(8);
-    for (auto& p : spec.pixels)
+    SIconPixels drawn = FourBit(8, 4, 8);
+    drawn.palette.resize(8);
+    for (auto& p : drawn.pixels)
         p = std::min<std::uint32_t>(p, 7);
-    const QByteArray source = zvtest::MakeIconImage(spec);
+    const QByteArray source = zvtest::MakeIconImage(drawn);
     mfcx::CMaskedImage image;
     ASSERT_TRUE(image.SetResourceBits(source));
     EXPECT_EQ(image.GetTransparentIndex(), 0);
@@ -176,8 +176,8 @@ TEST(LegacyIconSet, AnOlderSchemaReadThroughTheArchiveTakesTheLegacyPath)
 
 TEST(LegacyIconSet, BrokenArchivesThrowAndLeaveTheSetAsItWas)
 {
-    const SIconImageSpec spec = FourBit(20, 4, 5);
-    const QByteArray good = zvtest::MakeIconImage(spec);
+    const SIconPixels drawn = FourBit(20, 4, 5);
+    const QByteArray good = zvtest::MakeIconImage(drawn);
     const auto patched = [&](int at, const char* hex) {
         QByteArray bytes = good;
         const QByteArray with = QByteArray::fromHex(hex);
