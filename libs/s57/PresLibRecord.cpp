@@ -1,5 +1,6 @@
 #include "s57/PresLibRecord.h"
 
+#include "iso8211/ClibNumbers.h"
 #include "s57/ColourTokens.h"
 #include "win/CodePage.h"
 
@@ -107,17 +108,8 @@ QString CPresLibRecord::GetSubfield(int n) const
 
 int CPresLibRecord::GetSubfieldInt(int n) const
 {
-    std::string_view text = SkipSpaces(GetSubfieldBytes(n));
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
-    {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<int>::max()) + 1
-                                         : std::uint64_t(std::numeric_limits<int>::max());
-    const std::uint64_t value = ReadDigits(text, limit);
-    return negative ? int(-std::int64_t(value)) : int(value);
+    std::size_t consumed = 0;
+    return iso8211::Strtol32(GetSubfieldBytes(n), 10, consumed);
 }
 
 double CPresLibRecord::GetSubfieldDouble(int n) const
