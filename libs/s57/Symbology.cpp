@@ -1,5 +1,6 @@
 #include "s57/Symbology.h"
 
+#include "iso8211/ClibNumbers.h"
 #include "s57/Catalogue.h"
 #include "s57/ColourTokens.h"
 
@@ -293,30 +294,20 @@ bool CSymbology::ParseArgument(const QString& text, SArgument<QString>& argument
 
 bool CSymbology::ParseInteger(QStringView text, int& value)
 {
-    qsizetype i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    const qsizetype digits = i;
-    // Saturates as a 32-bit long does.
-    constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
-    std::int64_t magnitude = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-    {
-        magnitude = std::min(magnitude * 10 + (text[i].unicode() - u'0'), kLimit);
-        ++i;
-    }
-    if (i == digits)
+    // Latin-1 turns characters it cannot hold into '?', which no number contains.
+    const QByteArray bytes = text.toLatin1();
+    std::size_t consumed = 0;
+    const std::int32_t parsed =
+        iso8211::Strtol32(std::string_view(bytes.constData(), std::size_t(bytes.size())), 10, consumed);
+    if (consumed == 0)
     {
         // Nothing converted: only the empty text counts as complete.
         value = 0;
         return text.isEmpty();
     }
-    if (i != text.size())
+    if (consumed != std::size_t(bytes.size()))
         return false;
-    value = int(negative ? -magnitude : std::min(magnitude, kLimit - 1));
+    value = parsed;
     return true;
 }
 
