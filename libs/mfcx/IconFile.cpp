@@ -1,6 +1,7 @@
 #include "mfcx/IconFile.h"
 
 #include "win/FrameworkException.h"
+#include "winx/PackedDib.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -140,8 +141,8 @@ QImage DecodeIconImage(QByteArrayView image, bool useAlpha)
         if (colours > (1 << bitCount))
             Refuse("too many colours");
     }
-    const qint64 colourRow = ((qint64(width) * bitCount + 31) / 32) * 4;
-    const qint64 maskRow = ((qint64(width) + 31) / 32) * 4;
+    const qint64 colourRow = winx::DibStride(bitCount, width);
+    const qint64 maskRow = winx::DibStride(1, width);
     const qint64 tableAt = headerSize;
     const qint64 colourAt = tableAt + colours * 4;
     const qint64 maskAt = colourAt + colourRow * height;

@@ -4,6 +4,7 @@
 #include "mfcx/Icon2.h"
 #include "mfcx/IconFile.h"
 #include "win/FrameworkException.h"
+#include "winx/PackedDib.h"
 
 #include <cstring>
 
@@ -19,12 +20,12 @@ DWORD Dword(const QByteArray& bytes, qsizetype at)
 
 qsizetype ColourRowBytes(int width, int bitCount)
 {
-    return ((qsizetype(width) * bitCount + 31) / 32) * 4;
+    return qsizetype(winx::DibStride(bitCount, width));
 }
 
 qsizetype MaskRowBytes(int width)
 {
-    return ((qsizetype(width) + 31) / 32) * 4;
+    return qsizetype(winx::DibStride(1, width));
 }
 
 bool Masked(const BYTE* maskRow, int x)

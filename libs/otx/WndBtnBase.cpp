@@ -3,10 +3,10 @@
 #include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Resources.h"
+#include "mfcx/widgets/SystemMetrics.h"
 #include "winx/widgets/UxTheme.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFontInfo>
 #include <QPainter>
 #include <QToolBar>
@@ -32,7 +32,7 @@ QRect CWndBtnBase::GetControlRect() const
 
 QFont CWndBtnBase::GetControlFont() const
 {
-    QFont font = QApplication::font("QListView"); // what item views (icon titles) use
+    QFont font = mfcx::GetSystemFont(mfcx::ESystemFont::iconTitle);
     const int pixels = QFontInfo(font).pixelSize();
     font.setPixelSize(std::max(1, std::min({pixels, kMaxFontPixels, height() - 4})));
     return font;

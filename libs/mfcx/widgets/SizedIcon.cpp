@@ -3,6 +3,9 @@
 #include "mfcx/widgets/ImageList.h"
 #include "mfcx/widgets/Resources.h"
 
+#include <QIcon>
+#include <QWidget>
+
 #include <map>
 #include <set>
 
@@ -151,5 +154,14 @@ void CSizedIcon::ReleaseAll()
     for (CSizedIcon* holder : *s_holders)
         holder->Release();
     delete std::exchange(s_holders, nullptr);
+}
+void ApplyWindowIcon(QWidget* window, CSizedIcon& small, CSizedIcon& big)
+{
+    QIcon icon;
+    for (CSizedIcon* holder : {&small, &big})
+        if (const HICON handle = holder->GetHIcon())
+            icon.addPixmap(handle->Pixmap());
+    if (!icon.isNull())
+        window->setWindowIcon(icon);
 }
 } // namespace mfcx

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace mfcx
 {
 class CImageList;
@@ -53,4 +55,8 @@ private:
     HICON m_hicon = nullptr;
     int m_mode = 0;
 };
+
+// Gives the window an icon of the small and the big holder's handles of now; the window's icon stays
+// as it was when both are empty.
+void ApplyWindowIcon(QWidget* window, CSizedIcon& small, CSizedIcon& big);
 } // namespace mfcx

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
-#include <QIcon>
 #include <QRadioButton>
 #include <QToolTip>
 
@@ -50,12 +49,7 @@ void CXDialog::SetIcons(int resourceId)
 
 void CXDialog::ApplyIcons()
 {
-    QIcon icon;
-    for (CSizedIcon* holder : {&m_smallIcon, &m_bigIcon})
-        if (const HICON handle = holder->GetHIcon())
-            icon.addPixmap(handle->Pixmap());
-    if (!icon.isNull())
-        setWindowIcon(icon);
+    ApplyWindowIcon(this, m_smallIcon, m_bigIcon);
 }
 
 void CXDialog::AddLayoutItem(const SLayoutItem& item)

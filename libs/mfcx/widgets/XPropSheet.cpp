@@ -471,12 +471,7 @@ void CXPropSheet::OnInterestChanged(void*)
 
 void CXPropSheet::ApplyPalette()
 {
-    QIcon icon;
-    for (CSizedIcon* holder : {&m_smallIcon, &m_bigIcon})
-        if (const HICON handle = holder->GetHIcon())
-            icon.addPixmap(handle->Pixmap());
-    if (!icon.isNull())
-        setWindowIcon(icon);
+    ApplyWindowIcon(this, m_smallIcon, m_bigIcon);
     if (!m_tabs)
         return;
     for (std::size_t i = 0; i < m_pages.size(); ++i)
