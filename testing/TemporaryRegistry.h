@@ -73,6 +73,15 @@ public:
         return below.isEmpty() ? m_folder.path() : m_folder.filePath(below);
     }
 
+    // A QTemporaryDir template in memory where /dev/shm is writable (every hive write syncs to disk),
+    // else in the temporary folder; for tests that make their hive folders themselves.
+    static QString FolderTemplate()
+    {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) +
+               QStringLiteral("/zv-test-XXXXXX");
+    }
+
 private:
     struct SSaved
     {
@@ -81,12 +90,6 @@ private:
         bool set;
     };
 
-    static QString FolderTemplate()
-    {
-        const QFileInfo shm(QStringLiteral("/dev/shm"));
-        return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) +
-               QStringLiteral("/zv-test-XXXXXX");
-    }
     void Save(const char* name) { m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)}); }
 
     QTemporaryDir m_folder;

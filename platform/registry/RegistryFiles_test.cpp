@@ -2,6 +2,7 @@
 #include "registry/Registry.h"
 
 #include "testing/SmallFileSystem.h"
+#include "testing/TemporaryRegistry.h"
 #include "win/AtomicFile.h"
 
 #include <QDir>
@@ -30,13 +31,6 @@ const QByteArray kDamaged = "Windows Registry Editor Version 5.00\r\n\r\n"
                             "[HKEY_CURRENT_USER\\Software]\r\n"
                             "\"Good\"=dword:00000001\r\n"
                             "\"Bad\"=dword:xyz\r\n";
-
-QString TestFolderTemplate()
-{
-    const QFileInfo shm(u"/dev/shm"_s);
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + u"/pellmark-registry-test-XXXXXX"_s;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -110,7 +104,7 @@ protected:
         return QDir(m_folder.path()).entryList({root + u".reg.corrupt-*"_s}, QDir::Files, QDir::Name);
     }
 
-    QTemporaryDir m_folder{TestFolderTemplate()};
+    QTemporaryDir m_folder{zvtest::TemporaryRegistry::FolderTemplate()};
 };
 
 TEST_F(RegistryFiles, DamagedHiveIsKeptAsideAndReported)

@@ -1,9 +1,9 @@
 #include "registry/Registry.h"
 
+#include "testing/TemporaryRegistry.h"
+
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,14 +32,6 @@ QByteArray Utf16z(QStringView text)
 const BYTE* Data(const QByteArray& bytes)
 {
     return reinterpret_cast<const BYTE*>(bytes.constData());
-}
-
-// Every hive write syncs the file to disk; a memory file system, where there is one, keeps these tests quick.
-QString TestFolderTemplate()
-{
-    const QFileInfo shm(u"/dev/shm"_s);
-    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    return base + u"/pellmark-registry-test-XXXXXX"_s;
 }
 
 // Each test gets its own hive folder.
@@ -74,7 +66,7 @@ protected:
         return key;
     }
 
-    QTemporaryDir m_folder{TestFolderTemplate()};
+    QTemporaryDir m_folder{zvtest::TemporaryRegistry::FolderTemplate()};
 };
 
 TEST_F(Registry, CreateOpenAndQueryWithWindowsBufferRules)

@@ -10,16 +10,14 @@
 #include "engine/PortHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
 #include "testing/TemporaryRegistry.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -32,14 +30,8 @@ constexpr double kMinute = 1.0 / 1440.0;
 
 QByteArray Boston()
 {
-    const QString relative = u"server/testdata/stations/boston.json"_s;
-    for (QDir dir = QFileInfo(u"/proc/self/exe"_s).canonicalPath(); !dir.isRoot(); dir.cdUp())
-    {
-        QFile file(dir.filePath(relative));
-        if (file.open(QIODevice::ReadOnly))
-            return file.readAll();
-    }
-    return {};
+    QFile file(zvtest::SourceFile(u"server/testdata/stations/boston.json"_s));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The server registered into a registry of our own, one loaded Boston port, and the same station as a

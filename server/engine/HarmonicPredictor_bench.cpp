@@ -6,10 +6,9 @@
 #include "recordwriter/RecordWriter.h"
 
 #include "testing/TemporaryRegistry.h"
+#include "testing/TestData.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
@@ -21,16 +20,7 @@ namespace
 {
 QByteArray ReadStation(const char* name)
 {
-    const QString relative = QStringLiteral("server/testdata/stations/") + QString::fromLatin1(name);
-    QString path = relative;
-    if (const char* root = std::getenv("ZV_TEST_SOURCE_DIR"))
-        path = QDir(QString::fromLocal8Bit(root)).filePath(relative);
-    for (QDir dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); !dir.isRoot(); dir.cdUp())
-    {
-        if (QFileInfo::exists(dir.filePath(relative)))
-            path = dir.filePath(relative);
-    }
-    QFile file(path);
+    QFile file(zvtest::SourceFile(QStringLiteral("server/testdata/stations/") + QString::fromLatin1(name)));
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     return file.readAll();

@@ -1,5 +1,6 @@
 #include "winx/widgets/UxTheme.h"
 
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
@@ -68,6 +69,12 @@ TEST_F(UxTheme, TheDropDownButtonDrawsItsFourStatesAndNothingElse)
     }
     EXPECT_NE(states[0], states[2]); // pressed looks pressed
     EXPECT_NE(states[0], states[3]); // disabled looks disabled
+    QImage sheet(40 * 4, 20, QImage::Format_RGB32);
+    QPainter sheetPainter(&sheet);
+    for (std::size_t i = 0; i < states.size(); ++i)
+        sheetPainter.drawImage(40 * int(i), 0, states[i]);
+    sheetPainter.end();
+    EXPECT_TRUE(zvtest::MatchesGolden(sheet, u"libs/winx/widgets/golden/DropDownButtonStates.png"_s));
 
     for (const auto& [part, state] :
          {std::pair{CP_DROPDOWNBUTTON, 0}, std::pair{CP_DROPDOWNBUTTON, 5}, std::pair{2, CBXS_NORMAL}})
