@@ -24,17 +24,6 @@ double Psi(const pvc::CGeoPoint& p)
     return p.GetLatitude(pvc::CGeoPoint::Isometric, Rad);
 }
 
-// The isometric latitude series of pvc::CGeoPoint, in radians, without a point's conversions.
-double PsiOfLatitude(double phi)
-{
-    const double p = std::abs(phi);
-    const double s = std::sin(p);
-    const double f = E2 * s;
-    const double g = f * s;
-    const double psi = std::asinh(std::tan(p)) - ((g / 5 + 0.3333333333333333) * g + 1) * f;
-    return phi < 0 ? -psi : psi;
-}
-
 double ParallelRadiusAt(double phi)
 {
     pvc::CGeoPoint p;
@@ -45,21 +34,6 @@ double ParallelRadiusAt(double phi)
 double MeridianDistance(const pvc::CGeoPoint& p)
 {
     return p.GetMeridianDistance().GetValue(pvc::CDistance::Metres);
-}
-
-// The meridian arc series of pvc::CGeoPoint::GetMeridianDistance, signed, without a point's conversions.
-double MeridianArc(double phi)
-{
-    constexpr double M0 = 1 - ((E2 * 0.01953125 + 0.046875) * E2 + 0.25) * E2;
-    constexpr double M2 = ((E2 * 0.1171875 + 0.25) * E2 + 1) * 0.375 * E2;
-    constexpr double M4 = 0.05859375 * E2 * E2 * (0.75 * E2 + 1);
-    constexpr double M6 = 0.011393229166666666 * E2 * E2 * E2;
-    // sin 4φ and sin 6φ from sin 2φ and cos 2φ: one sine and cosine instead of three sines.
-    const double s2 = std::sin(2 * phi);
-    const double c2 = std::cos(2 * phi);
-    const double s4 = 2 * s2 * c2;
-    const double s6 = s2 * (3 - 4 * s2 * s2);
-    return SemiMajor * (M0 * phi - M2 * s2 + M4 * s4 - M6 * s6);
 }
 
 // Newton's step in latitude for a meridian distance h metres short at phi.
@@ -90,7 +64,7 @@ double LatitudeFromMeridianDistanceNear(double target, double phi, double metres
             break;
         if (last)
             return phi;
-        h = target - MeridianArc(phi);
+        h = target - pvc::CGeoPoint::GetMeridianArc(phi);
     }
     return pvc::LatitudeFromMeridianDistance(Rad, target);
 }
@@ -158,7 +132,7 @@ pvc::CGeoPoint CRhumbFan::EndAt(double cosBearing, double sinBearing, double met
     const double phi1 = LatitudeFromMeridianDistanceNear(m_meridian + dNorth, m_phi, m_meridian);
     double dLambda = 0;
     if (std::abs(dNorth) > 1)
-        dLambda = dEast * (PsiOfLatitude(phi1) - m_psi) / dNorth;
+        dLambda = dEast * (pvc::CGeoPoint::GetIsometricLatitude(phi1) - m_psi) / dNorth;
     else
     {
         const double r = ParallelRadiusAt((phi1 + m_phi) / 2);

@@ -395,6 +395,18 @@ double CGeoPoint::GetLatitudeFromMeridianDistance(int unit, double metres) noexc
     return unit == CAngle::Radians ? phi : DegreesTo(unit, phi * RadToDeg);
 }
 
+double CGeoPoint::GetMeridianArc(double radians) noexcept
+{
+    const double arc = MeridianArc(std::abs(radians));
+    return radians < 0 ? -arc : arc;
+}
+
+double CGeoPoint::GetIsometricLatitude(double radians) noexcept
+{
+    const double psi = IsometricOf(std::abs(radians));
+    return radians < 0 ? -psi : psi;
+}
+
 double CGeoPoint::GetParallelRadius(int unit) noexcept
 {
     EnsureLatLon();

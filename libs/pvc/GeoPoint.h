@@ -85,6 +85,10 @@ public:
     CDistance GetMeridianDistance() const noexcept;
     // The latitude whose meridian arc is the given signed distance in metres; radians for unit 3.
     static double GetLatitudeFromMeridianDistance(int unit, double metres) noexcept;
+    // The signed meridian arc in metres of a geodetic latitude in radians, without a point's conversions.
+    static double GetMeridianArc(double radians) noexcept;
+    // The signed isometric latitude of a geodetic latitude, both in radians, without a point's conversions.
+    static double GetIsometricLatitude(double radians) noexcept;
     // Unit 3: the radius of the parallel in metres; any other unit: metres per that unit of longitude.
     double GetParallelRadius(int unit) noexcept;
     double GetParallelRadius(int unit) const noexcept;

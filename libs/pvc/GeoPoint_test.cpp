@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +135,19 @@ TEST(GeoPoint, MeridianArcAgreesWithProjAndInvertsIt)
         EXPECT_NEAR(CGeoPoint::GetLatitudeFromMeridianDistance(Deg, arc), lat, 1e-8);
     }
     EXPECT_GE(arcs, 15);
+}
+
+TEST(GeoPoint, RadianSeriesAgreeWithThePoint)
+{
+    for (const double lat : {-89.5, -60.0, -12.25, 0.0, 0.001, 33.3, 71.0, 89.9})
+    {
+        SCOPED_TRACE(testing::Message() << "lat " << lat);
+        const CGeoPoint p = LatLon(lat, 7);
+        const double phi = lat * std::numbers::pi / 180;
+        EXPECT_NEAR(CGeoPoint::GetMeridianArc(phi), p.GetMeridianDistance().GetValue(CDistance::Metres), 1e-6);
+        EXPECT_NEAR(CGeoPoint::GetIsometricLatitude(phi), p.GetLatitude(CGeoPoint::Isometric, CAngle::Radians),
+                    1e-12);
+    }
 }
 
 TEST(GeoPoint, SetLatLonFoldsWrapsOrRefuses)
