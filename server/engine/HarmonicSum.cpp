@@ -101,10 +101,13 @@ struct SKernels
     decltype(&plain::Height) height;
     decltype(&plain::Rate) rate;
     decltype(&plain::Heights) heights;
+    decltype(&plain::RateStart) rateStart;
+    decltype(&plain::RateStep) rateStep;
 };
-constexpr SKernels kPlain{plain::Height, plain::Rate, plain::Heights};
-constexpr SKernels kWide{wide::Height, wide::Rate, wide::Heights};
-constexpr SKernels kWidest{widest::Height, widest::Rate, widest::Heights};
+constexpr SKernels kPlain{plain::Height, plain::Rate, plain::Heights, plain::RateStart, plain::RateStep};
+constexpr SKernels kWide{wide::Height, wide::Rate, wide::Heights, wide::RateStart, wide::RateStep};
+constexpr SKernels kWidest{widest::Height, widest::Rate, widest::Heights, widest::RateStart,
+                           widest::RateStep};
 
 bool Supports(int variant)
 {
@@ -198,6 +201,44 @@ double CHarmonicTerms::SumRate(double t) const
     for (std::size_t i = 0; i < m_count; ++i)
         r += m_amplitudeSpeed[i] * std::sin((m_phase[i] + m_speed[i] * t) * kRadiansPerDegree);
     return r;
+}
+
+bool CHarmonicTerms::CanStep(double t) const
+{
+    return m_vector && InVectorRange(t);
+}
+
+double CHarmonicTerms::StartRate(double t, CRateState& state) const
+{
+    state.s.resize(m_padded);
+    state.c.resize(m_padded);
+    return Kernels().rateStart(m_phase.data(), m_speed.data(), m_amplitudeSpeed.data(), m_padded, t,
+                               state.s.data(), state.c.data());
+}
+
+double CHarmonicTerms::StepRate(const CRateSteps& steps, std::size_t kind, bool back, CRateState& state) const
+{
+    return Kernels().rateStep(m_amplitudeSpeed.data(), m_padded, steps.Cos(kind), steps.Sin(kind),
+                              back ? -1.0 : 1.0, state.s.data(), state.c.data());
+}
+
+void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes)
+{
+    m_speed = terms.m_speed;
+    const std::size_t n = m_speed.size();
+    m_cos.assign(n * minutes.size(), 1.0);
+    m_sin.assign(n * minutes.size(), 0.0);
+    std::size_t kind = 0;
+    for (const double step : minutes)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const double angle = m_speed[i] * step * kRadiansPerDegree;
+            m_cos[kind * n + i] = std::cos(angle);
+            m_sin[kind * n + i] = std::sin(angle);
+        }
+        ++kind;
+    }
 }
 
 void CHarmonicTerms::SumHeights(const double* t, std::size_t n, double* out) const

@@ -10,10 +10,20 @@
 // reduction's range fall back to the C library, one term at a time.
 
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 namespace tide
 {
+class CRateSteps;
+
+// The sine and cosine of each term's angle at the latest time of a run of steps.
+struct CRateState
+{
+    std::vector<double> s;
+    std::vector<double> c;
+};
+
 class CHarmonicTerms
 {
 public:
@@ -38,7 +48,16 @@ public:
     // out[j] = SumHeight(t[j]) for j < n, with the terms summed in list order.
     void SumHeights(const double* t, std::size_t n, double* out) const;
 
+    // Whether SumRate at t can start a run of steps (StartRate, then StepRate).
+    bool CanStep(double t) const;
+    // SumRate(t), keeping each term's sine and cosine in state for StepRate.
+    double StartRate(double t, CRateState& state) const;
+    // SumRate one step of steps' kind further on (back: earlier) from the time of state, which moves there.
+    // The step's cosine and sine turn each term: no new sine, at the cost of the last bits.
+    double StepRate(const CRateSteps& steps, std::size_t kind, bool back, CRateState& state) const;
+
 private:
+    friend class CRateSteps;
     std::size_t m_count = 0;
     std::size_t m_padded = 0;
     bool m_vector = false;
@@ -47,6 +66,23 @@ private:
     std::vector<double> m_amplitude;
     std::vector<double> m_amplitudeSpeed; // a w
     std::vector<double> m_speedSquared;   // w^2
+};
+
+// Each term turned by a few fixed steps of time, for terms of the same speeds as those it was built for.
+class CRateSteps
+{
+public:
+    // The steps in minutes; their cosines and sines for the speeds of terms.
+    void Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes);
+    // Whether the speeds of terms are those it was built for.
+    bool Fits(const CHarmonicTerms& terms) const { return !m_speed.empty() && m_speed == terms.m_speed; }
+    const double* Cos(std::size_t kind) const { return m_cos.data() + kind * m_speed.size(); }
+    const double* Sin(std::size_t kind) const { return m_sin.data() + kind * m_speed.size(); }
+
+private:
+    std::vector<double> m_speed;
+    std::vector<double> m_cos; // kind by term
+    std::vector<double> m_sin;
 };
 
 // For tests: makes every sum use the kernels for plain x86-64 (0), 256-bit vectors with fused multiply-add

@@ -162,12 +162,27 @@ void CPortHarmonicPredictor::Scan(std::vector<SEvent>& events, double from, doub
                                   const std::vector<SConstituentTerm>& list,
                                   const pvc::CDistance& meanLevel) const
 {
-    // The list is one of ours: its terms are prepared once per day of the scan.
-    const auto rate = [&](double x)
+    // The list is one of ours: its terms are prepared once per day of the scan, and within a day each
+    // sample's sums are the sums before turned by the scan's step.
+    const std::size_t which = &list == &m_mainList ? 0 : 1;
+    CRateSteps& steps = m_rateSteps[which];
+    CRateState state;
+    bool stepping = false;
+    std::uint64_t stamp = 0;
+    const auto rate = [&](double x, int kind, bool back)
     {
         double t = 0.0;
         const CHarmonicTerms& terms = TermsAt(pvc::CDateTime(x).GetValue(), list, t);
-        return terms.SumRate(t);
+        const std::uint64_t used = m_prepared[which].Current().used;
+        if (kind >= 0 && stepping && used == stamp && terms.CanStep(t))
+            return terms.StepRate(steps, static_cast<std::size_t>(kind), back, state);
+        stepping = terms.CanStep(t);
+        if (!stepping)
+            return terms.SumRate(t);
+        if (!steps.Fits(terms))
+            steps.Build(terms, {32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5});
+        stamp = used;
+        return terms.StartRate(t, state);
     };
     scan::ScanTurningPoints(
         events, from, to, m_zone, rate,

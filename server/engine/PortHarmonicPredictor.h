@@ -165,5 +165,6 @@ private:
     mutable CSpringNeapList m_springsAndNeaps;
     mutable CEventCache m_events;
     mutable std::array<CPreparedTerms, 2> m_prepared;
+    mutable std::array<CRateSteps, 2> m_rateSteps; // of the lists' speeds, for the turning-point scan
 };
 } // namespace tide

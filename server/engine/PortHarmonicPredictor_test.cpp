@@ -749,6 +749,43 @@ TEST(PortHarmonicPredictor, ScanKeepsOneOfTwoCloseTurningPoints)
     }
 }
 
+// The scan turns each term's sine by its fixed steps instead of working it out again: over forty years of
+// four stations it finds the very turning points of a scan that works out every sample afresh.
+TEST(PortHarmonicPredictor, SteppedScanFindsTheTurningPointsOfFreshSums)
+{
+    for (const char* name : kStations)
+    {
+        SCOPED_TRACE(name);
+        const CPortHarmonicPredictor p = Make(Station(name).Curve({8}));
+        const auto fresh = [&](double x) { return p.GetRateOfChange(pvc::CDateTime(x), p.GetMainList()); };
+        std::size_t count = 0;
+        for (int year = 1995; year < 2035; ++year)
+        {
+            const double from = Utc(year, 1, 1).GetValue();
+            const double to = Utc(year + 1, 1, 1).GetValue();
+            std::vector<SEvent> stepped;
+            p.FindTurningPoints(stepped, pvc::CDateTime(from), pvc::CDateTimeSpan(to - from));
+            std::vector<SEvent> reference;
+            scan::ScanTurningPoints(reference, from, to, p.GetTimeZone(), fresh,
+                                    [&](const pvc::CDateTime& tau)
+                                    {
+                                        double curvature = 0.0;
+                                        p.ComputeHeight(tau, {}, p.GetMainList(), &curvature);
+                                        return SEvent{tau, {}, std::uint8_t(curvature < 0 ? 1 : 0), 0};
+                                    });
+            std::erase_if(reference, [&](const SEvent& e) { return e.time.GetValue() < from; });
+            ASSERT_EQ(stepped.size(), reference.size()) << year;
+            for (std::size_t i = 0; i < stepped.size(); ++i)
+            {
+                ASSERT_EQ(stepped[i].time.GetValue(), reference[i].time.GetValue()) << year << " " << i;
+                ASSERT_EQ(stepped[i].highWater, reference[i].highWater) << year << " " << i;
+            }
+            count += stepped.size();
+        }
+        EXPECT_GT(count, 40u * 700);
+    }
+}
+
 // Without a filter every turning point of the scan comes out, none approximate, each more than 32 minutes
 // after the one before.
 TEST(PortHarmonicPredictor, NoFilter)

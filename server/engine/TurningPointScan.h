@@ -3,10 +3,15 @@
 // The turning-point scan of the high and low water search, over any rate of change: samples the rate every
 // 32 minutes from 1 ms after each local midnight, restarting at every day boundary, and halves onto each
 // sign change to within half a minute. The harmonic predictor runs it over its constituent sums.
+//
+// A rate may also take (x, kind, back): kind -1 for a sample reached afresh, else the step that led from the
+// sample before: 0 for kStep, k for kStep / 2^k, back when the step went earlier. Such a rate can move its
+// sums on by each step instead of working them out again.
 
 #include "engine/PortHarmonicPredictor.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace tide::scan
@@ -26,6 +31,15 @@ inline int Sign(double v)
     return (v > 0) - (v < 0);
 }
 
+template <class Rate>
+double Sample(const Rate& rate, double x, int kind, bool back)
+{
+    if constexpr (std::is_invocable_r_v<double, const Rate&, double, int, bool>)
+        return rate(x, kind, back);
+    else
+        return rate(x);
+}
+
 // Appends the turning points of [from, to) to events. rate(x) is the rate of change at day x (negative
 // while the tide rises); event(tau) makes the event of a turning point at tau, a whole minute.
 template <class Rate, class MakeEvent>
@@ -43,10 +57,12 @@ void ScanTurningPoints(std::vector<SEvent>& events, double from, double to, cons
     double o = D0;
     double dayEnd = D0 + 1.0;
     int k = 1;
+    bool fresh = true;
     for (;;)
     {
         bool found = false;
-        double r = rate(o);
+        double r = Sample(rate, o, fresh ? -1 : 0, false);
+        fresh = false;
         if (std::fabs(r) <= kFlat)
         {
             found = true;
@@ -57,7 +73,7 @@ void ScanTurningPoints(std::vector<SEvent>& events, double from, double to, cons
             o += kStep;
             for (;;)
             {
-                double r1 = rate(o);
+                double r1 = Sample(rate, o, 0, false);
                 if (std::fabs(r1) < kFlat)
                 {
                     found = true;
@@ -72,7 +88,7 @@ void ScanTurningPoints(std::vector<SEvent>& events, double from, double to, cons
                         h = Sign(r1 * previous) * 0.5 * h;
                         previous = r1;
                         o += h;
-                        r1 = rate(o);
+                        r1 = Sample(rate, o, i + 1, h < 0);
                         if (std::fabs(r1) < kFlat)
                             break;
                     }
@@ -102,6 +118,7 @@ void ScanTurningPoints(std::vector<SEvent>& events, double from, double to, cons
         if (o >= dayEnd)
         {
             o = dayEnd;
+            fresh = true;
             ++k;
             dayEnd = D0 + k;
         }
