@@ -315,12 +315,14 @@ CXListCtrl::SItemRects CXListCtrl::GetItemRects(int item) const
 
 void CXListCtrl::DrawItemIcon(QPainter& painter, QPoint point, int item, UINT style)
 {
-    if (m_smallImages.GetImageSize().isEmpty())
+    DrawListImage(painter, m_smallImages, m_model.index(item, 0).data(ImageRole), point, style);
+}
+
+void DrawListImage(QPainter& painter, const CImageList& images, const QVariant& image, QPoint point, UINT style)
+{
+    if (images.GetImageSize().isEmpty() || !image.isValid())
         return;
-    const QVariant image = m_model.index(item, 0).data(ImageRole);
-    if (!image.isValid())
-        return;
-    QImage picture = m_smallImages.GetImage(image.toInt());
+    QImage picture = images.GetImage(image.toInt());
     if (picture.isNull())
         return;
     if (style & ILD_SELECTED)
@@ -333,6 +335,20 @@ void CXListCtrl::DrawItemIcon(QPainter& painter, QPoint point, int item, UINT st
         blend.fillRect(picture.rect(), highlight);
     }
     painter.drawImage(point, picture);
+}
+
+void DrawListFocus(QPainter& painter, const QRect& rect)
+{
+    if (rect.width() < 2 || rect.height() < 2)
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen pen(Qt::white, 1);
+    pen.setDashPattern({1, 1});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 void CXListCtrl::DrawItemCheck(QPainter& painter, QPoint point, int item, UINT)
@@ -349,23 +365,13 @@ void CXListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     QTreeView::drawRow(painter, option, index);
     if (!hasFocus() || !currentIndex().isValid() || currentIndex().row() != index.row())
         return;
-    // Over the text of the row, to its right edge: dotted, inverting what lies below.
+    // Over the text of the row, to its right edge.
     const QRect label = GetItemRects(index.row()).label;
     int right = label.right();
     for (int column = 0; column < m_header->count(); ++column)
         if (!m_header->isSectionHidden(column))
             right = std::max(right, visualRect(m_model.index(index.row(), column)).right());
-    const QRect focus(QPoint(label.left(), label.top()), QPoint(right, label.bottom()));
-    if (focus.width() < 2 || focus.height() < 2)
-        return;
-    painter->save();
-    painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    QPen pen(Qt::white, 1);
-    pen.setDashPattern({1, 1});
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(focus.adjusted(0, 0, -1, -1));
-    painter->restore();
+    DrawListFocus(*painter, QRect(QPoint(label.left(), label.top()), QPoint(right, label.bottom())));
 }
 
 void CXListCtrl::PostEdit(int code, int subItem, int item)

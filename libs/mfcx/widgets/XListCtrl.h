@@ -43,6 +43,13 @@ QPoint GetListContextMenuPoint(const QAbstractItemView* list);
 // Draws a cell's text: abbreviated to the cell (then always from the left), else placed by the format.
 void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format);
 
+// Draws image index image (a row's ImageRole) of images at point; with ILD_SELECTED half the highlight
+// colour over its own pixels. Nothing when the list has no images or the row no image.
+void DrawListImage(QPainter& painter, const CImageList& images, const QVariant& image, QPoint point, UINT style);
+
+// The focus rectangle of a row: dotted, inverting what lies below, over rect.
+void DrawListFocus(QPainter& painter, const QRect& rect);
+
 struct SListColumn
 {
     int subItem = -1; // -1: the column's position

@@ -1,4 +1,5 @@
 #include "mfcx/widgets/SystemMetrics.h"
+#include "mfcx/widgets/XListCtrl.h"
 #include "mfcx/widgets/XListView.h"
 
 #include "testing/widgets/WidgetTest.h"
@@ -53,5 +54,55 @@ TEST_F(XListView, RowColoursFollowSelectionActivityAndTheDerivedLookups)
     EXPECT_EQ(view.AttachHeader().GetSortColumn(), 1);
     EXPECT_TRUE(view.AttachHeader().isSortIndicatorShown());
     EXPECT_EQ(view.GetViewWidget(), &view);
+}
+
+// Rows show their images before the text, highlighted while selected in the active view; the active view
+// frames the current row from its text to the row's right edge.
+TEST_F(XListView, RowImagesAndTheFocusRectangleOfTheActiveView)
+{
+    QStandardItemModel model;
+    for (int r = 0; r < 3; ++r)
+        model.appendRow({new QStandardItem(QStringLiteral("Row %1").arg(r)), new QStandardItem(QStringLiteral("x"))});
+    model.item(0, 0)->setData(0, CXListCtrl::ImageRole);
+    model.item(2, 0)->setData(5, CXListCtrl::ImageRole); // no such image: nothing drawn
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    CImageList images;
+    images.Create(QSize(16, 16));
+    images.AddMasked(red, 0xFF00FF);
+    CXListView view;
+    view.setModel(&model);
+    view.SetImageList(images, LVSIL_SMALL);
+    view.resize(240, 120);
+    view.selectionModel()->setCurrentIndex(model.index(1, 0), QItemSelectionModel::NoUpdate);
+
+    const CXListView::SItemRects rects = view.GetItemRects(0);
+    EXPECT_EQ(rects.icon.width(), 16);
+    EXPECT_EQ(rects.label.left(), rects.icon.right() + 1);
+    EXPECT_GE(view.visualRect(model.index(0, 0)).height(), 16);
+    const auto at = [&](const QImage& shot, int row, int x) {
+        return shot.pixelColor(view.GetItemRects(row).icon.topLeft() + QPoint(x, 8));
+    };
+    view.OnActivateView(false, nullptr, &view);
+    const QImage inactive = view.viewport()->grab().toImage();
+    EXPECT_EQ(at(inactive, 0, 8), QColor(Qt::red));
+    EXPECT_EQ(at(inactive, 2, 8), ToColour(GetSysColor(COLOR_WINDOW)));
+
+    view.OnActivateView(true, &view, nullptr);
+    view.viewport()->update();
+    const QImage active = view.viewport()->grab().toImage();
+    const QRect label = view.GetItemRects(1).label;
+    const QRect row(label.topLeft(), QPoint(view.visualRect(model.index(1, 1)).right(), label.bottom()));
+    QRect changed;
+    for (int y = 0; y < active.height(); ++y)
+        for (int x = 0; x < active.width(); ++x)
+            if (active.pixel(x, y) != inactive.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(changed, row);
+
+    view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QColor blended = at(view.viewport()->grab().toImage(), 0, 8);
+    EXPECT_NE(blended, QColor(Qt::red));
+    EXPECT_GT(blended.red(), blended.green());
 }
 } // namespace
