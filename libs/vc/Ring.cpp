@@ -63,24 +63,63 @@ CRing& CRing::operator=(const CRing& other)
         m_vertices = other.m_vertices;
         m_unwrappedBounds = other.m_unwrappedBounds;
         m_bounds = other.m_bounds;
-        m_index.reset();
+        DropIndexes();
     }
     return *this;
 }
 
+
 CRing::~CRing() = default;
+
+void CRing::DropIndexes() noexcept
+{
+    m_index.reset();
+    m_buckets.reset();
+}
+
+template <class Visit>
+bool CRing::VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visit) const
+{
+    if (!m_buckets)
+        return false;
+    const SMeridianBuckets& m = *m_buckets;
+    const auto count = static_cast<std::int64_t>(m.first.size()) - 1;
+    const std::int64_t b0 = std::clamp<std::int64_t>((lo - m.west) / m.width - (lo < m.west), 0, count - 1);
+    const std::int64_t b1 = std::clamp<std::int64_t>((hi - m.west) / m.width - (hi < m.west), 0, count - 1);
+    const auto n = static_cast<std::int32_t>(m_vertices.size());
+    for (std::int64_t b = b0; b <= b1; ++b)
+    {
+        const std::int64_t bucketWest = m.west + b * m.width;
+        const auto end = m.first[static_cast<std::size_t>(b + 1)];
+        for (std::int32_t i = m.first[static_cast<std::size_t>(b)]; i < end; ++i)
+        {
+            const std::int32_t k = m.edges[static_cast<std::size_t>(i)];
+            const SVertex& a = m_vertices[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)];
+            const SVertex& c = m_vertices[static_cast<std::size_t>(k)];
+            // Met in an earlier bucket of the range already.
+            if (b > b0 && std::min(a.unwrappedLon, c.unwrappedLon) < bucketWest)
+                continue;
+            if (!visit(k))
+                return true;
+        }
+    }
+    for (const std::int32_t k : m.wide)
+        if (!visit(k))
+            return true;
+    return true;
+}
 
 void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     if (m_vertices.size() >= 2)
         m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
-    m_index.reset();
+    DropIndexes();
 }
 
 void CRing::Finish()
 {
-    m_index.reset();
+    DropIndexes();
     if (m_vertices.size() >= 2)
         m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
     const std::int32_t ref = m_bounds.GetCentre().lon;
@@ -201,7 +240,7 @@ double CRing::GetArea2(int first, int end) const noexcept
 void CRing::Reverse()
 {
     std::reverse(m_vertices.begin(), m_vertices.end());
-    m_index.reset();
+    DropIndexes();
 }
 
 void CRing::Clear()
@@ -209,7 +248,7 @@ void CRing::Clear()
     m_vertices.clear();
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
-    m_index.reset();
+    DropIndexes();
 }
 
 const CEdgeIndex& CRing::GetEdgeIndex()
@@ -224,8 +263,76 @@ const CEdgeIndex& CRing::GetEdgeIndex()
             m_index->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
                             m_vertices[static_cast<std::size_t>(k)].Unwrapped());
         }
+        BuildMeridianBuckets();
     }
     return *m_index;
+}
+
+void CRing::BuildMeridianBuckets()
+{
+    const std::size_t n = m_vertices.size();
+    if (n < 3)
+        return;
+    auto buckets = std::make_unique<SMeridianBuckets>();
+    std::int64_t west = m_vertices[0].unwrappedLon, east = west;
+    for (const SVertex& v : m_vertices)
+    {
+        west = std::min<std::int64_t>(west, v.unwrappedLon);
+        east = std::max<std::int64_t>(east, v.unwrappedLon);
+    }
+    buckets->west = west;
+    const auto span = [&](std::size_t k)
+    {
+        const SVertex& a = m_vertices[k == 0 ? n - 1 : k - 1];
+        const SVertex& c = m_vertices[k];
+        return std::pair<std::int64_t, std::int64_t>(std::min(a.unwrappedLon, c.unwrappedLon),
+                                                    std::max(a.unwrappedLon, c.unwrappedLon));
+    };
+    // About two edges a bucket; fewer, wider buckets while the entries would pass eight an edge.
+    std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
+    for (;;)
+    {
+        buckets->width = std::max<std::int64_t>(1, (east - west) / count + 1);
+        std::int64_t entries = 0;
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            const auto [lo, hi] = span(k);
+            if (hi - lo <= geo::Lon180)
+                entries += (hi - west) / buckets->width - (lo - west) / buckets->width + 1;
+        }
+        if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
+            break;
+        count = std::max<std::int64_t>(1, count / 4);
+    }
+    count = (east - west) / buckets->width + 1;
+    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count) + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const auto [lo, hi] = span(k);
+        if (hi - lo > geo::Lon180)
+            continue;
+        for (std::int64_t b = (lo - west) / buckets->width; b <= (hi - west) / buckets->width; ++b)
+            ++sizes[static_cast<std::size_t>(b) + 1];
+    }
+    for (std::size_t b = 1; b < sizes.size(); ++b)
+        sizes[b] += sizes[b - 1];
+    buckets->first = sizes;
+    buckets->edges.resize(static_cast<std::size_t>(sizes.back()));
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const auto [lo, hi] = span(k);
+        if (hi - lo > geo::Lon180)
+        {
+            buckets->wide.push_back(static_cast<std::int32_t>(k));
+            continue;
+        }
+        for (std::int64_t b = (lo - west) / buckets->width; b <= (hi - west) / buckets->width; ++b)
+        {
+            std::int32_t& next = sizes[static_cast<std::size_t>(b)];
+            buckets->edges[static_cast<std::size_t>(next++)] = static_cast<std::int32_t>(k);
+        }
+    }
+    m_buckets = std::move(buckets);
 }
 
 bool CRing::ContainsRing(const CRing& other)
@@ -245,15 +352,33 @@ bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) cons
     // The ray leans one unit towards the zero meridian so that it never runs along a meridian edge.
     const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
     int crossings = 0;
-    for (CEdgeIndex::CQuery it(index, geo::SCylRect(e, p)); it.Next();)
+    bool onVertex = false;
+    const auto cross = [&](const geo::SCylPoint& a, const geo::SCylPoint& b)
     {
-        const geo::SCylPoint a = m_vertices[static_cast<std::size_t>(it->first)].Unwrapped();
-        const geo::SCylPoint b = m_vertices[static_cast<std::size_t>(it->second)].Unwrapped();
         if (a == p || b == p)
+        {
+            onVertex = true;
             return false;
+        }
         if (SegmentsIntersectAcross180(a, b, e, p, false))
             ++crossings;
+        return true;
+    };
+    const auto n = static_cast<std::int32_t>(m_vertices.size());
+    const auto edge = [&](std::int32_t k)
+    {
+        return cross(m_vertices[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)].Unwrapped(),
+                     m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+    };
+    const bool bucketed =
+        &index == m_index.get() && VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
+    if (!bucketed)
+    {
+        for (CEdgeIndex::CQuery it(index, geo::SCylRect(e, p)); it.Next();)
+            if (!cross(m_vertices[static_cast<std::size_t>(it->first)].Unwrapped(),
+                       m_vertices[static_cast<std::size_t>(it->second)].Unwrapped()))
+                break;
     }
-    return (crossings & 1) != 0;
+    return !onVertex && (crossings & 1) != 0;
 }
 } // namespace vc

@@ -75,9 +75,27 @@ public:
     };
 
 private:
+    struct SMeridianBuckets
+    {
+        std::int64_t west = 0;  // of bucket 0
+        std::int64_t width = 1; // of every bucket
+        std::vector<std::int32_t> first; // bucket b's edges are edges[first[b] .. first[b + 1])
+        std::vector<std::int32_t> edges; // each edge by the vertex it ends at
+        std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always
+    };
+    void DropIndexes() noexcept;
+    void BuildMeridianBuckets();
+    // The edges a meridian ray at lon may cross, when the buckets exist: true after calling visit on each
+    // (an edge once), or false to leave the work to the edge index.
+    template <class Visit>
+    bool VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visit) const;
+
     std::vector<SVertex> m_vertices;
     geo::SCylRect m_unwrappedBounds;
     geo::SCylRect m_bounds;
     std::unique_ptr<CEdgeIndex> m_index;
+    // Built with the edge index: the edges by narrow bands of longitude, since the parity ray runs along a
+    // meridian and the grid cells of the edge index on a long coastline hold far too many edges each.
+    std::unique_ptr<SMeridianBuckets> m_buckets;
 };
 } // namespace vc

@@ -261,6 +261,44 @@ TEST(Ring, FinishLeavesNoRepeatSpikeOrTurningBack)
     }
 }
 
+// The ring's own index answers through bands of longitude; any other index through its grid. Both must
+// agree on lattice rings whose probes fall on vertices, along edges and across 180 degrees.
+TEST(Ring, LongitudeBandsAnswerAsTheGridIndex)
+{
+    std::mt19937 rng(19);
+    int inside = 0;
+    for (int trial = 0; trial < 1500; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : 10000000;
+        const std::int32_t offset = trial % 2 == 0 ? 0 : 1799999000 - 3 * scale;
+        vc::CRing ring = MakeRing(LatticeRing(rng, scale, offset));
+        const int n = ring.GetCount();
+        if (n == 0)
+            continue;
+        vc::CEdgeIndex grid(ring.GetUnwrappedBounds(), n);
+        for (int k = 0; k < n; ++k)
+        {
+            const int prev = k == 0 ? n - 1 : k - 1;
+            grid.Insert(prev, k, ring.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                        ring.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+        }
+        const vc::CEdgeIndex& own = ring.GetEdgeIndex();
+        const std::int32_t ref = ring.GetBounds().GetCentre().lon;
+        for (int i = -1; i <= 13; ++i)
+            for (int j = -1; j <= 13; ++j)
+            {
+                std::int64_t lon = std::int64_t{j} * scale / 2 + offset;
+                if (lon > geo::Lon180)
+                    lon -= geo::FullTurn;
+                const SCylPoint p = vc::RelativePoint({i * scale / 2, static_cast<std::int32_t>(lon)}, ref);
+                const bool answer = ring.ContainsPoint(p, own);
+                ASSERT_EQ(answer, ring.ContainsPoint(p, grid)) << trial << " " << i << " " << j;
+                inside += answer ? 1 : 0;
+            }
+    }
+    EXPECT_GT(inside, 10000);
+}
+
 TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
 {
     std::mt19937 rng(11);
