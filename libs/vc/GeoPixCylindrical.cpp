@@ -89,32 +89,58 @@ double ExactIsometric(double latitude) noexcept
 constexpr int TableSteps = 8502;
 constexpr double TableLimit = 84.0;
 
-const std::vector<double>& IsometricTable()
+// Per hundredth of a degree, the cubic through the four values about it as c0 + t (c1 + t (c2 + t c3)):
+// Horner's form costs far less per point than the Lagrange weights, and keeps the same cubic.
+struct SCubic
 {
-    static const std::vector<double> table = [] {
-        std::vector<double> t(TableSteps + 2);
+    double c0, c1, c2, c3;
+};
+
+const std::vector<SCubic>& IsometricTable()
+{
+    static const std::vector<SCubic> table = [] {
+        std::vector<double> y(TableSteps + 2);
         for (int j = -1; j <= TableSteps; ++j)
-            t[static_cast<std::size_t>(j + 1)] = ExactIsometric(j / 100.0);
-        return t;
+            y[static_cast<std::size_t>(j + 1)] = ExactIsometric(j / 100.0);
+        std::vector<SCubic> cubics(TableSteps - 1);
+        for (std::size_t i = 0; i < cubics.size(); ++i)
+        {
+            // Samples at t = -1, 0, 1, 2.
+            const double ym1 = y[i], y0 = y[i + 1], y1 = y[i + 2], y2 = y[i + 3];
+            cubics[i] = {y0, -ym1 / 3 - y0 / 2 + y1 - y2 / 6, ym1 / 2 - y0 + y1 / 2,
+                         (y2 - ym1) / 6 + (y0 - y1) / 2};
+        }
+        return cubics;
     }();
     return table;
+}
+
+// The fast paths project millions of points: the policy's ordinate is worked out in line there.
+template <class Policy>
+[[gnu::always_inline]] inline double InlineOrdinate(double latitude) noexcept
+{
+    return Policy::Ordinate(latitude);
+}
+
+template <>
+[[gnu::always_inline]] inline double
+InlineOrdinate<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>(double latitude) noexcept
+{
+    const double a = std::abs(latitude);
+    if (!(a < TableLimit)) [[unlikely]]
+        return ExactIsometric(latitude);
+    const double u = a * 100;
+    const auto i = static_cast<int>(u);
+    const double t = u - i;
+    const SCubic& c = IsometricTable()[static_cast<std::size_t>(i)];
+    const double value = c.c0 + t * (c.c1 + t * (c.c2 + t * c.c3));
+    return latitude < 0 ? -value : value;
 }
 } // namespace
 
 double CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(double latitude) noexcept
 {
-    const double a = std::abs(latitude);
-    if (!(a < TableLimit))
-        return ExactIsometric(latitude);
-    const std::vector<double>& table = IsometricTable();
-    const double u = a * 100;
-    const auto i = static_cast<std::size_t>(u);
-    const double t = u - static_cast<double>(i);
-    // Entries i - 1 .. i + 2 sit at table[i] .. table[i + 3].
-    const double ym1 = table[i], y0 = table[i + 1], y1 = table[i + 2], y2 = table[i + 3];
-    const double value = -t * (t - 1) * (t - 2) / 6 * ym1 + (t + 1) * (t - 1) * (t - 2) / 2 * y0 -
-                         (t + 1) * t * (t - 2) / 2 * y1 + (t + 1) * t * (t - 1) / 6 * y2;
-    return latitude < 0 ? -value : value;
+    return InlineOrdinate<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>(latitude);
 }
 
 double CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Latitude(double ordinate) noexcept
@@ -226,7 +252,7 @@ double CGeoPix_Cylindrical<Policy>::HalfPixelMetres() const noexcept
 template <class Policy>
 double CGeoPix_Cylindrical<Policy>::OrdinateOf(double latitudeDegrees) const noexcept
 {
-    return Policy::Ordinate(latitudeDegrees);
+    return InlineOrdinate<Policy>(latitudeDegrees);
 }
 
 template <class Policy>
@@ -395,24 +421,33 @@ geo::SPixelF CGeoPix_Cylindrical<Policy>::ClipVertexToPixelF(const SClipVertex& 
 template <class Policy>
 geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
 {
-    // 128 bits: at the poles the Mercator ordinate and a large coefficient pass 64 bits.
-    const auto scaled = [this](auto acc) -> std::int64_t {
-        using T = decltype(acc);
-        const T r = acc >= 0 ? (acc + m_fixedRounding) >> m_fixedShift : -((m_fixedRounding - acc) >> m_fixedShift);
-        const T limit = std::numeric_limits<std::int32_t>::max();
-        return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
-    };
     constexpr std::int64_t Small = std::int64_t{1} << 31;
-    if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small)
+    if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
     {
         // Two products below 2^62 each: the sum fits 64 bits, the usual case by far.
         const std::int64_t accX = std::int64_t{m_fixedXLat} * dLat + std::int64_t{m_fixedXLon} * dLon;
         const std::int64_t accY = std::int64_t{m_fixedYLat} * dLat + std::int64_t{m_fixedYLon} * dLon;
-        return {SaturateInt32(scaled(accX) + m_centreX), SaturateInt32(scaled(accY) + m_centreY)};
+        return {SaturateInt32(FixedScaled(accX) + m_centreX), SaturateInt32(FixedScaled(accY) + m_centreY)};
     }
+    return WideFixedToPixel(dLat, dLon);
+}
+
+template <class Policy>
+template <class T>
+std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexcept
+{
+    const T r = acc >= 0 ? (acc + m_fixedRounding) >> m_fixedShift : -((m_fixedRounding - acc) >> m_fixedShift);
+    const T limit = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
+}
+
+// 128 bits: at the poles the Mercator ordinate and a large coefficient pass 64 bits.
+template <class Policy>
+geo::POINT CGeoPix_Cylindrical<Policy>::WideFixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
+{
     const Int128 accX = Int128{m_fixedXLat} * dLat + Int128{m_fixedXLon} * dLon;
     const Int128 accY = Int128{m_fixedYLat} * dLat + Int128{m_fixedYLon} * dLon;
-    return {SaturateInt32(scaled(accX) + m_centreX), SaturateInt32(scaled(accY) + m_centreY)};
+    return {SaturateInt32(FixedScaled(accX) + m_centreX), SaturateInt32(FixedScaled(accY) + m_centreY)};
 }
 
 template <class Policy>

@@ -162,6 +162,9 @@ private:
     geo::SPixelF ClipVertexToPixelF(const SClipVertex& vertex) const noexcept;
     SPos64 PixelToCyl64(const geo::SPixelF& pixel) const noexcept;
     geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
+    [[gnu::noinline]] geo::POINT WideFixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
+    template <class T>
+    std::int64_t FixedScaled(T acc) const noexcept;
     double OrdinateOf(double latitudeDegrees) const noexcept;
     bool IsVisible(const geo::SCylPoint& position, const geo::SPixelF& pixel) const noexcept;
     void LocalDirectionAndScale(pvc::CBrg& screen, pvc::CDistance& groundPerPixel, const geo::SCylPoint& p,
