@@ -1,0 +1,189 @@
+#include "geo/GeoAreaParametric.h"
+
+#include "geo/GeoLineParametricGC.h"
+#include "geo/ParametricTestAreas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using geo::CGeoArea_Parametric;
+using geotest::GeoPoint;
+using pvc::CGeoPoint;
+using CArcPoint = CGeoArea_Parametric::CArcPoint;
+constexpr int Deg = pvc::CAngle::Degrees;
+
+CGeoArea_Parametric Square(double south, double west, double size)
+{
+    return CGeoArea_Parametric({GeoPoint(south + size, west), GeoPoint(south + size, west + size),
+                                GeoPoint(south, west + size), GeoPoint(south, west)});
+}
+
+bool InsideAny(const std::vector<CGeoArea_Parametric>& parts, const CGeoPoint& p)
+{
+    int count = 0;
+    for (const auto& part : parts)
+        count += part.Contains(p) ? 1 : 0;
+    return count % 2 == 1;
+}
+
+bool AllFinite(const std::vector<CGeoArea_Parametric>& parts)
+{
+    for (const auto& part : parts)
+        for (const CArcPoint& v : part.GetVertices())
+            if (!v.point.IsValid() || !std::isfinite(v.point.GetLatitude(CGeoPoint::Geodetic, Deg)) ||
+                !std::isfinite(v.point.GetLongitude(Deg)))
+                return false;
+    return true;
+}
+
+TEST(ParametricClip, NestedAreasComeBackWhole)
+{
+    const CGeoArea_Parametric region = Square(0, 0, 10);
+    const CGeoArea_Parametric small = Square(2, 2, 3);
+    std::vector<CGeoArea_Parametric> parts;
+    ASSERT_TRUE(small.Intersect(parts, region));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].GetVertices().size(), 4u);
+    EXPECT_TRUE(parts[0].GetVertices()[0].point == small.GetVertices()[0].point);
+
+    ASSERT_TRUE(region.Intersect(parts, small));
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].GetRect(), small.GetRect());
+
+    // Disjoint: false, and what the vector held before is gone.
+    EXPECT_FALSE(Square(30, 30, 2).Intersect(parts, region));
+    EXPECT_TRUE(parts.empty());
+    EXPECT_FALSE(CGeoArea_Parametric().Intersect(parts, region));
+    EXPECT_FALSE(region.Intersect(parts, CGeoArea_Parametric()));
+}
+
+TEST(ParametricClip, OverlappingSquaresGiveTheirCommonCorner)
+{
+    const CGeoArea_Parametric a = Square(0, 0, 10);
+    const CGeoArea_Parametric b = Square(5, 5, 10);
+    std::vector<CGeoArea_Parametric> parts;
+    ASSERT_TRUE(a.Intersect(parts, b));
+    ASSERT_EQ(parts.size(), 1u);
+    // Two original corners and two crossings.
+    EXPECT_EQ(parts[0].GetVertices().size(), 4u);
+    EXPECT_TRUE(parts[0].Contains(GeoPoint(7, 7)));
+    EXPECT_FALSE(parts[0].Contains(GeoPoint(3, 7)));
+    EXPECT_FALSE(parts[0].Contains(GeoPoint(12, 12)));
+    EXPECT_TRUE(parts[0].GetRect().Contains(geo::ToCylPoint(GeoPoint(9.9, 9.9))));
+}
+
+TEST(ParametricClip, ACircleCutByASquareKeepsItsArcs)
+{
+    const auto at = [](double bearing) {
+        return geo::CGeoLine_ParametricGC(GeoPoint(0, 0), pvc::CBrg(bearing, Deg),
+                                          pvc::CDistance(300, pvc::CDistance::NauticalMiles)).GetEnd();
+    };
+    CGeoArea_Parametric circle;
+    // Started outside the square, so that no vertex of the circle lies on the square's boundary.
+    circle.Build({at(180), at(0), at(180)}, {1}, {0});
+    ASSERT_EQ(circle.GetVertices().size(), 1u);
+    const CArcPoint& arc = circle.GetVertices()[0];
+    const CGeoArea_Parametric square = Square(0, 0, 10);
+    std::vector<CGeoArea_Parametric> parts;
+    ASSERT_TRUE(circle.Intersect(parts, square));
+    ASSERT_EQ(parts.size(), 1u);
+    int arcs = 0;
+    for (const CArcPoint& v : parts[0].GetVertices())
+        if (v.isSmallCircle)
+        {
+            ++arcs;
+            EXPECT_TRUE(v.centre == arc.centre);
+            EXPECT_EQ(v.clockwise, arc.clockwise);
+        }
+    EXPECT_EQ(arcs, 1);
+    EXPECT_TRUE(parts[0].Contains(GeoPoint(2, 2)));
+    EXPECT_FALSE(parts[0].Contains(GeoPoint(-2, 2)));
+    EXPECT_FALSE(parts[0].Contains(GeoPoint(4.9, 4.9)));
+}
+
+// Random pairs of areas: a point is inside the clip result exactly when it is inside both.
+TEST(ParametricClip, ResultIsTheCommonPartOfRandomAreas)
+{
+    geotest::CRandom random(4204);
+    int checked = 0;
+    for (int n = 0; n < 40; ++n)
+    {
+        const CGeoPoint centre = GeoPoint(random.Uniform(-70, 70), random.Uniform(-180, 180));
+        const auto ringA = geotest::StarPoints(random, centre, 3 + static_cast<int>(random.Uniform(0, 30)), 50, 600);
+        const CGeoPoint offset = geo::CGeoLine_ParametricGC(centre, pvc::CBrg(random.Uniform(0, 360), Deg),
+                                                            pvc::CDistance(random.Uniform(0, 500),
+                                                                           pvc::CDistance::NauticalMiles))
+                                     .GetEnd();
+        const auto ringB = geotest::StarPoints(random, offset, 3 + static_cast<int>(random.Uniform(0, 30)), 50, 600);
+        const CGeoArea_Parametric a(ringA);
+        const CGeoArea_Parametric b(ringB);
+        std::vector<CGeoArea_Parametric> parts;
+        a.Intersect(parts, b);
+        ASSERT_TRUE(AllFinite(parts));
+        const geotest::SPlane plane(geotest::UnitOf(centre));
+        for (int k = 0; k < 60; ++k)
+        {
+            const CGeoPoint p = geo::CGeoLine_ParametricGC(centre, pvc::CBrg(random.Uniform(0, 360), Deg),
+                                                           pvc::CDistance(random.Uniform(0, 1000),
+                                                                          pvc::CDistance::NauticalMiles))
+                                    .GetEnd();
+            double nearA = 0;
+            double nearB = 0;
+            const bool inA = geotest::PlanarContains(plane, ringA, p, nearA);
+            const bool inB = geotest::PlanarContains(plane, ringB, p, nearB);
+            if (nearA < 1e-6 || nearB < 1e-6)
+                continue;
+            SCOPED_TRACE(testing::Message() << "pair " << n << " point " << k);
+            ASSERT_EQ(InsideAny(parts, p), inA && inB);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1500);
+}
+
+// Bad points, poles, the antimeridian, antipodes and tiny rings: an answer, never a NaN vertex or a hang.
+TEST(ParametricClip, DegenerateAreasGiveAnswersNotNaN)
+{
+    geotest::CRandom random(99);
+    const std::vector<std::vector<CGeoPoint>> rings{
+        {GeoPoint(0, 0), GeoPoint(0, 0), GeoPoint(0, 0)},
+        {GeoPoint(10, 10), GeoPoint(-10, -170)},
+        {GeoPoint(90, 0), GeoPoint(80, 90), GeoPoint(80, -90)},
+        {GeoPoint(-90, 0), GeoPoint(-80, 0), GeoPoint(-80, 90)},
+        {GeoPoint(10, 180), GeoPoint(10, -179), GeoPoint(-10, -179), GeoPoint(-10, 180)},
+        {GeoPoint(5, 179), GeoPoint(-5, -179), GeoPoint(5, -179), GeoPoint(-5, 179)},
+        {GeoPoint(0, 0), GeoPoint(0, 90), GeoPoint(0, 180), GeoPoint(0, -90)},
+        {GeoPoint(1, 1)},
+    };
+    std::vector<CGeoArea_Parametric> areas;
+    for (const auto& ring : rings)
+        areas.emplace_back(ring);
+    CGeoArea_Parametric zeroCircle;
+    zeroCircle.Build({GeoPoint(3, 3), GeoPoint(3, 3), GeoPoint(3, 3)}, {1}, {0});
+    areas.push_back(zeroCircle);
+    for (int n = 0; n < 10; ++n)
+        areas.emplace_back(geotest::StarPoints(random, GeoPoint(random.Uniform(-90, 90), random.Uniform(-180, 180)),
+                                               3 + n, 1, 3000));
+    areas.push_back(geo::MakeMarginArea(geo::SCylRect(geo::SCylPoint{800000000, 1750000000},
+                                                      geo::SCylPoint{-100000000, -1750000000}),
+                                        pvc::CDistance(10, pvc::CDistance::NauticalMiles)));
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        for (std::size_t j = 0; j < areas.size(); ++j)
+        {
+            SCOPED_TRACE(testing::Message() << i << " by " << j);
+            std::vector<CGeoArea_Parametric> parts;
+            areas[i].Intersect(parts, areas[j]);
+            EXPECT_TRUE(AllFinite(parts));
+            std::vector<CGeoPoint> outline;
+            for (const auto& part : parts)
+            {
+                part.GetOutlinePoints(outline, 100, part.GetCentre());
+                for (const CGeoPoint& p : outline)
+                    ASSERT_TRUE(std::isfinite(p.GetLatitude(CGeoPoint::Geodetic, Deg)));
+            }
+        }
+}
+} // namespace
