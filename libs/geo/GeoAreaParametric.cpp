@@ -357,6 +357,16 @@ void CGeoArea_Parametric::Build(const std::vector<CGeoPoint>& input, const std::
     }
     if (m_vertices.empty())
         return;
+    // Both forms of every vertex and centre are kept, so crossings and rectangles derive nothing.
+    for (CArcPoint& v : m_vertices)
+        for (CGeoPoint* p : {&v.point, &v.centre})
+        {
+            double x = 0;
+            double y = 0;
+            double z = 0;
+            p->GetCartesian(x, y, z, CGeoPoint::Parametric, false);
+            p->GetLatitude(CGeoPoint::Geodetic, Deg);
+        }
     SCylRect rect(GetCentroid());
     for (std::size_t i = 0; i < m_vertices.size(); ++i)
         rect = rect.Union(GetEdgeRect(m_vertices[i], m_vertices[(i + 1) % m_vertices.size()]));
@@ -408,13 +418,22 @@ int CGeoArea_Parametric::EdgeCrossings(CGeoPoint& first, CGeoPoint& second, cons
     if (!a.point.IsValid() || !aEnd.IsValid() || !b.point.IsValid() || !bEnd.IsValid() || !a.centre.IsValid() ||
         !b.centre.IsValid())
         return 0;
+    const CVector3 cA = Unit(a.centre);
+    const CVector3 cB = Unit(b.centre);
+    // Two great-circle arcs (each under half a turn) cannot meet when the ends of one lie strictly on
+    // one side of the other's plane; most pairs end here, before any trigonometry.
+    if (!a.isSmallCircle && !b.isSmallCircle && !aFull && !bFull)
+    {
+        constexpr double Apart = 1e-12;
+        const auto oneSide = [](double s, double e) { return (s > Apart && e > Apart) || (s < -Apart && e < -Apart); };
+        if (oneSide(Unit(b.point).Dot(cA), Unit(bEnd).Dot(cA)) || oneSide(Unit(a.point).Dot(cB), Unit(aEnd).Dot(cB)))
+            return 0;
+    }
     if (!a.isSmallCircle && !a.point.DiffersFrom(aEnd, EdgeTolerance()))
         return 0;
     if (!b.point.DiffersFrom(bEnd, EdgeTolerance()) &&
         !(b.isSmallCircle && b.via.IsValid() && b.via.DiffersFrom(b.point, EdgeTolerance())))
         return 0;
-    const CVector3 cA = Unit(a.centre);
-    const CVector3 cB = Unit(b.centre);
     const double rhoA = Impl::ArcBetween(cA, Unit(a.point));
     const double rhoB = Impl::ArcBetween(cB, Unit(b.point));
     const double w = Impl::ArcBetween(cA, cB);
@@ -480,6 +499,8 @@ int CGeoArea_Parametric::EdgeCrossings(CGeoPoint& first, CGeoPoint& second, cons
 void CGeoArea_Parametric::SortCrossingsAlongEdge(const CArcPoint& start, const std::vector<CGeoPoint>& points,
                                                  std::vector<int>& indices)
 {
+    if (indices.size() < 2)
+        return;
     std::vector<double> keys(points.size(), 0.0);
     const auto keyOf = [&start](const CGeoPoint& p) {
         if (!start.isSmallCircle)

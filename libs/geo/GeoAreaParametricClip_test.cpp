@@ -3,9 +3,15 @@
 #include "geo/GeoLineParametricGC.h"
 #include "geo/ParametricTestAreas.h"
 
+#include "testing/TestData.h"
+
+#include <QFile>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -102,6 +108,89 @@ TEST(ParametricClip, ACircleCutByASquareKeepsItsArcs)
     EXPECT_TRUE(parts[0].Contains(GeoPoint(2, 2)));
     EXPECT_FALSE(parts[0].Contains(GeoPoint(-2, 2)));
     EXPECT_FALSE(parts[0].Contains(GeoPoint(4.9, 4.9)));
+}
+
+struct SGeosCase
+{
+    geo::CVector3 centre;
+    double area = 0;
+    std::vector<CGeoPoint> a, b;
+    std::vector<std::pair<CGeoPoint, bool>> samples;
+};
+
+std::map<int, SGeosCase> ReadGeosCases()
+{
+    std::map<int, SGeosCase> cases;
+    QFile file(zvtest::SourceFile(QStringLiteral("libs/geo/testdata/parametric_clip_expectations.csv")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
+        return cases;
+    }
+    const auto parametric = [](const QStringList& f) {
+        CGeoPoint p;
+        p.SetLatLon(f[2].toDouble(), f[3].toDouble(), CGeoPoint::Parametric, Deg, false);
+        return p;
+    };
+    while (!file.atEnd())
+    {
+        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u',');
+        if (f.size() < 4 || f[0].startsWith(u'#'))
+            continue;
+        SGeosCase& c = cases[f[1].toInt()];
+        if (f[0] == u"C")
+        {
+            c.centre = geo::CVector3(f[2].toDouble(), f[3].toDouble(), f[4].toDouble());
+            c.area = f[5].toDouble();
+        }
+        else if (f[0] == u"A")
+            c.a.push_back(parametric(f));
+        else if (f[0] == u"B")
+            c.b.push_back(parametric(f));
+        else if (f[0] == u"S")
+            c.samples.emplace_back(parametric(f), f[4] == u"1");
+    }
+    return cases;
+}
+
+// Great circles are straight in the gnomonic plane, so the shoelace area of the result's vertices there
+// is the area GEOS measured.
+double PlaneArea(const geotest::SPlane& plane, const std::vector<CGeoArea_Parametric>& parts)
+{
+    double total = 0;
+    for (const auto& part : parts)
+    {
+        double twice = 0;
+        const auto& v = part.GetVertices();
+        for (std::size_t i = 0; i < v.size(); ++i)
+        {
+            const auto [x1, y1] = plane.Project(geotest::UnitOf(v[i].point));
+            const auto [x2, y2] = plane.Project(geotest::UnitOf(v[(i + 1) % v.size()].point));
+            twice += x1 * y2 - x2 * y1;
+        }
+        total += std::abs(twice) / 2;
+    }
+    return total;
+}
+
+TEST(ParametricClip, AgreesWithGeosInTheGnomonicPlane)
+{
+    const auto cases = ReadGeosCases();
+    ASSERT_GE(cases.size(), 25u);
+    std::size_t samples = 0;
+    for (const auto& [id, c] : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "case " << id);
+        std::vector<CGeoArea_Parametric> parts;
+        const bool any = CGeoArea_Parametric(c.a).Intersect(parts, CGeoArea_Parametric(c.b));
+        EXPECT_EQ(any, c.area > 0);
+        EXPECT_NEAR(PlaneArea(geotest::SPlane(c.centre), parts), c.area, 1e-6 * c.area);
+        for (const auto& [p, inside] : c.samples)
+            EXPECT_EQ(InsideAny(parts, p), inside) << p.GetLatitude(CGeoPoint::Parametric, Deg) << ' '
+                                                   << p.GetLongitude(Deg);
+        samples += c.samples.size();
+    }
+    EXPECT_GT(samples, 1000u);
 }
 
 // Random pairs of areas: a point is inside the clip result exactly when it is inside both.

@@ -24,9 +24,11 @@ double Wrap360(double degrees)
     return pvc::CBrg::Wrap(degrees);
 }
 
+// Of a direction on the parametric sphere: tan(geodetic) = tan(parametric) a / b.
 double GeodeticLatitude(const CVector3& v)
 {
-    return CGeoLine_ParametricGC_Impl::FromCartesian(v).GetLatitude(pvc::CGeoPoint::Geodetic, Deg);
+    return std::atan2(v.z * pvc::CGeoPoint::SemiMajorAxis, std::hypot(v.x, v.y) * pvc::CGeoPoint::SemiMinorAxis) *
+           180 / Pi;
 }
 
 // -1 for zero, as the antipodal midpoint wants a nudge either way.
