@@ -151,6 +151,10 @@ bool CGeoArea_Parametric::Intersect(std::vector<CGeoArea_Parametric>& parts, con
     const auto flagged = static_cast<std::size_t>(std::count(atVertex.begin(), atVertex.end(), 1));
     if (points.size() % 2 == 1 && flagged % 2 == 1)
         RemoveCrossings(points, atVertex, a, b);
+    // Boundaries that only touch at vertices do not cross: walking them would join the two areas into
+    // one ring. Whether one holds the other is then the nesting vote's question.
+    else if (!points.empty() && flagged == points.size())
+        RemoveCrossings(points, atVertex, a, b);
 
     if (points.empty())
     {

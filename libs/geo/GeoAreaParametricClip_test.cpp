@@ -81,6 +81,27 @@ TEST(ParametricClip, OverlappingSquaresGiveTheirCommonCorner)
     EXPECT_TRUE(parts[0].GetRect().Contains(geo::ToCylPoint(GeoPoint(9.9, 9.9))));
 }
 
+// Crossings at shared vertices are found by several edge pairs; parity repair must not leave a sliver.
+TEST(ParametricClip, AreasMeetingAtAVertexShareNothing)
+{
+    const CGeoArea_Parametric a = Square(0, 0, 10);
+    std::vector<CGeoArea_Parametric> parts;
+    for (const CGeoArea_Parametric& b :
+         {Square(10, 10, 5), Square(-5, -5, 5)})
+    {
+        a.Intersect(parts, b);
+        EXPECT_TRUE(AllFinite(parts));
+
+        for (const CGeoPoint& p : {GeoPoint(5, 5), GeoPoint(12, 12), GeoPoint(-2, -2), GeoPoint(9.9, 9.9),
+                                   GeoPoint(10.1, 10.1), GeoPoint(0.1, 0.1)})
+            EXPECT_FALSE(InsideAny(parts, p)) << p.GetLatitude(CGeoPoint::Geodetic, Deg);
+    }
+    // Sharing a corner and overlapping: the common part, corner included.
+    ASSERT_TRUE(a.Intersect(parts, Square(5, 5, 5)));
+    EXPECT_TRUE(InsideAny(parts, GeoPoint(7, 7)));
+    EXPECT_FALSE(InsideAny(parts, GeoPoint(3, 3)));
+}
+
 TEST(ParametricClip, ACircleCutByASquareKeepsItsArcs)
 {
     const auto at = [](double bearing) {
