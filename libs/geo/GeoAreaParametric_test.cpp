@@ -304,6 +304,9 @@ TEST(ParametricArea, MarginAreaGrowsTheRectangle)
     const CGeoArea_Parametric polar = geo::MakeMarginArea(rect(90, 80, 20, -20), margin);
     for (const CArcPoint& v : polar.GetVertices())
         EXPECT_LE(Lat(v.point), 89.99 + 1e-12);
+    EXPECT_TRUE(polar.Contains(GeoPoint(85, 0)));
+    EXPECT_TRUE(polar.Contains(GeoPoint(79.5, 20)));
+    EXPECT_FALSE(polar.Contains(GeoPoint(85, 180)));
 
     // Across the antimeridian the area holds both sides of 180 and not the far side of the world.
     const CGeoArea_Parametric across = geo::MakeMarginArea(rect(-10, -30, -170, 170), margin);
