@@ -193,7 +193,6 @@ bool CGeoArea_Parametric::Intersect(std::vector<CGeoArea_Parametric>& parts, con
             followA = clip.Contains(va[static_cast<std::size_t>(a.After(k).index)].point);
 
         std::vector<CArcPoint> ring;
-        ring.reserve(stepLimit + 1);
         const auto cutVertex = [&](bool inA, int crossing) {
             const SBoundary& on = inA ? a : b;
             const auto edge = static_cast<std::size_t>(on.edge[static_cast<std::size_t>(crossing)]);

@@ -71,6 +71,18 @@ std::pair<double, double> ArcExtremes(const CVector3& s, const CVector3& e, doub
         south = std::min(south, GeodeticLatitude(top.Negate()));
     return {north, south};
 }
+// The rectangle of the positions (latA, lonA) and (latB, lonB) in degrees, as SCylRect makes it from
+// two points, without building the points.
+SCylRect RectOfPositions(double latA, double lonA, double latB, double lonB)
+{
+    const SCylPoint a{LatitudeToCyl(latA, Deg), LongitudeToCyl(lonA, Deg)};
+    const SCylPoint b{LatitudeToCyl(latB, Deg), LongitudeToCyl(lonB, Deg)};
+    SCylRect rect;
+    rect.north = std::max(a.lat, b.lat);
+    rect.south = std::min(a.lat, b.lat);
+    std::tie(rect.west, rect.east) = LongitudeCover(a.lon, a.lon, b.lon, b.lon);
+    return rect;
+}
 } // namespace
 
 pvc::CGeoPoint CGeoLine_ParametricGC_Impl::FromCartesian(const CVector3& v) noexcept
@@ -242,11 +254,7 @@ SCylRect CGeoLine_ParametricGC_Impl::GetBoundingCylRect() const
     {
         // A steep arc can still pass its vertex between the ends (towards a pole it does not reach).
         const auto [top, bottom] = ArcExtremes(v1, v2, std::max(lat1, lat2), std::min(lat1, lat2));
-        pvc::CGeoPoint a;
-        pvc::CGeoPoint b;
-        a.SetLatLon(top, lon1, pvc::CGeoPoint::Geodetic, Deg, false);
-        b.SetLatLon(bottom, lon2, pvc::CGeoPoint::Geodetic, Deg, false);
-        m_rect = SCylRect(a, b);
+        m_rect = RectOfPositions(top, lon1, bottom, lon2);
         return m_rect;
     }
     const bool firstNorth = lat1 >= lat2;
@@ -263,11 +271,7 @@ SCylRect CGeoLine_ParametricGC_Impl::GetBoundingCylRect() const
     else if (bottom < 0)
         south = firstNorth ? LatitudeLimit(bottom, v2, v1, -1) : LatitudeLimit(bottom, v1, v2, -1);
     std::tie(north, south) = ArcExtremes(v1, v2, north, south);
-    pvc::CGeoPoint a;
-    pvc::CGeoPoint b;
-    a.SetLatLon(north, lon1, pvc::CGeoPoint::Geodetic, Deg, false);
-    b.SetLatLon(south, lon2, pvc::CGeoPoint::Geodetic, Deg, false);
-    m_rect = SCylRect(a, b);
+    m_rect = RectOfPositions(north, lon1, south, lon2);
     return m_rect;
 }
 
