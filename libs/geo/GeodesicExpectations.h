@@ -19,11 +19,13 @@ struct SGeodesicRow
     std::vector<double> values;
 };
 
-// The rows of one kind (G, D, R or E); fails the test when the table cannot be read.
-inline std::vector<SGeodesicRow> ReadGeodesicExpectations(char kind)
+// The rows of one kind (G, D, R or E, or P and Q of the parametric table); fails the test when the table
+// cannot be read.
+inline std::vector<SGeodesicRow> ReadGeodesicExpectations(
+    char kind, const QString& table = QStringLiteral("libs/geo/testdata/geodesic_expectations.csv"))
 {
     std::vector<SGeodesicRow> rows;
-    QFile file(zvtest::SourceFile(QStringLiteral("libs/geo/testdata/geodesic_expectations.csv")));
+    QFile file(zvtest::SourceFile(table));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
     {
         ADD_FAILURE() << "cannot open " << file.fileName().toStdString();
