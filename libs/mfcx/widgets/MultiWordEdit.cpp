@@ -1,12 +1,17 @@
 #include "mfcx/widgets/MultiWordEdit.h"
 
+#include "env/ContextScope.h"
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "winx/widgets/Clipboard.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -390,16 +395,13 @@ void CMultiWordEdit::keyPressEvent(QKeyEvent* event)
     if (event->modifiers() & Qt::ControlModifier)
     {
         if (key == Qt::Key_C || key == Qt::Key_Insert)
-            Copy();
+            OnEditCommand(ID_EDIT_COPY);
         else if (key == Qt::Key_V)
-            Paste();
+            OnEditCommand(ID_EDIT_PASTE);
         else if (key == Qt::Key_X)
-        {
-            Copy();
-            OnClear();
-        }
+            OnEditCommand(ID_EDIT_CUT);
         else if (key == Qt::Key_A)
-            m_surfaceImpl->SetSel(0, int(GetText().size()));
+            OnEditCommand(ID_EDIT_SELECT_ALL);
         return;
     }
     switch (key)
@@ -481,7 +483,107 @@ void CMultiWordEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CMultiWordEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    event->ignore();
+    QMenu* menu = CreateContextMenu();
+    TakeFocus();
+    // From the keyboard Qt gives the caret's place.
+    menu->popup(event->globalPos());
+}
+
+QMenu* CMultiWordEdit::CreateContextMenu()
+{
+    const auto tr = [](const char16_t* text)
+    { return QString::fromUtf16(env::TranslateText(text, __FILE__, __LINE__)); };
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu* convertTo = menu->addMenu(tr(u"Convert to"));
+    AppendConversionMenu(convertTo);
+    convertTo->menuAction()->setEnabled(!convertTo->isEmpty());
+    menu->addSeparator();
+    const auto add = [this, menu](const QString& text, int id)
+    {
+        QAction* item = menu->addAction(text);
+        CCommandManager::SetCommandId(item, id);
+        UpdateEditCommand(item, id);
+        connect(item, &QAction::triggered, this, [this, id] { OnEditCommand(id); });
+    };
+    add(tr(u"Cu&t\tCtrl+X"), ID_EDIT_CUT);
+    add(tr(u"&Copy\tCtrl+C"), ID_EDIT_COPY);
+    add(tr(u"&Paste\tCtrl+V"), ID_EDIT_PASTE);
+    add(tr(u"&Delete\tDEL"), ID_EDIT_CLEAR);
+    menu->addSeparator();
+    add(tr(u"Select &All\tCtrl+A"), ID_EDIT_SELECT_ALL);
+    add(tr(u"C&lear All\t"), ID_EDIT_CLEAR_ALL);
+    return menu;
+}
+
+void CMultiWordEdit::UpdateEditCommand(QAction* item, int id) const
+{
+    int s = 0, e = 0;
+    m_surfaceImpl->GetSel(s, e);
+    const bool readOnly = isReadOnly();
+    bool enabled = false;
+    switch (id)
+    {
+    case ID_EDIT_CUT:
+    case ID_EDIT_CLEAR:
+        enabled = !readOnly && s != e;
+        break;
+    case ID_EDIT_COPY:
+        enabled = s != e;
+        break;
+    case ID_EDIT_CLEAR_ALL:
+        enabled = !readOnly;
+        break;
+    case ID_EDIT_PASTE:
+        if (!readOnly)
+        {
+            const winx::CClipboard clipboard(true);
+            QString text;
+            enabled = clipboard.IsOpen() && clipboard.GetText(text) && !text.isEmpty();
+        }
+        break;
+    case ID_EDIT_SELECT_ALL:
+        enabled = !m_surfaceImpl->GetText().isEmpty();
+        break;
+    default:
+        break;
+    }
+    item->setEnabled(enabled);
+}
+
+bool CMultiWordEdit::OnEditCommand(int id)
+{
+    switch (id)
+    {
+    case ID_EDIT_CLEAR:
+        OnClear();
+        return true;
+    case ID_EDIT_CLEAR_ALL:
+        m_surfaceImpl->SetSel(0, int(m_surfaceImpl->GetText().size()));
+        OnClear();
+        return true;
+    case ID_EDIT_COPY:
+        Copy();
+        return true;
+    case ID_EDIT_CUT:
+        if (!isReadOnly())
+        {
+            Copy();
+            OnClear();
+        }
+        return true;
+    case ID_EDIT_PASTE:
+        Paste();
+        return true;
+    case ID_EDIT_REPLACE:
+        OnForwardDelete();
+        return true;
+    case ID_EDIT_SELECT_ALL:
+        m_surfaceImpl->SetSel(0, int(m_surfaceImpl->GetText().size()));
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CMultiWordEdit::Copy()

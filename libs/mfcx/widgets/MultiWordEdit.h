@@ -14,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+class QAction;
+class QMenu;
+
 #include <memory>
 
 namespace mfcx
@@ -43,6 +46,20 @@ public:
     void GetOuterWindowRect(QRect& out) const;
     // The plain and underlined variants of the font; the shown one follows validity.
     void SetLogFont(const LOGFONTW& font);
+
+    // Ids of the conversions a derived control appends to "Convert to".
+    static constexpr int kFirstConversionId = 40200;
+    static constexpr int kLastConversionId = 40299;
+
+    // The context menu: "Convert to" (filled by AppendConversionMenu, greyed when empty) and the edit
+    // commands, each greyed as UpdateEditCommand says. Deleted when it closes.
+    QMenu* CreateContextMenu();
+    // Greys or enables the item of one edit command; any other id is greyed.
+    void UpdateEditCommand(QAction* item, int id) const;
+    // Runs an edit command (ID_EDIT_CLEAR ... ID_EDIT_SELECT_ALL); false for other ids.
+    bool OnEditCommand(int id);
+    // Derived controls append one item per conversion, ids from kFirstConversionId, and act on them.
+    virtual void AppendConversionMenu(QMenu* /*convertTo*/) {}
 
     int GetVisibleLines() const noexcept { return m_visibleLines; }
     int GetButtonsWidth() const noexcept { return m_buttonsWidth; }

@@ -2,15 +2,19 @@
 
 #include "mfcx/MultiWordEditTesting.h"
 #include "pmx/LocaleProvider.h"
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/MessageRecorder.h"
 #include "testing/widgets/WidgetTest.h"
 #include "winx/MessageEvent.h"
+#include "winx/widgets/Clipboard.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -307,6 +311,108 @@ TEST_F(AttachedEdit, ATallControlBreaksTheLineAndTheUnderlinedFontMarksAValidVal
     EXPECT_EQ(edit.font().pixelSize(), dialog.font().pixelSize());
     edit.SetPart(mfcx::testing::kMinutes, CLatitudeEdit::Unset);
     EXPECT_FALSE(edit.font().underline());
+}
+
+// The items of a context menu as (command id, enabled), "Convert to" as id 0.
+std::vector<std::pair<int, bool>> MenuItems(QMenu* menu)
+{
+    std::vector<std::pair<int, bool>> items;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            items.emplace_back(action->menu() ? 0 : mfcx::CCommandManager::GetCommandId(action),
+                               action->isEnabled());
+    return items;
+}
+
+TEST_F(AttachedEdit, TheContextMenuGreysWhatCannotBeDone)
+{
+    using namespace mfcx;
+    Place(24, true, true);
+    edit.SetLatitude(45, 30, 0);
+    struct SCase
+    {
+        bool readOnly;
+        bool selection;
+        const char16_t* clipboard;
+        bool cut, copy, paste, del, selectAll, clearAll;
+    };
+    for (const SCase c : {SCase{false, false, u"12", false, false, true, false, true, true},
+                          SCase{false, true, u"", true, true, false, true, true, true},
+                          SCase{true, true, u"12", false, true, false, false, true, false}})
+    {
+        SCOPED_TRACE(c.readOnly * 2 + c.selection);
+        {
+            winx::CClipboard clipboard;
+            if (*c.clipboard)
+                clipboard.SetText(QString::fromUtf16(c.clipboard));
+        }
+        edit.SetReadOnly(c.readOnly);
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(c.selection ? 2 : 0, QTextCursor::KeepAnchor);
+        edit.setTextCursor(cursor);
+        QMenu* menu = edit.CreateContextMenu();
+        EXPECT_EQ(MenuItems(menu), (std::vector<std::pair<int, bool>>{{0, false},
+                                                                      {ID_EDIT_CUT, c.cut},
+                                                                      {ID_EDIT_COPY, c.copy},
+                                                                      {ID_EDIT_PASTE, c.paste},
+                                                                      {ID_EDIT_CLEAR, c.del},
+                                                                      {ID_EDIT_SELECT_ALL, c.selectAll},
+                                                                      {ID_EDIT_CLEAR_ALL, c.clearAll}}));
+        delete menu;
+    }
+}
+
+// A control with one conversion, as the distance control offers them.
+class CConvertingWidget : public CLatitudeWidget
+{
+public:
+    void AppendConversionMenu(QMenu* convertTo) override
+    {
+        QAction* item = convertTo->addAction(u"to decimal degrees"_s);
+        mfcx::CCommandManager::SetCommandId(item, kFirstConversionId);
+    }
+};
+
+TEST_F(MultiWordEdit, ConversionsMakeConvertToAvailable)
+{
+    QWidget dialog;
+    CConvertingWidget edit;
+    edit.CreateEditWindow(&dialog, QRect(10, 10, 160, 24), 1000);
+    edit.RebuildTokens();
+    QMenu* menu = edit.CreateContextMenu();
+    const QAction* convertTo = menu->actions().front();
+    ASSERT_NE(convertTo->menu(), nullptr);
+    EXPECT_TRUE(convertTo->isEnabled());
+    EXPECT_EQ(mfcx::CCommandManager::GetCommandId(convertTo->menu()->actions().front()), 40200);
+    delete menu;
+}
+
+TEST_F(AttachedEdit, CutCopiesThenClearsAndReadOnlyRefusesIt)
+{
+    using namespace mfcx;
+    Place(24, true, true);
+    edit.SetLatitude(45, 30, 1);
+    winx::CClipboard{}; // opened for writing, it empties the clipboard
+    edit.SetReadOnly(true);
+    EXPECT_TRUE(edit.OnEditCommand(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(edit.OnEditCommand(ID_EDIT_CUT));
+    EXPECT_EQ(edit.toPlainText(), u"45\u00B0 30' S"_s);
+    QString copied;
+    winx::CClipboard(true).GetText(copied);
+    EXPECT_TRUE(copied.isEmpty()) << copied.toStdString();
+
+    edit.SetReadOnly(false);
+    EXPECT_TRUE(edit.OnEditCommand(ID_EDIT_CUT));
+    winx::CClipboard(true).GetText(copied);
+    EXPECT_EQ(copied, u"45\u00B0 30' S"_s);
+    EXPECT_EQ(edit.GetPart(mfcx::testing::kDegrees), CLatitudeEdit::Unset);
+    EXPECT_FALSE(edit.IsValueValid());
+
+    edit.SetLatitude(45, 30, 1);
+    EXPECT_TRUE(edit.OnEditCommand(ID_EDIT_CLEAR_ALL));
+    EXPECT_EQ(edit.toPlainText(), u"nn\u00B0 nn' ?"_s);
+    EXPECT_FALSE(edit.OnEditCommand(40200));
 }
 
 // Two controls, valid and incomplete, attached with both elements.
