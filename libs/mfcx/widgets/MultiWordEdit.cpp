@@ -149,13 +149,14 @@ bool CMultiWordEdit::CreateEditWindow(QWidget* parent, const QRect& rectangle, i
     setParent(parent);
     setGeometry(rectangle);
     SetDlgCtrlID(this, id);
+    // Right after it in the dialog's order: behind it, and next to it in the tab chain.
     if (insertAfter && insertAfter->parentWidget() == parent)
     {
-        // Just above it: under every sibling that was above it.
         stackUnder(insertAfter);
-        insertAfter->stackUnder(this);
+        setTabOrder(insertAfter, this);
     }
     SetLogFont(CLogFont(&parent->font()).m_logFont);
+    show(); // a child added to a shown window stays hidden otherwise
     return true;
 }
 

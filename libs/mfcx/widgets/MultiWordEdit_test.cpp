@@ -204,10 +204,15 @@ TEST_F(AttachedEdit, ElementsSitSideBySideOrStackedInOneColumn)
 TEST_F(AttachedEdit, WithoutAFrameThereIsNoBorderAndTheOuterRectangleTakesInTheButtons)
 {
     dialog.resize(240, 100);
-    edit.setFrameShape(QFrame::NoFrame);
-    ASSERT_TRUE(edit.CreateEditWindow(&dialog, QRect(10, 10, 160, 24), 1000));
-    ASSERT_TRUE(edit.Attach(true, true));
+    QLineEdit before(&dialog), after(&dialog);
     dialog.show();
+    edit.setFrameShape(QFrame::NoFrame);
+    ASSERT_TRUE(edit.CreateEditWindow(&dialog, QRect(10, 10, 160, 24), 1000, &before));
+    EXPECT_TRUE(edit.isVisible()); // added to a shown dialog
+    EXPECT_EQ(before.nextInFocusChain(), &edit);
+    EXPECT_EQ(mfcx::GetDlgCtrlID(&edit), 1000);
+    ASSERT_TRUE(edit.Attach(true, true));
+    EXPECT_TRUE(edit.GetSpin()->isVisible());
     EXPECT_EQ(edit.GetBorder(), nullptr);
     QRect outer;
     edit.GetOuterWindowRect(outer);
