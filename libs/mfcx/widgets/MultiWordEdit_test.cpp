@@ -264,6 +264,9 @@ TEST_F(AttachedEdit, SpinAndDropDownClicksStepAndOpenTheCurrentPart)
     EXPECT_EQ(edit.steps, (std::vector<std::pair<int, int>>{{kDegrees, 0}, {kDegrees, 1}, {kDegrees, -1}}));
     EXPECT_EQ(edit.GetPart(kDegrees), 0);
     EXPECT_TRUE(edit.hasFocus());
+    QTest::keyClick(&edit, Qt::Key_Up); // as the spin's up arrow
+    EXPECT_EQ(edit.steps.back(), (std::pair<int, int>{kDegrees, 1}));
+    EXPECT_EQ(edit.GetPart(kDegrees), 1);
 
     QTest::keyClicks(&edit, u"45 30 "_s);
     ASSERT_EQ(edit.GetToken(edit.GetCurrent()).m_partType, kHemisphere);
