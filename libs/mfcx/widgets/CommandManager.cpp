@@ -58,6 +58,11 @@ int CCommandManager::GetCommandId(const QAction* action)
     return id.isValid() ? id.toInt() : -1;
 }
 
+void CCommandManager::SetCommandId(QAction* action, int id)
+{
+    action->setProperty(kCommandIdProperty, id);
+}
+
 bool CCommandManager::Execute(int id)
 {
     bool taken = false;

@@ -43,6 +43,8 @@ public:
     QAction* FindAction(int id) const;
     // The command id an action of any manager stands for; -1 for other actions.
     static int GetCommandId(const QAction* action);
+    // Marks an action made outside a manager (a context menu's item) with the command it stands for.
+    static void SetCommandId(QAction* action, int id);
 
     // Routes the command; false when no handler took it or the handler failed (it was reported).
     bool Execute(int id);
