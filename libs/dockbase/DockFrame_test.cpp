@@ -1,3 +1,4 @@
+#include "dockbase/BarActivity.h"
 #include "dockbase/BarState.h"
 #include "dockbase/DockDocBase.h"
 #include "dockbase/DockMainFrameBase.h"
@@ -7,6 +8,7 @@
 #include "dockbase/PanelCaption.h"
 #include "dockbase/PanelRegistry.h"
 #include "dockbase/ViewsLayout.h"
+#include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/ScopedProfile.h"
@@ -620,4 +622,76 @@ TEST_F(DockFrame, LooksLikeTheGoldenWithTwoDockedPanelsAndOneFloating)
         GetPanelRegistry().DestroyTransientPanels();
         m_frame.reset();
     }
+}
+
+TEST_F(DockFrame, AMenuDropsUnderTheToolbarButtonOfTheCommandUnderTheCursor)
+{
+    CStubFrame& frame = Start();
+    mfcx::CCommandManager commands(&frame, &frame);
+    auto* bar = frame.findChild<QToolBar*>(u"Main"_s);
+    ASSERT_TRUE(bar);
+    bar->addAction(commands.Action(kTestCommand));
+    QCoreApplication::processEvents();
+    const QWidget* button = bar->widgetForAction(commands.Action(kTestCommand));
+    ASSERT_TRUE(button);
+    const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+
+    std::vector<int> activity;
+    const auto previous = SetBarActivityHook([&](int code) { activity.push_back(code); });
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(1, 1));
+    SetBarActivityHook(previous);
+    EXPECT_EQ(activity, std::vector<int>{kToolBarClick});
+
+    QPoint point(5, 5);
+    QCursor::setPos(topLeft + QPoint(2, 2));
+    EXPECT_TRUE(frame.GetToolButtonMenuPoint(point, kTestCommand));
+    EXPECT_EQ(point, topLeft + QPoint(0, button->height()));
+    EXPECT_FALSE(frame.GetToolButtonMenuPoint(point, kTestCommand + 1));
+    EXPECT_EQ(point, QPoint(0, 0));
+    QCursor::setPos(topLeft - QPoint(40, 40));
+    EXPECT_FALSE(frame.GetToolButtonMenuPoint(point, kTestCommand));
+}
+
+TEST_F(DockFrame, ARefusedCloseSavesNothing)
+{
+    class CStubbornFrame : public CStubFrame
+    {
+    public:
+        using CStubFrame::CStubFrame;
+        bool QueryClose() override { return false; }
+    };
+    m_document = std::make_unique<CStubDoc>();
+    CStubbornFrame frame(m_document.get());
+    ASSERT_TRUE(frame.Create());
+    frame.show();
+    EXPECT_FALSE(frame.close());
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(ReadEntry(u"Views"_s), QString());
+    EXPECT_EQ(ReadEntry(u"Position"_s), QString());
+}
+
+TEST_F(DockFrame, AFloatingPositionIsRecordedOnlyWithASectionAndKeptWhileMaximised)
+{
+    CStubFrame& frame = Start();
+    CDockPanel* list = frame.Panel(2);
+    const QString entry = u"Floating Frame Position"_s;
+    auto read = [&] {
+        pmx::CProfilePrivate record(u"List panel"_s);
+        record.SetEntry(entry);
+        bool maximised = false;
+        pmx::CRect rect;
+        record >> maximised >> rect;
+        return std::pair{maximised, rect.ToQRect()};
+    };
+    frame.FloatControlBar(list, QPoint(300, 200));
+    EXPECT_EQ(read().second, QRect());
+
+    list->SetSettingsSection(u"List panel"_s);
+    list->setGeometry(QRect(300, 200, 250, 160));
+    frame.FloatControlBar(list, QPoint(310, 210));
+    EXPECT_EQ(read(), (std::pair{false, QRect(310, 210, 250, 160)}));
+    list->GetMiniFrame()->OnSysCommand(SC_MAXIMIZE);
+    list->SaveFloatingPosition();
+    EXPECT_EQ(read(), (std::pair{true, QRect(310, 210, 250, 160)}));
 }
