@@ -97,6 +97,15 @@ CDockPanel::CDockPanel(CDockMainFrameBase* frame, CPanelRegistry* registry, cons
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) { OnTopLevelChanged(floating); });
     connect(this, &QDockWidget::dockLocationChanged, this, [this] { UpdateCaptionOrientation(); });
     connect(this, &QDockWidget::windowTitleChanged, this, [this] { RefreshCaption(); });
+    // The application going to the background or coming back: a floating panel follows, and comes back
+    // active only when nothing else has the focus.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (isFloating())
+        {
+            const bool active = state == Qt::ApplicationActive;
+            mfcx::SendMessage(this, WM_DOCK_ACTIVATE, active ? 1 : 0, active ? 1 : 0);
+        }
+    });
 
     m_messages.OnMessage(WM_DOCK_CREATEVIEW, [this](const mfcx::CMessageEvent& m) {
         const auto* factory = std::any_cast<ViewFactory>(&m.m_payload);
@@ -409,6 +418,8 @@ bool CDockPanel::event(QEvent* event)
 {
     if (m_messages.Dispatch(event))
         return true;
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        RefreshCaption();
     return QDockWidget::event(event);
 }
 

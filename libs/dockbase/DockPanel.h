@@ -96,9 +96,6 @@ private:
     void ReturnViewToDocument();
     void UpdateCaptionOrientation();
 
-    friend class CPanelCaption;
-    friend class CXMiniDockFrameWnd;
-
     CDockMainFrameBase* m_frame;
     CPanelRegistry* m_registry;
     QPointer<QWidget> m_viewWidget;

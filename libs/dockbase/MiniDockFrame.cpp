@@ -13,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionButton>
 
 namespace dockbase
 {
@@ -82,8 +80,7 @@ void CXMiniDockFrameWnd::Paint(QPainter& painter, const QRect& caption) const
     const QRect maximise = MaximiseButtonRect(caption);
     const QRect close = CloseButtonRect(caption);
 
-    QFont font = mfcx::GetSystemFont(mfcx::ESystemFont::caption);
-    painter.setFont(font);
+    painter.setFont(mfcx::GetSystemFont(mfcx::ESystemFont::caption));
     painter.setPen(SysColour(mfcx::COLOR_CAPTIONTEXT));
     const QRect text(caption.left() + 4, caption.top(), maximise.left() - 1 - caption.left() - 4, caption.height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,

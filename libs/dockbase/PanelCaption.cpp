@@ -22,8 +22,9 @@ QColor SysColour(int index)
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// The caption font: bold, 8.6 points at 96 dots per inch, made once.
-const QFont& CaptionFont(bool vertical)
+// The caption font: bold, 8.6 points at 96 dots per inch, made once; the painter turns it for the
+// vertical strip.
+const QFont& CaptionFont()
 {
     static const QFont font = [] {
         QFont f(QStringLiteral("Tahoma"));
@@ -31,7 +32,6 @@ const QFont& CaptionFont(bool vertical)
         f.setPixelSize(86 * 96 / 720);
         return f;
     }();
-    (void)vertical; // one font: the painter turns it for the vertical strip
     return font;
 }
 
@@ -50,7 +50,6 @@ void DrawCloseGlyph(QPainter& painter, const QRect& button, const QColor& colour
 
 CPanelCaption::CPanelCaption(CDockPanel* panel) : QWidget(panel), m_panel(panel)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 bool CPanelCaption::IsVertical() const
@@ -109,7 +108,7 @@ void CPanelCaption::PaintDocked(QPainter& painter)
     const QColor text = SysColour(mfcx::COLOR_CAPTIONTEXT);
     DrawCloseGlyph(painter, button, text, m_closePressed);
 
-    painter.setFont(CaptionFont(vertical));
+    painter.setFont(CaptionFont());
     painter.setPen(text);
     constexpr int kMargin = 3;
     if (vertical)
