@@ -459,6 +459,17 @@ TEST_F(DockFrame, CommandsReachTheActiveFloatingViewFirst)
     // A panel command other than its own goes to its view.
     EXPECT_TRUE(list->OnPanelCommand(kTestCommand));
     EXPECT_EQ(frame.View(2)->commands, 2);
+
+    // Hidden by the person, the active floating panel's view no longer takes the frame's commands.
+    mfcx::SendMessage(list, WM_DOCK_ACTIVATE, 1, 0);
+    ASSERT_EQ(GetPanelRegistry().GetActivePanel(), list);
+    list->toggleViewAction()->trigger();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(GetPanelRegistry().GetActivePanel());
+    EXPECT_TRUE(frame.OnCmdMsg(kTestCommand, mfcx::ECmdCode::command, nullptr));
+    EXPECT_EQ(frame.View(2)->commands, 2);
+    list->toggleViewAction()->trigger();
+    EXPECT_EQ(GetPanelRegistry().GetActivePanel(), list);
 }
 
 TEST_F(DockFrame, ActivationFollowsClicksAndIgnoresPreviewAndFocusWithinPanels)

@@ -9,6 +9,7 @@
 #include "pmx/ProfilePrivate.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -97,6 +98,7 @@ CDockPanel::CDockPanel(CDockMainFrameBase* frame, CPanelRegistry* registry, cons
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) { OnTopLevelChanged(floating); });
     connect(this, &QDockWidget::dockLocationChanged, this, [this] { UpdateCaptionOrientation(); });
     connect(this, &QDockWidget::windowTitleChanged, this, [this] { RefreshCaption(); });
+    connect(toggleViewAction(), &QAction::triggered, this, [this](bool shown) { DelayShow(shown); });
     // The application going to the background or coming back: a floating panel follows, and comes back
     // active only when nothing else has the focus.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -307,6 +309,27 @@ bool CDockPanel::OnPanelCommand(int id)
         return true;
     }
     return GetView() && m_view->OnCmdMsg(id, mfcx::ECmdCode::command, nullptr);
+}
+
+void CDockPanel::DelayShow(bool show)
+{
+    if (!show)
+    {
+        if (m_frame)
+        {
+            const auto* views = m_document ? &m_document->GetViews() : nullptr;
+            m_frame->SetActiveView(views && !views->empty() ? views->front() : nullptr);
+            m_frame->activateWindow();
+        }
+        if (IsActivePanel())
+            m_registry->SetActivePanel(nullptr);
+        return;
+    }
+    if (!GetView())
+        return;
+    update();
+    OnActivatePanel(1, 0);
+    m_viewWidget->setFocus(Qt::OtherFocusReason);
 }
 
 void CDockPanel::OnTopLevelChanged(bool floating)

@@ -68,6 +68,9 @@ public:
     // A command of the panel (allow docking, close) or, for any other id, its view's.
     bool OnPanelCommand(int id);
     void OnCloseCommand();
+    // After the person showed or hid the panel (its toggle action): a hidden panel is no longer active
+    // and the frame's commands go to the document's first view; a shown one becomes active.
+    void DelayShow(bool show);
 
     // Print preview shows in the main frame: a floating panel docks and hides until it is over, then
     // floats again where it was, maximised and with docking allowed as before, scrolled back.
