@@ -566,6 +566,19 @@ TEST_F(TwoScreensDockFrame, MiniFrameMaximisesToItsScreensWorkAreaAndRestoresExa
     EXPECT_FALSE(list->isFloating());
 }
 
+TEST_F(DockFrame, AllowDockingFloatsADockedPanelAndDocksItAgain)
+{
+    CStubFrame& frame = Start();
+    CDockPanel* filter = frame.Panel(1);
+    EXPECT_TRUE(filter->OnPanelCommand(ID_ALLOW_DOCKING));
+    EXPECT_TRUE(filter->isFloating());
+    EXPECT_EQ(filter->allowedAreas(), Qt::NoDockWidgetArea);
+    EXPECT_TRUE(filter->IsViewFloating());
+    EXPECT_TRUE(filter->OnPanelCommand(ID_ALLOW_DOCKING));
+    EXPECT_FALSE(filter->isFloating());
+    EXPECT_FALSE(filter->IsViewFloating());
+}
+
 TEST_F(DockFrame, PrintPreviewDocksAFloatingPanelAndPutsItBack)
 {
     CStubFrame& frame = Start();

@@ -157,8 +157,10 @@ void CDockPanel::EnableDocking(int dockStyle)
 void CDockPanel::ToggleDocking()
 {
     EnableDocking((m_dockStyle & CBRS_ALIGN_ANY) ? 0 : CBRS_ALIGN_ANY);
-    // Docking allowed again on a floating panel docks it, as the toggle always did.
-    if ((m_dockStyle & CBRS_ALIGN_ANY) && isFloating() && !m_miniFrame->IsMaximised())
+    // A panel that may not dock floats; allowed again, a floating one docks.
+    if (!(m_dockStyle & CBRS_ALIGN_ANY))
+        setFloating(true);
+    else if (isFloating() && !m_miniFrame->IsMaximised())
         setFloating(false);
 }
 

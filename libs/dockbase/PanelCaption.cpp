@@ -3,6 +3,7 @@
 #include "dockbase/DockMainFrameBase.h"
 #include "dockbase/DockPanel.h"
 #include "dockbase/MiniDockFrame.h"
+#include "env/ContextScope.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "win/Types.h"
 
@@ -192,6 +193,15 @@ void CPanelCaption::contextMenuEvent(QContextMenuEvent* event)
     }
     if (m_panel->GetView())
         mfcx::SendMessage(m_panel, WM_DOCK_ACTIVATE, 1, 0);
-    event->ignore();
+    // The docked bar's own menu: docking permission and closing.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* allow = menu->addAction(QString::fromUtf16(env::TranslateText(u"Allow Docking", __FILE__, __LINE__)));
+    allow->setCheckable(true);
+    allow->setChecked(m_panel->GetDockStyle() & CBRS_ALIGN_ANY);
+    connect(allow, &QAction::triggered, m_panel, [panel = m_panel] { panel->OnPanelCommand(ID_ALLOW_DOCKING); });
+    connect(menu->addAction(QString::fromUtf16(env::TranslateText(u"Close", __FILE__, __LINE__))),
+            &QAction::triggered, m_panel, [panel = m_panel] { panel->OnPanelCommand(ID_HIDE_PANEL); });
+    menu->popup(event->globalPos());
 }
 } // namespace dockbase
