@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -497,8 +498,24 @@ TEST_F(DockFrame, ActivationFollowsClicksAndIgnoresPreviewAndFocusWithinPanels)
     EXPECT_FALSE(GetPanelRegistry().GetActivePanel());
     frame.SetPreviewActive(false);
 
-    // "Only when nothing has the focus" does nothing while a view has it.
+    // A list is clicked in its viewport.
+    CDockPanel* table = GetPanelRegistry().CreatePanel(&frame, u"Table"_s, CBRS_ALIGN_ANY, 0, false, 200, 100);
+    ASSERT_TRUE(table);
+    table->SetDocument(m_document.get());
+    auto* listView = new CDockViewT<QListWidget>(nullptr);
+    table->CreateView([listView](QWidget* parent) {
+        listView->setParent(parent);
+        return listView;
+    }, 3, false);
+    QTest::mouseClick(frame.View(1), Qt::LeftButton);
+    ASSERT_EQ(GetPanelRegistry().GetActivePanel(), filter);
+    QTest::mouseClick(listView->viewport(), Qt::LeftButton);
+    EXPECT_EQ(GetPanelRegistry().GetActivePanel(), table);
+
+    // The chart taking the focus ends the list's activity; "only when nothing has the focus" then does
+    // nothing, since the chart has it.
     frame.SetActiveView(frame.m_chart);
+    EXPECT_FALSE(GetPanelRegistry().GetActivePanel());
     mfcx::SendMessage(filter, WM_DOCK_ACTIVATE, 1, 1);
     EXPECT_FALSE(GetPanelRegistry().GetActivePanel());
 }

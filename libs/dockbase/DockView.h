@@ -8,15 +8,24 @@
 #include "dockbase/DockPanel.h"
 #include "mfcx/widgets/Document.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QWidget>
+
+#include <type_traits>
+#include <utility>
 
 namespace dockbase
 {
 template <class TWidget> class CDockViewT : public TWidget, public mfcx::CView
 {
 public:
-    using TWidget::TWidget;
+    template <class... Args> explicit CDockViewT(Args&&... args) : TWidget(std::forward<Args>(args)...)
+    {
+        // A list or tree is clicked in its viewport, which the view's own events never see.
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, TWidget>)
+            this->viewport()->installEventFilter(this);
+    }
 
     QWidget* GetViewWidget() override { return this; }
     unsigned GetPanelId() const { return m_panelId; }
@@ -44,9 +53,7 @@ protected:
             switch (event->type())
             {
             case QEvent::MouseButtonPress:
-                mfcx::SendMessage(panel, WM_DOCK_ACTIVATE, 1, 0);
-                if (panel->isFloating())
-                    panel->update();
+                OnMouseActivate(panel);
                 break;
             case QEvent::FocusOut:
                 mfcx::SendMessage(panel, WM_DOCK_ACTIVATE, 0, LPARAM(QApplication::focusWidget()));
@@ -62,7 +69,22 @@ protected:
         return TWidget::event(event);
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != this && event->type() == QEvent::MouseButtonPress)
+            if (CDockPanel* panel = GetPanel())
+                OnMouseActivate(panel);
+        return TWidget::eventFilter(watched, event);
+    }
+
 private:
+    static void OnMouseActivate(CDockPanel* panel)
+    {
+        mfcx::SendMessage(panel, WM_DOCK_ACTIVATE, 1, 0);
+        if (panel->isFloating())
+            panel->update();
+    }
+
     unsigned m_panelId = 0;
 };
 } // namespace dockbase
