@@ -33,6 +33,17 @@ void CDocument::RemoveView(CView* view)
     OnChangedViewList();
 }
 
+void CDocument::InsertViewEntry(CView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void CDocument::EraseViewEntry(CView* view)
+{
+    std::erase(m_views, view);
+}
+
 void CDocument::UpdateAllViews(CView* sender, LPARAM hint, const std::any& hintObject)
 {
     // An update may add or remove views: walk a copy and skip the ones gone meanwhile.

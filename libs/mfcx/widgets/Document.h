@@ -38,6 +38,11 @@ protected:
     // After a view was added or removed.
     virtual void OnChangedViewList() {}
 
+    // The list entry alone: the view keeps its document either way (a view that is shown elsewhere for a
+    // while, out of the updates, and comes back).
+    void InsertViewEntry(CView* view);
+    void EraseViewEntry(CView* view);
+
 private:
     std::vector<CView*> m_views;
 };
