@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -127,6 +128,9 @@ public:
     void SetSequenceNumber(int number) noexcept { m_sequence = number; }
     int GetWorkingValue(int which) const noexcept { return m_working[which & 1]; }
     void SetWorkingValue(int which, int value) noexcept { m_working[which & 1] = value; }
+    // The working value as a presentation library's look-up cache word, which the draw thread reads and
+    // writes without a lock.
+    std::atomic_ref<int> GetCacheWord(int which) noexcept { return std::atomic_ref<int>(m_working[which & 1]); }
 
     class CSlaveIterator
     {

@@ -5,6 +5,7 @@
 #include "file/FileName.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Catalogue.h"
+#include "s57/Feature.h"
 #include "s57/ListOfAttributes.h"
 #include "s57/ListValue.h"
 #include "s57/PresLibFile_Symbologies.h"
@@ -252,13 +253,19 @@ CLookupTable* CPresentationLibrary::TableFor(int primitive, bool plain)
     return const_cast<CLookupTable*>(GetLookupTable(primitive, plain));
 }
 
+const CSymbology* CPresentationLibrary::LookUp(CFeature& feature, bool plain) const
+{
+    return LookUp(feature.GetPrimitive(), feature.GetObjectClass(), feature.GetAttributes(),
+                  feature.GetCacheWord(m_cacheSlot), plain);
+}
+
 const CSymbology* CPresentationLibrary::LookUp(int primitive, int objectCode, const CListOfAttributes& attributes,
-                                               std::atomic<std::uint32_t>& cacheWord, bool plain) const
+                                               std::atomic_ref<int> cacheWord, bool plain) const
 {
     const CLookupTable* table = GetLookupTable(primitive, plain);
     if (!m_built || !table)
         return nullptr;
-    const std::uint32_t cached = cacheWord.load(std::memory_order_relaxed);
+    const auto cached = std::uint32_t(cacheWord.load(std::memory_order_relaxed));
     if ((cached >> 16) == table->GetStamp())
     {
         const std::size_t index = cached & 0xFFFF;
@@ -275,7 +282,7 @@ const CSymbology* CPresentationLibrary::LookUp(int primitive, int objectCode, co
                 break;
             }
     }
-    cacheWord.store((std::uint32_t(table->GetStamp()) << 16) | answer, std::memory_order_relaxed);
+    cacheWord.store(int((std::uint32_t(table->GetStamp()) << 16) | answer), std::memory_order_relaxed);
     return m_symbologies[answer].get();
 }
 

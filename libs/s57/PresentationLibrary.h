@@ -28,6 +28,7 @@ class CProgressMonitor;
 
 namespace s57
 {
+class CFeature;
 class CListOfAttributes;
 class CPresLibBuffer;
 
@@ -64,10 +65,12 @@ public:
     // The token in the day palettes with day, in DUSK with dusk, in the night palettes with night.
     bool DefineColour(int token, COLORREF day, COLORREF dusk, COLORREF night);
 
-    // The entry for a feature of the class, primitive and attributes; null for none. cacheWord is the
-    // feature's word of this library's cache slot: a repeated look-up answers from it.
+    // The entry for the feature; null for none. plain chooses the SIMPLIFIED and PLAIN_BOUNDARIES
+    // tables. The answer is cached in the feature's word of this library's cache slot.
+    const CSymbology* LookUp(CFeature& feature, bool plain) const;
+    // The same for a feature's class, primitive, attributes and cache word.
     const CSymbology* LookUp(int primitive, int objectCode, const CListOfAttributes& attributes,
-                             std::atomic<std::uint32_t>& cacheWord, bool plain) const;
+                             std::atomic_ref<int> cacheWord, bool plain) const;
     static bool MatchesAttributes(const CSymbology& entry, const CListOfAttributes& attributes);
 
     // The table serving a primitive (1 point, 2 line, 3 area, 4 sounding); null for others.

@@ -4,7 +4,10 @@
 #include "env/Exception.h"
 #include "file/FileName.h"
 #include "pmx/ProgressMonitor.h"
+#include "s57/AreaTesting.h"
 #include "s57/Catalogue.h"
+#include "s57/Feature.h"
+#include "s57/FeatureRecord.h"
 #include "s57/ColourTokens.h"
 #include "s57/ListOfAttributes.h"
 #include "s57/PresLibLine.h"
@@ -42,12 +45,13 @@ struct SFeature
     int code;
     int primitive;
     CListOfAttributes attributes;
-    std::atomic<std::uint32_t> cache{0};
+    alignas(std::atomic_ref<int>::required_alignment) int cache = 0;
 };
 
 QString Answer(const CPresentationLibrary& library, SFeature& feature, bool plain)
 {
-    const CSymbology* entry = library.LookUp(feature.primitive, feature.code, feature.attributes, feature.cache, plain);
+    const CSymbology* entry =
+        library.LookUp(feature.primitive, feature.code, feature.attributes, std::atomic_ref<int>(feature.cache), plain);
     return entry ? entry->GetInstructionText() : QStringLiteral("none");
 }
 
@@ -195,8 +199,8 @@ TEST_F(PresentationLibrary, ReplacingInsertionsAndTheCacheWord)
     ASSERT_EQ(Answer(*library, cached, true), "AC(DEPDW)");
     const CLookupTable* table = library->GetLookupTable(3, true);
     ASSERT_NE(table->GetStamp(), 0);
-    EXPECT_EQ(cached.cache >> 16, table->GetStamp());
-    EXPECT_EQ(library->GetSymbologies()[cached.cache & 0xFFFF]->GetInstructionText(), "AC(DEPDW)");
+    EXPECT_EQ(std::uint32_t(cached.cache) >> 16, table->GetStamp());
+    EXPECT_EQ(library->GetSymbologies()[std::uint32_t(cached.cache) & 0xFFFF]->GetInstructionText(), "AC(DEPDW)");
 
     const std::vector<std::uint16_t> before = *table->FindIndices(depare);
     ASSERT_TRUE(library->AddSymbology(depare, Entry(3, true, "AC(CHRED)"), 0, true));
@@ -336,6 +340,67 @@ TEST_F(PresentationLibrary, FilesAreReadAndADamagedOneLeavesTheConstructor)
     EXPECT_THROW(CPresentationLibrary(0, nullptr, 0, file::CFileName(folder.filePath("missing.dai"))),
                  env::CExceptionUser);
     env::GetThreadContexts().TakeAll();
+}
+
+// Chart features answer through their class, geometry, attributes and the cache word of the slot.
+class PresentationLibraryFeatures : public s57test::RecordKinds
+{
+protected:
+    template <class Feature> CFeature* Make(std::uint8_t prim, int objl, const std::string& catcoa)
+    {
+        zvtest::RecordBuilder record = zvtest::s57w::Record(1);
+        zvtest::s57w::SFrid frid;
+        frid.prim = prim;
+        frid.objl = std::uint16_t(objl);
+        frid.grup = 1;
+        record.Field("FRID", zvtest::s57w::Frid(frid)).Field("FOID", zvtest::s57w::Foid(550, ++m_fidn, 1));
+        record.Field("ATTF", zvtest::s57w::Attributes({{Attribute("CATCOA"), catcoa}}));
+        m_bytes.push_back(std::make_unique<std::string>(record.Build()));
+        m_records.push_back(std::make_unique<CFeatureRecord>(zvtest::AsBytes(*m_bytes.back()), &m_ddr));
+        SFeatureContext c;
+        c.record = m_records.back().get();
+        c.features = &m_features;
+        c.edges = &m_topology.byId;
+        c.edgeIds = &m_topology.ids;
+        c.areas = &m_areas;
+        c.log = &m_log;
+        c.lonSpacing = c.latSpacing = 1 << 30;
+        CFeature* feature = new Feature(c);
+        feature->AddRef();
+        m_held.push_back(feature);
+        return feature;
+    }
+    void TearDown() override
+    {
+        for (CFeature* feature : m_held)
+            vc::ReleaseReference<CFeature>(feature);
+    }
+
+    zvtest::TemporaryRegistry m_registry;
+    s57test::CTopology m_topology;
+    SFeatureContext::FeatureMap m_features;
+    SFeatureContext::AreasMap m_areas;
+    pmx::CLogger m_log;
+    std::vector<std::unique_ptr<std::string>> m_bytes;
+    std::vector<std::unique_ptr<CFeatureRecord>> m_records;
+    std::vector<CFeature*> m_held;
+    std::uint32_t m_fidn = 0;
+};
+
+TEST_F(PresentationLibraryFeatures, FeaturesAreLookedUpAndCachedInTheirSlot)
+{
+    const auto slot0 = Load(SmallLibrary());
+    CFeature* coast = Make<CFeature_Line>(2, Class("COALNE"), "7");
+    ASSERT_EQ(coast->GetPrimitive(), 2);
+    const CSymbology* entry = slot0->LookUp(*coast, true);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetInstructionText(), "LS(SOLD,3,CSTLN)");
+    EXPECT_NE(coast->GetWorkingValue(0), 0);
+    EXPECT_EQ(coast->GetWorkingValue(1), 0) << "the other slot's word is left alone";
+    EXPECT_EQ(slot0->LookUp(*coast, true), entry);
+
+    CFeature* none = Make<CFeature_NoGeo>(255, Class("COALNE"), "7");
+    EXPECT_EQ(slot0->LookUp(*none, true), nullptr);
 }
 
 TEST(LookupTable, StampsAreNeverZero)
