@@ -12,6 +12,7 @@
 #include "s57/ListOfAttributes.h"
 #include "s57/PresLibLine.h"
 #include "testing/TemporaryRegistry.h"
+#include "testing/TestData.h"
 #include "testing/preslib/PresLibWriter.h"
 
 #include <QFile>
@@ -407,5 +408,26 @@ TEST(LookupTable, StampsAreNeverZero)
 {
     for (int i = 0; i < 0x10001; ++i)
         ASSERT_NE(CLookupTable::DrawStamp(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST(PresentationLibraryCorpus, TheFuzzCorpusLibraryLoadsWhole)
+{
+    zvtest::TemporaryRegistry registry;
+    const CPresentationLibrary library(
+        12, nullptr, 0, file::CFileName(zvtest::SourceFile("libs/s57/fuzz/PresLibLoad/crlf_edition4.dai")));
+    ASSERT_TRUE(library.IsBuilt());
+    EXPECT_EQ(library.GetPointSymbols().GetSymbolCount(), 2u);
+    const CSymbol* can = library.GetPointSymbols().GetSymbol(int(SymbolPoint::BOYCAN01));
+    ASSERT_NE(can, nullptr);
+    EXPECT_EQ(can->GetSymbols()[0].symbol, library.GetPointSymbols().GetSymbol(int(SymbolPoint::QUESMRK1)));
+    EXPECT_EQ(library.GetAreaPatterns().GetSymbolCount(), 1u);
+    EXPECT_FALSE(library.GetPaletteDB().GetPalette(CPaletteDB::eDay).IsFree(FindColourToken(u"NEWTK")));
+    SFeature depare("DEPARE", 3);
+    EXPECT_EQ(Answer(library, depare, true), "AC(NODTA)");
+    SFeature light("LIGHTS", 1, {{Attribute("COLOUR"), "3"}});
+    EXPECT_EQ(Answer(library, light, false), "SY(BOYCAN01);CS(LIGHTS06)");
 }
 } // namespace
