@@ -17,7 +17,6 @@
 #include <charconv>
 #include <limits>
 #include <optional>
-#include <string>
 
 namespace s57
 {
@@ -69,18 +68,20 @@ constexpr int kLitrd = 37;
 constexpr int kDepsc = 49;
 constexpr int kDepcn = 50;
 
-std::string Narrow(QStringView text)
-{
-    return text.toUtf8().toStdString();
-}
-
 // A number as the C library reads it from the text's start (blanks and a sign allowed); no digits give
 // 0. True when the number ends the text or a blank follows it.
 template <typename T> bool Convert(QStringView text, T& value)
 {
-    const std::string bytes = Narrow(text);
-    const char* p = bytes.c_str();
-    const char* end = p + bytes.size();
+    // Numbers are ASCII; any other character ends one, as a '?' does.
+    char bytes[64];
+    const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof bytes));
+    for (qsizetype i = 0; i < n; ++i)
+        bytes[i] = text[i].unicode() < 0x80 ? char(text[i].unicode()) : '?';
+    const char* p = bytes;
+    const char* end = bytes + n;
+    // Past the buffer the text goes on, so a number that fills it does not end the text.
+    const bool cut = text.size() > n;
+    const auto ends = [&](const char* at) { return at == end ? !cut : *at == ' '; };
     while (p < end && std::isspace(static_cast<unsigned char>(*p)))
         ++p;
     if (p < end && *p == '+' && p + 1 < end && *(p + 1) != '-')
@@ -88,17 +89,17 @@ template <typename T> bool Convert(QStringView text, T& value)
     value = 0;
     const auto [stop, error] = std::from_chars(p, end, value);
     if (error == std::errc::invalid_argument)
-        return p == end || *p == ' ';
+        return ends(p);
     if (error == std::errc::result_out_of_range)
-        value = bytes.find('-') != std::string::npos ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
-    return stop == end || *stop == ' ';
+        value = *p == '-' ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+    return ends(stop);
 }
 
 bool ConditionHolds(const CSymbology::SAttributeCondition& condition, const CListOfAttributes& attributes)
 {
     const char16_t* raw = nullptr;
     const bool present = attributes.FindValue(std::uint32_t(condition.code), raw);
-    const QString value = present ? BlockText(raw) : QString();
+    const QStringView value = present ? QStringView(raw) : QStringView();
     const QString& wanted = condition.value;
     if (wanted.isEmpty())
         return present && !value.isEmpty();
@@ -113,13 +114,13 @@ bool ConditionHolds(const CSymbology::SAttributeCondition& condition, const CLis
         if (type == eEnumerated || type == eInteger)
         {
             long long number = 0;
-            Convert(QStringView(value), number);
+            Convert(value, number);
             for (const std::uint16_t v : listed.GetValues())
                 if (v == number)
                     return true;
             return false;
         }
-        return type == eList && CListValue(value).Intersects(listed);
+        return type == eList && CListValue(value.toString()).Intersects(listed);
     }
     switch (type)
     {
@@ -127,11 +128,11 @@ bool ConditionHolds(const CSymbology::SAttributeCondition& condition, const CLis
     case eInteger:
     {
         long long a = 0, b = 0;
-        return Convert(QStringView(wanted), a) && Convert(QStringView(value), b) && a == b;
+        return Convert(QStringView(wanted), a) && Convert(value, b) && a == b;
     }
     case eList:
     {
-        const CListValue numbers(wanted), feature(value);
+        const CListValue numbers(wanted), feature(value.toString());
         const auto& prefix = numbers.GetValues();
         const auto& list = feature.GetValues();
         return prefix.size() <= list.size() && std::equal(prefix.begin(), prefix.end(), list.begin());
@@ -139,7 +140,7 @@ bool ConditionHolds(const CSymbology::SAttributeCondition& condition, const CLis
     case eFloat:
     {
         double a = 0, b = 0;
-        return Convert(QStringView(wanted), a) && Convert(QStringView(value), b) && a == b;
+        return Convert(QStringView(wanted), a) && Convert(value, b) && a == b;
     }
     default:
         return wanted == value;
