@@ -227,6 +227,14 @@ TEST_F(PresentationLibrary, ReplacingInsertionsAndTheCacheWord)
     EXPECT_EQ(library->GetSymbologies()[appended[3]]->GetInstructionText(), "AC(CHBLK)");
     EXPECT_FALSE(library->AddSymbology(0, Entry(3, true, "AC(CHBLK)"), 0, true));
     EXPECT_FALSE(library->AddSymbology(99999, Entry(3, true, "AC(CHBLK)"), 0, true));
+
+    // A colour for day, dusk and night reaches the six palettes, replacing what the token had.
+    ASSERT_TRUE(library->DefineColour(97, RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)));
+    const CPaletteDB& palettes = library->GetPaletteDB();
+    const COLORREF expected[] = {RGB(10, 20, 30), RGB(10, 20, 30), RGB(10, 20, 30),
+                                 RGB(40, 50, 60), RGB(70, 80, 90), RGB(70, 80, 90)};
+    for (int p = 0; p < CPaletteDB::ePaletteCount; ++p)
+        EXPECT_EQ(palettes.GetPalette(p).GetColour(97), expected[p]) << p;
 }
 
 TEST_F(PresentationLibrary, EntriesAddedBeforeTheTablesAreBuiltFollowTheTextsEntries)
@@ -402,6 +410,17 @@ TEST_F(PresentationLibraryFeatures, FeaturesAreLookedUpAndCachedInTheirSlot)
 
     CFeature* none = Make<CFeature_NoGeo>(255, Class("COALNE"), "7");
     EXPECT_EQ(slot0->LookUp(*none, true), nullptr);
+}
+
+TEST(LookupTable, EntriesPastTheReachOfSixteenBitIndicesAreRefused)
+{
+    CLookupTable table;
+    CLookupTable::Symbologies symbologies(0xFFFF);
+    ASSERT_TRUE(table.Insert(symbologies, 42, Entry(3, true, "AC(CHRED)"), false, -1));
+    EXPECT_EQ(table.FindIndices(42)->back(), 0xFFFF);
+    EXPECT_FALSE(table.Insert(symbologies, 42, Entry(3, true, "AC(CHGRN)"), false, -1));
+    EXPECT_EQ(symbologies.size(), 0x10000u);
+    EXPECT_EQ(table.FindIndices(42)->size(), 1u);
 }
 
 TEST(LookupTable, StampsAreNeverZero)
