@@ -19,14 +19,6 @@ constexpr double kWhiteY = 80;
 constexpr double kWhiteZ = 105.80645161290322;
 
 // Progress counts are ints: a text beyond 2 GB is counted in larger steps.
-int ProgressShift(std::uint32_t length)
-{
-    int shift = 0;
-    while ((std::uint64_t(length) >> shift) > std::uint64_t(std::numeric_limits<int>::max()))
-        ++shift;
-    return shift;
-}
-
 struct SMatrix
 {
     std::array<std::array<double, 3>, 3> inverse{};
@@ -68,7 +60,7 @@ std::uint32_t CPresLibRecord_CCIE::GetColour() const
 std::vector<SPresLibColour> ImportPalettes(const CPresLibBuffer& buffer, pmx::CProgressMonitor& monitor)
 {
     env::CContextScope scope(u"Building palettes", u"", __FILE__, __LINE__);
-    const int shift = ProgressShift(buffer.GetLength());
+    const int shift = PresLibProgressShift(buffer.GetLength());
     monitor.Start(int(buffer.GetLength() >> shift),
                   QString::fromUtf16(env::TranslateText(u"Importing Palettes", __FILE__, __LINE__)));
     std::vector<SPresLibColour> colours;

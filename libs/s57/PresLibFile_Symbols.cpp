@@ -54,14 +54,6 @@ bool Is(const CPresLibLine& line, const char (&tag)[5])
     return tag[0] != 0 && line.HasTag(tag);
 }
 
-int ProgressShift(std::uint32_t length)
-{
-    int shift = 0;
-    while ((std::uint64_t(length) >> shift) > std::uint64_t(std::numeric_limits<int>::max()))
-        ++shift;
-    return shift;
-}
-
 struct STranslated
 {
     std::vector<CSymbol::SPoint> points;
@@ -106,7 +98,7 @@ std::vector<CSymbol> Import(const SKind& kind, const CPresLibBuffer& buffer, pmx
                             Create create)
 {
     const env::CContextScope scope(kind.scope, u"", __FILE__, __LINE__);
-    const int shift = ProgressShift(buffer.GetLength());
+    const int shift = PresLibProgressShift(buffer.GetLength());
     monitor.Start(int(buffer.GetLength() >> shift),
                   QString::fromUtf16(env::TranslateText(kind.caption, __FILE__, __LINE__)));
     std::vector<CSymbol> result;

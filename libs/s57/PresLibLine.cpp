@@ -92,4 +92,11 @@ void CPresLibLine::Parse(const CPresLibBuffer& buffer, std::uint32_t start)
         Fail(u"Bad presentation library - data past end",
              Item("dwStartPos", p) + u' ' + Item("_bytesRead", read) + u' ' + Item("length", n), __LINE__);
 }
+int PresLibProgressShift(std::uint32_t length)
+{
+    int shift = 0;
+    while ((std::uint64_t(length) >> shift) > std::uint64_t(std::numeric_limits<int>::max()))
+        ++shift;
+    return shift;
+}
 } // namespace s57

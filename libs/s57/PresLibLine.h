@@ -26,6 +26,9 @@ private:
     std::uint32_t m_length = 0;
 };
 
+// How far a text's length is shifted right so that progress positions fit an int.
+int PresLibProgressShift(std::uint32_t length);
+
 class CPresLibLine
 {
 public:

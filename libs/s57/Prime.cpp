@@ -1,5 +1,6 @@
 #include "s57/Prime.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -55,5 +56,13 @@ unsigned NextPrimeAbove(unsigned n)
     while (kPrimeTable[index] <= n)
         ++index;
     return kPrimeTable[index];
+}
+
+unsigned NextPrimeAtLeast(unsigned n)
+{
+    if (n >= kPrimeLimit)
+        return n;
+    // Past the table's leading 1.
+    return *std::lower_bound(kPrimeTable.begin() + 1, kPrimeTable.end(), n);
 }
 } // namespace s57

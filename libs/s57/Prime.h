@@ -7,4 +7,6 @@ namespace s57
 // A prime above n from the table (n itself from 199999 on): the smallest such prime for most n,
 // at most three primes past it otherwise (818 gives 827), and 7 for every n below 7.
 unsigned NextPrimeAbove(unsigned n);
+// The smallest prime not below n (n itself from 199999 on).
+unsigned NextPrimeAtLeast(unsigned n);
 } // namespace s57

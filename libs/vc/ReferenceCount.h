@@ -26,4 +26,11 @@ protected:
 private:
     int m_count = 0;
 };
+
+// Releases through the counter base. Called on a derived pointer, g++ may inline the deleting
+// destructor with the base's offset and warn of a free at a non-heap offset; this keeps the call opaque.
+template <class T> [[gnu::noinline]] void ReleaseReference(CReferenceCount<T>* counted)
+{
+    counted->Release();
+}
 } // namespace vc

@@ -7,6 +7,7 @@
 #include "vc/ReferenceCount.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QTextStream;
@@ -129,6 +130,18 @@ public:
     bool ContainsNode(const CNode& node) const { return Locate(node.GetPosition()) != 0; }
     bool Intersects(const CEdge& edge) const;
     bool Intersects(const CFace& other) const;
+
+protected:
+    // For builders that track the ring's extent as they go, and for archives.
+    const geo::SCylRect& GetCachedBounds() const noexcept { return m_rect; }
+    void SetCachedBounds(const geo::SCylRect& rect) noexcept
+    {
+        m_rect = rect;
+        m_rectDone = true;
+    }
+    // For archives, which restore the edges' counts themselves: takes the uses without adding or
+    // releasing references (an empty list forgets them).
+    void AdoptEdgeUses(std::vector<SEdgeUse> uses) noexcept { m_uses = std::move(uses); }
 
 private:
     std::vector<SEdgeUse> m_uses;

@@ -1,0 +1,740 @@
+#include "s57/Feature.h"
+
+#include "archive/Archive.h"
+#include "mfcx/ArchiveSchema.h"
+#include "pmx/Logger.h"
+#include "s57/CellCatalyst.h"
+#include "s57/FeatureRecord.h"
+#include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
+#include "win/FrameworkException.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+ARCH_IMPLEMENT_DYNAMIC(s57::CFeature, arch::CObject)
+ARCH_IMPLEMENT_SERIAL(s57::CFeature_NoGeo, s57::CFeature, 1)
+ARCH_IMPLEMENT_SERIAL(s57::CFeature_Point, s57::CFeature, 1)
+ARCH_IMPLEMENT_SERIAL(s57::CFeature_Line, s57::CFeature, 1)
+ARCH_IMPLEMENT_SERIAL(s57::CFeature_Area, s57::CFeature, 1)
+ARCH_IMPLEMENT_SERIAL(s57::CFeature_Sounding, s57::CFeature, 1)
+
+namespace s57
+{
+namespace
+{
+constexpr ObjectCode M_COVR = 302;
+constexpr std::uint32_t CATCOV = 18;
+// The smallest stored object is its null or back-reference word.
+constexpr std::uint64_t ObjectBytes = 2;
+constexpr std::uint32_t ReserveLimit = 4096;
+
+const char* PrimitiveName(int primitive)
+{
+    switch (primitive)
+    {
+    case ePrimitivePoint:
+        return "Point";
+    case ePrimitiveLine:
+        return "Line ";
+    case ePrimitiveArea:
+        return "Area ";
+    case ePrimitiveSounding:
+        return "Sounding ";
+    default:
+        return "None ";
+    }
+}
+
+const char* UsageText(int usage)
+{
+    static constexpr std::array<const char*, 4> texts{"NULL", "Ext ", "Int ", "ExtT"};
+    return texts[static_cast<std::size_t>(usage & 3)];
+}
+
+const char* MaskText(int mask, bool area)
+{
+    if (mask == 1)
+        return "Mask";
+    if (mask == 2)
+        return "Show";
+    return area ? "NULL   " : "NULL";
+}
+
+const char* OrientationText(int orientation, bool area)
+{
+    if (orientation == 1)
+        return "Forward";
+    if (orientation == 2)
+        return "Reverse";
+    return area ? "NULL   " : "NULL";
+}
+
+void CheckCount(arch::CArchive& ar, std::uint64_t count, std::uint64_t bytesEach)
+{
+    const auto left = ar.GetBytesLeft();
+    if (left && count * bytesEach > *left)
+        throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+}
+
+// ORNT, USAG or MASK of an FSPT repeat: one binary byte or a text number; unreadable and 255 give 0.
+std::uint8_t ReadPointerFlag(const CFeatureRecord& record, const CDataRecord::CFieldIterator& it, std::string_view label)
+{
+    std::uint8_t value = 0;
+    if (record.GetU8(value, "FSPT", it.GetOccurrence(), label, it.GetRepeatIndex()) != iso8211::eDataValid ||
+        value == 255)
+        return 0;
+    return value;
+}
+
+// The edges named by the record's FSPT pointers, with their flag bytes; unknown ids are left out.
+void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
+                         std::vector<std::uint8_t>& flags)
+{
+    const CFeatureRecord& record = *context.record;
+    for (CDataRecord::CFieldIterator it(record, "FSPT"); it.Next();)
+    {
+        RecordName name;
+        CVector_Edge* edge = nullptr;
+        if (context.edges &&
+            record.GetSpatialPointer(name, it.GetOccurrence(), it.GetRepeatIndex()) == iso8211::eDataValid)
+            if (const auto found = context.edges->find(name.RCID); found != context.edges->end())
+                edge = found->second;
+        const std::uint8_t ornt = ReadPointerFlag(record, it, "ORNT");
+        const std::uint8_t usag = ReadPointerFlag(record, it, "USAG");
+        const std::uint8_t mask = ReadPointerFlag(record, it, "MASK");
+        if (!edge)
+            continue;
+        edges.push_back(edge);
+        flags.push_back(MakeEdgeFlags(ornt, mask, usag));
+    }
+}
+
+// The record id of the first FSPT pointer, with its record-name byte.
+bool ReadFirstSpatialPointer(const CFeatureRecord& record, RecordName& name)
+{
+    CDataRecord::CFieldIterator it(record, "FSPT");
+    return it.Next() &&
+           record.GetSpatialPointer(name, it.GetOccurrence(), it.GetRepeatIndex()) == iso8211::eDataValid;
+}
+
+template <class T> T* ReadVector(arch::CArchive& ar, T& null)
+{
+    T* read = nullptr;
+    ar >> read;
+    return read ? read : &null;
+}
+
+template <class T> void ReleaseVector(T* vector, T& null) noexcept
+{
+    if (vector && vector != &null)
+        vc::ReleaseReference(vector);
+}
+} // namespace
+
+bool KeepsTruncatedEdges(ObjectCode objectClass)
+{
+    static constexpr std::array<ObjectCode, 48> kept{4,  5,  6,  7,  8,  9,   11,  14,  15,  16,  17,  18,
+                                                     19, 21, 27, 34, 39, 42,  46,  55,  57,  65,  66,  68,
+                                                     71, 76, 77, 80, 82, 83,  84,  86,  87,  88,  89,  90,
+                                                     93, 95, 98, 112, 120, 122, 133, 150, 154, 159, 163, 302};
+    return std::binary_search(kept.begin(), kept.end(), objectClass);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CFeature
+
+CFeature::CFeature(const SFeatureContext& context)
+{
+    const CFeatureRecord& record = *context.record;
+    m_attributes.LoadFromFeatureRecord(record);
+    m_objectClass = record.GetObjectClass();
+    LongForeignPointer name;
+    if (record.GetObjectIdentifier(name) == iso8211::eDataValid)
+        m_longName = name;
+
+    CDataRecord::CFieldIterator first(record, "FFPT");
+    if (!first.Next() || first.GetOccurrence() != 0)
+        return;
+    std::vector<CFeature*> slaves;
+    for (CDataRecord::CFieldIterator it(record, "FFPT"); it.Next();)
+    {
+        LongForeignPointer target;
+        if (record.GetFeaturePointer(target, it.GetOccurrence(), it.GetRepeatIndex()) != iso8211::eDataValid ||
+            !context.features)
+            continue;
+        const auto [from, to] = context.features->equal_range(target);
+        for (auto f = from; f != to; ++f)
+            slaves.push_back(f->second);
+    }
+    m_slaves = std::make_unique<CFeature*[]>(slaves.size() + 1);
+    std::copy(slaves.begin(), slaves.end(), m_slaves.get());
+    for (CFeature* slave : slaves)
+        slave->AddRef();
+}
+
+CFeature::~CFeature()
+{
+    ReleaseSlaves();
+}
+
+void CFeature::ReleaseSlaves() noexcept
+{
+    if (!m_slaves)
+        return;
+    for (CFeature** s = m_slaves.get(); *s; ++s)
+        vc::ReleaseReference(*s);
+    m_slaves.reset();
+}
+
+bool CFeature::IntersectsRect(const geo::SCylRect&) const
+{
+    return false;
+}
+
+void CFeature::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    if (ar.IsStoring())
+    {
+        std::int32_t count = 0;
+        for (CSlaveIterator it(*this); it.Next();)
+            ++count;
+        ar << static_cast<std::int32_t>(GetReferenceCount()) << static_cast<std::uint32_t>(m_objectClass)
+           << m_longName << m_attributes << count;
+        for (CSlaveIterator it(*this); it.Next();)
+            ar.WriteObject(it.GetSlave());
+        return;
+    }
+    std::int32_t refs = 0;
+    std::uint32_t objectClass = 0;
+    LongForeignPointer name;
+    CListOfAttributes attributes;
+    std::int32_t count = 0;
+    ar >> refs >> objectClass >> name >> attributes >> count;
+    if (count < 0)
+        throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+    CheckCount(ar, static_cast<std::uint64_t>(count), ObjectBytes);
+    std::vector<CFeature*> slaves;
+    slaves.reserve(std::min(static_cast<std::uint32_t>(count), ReserveLimit));
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        CFeature* slave = nullptr;
+        ar >> slave;
+        // A null entry would end the array early and hide the slaves after it.
+        if (!slave)
+            throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        slaves.push_back(slave);
+    }
+    SetReferenceCount(refs);
+    m_objectClass = static_cast<ObjectCode>(objectClass);
+    m_longName = name;
+    m_attributes = std::move(attributes);
+    // The loaded slaves' counts already include this array; the old ones were this object's own.
+    ReleaseSlaves();
+    if (count > 0)
+    {
+        m_slaves = std::make_unique<CFeature*[]>(slaves.size() + 1);
+        std::copy(slaves.begin(), slaves.end(), m_slaves.get());
+    }
+    m_working[0] = m_working[1] = 0;
+}
+
+void CFeature::OnLoadAbandoned() noexcept
+{
+    m_slaves.reset();
+}
+
+void CFeature::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    const QString blanks(std::max(indent, 0), u' ');
+    out << blanks << FormatLongForeignPointer(m_longName) << " [" << m_sequence << "]";
+    if (flags & eDumpReferenceCount)
+        out << blanks << " ReferenceCount " << GetReferenceCount() << "\n";
+    if (flags & eDumpSummary)
+        out << " " << PrimitiveName(GetPrimitive());
+    if (!(flags & eDumpClass))
+        return;
+    out << " " << GetObjectClassName(m_objectClass) << "\n";
+    out << blanks << "Object class: " << GetObjectClassAcronym(m_objectClass) << " "
+        << GetObjectClassName(m_objectClass) << "\n";
+    m_attributes.DumpText(out, indent, flags);
+    int i = 0;
+    for (CSlaveIterator it(*this); it.Next();)
+    {
+        const CFeature& slave = *it.GetSlave();
+        out << blanks << "Slave " << ++i << " is " << FormatLongForeignPointer(slave.m_longName) << " "
+            << PrimitiveName(slave.GetPrimitive()) << " " << GetObjectClassName(slave.m_objectClass) << "\n";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Points and soundings
+
+CFeature_Point::CFeature_Point() : m_point(&CVector_Point::Null()) {}
+
+CFeature_Point::CFeature_Point(const SFeatureContext& context)
+    : CFeature(context), m_point(&CVector_Point::Null())
+{
+    RecordName name;
+    if (!ReadFirstSpatialPointer(*context.record, name))
+        return;
+    const SFeatureContext::PointMap* map = name.RCNM == 110   ? context.isolatedNodes
+                                           : name.RCNM == 120 ? context.connectedNodes
+                                                              : nullptr;
+    if (!map)
+        return;
+    if (const auto it = map->find(name.RCID); it != map->end() && it->second)
+    {
+        m_point = it->second;
+        m_point->AddRef();
+    }
+}
+
+CFeature_Point::CFeature_Point(const LongForeignPointer& name, CVector_Point* point)
+    : m_point(point ? point : &CVector_Point::Null())
+{
+    SetLongName(name);
+    if (point)
+        point->AddRef();
+}
+
+CFeature_Point::~CFeature_Point()
+{
+    ReleaseVector(m_point, CVector_Point::Null());
+}
+
+bool CFeature_Point::IntersectsRect(const geo::SCylRect& rect) const
+{
+    return rect.Contains(m_point->GetPosition());
+}
+
+void CFeature_Point::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    CFeature::DumpText(out, indent, flags);
+    if (flags & (eDumpSummary | eDumpDetail))
+        m_point->DumpText(out, indent, flags);
+}
+
+void CFeature_Point::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    CFeature::Serialize(ar);
+    if (ar.IsStoring())
+    {
+        ar.WriteObject(m_point == &CVector_Point::Null() ? nullptr : m_point);
+        return;
+    }
+    CVector_Point* point = ReadVector(ar, CVector_Point::Null());
+    ReleaseVector(m_point, CVector_Point::Null());
+    m_point = point;
+}
+
+void CFeature_Point::OnLoadAbandoned() noexcept
+{
+    CFeature::OnLoadAbandoned();
+    m_point = &CVector_Point::Null();
+}
+
+CFeature_Sounding::CFeature_Sounding() : m_sounding(&CVector_Sounding::Null()) {}
+
+CFeature_Sounding::CFeature_Sounding(const SFeatureContext& context)
+    : CFeature(context), m_sounding(&CVector_Sounding::Null())
+{
+    RecordName name;
+    if (!ReadFirstSpatialPointer(*context.record, name) || !context.soundings)
+        return;
+    if (const auto it = context.soundings->find(name.RCID); it != context.soundings->end() && it->second)
+    {
+        m_sounding = it->second;
+        m_sounding->AddRef();
+    }
+}
+
+CFeature_Sounding::~CFeature_Sounding()
+{
+    ReleaseVector(m_sounding, CVector_Sounding::Null());
+}
+
+const geo::SCylRect& CFeature_Sounding::GetBoundingCylRect() const
+{
+    return m_sounding->GetBoundingCylRect();
+}
+
+bool CFeature_Sounding::IntersectsRect(const geo::SCylRect& rect) const
+{
+    return rect.Intersects(m_sounding->GetBoundingCylRect());
+}
+
+void CFeature_Sounding::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    CFeature::DumpText(out, indent, flags);
+    const QString blanks(std::max(indent, 0), u' ');
+    if (flags & eDumpSummary)
+        out << blanks << "Soundings\n"
+            << blanks << "BoundingCylRect " << m_sounding->GetBoundingCylRect().ToString() << "\n";
+    if (flags & eDumpDetail)
+        m_sounding->DumpText(out, indent, flags);
+}
+
+void CFeature_Sounding::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    CFeature::Serialize(ar);
+    if (ar.IsStoring())
+    {
+        ar.WriteObject(m_sounding == &CVector_Sounding::Null() ? nullptr : m_sounding);
+        return;
+    }
+    CVector_Sounding* sounding = ReadVector(ar, CVector_Sounding::Null());
+    ReleaseVector(m_sounding, CVector_Sounding::Null());
+    m_sounding = sounding;
+}
+
+void CFeature_Sounding::OnLoadAbandoned() noexcept
+{
+    CFeature::OnLoadAbandoned();
+    m_sounding = &CVector_Sounding::Null();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Edge lists
+
+CFeatureEdges::~CFeatureEdges()
+{
+    for (CVector_Edge* edge : m_edges)
+        vc::ReleaseReference<vc::CEdge>(edge);
+}
+
+void CFeatureEdges::AddEdge(CVector_Edge* edge, std::uint8_t flags)
+{
+    m_edges.reserve(m_edges.size() + 1);
+    m_flags.reserve(m_flags.size() + 1);
+    edge->AddRef();
+    m_edges.push_back(edge);
+    m_flags.push_back(flags);
+}
+
+void CFeatureEdges::SerializeEdges(arch::CArchive& ar)
+{
+    if (ar.IsStoring())
+    {
+        ar << static_cast<std::uint32_t>(m_edges.size());
+        for (const CVector_Edge* edge : m_edges)
+            ar.WriteObject(edge);
+        ar << static_cast<std::uint32_t>(m_flags.size());
+        for (const std::uint8_t flag : m_flags)
+            ar << flag;
+        return;
+    }
+    std::uint32_t count = 0;
+    ar >> count;
+    CheckCount(ar, count, ObjectBytes);
+    std::vector<CVector_Edge*> edges;
+    edges.reserve(std::min(count, ReserveLimit));
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        CVector_Edge* edge = nullptr;
+        ar >> edge;
+        // Iterators and assembly follow every edge of the list.
+        if (!edge)
+            throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        edges.push_back(edge);
+    }
+    std::uint32_t flagCount = 0;
+    ar >> flagCount;
+    // The iterators read one flag per edge.
+    if (flagCount != count)
+        throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+    CheckCount(ar, flagCount, 1);
+    std::vector<std::uint8_t> flags(flagCount);
+    for (std::uint8_t& flag : flags)
+        ar >> flag;
+    for (CVector_Edge* edge : m_edges)
+        vc::ReleaseReference<vc::CEdge>(edge);
+    m_edges = std::move(edges);
+    m_flags = std::move(flags);
+}
+
+void CFeatureEdges::DumpEdges(QTextStream& out, int indent, unsigned flags, bool area) const
+{
+    const QString blanks(std::max(indent, 0), u' ');
+    for (std::size_t k = 0; k < m_edges.size(); ++k)
+    {
+        if (static_cast<int>(k) == GetDumpListLimit())
+        {
+            out << blanks << "...\n";
+            break;
+        }
+        const std::uint8_t f = m_flags[k];
+        out << blanks << "Edge " << k + 1 << " Usage " << UsageText(EdgeUsage(f)) << ", Mask "
+            << MaskText(EdgeMask(f), area) << ", Orientation " << OrientationText(EdgeOrientation(f), area) << "\n";
+        m_edges[k]->DumpText(out, indent + 1, flags);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lines
+
+CFeature_Line::CFeature_Line(const SFeatureContext& context) : CFeature(context)
+{
+    std::vector<CVector_Edge*> edges;
+    std::vector<std::uint8_t> flags;
+    ReadSpatialPointers(context, edges, flags);
+    for (std::size_t k = 0; k < edges.size(); ++k)
+        AddEdge(edges[k], flags[k]);
+    for (CEdgeIterator it(*this, true, geo::SCylRect::World()); it.Next();)
+        m_rect = m_rect.Union(it.GetEdge()->GetBoundingCylRect());
+}
+
+bool CFeature_Line::IntersectsRect(const geo::SCylRect& rect) const
+{
+    return rect.Intersects(m_rect);
+}
+
+void CFeature_Line::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    CFeature::DumpText(out, indent, flags);
+    const QString blanks(std::max(indent, 0), u' ');
+    if (flags & eDumpSummary)
+        out << blanks << "Line\n" << blanks << "BoundingCylRect " << m_rect.ToString() << "\n";
+    if (flags & eDumpDetail)
+        DumpEdges(out, indent, flags, false);
+}
+
+void CFeature_Line::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    CFeature::Serialize(ar);
+    SerializeEdges(ar);
+    if (ar.IsStoring())
+        ar << m_rect;
+    else
+    {
+        geo::SCylRect rect;
+        ar >> rect;
+        m_rect = rect;
+    }
+}
+
+void CFeature_Line::OnLoadAbandoned() noexcept
+{
+    CFeature::OnLoadAbandoned();
+    m_edges.clear();
+}
+
+CFeature_Line::CEdgeIterator::CEdgeIterator(const CFeature_Line& line, bool forward, const geo::SCylRect& filter)
+    : m_line(&line), m_filter(filter), m_index(forward ? -1 : static_cast<int>(line.m_edges.size())),
+      m_forward(forward)
+{
+}
+
+bool CFeature_Line::CEdgeIterator::Next()
+{
+    const int n = static_cast<int>(m_line->m_edges.size());
+    for (;;)
+    {
+        m_index += m_forward ? 1 : -1;
+        if (m_index < 0 || m_index >= n)
+        {
+            m_index = m_forward ? n : -1;
+            return false;
+        }
+        if (m_filter.Intersects(GetEdge()->GetBoundingCylRect()))
+            return true;
+    }
+}
+
+CVector_Edge* CFeature_Line::CEdgeIterator::GetEdge() const
+{
+    return m_line->m_edges[static_cast<std::size_t>(m_index)];
+}
+
+bool CFeature_Line::CEdgeIterator::IsForward() const
+{
+    return (EdgeOrientation(Flags()) == 1) == m_forward;
+}
+
+CFeature_Line::CPositionIterator::CPositionIterator(const CFeature_Line& line, bool forward,
+                                                    const geo::SCylRect& filter)
+    : m_line(&line), m_filter(filter), m_index(forward ? -1 : static_cast<int>(line.m_edges.size())),
+      m_forward(forward)
+{
+}
+
+bool CFeature_Line::CPositionIterator::Next()
+{
+    if (m_vertices && m_vertices->Next())
+        return true;
+    const int n = static_cast<int>(m_line->m_edges.size());
+    for (;;)
+    {
+        const int finished = m_vertices ? m_index : -2;
+        do
+            m_index += m_forward ? 1 : -1;
+        while (m_index >= 0 && m_index < n &&
+               !m_filter.Intersects(m_line->m_edges[static_cast<std::size_t>(m_index)]->GetBoundingCylRect()));
+        if (m_index < 0 || m_index >= n)
+        {
+            m_index = m_forward ? n : -1;
+            m_vertices.reset();
+            return false;
+        }
+        const CVector_Edge& edge = *m_line->m_edges[static_cast<std::size_t>(m_index)];
+        const bool edgeForward = (EdgeOrientation(m_line->m_flags[static_cast<std::size_t>(m_index)]) == 1) == m_forward;
+        m_vertices = std::make_unique<vc::CEdgeVertexIterator>(edge, edgeForward);
+        // The shared node was the last position of the edge before.
+        if (finished == m_index - (m_forward ? 1 : -1))
+            m_vertices->Next();
+        if (m_vertices->Next())
+            return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Areas
+
+CFeature_Area::CFeature_Area() : m_areas(&CVector_Areas::Null()) {}
+
+CFeature_Area::CFeature_Area(const SFeatureContext& context)
+    : CFeature(context), m_areas(&CVector_Areas::Null())
+{
+    const CFeatureRecord& record = *context.record;
+    m_group1 = record.IsGroup1();
+    std::vector<CVector_Edge*> edges;
+    std::vector<std::uint8_t> flags;
+    ReadSpatialPointers(context, edges, flags);
+    const bool keepTruncated = KeepsTruncatedEdges(GetObjectClass());
+    for (std::size_t k = 0; k < edges.size(); ++k)
+        if (EdgeUsage(flags[k]) != 3 || keepTruncated)
+            AddEdge(edges[k], flags[k]);
+    if (edges.empty() || !context.edgeIds)
+        return;
+
+    const AreasId id = MakeVector_AreasId(edges, flags, *context.edgeIds);
+    CVector_Areas* areas = nullptr;
+    if (context.areas)
+        if (const auto it = context.areas->find(id); it != context.areas->end())
+            areas = it->second;
+    if (!areas)
+    {
+        RecordName name;
+        record.GetRecordName(name);
+        const QString prefix = FormatRecordName(name) + u' ';
+        pmx::CLogger fallbackLog;
+        pmx::CLogger& log = context.log ? *context.log : fallbackLog;
+        const bool changed =
+            context.changedEdges && std::any_of(id.begin(), id.end(), [&](std::uint32_t rcid)
+                                                { return context.changedEdges->contains(rcid); });
+        std::unique_ptr<CVector_Areas> built;
+        if (context.catalyst && !changed && context.edges)
+            built = std::make_unique<CVector_Areas>(edges, flags, *context.edges, context.catalyst->Find(id),
+                                                    context.retry, context.lonSpacing, context.latSpacing, log,
+                                                    prefix, context.cancel);
+        else
+            built = std::make_unique<CVector_Areas>(edges, flags, context.retry, context.lonSpacing,
+                                                    context.latSpacing, log, prefix, context.cancel);
+        if (context.recordCatalyst && context.edgeIds)
+            context.recordCatalyst->Add(id, built->MakeCatalyst(*context.edgeIds));
+        if (context.areas)
+            context.areas->emplace(id, built.get());
+        areas = built.release();
+    }
+    areas->AddRef();
+    m_areas = areas;
+}
+
+CFeature_Area::~CFeature_Area()
+{
+    ReleaseVector(m_areas, CVector_Areas::Null());
+}
+
+bool CFeature_Area::IsCoverage() const
+{
+    int value = 0;
+    return GetObjectClass() == M_COVR && GetAttributes().GetInt(value, CATCOV) && value == 1;
+}
+
+bool CFeature_Area::IsNoCoverage() const
+{
+    int value = 0;
+    return GetObjectClass() == M_COVR && GetAttributes().GetInt(value, CATCOV) && value != 1;
+}
+
+bool CFeature_Area::IntersectsRect(const geo::SCylRect& rect) const
+{
+    return rect.Intersects(m_areas->GetBoundingCylRect());
+}
+
+void CFeature_Area::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    CFeature::DumpText(out, indent, flags);
+    const QString blanks(std::max(indent, 0), u' ');
+    if (flags & eDumpSummary)
+        out << blanks << "Area\n" << blanks << "BoundingCylRect " << m_areas->GetBoundingCylRect().ToString() << "\n";
+    if (flags & eDumpDetail)
+        DumpEdges(out, indent, flags, true);
+    m_areas->DumpText(out, indent, flags);
+}
+
+void CFeature_Area::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    CFeature::Serialize(ar);
+    SerializeEdges(ar);
+    if (ar.IsStoring())
+    {
+        ar.WriteObject(m_areas == &CVector_Areas::Null() ? nullptr : m_areas);
+        ar << static_cast<std::uint8_t>(m_group1 ? 1 : 0);
+        return;
+    }
+    CVector_Areas* areas = ReadVector(ar, CVector_Areas::Null());
+    std::uint8_t group = 0;
+    ar >> group;
+    ReleaseVector(m_areas, CVector_Areas::Null());
+    m_areas = areas;
+    m_group1 = group != 0;
+}
+
+void CFeature_Area::OnLoadAbandoned() noexcept
+{
+    CFeature::OnLoadAbandoned();
+    m_edges.clear();
+    m_areas = &CVector_Areas::Null();
+}
+
+CFeature_Area::CEdgeIterator::CEdgeIterator(const CFeature_Area& area, bool forward, const geo::SCylRect& filter)
+    : m_area(&area), m_filter(filter), m_forward(forward)
+{
+    const int n = static_cast<int>(area.m_edges.size());
+    m_index = forward ? -1 : n;
+    m_end = forward ? n - 1 : 0;
+}
+
+bool CFeature_Area::CEdgeIterator::Next()
+{
+    for (;;)
+    {
+        m_index += m_forward ? 1 : -1;
+        if (m_forward ? m_index > m_end : m_index < m_end)
+            return false;
+        if (m_filter.Intersects(GetEdge()->GetBoundingCylRect()))
+            return true;
+    }
+}
+
+CVector_Edge* CFeature_Area::CEdgeIterator::GetEdge() const
+{
+    return m_area->m_edges[static_cast<std::size_t>(m_index)];
+}
+
+bool CFeature_Area::CEdgeIterator::IsForward() const
+{
+    return (EdgeOrientation(Flags()) == 1) == m_forward;
+}
+} // namespace s57

@@ -1,0 +1,836 @@
+#include "s57/VectorAreas.h"
+
+#include "archive/Archive.h"
+#include "mfcx/ArchiveSchema.h"
+#include "pmx/DescribeObject.h"
+#include "pmx/Logger.h"
+#include "s57/FeatureRecord.h"
+#include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "vc/Polygon.h"
+#include "vc/Ring.h"
+#include "win/FrameworkException.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+using namespace Qt::StringLiterals;
+
+ARCH_IMPLEMENT_SERIAL(s57::CVector_Area, arch::CObject, 1)
+ARCH_IMPLEMENT_SERIAL(s57::CVector_Areas, arch::CObject, 1)
+
+namespace s57
+{
+namespace
+{
+const QString ToleranceText = u"Cell splitting tolerance too large (this exception should always be caught)"_s;
+constexpr int LogLevel = 2;
+// An entry's first vertex is 16 bits unsigned and its count 16 bits signed.
+constexpr int MaxRun = std::numeric_limits<std::int16_t>::max();
+constexpr int MaxFirst = std::numeric_limits<std::uint16_t>::max();
+// Smallest stored forms: an entry is a null object word and two 16-bit values, a face a class word.
+constexpr std::uint64_t EntryBytes = 6;
+constexpr std::uint64_t FaceBytes = 2;
+constexpr std::uint32_t ReserveLimit = 4096;
+
+bool IsForwards(std::uint8_t flag) noexcept
+{
+    return (flag & 3) == 1;
+}
+vc::CNode* FirstNode(const CVector_Edge* edge, bool forwards) noexcept
+{
+    return forwards ? edge->GetStartNode() : edge->GetEndNode();
+}
+vc::CNode* LastNode(const CVector_Edge* edge, bool forwards) noexcept
+{
+    return forwards ? edge->GetEndNode() : edge->GetStartNode();
+}
+
+[[noreturn]] void ThrowUser(const QString& description, const QString& details, const QString& file, int line)
+{
+    throw env::CExceptionUser(description, details, file, line);
+}
+
+// Appends a run, cut into pieces a 16-bit count holds; the face takes a reference per piece. A first
+// vertex beyond 16 bits cannot be stored, so such an edge is refused rather than drawn wrongly.
+void AppendRun(CVector_Area& face, vc::CEdge* edge, int first, int count)
+{
+    const int n = edge->GetVertexCount();
+    while (count != 0)
+    {
+        if (first < 0 || first > MaxFirst)
+            ThrowUser(u"Edge too long for an area face"_s, pmx::FormatNamedValue(u"nFirst", QString::number(first)),
+                      u"Vector_Areas"_s, __LINE__);
+        const int piece = std::clamp(count, -MaxRun, MaxRun);
+        face.AddEdgeUse(edge, static_cast<std::uint16_t>(first), static_cast<std::int16_t>(piece));
+        count -= piece;
+        first = ((first + piece) % n + n) % n;
+    }
+}
+
+// The added-points edge of one build: its node is the first point, later points are intermediate.
+class CAddedPoints
+{
+public:
+    CAddedPoints() = default;
+    CAddedPoints(const CAddedPoints&) = delete;
+    CAddedPoints& operator=(const CAddedPoints&) = delete;
+    // The build's own reference; faces that use the edge keep it alive.
+    ~CAddedPoints()
+    {
+        if (m_edge)
+            vc::ReleaseReference<vc::CEdge>(m_edge);
+    }
+    // The vertex index of the point on the edge.
+    int Add(const geo::SCylPoint& p)
+    {
+        if (!m_edge)
+        {
+            m_edge = new CVector_Edge;
+            m_edge->AddRef();
+            auto* node = new CVector_Point(p);
+            m_edge->SetStartNode(node);
+            m_edge->SetEndNode(node);
+            return 0;
+        }
+        m_edge->GetPositions().push_back(p);
+        return static_cast<int>(m_edge->GetPositions().size());
+    }
+    CVector_Edge* Get() const noexcept { return m_edge; }
+
+private:
+    CVector_Edge* m_edge = nullptr;
+};
+
+struct SPointRef
+{
+    CVector_Edge* edge = nullptr;
+    int index = 0;
+};
+
+// Runs of one face as they are found, merged while the vertices follow on along one edge.
+class CFaceBuilder
+{
+public:
+    CFaceBuilder(CVector_Area& face, const CAddedPoints& added) : m_face(face), m_added(added) {}
+
+    void Add(CVector_Edge* e, int i)
+    {
+        if (m_count == 0 || m_edge != e)
+        {
+            Close();
+            Start(e, i);
+            return;
+        }
+        const bool addedEdge = e == m_added.Get();
+        const int n = e->GetVertexCount();
+        if (m_count == 1)
+        {
+            if (i == m_first + 1 || (!addedEdge && i == 0 && m_first == n - 1))
+                m_count = 2;
+            else if (i == m_first - 1 || (!addedEdge && i == n - 1 && m_first == 0))
+                m_count = -2;
+            else
+            {
+                Close();
+                Start(e, i);
+            }
+            return;
+        }
+        int expected = m_first + m_count;
+        if (!addedEdge)
+            expected = expected < 0 ? expected + n : expected >= n ? expected - n : expected;
+        if (i == expected)
+            m_count += m_count > 0 ? 1 : -1;
+        else
+        {
+            Close();
+            Start(e, i);
+        }
+    }
+
+    // Joins the last run to the first entry when they continue each other on one edge.
+    void Finish()
+    {
+        if (m_count == 0)
+            return;
+        std::vector<PendingUse> uses = Uses();
+        if (uses.empty() || uses.front().edge != m_edge)
+        {
+            Close();
+            return;
+        }
+        const int n = m_edge->GetVertexCount();
+        const PendingUse& head = uses.front();
+        auto wrap = [n](int v) { return ((v % n) + n) % n; };
+        if (m_count == 1 && head.count == 1)
+        {
+            if (head.start == wrap(m_first + 1))
+                Replace(m_first, 2);
+            else if (head.start == wrap(m_first - 1))
+                Replace(m_first, -2);
+            else
+                Close();
+            return;
+        }
+        const bool forwards = m_count >= 2 || head.count >= 2;
+        const bool backwards = m_count < 0 || head.count < 0;
+        if (forwards == backwards)
+        {
+            Close();
+            return;
+        }
+        const int pending = m_count == 1 ? (forwards ? 1 : -1) : m_count;
+        const int headCount = head.count == 1 ? (forwards ? 1 : -1) : head.count;
+        if (wrap(m_first + pending) == head.start && std::abs(headCount + pending) <= MaxRun)
+            Replace(m_first, headCount + pending);
+        else
+            Close();
+    }
+
+private:
+    using PendingUse = vc::CFace::SEdgeUse;
+    std::vector<PendingUse> Uses() const { return m_face.GetEdgeUses(); }
+
+    void Start(CVector_Edge* e, int i)
+    {
+        m_edge = e;
+        m_first = i;
+        m_count = 1;
+    }
+    void Close()
+    {
+        if (m_count != 0)
+            AppendRun(m_face, m_edge, m_first, m_count);
+        m_count = 0;
+    }
+    // The first entry becomes (edge, first, count), keeping its reference; the others stay in order.
+    void Replace(int first, int count);
+
+    CVector_Area& m_face;
+    const CAddedPoints& m_added;
+    CVector_Edge* m_edge = nullptr;
+    int m_first = 0;
+    int m_count = 0;
+};
+} // namespace
+
+// A face that lets the builder rewrite its first entry in place.
+class CVector_AreaAccess : public CVector_Area
+{
+public:
+    static void ReplaceFirst(CVector_Area& face, int first, int count)
+    {
+        auto& access = static_cast<CVector_AreaAccess&>(face);
+        std::vector<SEdgeUse> uses = access.GetEdgeUses();
+        uses.front().start = static_cast<std::uint16_t>(first);
+        uses.front().count = static_cast<std::int16_t>(count);
+        access.AdoptEdgeUses(std::move(uses));
+    }
+};
+
+namespace
+{
+void CFaceBuilder::Replace(int first, int count)
+{
+    if (first > MaxFirst)
+    {
+        Close();
+        return;
+    }
+    CVector_AreaAccess::ReplaceFirst(m_face, first, count);
+    m_count = 0;
+}
+} // namespace
+
+QString CExceptionToleranceTooLarge::GetDescription() const
+{
+    return ToleranceText;
+}
+QString CExceptionToleranceTooLarge::GetDetails() const
+{
+    return ToleranceText;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CVector_Area
+
+void CVector_Area::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    if (ar.IsStoring())
+    {
+        ar << static_cast<std::int32_t>(GetReferenceCount()) << std::uint32_t{0} << GetBoundingCylRect()
+           << static_cast<std::uint32_t>(GetEdgeUses().size());
+        for (const SEdgeUse& use : GetEdgeUses())
+        {
+            ar.WriteObject(dynamic_cast<const CVector_Edge*>(use.edge));
+            ar << use.start << use.count;
+        }
+        return;
+    }
+    std::int32_t refs = 0;
+    std::uint32_t unused = 0;
+    geo::SCylRect rect;
+    std::uint32_t count = 0;
+    ar >> refs >> unused >> rect >> count;
+    const auto left = ar.GetBytesLeft();
+    if (left && count * EntryBytes > *left)
+        throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    std::vector<SEdgeUse> uses;
+    uses.reserve(std::min(count, ReserveLimit));
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        CVector_Edge* edge = nullptr;
+        SEdgeUse use;
+        ar >> edge >> use.start >> use.count;
+        // Every walk over a face follows its edges; an entry without one cannot be drawn or tested.
+        if (!edge)
+            throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        use.edge = edge;
+        uses.push_back(use);
+    }
+    SetReferenceCount(refs);
+    AdoptEdgeUses(std::move(uses));
+    SetCachedBounds(rect);
+}
+
+void CVector_Area::OnLoadAbandoned() noexcept
+{
+    AdoptEdgeUses({});
+}
+
+void CVector_Area::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    const QString blanks(std::max(indent, 0), u' ');
+    if (flags & eDumpSummary)
+    {
+        out << blanks << "BoundingCylRect " << GetBoundingCylRect().ToString() << "\n";
+        if (flags & eDumpReferenceCount)
+            out << blanks << "ReferenceCount " << GetReferenceCount() << "\n";
+    }
+    if (!(flags & eDumpDetail))
+        return;
+    const QString inner(std::max(indent, 0) + 1, u' ');
+    const int limit = GetDumpListLimit();
+    int c = 0;
+    for (vc::CFaceEdgeIterator it(*this, true, geo::SCylRect::World()); it.Next();)
+    {
+        if (c == limit)
+        {
+            out << blanks << "...\n";
+            break;
+        }
+        const SEdgeUse& use = it.GetUse();
+        out << blanks << "Edge " << ++c << ", Direction " << (use.count < 0 ? "Backwards" : "Forwards") << "\n";
+        if (const auto* edge = dynamic_cast<const CVector_Edge*>(use.edge))
+            edge->GetAttributes().DumpText(out, indent + 1, flags);
+        std::vector<geo::SCylPoint> points;
+        for (vc::CEdgeVertexIterator v(*use.edge, use.start, use.Magnitude(), use.Forwards()); v.Next();)
+            points.push_back(v.GetPoint());
+        if (flags & eDumpSummary)
+            out << inner << "From " << (points.empty() ? geo::SCylPoint{} : points.front()).ToString() << " to "
+                << (points.empty() ? geo::SCylPoint{} : points.back()).ToString() << "\n";
+        out << inner << "BoundingCylRect " << use.edge->GetBoundingCylRect().ToString() << "\n";
+        if (flags & eDumpReferenceCount)
+            out << inner << "ReferenceCount " << use.edge->GetReferenceCount() << "\n";
+        int written = 0;
+        for (const geo::SCylPoint& p : points)
+        {
+            if (written++ == limit)
+            {
+                out << inner << " ...\n";
+                break;
+            }
+            out << inner << " " << p.ToString() << "\n";
+        }
+    }
+}
+
+arch::CArchive& operator>>(arch::CArchive& ar, CVector_Area*& area)
+{
+    return arch::operator>>(ar, area);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// CVector_Areas
+
+CVector_Areas::CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                             const EdgesByRecordId& edgesById,
+                             std::shared_ptr<const SVector_AreasCatalyst> catalyst, bool retry, int lonSpacing,
+                             int latSpacing, pmx::CLogger& log, QString prefix, const bool* cancel)
+{
+    CheckInputs(vVEs, vVFs);
+    try
+    {
+        if (catalyst)
+            BuildFromCatalyst(*catalyst, edgesById, prefix);
+        else
+            BuildSimple(vVEs, vVFs, log, prefix);
+        if (m_areas.empty())
+        {
+            log.Log(LogLevel, prefix + u"Failed to build areas using catalyst. Rebuilding from scratch"_s);
+            BuildFull(vVEs, vVFs, retry, lonSpacing, latSpacing, log, prefix, cancel);
+        }
+    }
+    catch (...)
+    {
+        ReleaseAreas();
+        throw;
+    }
+    FinishBounds();
+}
+
+CVector_Areas::CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                             bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix,
+                             const bool* cancel)
+{
+    CheckInputs(vVEs, vVFs);
+    try
+    {
+        BuildFull(vVEs, vVFs, retry, lonSpacing, latSpacing, log, prefix, cancel);
+    }
+    catch (...)
+    {
+        ReleaseAreas();
+        throw;
+    }
+    FinishBounds();
+}
+
+CVector_Areas::~CVector_Areas()
+{
+    ReleaseAreas();
+}
+
+void CVector_Areas::ReleaseAreas() noexcept
+{
+    for (CVector_Area* area : m_areas)
+        vc::ReleaseReference<vc::CFace>(area);
+    m_areas.clear();
+}
+
+CVector_Areas& CVector_Areas::Null()
+{
+    static CVector_Areas null;
+    return null;
+}
+
+void CVector_Areas::CheckInputs(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs) const
+{
+    if (vVEs.empty() || vVEs.size() != vVFs.size())
+        ThrowUser(u"Invalid parameter"_s,
+                  pmx::FormatNamedValue(u"vVEs.size()", QString::number(vVEs.size())) + u' ' +
+                      pmx::FormatNamedValue(u"vVFs.size()", QString::number(vVFs.size())),
+                  u"Vector_Areas"_s, __LINE__);
+    // A null edge would be followed by every builder.
+    if (std::find(vVEs.begin(), vVEs.end(), nullptr) != vVEs.end())
+        ThrowUser(u"Invalid parameter"_s, u"vVEs holds a null edge"_s, u"Vector_Areas"_s, __LINE__);
+}
+
+void CVector_Areas::FinishBounds()
+{
+    m_rect = geo::SCylRect();
+    for (const CVector_Area* area : m_areas)
+        m_rect = m_rect.Union(area->GetBoundingCylRect());
+}
+
+void CVector_Areas::BuildSimple(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                                pmx::CLogger& log, const QString& prefix)
+{
+    const bool firstForwards = IsForwards(vVFs.front());
+    vc::CNode* start = FirstNode(vVEs.front(), firstForwards);
+    if (start != LastNode(vVEs.back(), IsForwards(vVFs.back())))
+        log.Log(LogLevel, prefix + u"Invalid area for simple construction"_s);
+    auto* face = new CVector_Area;
+    face->AddRef();
+    m_areas.push_back(face);
+    for (std::size_t k = 0; k < vVEs.size(); ++k)
+    {
+        CVector_Edge* edge = vVEs[k];
+        const bool forwards = IsForwards(vVFs[k]);
+        const int n1 = edge->GetVertexCount() - 1;
+        if (forwards)
+            AppendRun(*face, edge, 0, n1);
+        else
+            AppendRun(*face, edge, n1, -n1);
+        if (LastNode(edge, forwards) == start)
+        {
+            if (k + 1 < vVEs.size())
+                log.Log(LogLevel, prefix + u"Vector_Area using simple construction has skipped one or more holes"_s);
+            break;
+        }
+    }
+}
+
+void CVector_Areas::BuildFromCatalyst(const SVector_AreasCatalyst& catalyst, const EdgesByRecordId& edgesById,
+                                      const QString& prefix)
+{
+    CAddedPoints added;
+    for (const geo::SCylPoint& p : catalyst.points)
+        added.Add(p);
+    for (const auto& entries : catalyst.faces)
+    {
+        auto* face = new CVector_Area;
+        face->AddRef();
+        m_areas.push_back(face);
+        for (const SVector_AreasCatalyst::SEntry& entry : entries)
+        {
+            CVector_Edge* edge = nullptr;
+            if (entry.id == 0)
+                edge = added.Get();
+            else if (const auto it = edgesById.find(entry.id); it != edgesById.end())
+                edge = it->second;
+            // A missing id, a null map entry or an added-points reference without points alike.
+            if (!edge)
+                ThrowUser(prefix + u"Failed to find edge"_s, QString(), u"Vector_Areas"_s, __LINE__);
+            face->AddEdgeUse(edge, entry.first, entry.count);
+        }
+    }
+}
+
+struct CVector_Areas::SBuild
+{
+    struct SRing
+    {
+        vc::CRing ring;
+        bool empty = false;
+    };
+    // Point identifiers from 1, below the automatic keys of the polygon routines.
+    std::vector<SPointRef> points{SPointRef{}};
+    CAddedPoints added;
+
+    std::int32_t Record(CVector_Edge* edge, int index)
+    {
+        points.push_back({edge, index});
+        return static_cast<std::int32_t>(points.size() - 1);
+    }
+    bool IsKnown(std::int32_t key) const noexcept
+    {
+        return key > 0 && static_cast<std::size_t>(key) < points.size() && key < vc::CPolygon::FirstAutomaticKey;
+    }
+};
+
+void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                              bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix,
+                              const bool* cancel)
+{
+    SBuild b;
+    std::vector<vc::CRing> perimeters;
+    std::vector<SBuild::SRing> holes;
+    bool firstRing = true;
+    vc::CRing ring;
+    vc::CNode* ringStart = nullptr;
+
+    auto closeRing = [&]
+    {
+        ring.Finish();
+        if (ring.GetCount() == 0 || ring.HasNoArea())
+        {
+            if (ring.GetCount() > 0)
+                log.Log(LogLevel, prefix + u"Polygon part (ring) ignored as it has no area (beginning at "_s +
+                                      ring.GetVertices().front().Position().ToString() + u')');
+            else
+                log.Log(LogLevel, prefix + u"Polygon part (ring) ignored as it has no area and no points!"_s);
+        }
+        else
+        {
+            vc::CPolygon single;
+            single.AddRing(ring);
+            std::vector<vc::CPolygon::SPart> parts;
+            if (!single.SplitAtSelfIntersections(parts, &log, cancel))
+            {
+                if (firstRing)
+                    perimeters.push_back(std::move(ring));
+                else
+                    holes.push_back({std::move(ring), false});
+            }
+            else
+            {
+                std::unordered_map<std::int32_t, std::int32_t> created;
+                for (const vc::CPolygon::SPart& part : parts)
+                {
+                    vc::CRing piece;
+                    for (const std::int32_t v : part.vertices)
+                    {
+                        const vc::CPolygon::SVertex& vertex = single.GetVertices()[static_cast<std::size_t>(v)];
+                        std::int32_t key = vertex.key;
+                        if (!b.IsKnown(key))
+                        {
+                            auto [it, isNew] = created.try_emplace(key, 0);
+                            if (isNew)
+                            {
+                                const int index = b.added.Add(vertex.Position());
+                                it->second = b.Record(b.added.Get(), index);
+                            }
+                            key = it->second;
+                        }
+                        piece.AddPoint(vertex.Position(), key);
+                    }
+                    piece.Finish();
+                    if (piece.GetCount() == 0)
+                        continue;
+                    if (piece.IsClockwise() != firstRing)
+                        piece.Reverse();
+                    if (firstRing)
+                        perimeters.push_back(std::move(piece));
+                    else
+                        holes.push_back({std::move(piece), false});
+                }
+            }
+        }
+        firstRing = false;
+        ring.Clear();
+        ringStart = nullptr;
+    };
+
+    // 1. Rings from the edges.
+    for (std::size_t k = 0; k < vVEs.size(); ++k)
+    {
+        CVector_Edge* edge = vVEs[k];
+        const bool forwards = IsForwards(vVFs[k]);
+        if (!ringStart)
+            ringStart = FirstNode(edge, forwards);
+        const int n = edge->GetVertexCount();
+        if (forwards)
+            for (int i = 1; i < n; ++i)
+                ring.AddPoint(edge->GetVertex(i), b.Record(edge, i));
+        else
+            for (int i = n - 2; i >= 0; --i)
+                ring.AddPoint(edge->GetVertex(i), b.Record(edge, i));
+        if (LastNode(edge, forwards) == ringStart)
+            closeRing();
+    }
+
+    // 2. Each hole joins the first perimeter that contains it.
+    std::vector<vc::CPolygon> polygons;
+    polygons.reserve(perimeters.size());
+    for (vc::CRing& perimeter : perimeters)
+    {
+        vc::CPolygon& polygon = polygons.emplace_back();
+        polygon.AddRing(perimeter);
+        for (SBuild::SRing& hole : holes)
+        {
+            if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))
+                continue;
+            polygon.AddRing(hole.ring);
+            hole.empty = true;
+        }
+    }
+
+    // 3. Holes in no perimeter.
+    for (const SBuild::SRing& hole : holes)
+    {
+        if (hole.empty || hole.ring.GetCount() == 0)
+            continue;
+        const QString text = u"Polygon hole ignored as it is not inside any perimeter (beginning at "_s +
+                             hole.ring.GetVertices().front().Position().ToString() + u')';
+        if (retry)
+        {
+            log.Log(LogLevel, prefix + text + u" - will retry with less filtering"_s);
+            throw CExceptionToleranceTooLarge(QStringLiteral(__FILE__), __LINE__);
+        }
+        log.Log(LogLevel, prefix + text);
+    }
+
+    // 4. Hole-free parts become faces.
+    for (vc::CPolygon& polygon : polygons)
+    {
+        std::vector<vc::CPolygon::SPart> parts;
+        polygon.Split(parts, lonSpacing, latSpacing, &log, cancel);
+        std::unordered_map<std::int32_t, SPointRef> cut;
+        for (const vc::CPolygon::SPart& part : parts)
+        {
+            auto* face = new CVector_Area;
+            face->AddRef();
+            m_areas.push_back(face);
+            CFaceBuilder builder(*face, b.added);
+            for (const std::int32_t v : part.vertices)
+            {
+                const vc::CPolygon::SVertex& vertex = polygon.GetVertices()[static_cast<std::size_t>(v)];
+                SPointRef ref;
+                if (b.IsKnown(vertex.key))
+                    ref = b.points[static_cast<std::size_t>(vertex.key)];
+                else
+                {
+                    auto [it, isNew] = cut.try_emplace(vertex.key);
+                    if (isNew)
+                        it->second = {nullptr, b.added.Add(vertex.Position())};
+                    it->second.edge = b.added.Get();
+                    ref = it->second;
+                }
+                face->IncludeInBounds(vertex.Position());
+                builder.Add(ref.edge, ref.index);
+            }
+            builder.Finish();
+        }
+    }
+}
+
+std::shared_ptr<SVector_AreasCatalyst> CVector_Areas::MakeCatalyst(const RecordIdsByEdge& ids) const
+{
+    if (m_areas.size() == 1 && !m_areas.front()->GetEdgeUses().empty())
+    {
+        const auto& uses = m_areas.front()->GetEdgeUses();
+        bool whole = true;
+        bool firstStarts = false;
+        bool previousEnds = false;
+        for (std::size_t k = 0; k < uses.size() && whole; ++k)
+        {
+            const vc::CFace::SEdgeUse& use = uses[k];
+            const int n = use.edge->GetVertexCount();
+            const int m = use.Magnitude();
+            const bool forwards = use.count > 0;
+            if (m < n - 2)
+                whole = false;
+            else if (forwards && use.start != 0 && use.start != 1)
+                whole = false;
+            else if (!forwards && use.start != n - 2 && use.start != n - 1)
+                whole = false;
+            if (!whole)
+                break;
+            const bool starts = forwards ? use.start == 0 : use.start == n - 1;
+            const bool ends = forwards ? use.start + m == n : use.start - m == -1;
+            if (k == 0)
+                firstStarts = starts;
+            else if (starts == previousEnds)
+                whole = false;
+            previousEnds = ends;
+        }
+        if (whole && previousEnds != firstStarts)
+            return {};
+    }
+    auto entry = std::make_shared<SVector_AreasCatalyst>();
+    const vc::CEdge* unnamed = nullptr;
+    for (const CVector_Area* area : m_areas)
+    {
+        auto& face = entry->faces.emplace_back();
+        for (const vc::CFace::SEdgeUse& use : area->GetEdgeUses())
+        {
+            const auto* edge = dynamic_cast<const CVector_Edge*>(use.edge);
+            const auto it = ids.find(edge);
+            const std::uint32_t id = it != ids.end() ? it->second : 0;
+            if (id == 0 && unnamed == nullptr)
+            {
+                unnamed = use.edge;
+                for (vc::CEdgeVertexIterator v(*use.edge, true); v.Next();)
+                    entry->points.push_back(v.GetPoint());
+                if (!entry->points.empty())
+                    entry->points.pop_back();
+            }
+            face.push_back({id, use.start, use.count});
+        }
+    }
+    return entry;
+}
+
+void CVector_Areas::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    if (ar.IsStoring())
+    {
+        ar << static_cast<std::int32_t>(GetReferenceCount()) << static_cast<std::uint32_t>(m_areas.size());
+        for (const CVector_Area* area : m_areas)
+            ar.WriteObject(area);
+        ar << m_rect;
+        return;
+    }
+    std::int32_t refs = 0;
+    std::uint32_t count = 0;
+    ar >> refs >> count;
+    const auto left = ar.GetBytesLeft();
+    if (left && count * FaceBytes > *left)
+        throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    std::vector<CVector_Area*> areas;
+    areas.reserve(std::min(count, ReserveLimit));
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        CVector_Area* area = nullptr;
+        ar >> area;
+        if (!area)
+            throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        areas.push_back(area);
+    }
+    geo::SCylRect rect;
+    ar >> rect;
+    SetReferenceCount(refs);
+    m_areas = std::move(areas);
+    m_rect = rect;
+}
+
+void CVector_Areas::OnLoadAbandoned() noexcept
+{
+    m_areas.clear();
+}
+
+void CVector_Areas::DumpText(QTextStream& out, int indent, unsigned flags) const
+{
+    if (!(flags & eDumpDetail))
+        return;
+    const QString blanks(std::max(indent, 0), u' ');
+    int i = 0;
+    for (const CVector_Area* area : m_areas)
+    {
+        if (i == GetDumpListLimit())
+        {
+            out << blanks << "...\n";
+            break;
+        }
+        out << blanks << "Face " << ++i << "\n";
+        area->DumpText(out, indent + 1, flags);
+    }
+}
+
+arch::CArchive& operator>>(arch::CArchive& ar, CVector_Areas*& areas)
+{
+    return arch::operator>>(ar, areas);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Areas id
+
+AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                           const RecordIdsByEdge& ids)
+{
+    std::vector<AreasId> rings(1);
+    vc::CNode* ringStart = nullptr;
+    const std::size_t n = std::min(vVEs.size(), vVFs.size());
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const CVector_Edge* edge = vVEs[k];
+        const auto it = ids.find(edge);
+        if (it == ids.end())
+            ThrowUser(u"Failed to find edge in map"_s, QString(), u"Vector_AreasId"_s, __LINE__);
+        const bool forwards = IsForwards(vVFs[k]);
+        if (!ringStart)
+            ringStart = FirstNode(edge, forwards);
+        rings.back().push_back(it->second);
+        if (LastNode(edge, forwards) == ringStart)
+        {
+            ringStart = nullptr;
+            rings.emplace_back();
+        }
+    }
+    if (rings.size() > 1 && rings.back().empty())
+        rings.pop_back();
+    if (rings.front().empty())
+        return {};
+    for (AreasId& list : rings)
+    {
+        if (list.empty())
+            continue;
+        std::rotate(list.begin(), std::min_element(list.begin(), list.end()), list.end());
+        if (list.size() >= 3 && list.back() < list[1])
+            std::reverse(list.begin() + 1, list.end());
+    }
+    std::stable_sort(rings.begin() + 1, rings.end(),
+                     [](const AreasId& a, const AreasId& b) { return a.front() < b.front(); });
+    AreasId id;
+    for (const AreasId& list : rings)
+        id.insert(id.end(), list.begin(), list.end());
+    return id;
+}
+} // namespace s57

@@ -1,0 +1,160 @@
+#pragma once
+// Area geometry of chart features: the boundary edges of an area assembled into hole-free simple faces,
+// each face a list of runs of edge vertices. Holes are attached to their perimeter and self-crossing
+// rings cut apart at build time, so drawing and feature queries only ever see simple rings. An
+// assembly can be recorded as a catalyst entry and replayed without the geometric work.
+
+#include "archive/Object.h"
+#include "env/Exception.h"
+#include "geo/CylRect.h"
+#include "vc/Topology.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QTextStream;
+
+namespace pmx
+{
+class CLogger;
+}
+
+namespace s57
+{
+class CVector_Edge;
+
+// Raised when a hole lies in no perimeter while the load asked for a retry with less filtering.
+class CExceptionToleranceTooLarge : public env::CExceptionAt
+{
+public:
+    CExceptionToleranceTooLarge(QString sourceFile, int line) : CExceptionAt(std::move(sourceFile), line) {}
+    QString GetDescription() const override;
+    QString GetDetails() const override;
+};
+
+// Record ids of an area's edges, normalised so that the start edge, direction and hole order do not
+// matter; ordered by length first, then element by element.
+using AreasId = std::vector<std::uint32_t>;
+struct SAreasIdLess
+{
+    bool operator()(const AreasId& a, const AreasId& b) const noexcept
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return a < b;
+    }
+};
+
+// The faces of one assembled set as (edge record id, first vertex, signed count) runs; record id 0 is
+// the set's added-points edge, whose vertices (node first, no closing node) are the points.
+struct SVector_AreasCatalyst
+{
+    struct SEntry
+    {
+        std::uint32_t id = 0;
+        std::uint16_t first = 0;
+        std::int16_t count = 0;
+        friend bool operator==(const SEntry&, const SEntry&) = default;
+    };
+    std::vector<std::vector<SEntry>> faces;
+    std::vector<geo::SCylPoint> points;
+};
+
+using EdgesByRecordId = std::map<std::uint32_t, CVector_Edge*>;
+using RecordIdsByEdge = std::map<const CVector_Edge*, std::uint32_t>;
+
+// One simple ring as runs of edge vertices.
+class CVector_Area : public arch::CObject, public vc::CFace
+{
+    ARCH_DECLARE_SERIAL(CVector_Area)
+public:
+    CVector_Area() = default;
+
+    // Schema byte 1, reference count, a zero word, the cached rectangle, the entry count and per entry
+    // the edge object, first vertex and count. Edge counts are not raised on loading (the edges restore
+    // their own); a count the remaining bytes cannot hold is refused before anything is allocated.
+    void Serialize(arch::CArchive& ar) override;
+    void OnLoadAbandoned() noexcept override;
+    void DumpText(QTextStream& out, int indent, unsigned flags) const;
+
+    // The ring's cached rectangle, filled while the face is built.
+    void IncludeInBounds(const geo::SCylPoint& p) { SetCachedBounds(GetCachedBounds().Include(p)); }
+};
+
+class CVector_Areas : public arch::CObject, public vc::CReferenceCount<CVector_Areas>
+{
+    ARCH_DECLARE_SERIAL(CVector_Areas)
+public:
+    CVector_Areas() = default;
+    // Replays the entry, or simple construction for an empty entry; falls back to full assembly when
+    // that gives no face. Throws "Invalid parameter" for bad sizes and "Failed to find edge" for an
+    // entry naming an edge that the map lacks or holds as null.
+    CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                  const EdgesByRecordId& edgesById, std::shared_ptr<const SVector_AreasCatalyst> catalyst,
+                  bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, QString prefix,
+                  const bool* cancel);
+    // Full assembly.
+    CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs, bool retry,
+                  int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix, const bool* cancel);
+    ~CVector_Areas() override;
+
+    // The set standing for absent area geometry; never counted or deleted.
+    static CVector_Areas& Null();
+
+    const geo::SCylRect& GetBoundingCylRect() const noexcept { return m_rect; }
+    const std::vector<CVector_Area*>& GetAreas() const noexcept { return m_areas; }
+
+    // The entry that replays this set, or empty when the set is one ring of whole edges (which simple
+    // construction rebuilds exactly). Edges missing from the map are named 0 and their vertices copied.
+    std::shared_ptr<SVector_AreasCatalyst> MakeCatalyst(const RecordIdsByEdge& ids) const;
+
+    class CAreaIterator
+    {
+    public:
+        explicit CAreaIterator(const CVector_Areas& areas)
+            : m_areas(&areas), m_count(static_cast<int>(areas.m_areas.size()))
+        {
+        }
+        bool Next() { return ++m_index < m_count; }
+        CVector_Area* GetArea() const { return m_areas->m_areas[static_cast<std::size_t>(m_index)]; }
+
+    private:
+        const CVector_Areas* m_areas;
+        int m_index = -1;
+        int m_count;
+    };
+
+    // Schema byte 1, reference count, face count and faces, rectangle. The count comes back as stored.
+    void Serialize(arch::CArchive& ar) override;
+    void OnLoadAbandoned() noexcept override;
+    void DumpText(QTextStream& out, int indent, unsigned flags) const;
+
+private:
+    struct SBuild;
+    void CheckInputs(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs) const;
+    void BuildSimple(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                     pmx::CLogger& log, const QString& prefix);
+    void BuildFromCatalyst(const SVector_AreasCatalyst& catalyst, const EdgesByRecordId& edgesById,
+                           const QString& prefix);
+    void BuildFull(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs, bool retry,
+                   int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix, const bool* cancel);
+    void FinishBounds();
+    void ReleaseAreas() noexcept;
+
+    std::vector<CVector_Area*> m_areas;
+    geo::SCylRect m_rect;
+};
+
+// Normalised record ids of the edges; throws "Failed to find edge in map" for an edge the map lacks.
+AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                           const RecordIdsByEdge& ids);
+
+// A set or face reference of an archive (null, a back reference or a new object).
+arch::CArchive& operator>>(arch::CArchive& ar, CVector_Areas*& areas);
+arch::CArchive& operator>>(arch::CArchive& ar, CVector_Area*& area);
+} // namespace s57

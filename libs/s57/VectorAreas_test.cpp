@@ -1,0 +1,378 @@
+#include "s57/VectorAreas.h"
+
+#include "archive/Archive.h"
+#include "s57/AreaTesting.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+using namespace Qt::StringLiterals;
+using s57::CVector_Areas;
+using s57::CVector_Edge;
+
+namespace
+{
+constexpr int NoGrid = 1 << 30;
+constexpr std::int32_t D = 10000000; // one degree
+
+// Doubled signed area of a face's ring (lat as x, lon as y), and whether the ring is simple.
+double FaceArea2(const s57::CVector_Area& face)
+{
+    std::vector<geo::SCylPoint> ring;
+    for (vc::CFaceVertexIterator it(face, true, geo::SCylRect::World()); it.Next();)
+        ring.push_back(it.GetPoint());
+    double sum = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i)
+    {
+        const geo::SCylPoint& a = ring[i];
+        const geo::SCylPoint& b = ring[(i + 1) % ring.size()];
+        sum += double(a.lat) * b.lon - double(b.lat) * a.lon;
+    }
+    return sum;
+}
+
+bool ProperlyCross(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c, const geo::SCylPoint& d)
+{
+    const auto turn = [](const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r)
+    {
+        const double v = double(q.lat - p.lat) * double(r.lon - p.lon) - double(q.lon - p.lon) * double(r.lat - p.lat);
+        return (v > 0) - (v < 0);
+    };
+    return turn(a, b, c) * turn(a, b, d) < 0 && turn(c, d, a) * turn(c, d, b) < 0;
+}
+
+bool FaceIsSimple(const s57::CVector_Area& face)
+{
+    std::vector<geo::SCylPoint> ring;
+    for (vc::CFaceVertexIterator it(face, true, geo::SCylRect::World()); it.Next();)
+        ring.push_back(it.GetPoint());
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j)
+            if (ProperlyCross(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n]))
+                return false;
+    return n >= 3;
+}
+
+double TotalArea(const CVector_Areas& areas)
+{
+    double sum = 0;
+    for (const s57::CVector_Area* face : areas.GetAreas())
+        sum += std::abs(FaceArea2(*face)) / 2;
+    return sum;
+}
+
+using Uses = std::vector<std::tuple<const vc::CEdge*, int, int>>;
+std::vector<Uses> Faces(const CVector_Areas& areas)
+{
+    std::vector<Uses> faces;
+    for (const s57::CVector_Area* face : areas.GetAreas())
+    {
+        Uses& uses = faces.emplace_back();
+        for (const vc::CFace::SEdgeUse& use : face->GetEdgeUses())
+            uses.emplace_back(use.edge, use.start, use.count);
+    }
+    return faces;
+}
+
+std::vector<std::uint8_t> Flags(std::initializer_list<int> ornt)
+{
+    std::vector<std::uint8_t> flags;
+    for (const int o : ornt)
+        flags.push_back(static_cast<std::uint8_t>(o));
+    return flags;
+}
+
+// Holds the one reference a test takes on a set.
+struct SHeld
+{
+    explicit SHeld(CVector_Areas* a) : areas(a) { areas->AddRef(); }
+    ~SHeld() { vc::ReleaseReference(areas); }
+    SHeld(const SHeld&) = delete;
+    SHeld& operator=(const SHeld&) = delete;
+    CVector_Areas* operator->() const { return areas; }
+    CVector_Areas& operator*() const { return *areas; }
+    CVector_Areas* areas;
+};
+
+class AreaVectors : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_log.AddDestination(pmx::CLogger::eLevelTechnical, &m_lines); }
+
+    SHeld Full(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags, bool retry = false)
+    {
+        return SHeld(new CVector_Areas(edges, flags, retry, NoGrid, NoGrid, m_log, u"VE 1 "_s, nullptr));
+    }
+    SHeld FromCatalyst(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags,
+                       std::shared_ptr<const s57::SVector_AreasCatalyst> entry)
+    {
+        return SHeld(new CVector_Areas(edges, flags, m_topology.byId, std::move(entry), false, NoGrid, NoGrid, m_log,
+                                       u"VE 1 "_s, nullptr));
+    }
+
+    // An outer rectangle 0..4 degrees (ids 1-4) with a hole 1..2 degrees (ids 11-14, reversed).
+    std::vector<CVector_Edge*> IslandEdges()
+    {
+        auto edges = s57test::Rectangle(m_topology, 1, 0, 0, 4 * D, 4 * D);
+        const auto hole = s57test::Rectangle(m_topology, 11, D, D, 2 * D, 2 * D);
+        // Used backwards, so listed from the last edge.
+        edges.insert(edges.end(), hole.rbegin(), hole.rend());
+        return edges;
+    }
+
+    s57test::CTopology m_topology;
+    pmx::CLogger m_log;
+    s57test::CLines m_lines;
+};
+
+TEST_F(AreaVectors, SimpleConstructionTakesWholeEdgesOfTheFirstRing)
+{
+    auto* node = m_topology.Node(0, 0);
+    CVector_Edge* loop = m_topology.Edge(7, node, node, {{0, D}, {D, D}, {D, 0}});
+    SHeld single = FromCatalyst({loop}, Flags({1}), nullptr);
+    EXPECT_EQ(Faces(*single), (std::vector<Uses>{{{loop, 0, 4}}}));
+    EXPECT_EQ(s57::MakeVector_AreasId({loop}, Flags({1}), m_topology.ids), (s57::AreasId{7}));
+    EXPECT_EQ(single->MakeCatalyst(m_topology.ids), nullptr);
+
+    const auto edges = IslandEdges();
+    SHeld holes = FromCatalyst(edges, Flags({1, 1, 1, 1, 2, 2, 2, 2}), nullptr);
+    const auto& outer = Faces(*holes);
+    ASSERT_EQ(outer.size(), 1u);
+    EXPECT_EQ(outer[0].size(), 4u);
+    EXPECT_EQ(outer[0][0], std::make_tuple(static_cast<const vc::CEdge*>(edges[0]), 0, 2));
+    EXPECT_TRUE(m_lines.lines.contains(u"VE 1 Vector_Area using simple construction has skipped one or more holes"_s));
+
+    m_lines.lines.clear();
+    SHeld open = FromCatalyst({edges[0], edges[1]}, Flags({1, 1}), nullptr);
+    EXPECT_EQ(open->GetAreas().size(), 1u);
+    EXPECT_TRUE(m_lines.lines.contains(u"VE 1 Invalid area for simple construction"_s));
+    // Full assembly drops the ring that never closes, silently.
+    m_lines.lines.clear();
+    SHeld dropped = Full({edges[0], edges[1]}, Flags({1, 1}));
+    EXPECT_TRUE(dropped->GetAreas().empty());
+    EXPECT_TRUE(m_lines.lines.isEmpty());
+}
+
+TEST_F(AreaVectors, AreasIdIgnoresStartDirectionAndHoleOrder)
+{
+    // A triangle of edges 7 (a->b), 3 (b->c), 9 (c->a), and two holes made of single loops.
+    auto* a = m_topology.Node(0, 0);
+    auto* b = m_topology.Node(0, 10 * D);
+    auto* c = m_topology.Node(10 * D, 0);
+    auto* h1 = m_topology.Node(D, D);
+    auto* h2 = m_topology.Node(2 * D, 2 * D);
+    auto* e7 = m_topology.Edge(7, a, b);
+    auto* e3 = m_topology.Edge(3, b, c);
+    auto* e9 = m_topology.Edge(9, c, a);
+    auto* e5 = m_topology.Edge(5, h1, h1, {{D, D + 1000}, {D + 1000, D}});
+    auto* e2 = m_topology.Edge(2, h2, h2, {{2 * D, 2 * D + 1000}, {2 * D + 1000, 2 * D}});
+    const s57::AreasId expected{3, 7, 9, 2, 5};
+    struct SCase
+    {
+        const char* name;
+        std::vector<CVector_Edge*> edges;
+        std::vector<std::uint8_t> flags;
+    };
+    const SCase cases[] = {
+        {"as given", {e7, e3, e9, e5, e2}, Flags({1, 1, 1, 1, 1})},
+        {"rotated", {e3, e9, e7, e2, e5}, Flags({1, 1, 1, 1, 1})},
+        {"reversed", {e9, e3, e7, e5, e2}, Flags({2, 2, 2, 2, 0})},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(s57::MakeVector_AreasId(c.edges, c.flags, m_topology.ids), expected) << c.name;
+
+    // The normalised outer list: smallest first, then the direction with the smaller second id.
+    EXPECT_EQ(s57::MakeVector_AreasId({e7, e3, e9}, Flags({1, 1, 1}), m_topology.ids), (s57::AreasId{3, 7, 9}));
+    EXPECT_EQ(s57::MakeVector_AreasId({e9, e3, e7}, Flags({2, 2, 2}), m_topology.ids), (s57::AreasId{3, 7, 9}));
+    s57::RecordIdsByEdge partial = m_topology.ids;
+    partial.erase(e3);
+    try
+    {
+        s57::MakeVector_AreasId({e7, e3, e9}, Flags({1, 1, 1}), partial);
+        ADD_FAILURE();
+    }
+    catch (const env::CExceptionUser& e)
+    {
+        EXPECT_EQ(e.GetDescription(), u"Failed to find edge in map"_s);
+    }
+}
+
+TEST_F(AreaVectors, FullAssemblyMakesHoleFreeSimpleFacesOfTheRightArea)
+{
+    const auto edges = IslandEdges();
+    const auto flags = Flags({1, 1, 1, 1, 2, 2, 2, 2});
+    for (const int spacing : {NoGrid, D})
+    {
+        SHeld areas(new CVector_Areas(edges, flags, false, spacing, spacing, m_log, u""_s, nullptr));
+        ASSERT_FALSE(areas->GetAreas().empty()) << spacing;
+        for (const s57::CVector_Area* face : areas->GetAreas())
+            EXPECT_TRUE(FaceIsSimple(*face)) << spacing;
+        EXPECT_DOUBLE_EQ(TotalArea(*areas), 16.0 * D * D - 1.0 * D * D) << spacing;
+        EXPECT_EQ(areas->GetBoundingCylRect(), geo::SCylRect(geo::SCylPoint{0, 0}, geo::SCylPoint{4 * D, 4 * D}));
+
+        // Recorded and replayed, the faces are the same runs of the same edges.
+        const auto entry = areas->MakeCatalyst(m_topology.ids);
+        ASSERT_NE(entry, nullptr);
+        SHeld replayed = FromCatalyst(edges, flags, entry);
+        const auto original = Faces(*areas);
+        const auto again = Faces(*replayed);
+        ASSERT_EQ(again.size(), original.size());
+        for (std::size_t f = 0; f < original.size(); ++f)
+            for (std::size_t u = 0; u < original[f].size(); ++u)
+            {
+                // Cut points live on each set's own added-points edge.
+                if (m_topology.ids.contains(static_cast<const CVector_Edge*>(std::get<0>(original[f][u]))))
+                    EXPECT_EQ(again[f][u], original[f][u]);
+                else
+                    EXPECT_EQ(std::get<1>(again[f][u]), std::get<1>(original[f][u]));
+            }
+        EXPECT_DOUBLE_EQ(TotalArea(*replayed), TotalArea(*areas));
+        EXPECT_EQ(replayed->MakeCatalyst(m_topology.ids)->faces, entry->faces);
+        EXPECT_EQ(replayed->MakeCatalyst(m_topology.ids)->points, entry->points);
+    }
+}
+
+TEST_F(AreaVectors, SelfCrossingRingIsCutAtTheCrossing)
+{
+    // (0,0) -> (2,2) -> (2,0) -> (0,3) -> back crosses itself at (1.2,1.2): loops of 1.8 and 0.8.
+    auto* n = m_topology.Node(0, 0);
+    CVector_Edge* bow = m_topology.Edge(1, n, n, {{2 * D, 2 * D}, {2 * D, 0}, {0, 3 * D}});
+    SHeld areas = Full({bow}, Flags({1}));
+    ASSERT_EQ(areas->GetAreas().size(), 2u);
+    for (const s57::CVector_Area* face : areas->GetAreas())
+        EXPECT_TRUE(FaceIsSimple(*face));
+    EXPECT_NEAR(TotalArea(*areas), 2.6 * D * D, 1e-9 * D * D);
+    const auto entry = areas->MakeCatalyst(m_topology.ids);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->points, (std::vector<geo::SCylPoint>{{12000000, 12000000}}));
+    SHeld replayed = FromCatalyst({bow}, Flags({1}), entry);
+    EXPECT_EQ(replayed->MakeCatalyst(m_topology.ids)->faces, entry->faces);
+}
+
+TEST_F(AreaVectors, StrayHolesAreDroppedOrRaiseTheRetry)
+{
+    auto edges = s57test::Rectangle(m_topology, 1, 0, 0, D, D);
+    const auto outside = s57test::Rectangle(m_topology, 11, 2 * D, 2 * D, 3 * D, 3 * D);
+    edges.insert(edges.end(), outside.rbegin(), outside.rend());
+    const auto flags = Flags({1, 1, 1, 1, 2, 2, 2, 2});
+    SHeld kept = Full(edges, flags);
+    EXPECT_EQ(kept->GetAreas().size(), 1u);
+    ASSERT_FALSE(m_lines.lines.isEmpty());
+    EXPECT_EQ(m_lines.lines.size(), 1);
+    EXPECT_TRUE(m_lines.lines.back().startsWith(u"VE 1 Polygon hole ignored as it is not inside any perimeter (beginning at "_s));
+    EXPECT_THROW(Full(edges, flags, true), s57::CExceptionToleranceTooLarge);
+    EXPECT_TRUE(m_lines.lines.back().endsWith(u" - will retry with less filtering"_s));
+
+    // A first ring without area makes every later ring a hole with no perimeter.
+    auto* p = m_topology.Node(5 * D, 5 * D);
+    auto* q = m_topology.Node(5 * D, 6 * D);
+    auto* there = m_topology.Edge(21, p, q);
+    auto* back = m_topology.Edge(22, q, p);
+    m_lines.lines.clear();
+    SHeld none = Full({there, back, edges[0], edges[1], edges[2], edges[3]}, Flags({1, 1, 1, 1, 1, 1}));
+    EXPECT_TRUE(none->GetAreas().empty());
+    EXPECT_TRUE(none->GetBoundingCylRect().IsEmpty());
+    EXPECT_EQ(m_lines.lines.size(), 2);
+    EXPECT_TRUE(m_lines.lines[0].startsWith(u"VE 1 Polygon part (ring) ignored as it has no area"_s));
+}
+
+TEST_F(AreaVectors, BadInputsAndCatalystEntriesAreRefused)
+{
+    const auto edges = s57test::Rectangle(m_topology, 1, 0, 0, D, D);
+    const auto message = [&](const std::function<void()>& build) -> QString
+    {
+        try
+        {
+            build();
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            return e.GetDescription() + u'|' + e.GetDetails();
+        }
+        return u"built"_s;
+    };
+    EXPECT_EQ(message([&] { Full(edges, Flags({1, 1, 1})); }), u"Invalid parameter|vVEs.size()(4) vVFs.size()(3)"_s);
+    EXPECT_EQ(message([&] { Full({}, {}); }), u"Invalid parameter|vVEs.size()(0) vVFs.size()(0)"_s);
+
+    const auto entry = [](std::uint32_t id, std::vector<geo::SCylPoint> points = {})
+    {
+        auto e = std::make_shared<s57::SVector_AreasCatalyst>();
+        e->faces = {{{1, 0, 2}, {id, 0, 2}}};
+        e->points = std::move(points);
+        return e;
+    };
+    const auto flags = Flags({1, 1, 1, 1});
+    EXPECT_EQ(message([&] { FromCatalyst(edges, flags, entry(99)); }), u"VE 1 Failed to find edge|"_s);
+    // The added-points edge named while the entry has no points.
+    EXPECT_EQ(message([&] { FromCatalyst(edges, flags, entry(0)); }), u"VE 1 Failed to find edge|"_s);
+    m_topology.byId[98] = nullptr;
+    EXPECT_EQ(message([&] { FromCatalyst(edges, flags, entry(98)); }), u"VE 1 Failed to find edge|"_s);
+    EXPECT_EQ(message([&] { FromCatalyst(edges, flags, entry(0, {{5, 5}})); }), u"built"_s);
+
+    // An entry without faces is rebuilt from the edges.
+    m_lines.lines.clear();
+    SHeld rebuilt = FromCatalyst(edges, flags, std::make_shared<s57::SVector_AreasCatalyst>());
+    EXPECT_EQ(rebuilt->GetAreas().size(), 1u);
+    EXPECT_TRUE(m_lines.lines.contains(u"VE 1 Failed to build areas using catalyst. Rebuilding from scratch"_s));
+}
+
+TEST_F(AreaVectors, ArchivesRestoreCountsAndShareEdges)
+{
+    const auto edges = IslandEdges();
+    SHeld areas = Full(edges, Flags({1, 1, 1, 1, 2, 2, 2, 2}));
+    QByteArray bytes;
+    {
+        arch::CArchive ar(bytes, arch::CArchive::store);
+        ar.WriteObject(areas.areas);
+        ar.Close();
+    }
+    arch::CArchive ar(bytes, arch::CArchive::load);
+    CVector_Areas* loaded = nullptr;
+    ar >> loaded;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetReferenceCount(), 1);
+    EXPECT_EQ(loaded->GetAreas().size(), areas->GetAreas().size());
+    EXPECT_EQ(loaded->GetBoundingCylRect(), areas->GetBoundingCylRect());
+    EXPECT_DOUBLE_EQ(TotalArea(*loaded), TotalArea(*areas));
+    // Faces that used one edge use one loaded edge.
+    std::set<const vc::CEdge*> loadedEdges;
+    for (const s57::CVector_Area* face : loaded->GetAreas())
+        for (const auto& use : face->GetEdgeUses())
+            loadedEdges.insert(use.edge);
+    std::set<const vc::CEdge*> originalEdges;
+    for (const s57::CVector_Area* face : areas->GetAreas())
+        for (const auto& use : face->GetEdgeUses())
+            originalEdges.insert(use.edge);
+    EXPECT_EQ(loadedEdges.size(), originalEdges.size());
+    vc::ReleaseReference(loaded);
+
+    // A count beyond the bytes, and a truncated archive, load nothing.
+    for (QByteArray damaged : {bytes.left(bytes.size() - 5), bytes})
+    {
+        if (damaged.size() == bytes.size())
+            damaged[4 + 2 + 13 + 1 + 4 + 3] = 0x7f; // the face count's high byte
+        arch::CArchive in(damaged, arch::CArchive::load);
+        CVector_Areas* none = nullptr;
+        EXPECT_ANY_THROW(in >> none);
+        EXPECT_EQ(none, nullptr);
+    }
+}
+
+TEST_F(AreaVectors, DumpListsFacesRunsAndVertices)
+{
+    auto* node = m_topology.Node(0, 0);
+    CVector_Edge* loop = m_topology.Edge(7, node, node, {{0, D}, {D, D}, {D, 0}});
+    SHeld single = FromCatalyst({loop}, Flags({1}), nullptr);
+    QString text;
+    QTextStream out(&text);
+    single->DumpText(out, 1, 0x0C);
+    out.flush();
+    EXPECT_TRUE(text.startsWith(u" Face 1\n  BoundingCylRect "_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"  Edge 1, Direction Forwards\n   From "_s)) << text.toStdString();
+    EXPECT_EQ(text.count(u"\n    "_s), 4) << text.toStdString(); // the run's four vertices
+}
+} // namespace
