@@ -2,6 +2,7 @@
 
 #include "archive/Archive.h"
 #include "s57/AreaTesting.h"
+#include "s57/CellCatalyst.h"
 
 #include <QByteArray>
 
@@ -456,5 +457,48 @@ TEST_F(AreaVectors, RandomAreasKeepTheirAreaThroughCutsAndReplay)
         cut += areas->GetAreas().size() > 1 && !entry->points.empty();
     }
     EXPECT_GE(cut, 6); // most rounds were cut into several faces with points of their own
+}
+
+// A recorded entry written in the catalyst XML form reads back to the same entry and replays the set.
+TEST_F(AreaVectors, RecordedEntryRoundTripsThroughCatalystXml)
+{
+    // A ring that crosses itself and a hole in its larger loop: cut points and two edges used backwards.
+    auto* n = m_topology.Node(0, 0);
+    std::vector<CVector_Edge*> edges{m_topology.Edge(1, n, n, {{8 * D, 8 * D}, {8 * D, 0}, {0, 12 * D}})};
+    const auto hole = s57test::Rectangle(m_topology, 11, D, 3 * D, 2 * D, 4 * D);
+    edges.insert(edges.end(), hole.rbegin(), hole.rend());
+    const auto flags = Flags({1, 2, 2, 2, 2});
+    SHeld areas(new CVector_Areas(edges, flags, false, D, D, m_log, u""_s, nullptr));
+    // Loops of 28.8 and 12.8 square degrees, crossing at (4.8, 4.8), less the hole of 1.
+    EXPECT_NEAR(TotalArea(*areas), 40.6 * D * D, 1e-6 * D * D);
+    const auto entry = areas->MakeCatalyst(m_topology.ids);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->points.empty());
+    const s57::AreasId id = s57::MakeVector_AreasId(edges, flags, m_topology.ids);
+
+    QString xml = u"<catalyst><schema>1</schema><edtn>2</edtn><updn>0</updn><et>0</et><vas><va><id>"_s;
+    for (const std::uint32_t rcid : id)
+        xml += QString::number(rcid) + u' ';
+    xml += u"</id><positions>"_s;
+    for (const geo::SCylPoint& p : entry->points)
+        xml += u"%1 %2 "_s.arg(p.lat).arg(p.lon);
+    xml += u"</positions><areas>"_s;
+    for (const auto& face : entry->faces)
+    {
+        xml += u"<area>"_s;
+        for (const auto& e : face)
+            xml += (e.id == 0 ? u"X"_s : u"Q"_s + QString::number(e.id)) + u" %1 %2 "_s.arg(e.first).arg(e.count);
+        xml += u"</area>"_s;
+    }
+    xml += u"</areas></va></vas></catalyst>"_s;
+    const QByteArray bytes = xml.toUtf8();
+    const s57::CCellCatalyst catalyst(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const auto read = catalyst.Find(id);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->faces, entry->faces);
+    EXPECT_EQ(read->points, entry->points);
+    SHeld replayed = FromCatalyst(edges, flags, read);
+    EXPECT_EQ(replayed->MakeCatalyst(m_topology.ids)->faces, entry->faces);
+    EXPECT_DOUBLE_EQ(TotalArea(*replayed), TotalArea(*areas));
 }
 } // namespace
