@@ -3,9 +3,16 @@
 #include "mfcx/widgets/WindowFacts.h"
 #include "pmx/ProfilePrivate.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSet>
 #include <QToolBar>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +21,6 @@ namespace otx
 namespace
 {
 constexpr const char* kNewBarProperty = "otxNewBar";
-constexpr int kLayoutVersion = 1;
 const QString kBarStateEntry = u"Bar State"_s;
 
 QList<QToolBar*> FrameBars(const QMainWindow& frame)
@@ -54,67 +60,115 @@ QToolBar* AddNewToolBar(QMainWindow& frame, const QString& name)
 
 void WriteBarState(pmx::CProfileString& record, const SBarState& state)
 {
-    record << kBarStateFormat << int(state.newBars.size());
-    for (const QString& name : state.newBars)
-        record << name;
-    record << QString::fromLatin1(state.layout.toBase64());
+    record << kBarStateFormat << int(state.bars.size());
+    for (const SBarPlace& bar : state.bars)
+        record << bar.name << bar.isNew << bar.area << bar.lineBreak << bar.visible << bar.floating
+               << bar.position.x() << bar.position.y();
 }
 
 std::optional<SBarState> ReadBarState(pmx::CProfileString& record)
 {
+    constexpr int kMissing = std::numeric_limits<int>::min();
+    auto readBool = [&record](bool& value)
+    {
+        const int token = record.ReadInt(kMissing);
+        value = token == 1;
+        return token == 0 || token == 1;
+    };
     if (record.ReadInt(0) != kBarStateFormat)
         return std::nullopt;
     const int count = record.ReadInt(-1);
-    if (count < 0 || count > kMaxNewBars)
+    if (count < 0 || count > kMaxBars)
         return std::nullopt;
     SBarState state;
     QSet<QString> seen;
     for (int i = 0; i < count; ++i)
     {
-        const QString name = record.ReadString({});
-        if (name.isEmpty() || seen.contains(name))
+        SBarPlace bar;
+        bar.name = record.ReadString({});
+        if (bar.name.isEmpty() || seen.contains(bar.name))
             return std::nullopt;
-        seen.insert(name);
-        state.newBars << name;
+        seen.insert(bar.name);
+        if (!readBool(bar.isNew))
+            return std::nullopt;
+        bar.area = record.ReadInt(kMissing);
+        if (bar.area != Qt::LeftToolBarArea && bar.area != Qt::RightToolBarArea &&
+            bar.area != Qt::TopToolBarArea && bar.area != Qt::BottomToolBarArea)
+            return std::nullopt;
+        if (!readBool(bar.lineBreak) || !readBool(bar.visible) || !readBool(bar.floating))
+            return std::nullopt;
+        const int x = record.ReadInt(kMissing);
+        const int y = record.ReadInt(kMissing);
+        if (x == kMissing || y == kMissing)
+            return std::nullopt;
+        bar.position = QPoint(x, y);
+        state.bars << bar;
     }
-    const QString text = record.ReadString({});
-    if (text.isEmpty())
-        return std::nullopt;
-    // Characters outside Latin-1 become '?', which no base64 text holds.
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        return std::nullopt;
-    state.layout = std::move(decoded.decoded);
     return state;
 }
 
 SBarState GetBarState(const QMainWindow& frame)
 {
-    SBarState state;
+    struct SOrdered
+    {
+        int area;
+        int line;
+        int along;
+        SBarPlace place;
+    };
+    std::vector<SOrdered> ordered;
     for (const QToolBar* bar : FrameBars(frame))
-        if (bar->property(kNewBarProperty).toBool())
-            state.newBars << bar->objectName();
-    state.layout = frame.saveState(kLayoutVersion);
+    {
+        const Qt::ToolBarArea area = frame.toolBarArea(bar);
+        if (area == Qt::NoToolBarArea)
+            continue;
+        SBarPlace place;
+        place.name = bar->objectName();
+        place.isNew = bar->property(kNewBarProperty).toBool();
+        place.area = area;
+        place.lineBreak = frame.toolBarBreak(const_cast<QToolBar*>(bar));
+        place.visible = !bar->isHidden();
+        place.floating = bar->isFloating();
+        if (place.floating)
+            place.position = bar->pos();
+        const bool rows = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+        const QPoint at = bar->pos();
+        ordered.push_back({area, rows ? at.y() : at.x(), rows ? at.x() : at.y(), place});
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const SOrdered& a, const SOrdered& b)
+                     { return std::tie(a.area, a.line, a.along) < std::tie(b.area, b.line, b.along); });
+    SBarState state;
+    for (const SOrdered& o : ordered)
+        state.bars << o.place;
     return state;
 }
 
-bool SetBarState(QMainWindow& frame, const SBarState& state)
+void SetBarState(QMainWindow& frame, const SBarState& state)
 {
-    QSet<QString> existing;
-    for (const QToolBar* bar : FrameBars(frame))
-        existing.insert(bar->objectName());
-    QList<QToolBar*> made;
-    for (const QString& name : state.newBars)
-        if (!existing.contains(name))
-            made << AddNewToolBar(frame, name);
-    if (frame.restoreState(state.layout, kLayoutVersion))
-        return true;
-    for (QToolBar* bar : made)
+    for (const SBarPlace& place : state.bars)
     {
-        frame.removeToolBar(bar);
-        delete bar;
+        QToolBar* bar = frame.findChild<QToolBar*>(place.name, Qt::FindDirectChildrenOnly);
+        if (bar == nullptr && place.isNew)
+            bar = AddNewToolBar(frame, place.name);
+        if (bar == nullptr)
+            continue;
+        const auto area = Qt::ToolBarArea(place.area);
+        if (place.floating)
+        {
+            const bool onScreen = QGuiApplication::screenAt(place.position) != nullptr;
+            FloatToolBar(frame, *bar, onScreen ? place.position : NewToolBarPosition(frame));
+        }
+        else
+        {
+            if (bar->isFloating())
+                bar->setWindowFlags(Qt::Widget);
+            if (place.lineBreak)
+                frame.addToolBarBreak(area);
+            frame.addToolBar(area, bar);
+        }
+        bar->setHidden(!place.visible);
     }
-    return false;
 }
 
 void SaveBarState(const QMainWindow& frame, const QString& section)
@@ -129,6 +183,8 @@ bool LoadBarState(QMainWindow& frame, const QString& section)
     pmx::CProfilePrivate profile(section);
     profile.SetEntry(kBarStateEntry);
     const auto state = ReadBarState(profile);
-    return state && SetBarState(frame, *state);
+    if (state)
+        SetBarState(frame, *state);
+    return state.has_value();
 }
 } // namespace otx

@@ -5,9 +5,9 @@
 
 #include "pmx/ProfileString.h"
 
-#include <QByteArray>
+#include <QList>
 #include <QPoint>
-#include <QStringList>
+#include <QString>
 
 #include <optional>
 
@@ -27,27 +27,42 @@ QPoint NewToolBarPosition(const QMainWindow& frame);
 // A toolbar of the user's, named and kept in the saved layout; docked at the top until placed.
 QToolBar* AddNewToolBar(QMainWindow& frame, const QString& name);
 
+// One toolbar's place. Bars are kept in layout order: area by area, line by line, along each line.
+struct SBarPlace
+{
+    QString name;
+    // Made by the user: made again by name before it is placed.
+    bool isNew = false;
+    // Qt::ToolBarArea: 1 left, 2 right, 4 top, 8 bottom.
+    int area = Qt::TopToolBarArea;
+    // Starts a new line of its area.
+    bool lineBreak = false;
+    bool visible = true;
+    bool floating = false;
+    // Top-left of a floating bar, in screen coordinates.
+    QPoint position;
+    friend bool operator==(const SBarPlace&, const SBarPlace&) = default;
+};
+
 struct SBarState
 {
-    // The toolbars the user made, which must exist before the layout can place them.
-    QStringList newBars;
-    // The frame's own layout of its bars.
-    QByteArray layout;
+    QList<SBarPlace> bars;
     friend bool operator==(const SBarState&, const SBarState&) = default;
 };
 
 inline constexpr int kBarStateFormat = 1;
-inline constexpr int kMaxNewBars = 100;
+inline constexpr int kMaxBars = 100;
 
 void WriteBarState(pmx::CProfileString& record, const SBarState& state);
-// None for a record of another format, a bad count, an empty or repeated name, or a layout that is not
-// base64 text.
+// None for a record of another format, a bad count, an empty or repeated name, an unknown area or a
+// missing token.
 std::optional<SBarState> ReadBarState(pmx::CProfileString& record);
 
 SBarState GetBarState(const QMainWindow& frame);
-// Makes the missing user toolbars and lays out the bars; false (and the bars as they were, without any
-// toolbar made here) when the layout does not fit the frame.
-bool SetBarState(QMainWindow& frame, const SBarState& state);
+// Makes the missing user toolbars and places the bars it names; bars it does not name, and named ones
+// the frame lacks, are left alone. A floating bar whose place is on no screen floats where a new one
+// would.
+void SetBarState(QMainWindow& frame, const SBarState& state);
 
 // The entry "Bar State" of a profile section.
 void SaveBarState(const QMainWindow& frame, const QString& section);

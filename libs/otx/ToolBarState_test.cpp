@@ -125,61 +125,96 @@ TEST_F(ToolBarState, SavedLayoutBringsBackUserBarsAndPlaces)
     EXPECT_TRUE(mine->isFloating());
     EXPECT_EQ(mine->pos(), floatedAt);
 
-    // Saved again, the user's bar is listed once.
+    // Saved again, the user's bar is listed once and the floating one is last of the top area.
     CTextRecord record;
     otx::WriteBarState(record, otx::GetBarState(frame));
     record.Flush();
     const auto again = otx::ReadBarState(record);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->newBars, QStringList{u"Mine, with a comma"_s});
+    QStringList names;
+    for (const otx::SBarPlace& bar : again->bars)
+        names << bar.name + (bar.isNew ? u"*"_s : QString());
+    EXPECT_EQ(names, (QStringList{u"Standard"_s, u"Mine, with a comma*"_s, u"Chart"_s}));
+}
+
+TEST_F(ToolBarState, LinesAndOrderComeBack)
+{
+    zvtest::CScopedProfile profile;
+    {
+        CFrame frame;
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        // Chart first, then Standard on a line of its own.
+        frame.addToolBar(Qt::TopToolBarArea, frame.chart);
+        frame.insertToolBar(frame.chart, frame.standard);
+        frame.removeToolBar(frame.standard);
+        frame.addToolBarBreak(Qt::TopToolBarArea);
+        frame.addToolBar(Qt::TopToolBarArea, frame.standard);
+        frame.standard->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(frame.toolBarBreak(frame.standard));
+        ASSERT_LT(frame.chart->y(), frame.standard->y());
+        otx::SaveBarState(frame, kSection);
+    }
+    CFrame frame;
+    ASSERT_TRUE(otx::LoadBarState(frame, kSection));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_TRUE(frame.toolBarBreak(frame.standard));
+    EXPECT_LT(frame.chart->y(), frame.standard->y());
 }
 
 TEST_F(ToolBarState, BadSavedLayoutKeepsTheDefaultBars)
 {
-    CFrame good;
-    const QString layout = QString::fromLatin1(good.saveState(1).toBase64());
-    struct Case
-    {
-        QString text;
-        bool reads;
+    // A good record: "Mine", new, top, no break, visible, floating at 10,10.
+    const QString place = u"Mine,1,4,0,1,1,10,10"_s;
+    const QString cases[] = {
+        {},
+        u"2,1,"_s + place,                  // another format
+        u"1,-1,"_s + place,                 // bad count
+        u"1,101,"_s + place,                // too many bars
+        u"1,2,"_s + place,                  // a bar short
+        u"1,2,"_s + place + u","_s + place, // repeated name
+        u"1,1,,1,4,0,1,1,10,10"_s,          // empty name
+        u"1,1,Mine,1,3,0,1,1,10,10"_s,      // no such area
+        u"1,1,Mine,2,4,0,1,1,10,10"_s,      // not a flag
+        u"1,1,Mine,1,4,0,1,1,10"_s,         // no y
+        u"1,1,Mine,1,4,0,1,1,10,ten"_s,
+        u"x,1,"_s + place,
     };
-    const Case cases[] = {
-        {{}, false},
-        {u"2,0,"_s + layout, false},        // another format
-        {u"1,-1,"_s + layout, false},       // bad count
-        {u"1,101,"_s + layout, false},      // too many bars
-        {u"1,1,,"_s + layout, false},       // empty name
-        {u"1,2,A,A,"_s + layout, false},    // repeated name
-        {u"1,0,"_s, false},                 // no layout
-        {u"1,0,QUJD!"_s, false},            // not base64
-        {u"1,0,\u00e9AAA"_s, false},        // not Latin-1
-        {u"1,0,QUJDRA=="_s, true},          // base64, but no layout
-        {u"1,1,Mine,QUJDRA=="_s, true},     // ... and a user bar that must not stay
-        {u"1,1,Mine,/wAAAAEAAAAA"_s, true}, // a layout header of another version
-        {u"x,1,Mine,"_s + layout, false},
-    };
-    for (const Case& c : cases)
+    for (const QString& text : cases)
     {
-        CTextRecord record(c.text);
-        const auto state = otx::ReadBarState(record);
-        EXPECT_EQ(state.has_value(), c.reads) << c.text.toStdString();
-        CFrame frame;
-        frame.addToolBar(Qt::LeftToolBarArea, frame.chart);
-        if (state)
-        {
-            EXPECT_FALSE(otx::SetBarState(frame, *state)) << c.text.toStdString();
-        }
-        frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-        EXPECT_EQ(frame.BarNames(), (QStringList{u"Standard"_s, u"Chart"_s})) << c.text.toStdString();
-        EXPECT_EQ(frame.toolBarArea(frame.chart), Qt::LeftToolBarArea);
-        EXPECT_TRUE(frame.standard->isVisible());
+        CTextRecord record(text);
+        EXPECT_FALSE(otx::ReadBarState(record)) << text.toStdString();
     }
+    CTextRecord good(u"1,1,"_s + place);
+    EXPECT_TRUE(otx::ReadBarState(good));
 
-    // Nothing saved yet: the defaults stay.
+    // Nothing saved yet, or a bad record: the default bars stay where they are.
     zvtest::CScopedProfile profile;
     CFrame frame;
+    frame.addToolBar(Qt::LeftToolBarArea, frame.chart);
+    EXPECT_FALSE(otx::LoadBarState(frame, kSection));
+    {
+        pmx::CProfilePrivate stored(kSection);
+        stored.SetEntry(u"Bar State"_s);
+        stored << 1 << 1 << u"Mine"_s << 1 << 3 << 0 << 1 << 1 << 10 << 10; // area 3 is no area
+    }
     EXPECT_FALSE(otx::LoadBarState(frame, kSection));
     EXPECT_EQ(frame.BarNames(), (QStringList{u"Standard"_s, u"Chart"_s}));
+    EXPECT_EQ(frame.toolBarArea(frame.chart), Qt::LeftToolBarArea);
+}
+
+TEST_F(ToolBarState, FloatingBarOffEveryScreenFloatsWhereANewOneWould)
+{
+    CFrame frame;
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CTextRecord record(u"1,1,Chart,0,4,0,1,1,-30000,-30000"_s);
+    const auto state = otx::ReadBarState(record);
+    ASSERT_TRUE(state);
+    otx::SetBarState(frame, *state);
+    EXPECT_TRUE(frame.chart->isFloating());
+    EXPECT_EQ(frame.chart->pos(), otx::NewToolBarPosition(frame));
 }
 } // namespace
