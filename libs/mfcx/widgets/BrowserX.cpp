@@ -78,6 +78,8 @@ public:
         setOpenLinks(false);
         setOpenExternalLinks(false);
         setUndoRedoEnabled(false);
+        // A scroll bar that appeared part way through a load would make the page be laid out twice.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
 
 protected:
