@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -94,6 +95,31 @@ QRect Edges(int left, int top, int right, int bottom)
 bool Fits(double value)
 {
     return std::isfinite(value) && std::abs(value) < double(std::numeric_limits<int>::max());
+}
+
+// Coordinates beyond this are no drawing or page a printer has; within it no sum of two overflows.
+constexpr qint64 kCoordinateLimit = qint64(1) << 30;
+
+bool InRange(qint64 value)
+{
+    return value > -kCoordinateLimit && value < kCoordinateLimit;
+}
+
+// A rectangle with room in it whose edges are all in range (QRect keeps its last pixel, so the
+// width is worked out without int overflow).
+bool IsSaneRect(const QRect& r)
+{
+    const qint64 width = qint64(r.right()) - r.left() + 1;
+    const qint64 height = qint64(r.bottom()) - r.top() + 1;
+    return width > 0 && height > 0 && InRange(r.left()) && InRange(r.top()) && InRange(r.left() + width) &&
+           InRange(r.top() + height);
+}
+
+bool IsSanePrinter(const SPrinterMetrics& p)
+{
+    return p.horzRes > 0 && p.vertRes > 0 && p.horzRes < kCoordinateLimit && p.vertRes < kCoordinateLimit &&
+           p.logPixelsX > 0 && p.logPixelsY > 0 && p.logPixelsX < kCoordinateLimit &&
+           p.logPixelsY < kCoordinateLimit;
 }
 } // namespace
 
@@ -257,6 +283,18 @@ std::optional<std::pair<int, int>> CDoubleBuffer_Base::ApproximateRatio(double r
     return inverted ? std::pair(int(den), int(num)) : std::pair(int(num), int(den));
 }
 
+QString CDoubleBuffer_Base::CheckParams() const
+{
+    if (!(pvc::Metres(m_params.scale) > 0) || !std::isfinite(pvc::Metres(m_params.scale)))
+        return u"The print scale must be greater than zero."_s;
+    if (m_params.area.isEmpty() || !IsSaneRect(m_params.area))
+        return u"There is nothing to print: the drawing area is empty or beyond any page."_s;
+    if (m_params.marginLeft < 0 || m_params.marginTop < 0 || m_params.marginRight < 0 ||
+        m_params.marginBottom < 0)
+        return u"The page margins must not be negative."_s;
+    return QString();
+}
+
 bool CDoubleBuffer_Base::Refuse(const QString& error)
 {
     m_printError = error;
@@ -273,10 +311,10 @@ bool CDoubleBuffer_Base::PreparePrinting(SPrintInfo& info, const pvc::CDistance&
                 marginRight, marginBottom, metricMargins, std::move(ownerValues)};
     if (defaultPrinter == nullptr)
         return true;
-    if (!(pvc::Metres(scale) > 0))
-        return Refuse(u"The print scale must be greater than zero."_s);
-    if (area.isEmpty())
-        return Refuse(u"There is nothing to print: the drawing area is empty."_s);
+    if (const QString error = CheckParams(); !error.isEmpty())
+        return Refuse(error);
+    if (!IsSanePrinter(*defaultPrinter))
+        return Refuse(u"The printer reports no usable page size or resolution."_s);
     const double pxX = PixelsPerUnit(scale, defaultPrinter->logPixelsX);
     const double pxY = PixelsPerUnit(scale, defaultPrinter->logPixelsY);
     const SMargins margins = GetMarginsDevice(m_params, *defaultPrinter);
@@ -315,11 +353,11 @@ bool CDoubleBuffer_Base::GetPageLayout(CDoubleBufferInfo& page, const SPrinterMe
 {
     page = {};
     m_printError.clear();
-    if (!(pvc::Metres(m_params.scale) > 0))
-        return Refuse(u"The print scale must be greater than zero."_s);
+    if (const QString error = CheckParams(); !error.isEmpty())
+        return Refuse(error);
+    if (!IsSanePrinter(printer) || !IsSaneRect(info.drawRect))
+        return Refuse(u"The printer reports no usable page size or resolution."_s);
     const QRect& area = m_params.area;
-    if (area.isEmpty())
-        return Refuse(u"There is nothing to print: the drawing area is empty."_s);
     const SMargins margins = GetMarginsDevice(m_params, printer);
     QRect destination = Edges(info.drawRect.left() + margins.left, info.drawRect.top() + margins.top,
                               Right(info.drawRect) - margins.right, Bottom(info.drawRect) - margins.bottom);

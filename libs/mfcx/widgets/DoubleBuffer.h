@@ -156,6 +156,8 @@ public:
     static bool IsPrinting();
 
 private:
+    // Why the stored print parameters cannot be laid out; empty when they can.
+    QString CheckParams() const;
     bool Refuse(const QString& error);
     void AbortJob(QPainter& printer);
 

@@ -187,7 +187,10 @@ TEST_F(DoubleBuffer, UnusableSettingsAreRefusedWithoutTouchingThePageRange)
         {"empty area", kTenthMillimetre, QRect(0, 0, 0, 700), 0},
         {"margins wider than the paper", kTenthMillimetre, QRect(0, 0, 1000, 700), 20000},
         {"a unit larger than the page", 10.0, QRect(0, 0, 1000, 700), 0},
-        {"millions of pages", 1e-5, QRect(0, 0, 2000000000, 2000000000), 0},
+        {"millions of pages", 1e-5, QRect(0, 0, 1000000000, 1000000000), 0},
+        {"an area past the coordinate range", kTenthMillimetre,
+         QRect(QPoint(-2147483647, 0), QPoint(2147483646, 10)), 0},
+        {"negative margins", kTenthMillimetre, QRect(0, 0, 1000, 700), -5},
     };
     for (const auto& c : cases)
     {
