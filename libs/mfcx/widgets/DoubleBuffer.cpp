@@ -221,7 +221,11 @@ void CDoubleBuffer_Base::Render(QWidget* owner, winx::CDIBSection* bitmap, QPain
     const bool end = BeginOutput();
     target.save();
     target.resetTransform();
-    target.drawImage(QRectF(box), image, QRectF(pixels.translated(margin, margin)));
+    // At one pixel per unit a plain block copy, Qt's fast path.
+    if (ratio == 1.0)
+        target.drawImage(box.topLeft(), image, pixels.translated(margin, margin));
+    else
+        target.drawImage(QRectF(box), image, QRectF(pixels.translated(margin, margin)));
     target.restore();
     if (end)
         EndOutput();
