@@ -458,8 +458,11 @@ bool CDoubleBuffer_Base::PrintPage(QWidget* view, winx::CDIBSection* band, QPain
         if (band == nullptr || !band->IsSection() || band->GetImage().isNull())
             return fail(u"There is no memory to print the page in bands."_s);
         QImage& image = band->GetImage();
-        const int bandWidth = numX * (image.width() / numX);
-        const int bandHeight = numY * (image.height() / numY);
+        // Bands are drawn unclipped and a few pixels in from the bitmap's edge, so that smoothed lines
+        // shade the same on both sides of a seam; only the band's own pixels are copied.
+        const int inset = image.width() - 4 >= numX && image.height() - 4 >= numY ? 2 : 0;
+        const int bandWidth = numX * ((image.width() - 2 * inset) / numX);
+        const int bandHeight = numY * ((image.height() - 2 * inset) / numY);
         if (bandWidth < 1 || bandHeight < 1)
             return fail(u"The band memory is smaller than one unit of the drawing."_s);
         const QRect target = destination & clipBox;
@@ -474,11 +477,11 @@ bool CDoubleBuffer_Base::PrintPage(QWidget* view, winx::CDIBSection* band, QPain
                 const int oy = MulDiv(y - destination.top(), denY, numY) + source.top();
                 if (deviceResolution)
                 {
-                    const QRect inBand = b.translated(-x, -y);
+                    const QRect inBand = b.translated(inset - x, inset - y);
                     {
                         QPainter memory(&image);
-                        memory.setClipRect(inBand);
-                        memory.fillRect(inBand, Qt::white);
+                        memory.fillRect(image.rect(), Qt::white);
+                        memory.translate(inset, inset);
                         memory.scale(double(numX) / denX, double(numY) / denY);
                         memory.translate(-ox, -oy);
                         Draw(view, memory);
@@ -503,12 +506,11 @@ bool CDoubleBuffer_Base::PrintPage(QWidget* view, winx::CDIBSection* band, QPain
                         source;
                     if (logical.isEmpty())
                         continue;
-                    const QRect inBand = logical.translated(-ox, -oy);
+                    const QRect inBand = logical.translated(inset - ox, inset - oy);
                     {
                         QPainter memory(&image);
-                        memory.setClipRect(inBand);
-                        memory.fillRect(inBand, Qt::white);
-                        memory.translate(-ox, -oy);
+                        memory.fillRect(image.rect(), Qt::white);
+                        memory.translate(inset - ox, inset - oy);
                         Draw(view, memory);
                     }
                     printer.drawImage(QRectF(b), image, QRectF(inBand));

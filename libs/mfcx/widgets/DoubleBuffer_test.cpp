@@ -2,6 +2,7 @@
 
 #include "pmx/ProfilePrivate.h"
 #include "testing/ScopedProfile.h"
+#include "testing/TestData.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 #include "winx/draw/DIBSection.h"
@@ -437,38 +438,60 @@ TEST_F(DoubleBuffer, BandFilesAreWrittenAndTheJobStopped)
         qputenv("TMPDIR", oldTemp);
 }
 
+namespace
+{
+// A5 at 600 dpi, full page, 0.2 mm per unit: a page with 5 mm margins holds 690 x 1000 units, so the
+// 1300 x 1100 area takes 2 x 2 pages.
+void SetUpA5(QPrinter& pdf, const QString& file)
+{
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setResolution(600);
+    pdf.setPageSize(QPageSize(QPageSize::A5));
+    pdf.setFullPage(true);
+    pdf.setOutputFileName(file);
+}
+
+bool PrintA5Grid(SyntheticView& view, QPagedPaintDevice& device, QPainter& painter,
+                 std::function<void()> newPage)
+{
+    const SPrinterMetrics printer = SPrinterMetrics::Of(device);
+    SPrintInfo info;
+    if (!view.PreparePrinting(info, {0.0002, pvc::CDistance::Metres}, QRect(0, 0, 1300, 1100), 500, 500, 500,
+                              500, true, {}, &printer) ||
+        info.maxPage != 4)
+        return false;
+    info.drawRect = QRect(0, 0, printer.horzRes, printer.vertRes);
+    for (int p = 1; p <= info.maxPage; ++p)
+    {
+        if (p > 1)
+            newPage();
+        info.currentPage = p;
+        CDoubleBufferInfo page;
+        if (!view.GetPageLayout(page, printer, info) ||
+            !view.PrintPage(&view, CDoubleBuffer_Base::GetSharedScreenBitmap(QSize(1024, 1024)), painter,
+                            page.destination, page.source, false))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 TEST_F(DoubleBuffer, EachMethodPrintsAGridOfPagesToPdf)
 {
     QTemporaryDir temp;
     SyntheticView view;
+    view.m_hatch = false;
+    // tools/make_print_rasters.sh keeps the PDFs to rasterise them.
+    const QString keep = qEnvironmentVariable("ZV_KEEP_PRINT_PDFS");
     for (int method : {1, 2, 3})
     {
         SetSetting(u"Printing"_s, u"Buffering method"_s, method);
         QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setResolution(600);
-        pdf.setPageSize(QPageSize(QPageSize::A5));
-        pdf.setFullPage(true);
-        const QString file = temp.filePath(u"m%1.pdf"_s.arg(method));
-        pdf.setOutputFileName(file);
-        const SPrinterMetrics printer = SPrinterMetrics::Of(pdf);
-        SPrintInfo info;
-        // At 0.2 mm per unit an A5 page with 5 mm margins holds 690 x 1000 units.
-        ASSERT_TRUE(view.PreparePrinting(info, {0.0002, pvc::CDistance::Metres}, QRect(0, 0, 1300, 1100), 500,
-                                         500, 500, 500, true, {}, &printer));
-        ASSERT_EQ(info.maxPage, 4);
-        info.drawRect = QRect(0, 0, printer.horzRes, printer.vertRes);
+        const QString file = (keep.isEmpty() ? temp.path() : keep) + u"/method%1.pdf"_s.arg(method);
+        SetUpA5(pdf, file);
         QPainter painter(&pdf);
-        for (int p = 1; p <= info.maxPage; ++p)
-        {
-            if (p > 1)
-                pdf.newPage();
-            info.currentPage = p;
-            CDoubleBufferInfo page;
-            ASSERT_TRUE(view.GetPageLayout(page, printer, info));
-            ASSERT_TRUE(view.PrintPage(&view, CDoubleBuffer_Base::GetSharedScreenBitmap(QSize(1024, 1024)),
-                                       painter, page.destination, page.source, false));
-        }
+        ASSERT_TRUE(PrintA5Grid(view, pdf, painter, [&] { pdf.newPage(); }))
+            << view.GetPrintError().toStdString();
         painter.end();
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
@@ -477,5 +500,45 @@ TEST_F(DoubleBuffer, EachMethodPrintsAGridOfPagesToPdf)
         EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "),
                   4)
             << "method " << method;
+    }
+}
+
+TEST_F(DoubleBuffer, RasterisedPdfPagesMatchTheDirectRender)
+{
+    // The first page of each method's PDF at 60 dpi, made once by tools/make_print_rasters.sh.
+    SyntheticView view;
+    view.m_hatch = false;
+    SetSetting(u"Printing"_s, u"Buffering method"_s, 3);
+    QPrinter metrics(QPrinter::HighResolution);
+    SetUpA5(metrics, QString());
+    QImage page(metrics.width(), metrics.height(), QImage::Format_RGB32);
+    page.setDotsPerMeterX(metrics.logicalDpiX() * 10000 / 254);
+    page.setDotsPerMeterY(metrics.logicalDpiY() * 10000 / 254);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        bool first = true;
+        // Only the first page is kept: later pages paint over it, so stop after one.
+        const SPrinterMetrics printer = SPrinterMetrics::Of(metrics);
+        SPrintInfo info;
+        ASSERT_TRUE(view.PreparePrinting(info, {0.0002, pvc::CDistance::Metres}, QRect(0, 0, 1300, 1100), 500,
+                                         500, 500, 500, true, {}, &printer));
+        info.drawRect = QRect(0, 0, printer.horzRes, printer.vertRes);
+        CDoubleBufferInfo layout;
+        ASSERT_TRUE(view.GetPageLayout(layout, printer, info));
+        ASSERT_TRUE(view.PrintPage(&view, nullptr, painter, layout.destination, layout.source, false));
+        (void)first;
+    }
+    for (int method : {1, 2, 3})
+    {
+        QImage raster;
+        ASSERT_TRUE(
+            raster.load(zvtest::SourceFile(u"libs/mfcx/widgets/testdata/print/method%1-1.png"_s.arg(method))))
+            << method;
+        const QImage expected = page.scaled(raster.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const auto difference =
+            zvtest::CompareImages(expected, raster.convertToFormat(QImage::Format_RGB32), 64);
+        EXPECT_LT(difference.differing, raster.width() * raster.height() / 50) << "method " << method;
     }
 }
