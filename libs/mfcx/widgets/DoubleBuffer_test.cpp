@@ -517,8 +517,7 @@ TEST_F(DoubleBuffer, RasterisedPdfPagesMatchTheDirectRender)
     page.fill(Qt::white);
     {
         QPainter painter(&page);
-        bool first = true;
-        // Only the first page is kept: later pages paint over it, so stop after one.
+        // The first page, straight onto a 600 dpi image.
         const SPrinterMetrics printer = SPrinterMetrics::Of(metrics);
         SPrintInfo info;
         ASSERT_TRUE(view.PreparePrinting(info, {0.0002, pvc::CDistance::Metres}, QRect(0, 0, 1300, 1100), 500,
@@ -527,7 +526,6 @@ TEST_F(DoubleBuffer, RasterisedPdfPagesMatchTheDirectRender)
         CDoubleBufferInfo layout;
         ASSERT_TRUE(view.GetPageLayout(layout, printer, info));
         ASSERT_TRUE(view.PrintPage(&view, nullptr, painter, layout.destination, layout.source, false));
-        (void)first;
     }
     for (int method : {1, 2, 3})
     {
