@@ -21,12 +21,15 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDockWidget>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -473,6 +476,50 @@ TEST_F(DockFrame, ADamagedPlacesRecordLeavesOnlyItsOwnBarsOrPanelsAsMade)
         EXPECT_EQ(frame.dockWidgetArea(frame.Panel(2)), Qt::LeftDockWidgetArea);
     }
     EXPECT_TRUE(m_interaction.boxes.empty());
+}
+
+using DockStateFrame = zvtest::WidgetTest;
+
+TEST_F(DockStateFrame, PanelsGoWhereTheRecordSaysInItsOrderAndOnlyWhereTheyMayDock)
+{
+    QMainWindow frame;
+    frame.setCentralWidget(new QWidget);
+    frame.setGeometry(40, 40, 600, 400);
+    std::map<QString, QDockWidget*> panels;
+    for (const QString& name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+    {
+        auto* panel = new QDockWidget(name, &frame);
+        panel->setObjectName(name);
+        panel->setWidget(new QWidget);
+        frame.addDockWidget(Qt::LeftDockWidgetArea, panel);
+        panels[name] = panel;
+    }
+    panels[u"C"_s]->setAllowedAreas(Qt::LeftDockWidgetArea);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    // B above A on the right; C may not dock at the top; D floats off every screen, hidden; E is no panel.
+    CTextRecord record(u"1,5,B,2,0,1,0,0,0,0,A,2,0,1,0,0,0,0,C,4,0,1,0,0,0,0,D,1,1,0,-900000,-900000,120,90,"
+                       u"E,4,1,1,100,100,50,50"_s);
+    const auto state = ReadDockState(record);
+    ASSERT_TRUE(state);
+    SetDockState(frame, *state);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.dockWidgetArea(panels[u"A"_s]), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame.dockWidgetArea(panels[u"B"_s]), Qt::RightDockWidgetArea);
+    EXPECT_LT(panels[u"B"_s]->y(), panels[u"A"_s]->y());
+    EXPECT_EQ(frame.dockWidgetArea(panels[u"C"_s]), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(panels[u"D"_s]->isFloating());
+    EXPECT_TRUE(panels[u"D"_s]->isHidden());
+    EXPECT_NE(panels[u"D"_s]->pos(), QPoint(-900000, -900000));
+    EXPECT_EQ(frame.findChildren<QDockWidget*>().size(), 4);
+
+    // What is read back from the frame is what was applied, in the same order.
+    const SDockState back = GetDockState(frame);
+    QStringList names;
+    for (const SPanelPlace& place : back.panels)
+        names << place.name;
+    EXPECT_EQ(names, (QStringList{u"C"_s, u"B"_s, u"A"_s, u"D"_s}));
 }
 
 TEST_F(DockFrame, FloatAndDockMoveTheViewAndHintsReachFloatingViews)
