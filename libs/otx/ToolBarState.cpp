@@ -117,11 +117,17 @@ SBarState GetBarState(const QMainWindow& frame)
         SBarPlace place;
     };
     std::vector<SOrdered> ordered;
+    QSet<QString> names;
     for (const QToolBar* bar : FrameBars(frame))
     {
         const Qt::ToolBarArea area = frame.toolBarArea(bar);
         if (area == Qt::NoToolBarArea)
             continue;
+        // A bar without a name of its own cannot be found again, and the reader refuses a record naming
+        // it: left out, so the other bars' places still come back.
+        if (bar->objectName().isEmpty() || names.contains(bar->objectName()))
+            continue;
+        names.insert(bar->objectName());
         SBarPlace place;
         place.name = bar->objectName();
         place.isNew = bar->property(kNewBarProperty).toBool();

@@ -58,6 +58,7 @@ void WriteBarState(pmx::CProfileString& record, const SBarState& state);
 // missing token.
 std::optional<SBarState> ReadBarState(pmx::CProfileString& record);
 
+// Bars without a name, or whose name an earlier bar has, are left out.
 SBarState GetBarState(const QMainWindow& frame);
 // Makes the missing user toolbars and places the bars it names; bars it does not name, and named ones
 // the frame lacks, are left alone. A floating bar whose place is on no screen floats where a new one

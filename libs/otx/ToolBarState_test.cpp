@@ -205,6 +205,23 @@ TEST_F(ToolBarState, BadSavedLayoutKeepsTheDefaultBars)
     EXPECT_EQ(frame.toolBarArea(frame.chart), Qt::LeftToolBarArea);
 }
 
+TEST_F(ToolBarState, ABarWithoutAnOwnNameDoesNotCostTheOthersTheirPlaces)
+{
+    zvtest::CScopedProfile profile;
+    {
+        CFrame frame;
+        frame.addToolBar(u"Nameless"_s);
+        auto* twin = new QToolBar(u"Twin"_s, &frame);
+        twin->setObjectName(u"Chart"_s);
+        frame.addToolBar(Qt::RightToolBarArea, twin);
+        frame.addToolBar(Qt::BottomToolBarArea, frame.chart);
+        otx::SaveBarState(frame, kSection);
+    }
+    CFrame frame;
+    ASSERT_TRUE(otx::LoadBarState(frame, kSection));
+    EXPECT_EQ(frame.toolBarArea(frame.chart), Qt::BottomToolBarArea);
+}
+
 TEST_F(ToolBarState, FloatingBarOffEveryScreenFloatsWhereANewOneWould)
 {
     CFrame frame;
