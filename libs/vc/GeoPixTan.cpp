@@ -676,9 +676,24 @@ void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClip
     ProjectSegmentToArea(builder, s, e, 0);
 
     const geo::SCylPoint c = zone.covering.GetCentre();
-    const bool sEast = s.position.lon > c.lon;
-    const bool eEast = e.position.lon > c.lon;
+    // Longitudes relative to the centre the short way round: an edge across 180 degrees must not count
+    // as one across the centre's meridian.
+    const auto relative = [&](std::int32_t lon) {
+        std::int64_t d = std::int64_t{lon} - c.lon;
+        if (d > geo::Lon180)
+            d -= 2 * std::int64_t{geo::Lon180};
+        else if (d <= -std::int64_t{geo::Lon180})
+            d += 2 * std::int64_t{geo::Lon180};
+        return d;
+    };
+    const std::int64_t ds = relative(s.position.lon);
+    const std::int64_t de = relative(e.position.lon);
+    const bool sEast = ds > 0;
+    const bool eEast = de > 0;
     if (sEast == eEast)
+        return;
+    // Changing sides across the opposite meridian crosses neither half of the centre's meridian.
+    if (std::abs(de - ds) > geo::Lon180)
         return;
     bool north = false;
     if (s.position.lat > c.lat && e.position.lat > c.lat)
@@ -687,14 +702,8 @@ void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClip
         north = false;
     else
     {
-        auto moved = [&](std::int64_t lon) {
-            if (std::abs(lon - c.lon) > geo::Lon180)
-                lon += c.lon <= 0 ? geo::Lon180 : -std::int64_t{geo::Lon180};
-            return lon;
-        };
-        const std::int64_t sLon = moved(s.position.lon);
-        const std::int64_t eLon = moved(e.position.lon);
-        const std::int64_t delta = eLon - sLon;
+        const std::int64_t sLon = c.lon + ds;
+        const std::int64_t delta = de - ds;
         // Operands stay below 2^33, so the products fit in 128 bits exactly.
         const auto sum = static_cast<Int128>(std::int64_t{e.position.lat} - s.position.lat) * (c.lon - sLon) +
                          static_cast<Int128>(std::int64_t{s.position.lat} - c.lat) * delta;
