@@ -13,8 +13,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace
@@ -323,6 +325,41 @@ TEST(GeoPixAreas, RhumbOutlineAndCircleAcross180)
         const double side = std::abs(b.x - a.x);
         EXPECT_NEAR(PolylinesLength(outline) - before, 3 * side, side * 0.02) << v.name;
         EXPECT_FALSE(v.view->ProjectRhumbPolygon(areas, geo::CGeoArea_Rhumb{})) << v.name;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(GeoPixAreas, HiddenEdgesGiveFillWithoutOutline)
+{
+    // The same small square in each area kind with every edge hidden: filled, and not one outline point.
+    std::vector<geo::CCylPolygon::SClipVertex> clipped;
+    for (const auto& [lat, lon] : {std::pair{9.7, 19.7}, {10.3, 19.7}, {10.3, 20.3}, {9.7, 20.3}})
+        clipped.push_back({lat, lon, false, 0});
+    const geo::CCylPolygon coverage = geo::CCylPolygon::FromClippedVertices(clipped, 20);
+    ASSERT_FALSE(coverage.AllShown());
+    geo::CGeoArea_Parametric parametric;
+    parametric.Build({Geo(10.3, 19.7), Geo(10.3, 20.3), Geo(9.7, 20.3), Geo(9.7, 19.7)}, {}, {});
+    const geo::CGeoArea_Rhumb rhumb({geo::CGeoArea_Rhumb::CArcPoint(Geo(9.7, 19.7), {}, 0),
+                                     geo::CGeoArea_Rhumb::CArcPoint(Geo(10.3, 19.7), {}, 0),
+                                     geo::CGeoArea_Rhumb::CArcPoint(Geo(10.3, 20.3), {}, 0),
+                                     geo::CGeoArea_Rhumb::CArcPoint(Geo(9.7, 20.3), {}, 0)});
+    for (const auto& v : Views(10, 20))
+    {
+        const std::function<bool(vc::CPixelPolygons&, vc::CPixelPolylines&)> kinds[] = {
+            [&](auto& a, auto& o) { return v.view->ProjectCylPolygonWithOutline(a, o, coverage); },
+            [&](auto& a, auto& o) { return v.view->ProjectParametricAreaWithOutline(a, o, parametric); },
+            [&](auto& a, auto& o) { return v.view->ProjectRhumbPolygonWithOutline(a, o, rhumb); },
+        };
+        for (std::size_t k = 0; k < std::size(kinds); ++k)
+        {
+            vc::CPixelPolygons areas;
+            vc::CPixelPolylines outline;
+            EXPECT_TRUE(kinds[k](areas, outline)) << v.name << ", kind " << k;
+            EXPECT_GT(RingsArea(areas), 300.0 * 300) << v.name << ", kind " << k;
+            EXPECT_TRUE(outline.IsEmpty()) << v.name << ", kind " << k;
+        }
     }
 }
 } // namespace
