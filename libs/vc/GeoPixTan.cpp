@@ -692,9 +692,17 @@ void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClip
     const bool eEast = de > 0;
     if (sEast == eEast)
         return;
-    // Changing sides across the opposite meridian crosses neither half of the centre's meridian.
+    // Across the opposite meridian: that meridian continues the way from the centre over the nearer
+    // pole to the farther one, so an area that winds round the nearer pole and holds the window counts
+    // as enclosing it (both ways to the farther pole cross its boundary an odd number of times).
     if (std::abs(de - ds) > geo::Lon180)
+    {
+        if (c.lat >= 0)
+            builder.northCrossings += eEast ? 1 : -1;
+        else
+            builder.southCrossings += eEast ? -1 : 1;
         return;
+    }
     bool north = false;
     if (s.position.lat > c.lat && e.position.lat > c.lat)
         north = true;
