@@ -75,14 +75,25 @@ int RunFileDialog(QFileDialog& dialog)
     return result;
 }
 
+int GetSelectedFilterIndex(const QFileDialog& dialog)
+{
+    // The selected filter's text loses its details when they are hidden, so go by position.
+    const auto* box = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    return box ? box->currentIndex() : -1;
+}
+
+void SelectFilterIndex(QFileDialog& dialog, int index)
+{
+    const QStringList filters = dialog.nameFilters();
+    if (index >= 0 && index < filters.size())
+        dialog.selectNameFilter(filters[index]);
+}
+
 QString GetFilterDefaultExtension(const QFileDialog& dialog, const std::vector<SFileFilter>& filters)
 {
-    const QString selected = dialog.selectedNameFilter();
-    for (const SFileFilter& filter : filters)
-    {
-        if (filter.NameFilter() == selected)
-            return filter.DefaultExtension();
-    }
+    const int index = GetSelectedFilterIndex(dialog);
+    if (index >= 0 && index < static_cast<int>(filters.size()))
+        return filters[static_cast<std::size_t>(index)].DefaultExtension();
     return filters.empty() ? QString() : filters.front().DefaultExtension();
 }
 
@@ -188,18 +199,13 @@ void CFileOpenDialog::SelectFilterForInitialName()
             }
         }
     }
-    selectNameFilter(m_filters[index].NameFilter());
+    SelectFilterIndex(*this, static_cast<int>(index));
 }
 
 int CFileOpenDialog::SelectedFilter() const
 {
-    const QString selected = selectedNameFilter();
-    for (std::size_t i = 0; i < m_filters.size(); ++i)
-    {
-        if (m_filters[i].NameFilter() == selected)
-            return static_cast<int>(i);
-    }
-    return -1;
+    const int index = GetSelectedFilterIndex(*this);
+    return index < static_cast<int>(m_filters.size()) ? index : -1;
 }
 
 void CFileOpenDialog::OnOtherFolderSelected()
@@ -230,11 +236,11 @@ void CFileOpenDialog::OnOtherFolderSelected()
     const int filter = SelectedFilter();
     if (filter >= 0 && !FilterFitsDefaultDir(m_filters[static_cast<std::size_t>(filter)], dir, false))
     {
-        for (const SFileFilter& candidate : m_filters)
+        for (std::size_t i = 0; i < m_filters.size(); ++i)
         {
-            if (FilterFitsDefaultDir(candidate, dir, true))
+            if (FilterFitsDefaultDir(m_filters[i], dir, true))
             {
-                selectNameFilter(candidate.NameFilter());
+                SelectFilterIndex(*this, static_cast<int>(i));
                 break;
             }
         }

@@ -22,12 +22,14 @@ namespace mfcx
 {
 // Runs a prepared file dialog modally: IDOK or IDCANCEL; the focus goes back where it was.
 int RunFileDialog(QFileDialog& dialog);
+// The position of the selected filter; -1 when none is.
+int GetSelectedFilterIndex(const QFileDialog& dialog);
+void SelectFilterIndex(QFileDialog& dialog, int index);
 // The extension of the selected filter without the dot; empty for all files or an unknown filter.
 QString GetFilterDefaultExtension(const QFileDialog& dialog, const std::vector<SFileFilter>& filters);
 
 class CFileOpenDialog : public QFileDialog
 {
-    Q_OBJECT
 public:
     // An empty filter text stands for "All Files (*.*)|*.*||".
     CFileOpenDialog(const QString& okText, const QString& title, const QString& initialFileName, DWORD flags,
@@ -84,7 +86,6 @@ private:
 
 class CFileSaveDialog : public QFileDialog
 {
-    Q_OBJECT
 public:
     // folderKind -1: no remembered folder.
     CFileSaveDialog(const QString& title, const QString& initialFileName, const QString& filterText,
