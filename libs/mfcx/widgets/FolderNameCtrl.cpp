@@ -89,6 +89,8 @@ CFolderNameCtrl::~CFolderNameCtrl()
     m_kick.Stop();
     m_recheck.Stop();
     m_mounts.Stop();
+    delete m_border.data();
+    delete m_button.data();
 }
 
 bool CFolderNameCtrl::Attach()
@@ -99,23 +101,25 @@ bool CFolderNameCtrl::Attach()
     m_attached = true;
     const QRect r = geometry();
     setFrame(false);
-    m_border.CreateBorder(r.left(), r.top(), r.right() + 1, r.bottom() + 1, parent);
-    m_border.stackUnder(this);
+    m_border = new CBorderWnd;
+    m_button = new CButtonElement;
+    m_border->CreateBorder(r.left(), r.top(), r.right() + 1, r.bottom() + 1, parent);
+    m_border->stackUnder(this);
 
     const int scroll = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int half = (r.width() - 4) / 2;
     int width = 2 * scroll;
     if (width > half)
         width = std::max(scroll, half);
-    m_button.CreateWithText(QRect(r.right() + 1 - 2 - width, r.top() + 2, width, r.height() - 4),
+    m_button->CreateWithText(QRect(r.right() + 1 - 2 - width, r.top() + 2, width, r.height() - 4),
                             QStringLiteral("..."), kBrowseButtonId, this, kBrowseMessage);
-    m_button.raise();
+    m_button->raise();
 
     m_plainFont = parent->font();
     m_underlinedFont = m_plainFont;
     m_underlinedFont.setUnderline(true);
     setFont(m_plainFont);
-    m_button.setFont(m_plainFont);
+    m_button->setFont(m_plainFont);
     setGeometry(r.left() + 2, r.top() + 2, r.width() - width - 4, r.height() - 4);
     UpdateButton();
 
@@ -366,25 +370,25 @@ void CFolderNameCtrl::focusOutEvent(QFocusEvent* event)
         return;
     const QWidget* next = QApplication::focusWidget();
     const bool interactive = next && next->window() == window() && GetDlgCtrlID(next) != IDCANCEL &&
-                             GetDlgCtrlID(next) != kWizardBack && next != &m_button &&
+                             GetDlgCtrlID(next) != kWizardBack && next != m_button &&
                              GetFolderText() != m_lastPromptedText;
     CheckPath(interactive);
 }
 
 void CFolderNameCtrl::PlaceElements()
 {
-    if (!m_attached)
+    if (!m_attached || !m_border || !m_button)
         return;
     const QRect client = geometry();
-    QRect all(client.left(), client.top(), client.width() + m_button.width(), client.height());
-    if (m_border.InflateByEdge(all))
+    QRect all(client.left(), client.top(), client.width() + m_button->width(), client.height());
+    if (m_border->InflateByEdge(all))
     {
-        m_border.setGeometry(all);
-        m_border.stackUnder(this);
+        m_border->setGeometry(all);
+        m_border->stackUnder(this);
     }
-    m_button.move(client.right() + 1, client.top());
-    m_border.update();
-    m_button.update();
+    m_button->move(client.right() + 1, client.top());
+    m_border->update();
+    m_button->update();
 }
 
 void CFolderNameCtrl::resizeEvent(QResizeEvent* event)
@@ -401,7 +405,8 @@ void CFolderNameCtrl::moveEvent(QMoveEvent* event)
 
 void CFolderNameCtrl::UpdateButton()
 {
-    m_button.setEnabled(isEnabled() && !isReadOnly());
+    if (m_button)
+        m_button->setEnabled(isEnabled() && !isReadOnly());
 }
 
 void CFolderNameCtrl::changeEvent(QEvent* event)

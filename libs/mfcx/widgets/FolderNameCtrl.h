@@ -50,8 +50,9 @@ public:
     // A new notice and job 0.1 s from now.
     void RestartKick();
     const QString& GetLastMessage() const { return m_lastMessage; }
-    CButtonElement& GetBrowseButton() { return m_button; }
-    const CBorderWnd& GetBorder() const { return m_border; }
+    // Null before Attach.
+    CButtonElement* GetBrowseButton() const { return m_button; }
+    CBorderWnd* GetBorder() const { return m_border; }
 
     void OnTik(winx::TickerNumber<0>);
     void OnTik(winx::TickerNumber<1>);
@@ -81,8 +82,9 @@ private:
     winx::CTicker<0, CFolderNameCtrl> m_kick;
     winx::CTicker<1, CFolderNameCtrl> m_recheck;
     winx::CTicker<2, CFolderNameCtrl> m_mounts;
-    CBorderWnd m_border;
-    CButtonElement m_button;
+    // Children of the dialog, so the dialog may delete them first.
+    QPointer<CBorderWnd> m_border;
+    QPointer<CButtonElement> m_button;
     QString m_title;
     UINT m_changedMessage;
     UINT m_statusMessage;
