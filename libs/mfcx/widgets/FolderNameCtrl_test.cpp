@@ -306,15 +306,23 @@ TEST_F(FolderNameCtrlTest, AddedEntryNoticedAtTheRecheck)
     EXPECT_EQ(Count(messages, kStatus, 1), 1);
 }
 
+TEST_F(FolderNameCtrlTest, DialogMayGoFirst)
+{
+    // The dialog deletes the border and the button with its other children, then the control.
+    Make(Path(u"data"_s));
+    m_control.release();
+    m_dialog.reset();
+}
+
 TEST_F(FolderNameCtrlTest, ButtonFollowsEnabledAndReadOnly)
 {
     CFolderNameCtrl& control = Make(Path(u"data"_s));
-    EXPECT_TRUE(control.GetBrowseButton().isEnabled());
+    EXPECT_TRUE(control.GetBrowseButton()->isEnabled());
     control.setReadOnly(true);
-    EXPECT_FALSE(control.GetBrowseButton().isEnabled());
+    EXPECT_FALSE(control.GetBrowseButton()->isEnabled());
     control.setReadOnly(false);
     control.setEnabled(false);
-    EXPECT_FALSE(control.GetBrowseButton().isEnabled());
+    EXPECT_FALSE(control.GetBrowseButton()->isEnabled());
     // A disabled control is not saved, whatever it holds.
     control.SetFolderText(QString());
     QString folder = u"kept"_s;
