@@ -39,6 +39,8 @@ public:
     const QString& GetLastMessage() const { return m_lastMessage; }
     // A new notice and job 0.1 s from now.
     void RestartKick();
+    // Sets the text from code: no changed message follows.
+    void SetTextFromCode(const QString& text);
 
     // Null before Attach.
     CButtonElement* GetBrowseButton() const { return m_button; }
@@ -66,8 +68,6 @@ protected:
     virtual QString JobPath() const = 0;
     virtual bool JobWantsFolder() const = 0;
 
-    // Sets the text from code: no changed message follows.
-    void SetTextFromCode(const QString& text);
     // Sets the text as the user's choice in the browser.
     void SetTextFromBrowser(const QString& text);
     // The end of every check: stores text and status, switches the font, notices a change.
