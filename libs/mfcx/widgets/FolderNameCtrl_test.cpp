@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -271,5 +273,60 @@ TEST_F(FolderNameCtrlTest, ButtonFollowsEnabledAndReadOnly)
     DDX_FolderName(dx, 1001, folder, true);
     EXPECT_EQ(folder, u"kept"_s);
     EXPECT_TRUE(m_interaction.boxes.isEmpty());
+}
+// A tmpfs mounted under a path of the test's, replaced by a fresh one to stand for swapped media.
+class CScratchMount
+{
+public:
+    explicit CScratchMount(const QString& path) : m_path(QFile::encodeName(path)) { m_mounted = Mount("size=1m"); }
+    ~CScratchMount()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    CScratchMount(const CScratchMount&) = delete;
+    CScratchMount& operator=(const CScratchMount&) = delete;
+    bool IsMounted() const { return m_mounted; }
+    bool Swap()
+    {
+        // Another size, as other media would differ: an identical mount may reuse every number.
+        m_mounted = ::umount2(m_path.constData(), MNT_DETACH) == 0 && Mount("size=2m");
+        return m_mounted;
+    }
+
+private:
+    bool Mount(const char* options) { return ::mount("zvtest", m_path.constData(), "tmpfs", 0, options) == 0; }
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+TEST_F(FolderNameCtrlTest, SwappedMediaAreNoticed)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(u"media"_s)));
+    CScratchMount media(Path(u"media"_s));
+    if (!media.IsMounted())
+        GTEST_SKIP() << "this user may not mount a tmpfs";
+    Make(Path(u"media"_s));
+    Advance(110);
+    WaitForJob();
+    auto messages = m_dialog->Take();
+    ASSERT_EQ(Count(messages, kStatus, 2), 1);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const SMessage& m) {
+        return m.wParam == 2 && m.text.contains(u"tmpfs"_s);
+    }));
+
+    ASSERT_TRUE(media.Swap());
+    Advance(1010); // the mounts are looked at every second
+    Advance(110);  // the kick: the status again and a new volume description
+    WaitForJob();
+    messages = m_dialog->Take();
+    EXPECT_EQ(Count(messages, kStatus, 1), 1);
+    EXPECT_EQ(Count(messages, kStatus, 2), 1);
+    // The path is checked again at the re-check: a new volume is a new value.
+    Advance(10010);
+    Advance(110);
+    WaitForJob();
+    messages = m_dialog->Take();
+    EXPECT_EQ(Count(messages, kChanged, 1), 1);
 }
 } // namespace

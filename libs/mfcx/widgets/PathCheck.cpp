@@ -135,12 +135,6 @@ bool StampsDiffer(const SFolderStamp& a, const SFolderStamp& b)
            a.folderCreated != b.folderCreated || a.volumeSerial != b.volumeSerial || a.entryCount != b.entryCount;
 }
 
-std::uint64_t GetVolumeSerial(const QString& path)
-{
-    struct statvfs volume{};
-    return ::statvfs(QFile::encodeName(path).constData(), &volume) == 0 ? volume.f_fsid : 0;
-}
-
 std::uint64_t GetMountsFingerprint()
 {
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));

@@ -64,8 +64,6 @@ inline constexpr std::uint32_t kStampEntries = 100;
 SFolderStamp TakeFolderStamp(const QString& folder);
 bool StampsDiffer(const SFolderStamp& a, const SFolderStamp& b);
 
-// The serial of the volume holding the path; 0 when it cannot be read.
-std::uint64_t GetVolumeSerial(const QString& path);
 // A fingerprint of the mounted volumes; it changes when media are mounted or removed.
 std::uint64_t GetMountsFingerprint();
 } // namespace mfcx
