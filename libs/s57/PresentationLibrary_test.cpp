@@ -11,6 +11,7 @@
 #include "s57/ColourTokens.h"
 #include "s57/ListOfAttributes.h"
 #include "s57/PresLibLine.h"
+#include "s57/PresLibTexts.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
 #include "testing/preslib/PresLibWriter.h"
@@ -265,14 +266,22 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     };
     const CPresentationLibrary kind0(0, nullptr, 0, file::CFileName());
     EXPECT_TRUE(kind0.IsBuilt());
-    EXPECT_EQ(classes(kind0, 2, true), QStringList{"polbnd"});
-    EXPECT_EQ(classes(kind0, 3, true), QStringList{});
-    EXPECT_EQ(kind0.GetLookupTable(2, true)->GetEntries()[0].indices.size(), 1u) << "the second line replaced the first";
+    EXPECT_EQ(classes(kind0, 2, true), (QStringList{"COALNE", "DEPARE", "DEPCNT", "SLCONS", "TSSBND", "polbnd"}));
+    EXPECT_EQ(classes(kind0, 3, true),
+              (QStringList{"DWRTPT", "DEPARE", "ISTZNE", "LAKARE", "PRCARE", "SLCONS", "TSEZNE"}));
+    for (const auto& entry : kind0.GetLookupTable(2, true)->GetEntries())
+    {
+        if (GetObjectClassAcronym(entry.objectCode) == u"polbnd")
+        {
+            EXPECT_EQ(entry.indices.size(), 1u) << "the second line replaced the first";
+        }
+    }
 
+    // The built-in land entry answers before the text's own.
     const CPresentationLibrary kind2(2, nullptr, 1, file::CFileName());
     EXPECT_EQ(kind2.GetCacheSlot(), 1);
-    EXPECT_EQ(classes(kind2, 3, true), QStringList{"LNDARE"});
-    EXPECT_EQ(classes(kind2, 3, false), QStringList{"LNDARE"});
+    EXPECT_EQ(classes(kind2, 3, true), (QStringList{"LAKARE", "LNDARE"}));
+    EXPECT_EQ(classes(kind2, 3, false), (QStringList{"LAKARE", "LNDARE"}));
     SFeature land("LNDARE", 3);
     EXPECT_EQ(Answer(kind2, land, false), "WC(esyld);LS(SOLD,1,CHBLK)");
 
@@ -280,17 +289,19 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     EXPECT_EQ(classes(kind9, 3, true), (QStringList{"M_CSCL", "M_COVR", "noinfo", "tempnm", "prelnm"}));
     EXPECT_EQ(classes(kind9, 1, false), QStringList{"TS_PAD"});
 
+    // Kind 12 adds nothing to its text's entries.
     const CPresentationLibrary kind12(12, nullptr, 0, file::CFileName());
-    for (int primitive = 1; primitive <= 3; ++primitive)
-        EXPECT_TRUE(kind12.GetLookupTable(primitive, true)->GetEntries().empty());
+    EXPECT_EQ(classes(kind12, 3, true),
+              (QStringList{"DEPARE", "DRGARE", "LAKARE", "LNDARE", "M_COVR", "M_QUAL", "M_SREL"}));
+    EXPECT_TRUE(classes(kind12, 2, true).isEmpty());
+    EXPECT_TRUE(classes(kind12, 1, true).isEmpty());
 
     const CPresentationLibrary kind13(13, nullptr, 0, file::CFileName());
-    // The depth contours take LITRD's colour as the palettes held it before (the built-in text has no
-    // colour tables, so an empty build shows it).
+    // The depth contours take LITRD's colour as the palettes held it before.
     CColourTokens tokens;
     CPaletteDB plain(tokens);
     pmx::CProgressMonitor monitor;
-    plain.Build(CPresLibBuffer(""), monitor);
+    plain.Build(CPresLibBuffer(GetPresLibText_Ed4()), monitor);
     const CPaletteDB& palettes = kind13.GetPaletteDB();
     const std::pair<int, int> from[] = {{CPaletteDB::eDayBright, CPaletteDB::eDay},
                                         {CPaletteDB::eDusk, CPaletteDB::eDusk},
