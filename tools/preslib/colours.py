@@ -5,6 +5,7 @@ white x 0.28 y 0.31 at L 80, exponent 0.4). Run once; its output is libs/s57/pre
 
     tools/preslib/colours.py standard > libs/s57/preslib/colours.txt
     tools/preslib/colours.py diagrams > libs/s57/preslib/colours-diagrams.txt
+    tools/preslib/colours.py rgb 248 20 40      (one colour, for a library's own "colour" lines)
 """
 import sys
 
@@ -138,6 +139,9 @@ def tables(day, soften=0.0):
 
 def main():
     which = sys.argv[1] if len(sys.argv) > 1 else "standard"
+    if which == "rgb":
+        print("%.4f %.4f %.4f" % to_cie(tuple(int(v) for v in sys.argv[2:5])))
+        return
     day = DAY
     soften = 0.0
     if which == "diagrams":
