@@ -320,6 +320,60 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     EXPECT_EQ(Answer(kind14, feature, true), "none");
 }
 
+TEST_F(PresentationLibrary, TheRouteingLibraryAnswersItsClasses)
+{
+    const CPresentationLibrary library(0, nullptr, 0, file::CFileName());
+    const std::uint16_t drval1 = Attribute("DRVAL1"), drval2 = Attribute("DRVAL2"), trafic = Attribute("TRAFIC"),
+                        orient = Attribute("ORIENT"), catcoa = Attribute("CATCOA");
+    struct SCase
+    {
+        const char* objectClass;
+        int primitive;
+        std::vector<CListOfAttributes::SPair> attributes;
+        bool plain;
+        const char* expected;
+    } const cases[] = {
+        {"DEPARE", 3, {{drval1, "0"}, {drval2, "5"}}, true, "CS(DEPARE03)"},
+        {"DEPARE", 3, {}, true, "AC(NODTA);AP(PRTSUR01);LS(SOLD,2,CHGRD)"},
+        {"DEPARE", 3, {}, false, "AC(NODTA);AP(PRTSUR01);LS(SOLD,2,CHGRD)"},
+        {"DEPARE", 3, {{drval1, "10"}}, false, "CS(DEPARE03)"},
+        {"DEPARE", 2, {}, true, ""},
+        {"DWRTPT", 3, {}, true, "SY(TSLDEF51);LS(DASH,3,TRFCD);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "1"}}, true, "SY(TSSLPT51,ORIENT);LS(DASH,3,TRFCD);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "3"}}, false, "SY(TSSLPT51,ORIENT);LC(DWRUTE51);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "4"}}, true, "SY(DWRUTE51,ORIENT);LS(DASH,3,TRFCD);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "4"}}, false, "SY(DWRUTE51,ORIENT);LC(DWRUTE51);CS(RESTRN01)"},
+        // Without its orientation a lane's direction cannot be drawn.
+        {"DWRTPT", 3, {{trafic, "4"}}, false, "SY(TSLDEF51);LC(DWRUTE51);CS(RESTRN01)"},
+        {"ISTZNE", 3, {}, false, "LC(RESARE51);CS(RESTRN01)"},
+        {"PRCARE", 3, {}, false, "AP(TSSJCT02);LC(PRCARE51);CS(RESTRN01)"},
+        {"PRCARE", 1, {}, false, "SY(PRCARE12)"},
+        {"TSEZNE", 3, {}, true, "AC(TRFCF,3)"},
+        {"LAKARE", 3, {}, true, "AC(DEPVS);LS(SOLD,1,CHGRD)"},
+        {"COALNE", 2, {}, true, "CS(QUAPOS01)"},
+        {"COALNE", 2, {{catcoa, "1"}}, true, "CS(QUAPOS01)"},
+        {"COALNE", 2, {{catcoa, "6"}}, true, "LS(DASH,1,CSTLN)"},
+        {"COALNE", 2, {{catcoa, "10"}}, true, "LS(DASH,1,CSTLN)"},
+        {"TSSBND", 2, {}, true, "LS(DASH,4,TRFCD)"},
+        {"DEPCNT", 2, {}, true, "CS(DEPCNT03)"},
+        {"SLCONS", 1, {}, true, "SY(MORFAC03);CS(SLCONS04)"},
+        {"SLCONS", 2, {}, true, "CS(SLCONS04)"},
+        {"SLCONS", 3, {}, false, "CS(SLCONS04)"},
+        // Each table's fallback.
+        {"RESARE", 3, {}, true, "AP(QUESMRK1);LS(DASH,1,CHMGD)"},
+        {"RESARE", 3, {}, false, "AP(QUESMRK1);LS(DASH,1,CHMGD)"},
+        {"CBLSUB", 2, {}, true, "LC(QUESMRK1)"},
+        {"BOYLAT", 1, {}, true, "SY(QUESMRK1)"},
+        {"BOYLAT", 1, {}, false, "SY(QUESMRK1)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SFeature feature(c.objectClass, c.primitive, c.attributes);
+        EXPECT_EQ(Answer(library, feature, c.plain), c.expected)
+            << c.objectClass << " " << c.primitive << (c.plain ? " plain" : " symbolized");
+    }
+}
+
 TEST_F(PresentationLibrary, FilesAreReadAndADamagedOneLeavesTheConstructor)
 {
     QTemporaryDir folder;
