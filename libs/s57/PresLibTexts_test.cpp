@@ -135,6 +135,11 @@ TEST(PresLibTexts, EachTextHoldsItsIdentificationEntriesAndDefinitionsInOrder)
                 entries += (entries.empty() ? "" : " ") + record.data.substr(2, 5) + " " + record.data.substr(10, 6);
             if (record.tag == "COLS")
                 tables.push_back(Subfields(record.data).at(0).substr(10));
+            // The background text writes an entry without conditions as one unit terminator.
+            if (record.tag == "ATTC" && t.text == s57::GetPresLibText_Background)
+            {
+                EXPECT_EQ(record.data, "\x1F");
+            }
         }
         EXPECT_EQ(entries, t.entries);
         EXPECT_EQ(tables, (std::vector<std::string>{"DAY", "DUSK", "NIGHT"}));
