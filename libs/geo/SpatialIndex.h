@@ -278,6 +278,23 @@ public:
             m_end = m_start + 1;
             m_phase = 0;
             m_bucket = index.m_slots[m_start].get();
+            // The deepest cells of the query's part of the extent bound the cells it meets on every
+            // level. Across 180 degrees the plain walk of each level stays.
+            const SCylRect& extent = index.m_extent;
+            if (!query.Crosses() && !extent.Crosses())
+            {
+                const std::int32_t west = std::max(query.west, extent.west);
+                const std::int32_t east = std::min(query.east, extent.east);
+                const std::int32_t south = std::max(query.south, extent.south);
+                const std::int32_t north = std::min(query.north, extent.north);
+                if (west <= east && south <= north)
+                {
+                    const auto [c1, r1] = index.GetGridCell(SCylPoint{south, west});
+                    const auto [c2, r2] = index.GetGridCell(SCylPoint{north, east});
+                    m_cells = {std::min(c1, c2), std::max(c1, c2), std::min(r1, r2), std::max(r1, r2)};
+                    m_prune = true;
+                }
+            }
         }
         bool Next()
         {
@@ -311,7 +328,12 @@ public:
             {
                 while (true)
                 {
-                    ++m_node;
+                    if (m_listed < 0)
+                        ++m_node;
+                    else if (++m_listed < m_count)
+                        m_node = m_list[static_cast<std::size_t>(m_listed)];
+                    else
+                        m_node = m_end;
                     if (m_node >= m_end)
                     {
                         m_first *= 2;
@@ -319,7 +341,8 @@ public:
                         // Nothing lies beyond the highest node that ever held a bucket.
                         if (m_first >= SlotCount || m_first > m_index.m_highest)
                             break;
-                        m_node = m_first;
+                        if (!ListLevel())
+                            continue;
                     }
                     const SBucket* b = m_index.m_slots[m_node].get();
                     if (b && !b->elements.empty() && m_index.GetNodeRect(m_node).Intersects(m_query))
@@ -340,9 +363,59 @@ public:
             m_bucket = m_index.m_slots[m_node].get();
         }
 
+        // Starts the level [m_first, m_end): either walks all of it or lists, in ascending order, the
+        // nodes of the query's cells (one cell of margin), which a query straddling a split line near
+        // the root makes a small part of the level. The order matches the full walk's, so callers that
+        // break ties by it see no difference. False when no node is listed.
+        bool ListLevel()
+        {
+            m_listed = -1;
+            m_node = m_first;
+            if (!m_prune)
+                return true;
+            const int level = detail::LevelOf(m_first);
+            const int columnShift = (Deepest + 1) / 2 - (level + 1) / 2;
+            const int rowShift = Deepest / 2 - level / 2;
+            const int lastColumn = (1 << ((level + 1) / 2)) - 1;
+            const int lastRow = (1 << (level / 2)) - 1;
+            const int x0 = std::max((m_cells[0] >> columnShift) - 1, 0);
+            const int x1 = std::min((m_cells[1] >> columnShift) + 1, lastColumn);
+            const int y0 = std::max((m_cells[2] >> rowShift) - 1, 0);
+            const int y1 = std::min((m_cells[3] >> rowShift) + 1, lastRow);
+            const int cells = (x1 - x0 + 1) * (y1 - y0 + 1);
+            if (cells > MaxListed || 4 * cells > m_end - m_first)
+                return true;
+            m_count = 0;
+            const bool odd = (level & 1) != 0;
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                {
+                    const std::uint32_t sx = detail::SpreadBits(static_cast<std::uint32_t>(x));
+                    const std::uint32_t sy = detail::SpreadBits(static_cast<std::uint32_t>(y));
+                    const int node = (1 << level) + static_cast<int>(odd ? sx + 2 * sy : 2 * sx + sy);
+                    if (node >= m_first && node < m_end)
+                        m_list[static_cast<std::size_t>(m_count++)] = node;
+                }
+            std::sort(m_list.begin(), m_list.begin() + m_count);
+            m_listed = 0;
+            if (m_count == 0)
+                return false;
+            m_node = m_list[0];
+            return true;
+        }
+
+        static constexpr int MaxListed = 64;
+
         const CSpatialIndex& m_index;
         SCylRect m_query;
         C m_constraint;
+        // Deepest-grid column and row ranges of the query within the extent: first and last column,
+        // first and last row.
+        std::array<int, 4> m_cells{};
+        bool m_prune = false;
+        std::array<int, MaxListed> m_list{};
+        int m_count = 0;
+        int m_listed = -1; // position in m_list, or -1 while the whole level is walked
         int m_start = 0;
         int m_node = 0;
         int m_first = 0;

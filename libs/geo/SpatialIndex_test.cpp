@@ -170,3 +170,110 @@ TEST(SpatialIndex, SplittingKeepsStraddlersAndTheDeepestLevelNeverSplits)
     geo::CSpatialIndex<SElement, 3, 8>::CIterator empty(index, SCylRect());
     EXPECT_FALSE(empty.Next());
 }
+
+namespace
+{
+// The walk as documented, over every node of each level of the start node's subtree: what the
+// iterator must yield, in this order, however it skips nodes.
+template <class Index> std::vector<const SElement*> PlainWalk(const Index& index, const SCylRect& q)
+{
+    std::vector<const SElement*> out;
+    if (q.IsEmpty() || index.GetExtent().IsEmpty() || !q.Intersects(index.GetExtent()))
+        return out;
+    const auto take = [&](int node)
+    {
+        if (const auto* bucket = index.GetBucket(node))
+            for (const SElement* e : bucket->elements)
+                if (e->rect.Intersects(q))
+                    out.push_back(e);
+    };
+    const int start = index.GetNodeOfRect(q);
+    take(start);
+    for (int first = 2 * start, end = 2 * start + 2;
+         first < Index::SlotCount && first <= index.GetHighestNode(); first *= 2, end *= 2)
+        for (int node = first; node < end; ++node)
+            if (index.GetNodeRect(node).Intersects(q))
+                take(node);
+    for (int node = start / 2; node >= 1; node /= 2)
+        take(node);
+    return out;
+}
+
+template <int L, int B> void CheckWalkOrder(const char* name, const SCylRect& extent, unsigned seed)
+{
+    SCOPED_TRACE(testing::Message() << name << " levels " << L << " bucket " << B);
+    std::mt19937 rng(seed);
+    std::int64_t width = std::int64_t{extent.east} - extent.west;
+    if (width < 0)
+        width += geo::FullTurn;
+    const std::int64_t height = std::int64_t{extent.north} - extent.south;
+    const std::int64_t span = std::max<std::int64_t>({width, height, 1});
+    std::vector<SElement> elements;
+    for (int i = 0; i < 4000; ++i)
+        elements.push_back(
+            {RandomRect(rng, extent, i % 4 == 0 ? 0 : (i % 4 == 3 ? span / 20 : span / 1000))});
+    geo::CSpatialIndex<SElement, L, B> index(extent);
+    for (auto& e : elements)
+        index.Insert(&e);
+    std::vector<SCylRect> queries;
+    for (int i = 0; i < 300; ++i)
+        queries.push_back(
+            RandomRect(rng, extent, i % 3 == 0 ? span / 1000 : (i % 3 == 1 ? span / 30 : span)));
+    // Small queries on the split lines near the root, where the start node is the root or its child.
+    std::uniform_int_distribution<std::int64_t> near(0, span / 200 + 1);
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::int64_t lon = extent.west + width / 2 - near(rng),
+                           lat = extent.south + (i % 2 ? height / 2 : near(rng) * 50 % (height + 1));
+        const std::int64_t w = near(rng) * 2, h = near(rng);
+        queries.push_back(Rect(static_cast<std::int32_t>(std::min(lat + h, std::int64_t{extent.north})),
+                               static_cast<std::int32_t>(lat), WrapLon(lon + w), WrapLon(lon)));
+    }
+    // Queries reaching past the extent, crossing 180 degrees, and the whole world.
+    for (int i = 0; i < 100; ++i)
+    {
+        const SCylRect r = RandomRect(rng, extent, span / 10);
+        const std::int64_t reach = near(rng) * 20;
+        queries.push_back(
+            Rect(static_cast<std::int32_t>(std::min<std::int64_t>(r.north + reach, geo::Lat90)),
+                 static_cast<std::int32_t>(std::max<std::int64_t>(r.south - reach, -geo::Lat90)),
+                 WrapLon(r.east + reach), WrapLon(r.west - reach)));
+    }
+    queries.push_back(Rect(extent.north, extent.south, -1790000000, 1790000000));
+    queries.push_back(SCylRect::World());
+    for (const SCylRect& q : queries)
+    {
+        std::vector<const SElement*> found;
+        typename geo::CSpatialIndex<SElement, L, B>::CIterator it(index, q);
+        while (it.Next())
+            found.push_back(it.Get());
+        ASSERT_EQ(found, PlainWalk(index, q)) << q.ToString().toStdString();
+    }
+}
+} // namespace
+
+TEST(SpatialIndex, WalkYieldsEveryLevelInNodeOrder)
+{
+    // Callers break ties by the order a query yields, so skipping nodes must not change it.
+    geo::BuildMortonTables();
+    struct SCase
+    {
+        const char* name;
+        SCylRect extent;
+    };
+    const SCase cases[] = {
+        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
+        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
+        {"odd span", Rect(1000003, 0, 2000077, 999)},
+        {"narrower than the grid", Rect(20, 0, 40, 7)},
+        {"up to 180", Rect(10000000, -10000000, geo::Lon180, 1750000000)},
+        {"whole world", SCylRect::World()},
+    };
+    unsigned seed = 100;
+    for (const SCase& c : cases)
+    {
+        CheckWalkOrder<7, 8>(c.name, c.extent, seed++);
+        CheckWalkOrder<12, 8>(c.name, c.extent, seed++);
+        CheckWalkOrder<12, 2>(c.name, c.extent, seed++);
+    }
+}
