@@ -168,7 +168,9 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     for (CFeature* f : features)
     {
         const int flags = GetLightReachFlags(*f);
-        const geo::SCylRect reach = GetFeatureReachRect(*f);
+        // The whole range of a directional or sector light, not only its beam or sector, since the reach
+        // test answers for all of it; otherwise a request beside the cell would miss such a light.
+        const geo::SCylRect reach = GetFeatureReachBounds(*f);
         bool outside = !reach.Intersects(m_extent);
         if (!outside && (flags & (eLightFlagDirectional | eLightFlagSector)))
             outside = std::any_of(bands.begin(), bands.end(), [&](const geo::SCylRect& b) { return reach.Intersects(b); });

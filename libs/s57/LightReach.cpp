@@ -121,24 +121,40 @@ geo::SCylRect GetFeatureReachRect(const CFeature& feature)
     return rect;
 }
 
+namespace
+{
+// The rectangle of a directional or sector light's whole range; empty for any other feature.
+geo::SCylRect RangeRect(const CFeature& feature)
+{
+    if (feature.GetObjectClass() != LIGHTS || feature.GetPrimitive() != ePrimitivePoint)
+        return {};
+    const CListOfAttributes& a = feature.GetAttributes();
+    double orient = 0;
+    SSector sector;
+    if (!(IsDirectional(a) && a.GetDouble(orient, ORIENT)) && !GetSector(a, sector))
+        return {};
+    const geo::SCylPoint position = static_cast<const CFeature_Point&>(feature).GetPoint().GetPosition();
+    if (position.IsUnset())
+        return {};
+    return geo::SCylRect(position, pvc::CDistance(RangeNm(a) * MetresPerNm, pvc::CDistance::Metres));
+}
+} // namespace
+
+geo::SCylRect GetFeatureReachBounds(const CFeature& feature)
+{
+    geo::SCylRect rect = GetFeatureReachRect(feature);
+    rect = rect.Union(RangeRect(feature));
+    for (CFeature::CSlaveIterator it(feature); it.Next();)
+        rect = rect.Union(GetFeatureReachBounds(*it.GetSlave()));
+    return rect;
+}
+
 bool FeatureReachMeets(const CFeature& feature, const geo::SCylRect& rect)
 {
     if (feature.IntersectsRect(rect))
         return true;
-    if (feature.GetObjectClass() == LIGHTS && feature.GetPrimitive() == ePrimitivePoint)
-    {
-        const CListOfAttributes& a = feature.GetAttributes();
-        double orient = 0;
-        SSector sector;
-        if ((IsDirectional(a) && a.GetDouble(orient, ORIENT)) || GetSector(a, sector))
-        {
-            const geo::SCylPoint position = static_cast<const CFeature_Point&>(feature).GetPoint().GetPosition();
-            if (!position.IsUnset() &&
-                geo::SCylRect(position, pvc::CDistance(RangeNm(a) * MetresPerNm, pvc::CDistance::Metres))
-                    .Intersects(rect))
-                return true;
-        }
-    }
+    if (RangeRect(feature).Intersects(rect))
+        return true;
     for (CFeature::CSlaveIterator it(feature); it.Next();)
         if (FeatureReachMeets(*it.GetSlave(), rect))
             return true;

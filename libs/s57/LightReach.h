@@ -25,6 +25,10 @@ int GetLightReachFlags(const CFeature& feature);
 // The feature's own rectangle grown by the ends of its light's beam or sector legs, united with its
 // slaves' reach; empty for a feature without geometry.
 geo::SCylRect GetFeatureReachRect(const CFeature& feature);
+// The reach rectangle united with the range rectangle of every directional or sector light in the
+// feature and its slaves: everything FeatureReachMeets can answer yes to. The index decides from it
+// which features reach out of their cell, so that a request beside the cell finds every one.
+geo::SCylRect GetFeatureReachBounds(const CFeature& feature);
 // Whether the feature, its directional or sector light's range, or any slave meets the rectangle.
 bool FeatureReachMeets(const CFeature& feature, const geo::SCylRect& rect);
 // The position moved by the distance along the bearing, with 1 % margin.
