@@ -32,8 +32,15 @@ protected:
     s57::CFeature_Point* Point(std::uint16_t objl, std::int32_t lat, std::int32_t lon, const Attributes& attributes = {},
                                const std::vector<std::uint32_t>& slaves = {})
     {
+        return PointOn(objl, m_topology.Node(lat, lon), attributes, slaves);
+    }
+
+    // A point feature on an existing point vector.
+    s57::CFeature_Point* PointOn(std::uint16_t objl, s57::CVector_Point* node, const Attributes& attributes = {},
+                                 const std::vector<std::uint32_t>& slaves = {})
+    {
         const std::uint32_t id = m_nextId++;
-        m_points[id] = m_topology.Node(lat, lon);
+        m_points[id] = node;
         auto context = Context(Record(1, objl, id, [&](zvtest::RecordBuilder& r)
         {
             r.Field("FSPT", zvtest::s57w::Fspt({{110, id}}));
