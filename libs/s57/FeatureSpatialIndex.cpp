@@ -218,6 +218,7 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     }
     m_offsets.back() = static_cast<std::uint32_t>(placed);
     m_features = &features;
+    MakeBounds();
 
     // 7.
     if (m_offsets[1] == 0)
@@ -361,6 +362,15 @@ void CFeatureSpatialIndex::Serialize(arch::CArchive& ar, std::vector<CFeature*>&
     m_directional = directional;
     m_offsets = std::move(offsets);
     m_features = &features;
+    MakeBounds();
+}
+
+void CFeatureSpatialIndex::MakeBounds()
+{
+    m_bounds.clear();
+    m_bounds.reserve(m_features->size());
+    for (const CFeature* f : *m_features)
+        m_bounds.push_back(GetFeatureReachBounds(*f));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -484,7 +494,10 @@ bool CFeatureSpatialIndex::CFeatureIterator::Next()
     {
         while (m_position < m_end)
         {
-            CFeature* f = list[m_position++];
+            const std::uint32_t position = m_position++;
+            if (!m_index->m_bounds[position].Intersects(m_rect))
+                continue;
+            CFeature* f = list[position];
             if (Accepts(*f))
             {
                 m_current = f;

@@ -142,6 +142,7 @@ public:
 
 private:
     void SetExtent(const geo::SCylRect& extent);
+    void MakeBounds();
     int GetNodeOfRect(const geo::SCylRect& rect) const;
 
     geo::SCylRect m_extent;
@@ -153,6 +154,9 @@ private:
     // 32-bit in memory so that any list can be indexed; the stored form is 16-bit.
     std::vector<std::uint32_t> m_offsets;
     std::vector<CFeature*>* m_features = nullptr;
+    // Per list position, everything the reach test can say yes to, so that most features are passed
+    // over with one rectangle test; made at build and load, never stored.
+    std::vector<geo::SCylRect> m_bounds;
 };
 
 // An int32 count, then one object reference per feature. Loading refuses a count the remaining bytes
