@@ -171,6 +171,27 @@ TEST_F(SpatialIndex, QueriesReturnWhatAScanWithTheSameReachRulesReturns)
     }
 }
 
+TEST_F(SpatialIndex, PositionsOnGridCellBordersAreFound)
+{
+    // Spans that are not multiples of the grid: every unit position of the cell holds a point, and a
+    // request for exactly that position must find it.
+    CCell cell;
+    constexpr std::int32_t width = 100, height = 37;
+    for (std::int32_t lat = 0; lat <= height; ++lat)
+        for (std::int32_t lon = 0; lon <= width; ++lon)
+            cell.AddDiscreteFeature(new s57::CFeature_Point(s57::LongForeignPointer{550, static_cast<std::uint32_t>(lat * 1000 + lon), 1},
+                                                            m_topology.Node(lat, lon)));
+    Finish(cell);
+    int missed = 0;
+    for (const CFeature* f : cell.GetDiscreteFeatures())
+    {
+        const geo::SCylPoint p = static_cast<const s57::CFeature_Point*>(f)->GetPoint().GetPosition();
+        const auto found = Query(cell, geo::SCylRect(p, p), 3);
+        missed += std::find(found.begin(), found.end(), f) == found.end();
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST_F(SpatialIndex, AnEmptyCellGetsASmallExtentAroundTheOrigin)
 {
     CCell cell;
