@@ -5,6 +5,7 @@
 #include "mfcx/ArchiveSchema.h"
 #include "s57/Feature.h"
 #include "s57/LightReach.h"
+#include "s57/VectorPoint.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,19 @@ namespace
 {
 constexpr ObjectCode C_AGGR = 400, C_ASSO = 401;
 constexpr int DeepestLevel = 9;
+
+// What a query reads of a feature, kept beside the list.
+enum : std::uint8_t
+{
+    eTraitCoverage = 1,
+    eTraitGroup1 = 2,
+    eTraitCollection = 4,
+    eTraitNoCoverage = 8,
+    // The reach test is the bounds test: a point or area without slaves or light range.
+    eTraitBoundsExact = 16,
+    // A point light with a range and no slaves: its position and range rectangle are kept.
+    eTraitLight = 32
+};
 constexpr int SplitAbove = 8;
 constexpr int LastSplittable = 510;
 
@@ -368,9 +382,37 @@ void CFeatureSpatialIndex::Serialize(arch::CArchive& ar, std::vector<CFeature*>&
 void CFeatureSpatialIndex::MakeBounds()
 {
     m_bounds.clear();
+    m_traits.clear();
+    m_lights.clear();
     m_bounds.reserve(m_features->size());
+    m_traits.reserve(m_features->size());
     for (const CFeature* f : *m_features)
+    {
         m_bounds.push_back(GetFeatureReachBounds(*f));
+        std::uint8_t traits = 0;
+        if (f->IsCoverage())
+            traits |= eTraitCoverage;
+        if (f->IsGroup1())
+            traits |= eTraitGroup1;
+        if (f->GetObjectClass() == C_AGGR || f->GetObjectClass() == C_ASSO)
+            traits |= eTraitCollection;
+        if (f->IsNoCoverage())
+            traits |= eTraitNoCoverage;
+        const int primitive = f->GetPrimitive();
+        if (!CFeature::CSlaveIterator(*f).Next() && (primitive == ePrimitivePoint || primitive == ePrimitiveArea))
+        {
+            const geo::SCylRect range = GetLightRangeRect(*f);
+            if (range.IsEmpty())
+                traits |= eTraitBoundsExact;
+            else
+            {
+                traits |= eTraitLight;
+                m_lights[static_cast<std::uint32_t>(m_traits.size())] = {
+                    static_cast<const CFeature_Point*>(f)->GetPoint().GetPosition(), range};
+            }
+        }
+        m_traits.push_back(traits);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -408,17 +450,17 @@ void CFeatureSpatialIndex::CFeatureIterator::EnterNode(int node)
     m_end = m_index->m_offsets[static_cast<std::size_t>(node) + 1];
 }
 
-bool CFeatureSpatialIndex::CFeatureIterator::Accepts(const CFeature& feature) const
+bool CFeatureSpatialIndex::CFeatureIterator::Accepts(std::uint32_t position) const
 {
+    const std::uint8_t traits = m_index->m_traits[position];
     switch (m_kind)
     {
     case eKindCoverage:
-        if (!feature.IsCoverage())
+        if (!(traits & eTraitCoverage))
             return false;
         break;
     case eKindGroup1:
-        if (!feature.IsGroup1() && !feature.IsCoverage() && feature.GetObjectClass() != C_AGGR &&
-            feature.GetObjectClass() != C_ASSO)
+        if (!(traits & (eTraitCoverage | eTraitGroup1 | eTraitCollection)))
             return false;
         break;
     case eKindDirectional:
@@ -427,7 +469,17 @@ bool CFeatureSpatialIndex::CFeatureIterator::Accepts(const CFeature& feature) co
     default:
         return false;
     }
-    return !feature.IsNoCoverage() && FeatureReachMeets(feature, m_rect);
+    if (traits & eTraitNoCoverage)
+        return false;
+    // The bounds have been found to meet the request already.
+    if (traits & eTraitBoundsExact)
+        return true;
+    if (traits & eTraitLight)
+    {
+        const SLightReach& light = m_index->m_lights.at(position);
+        return m_rect.Contains(light.position) || light.range.Intersects(m_rect);
+    }
+    return FeatureReachMeets(*(*m_index->m_features)[position], m_rect);
 }
 
 bool CFeatureSpatialIndex::CFeatureIterator::NextNode()
@@ -497,10 +549,9 @@ bool CFeatureSpatialIndex::CFeatureIterator::Next()
             const std::uint32_t position = m_position++;
             if (!m_index->m_bounds[position].Intersects(m_rect))
                 continue;
-            CFeature* f = list[position];
-            if (Accepts(*f))
+            if (Accepts(position))
             {
-                m_current = f;
+                m_current = list[position];
                 return true;
             }
         }

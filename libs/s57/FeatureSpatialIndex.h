@@ -9,6 +9,7 @@
 #include "geo/CylRect.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace arch
@@ -123,7 +124,7 @@ public:
 
     private:
         bool NextNode();
-        bool Accepts(const CFeature& feature) const;
+        bool Accepts(std::uint32_t position) const;
         void EnterNode(int node);
 
         geo::SCylRect m_rect;
@@ -155,8 +156,16 @@ private:
     std::vector<std::uint32_t> m_offsets;
     std::vector<CFeature*>* m_features = nullptr;
     // Per list position, everything the reach test can say yes to, so that most features are passed
-    // over with one rectangle test; made at build and load, never stored.
+    // over with one rectangle test, and what the kinds and the reach test read from the feature, so
+    // that a query need not touch the feature itself; made at build and load, never stored.
     std::vector<geo::SCylRect> m_bounds;
+    std::vector<std::uint8_t> m_traits;
+    struct SLightReach
+    {
+        geo::SCylPoint position;
+        geo::SCylRect range;
+    };
+    std::unordered_map<std::uint32_t, SLightReach> m_lights;
 };
 
 // An int32 count, then one object reference per feature. Loading refuses a count the remaining bytes

@@ -140,6 +140,11 @@ geo::SCylRect RangeRect(const CFeature& feature)
 }
 } // namespace
 
+geo::SCylRect GetLightRangeRect(const CFeature& feature)
+{
+    return RangeRect(feature);
+}
+
 geo::SCylRect GetFeatureReachBounds(const CFeature& feature)
 {
     geo::SCylRect rect = GetFeatureReachRect(feature);

@@ -29,6 +29,9 @@ geo::SCylRect GetFeatureReachRect(const CFeature& feature);
 // feature and its slaves: everything FeatureReachMeets can answer yes to. The index decides from it
 // which features reach out of their cell, so that a request beside the cell finds every one.
 geo::SCylRect GetFeatureReachBounds(const CFeature& feature);
+// The rectangle of a directional or sector light's whole range (the feature alone, not its slaves);
+// empty for any other feature.
+geo::SCylRect GetLightRangeRect(const CFeature& feature);
 // Whether the feature, its directional or sector light's range, or any slave meets the rectangle.
 bool FeatureReachMeets(const CFeature& feature, const geo::SCylRect& rect);
 // The position moved by the distance along the bearing, with 1 % margin.
