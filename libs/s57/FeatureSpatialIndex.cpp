@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -55,10 +56,7 @@ geo::SCylRect MakeRect(std::int64_t north, std::int64_t south, std::int64_t east
 
 int DepthOf(int node)
 {
-    int depth = 0;
-    while (node >> (depth + 1))
-        ++depth;
-    return depth;
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(node))) - 1;
 }
 
 int LeafOf(int column, int row)
@@ -547,7 +545,10 @@ bool CFeatureSpatialIndex::CFeatureIterator::Next()
         while (m_position < m_end)
         {
             const std::uint32_t position = m_position++;
-            if (!m_index->m_bounds[position].Intersects(m_rect))
+            const geo::SCylRect& bounds = m_index->m_bounds[position];
+            // Latitudes first: most features of a run lie north or south of a small request, and
+            // empty bounds (north unset) fail here too.
+            if (bounds.north < m_rect.south || bounds.south > m_rect.north || !bounds.Intersects(m_rect))
                 continue;
             if (Accepts(position))
             {
