@@ -540,22 +540,22 @@ bool CFeatureSpatialIndex::CFeatureIterator::Next()
     if (m_phase == 4)
         return false;
     const std::vector<CFeature*>& list = *m_index->m_features;
+    const geo::SCylRect* const bounds = m_index->m_bounds.data();
+    const std::int32_t south = m_rect.south, north = m_rect.north;
     do
     {
-        while (m_position < m_end)
+        for (std::uint32_t position = m_position; position < m_end; ++position)
         {
-            const std::uint32_t position = m_position++;
-            const geo::SCylRect& bounds = m_index->m_bounds[position];
+            const geo::SCylRect& b = bounds[position];
             // Latitudes first: most features of a run lie north or south of a small request, and
             // empty bounds (north unset) fail here too.
-            if (bounds.north < m_rect.south || bounds.south > m_rect.north || !bounds.Intersects(m_rect))
+            if (b.north < south || b.south > north || !b.Intersects(m_rect) || !Accepts(position))
                 continue;
-            if (Accepts(position))
-            {
-                m_current = list[position];
-                return true;
-            }
+            m_position = position + 1;
+            m_current = list[position];
+            return true;
         }
+        m_position = m_end;
     } while (NextNode());
     return false;
 }
