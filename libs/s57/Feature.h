@@ -123,6 +123,8 @@ public:
     ObjectCode GetObjectClass() const noexcept { return m_objectClass; }
     const LongForeignPointer& GetLongName() const noexcept { return m_longName; }
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
+    // For the attributes derived after a load.
+    CListOfAttributes& GetAttributes() noexcept { return m_attributes; }
     bool HasSlaveArray() const noexcept { return m_slaves != nullptr; }
     int GetSequenceNumber() const noexcept { return m_sequence; }
     void SetSequenceNumber(int number) noexcept { m_sequence = number; }

@@ -82,6 +82,8 @@ public:
                  const SCheckSettings& settings, const QString& prefix);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
+    // For the attributes derived after a load.
+    CListOfAttributes& GetAttributes() noexcept { return m_attributes; }
 
     // Schema byte 1, reference count, attributes, both nodes as object references, the rectangle,
     // the point count and the points. A count the remaining bytes cannot hold is refused before

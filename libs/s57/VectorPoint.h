@@ -40,6 +40,8 @@ public:
     static CVector_Point& Null();
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
+    // For the attributes derived after a load.
+    CListOfAttributes& GetAttributes() noexcept { return m_attributes; }
 
     // Schema byte 1, reference count, attributes, position. A failed load leaves the vector as it was.
     void Serialize(arch::CArchive& ar) override;

@@ -1,0 +1,478 @@
+#include "s57/DerivedAttributes.h"
+
+#include "env/Numbers.h"
+#include "s57/Cell.h"
+#include "s57/Feature.h"
+#include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace s57
+{
+namespace
+{
+enum : ObjectCode
+{
+    BOYCAR = 14,
+    BOYSPP = 19,
+    CANALS = 23,
+    CAUSWY = 26,
+    DAMCON = 38,
+    DEPARE = 42,
+    DEPCNT = 43,
+    DOCARE = 45,
+    DRGARE = 46,
+    GATCON = 61,
+    LAKARE = 69,
+    LNDARE = 71,
+    LIGHTS = 75,
+    LITFLT = 76,
+    LITVES = 77,
+    LOKBSN = 79,
+    MORFAC = 84,
+    OBSTRN = 86,
+    RIVERS = 114,
+    SLCONS = 122,
+    UWTROC = 153,
+    UNSARE = 154,
+    WRECKS = 159,
+    M_COVR = 302
+};
+enum : std::uint32_t
+{
+    CATLIT = 37,
+    CATMOR = 40,
+    DRVAL1 = 87,
+    SECTR1 = 136,
+    SECTR2 = 137,
+    VALDCO = 174,
+    VALNMR = 178,
+    WATLEV = 187
+};
+
+void Append(CListOfAttributes& list, std::uint16_t code, const QString& value)
+{
+    list.Append({{code, value}});
+}
+
+QString Fixed(double value, int decimals)
+{
+    return env::FormatDouble(value, decimals, env::DoubleStyle::Fixed);
+}
+
+bool IsObstruction(ObjectCode c)
+{
+    return c == OBSTRN || c == UWTROC || c == WRECKS;
+}
+
+// WATLEV that reads as a number other than 1, 2 or 6 keeps a causeway or construction off the shore.
+bool MarksShore(const CFeature& f)
+{
+    int level = 0;
+    return !f.GetAttributes().GetInt(level, WATLEV) || level == 1 || level == 2 || level == 6;
+}
+
+double ToRadians(std::int32_t cyl)
+{
+    return cyl / 1e7 * std::numbers::pi / 180.0;
+}
+
+// The point half way along the vertices, or nothing for a path of zero length.
+template <class Next, class Get>
+bool MidPoint(Next next, Get get, const geo::SCylRect& rect, QString& text)
+{
+    const double k = std::cos(ToRadians(rect.GetCentre().lat));
+    std::vector<std::pair<double, double>> vertices;
+    while (next())
+        vertices.emplace_back(ToRadians(get().lat), ToRadians(get().lon));
+    double length = 0;
+    for (std::size_t i = 1; i < vertices.size(); ++i)
+        length += std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
+    if (!(length > 0) || k == 0)
+        return false;
+    const double half = length / 2;
+    double sum = 0;
+    for (std::size_t i = 1; i < vertices.size(); ++i)
+    {
+        const auto [lat1, lon1] = vertices[i - 1];
+        const auto [lat2, lon2] = vertices[i];
+        const double s = std::hypot(lat2 - lat1, (lon2 - lon1) * k);
+        if (sum + s < half && i + 1 < vertices.size())
+        {
+            sum += s;
+            continue;
+        }
+        const double t = s > 0 ? (half - sum) / s : 0;
+        const double lat = lat1 + (lat2 - lat1) * t;
+        const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
+        text = env::FormatInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0)) + u',' +
+               env::FormatInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
+        return true;
+    }
+    return false;
+}
+
+QString EdgeText(const SEdgeDepthInfo& info)
+{
+    QString text;
+    const auto value = [&](const pvc::CDistance& d, char16_t set, char16_t unset)
+    {
+        if (d == UnsetDepth)
+            text += unset;
+        else
+            text += Fixed(d.GetValue(pvc::CDistance::Metres), 1) + set;
+    };
+    value(info.contour, u'V', u'v');
+    value(info.sideA, u'A', u'a');
+    value(info.sideB, u'B', u'b');
+    text += info.land && !info.shorelineConstruction ? u'W' : u'D';
+    text += u'X';
+    if (info.waterBody)
+        text += u'p';
+    if (info.land)
+        text += u'l';
+    if (info.shorelineConstruction)
+        text += u's';
+    return text;
+}
+
+// Whether two sectored lights overlap and the other is at least as wide.
+bool IsOverlappedByWider(double v, double u, double x, double w)
+{
+    if (u < v)
+        u += 360;
+    if (w < x)
+        w += 360;
+    if ((w + x) / 2 >= (u + v) / 2 + 180)
+    {
+        x -= 360;
+        w -= 360;
+    }
+    else if ((u + v) / 2 >= (w + x) / 2 + 180)
+    {
+        v -= 360;
+        u -= 360;
+    }
+    const bool overlap = (x > v && u > x) || (w > v && w < u) || (x < v && w > v) || (u > x && u < w) ||
+                         (x == v && w == u);
+    return overlap && w - x >= u - v;
+}
+
+void RankLights(CVector_Point& point, const std::vector<CFeature*>& lights)
+{
+    struct SUnsectored
+    {
+        CFeature* light;
+        double range;
+    };
+    std::vector<SUnsectored> unsectored;
+    std::vector<std::pair<CFeature*, std::pair<double, double>>> sectored;
+    for (CFeature* light : lights)
+    {
+        const CListOfAttributes& a = light->GetAttributes();
+        double first = 0, second = 0;
+        if (a.GetDouble(first, SECTR1) && a.GetDouble(second, SECTR2))
+        {
+            sectored.push_back({light, {first, second}});
+            continue;
+        }
+        double nm = 0;
+        double range = a.GetDouble(nm, VALNMR) ? nm * 1852.0 : 9 * 1852.0;
+        int category = 0;
+        if (a.GetInt(category, CATLIT) && category == 17)
+            range -= 1;
+        unsectored.push_back({light, range});
+    }
+    const int n = static_cast<int>(unsectored.size());
+    if (n > 1)
+    {
+        Append(point.GetAttributes(), eAttrMultipleLights, QString());
+        std::stable_sort(unsectored.begin(), unsectored.end(),
+                         [](const SUnsectored& a, const SUnsectored& b) { return a.range < b.range; });
+        int rank = n;
+        for (const SUnsectored& s : unsectored)
+            Append(s.light->GetAttributes(), eAttrLightRangeRank, env::FormatInt(rank--));
+    }
+    for (const auto& [light, sector] : sectored)
+        for (const auto& [other, otherSector] : sectored)
+            if (other != light &&
+                IsOverlappedByWider(sector.first, sector.second, otherSector.first, otherSector.second))
+            {
+                Append(light->GetAttributes(), eAttrExtendedArc, QString());
+                break;
+            }
+}
+
+template <class Iterator, class Feature> void ForEachEdge(const Feature& f, bool skipTruncated, auto&& action)
+{
+    for (Iterator it(f, true, geo::SCylRect::World()); it.Next();)
+        if (!(skipTruncated && it.GetUsage() == 3))
+            action(*it.GetEdge());
+}
+} // namespace
+
+geo::SCylRect GetFeatureExtent(const CFeature& feature)
+{
+    switch (feature.GetPrimitive())
+    {
+    case ePrimitivePoint:
+    {
+        const geo::SCylPoint p = static_cast<const CFeature_Point&>(feature).GetPoint().GetPosition();
+        return p.IsUnset() ? geo::SCylRect() : geo::SCylRect(p, p);
+    }
+    case ePrimitiveLine:
+        return static_cast<const CFeature_Line&>(feature).GetBoundingCylRect();
+    case ePrimitiveArea:
+        return static_cast<const CFeature_Area&>(feature).GetBoundingCylRect();
+    case ePrimitiveSounding:
+        return static_cast<const CFeature_Sounding&>(feature).GetBoundingCylRect();
+    default:
+        return {};
+    }
+}
+
+bool PointMeetsLine(const CFeature_Point& point, const CFeature_Line& line)
+{
+    for (CFeature_Line::CEdgeIterator it(line, true, geo::SCylRect::World()); it.Next();)
+        if (it.GetEdge()->HasNode(&point.GetPoint()))
+            return true;
+    return false;
+}
+
+bool PointMeetsArea(const CFeature_Point& point, const CFeature_Area& area)
+{
+    for (CVector_Areas::CAreaIterator it(area.GetAreas()); it.Next();)
+        if (it.GetArea()->ContainsNode(point.GetPoint()))
+            return true;
+    return false;
+}
+
+bool LineMeetsArea(const CFeature_Line& line, const CFeature_Area& area)
+{
+    for (CVector_Areas::CAreaIterator faces(area.GetAreas()); faces.Next();)
+        for (CFeature_Line::CEdgeIterator edges(line, true, geo::SCylRect::World()); edges.Next();)
+            if (faces.GetArea()->Intersects(*edges.GetEdge()))
+                return true;
+    return false;
+}
+
+bool GeometriesIntersect(const CFeature& a, const CFeature& b)
+{
+    const int pa = a.GetPrimitive(), pb = b.GetPrimitive();
+    if (pa > pb)
+        return GeometriesIntersect(b, a);
+    if (pa == ePrimitivePoint && pb == ePrimitivePoint)
+        return static_cast<const CFeature_Point&>(a).GetPoint().GetPosition() ==
+               static_cast<const CFeature_Point&>(b).GetPoint().GetPosition();
+    if (pa == ePrimitivePoint && pb == ePrimitiveLine)
+        return PointMeetsLine(static_cast<const CFeature_Point&>(a), static_cast<const CFeature_Line&>(b));
+    if (pa == ePrimitivePoint && pb == ePrimitiveArea)
+        return PointMeetsArea(static_cast<const CFeature_Point&>(a), static_cast<const CFeature_Area&>(b));
+    if (pa == ePrimitiveLine && pb == ePrimitiveLine)
+    {
+        const auto& la = static_cast<const CFeature_Line&>(a);
+        const auto& lb = static_cast<const CFeature_Line&>(b);
+        for (CFeature_Line::CEdgeIterator i(la, true, geo::SCylRect::World()); i.Next();)
+            for (CFeature_Line::CEdgeIterator j(lb, true, geo::SCylRect::World()); j.Next();)
+                if (i.GetEdge()->Intersects(*j.GetEdge()))
+                    return true;
+        return false;
+    }
+    if (pa == ePrimitiveLine && pb == ePrimitiveArea)
+        return LineMeetsArea(static_cast<const CFeature_Line&>(a), static_cast<const CFeature_Area&>(b));
+    if (pa == ePrimitiveArea && pb == ePrimitiveArea)
+    {
+        for (CVector_Areas::CAreaIterator i(static_cast<const CFeature_Area&>(a).GetAreas()); i.Next();)
+            for (CVector_Areas::CAreaIterator j(static_cast<const CFeature_Area&>(b).GetAreas()); j.Next();)
+                if (i.GetArea()->Intersects(*j.GetArea()))
+                    return true;
+    }
+    return false;
+}
+
+void AddLineMidpoint(CFeature_Line& line)
+{
+    CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World());
+    QString text;
+    if (MidPoint([&] { return it.Next(); }, [&] { return it.GetPosition(); }, line.GetBoundingCylRect(), text))
+        Append(line.GetAttributes(), eAttrMidPoint, text);
+}
+
+void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
+{
+    if (edge.GetAttributes().Has(eAttrMidPoint))
+        return;
+    vc::CEdgeVertexIterator it(edge, true);
+    QString text;
+    if (MidPoint([&] { return it.Next(); }, [&] { return it.GetPoint(); }, edge.GetBoundingCylRect(), text))
+        Append(edge.GetAttributes(), eAttrMidPoint, text);
+}
+
+void MarkAreaEdges(EdgeDepthTable& table, const CFeature_Area& area)
+{
+    ForEachEdge<CFeature_Area::CEdgeIterator>(area, true, [&](CVector_Edge& e)
+                                              { table[&e].shorelineConstruction = true; });
+}
+
+void MarkLineEdges(EdgeDepthTable& table, const CFeature_Line& line)
+{
+    ForEachEdge<CFeature_Line::CEdgeIterator>(line, true, [&](CVector_Edge& e)
+                                              { table[&e].shorelineConstruction = true; });
+}
+
+void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1)
+{
+    const double unset = UnsetDepth.GetValue(pvc::CDistance::Metres);
+    double leastGroup1 = unset, leastDepthArea = unset, greatestDepthArea = -unset;
+    for (CCell::CFeatureSpatialIterator it(cell, GetFeatureExtent(feature), eKindDirectional); it.Next();)
+    {
+        const CFeature& g = *it.GetFeature();
+        const int primitive = g.GetPrimitive();
+        if (&g == &feature || primitive < ePrimitivePoint || primitive > ePrimitiveArea)
+            continue;
+        const bool isGroup1 = group1.contains(&g) && g.GetObjectClass() != UNSARE;
+        const bool isDepthArea = g.GetObjectClass() == DEPARE || g.GetObjectClass() == DRGARE;
+        double depth = 0;
+        if (!(isGroup1 || isDepthArea) || !g.GetAttributes().GetDouble(depth, DRVAL1) ||
+            !GeometriesIntersect(feature, g))
+            continue;
+        if (isGroup1 && depth < leastGroup1)
+            leastGroup1 = depth;
+        if (isDepthArea)
+        {
+            if (depth >= 0 && depth < leastDepthArea)
+                leastDepthArea = depth;
+            if (depth > greatestDepthArea)
+                greatestDepthArea = depth;
+        }
+    }
+    CListOfAttributes& a = feature.GetAttributes();
+    if (leastGroup1 != unset)
+        Append(a, eAttrMinGroup1Depth, Fixed(leastGroup1, 2));
+    if (leastDepthArea != unset)
+        Append(a, eAttrMinLeastDepth, Fixed(leastDepthArea, 2));
+    if (greatestDepthArea != -unset)
+        Append(a, eAttrMaxLeastDepth, Fixed(greatestDepthArea, 2));
+}
+
+void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
+{
+    EdgeDepthTable edges;
+    std::set<CVector_Point*> floating;
+    std::vector<std::pair<CVector_Point*, std::vector<CFeature*>>> lights;
+    std::map<CVector_Point*, std::size_t> lightIndex;
+
+    for (CCell::CFeatureIterator it(cell, false); it.Next();)
+    {
+        CFeature& f = *it.GetFeature();
+        const ObjectCode c = f.GetObjectClass();
+        switch (f.GetPrimitive())
+        {
+        case ePrimitivePoint:
+        {
+            CVector_Point* point = &static_cast<CFeature_Point&>(f).GetPoint();
+            int category = 0;
+            if ((c >= BOYCAR && c <= BOYSPP) || c == LITFLT || c == LITVES ||
+                (c == MORFAC && f.GetAttributes().GetInt(category, CATMOR) && category == 7))
+                floating.insert(point);
+            else if (c == LIGHTS)
+            {
+                auto [at, added] = lightIndex.emplace(point, lights.size());
+                if (added)
+                    lights.push_back({point, {}});
+                lights[at->second].second.push_back(&f);
+            }
+            else if (IsObstruction(c))
+                AddUnderlyingDepths(cell, f, group1);
+            break;
+        }
+        case ePrimitiveLine:
+        {
+            auto& line = static_cast<CFeature_Line&>(f);
+            AddLineMidpoint(line);
+            const auto each = [&](auto&& action)
+            {
+                for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
+                    action(*e.GetEdge());
+            };
+            if (c == CANALS || c == RIVERS)
+                each([&](CVector_Edge& e) { edges[&e].waterBody = true; });
+            else if ((c == CAUSWY && MarksShore(f)) || c == DAMCON || c == GATCON || c == SLCONS)
+                MarkLineEdges(edges, line);
+            else if (c == DEPCNT)
+            {
+                double value = 0;
+                if (!f.GetAttributes().GetDouble(value, VALDCO))
+                    value = 0;
+                each([&](CVector_Edge& e)
+                {
+                    edges[&e].contour = pvc::CDistance(value, pvc::CDistance::Metres);
+                    AddEdgeMidpoint(cell, e);
+                });
+            }
+            else if (c == LNDARE || c == UNSARE)
+                each([&](CVector_Edge& e) { edges[&e].land = true; });
+            else if (IsObstruction(c))
+                AddUnderlyingDepths(cell, f, group1);
+            break;
+        }
+        case ePrimitiveArea:
+        {
+            auto& area = static_cast<CFeature_Area&>(f);
+            const auto each = [&](auto&& action)
+            {
+                for (CFeature_Area::CEdgeIterator e(area, true, geo::SCylRect::World()); e.Next();)
+                    if (e.GetUsage() != 3)
+                        action(*e.GetEdge());
+            };
+            if (c == CANALS || c == DOCARE || c == LAKARE || c == LOKBSN || c == RIVERS)
+                each([&](CVector_Edge& e) { edges[&e].waterBody = true; });
+            else if (((c == CAUSWY || c == SLCONS) && MarksShore(f)) || c == DAMCON || c == GATCON)
+                MarkAreaEdges(edges, area);
+            else if (c == DEPARE || c == DRGARE)
+            {
+                double value = 0;
+                if (!f.GetAttributes().GetDouble(value, DRVAL1))
+                    value = -1;
+                const pvc::CDistance depth(value, pvc::CDistance::Metres);
+                each([&](CVector_Edge& e)
+                {
+                    SEdgeDepthInfo& info = edges[&e];
+                    if (info.sideA == UnsetDepth)
+                    {
+                        info.sideA = depth;
+                        AddEdgeMidpoint(cell, e);
+                    }
+                    else if (info.sideB == UnsetDepth)
+                        info.sideB = depth;
+                });
+            }
+            else if (c == LNDARE || c == UNSARE)
+                each([&](CVector_Edge& e) { edges[&e].land = true; });
+            else if (IsObstruction(c))
+                AddUnderlyingDepths(cell, f, group1);
+            else if (c == M_COVR)
+                f.GetAttributes().Append({{eAttrCompilationScale, env::FormatInt(static_cast<std::uint32_t>(cell.GetCompilationScale()))},
+                                          {eAttrOfficial, official ? QStringLiteral("1") : QStringLiteral("0")},
+                                          {eAttrCellName, cellName}});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    for (const auto& [edge, info] : edges)
+        Append(edge->GetAttributes(), eAttrEdgeDepths, EdgeText(info));
+    for (CVector_Point* point : floating)
+        Append(point->GetAttributes(), eAttrFloating, QString());
+    for (const auto& [point, atPoint] : lights)
+        RankLights(*point, atPoint);
+}
+} // namespace s57

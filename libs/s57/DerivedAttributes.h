@@ -1,0 +1,76 @@
+#pragma once
+// Facts that chart symbols need but a cell does not state, worked out once after a load and stored as
+// the program's own attributes (codes 45102 to 45115) on features, point vectors and edges: floating
+// aids, ranks and overlaps of lights at one point, depths under obstructions, the depths on both sides
+// of an edge, line mid-points and the coverage's scale and name. Drawing then only reads attributes.
+
+#include "geo/CylRect.h"
+#include "pvc/Distance.h"
+
+#include <QString>
+
+#include <map>
+#include <set>
+
+namespace s57
+{
+class CCell;
+class CFeature;
+class CFeature_Area;
+class CFeature_Line;
+class CFeature_Point;
+class CVector_Edge;
+
+// The program's attribute codes of the derived facts.
+enum : std::uint16_t
+{
+    eAttrFloating = 45102,          // floatv
+    eAttrMinGroup1Depth = 45103,    // mndepd
+    eAttrMaxLeastDepth = 45105,     // mxldep
+    eAttrExtendedArc = 45106,       // xarcrd
+    eAttrMultipleLights = 45107,    // muuslt
+    eAttrMidPoint = 45108,          // midpnt
+    eAttrCompilationScale = 45109,  // cscale
+    eAttrOfficial = 45110,          // officl
+    eAttrCellName = 45111,          // celnam
+    eAttrMinLeastDepth = 45113,     // mnldep
+    eAttrEdgeDepths = 45114,        // depedg
+    eAttrLightRangeRank = 45115     // musltr
+};
+
+// A depth that no feature has set.
+inline const pvc::CDistance UnsetDepth(1000000.0, pvc::CDistance::Metres);
+
+// What the features met so far say about one edge.
+struct SEdgeDepthInfo
+{
+    pvc::CDistance contour = UnsetDepth;
+    pvc::CDistance sideA = UnsetDepth;
+    pvc::CDistance sideB = UnsetDepth;
+    bool land = false;
+    bool shorelineConstruction = false;
+    bool waterBody = false;
+};
+using EdgeDepthTable = std::map<CVector_Edge*, SEdgeDepthInfo>;
+
+using Group1Set = std::set<const CFeature*>;
+
+// Runs every derivation over the loaded cell. group1 holds its discrete Group 1 features; the official
+// flag is set for cells whose name does not begin with a digit.
+void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official);
+// mndepd, mnldep and mxldep of an obstruction, rock or wreck from the features under it.
+void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1);
+// midpnt: the point half way along, as latitude and longitude in 1e-7 degree; nothing for zero length.
+void AddLineMidpoint(CFeature_Line& line);
+void AddEdgeMidpoint(CCell& cell, CVector_Edge& edge);
+// Marks the feature's edges (those not truncated by the data limit) as shoreline construction.
+void MarkAreaEdges(EdgeDepthTable& table, const CFeature_Area& area);
+void MarkLineEdges(EdgeDepthTable& table, const CFeature_Line& line);
+
+geo::SCylRect GetFeatureExtent(const CFeature& feature);
+bool PointMeetsLine(const CFeature_Point& point, const CFeature_Line& line);
+bool PointMeetsArea(const CFeature_Point& point, const CFeature_Area& area);
+bool LineMeetsArea(const CFeature_Line& line, const CFeature_Area& area);
+// By primitive pair; false with a sounding or a feature without geometry.
+bool GeometriesIntersect(const CFeature& a, const CFeature& b);
+} // namespace s57

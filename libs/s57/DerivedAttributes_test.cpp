@@ -1,0 +1,197 @@
+#include "s57/DerivedAttributes.h"
+
+#include "s57/Cell.h"
+#include "s57/Feature.h"
+#include "s57/SpatialTesting.h"
+#include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+
+using namespace Qt::StringLiterals;
+using s57::CFeature;
+
+namespace
+{
+constexpr std::uint16_t BOYLAT = 17, CAUSWY = 26, DEPARE = 42, DEPCNT = 43, LNDARE = 71, LIGHTS = 75, MORFAC = 84,
+                        OBSTRN = 86, WRECKS = 159, M_COVR = 302, COALNE = 30;
+constexpr std::uint16_t CATLIT = 37, CATMOR = 40, DRVAL1 = 87, SECTR1 = 136, SECTR2 = 137, VALDCO = 174,
+                        VALNMR = 178, WATLEV = 187;
+constexpr std::int32_t Minute = 166667;
+
+// The value of the first entry with the code, or "-" when there is none.
+QString Value(const s57::CListOfAttributes& list, std::uint16_t code)
+{
+    const char16_t* value = nullptr;
+    return list.FindValue(code, value) ? s57::BlockText(value) : u"-"_s;
+}
+
+class DerivedAttributes : public s57test::SpatialFeatures
+{
+protected:
+    void Run(const QString& name = u"GB5X01SW"_s, bool official = true)
+    {
+        geo::SCylRect extent;
+        s57::Group1Set group1;
+        for (const CFeature* f : m_cell.GetDiscreteFeatures())
+        {
+            extent = extent.Union(s57::GetFeatureExtent(*f));
+            if (f->IsGroup1())
+                group1.insert(f);
+        }
+        m_cell.SetExtent(extent);
+        m_cell.BuildSpatialIndex();
+        s57::AddDerivedAttributes(m_cell, group1, name, official);
+    }
+    template <class T> T* Add(T* feature)
+    {
+        m_cell.AddDiscreteFeature(feature);
+        return feature;
+    }
+
+    s57::CCell m_cell;
+};
+} // namespace
+
+TEST_F(DerivedAttributes, UnsectoredLightsAtOnePointAreRankedByRange)
+{
+    auto* first = Add(Point(LIGHTS, 0, 0, {{VALNMR, "10"}}));
+    s57::CVector_Point* node = &first->GetPoint();
+    auto* longer = Add(PointOn(LIGHTS, node, {{VALNMR, "15"}}));
+    auto* plain = Add(PointOn(LIGHTS, node));
+    auto* emergency = Add(PointOn(LIGHTS, node, {{VALNMR, "9"}, {CATLIT, "17"}}));
+    auto* sector = Add(PointOn(LIGHTS, node, {{SECTR1, "10"}, {SECTR2, "20"}}));
+    auto* alone = Add(Point(LIGHTS, Minute, Minute, {{VALNMR, "4"}}));
+    Run();
+    EXPECT_EQ(Value(node->GetAttributes(), s57::eAttrMultipleLights), u""_s);
+    EXPECT_EQ(Value(longer->GetAttributes(), s57::eAttrLightRangeRank), u"1"_s);
+    EXPECT_EQ(Value(first->GetAttributes(), s57::eAttrLightRangeRank), u"2"_s);
+    EXPECT_EQ(Value(plain->GetAttributes(), s57::eAttrLightRangeRank), u"3"_s);
+    EXPECT_EQ(Value(emergency->GetAttributes(), s57::eAttrLightRangeRank), u"4"_s);
+    EXPECT_EQ(Value(sector->GetAttributes(), s57::eAttrLightRangeRank), u"-"_s);
+    EXPECT_EQ(Value(alone->GetAttributes(), s57::eAttrLightRangeRank), u"-"_s);
+    EXPECT_EQ(Value(alone->GetPoint().GetAttributes(), s57::eAttrMultipleLights), u"-"_s);
+}
+
+TEST_F(DerivedAttributes, SectorsOverlappedByAWiderOneGetTheExtendedArc)
+{
+    struct SCase
+    {
+        const char *v, *u, *x, *w;
+        bool first, second;
+    };
+    const SCase cases[] = {{"350", "10", "0", "90", true, false},
+                           {"0", "90", "0", "90", true, true},
+                           {"0", "90", "180", "270", false, false},
+                           {"270", "300", "200", "10", true, false}};
+    std::int32_t lat = 0;
+    std::vector<std::tuple<CFeature*, CFeature*, const SCase*>> made;
+    for (const SCase& c : cases)
+    {
+        auto* a = Add(Point(LIGHTS, lat, 0, {{SECTR1, c.v}, {SECTR2, c.u}}));
+        auto* b = Add(PointOn(LIGHTS, &a->GetPoint(), {{SECTR1, c.x}, {SECTR2, c.w}}));
+        made.emplace_back(a, b, &c);
+        lat += Minute;
+    }
+    Run();
+    for (const auto& [a, b, c] : made)
+    {
+        EXPECT_EQ(a->GetAttributes().Has(s57::eAttrExtendedArc), c->first) << c->v << ' ' << c->u;
+        EXPECT_EQ(b->GetAttributes().Has(s57::eAttrExtendedArc), c->second) << c->x << ' ' << c->w;
+    }
+}
+
+TEST_F(DerivedAttributes, ObstructionsTakeTheDepthsOfTheAreasUnderThem)
+{
+    group = 1;
+    Add(Area(DEPARE, 0, 0, 10 * Minute, 10 * Minute, {{DRVAL1, "-2"}}));
+    group = 2;
+    Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 10 * Minute, {{DRVAL1, "5"}}));
+    Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 5 * Minute, {{DRVAL1, "12.5"}}));
+    auto* drying = Add(Point(OBSTRN, 5 * Minute, 5 * Minute));
+    auto* deep = Add(Point(WRECKS, 25 * Minute, 2 * Minute));
+    auto* outside = Add(Point(OBSTRN, 15 * Minute, 5 * Minute));
+    Run();
+    const auto values = [](const CFeature* f)
+    {
+        const auto& a = f->GetAttributes();
+        return Value(a, s57::eAttrMinGroup1Depth) + u'|' + Value(a, s57::eAttrMinLeastDepth) + u'|' +
+               Value(a, s57::eAttrMaxLeastDepth);
+    };
+    EXPECT_EQ(values(drying), u"-2.00|-|-2.00"_s);
+    EXPECT_EQ(values(deep), u"-|5.00|12.50"_s);
+    EXPECT_EQ(values(outside), u"-|-|-"_s);
+}
+
+TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
+{
+    s57test::CTopology& t = m_topology;
+    auto* sw = t.Node(0, 0);
+    auto* nw = t.Node(10 * Minute, 0);
+    auto* s = t.Node(0, 10 * Minute);
+    auto* n = t.Node(10 * Minute, 10 * Minute);
+    auto* se = t.Node(0, 20 * Minute);
+    auto* ne = t.Node(10 * Minute, 20 * Minute);
+    // The contour runs north along the shared edge 1; the rest of each square is its own.
+    s57::CVector_Edge* contour = t.Edge(1, s, n, {{5 * Minute, 10 * Minute}});
+    s57::CVector_Edge* shore = t.Edge(2, n, nw);
+    t.Edge(3, nw, sw);
+    t.Edge(4, sw, s);
+    s57::CVector_Edge* east = t.Edge(5, n, ne);
+    t.Edge(6, ne, se);
+    t.Edge(7, se, s);
+    const CFeature* shallow = Add(Edges<s57::CFeature_Area>(3, DEPARE, {4, 1, 2, 3}, {{DRVAL1, "5"}}));
+    Add(Edges<s57::CFeature_Area>(3, DEPARE, {7, 6, 5, 1}, {{DRVAL1, "10"}}));
+    Add(Edges<s57::CFeature_Line>(2, DEPCNT, {1}, {{VALDCO, "10"}}));
+    Add(Edges<s57::CFeature_Line>(2, COALNE, {2}));
+    Add(Edges<s57::CFeature_Area>(3, LNDARE, {2}));
+    // Truncated by the data limit: no side from this area.
+    Add(Edges<s57::CFeature_Area>(3, DEPARE, {5}, {{DRVAL1, "20"}}, 3));
+    Run();
+    // Side A is the depth of the area met first, in the cell's order once indexed.
+    const auto& list = m_cell.GetDiscreteFeatures();
+    const bool shallowFirst = std::find_if(list.begin(), list.end(), [](const CFeature* f) { return f->GetObjectClass() == DEPARE; }) ==
+                              std::find(list.begin(), list.end(), shallow);
+    EXPECT_EQ(Value(contour->GetAttributes(), s57::eAttrEdgeDepths), shallowFirst ? u"10.0V5.0A10.0BDX"_s : u"10.0V10.0A5.0BDX"_s);
+    EXPECT_EQ(Value(shore->GetAttributes(), s57::eAttrEdgeDepths), u"v5.0AbWXl"_s);
+    EXPECT_EQ(Value(east->GetAttributes(), s57::eAttrEdgeDepths), u"v10.0AbDX"_s);
+    // One mid-point for the contour edge however many features meet it.
+    int midpoints = 0;
+    for (int i = 0; i < contour->GetAttributes().GetCount(); ++i)
+        midpoints += contour->GetAttributes().GetCode(i) == s57::eAttrMidPoint;
+    EXPECT_EQ(midpoints, 1);
+    EXPECT_EQ(Value(contour->GetAttributes(), s57::eAttrMidPoint), u"833335,1666670"_s);
+}
+
+TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
+{
+    s57test::CTopology& t = m_topology;
+    s57::CVector_Edge* land = t.Edge(1, t.Node(0, 0), t.Node(Minute, 0));
+    s57::CVector_Edge* dry = t.Edge(2, t.Node(0, Minute), t.Node(Minute, Minute));
+    s57::CVector_Edge* awash = t.Edge(3, t.Node(0, 2 * Minute), t.Node(Minute, 2 * Minute));
+    Add(Edges<s57::CFeature_Area>(3, LNDARE, {1}));
+    Add(Edges<s57::CFeature_Line>(2, CAUSWY, {2}, {{WATLEV, "x"}}));
+    Add(Edges<s57::CFeature_Line>(2, CAUSWY, {3}, {{WATLEV, "3"}}));
+    Run();
+    EXPECT_EQ(Value(land->GetAttributes(), s57::eAttrEdgeDepths), u"vabWXl"_s);
+    EXPECT_EQ(Value(dry->GetAttributes(), s57::eAttrEdgeDepths), u"vabDXs"_s);
+    EXPECT_EQ(Value(awash->GetAttributes(), s57::eAttrEdgeDepths), u"-"_s);
+}
+
+TEST_F(DerivedAttributes, FloatingAidsMidPointsAndCoverage)
+{
+    auto* buoy = Add(Point(BOYLAT, 0, 0));
+    auto* mooring = Add(Point(MORFAC, Minute, 0, {{CATMOR, "7"}}));
+    auto* pile = Add(Point(MORFAC, 2 * Minute, 0, {{CATMOR, "1"}}));
+    auto* line = Add(Line(COALNE, {{0, 0}, {0, 1000000}, {0, 3000000}}));
+    auto* still = Add(Line(COALNE, {{Minute, Minute}, {Minute, Minute}}));
+    auto* coverage = Add(Area(M_COVR, 0, 0, 3 * Minute, 3000000, {{18, "1"}}));
+    m_cell.SetCompilationScale(22000);
+    Run(u"GB5X01SW"_s, true);
+    EXPECT_EQ(Value(buoy->GetPoint().GetAttributes(), s57::eAttrFloating), u""_s);
+    EXPECT_EQ(Value(mooring->GetPoint().GetAttributes(), s57::eAttrFloating), u""_s);
+    EXPECT_EQ(Value(pile->GetPoint().GetAttributes(), s57::eAttrFloating), u"-"_s);
+    EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), u"0,1500000"_s);
+    EXPECT_EQ(Value(still->GetAttributes(), s57::eAttrMidPoint), u"-"_s);
+    const auto& a = coverage->GetAttributes();
+    EXPECT_EQ(Value(a, s57::eAttrCompilationScale) + u'|' + Value(a, s57::eAttrOfficial) + u'|' + Value(a, s57::eAttrCellName),
+              u"22000|1|GB5X01SW"_s);
+}
