@@ -83,13 +83,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The clipboard's text into the words; a control that reads whole values from text overrides it.
+    virtual void Paste();
 
 private:
     class CSurface;
     friend class CSurface;
 
     void Copy();
-    void Paste();
     void FollowGeometry();
     void CenterTextVertically();
     int CountVisibleLines() const;
