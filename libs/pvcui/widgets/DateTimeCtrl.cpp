@@ -220,6 +220,7 @@ bool CDateTimeCtrl::Attach(std::shared_ptr<CDateTimeFormatterDB> database, int d
 {
     if (!CMultiWordEdit::Attach(true, true))
         return false;
+    m_calendar.Create(this, kDayChosenMessage, kNextMonthMessage, kPreviousMonthMessage);
     m_monthList.SetNotify(this, kMonthListMessage);
     m_yearList.SetNotify(this, kYearListMessage);
     m_amPmList.SetNotify(this, kAmPmListMessage);
@@ -505,6 +506,10 @@ void CDateTimeCtrl::ShowCalendarMonth(int year, int month)
 {
     m_calendarYear = year;
     m_calendarMonth = month;
+    const int previousYear = month == 1 ? year - 1 : year;
+    const int previousMonth = month == 1 ? 12 : month - 1;
+    m_calendar.SetMonth(CDateTimeFormatter::GetDayOfWeek(year, month, 1), CDateTimeFormatter::GetDaysInMonth(year, month),
+                        CDateTimeFormatter::GetDaysInMonth(previousYear, previousMonth), month, year);
 }
 
 void CDateTimeCtrl::OnCalendarMonthStep(int delta)
@@ -533,6 +538,8 @@ void CDateTimeCtrl::PreparePartPopup(int partType)
     case P::DayNamePart:
     case P::DayPart:
         ShowCalendarMonth(partOr(P::YearPart, year), partOr(P::MonthPart, month));
+        m_calendar.SetSelectedDay(partOr(P::DayPart, day));
+        m_calendar.Show(1);
         break;
     case P::MonthPart:
         m_monthList.SelectKey(partOr(P::MonthPart, month));

@@ -8,6 +8,7 @@
 #include "mfcx/widgets/MultiWordEditPopup.h"
 #include "pvc/DateTime.h"
 #include "pvcui/DateTimeFormatterDB.h"
+#include "pvcui/widgets/DateTimeCtrlPopup.h"
 
 #include <QStringList>
 
@@ -109,6 +110,7 @@ public:
     int GetCalendarYear() const noexcept { return m_calendarYear; }
     int GetCalendarMonth() const noexcept { return m_calendarMonth; }
     int GetEarliestYear() const noexcept { return m_earliestYear; }
+    CDateTimeCtrlPopup& GetCalendar() noexcept { return m_calendar; }
     mfcx::CMultiWordEditPopup& GetMonthList() noexcept { return m_monthList; }
     mfcx::CMultiWordEditPopup& GetYearList() noexcept { return m_yearList; }
 
@@ -139,6 +141,7 @@ private:
     bool m_earlyDatesShowing = false;
     CTokYear* m_yearToken = nullptr;
     int m_lastAcceptedYear = 2000;
+    CDateTimeCtrlPopup m_calendar;
     mfcx::CMultiWordEditPopup m_monthList;
     mfcx::CMultiWordEditPopup m_yearList;
     mfcx::CMultiWordEditPopup m_amPmList;
