@@ -2,6 +2,7 @@
 
 #include "pmx/LocaleProvider.h"
 #include "pvc/Angle.h"
+#include "testing/TestData.h"
 #include "testing/widgets/MessageRecorder.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
@@ -79,6 +80,54 @@ TEST(GridLetterTokens, ReadAndWriteTheSquareLetters)
             ASSERT_TRUE(token->Parse(token->Format(v), back).isEmpty()) << v;
             ASSERT_EQ(back, v);
         }
+}
+
+// The letters GeographicLib gives for grid points must read as the squares those points lie in: the
+// national grid's from its false origin at SV, the military grid's columns by zone set and its rows
+// shifted by five in even zones.
+TEST(GridLetterTokens, AgreeWithGeographicLib)
+{
+    const CLatLonCtrl::CTokGridLettersBNG one(202, 1, false);
+    const CLatLonCtrl::CTokGridLettersBNG two(203, 2, false);
+    const CLatLonCtrl::CTokGridLettersMGRS mgrs(204);
+    const CLatLonCtrl::CTokLetter band(201, QStringLiteral("CDEFGHJKLMNPQRSTUVWX"), QStringLiteral("band?"));
+    const QStringList lines =
+        QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/grid-letters.tsv")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    int bng = 0, military = 0;
+    for (const QString& line : lines)
+    {
+        if (line.startsWith(u'#'))
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        const QStringList f = line.split(u'\t');
+        int value = Unset;
+        if (f[0] == u"BNG")
+        {
+            const int e = f[2].toInt() / 100000 + 10, n = f[3].toInt() / 100000 + 5;
+            ASSERT_TRUE(two.Parse(f[1], value).isEmpty());
+            EXPECT_EQ(value, e + n * 25);
+            EXPECT_EQ(two.Format(e + n * 25), f[1]);
+            ASSERT_TRUE(one.Parse(f[1].left(1), value).isEmpty());
+            EXPECT_EQ(value, e / 5 + n / 5 * 5);
+            ++bng;
+        }
+        else
+        {
+            const int zone = f[1].toInt();
+            const long long northing = f[5].toLongLong();
+            const int column = (zone - 1) % 3 * 8 + f[4].toInt() / 100000 - 1;
+            const int row = int((northing / 100000 + (zone % 2 == 0 ? 5 : 0)) % 20);
+            ASSERT_TRUE(mgrs.Parse(f[3], value).isEmpty());
+            EXPECT_EQ(value, column * 20 + row);
+            EXPECT_EQ(mgrs.Format(column * 20 + row), f[3]);
+            ASSERT_TRUE(band.Parse(f[2], value).isEmpty());
+            EXPECT_EQ(band.Format(value), f[2]);
+            ++military;
+        }
+    }
+    EXPECT_GE(bng, 10);
+    EXPECT_GE(military, 10);
 }
 
 class LatLonCtrl : public zvtest::WidgetTest
