@@ -231,6 +231,55 @@ TEST_F(DateTimeCtrl, AmPmListMovesATwentyFourHourPart)
     EXPECT_EQ(control.GetPart(P::Hour24Part), 21);
 }
 
+TEST(DateTimeTokens, ReadTheirWordsAndRefuseAbsurdNumbers)
+{
+    const pmx::CScopedLocaleProvider english(pmx::CFixedLocaleProvider::EnglishUS());
+    const CDateTimeCtrl::CTokYear year(P::YearPart, 1753, 9999, QStringLiteral("yyyy"));
+    const CDateTimeCtrl::CTokMonth month(P::MonthPart, {QStringLiteral("January"), QStringLiteral("February"),
+                                                        QStringLiteral("March"), QStringLiteral("April"),
+                                                        QStringLiteral("May"), QStringLiteral("June"),
+                                                        QStringLiteral("July"), QStringLiteral("August"),
+                                                        QStringLiteral("September"), QStringLiteral("October"),
+                                                        QStringLiteral("November"), QStringLiteral("December")},
+                                         {}, true, false, QStringLiteral("mmm"));
+    const CDateTimeCtrl::CTokHour twelve(P::Hour12Part, false, true, QStringLiteral("hh"));
+    const CDateTimeCtrl::CTokHour twentyFour(P::Hour24Part, true, false, QStringLiteral("hh"));
+    const CDateTimeCtrl::CTokAmPm amPm(P::AmPmPart, {QStringLiteral("AM"), QStringLiteral("PM")}, QStringLiteral("pp"));
+    const struct
+    {
+        const mfcx::CMultiWordEdit::CToken* token;
+        const char* text;
+        int value; // -1: refused
+        const char* shown;
+    } cases[] = {{&year, "2023", 2023, "2023"},     {&year, "99999", -1, ""},
+                 {&year, "99999999999999999999", -1, ""}, {&year, "1752", -1, ""},
+                 {&year, "", -1, ""},               {&month, "feb", 2, "February"},
+                 {&month, "Ju", -1, ""},            {&month, "jul", 7, "July"},
+                 {&month, "12", 12, "December"},    {&month, "13", -1, ""},
+                 {&twelve, "12", 0, "12"},          {&twelve, "1", 1, "1"},
+                 {&twelve, "0", -1, ""},            {&twelve, "13", -1, ""},
+                 {&twentyFour, "0", 0, "00"},       {&twentyFour, "23", 23, "23"},
+                 {&twentyFour, "24", -1, ""},       {&amPm, "p", 1, "PM"},
+                 {&amPm, "x", -1, ""}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        int value = Unset;
+        const QString error = c.token->Parse(QString::fromLatin1(c.text), value);
+        if (c.value < 0)
+        {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(c.token->Format(value), QString::fromLatin1(c.shown));
+    }
+    int value = 0;
+    EXPECT_EQ(year.Parse(QStringLiteral("1"), value), QStringLiteral("Enter a year between 1753 and 9999"));
+    EXPECT_EQ(twelve.Parse(QStringLiteral("0"), value), QStringLiteral("Enter an hour of the day between 1 and 12"));
+}
+
 TEST(PastedTime, SecondsAreFittedToTheControl)
 {
     const struct
