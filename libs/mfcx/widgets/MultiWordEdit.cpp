@@ -595,16 +595,19 @@ void CMultiWordEdit::Copy()
         clipboard.SetText(GetCopyText());
 }
 
+QString CMultiWordEdit::GetClipboardText()
+{
+    QString text;
+    const winx::CClipboard clipboard(true);
+    if (!clipboard.IsOpen() || !clipboard.GetText(text))
+        text.clear();
+    return text;
+}
+
 void CMultiWordEdit::Paste()
 {
     if (isReadOnly())
         return;
-    QString text;
-    {
-        winx::CClipboard clipboard(true);
-        if (!clipboard.IsOpen() || !clipboard.GetText(text))
-            text.clear();
-    }
-    OnPaste(text);
+    OnPaste(GetClipboardText());
 }
 } // namespace mfcx

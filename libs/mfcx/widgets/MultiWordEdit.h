@@ -85,6 +85,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
     // The clipboard's text into the words; a control that reads whole values from text overrides it.
     virtual void Paste();
+    // The clipboard's text; empty when there is none.
+    static QString GetClipboardText();
 
 private:
     class CSurface;

@@ -8,7 +8,6 @@
 #include "pvcui/Clock.h"
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
-#include "winx/widgets/Clipboard.h"
 
 #include <algorithm>
 
@@ -691,12 +690,7 @@ void CDateTimeCtrl::Paste()
 {
     if (isReadOnly())
         return;
-    QString text;
-    {
-        winx::CClipboard clipboard(true);
-        if (!clipboard.IsOpen() || !clipboard.GetText(text))
-            text.clear();
-    }
+    const QString text = GetClipboardText();
     if (text.isEmpty())
     {
         CMultiWordEdit::Paste();

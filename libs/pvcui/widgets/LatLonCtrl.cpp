@@ -8,7 +8,6 @@
 #include "pmx/Terms.h"
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
-#include "winx/widgets/Clipboard.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -858,12 +857,7 @@ void CLatLonCtrl::Paste()
 {
     if (isReadOnly())
         return;
-    QString text;
-    {
-        winx::CClipboard clipboard(true);
-        if (!clipboard.IsOpen() || !clipboard.GetText(text))
-            text.clear();
-    }
+    const QString text = GetClipboardText();
     if (text.isEmpty())
     {
         CMultiWordEdit::Paste();
