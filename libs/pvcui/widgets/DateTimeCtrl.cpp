@@ -660,9 +660,8 @@ void CDateTimeCtrl::SetValue(const pvc::CDateTime& value)
     CDateTimeFormatter::CParts parts;
     if (!value.IsUninitialised())
         GetFormatter()->ToParts(parts, value);
-    const int dst = m_parts.Get(P::DstChoicePart);
+    // The value's own daylight-saving reading comes with it, so a time in the repeated hour reads back.
     m_parts = parts;
-    m_parts.Set(P::DstChoicePart, dst);
     {
         CSetPartsIterator tokens(*this, true);
         while (tokens.Next())

@@ -331,5 +331,13 @@ TEST_F(DateTimeCtrl, RepeatedHourAsksWhichReadingOnlyWhenValidating)
     EXPECT_TRUE(interaction.boxes[0].text.contains(QStringLiteral("(STD)")));
     // Yes takes the daylight reading: 01:30 BST is 00:30 UTC.
     EXPECT_NEAR(control.GetValue().GetValue(), Utc(2023, 10, 29, 0, 30).GetValue(), 1.2e-8);
+
+    // Both readings of the repeated hour, set one after the other, read back as set.
+    for (const CDateTime& value : {Utc(2023, 10, 29, 0, 30), Utc(2023, 10, 29, 1, 30), Utc(2023, 10, 29, 0, 30)})
+    {
+        control.SetValue(value);
+        EXPECT_EQ(control.toPlainText(), QStringLiteral("10/29/2023 1:30 AM"));
+        EXPECT_NEAR(control.GetValue().GetValue(), value.GetValue(), 1.2e-8);
+    }
 }
 } // namespace
