@@ -3,6 +3,7 @@
 #include "mfcx/CommandIds.h"
 #include "pmx/LocaleProvider.h"
 #include "pvcui/Clock.h"
+#include "testing/TestData.h"
 #include "testing/widgets/MessageRecorder.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
@@ -339,5 +340,40 @@ TEST_F(DateTimeCtrl, RepeatedHourAsksWhichReadingOnlyWhenValidating)
         EXPECT_EQ(control.toPlainText(), QStringLiteral("10/29/2023 1:30 AM"));
         EXPECT_NEAR(control.GetValue().GetValue(), value.GetValue(), 1.2e-8);
     }
+}
+// Every repeated 01:30 of Europe/London that glibc knows (2018-2030) asks the question; Yes takes the
+// summer-time instant and No the winter-time one, as glibc reads them.
+TEST_F(DateTimeCtrl, RepeatedHoursOfLondonAgreeWithGlibc)
+{
+    database->SetTimeZone(London());
+    Place(1, 2);
+    const QStringList lines =
+        QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/repeated-hour.tsv")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    const auto instant = [](const QString& text)
+    {
+        return Utc(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt(), text.mid(11, 2).toInt(),
+                   text.mid(14, 2).toInt());
+    };
+    int rows = 0;
+    for (const QString& line : lines)
+    {
+        if (line.startsWith(u'#'))
+            continue;
+        SCOPED_TRACE(line.toStdString());
+        const QStringList f = line.split(u'\t');
+        const bool yes = rows % 2 == 0;
+        control.SetValue(instant(f[0] + QStringLiteral(" 12:00")));
+        control.SetPart(P::Hour12Part, 1);
+        control.SetPart(P::MinutePart, 30);
+        control.SetPart(P::AmPmPart, 0);
+        const size_t boxes = interaction.boxes.size();
+        interaction.Answer(yes ? mfcx::IDYES : mfcx::IDNO);
+        ASSERT_TRUE(control.ValidateAll());
+        EXPECT_EQ(interaction.boxes.size(), boxes + 1);
+        EXPECT_NEAR(control.GetValue().GetValue(), instant(f[yes ? 1 : 2]).GetValue(), 1.2e-8);
+        ++rows;
+    }
+    EXPECT_GE(rows, 10);
 }
 } // namespace
