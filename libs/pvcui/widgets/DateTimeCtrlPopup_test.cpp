@@ -3,6 +3,7 @@
 #include "pmx/LocaleProvider.h"
 #include "pvcui/Clock.h"
 #include "pvcui/widgets/DateTimeCtrl.h"
+#include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 #include "winx/MessageEvent.h"
 
@@ -80,6 +81,57 @@ TEST_F(Calendar, MondayFirstGridsFollowTheCalendar)
     // A month starting on the first weekday shows a full week of the month before.
     calendar.SetMonth(0, 31, 30, 5, 2023);
     EXPECT_EQ(calendar.GetOffset(), 7);
+}
+
+// The month grids that ncal prints (Monday first for the German locale, Sunday first for the US one)
+// hold every day where the calendar puts it; a month whose 1st is in the first column moves down a row.
+TEST_F(Calendar, GridsMatchNcal)
+{
+    const QStringList lines =
+        QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/calendar-grids.txt")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    std::unique_ptr<pmx::CScopedLocaleProvider> locale;
+    std::unique_ptr<CDateTimeCtrlPopup> calendar;
+    int row = 0, shift = 0, checked = 0;
+    for (const QString& line : lines)
+    {
+        if (line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(QStringLiteral("== ")))
+        {
+            const QStringList f = line.split(u' ');
+            calendar.reset();
+            locale.reset();
+            locale = std::make_unique<pmx::CScopedLocaleProvider>(f[1] == u"M" ? pmx::CFixedLocaleProvider::GermanDE()
+                                                                                : pmx::CFixedLocaleProvider::EnglishUS());
+            calendar = std::make_unique<CDateTimeCtrlPopup>();
+            const int year = f[2].toInt(), month = f[3].toInt();
+            calendar->SetMonth(pvcui::CDateTimeFormatter::GetDayOfWeek(year, month, 1),
+                               pvcui::CDateTimeFormatter::GetDaysInMonth(year, month),
+                               pvcui::CDateTimeFormatter::GetDaysInMonth(month == 1 ? year - 1 : year,
+                                                                         month == 1 ? 12 : month - 1),
+                               month, year);
+            row = 0;
+            shift = -1;
+            continue;
+        }
+        ASSERT_TRUE(calendar);
+        for (int column = 0; column < 7 && 3 * column < line.size(); ++column)
+        {
+            const QString text = line.mid(3 * column, 2).trimmed();
+            if (text.isEmpty())
+                continue;
+            if (shift < 0)
+                shift = column == 0 ? 1 : 0;
+            int which = 9;
+            const int cell = (row + shift) * 7 + column;
+            EXPECT_EQ(calendar->GetCellDay(cell, which), text.toInt()) << line.toStdString() << " cell " << cell;
+            EXPECT_EQ(which, 0);
+            ++checked;
+        }
+        ++row;
+    }
+    EXPECT_GT(checked, 400);
 }
 
 class CalendarOfControl : public zvtest::WidgetTest
