@@ -1,29 +1,35 @@
 #include "dockbase/BarActivity.h"
-#include "dockbase/BarState.h"
 #include "dockbase/DockDocBase.h"
 #include "dockbase/DockMainFrameBase.h"
 #include "dockbase/DockPanel.h"
+#include "dockbase/DockState.h"
 #include "dockbase/DockView.h"
 #include "dockbase/MiniDockFrame.h"
 #include "dockbase/PanelCaption.h"
 #include "dockbase/PanelRegistry.h"
 #include "dockbase/ViewsLayout.h"
 #include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XStatusBar.h"
+#include "otx/ToolBarState.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/ScopedProfile.h"
+#include "testing/TestData.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDockWidget>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -62,6 +68,14 @@ void WriteEntry(const QString& entry, const QString& text)
     record.SetEntry(entry);
     for (const QString& token : text.split(u','))
         record.WriteToken(token);
+}
+
+// The frame's binary state with one toolbar line's item count corrupted: the frame's own state reader
+// loops for minutes on it.
+QString CorruptFrameState()
+{
+    const QByteArray file = zvtest::ReadSourceFile(u"libs/dockbase/fuzz/LayoutState/frame-state-corrupt-count"_s);
+    return QString::fromLatin1(file).section(u'\n', 1, 1).trimmed();
 }
 
 class CStubDoc : public CDockDocBase
@@ -106,6 +120,7 @@ public:
     {
         auto* bar = new CXXToolBar(u"Main"_s, this);
         bar->setObjectName(u"Main"_s);
+        mfcx::SetDlgCtrlID(bar, otx::AFX_IDW_TOOLBAR);
         bar->addAction(u"Tides"_s);
         addToolBar(bar);
         setStatusBar(m_status = new mfcx::CXStatusBar(this));
@@ -138,6 +153,7 @@ public:
         return nullptr;
     }
     CStubView* View(int kind) const { return static_cast<CStubView*>(Panel(kind)->GetView()); }
+    QToolBar* Bar() const { return findChild<QToolBar*>(u"Main"_s); }
 
     CStubDoc* m_document;
     CStubView* m_chart;
@@ -233,17 +249,46 @@ TEST(ViewsLayout, WritesTheMarkerTheCountAndThePairs)
     EXPECT_EQ(none.Text(), u"1,0"_s);
 }
 
-TEST(BarState, RoundTripsAndRefusesOtherVersionsAndBrokenText)
+TEST(DockState, ReadsASoundRecordAndRefusesADamagedOneWhole)
 {
-    const QByteArray state("\x00\x01\xFF state bytes", 15);
-    CTextRecord record({});
-    WriteBarState(record, state);
-    record.Flush();
-    EXPECT_EQ(ReadBarState(record), state);
-    for (const char* text : {"", "2,AAAA", "1,", "1,AAA", "1,A@AA", "1,AA==AA==", "x,AAAA"})
+    // Panel100 docked right, shown, 300 x 360; "A, b" floating, hidden, at 200,300.
+    const QString right = u"Panel100,2,0,1,400,30,300,360"_s;
+    const QString floating = u"\"A, b\",1,1,0,200,300,260,190"_s;
+    CTextRecord good(u"1,2,"_s + right + u","_s + floating);
+    const auto state = ReadDockState(good);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, (SDockState{{{u"Panel100"_s, Qt::RightDockWidgetArea, false, true, QRect(400, 30, 300, 360)},
+                                   {u"A, b"_s, Qt::LeftDockWidgetArea, true, false, QRect(200, 300, 260, 190)}}}));
+    CTextRecord again({});
+    WriteDockState(again, *state);
+    again.Flush();
+    EXPECT_EQ(again.Text(), u"1,2,"_s + right + u","_s + floating);
+
+    const QString cases[] = {
+        {},
+        u"2,1,"_s + right,                  // another format
+        u"1,-1,"_s + right,                 // bad count
+        u"1,101,"_s + right,                // too many panels
+        u"1,2,"_s + right,                  // a panel short
+        u"1,2,"_s + right + u","_s + right, // repeated name
+        u"1,1,,2,0,1,400,30,300,360"_s,     // empty name
+        u"1,1,Panel100,3,0,1,400,30,300,360"_s,
+        u"1,1,Panel100,0,0,1,400,30,300,360"_s,
+        u"1,1,Panel100,2,2,1,400,30,300,360"_s,
+        u"1,1,Panel100,2,0,-1,400,30,300,360"_s,
+        u"1,1,Panel100,2,0,1,2147483647,30,300,360"_s, // a corner that would overflow
+        u"1,1,Panel100,2,0,1,400,-1000001,300,360"_s,
+        u"1,1,Panel100,2,0,1,400,30,-300,360"_s,
+        u"1,1,Panel100,2,0,1,400,30,300,100000"_s, // a window no screen needs
+        u"1,1,Panel100,2,0,1,400,30,300"_s,
+        u"1,1,Panel100,2,0,1,400,30,300,wide"_s,
+        // The frame's own binary state in base64, as once stored.
+        u"1,AAAA/wAAAAH9AAAAAQ=="_s,
+    };
+    for (const QString& text : cases)
     {
-        CTextRecord bad(QString::fromLatin1(text));
-        EXPECT_FALSE(ReadBarState(bad)) << text;
+        CTextRecord record(text);
+        EXPECT_FALSE(ReadDockState(record)) << text.toStdString();
     }
 }
 
@@ -304,8 +349,28 @@ TEST_F(DockFrame, FirstStartMakesTheDefaultsAndARestartRestoresPanelsBarsAndPlac
     first.Panel(2)->setFloating(true);
     first.Panel(2)->setGeometry(QRect(200, 300, 260, 190));
     first.addDockWidget(Qt::RightDockWidgetArea, first.Panel(1));
+    first.resizeDocks({first.Panel(1)}, {240}, Qt::Horizontal);
+    first.addToolBar(Qt::BottomToolBarArea, first.Bar());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(first.Panel(1)->width(), 240);
     const QRect placed = first.geometry();
     Close();
+    // The toolbars' and the panels' places in records of their own.
+    {
+        pmx::CProfilePrivate record(kMainFrameSection);
+        record.SetEntry(u"Bar State"_s);
+        const auto bars = otx::ReadBarState(record);
+        ASSERT_TRUE(bars);
+        ASSERT_EQ(bars->bars.size(), 1);
+        EXPECT_EQ(bars->bars[0].area, Qt::BottomToolBarArea);
+        record.Flush();
+        record.SetEntry(kDockStateEntry);
+        const auto panels = ReadDockState(record);
+        ASSERT_TRUE(panels);
+        ASSERT_EQ(panels->panels.size(), 2);
+        EXPECT_EQ(panels->panels[0].name, u"Panel100"_s);
+        EXPECT_EQ(panels->panels[1].name, u"Panel101"_s);
+    }
     EXPECT_EQ(ReadEntry(u"Views"_s), u"1"_s);
     {
         pmx::CProfilePrivate record(kMainFrameSection);
@@ -332,14 +397,17 @@ TEST_F(DockFrame, FirstStartMakesTheDefaultsAndARestartRestoresPanelsBarsAndPlac
     EXPECT_EQ(second.geometry(), placed);
     ASSERT_TRUE(second.Panel(1) && second.Panel(2));
     EXPECT_EQ(second.dockWidgetArea(second.Panel(1)), Qt::RightDockWidgetArea);
+    EXPECT_EQ(second.Panel(1)->width(), 240);
     EXPECT_TRUE(second.Panel(2)->isFloating());
     EXPECT_EQ(second.Panel(2)->geometry(), QRect(200, 300, 260, 190));
+    EXPECT_EQ(second.toolBarArea(second.Bar()), Qt::BottomToolBarArea);
 }
 
 TEST_F(DockFrame, RestoreBarsGivesTheDefaultsOnceAndIgnoresTheSavedBars)
 {
     CStubFrame& first = Start();
     first.addDockWidget(Qt::RightDockWidgetArea, first.Panel(1));
+    first.addToolBar(Qt::BottomToolBarArea, first.Bar());
     first.SetResetFlag(true); // the Customise dialog's "restore all"
     Close();
     EXPECT_EQ(ReadEntry(kRestoreBarsEntry), u"1"_s);
@@ -347,6 +415,7 @@ TEST_F(DockFrame, RestoreBarsGivesTheDefaultsOnceAndIgnoresTheSavedBars)
     CStubFrame& second = Start();
     EXPECT_EQ(second.defaults, 1);
     EXPECT_EQ(second.dockWidgetArea(second.Panel(1)), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(second.toolBarArea(second.Bar()), Qt::TopToolBarArea);
     Close();
     EXPECT_EQ(ReadEntry(kRestoreBarsEntry), u"0"_s);
 
@@ -366,13 +435,91 @@ TEST_F(DockFrame, RestoreBarsGivesTheDefaultsOnceAndIgnoresTheSavedBars)
 TEST_F(DockFrame, DamagedSettingsRestoreWhatIsSoundWithoutBoxes)
 {
     WriteEntry(u"Views"_s, u"1,4000000000,1,100,1,100,7"_s);
-    WriteEntry(kBarStateEntry, u"1,@@not base64@@"_s);
+    WriteEntry(u"Bar State"_s, CorruptFrameState());
+    WriteEntry(kDockStateEntry, CorruptFrameState());
     WriteEntry(u"Position"_s, u"garbage"_s);
     CStubFrame& frame = Start();
     EXPECT_EQ(frame.restored, (std::vector<SPanelKey>{{1, 100}}));
     EXPECT_EQ(frame.defaults, 0);
     EXPECT_TRUE(m_interaction.boxes.empty());
     EXPECT_EQ(GetPanelRegistry().GetCount(), 1);
+    EXPECT_EQ(frame.dockWidgetArea(frame.Panel(1)), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(frame.toolBarArea(frame.Bar()), Qt::TopToolBarArea);
+}
+
+TEST_F(DockFrame, ADamagedPlacesRecordLeavesOnlyItsOwnBarsOrPanelsAsMade)
+{
+    const QString barAtBottom = u"1,1,Main,0,8,0,1,0,0,0"_s;
+    const QString filterAtRight = u"1,1,Panel100,2,0,1,0,0,250,300"_s;
+    const QString broken = CorruptFrameState();
+    ASSERT_FALSE(broken.isEmpty());
+    struct SCase
+    {
+        QString bars;
+        QString panels;
+        Qt::ToolBarArea barArea;
+        Qt::DockWidgetArea filterArea;
+    } cases[] = {
+        {broken, filterAtRight, Qt::TopToolBarArea, Qt::RightDockWidgetArea},
+        {barAtBottom, broken, Qt::BottomToolBarArea, Qt::LeftDockWidgetArea},
+        {barAtBottom, u"1,1,Panel100,2,0,1,0,0,250"_s, Qt::BottomToolBarArea, Qt::LeftDockWidgetArea},
+    };
+    for (const SCase& c : cases)
+    {
+        WriteEntry(u"Bar State"_s, c.bars);
+        WriteEntry(kDockStateEntry, c.panels);
+        CStubFrame& frame = Start();
+        EXPECT_EQ(frame.defaults, 1);
+        EXPECT_EQ(frame.toolBarArea(frame.Bar()), c.barArea) << c.bars.toStdString();
+        ASSERT_TRUE(frame.Panel(1));
+        EXPECT_EQ(frame.dockWidgetArea(frame.Panel(1)), c.filterArea) << c.panels.toStdString();
+        EXPECT_EQ(frame.dockWidgetArea(frame.Panel(2)), Qt::LeftDockWidgetArea);
+    }
+    EXPECT_TRUE(m_interaction.boxes.empty());
+}
+
+using DockStateFrame = zvtest::WidgetTest;
+
+TEST_F(DockStateFrame, PanelsGoWhereTheRecordSaysInItsOrderAndOnlyWhereTheyMayDock)
+{
+    QMainWindow frame;
+    frame.setCentralWidget(new QWidget);
+    frame.setGeometry(40, 40, 600, 400);
+    std::map<QString, QDockWidget*> panels;
+    for (const QString& name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+    {
+        auto* panel = new QDockWidget(name, &frame);
+        panel->setObjectName(name);
+        panel->setWidget(new QWidget);
+        frame.addDockWidget(Qt::LeftDockWidgetArea, panel);
+        panels[name] = panel;
+    }
+    panels[u"C"_s]->setAllowedAreas(Qt::LeftDockWidgetArea);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    // B above A on the right; C may not dock at the top; D floats off every screen, hidden; E is no panel.
+    CTextRecord record(u"1,5,B,2,0,1,0,0,0,0,A,2,0,1,0,0,0,0,C,4,0,1,0,0,0,0,D,1,1,0,-900000,-900000,120,90,"
+                       u"E,4,1,1,100,100,50,50"_s);
+    const auto state = ReadDockState(record);
+    ASSERT_TRUE(state);
+    SetDockState(frame, *state);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.dockWidgetArea(panels[u"A"_s]), Qt::RightDockWidgetArea);
+    EXPECT_EQ(frame.dockWidgetArea(panels[u"B"_s]), Qt::RightDockWidgetArea);
+    EXPECT_LT(panels[u"B"_s]->y(), panels[u"A"_s]->y());
+    EXPECT_EQ(frame.dockWidgetArea(panels[u"C"_s]), Qt::LeftDockWidgetArea);
+    EXPECT_TRUE(panels[u"D"_s]->isFloating());
+    EXPECT_TRUE(panels[u"D"_s]->isHidden());
+    EXPECT_NE(panels[u"D"_s]->pos(), QPoint(-900000, -900000));
+    EXPECT_EQ(frame.findChildren<QDockWidget*>().size(), 4);
+
+    // What is read back from the frame is what was applied, in the same order.
+    const SDockState back = GetDockState(frame);
+    QStringList names;
+    for (const SPanelPlace& place : back.panels)
+        names << place.name;
+    EXPECT_EQ(names, (QStringList{u"C"_s, u"B"_s, u"A"_s, u"D"_s}));
 }
 
 TEST_F(DockFrame, FloatAndDockMoveTheViewAndHintsReachFloatingViews)

@@ -1,14 +1,15 @@
 #include "dockbase/DockMainFrameBase.h"
 
 #include "dockbase/BarActivity.h"
-#include "dockbase/BarState.h"
 #include "dockbase/DockPanel.h"
+#include "dockbase/DockState.h"
 #include "dockbase/MenuBar.h"
 #include "dockbase/MiniDockFrame.h"
 #include "dockbase/PanelRegistry.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Document.h"
 #include "mfcx/widgets/XStatusBar.h"
+#include "otx/ToolBarState.h"
 #include "pmx/ProfilePrivate.h"
 
 #include <QApplication>
@@ -138,17 +139,21 @@ void CDockMainFrameBase::OnShowWindow()
 
 void CDockMainFrameBase::SaveBarState()
 {
+    otx::SaveBarState(*this, kMainFrameSection);
     pmx::CProfilePrivate record(kMainFrameSection);
-    record.SetEntry(kBarStateEntry);
-    WriteBarState(record, saveState(kBarStateVersion));
+    record.SetEntry(kDockStateEntry);
+    WriteDockState(record, GetDockState(*this));
 }
 
+// Both records are read by our own checked readers, never by the frame's binary state reader, which can
+// hang on a damaged count. Each falls back on its own: a bad one leaves its bars or panels as made.
 void CDockMainFrameBase::LoadBarState()
 {
+    otx::LoadBarState(*this, kMainFrameSection);
     pmx::CProfilePrivate record(kMainFrameSection);
-    record.SetEntry(kBarStateEntry);
-    if (const auto state = ReadBarState(record))
-        restoreState(*state, kBarStateVersion);
+    record.SetEntry(kDockStateEntry);
+    if (const auto state = ReadDockState(record))
+        SetDockState(*this, *state);
 }
 
 bool CDockMainFrameBase::DestroyWindow()

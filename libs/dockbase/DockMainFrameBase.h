@@ -1,7 +1,8 @@
 #pragma once
 // The main frame of a program with docking panels. It restores, at its first show, the panels ("Views"),
-// the bars' positions and, before that, its placement ("Position"), all from the settings section "Main
-// frame", and saves them when it closes, once per process. Commands go first to the view of the active
+// the toolbars' places ("Bar State"), the panels' places ("Dock State") and, before that, its placement
+// ("Position"), all from the settings section "Main frame", and saves them when it closes, once per
+// process. Commands go first to the view of the active
 // floating panel (else the frame's active view), then to the frame's own handlers, then to the
 // application's target. Shift with the keypad's + or - maximises or restores the active floating panel.
 
@@ -26,7 +27,7 @@ class CXMenuBarFeature;
 
 inline const QString kMainFrameSection = QStringLiteral("Main frame");
 inline const QString kRestoreBarsEntry = QStringLiteral("Restore bars");
-inline const QString kBarStateEntry = QStringLiteral("Bar State");
+inline const QString kDockStateEntry = QStringLiteral("Dock State");
 
 // How the application's toolbars dock (CBRS_ALIGN_ bits); CBRS_ALIGN_ANY at start.
 int GetToolBarDockStyle();
@@ -99,7 +100,8 @@ public:
 
     virtual void OnViewActivated(mfcx::CView* view, bool active);
     virtual bool ShouldSaveLayout();
-    // The toolbars (and the status bar); false makes Create fail.
+    // The toolbars (and the status bar); false makes Create fail. Each toolbar needs an object name of its
+    // own for its place to be kept, and the standard toolbar the control id otx::AFX_IDW_TOOLBAR.
     virtual bool CreateToolBars();
     virtual CDockPanel* RestorePanel(int kind, unsigned id, bool persistent);
     virtual void CreateDefaultPanels();

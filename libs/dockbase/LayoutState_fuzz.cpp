@@ -1,10 +1,11 @@
-// Arbitrary text as the main frame's "Views" entry (before the first line break) and bar-state entry
-// (after it): reading never fails, never yields more panels than the registry holds, a kind 0 or a
-// repeated id, and what was read writes and reads back to itself. The bar state then goes to a frame
-// with two panels and a toolbar, which must survive it.
-#include "dockbase/BarState.h"
+// Arbitrary text as the main frame's "Views" entry (before the first line break) and as its saved places
+// of panels and of toolbars (after it): reading never fails, never yields more panels than the registry
+// holds, a kind 0 or a repeated id, and what was read writes and reads back to itself. The places then go
+// to a frame with two panels and a toolbar, which must keep exactly those.
+#include "dockbase/DockState.h"
 #include "dockbase/PanelRegistry.h"
 #include "dockbase/ViewsLayout.h"
+#include "otx/ToolBarState.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QDockWidget>
@@ -59,17 +60,30 @@ void CheckViews(const QString& text)
     }
 }
 
-void CheckBarState(const QString& text)
+template <class Widget> QStringList Names(const QMainWindow& frame)
 {
-    CTextRecord record(text);
-    const auto state = dockbase::ReadBarState(record);
-    if (!state)
+    QStringList names;
+    for (const Widget* widget : frame.findChildren<Widget*>(QString(), Qt::FindDirectChildrenOnly))
+        names << widget->objectName();
+    return names;
+}
+
+void CheckPlaces(const QString& text)
+{
+    CTextRecord panelsRecord(text);
+    const auto panels = dockbase::ReadDockState(panelsRecord);
+    if (panels)
+    {
+        CTextRecord again({});
+        dockbase::WriteDockState(again, *panels);
+        again.Flush();
+        if (dockbase::ReadDockState(again) != panels)
+            std::abort();
+    }
+    CTextRecord barsRecord(text);
+    const auto bars = otx::ReadBarState(barsRecord);
+    if (!panels && !bars)
         return;
-    CTextRecord again({});
-    dockbase::WriteBarState(again, *state);
-    again.Flush();
-    if (dockbase::ReadBarState(again) != state)
-        std::abort();
 
     zvtest::EnsureApplication();
     QMainWindow frame;
@@ -80,7 +94,14 @@ void CheckBarState(const QString& text)
         frame.addDockWidget(Qt::LeftDockWidgetArea, panel);
     }
     frame.addToolBar(QStringLiteral("Main"))->setObjectName(QStringLiteral("Main"));
-    frame.restoreState(*state, dockbase::kBarStateVersion);
+    if (panels)
+        dockbase::SetDockState(frame, *panels);
+    if (bars)
+        otx::SetBarState(frame, *bars);
+    if (Names<QDockWidget>(frame) != QStringList{QStringLiteral("Panel100"), QStringLiteral("Panel101")})
+        std::abort();
+    if (!Names<QToolBar>(frame).startsWith(QStringLiteral("Main")))
+        std::abort();
 }
 } // namespace
 
@@ -89,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype split = text.indexOf(u'\n');
     CheckViews(split < 0 ? text : text.left(split));
-    CheckBarState(split < 0 ? QString() : text.mid(split + 1));
+    CheckPlaces(split < 0 ? QString() : text.mid(split + 1));
     return 0;
 }

@@ -29,7 +29,7 @@ class CVectorChartArea;
 class CGeoLine;
 class CCylPolygon;
 class CGeoArea_Parametric;
-class CRhumbPolygon;
+class CGeoArea_Rhumb;
 
 struct SPixelF
 {
@@ -108,12 +108,12 @@ public:
     virtual bool ProjectCylPolygonWithOutline(vc::CPixelPolygons& areas, vc::CPixelPolylines& outline,
                                               const CCylPolygon& polygon) const = 0;
     virtual bool ProjectRhumbPolygonWithOutline(vc::CPixelPolygons& areas, vc::CPixelPolylines& outline,
-                                                const CRhumbPolygon& polygon) const = 0;
+                                                const CGeoArea_Rhumb& polygon) const = 0;
     virtual bool ProjectChartAreaWithOutline(vc::CPixelPolygons& areas, vc::CPixelPolylines& outline,
                                              const CVectorChartArea& area) const = 0;
     virtual bool ProjectChartArea(vc::CPixelPolygons& areas, const CVectorChartArea& area) const = 0;
     virtual bool ProjectParametricArea(vc::CPixelPolygons& areas, const CGeoArea_Parametric& area) const = 0;
     virtual bool ProjectCylPolygon(vc::CPixelPolygons& areas, const CCylPolygon& polygon) const = 0;
-    virtual bool ProjectRhumbPolygon(vc::CPixelPolygons& areas, const CRhumbPolygon& polygon) const = 0;
+    virtual bool ProjectRhumbPolygon(vc::CPixelPolygons& areas, const CGeoArea_Rhumb& polygon) const = 0;
 };
 } // namespace geo

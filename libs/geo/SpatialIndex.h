@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -50,10 +51,7 @@ inline std::uint32_t GatherEvenBits(std::uint32_t v) noexcept
 }
 inline int LevelOf(int node) noexcept
 {
-    int level = 0;
-    while ((node >> (level + 1)) != 0)
-        ++level;
-    return level;
+    return node > 0 ? std::bit_width(static_cast<unsigned>(node)) - 1 : 0;
 }
 } // namespace detail
 
@@ -230,8 +228,10 @@ public:
         const bool odd = (level & 1) != 0;
         const std::int64_t x = odd ? detail::GatherEvenBits(code) : detail::GatherEvenBits(code >> 1);
         const std::int64_t y = odd ? detail::GatherEvenBits(code >> 1) : detail::GatherEvenBits(code);
-        const std::int64_t columns = std::int64_t{1} << ((level + 1) / 2);
-        const std::int64_t rows = std::int64_t{1} << (level / 2);
+        const int columnShift = (level + 1) / 2;
+        const int rowShift = level / 2;
+        const std::int64_t columns = std::int64_t{1} << columnShift;
+        const std::int64_t rows = std::int64_t{1} << rowShift;
         const auto wrap = [](std::int64_t lon)
         {
             if (lon > Lon180)
@@ -243,12 +243,13 @@ public:
         // A cell starts at the first unit GetGridCell puts in it (rounding up), so a position inside a
         // node's rectangle always has its grid cell in that node's subtree. Truncating here instead lost
         // query results on cell boundaries whenever a span is not a multiple of the cell count.
-        const auto start = [](std::int64_t i, std::int64_t span, std::int64_t count)
-        { return (i * span + count - 1) / count; };
-        const std::int64_t w0 = start(x, m_lonSpan, columns);
-        const std::int64_t e0 = x == columns - 1 ? m_lonSpan : start(x + 1, m_lonSpan, columns) - 1;
-        const std::int64_t s0 = start(y, m_latSpan, rows);
-        const std::int64_t n0 = y == rows - 1 ? m_latSpan : start(y + 1, m_latSpan, rows) - 1;
+        // The counts are powers of two: the rounded-up division is a shift (every term is non-negative).
+        const auto start = [](std::int64_t i, std::int64_t span, int shift)
+        { return (i * span + (std::int64_t{1} << shift) - 1) >> shift; };
+        const std::int64_t w0 = start(x, m_lonSpan, columnShift);
+        const std::int64_t e0 = x == columns - 1 ? m_lonSpan : start(x + 1, m_lonSpan, columnShift) - 1;
+        const std::int64_t s0 = start(y, m_latSpan, rowShift);
+        const std::int64_t n0 = y == rows - 1 ? m_latSpan : start(y + 1, m_latSpan, rowShift) - 1;
         // A span narrower than the cell count leaves cells that no position falls in.
         if (e0 < w0 || n0 < s0)
             return SCylRect();

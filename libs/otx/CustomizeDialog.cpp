@@ -1,5 +1,8 @@
 #include "otx/CustomizeDialog.h"
 
+#include "otx/ToolBarState.h"
+#include "otx/WndBtnBase.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -127,11 +130,21 @@ QToolBar* CCustomizeDialog::NewToolBar()
     const QString name = AskToolBarName().trimmed();
     if (name.isEmpty())
         return nullptr;
-    auto* bar = new QToolBar(name, m_frame);
-    bar->setObjectName(name);
-    m_frame->addToolBar(Qt::TopToolBarArea, bar);
-    bar->show();
+    QToolBar* bar = AddNewToolBar(*m_frame, name);
+    FloatToolBar(*m_frame, *bar, NewToolBarPosition(*m_frame));
     AddItem(bar);
     return bar;
+}
+
+void CCustomizeDialog::showEvent(QShowEvent* event)
+{
+    SetCustomizeMode(true);
+    QDialog::showEvent(event);
+}
+
+void CCustomizeDialog::hideEvent(QHideEvent* event)
+{
+    SetCustomizeMode(false);
+    QDialog::hideEvent(event);
 }
 } // namespace otx

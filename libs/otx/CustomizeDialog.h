@@ -28,10 +28,14 @@ public:
     QCheckBox* GetToolTipsCheck() const { return m_toolTips; }
     QCheckBox* GetRestoreAllCheck() const { return m_restoreAll; }
 
-    // "&New...": asks for a name and adds an empty toolbar of that name; null when cancelled or empty.
+    // "&New...": asks for a name and floats an empty toolbar of that name below the standard toolbar; null
+    // when cancelled or empty.
     QToolBar* NewToolBar();
 
 protected:
+    // Toolbar buttons are in customise mode while the dialog shows.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // The name typed into the new-toolbar box; empty when cancelled.
     virtual QString AskToolBarName();
 

@@ -33,6 +33,23 @@ constexpr std::uint32_t CATCOV = 18;
 // The smallest stored object is its null or back-reference word.
 constexpr std::uint64_t ObjectBytes = 2;
 constexpr std::uint32_t ReserveLimit = 4096;
+// Slaves are read inside their master's load, so each level of a slave chain nests one more read.
+// Real hierarchies are a few levels deep; a chain this long is a damaged or hostile archive.
+constexpr int MaxSlaveDepth = 1000;
+thread_local int t_slaveDepth = 0;
+
+struct SSlaveDepth
+{
+    explicit SSlaveDepth(arch::CArchive& ar)
+    {
+        if (t_slaveDepth >= MaxSlaveDepth)
+            throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        ++t_slaveDepth;
+    }
+    ~SSlaveDepth() { --t_slaveDepth; }
+    SSlaveDepth(const SSlaveDepth&) = delete;
+    SSlaveDepth& operator=(const SSlaveDepth&) = delete;
+};
 
 const char* PrimitiveName(int primitive)
 {
@@ -222,6 +239,7 @@ void CFeature::Serialize(arch::CArchive& ar)
     CheckCount(ar, static_cast<std::uint64_t>(count), ObjectBytes);
     std::vector<CFeature*> slaves;
     slaves.reserve(std::min(static_cast<std::uint32_t>(count), ReserveLimit));
+    const SSlaveDepth depth(ar);
     for (std::int32_t i = 0; i < count; ++i)
     {
         CFeature* slave = nullptr;

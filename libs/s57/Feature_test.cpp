@@ -420,4 +420,52 @@ TEST_F(Features, DumpsNameClassEdgesAndGeometry)
     EXPECT_TRUE(text.contains(u" Edge 3 Usage ExtT, Mask NULL   , Orientation Forward\n"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u" Edge 4 Usage Ext , Mask Mask, Orientation NULL   \n"_s)) << text.toStdString();
 }
+
+// A chain of masters each holding the next as its slave, as an archive of the given depth.
+QByteArray SlaveChain(int depth)
+{
+    QByteArray bytes;
+    const auto base = [&](std::int32_t slaves)
+    {
+        bytes.append('\x01');                                // schema
+        bytes.append("\x01\x00\x00\x00\x01\x00\x00\x00", 8); // count 1, class 1
+        bytes.append("\x26\x02\x07\x00\x00\x00\x01\x00", 8); // long name
+        bytes.append("\x00\x00\x00\x00", 4);                 // no attributes
+        bytes.append(reinterpret_cast<const char*>(&slaves), 4);
+    };
+    bytes.append("\xff\xff\x01\x00\x0e\x00" "CFeature_NoGeo", 20);
+    for (int level = 0; level < depth; ++level)
+    {
+        if (level > 0)
+            bytes.append("\x01\x80", 2); // the class already named
+        base(level + 1 < depth ? 1 : 0);
+    }
+    return bytes;
+}
+
+TEST(FeatureArchives, SlaveChainsAreReadToADepthBound)
+{
+    QByteArray shallow = SlaveChain(50);
+    {
+        arch::CArchive ar(shallow, arch::CArchive::load);
+        CFeature* top = nullptr;
+        ar >> top;
+        ASSERT_NE(top, nullptr);
+        int depth = 1;
+        for (const CFeature* f = top; CFeature::CSlaveIterator(*f).Next(); ++depth)
+        {
+            CFeature::CSlaveIterator it(*f);
+            it.Next();
+            f = it.GetSlave();
+        }
+        EXPECT_EQ(depth, 50);
+        vc::ReleaseReference(top);
+    }
+    // Deep enough to exhaust the stack if each level were read without a bound.
+    QByteArray deep = SlaveChain(200000);
+    arch::CArchive ar(deep, arch::CArchive::load);
+    CFeature* top = nullptr;
+    EXPECT_THROW(ar >> top, win::CArchiveException);
+    EXPECT_EQ(top, nullptr);
+}
 } // namespace

@@ -3,8 +3,11 @@
 // is a text in the presentation library exchange format (records of a four-character tag, a five-digit
 // length and the data). They are read-only and live for the whole program.
 //
-// For now each holds only its library identification (title, edition) in its line-end form; the colour
-// tables, symbols and look-up entries are added with the presentation library itself.
+// The texts are composed at build time from the tables in libs/s57/preslib: the project's own colour
+// tables and symbol drawings with the look-up entries each library kind needs. The edition 4.0 and
+// additional military layers libraries are published works that are not shipped: their texts hold
+// only the identification, the colour tables and the fallback entries, and a library file given to the
+// load takes their place.
 
 #include <string_view>
 
@@ -16,9 +19,9 @@ std::string_view GetPresLibText_Routeing();
 std::string_view GetPresLibText_Lights();
 // Kinds 2-6: land and lakes (LF).
 std::string_view GetPresLibText_Background();
-// Kinds 7, 8, 9 and 13: the published edition 4.0 library (CR LF).
+// Kinds 7, 8, 9 and 13: stands in for the published edition 4.0 library (CR LF).
 std::string_view GetPresLibText_Ed4();
-// Kinds 10 and 11: the published library for additional military layers (CR LF).
+// Kinds 10 and 11: stands in for the published library for additional military layers (CR LF).
 std::string_view GetPresLibText_Aml();
 // Kind 12: source data diagrams (CR LF).
 std::string_view GetPresLibText_SourceDiagrams();

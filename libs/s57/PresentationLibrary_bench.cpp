@@ -1,11 +1,13 @@
 // A published library holds about 1,300 look-up entries; an edition 4 library is reordered while it
 // loads. Loading the tables must stay well under 50 ms; a look-up with a warm cache word under 20 ns and
-// a cold one under 1 µs.
+// a cold one under 1 µs. Building the program's own library (kind 0) from its built-in text stays under
+// 5 ms.
 #include "file/FileName.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Catalogue.h"
 #include "s57/ListOfAttributes.h"
 #include "s57/PresentationLibrary.h"
+#include "testing/TemporaryRegistry.h"
 #include "testing/preslib/PresLibWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +61,15 @@ void LoadEdition4Library(benchmark::State& state)
         benchmark::DoNotOptimize(LoadLibrary(text));
 }
 BENCHMARK(LoadEdition4Library)->Unit(benchmark::kMillisecond);
+
+void BuildRouteingLibrary(benchmark::State& state)
+{
+    // The colour conversion reads its primaries from the settings, which stay the benchmark's own.
+    const zvtest::TemporaryRegistry registry;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_unique<CPresentationLibrary>(0, nullptr, 0, file::CFileName()));
+}
+BENCHMARK(BuildRouteingLibrary)->Unit(benchmark::kMillisecond);
 
 CListOfAttributes Attributes()
 {

@@ -11,6 +11,7 @@
 #include "s57/ColourTokens.h"
 #include "s57/ListOfAttributes.h"
 #include "s57/PresLibLine.h"
+#include "s57/PresLibTexts.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
 #include "testing/preslib/PresLibWriter.h"
@@ -265,14 +266,22 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     };
     const CPresentationLibrary kind0(0, nullptr, 0, file::CFileName());
     EXPECT_TRUE(kind0.IsBuilt());
-    EXPECT_EQ(classes(kind0, 2, true), QStringList{"polbnd"});
-    EXPECT_EQ(classes(kind0, 3, true), QStringList{});
-    EXPECT_EQ(kind0.GetLookupTable(2, true)->GetEntries()[0].indices.size(), 1u) << "the second line replaced the first";
+    EXPECT_EQ(classes(kind0, 2, true), (QStringList{"COALNE", "DEPARE", "DEPCNT", "SLCONS", "TSSBND", "polbnd"}));
+    EXPECT_EQ(classes(kind0, 3, true),
+              (QStringList{"DWRTPT", "DEPARE", "ISTZNE", "LAKARE", "PRCARE", "SLCONS", "TSEZNE"}));
+    for (const auto& entry : kind0.GetLookupTable(2, true)->GetEntries())
+    {
+        if (GetObjectClassAcronym(entry.objectCode) == u"polbnd")
+        {
+            EXPECT_EQ(entry.indices.size(), 1u) << "the second line replaced the first";
+        }
+    }
 
+    // The built-in land entry answers before the text's own.
     const CPresentationLibrary kind2(2, nullptr, 1, file::CFileName());
     EXPECT_EQ(kind2.GetCacheSlot(), 1);
-    EXPECT_EQ(classes(kind2, 3, true), QStringList{"LNDARE"});
-    EXPECT_EQ(classes(kind2, 3, false), QStringList{"LNDARE"});
+    EXPECT_EQ(classes(kind2, 3, true), (QStringList{"LAKARE", "LNDARE"}));
+    EXPECT_EQ(classes(kind2, 3, false), (QStringList{"LAKARE", "LNDARE"}));
     SFeature land("LNDARE", 3);
     EXPECT_EQ(Answer(kind2, land, false), "WC(esyld);LS(SOLD,1,CHBLK)");
 
@@ -280,17 +289,19 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     EXPECT_EQ(classes(kind9, 3, true), (QStringList{"M_CSCL", "M_COVR", "noinfo", "tempnm", "prelnm"}));
     EXPECT_EQ(classes(kind9, 1, false), QStringList{"TS_PAD"});
 
+    // Kind 12 adds nothing to its text's entries.
     const CPresentationLibrary kind12(12, nullptr, 0, file::CFileName());
-    for (int primitive = 1; primitive <= 3; ++primitive)
-        EXPECT_TRUE(kind12.GetLookupTable(primitive, true)->GetEntries().empty());
+    EXPECT_EQ(classes(kind12, 3, true),
+              (QStringList{"DEPARE", "DRGARE", "LAKARE", "LNDARE", "M_COVR", "M_QUAL", "M_SREL"}));
+    EXPECT_TRUE(classes(kind12, 2, true).isEmpty());
+    EXPECT_TRUE(classes(kind12, 1, true).isEmpty());
 
     const CPresentationLibrary kind13(13, nullptr, 0, file::CFileName());
-    // The depth contours take LITRD's colour as the palettes held it before (the built-in text has no
-    // colour tables, so an empty build shows it).
+    // The depth contours take LITRD's colour as the palettes held it before.
     CColourTokens tokens;
     CPaletteDB plain(tokens);
     pmx::CProgressMonitor monitor;
-    plain.Build(CPresLibBuffer(""), monitor);
+    plain.Build(CPresLibBuffer(GetPresLibText_Ed4()), monitor);
     const CPaletteDB& palettes = kind13.GetPaletteDB();
     const std::pair<int, int> from[] = {{CPaletteDB::eDayBright, CPaletteDB::eDay},
                                         {CPaletteDB::eDusk, CPaletteDB::eDusk},
@@ -307,6 +318,60 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     EXPECT_TRUE(kind14.GetSymbologies().empty());
     SFeature feature("DEPARE", 3);
     EXPECT_EQ(Answer(kind14, feature, true), "none");
+}
+
+TEST_F(PresentationLibrary, TheRouteingLibraryAnswersItsClasses)
+{
+    const CPresentationLibrary library(0, nullptr, 0, file::CFileName());
+    const std::uint16_t drval1 = Attribute("DRVAL1"), drval2 = Attribute("DRVAL2"), trafic = Attribute("TRAFIC"),
+                        orient = Attribute("ORIENT"), catcoa = Attribute("CATCOA");
+    struct SCase
+    {
+        const char* objectClass;
+        int primitive;
+        std::vector<CListOfAttributes::SPair> attributes;
+        bool plain;
+        const char* expected;
+    } const cases[] = {
+        {"DEPARE", 3, {{drval1, "0"}, {drval2, "5"}}, true, "CS(DEPARE03)"},
+        {"DEPARE", 3, {}, true, "AC(NODTA);AP(PRTSUR01);LS(SOLD,2,CHGRD)"},
+        {"DEPARE", 3, {}, false, "AC(NODTA);AP(PRTSUR01);LS(SOLD,2,CHGRD)"},
+        {"DEPARE", 3, {{drval1, "10"}}, false, "CS(DEPARE03)"},
+        {"DEPARE", 2, {}, true, ""},
+        {"DWRTPT", 3, {}, true, "SY(TSLDEF51);LS(DASH,3,TRFCD);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "1"}}, true, "SY(TSSLPT51,ORIENT);LS(DASH,3,TRFCD);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "3"}}, false, "SY(TSSLPT51,ORIENT);LC(DWRUTE51);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "4"}}, true, "SY(DWRUTE51,ORIENT);LS(DASH,3,TRFCD);CS(RESTRN01)"},
+        {"DWRTPT", 3, {{orient, "45"}, {trafic, "4"}}, false, "SY(DWRUTE51,ORIENT);LC(DWRUTE51);CS(RESTRN01)"},
+        // Without its orientation a lane's direction cannot be drawn.
+        {"DWRTPT", 3, {{trafic, "4"}}, false, "SY(TSLDEF51);LC(DWRUTE51);CS(RESTRN01)"},
+        {"ISTZNE", 3, {}, false, "LC(RESARE51);CS(RESTRN01)"},
+        {"PRCARE", 3, {}, false, "AP(TSSJCT02);LC(PRCARE51);CS(RESTRN01)"},
+        {"PRCARE", 1, {}, false, "SY(PRCARE12)"},
+        {"TSEZNE", 3, {}, true, "AC(TRFCF,3)"},
+        {"LAKARE", 3, {}, true, "AC(DEPVS);LS(SOLD,1,CHGRD)"},
+        {"COALNE", 2, {}, true, "CS(QUAPOS01)"},
+        {"COALNE", 2, {{catcoa, "1"}}, true, "CS(QUAPOS01)"},
+        {"COALNE", 2, {{catcoa, "6"}}, true, "LS(DASH,1,CSTLN)"},
+        {"COALNE", 2, {{catcoa, "10"}}, true, "LS(DASH,1,CSTLN)"},
+        {"TSSBND", 2, {}, true, "LS(DASH,4,TRFCD)"},
+        {"DEPCNT", 2, {}, true, "CS(DEPCNT03)"},
+        {"SLCONS", 1, {}, true, "SY(MORFAC03);CS(SLCONS04)"},
+        {"SLCONS", 2, {}, true, "CS(SLCONS04)"},
+        {"SLCONS", 3, {}, false, "CS(SLCONS04)"},
+        // Each table's fallback.
+        {"RESARE", 3, {}, true, "AP(QUESMRK1);LS(DASH,1,CHMGD)"},
+        {"RESARE", 3, {}, false, "AP(QUESMRK1);LS(DASH,1,CHMGD)"},
+        {"CBLSUB", 2, {}, true, "LC(QUESMRK1)"},
+        {"BOYLAT", 1, {}, true, "SY(QUESMRK1)"},
+        {"BOYLAT", 1, {}, false, "SY(QUESMRK1)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SFeature feature(c.objectClass, c.primitive, c.attributes);
+        EXPECT_EQ(Answer(library, feature, c.plain), c.expected)
+            << c.objectClass << " " << c.primitive << (c.plain ? " plain" : " symbolized");
+    }
 }
 
 TEST_F(PresentationLibrary, FilesAreReadAndADamagedOneLeavesTheConstructor)

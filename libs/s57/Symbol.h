@@ -50,7 +50,7 @@ public:
     //  0 pen: a colour, b width          1 fill: a colour, b transparency 0-3
     //  2 polyline, 3 polygon outline, 6 filled polygon: a first point, b point count
     //  4 circle outline, 7 filled circle: a centre point, b radius    5 dot: a point
-    //  8-10 referenced symbol (upright, perpendicular, tangential): a symbol, b point
+    //  8-10 referenced symbol (upright, tangential, perpendicular): a symbol, b point
     //  11, 12 text (centred, top-aligned): a text, b point
     //  13 image: a image, b first of three corner points
     //  14 filled figure: up to three parts in a, b, c, each the start point in the low 16 bits and the

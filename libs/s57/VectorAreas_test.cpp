@@ -2,11 +2,14 @@
 
 #include "archive/Archive.h"
 #include "s57/AreaTesting.h"
+#include "s57/CellCatalyst.h"
 
 #include <QByteArray>
 
 #include <cmath>
 #include <functional>
+#include <numbers>
+#include <random>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -374,5 +377,128 @@ TEST_F(AreaVectors, DumpListsFacesRunsAndVertices)
     EXPECT_TRUE(text.startsWith(u" Face 1\n  BoundingCylRect "_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"  Edge 1, Direction Forwards\n   From "_s)) << text.toStdString();
     EXPECT_EQ(text.count(u"\n    "_s), 4) << text.toStdString(); // the run's four vertices
+}
+
+// Random star-shaped areas with star-shaped holes, cut on a grid: the faces are simple, cover the area
+// less the holes, and replay from their catalyst entry to the same runs.
+TEST_F(AreaVectors, RandomAreasKeepTheirAreaThroughCutsAndReplay)
+{
+    std::mt19937 rng(11);
+    const auto star = [&](double lat, double lon, double radius, int n)
+    {
+        std::uniform_real_distribution<double> r(0.5 * radius, radius);
+        std::vector<geo::SCylPoint> points;
+        for (int k = 0; k < n; ++k)
+        {
+            const double angle = 2 * std::numbers::pi * k / n;
+            const double rk = r(rng);
+            points.push_back({static_cast<std::int32_t>(lat + rk * std::cos(angle)),
+                              static_cast<std::int32_t>(lon + rk * std::sin(angle))});
+        }
+        return points;
+    };
+    const auto ringArea = [](const std::vector<geo::SCylPoint>& ring)
+    {
+        double sum = 0;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+        {
+            const auto& a = ring[i];
+            const auto& b = ring[(i + 1) % ring.size()];
+            sum += double(a.lat) * b.lon - double(b.lat) * a.lon;
+        }
+        return std::abs(sum) / 2;
+    };
+    int cut = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        s57test::CTopology topology;
+        std::vector<CVector_Edge*> edges;
+        std::vector<std::uint8_t> flags;
+        // The outer ring as one closed edge, its node somewhere along it, walked either way.
+        const auto outer = star(0, 0, 4 * D, 40);
+        const int start = std::uniform_int_distribution<int>(0, 39)(rng);
+        std::vector<geo::SCylPoint> around;
+        for (int k = 1; k < 40; ++k)
+            around.push_back(outer[static_cast<std::size_t>((start + k) % 40)]);
+        auto* node = topology.Node(outer[static_cast<std::size_t>(start)].lat, outer[static_cast<std::size_t>(start)].lon);
+        edges.push_back(topology.Edge(1, node, node, around));
+        flags.push_back(round % 2 ? 1 : 2);
+        double expected = ringArea(outer);
+        // Holes of three edges each, well inside the smallest radius.
+        std::uint32_t id = 10;
+        for (const auto& [lat, lon] : {std::pair{-D, -D}, std::pair{D, D}})
+        {
+            const auto hole = star(lat, lon, D / 2.0, 12);
+            expected -= ringArea(hole);
+            s57::CVector_Point* a = topology.Node(hole[0].lat, hole[0].lon);
+            s57::CVector_Point* b = topology.Node(hole[4].lat, hole[4].lon);
+            s57::CVector_Point* c = topology.Node(hole[8].lat, hole[8].lon);
+            edges.push_back(topology.Edge(id++, a, b, {hole[1], hole[2], hole[3]}));
+            edges.push_back(topology.Edge(id++, b, c, {hole[5], hole[6], hole[7]}));
+            edges.push_back(topology.Edge(id++, c, a, {hole[9], hole[10], hole[11]}));
+            flags.insert(flags.end(), {1, 1, 1});
+        }
+        const int spacing = D / (1 + round % 3);
+        SHeld areas(new CVector_Areas(edges, flags, false, spacing, spacing, m_log, u""_s, nullptr));
+        ASSERT_FALSE(areas->GetAreas().empty());
+        for (const s57::CVector_Area* face : areas->GetAreas())
+            EXPECT_TRUE(FaceIsSimple(*face));
+        EXPECT_NEAR(TotalArea(*areas), expected, expected * 1e-6);
+
+        const auto entry = areas->MakeCatalyst(topology.ids);
+        ASSERT_NE(entry, nullptr);
+        SHeld replayed(new CVector_Areas(edges, flags, topology.byId, entry, false, spacing, spacing, m_log, u""_s,
+                                         nullptr));
+        const auto again = replayed->MakeCatalyst(topology.ids);
+        EXPECT_EQ(again->faces, entry->faces);
+        EXPECT_EQ(again->points, entry->points);
+        EXPECT_DOUBLE_EQ(TotalArea(*replayed), TotalArea(*areas));
+        cut += areas->GetAreas().size() > 1 && !entry->points.empty();
+    }
+    EXPECT_GE(cut, 6); // most rounds were cut into several faces with points of their own
+}
+
+// A recorded entry written in the catalyst XML form reads back to the same entry and replays the set.
+TEST_F(AreaVectors, RecordedEntryRoundTripsThroughCatalystXml)
+{
+    // A ring that crosses itself and a hole in its larger loop: cut points and two edges used backwards.
+    auto* n = m_topology.Node(0, 0);
+    std::vector<CVector_Edge*> edges{m_topology.Edge(1, n, n, {{8 * D, 8 * D}, {8 * D, 0}, {0, 12 * D}})};
+    const auto hole = s57test::Rectangle(m_topology, 11, D, 3 * D, 2 * D, 4 * D);
+    edges.insert(edges.end(), hole.rbegin(), hole.rend());
+    const auto flags = Flags({1, 2, 2, 2, 2});
+    SHeld areas(new CVector_Areas(edges, flags, false, D, D, m_log, u""_s, nullptr));
+    // Loops of 28.8 and 12.8 square degrees, crossing at (4.8, 4.8), less the hole of 1.
+    EXPECT_NEAR(TotalArea(*areas), 40.6 * D * D, 1e-6 * D * D);
+    const auto entry = areas->MakeCatalyst(m_topology.ids);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->points.empty());
+    const s57::AreasId id = s57::MakeVector_AreasId(edges, flags, m_topology.ids);
+
+    QString xml = u"<catalyst><schema>1</schema><edtn>2</edtn><updn>0</updn><et>0</et><vas><va><id>"_s;
+    for (const std::uint32_t rcid : id)
+        xml += QString::number(rcid) + u' ';
+    xml += u"</id><positions>"_s;
+    for (const geo::SCylPoint& p : entry->points)
+        xml += u"%1 %2 "_s.arg(p.lat).arg(p.lon);
+    xml += u"</positions><areas>"_s;
+    for (const auto& face : entry->faces)
+    {
+        xml += u"<area>"_s;
+        for (const auto& e : face)
+            xml += (e.id == 0 ? u"X"_s : u"Q"_s + QString::number(e.id)) + u" %1 %2 "_s.arg(e.first).arg(e.count);
+        xml += u"</area>"_s;
+    }
+    xml += u"</areas></va></vas></catalyst>"_s;
+    const QByteArray bytes = xml.toUtf8();
+    const s57::CCellCatalyst catalyst(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const auto read = catalyst.Find(id);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->faces, entry->faces);
+    EXPECT_EQ(read->points, entry->points);
+    SHeld replayed = FromCatalyst(edges, flags, read);
+    EXPECT_EQ(replayed->MakeCatalyst(m_topology.ids)->faces, entry->faces);
+    EXPECT_DOUBLE_EQ(TotalArea(*replayed), TotalArea(*areas));
 }
 } // namespace

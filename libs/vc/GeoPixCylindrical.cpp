@@ -182,6 +182,7 @@ void CGeoPix_Cylindrical<Policy>::CopyStateFrom(const CGeoPix_Cylindrical& o)
     m_extentZone = o.m_extentZone;
     m_clientZone = o.m_clientZone;
     m_drawingZone = o.m_drawingZone;
+    m_viewArea = o.m_viewArea;
     m_fixedShift = o.m_fixedShift;
     m_fixedRounding = o.m_fixedRounding;
     m_fixedXLon = o.m_fixedXLon;
@@ -329,6 +330,9 @@ void CGeoPix_Cylindrical<Policy>::Recalculate()
     m_extentZone = MakeClipZone(m_client, m_margin);
     m_clientZone = MakeClipZone(m_client, 0);
     m_drawingZone = m_extentZone;
+    m_viewArea = geo::MakeMarginArea(
+        m_drawingZone.covering,
+        pvc::CDistance(static_cast<std::uint32_t>(m_scale) * pvc::Metres(m_pixelSize) * 10, pvc::CDistance::Metres));
     m_isotropic = ComputeIsotropic();
 }
 
@@ -846,36 +850,6 @@ void CGeoPix_Cylindrical<Policy>::CreateDeviceClipRegion(geo::CRgn& region, cons
     geo::RECT excluded;
     if (!geo::IsRectEmpty(m_excluded) && geo::IntersectRect(excluded, rect, m_excluded))
         region.Subtract(geo::MapRect(mapping, excluded));
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                                                   const geo::CGeoArea_Parametric&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                                                 const geo::CRhumbPolygon&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric&) const
-{
-    areas.Clear();
-    return false;
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CRhumbPolygon&) const
-{
-    areas.Clear();
-    return false;
 }
 
 CGeoPix_Cyl::CGeoPix_Cyl(const geo::SCylRect& limits) : CGeoPix_Cylindrical(limits) {}

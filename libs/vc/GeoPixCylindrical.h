@@ -3,9 +3,12 @@
 // holds everything; the policy only turns a latitude into the vertical map ordinate and back. Longitudes
 // are unwrapped relative to the centre longitude by one turn plus one unit (3600000001), so that a
 // position just across 180 degrees never lands exactly on the centre's own meridian.
+#include "geo/GeoAreaParametric.h"
 #include "geo/GeoPix.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace vc
 {
@@ -105,8 +108,11 @@ public:
     bool PixelToGeo(geo::SCylPoint& position, const geo::SPixelF& pixel) const override;
     bool PixelToGeoPoint(pvc::CGeoPoint& position, const geo::SPixelF& pixel) const override;
 
+    // The drawing rectangle grown by ten pixels of ground as a parametric area that parametric areas
+    // are cut to; empty when it would reach nearly all longitudes.
+    const geo::CGeoArea_Parametric& GetViewArea() const noexcept { return m_viewArea; }
+
     // Lines and areas are clipped to their zones and split at the meridian opposite the centre.
-    // Parametric and rhumb areas wait for their own clipping and densification and give nothing yet.
     bool ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const override;
     bool ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine& line) const override;
     bool CylRectToPixelRects(geo::RECT& first, geo::RECT& second, const geo::SCylRect& area,
@@ -116,13 +122,13 @@ public:
     bool ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
                                       const geo::CCylPolygon& polygon) const override;
     bool ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                        const geo::CRhumbPolygon& polygon) const override;
+                                        const geo::CGeoArea_Rhumb& polygon) const override;
     bool ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
                                      const geo::CVectorChartArea& area) const override;
     bool ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea& area) const override;
     bool ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric& area) const override;
     bool ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon& polygon) const override;
-    bool ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CRhumbPolygon& polygon) const override;
+    bool ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CGeoArea_Rhumb& polygon) const override;
 
 private:
     struct SPos64
@@ -149,9 +155,15 @@ private:
     void AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& a, const SClipVertex& b, const SClipZone& zone,
                         bool counting) const;
     bool ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border, const geo::CVectorChartArea& area) const;
-    void ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const;
-    void ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                           const geo::CCylPolygon& piece) const;
+    // Fills edge's points for the edge ending at vertex i (its start left out) and answers whether it
+    // is drawn.
+    using EdgeSource = std::function<bool(std::size_t i, std::vector<pvc::CGeoPoint>& points)>;
+    void ProjectRingPiece(CPixelPolygons& areas, const std::vector<pvc::CGeoPoint>& ring) const;
+    void ProjectPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline, std::size_t vertexCount,
+                                 const EdgeSource& edge) const;
+    bool ProjectParametricInto(CPixelPolygons& areas, CPixelPolylines* outline,
+                               const geo::CGeoArea_Parametric& area) const;
+    bool ProjectRhumbInto(CPixelPolygons& areas, CPixelPolylines* outline, const geo::CGeoArea_Rhumb& polygon) const;
     SLineNode MakeLineNode(const pvc::CGeoPoint& point) const noexcept;
     void ProjectGeoLineSpan(CPixelPolylines& out, const geo::CGeoLine& line, const SLineNode& na,
                             const SLineNode& nb, double previousDeviation, std::int32_t budget) const;
@@ -195,6 +207,7 @@ private:
     SClipZone m_extentZone;
     SClipZone m_clientZone;
     SClipZone m_drawingZone;
+    geo::CGeoArea_Parametric m_viewArea;
     std::int32_t m_fixedShift = 32;
     std::int32_t m_fixedRounding = 0;
     std::int32_t m_fixedXLon = 0;

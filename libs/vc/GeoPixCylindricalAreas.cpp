@@ -4,6 +4,7 @@
 #include "vc/GeoPixCylindrical.h"
 
 #include "geo/CylPolygon.h"
+#include "geo/GeoAreaRhumb.h"
 #include "geo/VectorChart.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
@@ -135,10 +136,8 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartArea(CPixelPolygons& areas, const 
 }
 
 template <class Policy>
-void CGeoPix_Cylindrical<Policy>::ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const
+void CGeoPix_Cylindrical<Policy>::ProjectRingPiece(CPixelPolygons& areas, const std::vector<pvc::CGeoPoint>& ring) const
 {
-    std::vector<pvc::CGeoPoint> ring;
-    piece.Densify(ring, static_cast<double>(m_scale) * 0.0001);
     if (ring.size() < 3)
         return;
     CPixelAreaBuilder builder;
@@ -159,28 +158,24 @@ void CGeoPix_Cylindrical<Policy>::ProjectCylPolygonPiece(CPixelPolygons& areas, 
 }
 
 template <class Policy>
-void CGeoPix_Cylindrical<Policy>::ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                                                    const geo::CCylPolygon& piece) const
+void CGeoPix_Cylindrical<Policy>::ProjectPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                          std::size_t vertexCount, const EdgeSource& edge) const
 {
-    const auto& vertices = piece.GetVertices();
-    if (vertices.empty())
+    if (vertexCount == 0)
         return;
     const SClipZone& zone = m_drawingZone;
     CPixelAreaBuilder builder;
-    builder.Begin(zone.pixels, m_rotationVector, 2 * vertices.size());
-    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    builder.Begin(zone.pixels, m_rotationVector, 2 * vertexCount);
     std::vector<pvc::CGeoPoint> points;
     std::vector<geo::SCylPoint> run;
     bool started = false;
     bool closeOutline = false;
     SClipVertex first;
     SClipVertex previous;
-    for (std::size_t i = 0; i < vertices.size(); ++i)
+    for (std::size_t i = 0; i < vertexCount; ++i)
     {
-        const std::size_t from = i == 0 ? vertices.size() - 1 : i - 1;
-        const bool shown = vertices[from].shown;
         points.clear();
-        geo::DensifyCylEdge(points, vertices[from].position, vertices[i].position, tolerance);
+        const bool shown = edge(i, points);
         for (const auto& point : points)
         {
             const SClipVertex v = MakeClipVertex(geo::ToCylPoint(point), zone);
@@ -233,8 +228,16 @@ bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygonWithOutline(CPixelPolygons& a
     areas.Clear();
     geo::CCylPolygon pieces[2];
     const int count = polygon.ClipToRect(pieces[0], pieces[1], m_drawingZone.covering);
+    const double tolerance = static_cast<double>(m_scale) * 0.0001;
     for (int i = 0; i < count; ++i)
-        ProjectCylPolygonPieceWithOutline(areas, outline, pieces[i]);
+    {
+        const auto& vertices = pieces[i].GetVertices();
+        ProjectPieceWithOutline(areas, outline, vertices.size(), [&](std::size_t v, std::vector<pvc::CGeoPoint>& points) {
+            const std::size_t from = v == 0 ? vertices.size() - 1 : v - 1;
+            geo::DensifyCylEdge(points, vertices[from].position, vertices[v].position, tolerance);
+            return vertices[from].shown;
+        });
+    }
     return !areas.IsEmpty();
 }
 
@@ -244,9 +247,108 @@ bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygon(CPixelPolygons& areas, const
     areas.Clear();
     geo::CCylPolygon pieces[2];
     const int count = polygon.ClipToRect(pieces[0], pieces[1], m_drawingZone.covering);
+    std::vector<pvc::CGeoPoint> ring;
     for (int i = 0; i < count; ++i)
-        ProjectCylPolygonPiece(areas, pieces[i]);
+    {
+        pieces[i].Densify(ring, static_cast<double>(m_scale) * 0.0001);
+        ProjectRingPiece(areas, ring);
+    }
     return !areas.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectParametricInto(CPixelPolygons& areas, CPixelPolylines* outline,
+                                                        const geo::CGeoArea_Parametric& area) const
+{
+    // The outline is appended to, as for coverage polygons.
+    areas.Clear();
+    std::vector<geo::CGeoArea_Parametric> clipped;
+    const geo::CGeoArea_Parametric* sections = &area;
+    std::size_t count = 1;
+    pvc::CGeoPoint reference;
+    reference.SetLatLon(0, 0, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, true);
+    if (!m_viewArea.IsEmpty())
+    {
+        if (!area.Intersect(clipped, m_viewArea))
+            return false;
+        sections = clipped.data();
+        count = clipped.size();
+        reference = m_viewArea.GetCentre();
+    }
+    const double tolerance = static_cast<std::uint32_t>(m_scale) * pvc::Metres(m_pixelSize) * 0.3;
+    std::vector<pvc::CGeoPoint> ring;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const auto& vertices = sections[k].GetVertices();
+        if (outline == nullptr)
+        {
+            sections[k].GetOutlinePoints(ring, tolerance, reference);
+            ProjectRingPiece(areas, ring);
+            continue;
+        }
+        ProjectPieceWithOutline(areas, *outline, vertices.size(), [&](std::size_t v, std::vector<pvc::CGeoPoint>& points) {
+            const auto& from = vertices[v == 0 ? vertices.size() - 1 : v - 1];
+            geo::CGeoArea_Parametric::AppendEdgePoints(from, points, vertices[v], tolerance, reference);
+            // An arc gives its start as well; the previous edge already ended there.
+            if (from.isSmallCircle && !points.empty())
+                points.erase(points.begin());
+            return from.outline;
+        });
+    }
+    return !areas.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                                   const geo::CGeoArea_Parametric& area) const
+{
+    return ProjectParametricInto(areas, &outline, area);
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric& area) const
+{
+    return ProjectParametricInto(areas, nullptr, area);
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectRhumbInto(CPixelPolygons& areas, CPixelPolylines* outline,
+                                                   const geo::CGeoArea_Rhumb& polygon) const
+{
+    areas.Clear();
+    geo::CGeoArea_Rhumb pieces[2];
+    const int count = polygon.Clip(pieces[0], pieces[1], m_drawingZone.covering);
+    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    std::vector<pvc::CGeoPoint> ring;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& vertices = pieces[i].GetVertices();
+        if (outline == nullptr)
+        {
+            pieces[i].GetOutlinePoints(ring, &tolerance);
+            ProjectRingPiece(areas, ring);
+            continue;
+        }
+        ProjectPieceWithOutline(areas, *outline, vertices.size(), [&](std::size_t v, std::vector<pvc::CGeoPoint>& points) {
+            const auto& from = vertices[v == 0 ? vertices.size() - 1 : v - 1];
+            geo::CGeoArea_Rhumb::AppendEdgePoints(from, points, vertices[v].point, &tolerance);
+            return from.outline != 0;
+        });
+    }
+    return !areas.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                                 const geo::CGeoArea_Rhumb& polygon) const
+{
+    return ProjectRhumbInto(areas, &outline, polygon);
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CGeoArea_Rhumb& polygon) const
+{
+    return ProjectRhumbInto(areas, nullptr, polygon);
 }
 
 #define ZV_INSTANTIATE_AREAS(P)                                                                                    \
@@ -257,9 +359,19 @@ bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygon(CPixelPolygons& areas, const
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaWithOutline(CPixelPolygons&, CPixelPolylines&,            \
                                                                       const geo::CVectorChartArea&) const;          \
     template bool CGeoPix_Cylindrical<P>::ProjectChartArea(CPixelPolygons&, const geo::CVectorChartArea&) const;    \
-    template void CGeoPix_Cylindrical<P>::ProjectCylPolygonPiece(CPixelPolygons&, const geo::CCylPolygon&) const;   \
-    template void CGeoPix_Cylindrical<P>::ProjectCylPolygonPieceWithOutline(CPixelPolygons&, CPixelPolylines&,      \
-                                                                            const geo::CCylPolygon&) const;         \
+    template void CGeoPix_Cylindrical<P>::ProjectRingPiece(CPixelPolygons&, const std::vector<pvc::CGeoPoint>&) const; \
+    template void CGeoPix_Cylindrical<P>::ProjectPieceWithOutline(CPixelPolygons&, CPixelPolylines&, std::size_t,   \
+                                                                  const EdgeSource&) const;                        \
+    template bool CGeoPix_Cylindrical<P>::ProjectParametricInto(CPixelPolygons&, CPixelPolylines*,                  \
+                                                                const geo::CGeoArea_Parametric&) const;             \
+    template bool CGeoPix_Cylindrical<P>::ProjectParametricAreaWithOutline(CPixelPolygons&, CPixelPolylines&,       \
+                                                                           const geo::CGeoArea_Parametric&) const;  \
+    template bool CGeoPix_Cylindrical<P>::ProjectParametricArea(CPixelPolygons&, const geo::CGeoArea_Parametric&) const; \
+    template bool CGeoPix_Cylindrical<P>::ProjectRhumbInto(CPixelPolygons&, CPixelPolylines*,                       \
+                                                           const geo::CGeoArea_Rhumb&) const;                       \
+    template bool CGeoPix_Cylindrical<P>::ProjectRhumbPolygonWithOutline(CPixelPolygons&, CPixelPolylines&,         \
+                                                                         const geo::CGeoArea_Rhumb&) const;         \
+    template bool CGeoPix_Cylindrical<P>::ProjectRhumbPolygon(CPixelPolygons&, const geo::CGeoArea_Rhumb&) const;   \
     template bool CGeoPix_Cylindrical<P>::ProjectCylPolygonWithOutline(CPixelPolygons&, CPixelPolylines&,           \
                                                                        const geo::CCylPolygon&) const;              \
     template bool CGeoPix_Cylindrical<P>::ProjectCylPolygon(CPixelPolygons&, const geo::CCylPolygon&) const;

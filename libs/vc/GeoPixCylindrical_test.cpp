@@ -448,7 +448,7 @@ TEST(GeoPixCylindrical, CloneCarriesTheWholeState)
     EXPECT_EQ(a, b);
 }
 
-TEST(GeoPixCylindrical, AreaOperationsGiveNothingYet)
+TEST(GeoPixCylindrical, EmptyCoveragePolygonGivesNothing)
 {
     CGeoPix_Cyl p;
     vc::CPixelPolygons areas;

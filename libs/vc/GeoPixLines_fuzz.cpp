@@ -1,6 +1,9 @@
 // Fuzz bytes into a view state of either projection family and a ring of positions, then every built
-// line and area operation. Each must end, and every pixel it hands out must be finite.
+// line and area operation (chart, coverage, parametric and rhumb-line areas). Each must end, and every
+// pixel it hands out must be finite.
 #include "geo/CylPolygon.h"
+#include "geo/GeoAreaParametric.h"
+#include "geo/GeoAreaRhumb.h"
 #include "geo/GreatCircleLine.h"
 #include "vc/ChartLineFixture.h"
 #include "vc/GeoPixCylindrical.h"
@@ -106,6 +109,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view->ProjectCylPolygon(areas, polygon);
     if (!areas.counts.empty() && static_cast<std::size_t>(areas.counts.size()) > areas.points.size())
         std::abort();
+    if (!areas.counts.empty() && static_cast<std::size_t>(areas.counts.size()) > areas.points.size())
+        std::abort();
+
+    const geo::CGeoArea_Parametric parametric(positions);
+    view->ProjectParametricAreaWithOutline(areas, outline, parametric);
+    CheckFinite(outline);
+    view->ProjectParametricArea(areas, parametric);
+    // The ring as rhumb-line edges, every other one drawn; an odd first latitude makes the first edge
+    // an arc about the second position.
+    std::vector<geo::CGeoArea_Rhumb::CArcPoint> vertices;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        vertices.emplace_back(positions[i], pvc::CGeoPoint(), static_cast<std::uint8_t>(i % 2));
+    if (positions.size() >= 2 && (ring[0].lat & 1) != 0)
+    {
+        auto& arc = vertices[0];
+        arc.isArc = true;
+        arc.clockwise = (ring[0].lon & 1) != 0;
+        arc.centre = positions[1];
+        const pvc::CGeoPoint& end = positions.size() > 2 ? positions[2] : positions[0];
+        arc.midPoint = geo::CGeoArea_Rhumb::ArcMidPoint(arc.centre, arc.point, end, arc.clockwise);
+        vertices.erase(vertices.begin() + 1);
+    }
+    const geo::CGeoArea_Rhumb rhumb(vertices);
+    view->ProjectRhumbPolygonWithOutline(areas, outline, rhumb);
+    CheckFinite(outline);
+    view->ProjectRhumbPolygon(areas, rhumb);
+    if (!areas.counts.empty() && static_cast<std::size_t>(areas.counts.size()) > areas.points.size())
+        std::abort();
+
     geo::RECT a, b;
     view->CylRectToPixelRects(a, b, polygon.GetBounds(), in.Take<std::uint8_t>() % 3);
     return 0;

@@ -1,6 +1,7 @@
 #include "vc/GeoPixTan.h"
 
 #include "geo/CylPolygon.h"
+#include "geo/GeoAreaRhumb.h"
 #include "geo/GeoLine.h"
 #include "geo/VectorChart.h"
 #include "vc/PixelAreaBuilder.h"
@@ -136,6 +137,7 @@ geo::CGeoPix* CGeoPix_Tan::Clone() const
     copy->m_toLocal = m_toLocal;
     copy->m_toWorld = m_toWorld;
     copy->m_diameter = m_diameter;
+    copy->m_outlineArea = m_outlineArea;
     return copy;
 }
 
@@ -166,6 +168,17 @@ void CGeoPix_Tan::Recalculate()
     m_borderDirection = {static_cast<float>(std::cos(r)) * 10000.0f, -static_cast<float>(std::sin(r)) * 10000.0f};
     m_marginZone = MakeClipZone(m_margin);
     m_windowZone = MakeClipZone(0);
+
+    geo::SPixelF around[8];
+    EightSamples(around, Inflate(m_client, m_margin, m_margin, m_margin, m_margin));
+    std::vector<pvc::CGeoPoint> points;
+    points.reserve(8);
+    for (const auto& pixel : around)
+    {
+        bool near = false;
+        points.push_back(geo::GeoPointFromVector(PixelToVector(pixel, near), 0));
+    }
+    m_outlineArea = geo::CGeoArea_Parametric(points);
 }
 
 CGeoPix_Tan::SClipZone CGeoPix_Tan::MakeClipZone(std::int32_t margin) const
@@ -663,10 +676,33 @@ void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClip
     ProjectSegmentToArea(builder, s, e, 0);
 
     const geo::SCylPoint c = zone.covering.GetCentre();
-    const bool sEast = s.position.lon > c.lon;
-    const bool eEast = e.position.lon > c.lon;
+    // Longitudes relative to the centre the short way round: an edge across 180 degrees must not count
+    // as one across the centre's meridian.
+    const auto relative = [&](std::int32_t lon) {
+        std::int64_t d = std::int64_t{lon} - c.lon;
+        if (d > geo::Lon180)
+            d -= 2 * std::int64_t{geo::Lon180};
+        else if (d <= -std::int64_t{geo::Lon180})
+            d += 2 * std::int64_t{geo::Lon180};
+        return d;
+    };
+    const std::int64_t ds = relative(s.position.lon);
+    const std::int64_t de = relative(e.position.lon);
+    const bool sEast = ds > 0;
+    const bool eEast = de > 0;
     if (sEast == eEast)
         return;
+    // Across the opposite meridian: that meridian continues the way from the centre over the nearer
+    // pole to the farther one, so an area that winds round the nearer pole and holds the window counts
+    // as enclosing it (both ways to the farther pole cross its boundary an odd number of times).
+    if (std::abs(de - ds) > geo::Lon180)
+    {
+        if (c.lat >= 0)
+            builder.northCrossings += eEast ? 1 : -1;
+        else
+            builder.southCrossings += eEast ? -1 : 1;
+        return;
+    }
     bool north = false;
     if (s.position.lat > c.lat && e.position.lat > c.lat)
         north = true;
@@ -674,14 +710,8 @@ void CGeoPix_Tan::AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClip
         north = false;
     else
     {
-        auto moved = [&](std::int64_t lon) {
-            if (std::abs(lon - c.lon) > geo::Lon180)
-                lon += c.lon <= 0 ? geo::Lon180 : -std::int64_t{geo::Lon180};
-            return lon;
-        };
-        const std::int64_t sLon = moved(s.position.lon);
-        const std::int64_t eLon = moved(e.position.lon);
-        const std::int64_t delta = eLon - sLon;
+        const std::int64_t sLon = c.lon + ds;
+        const std::int64_t delta = de - ds;
         // Operands stay below 2^33, so the products fit in 128 bits exactly.
         const auto sum = static_cast<Int128>(std::int64_t{e.position.lat} - s.position.lat) * (c.lon - sLon) +
                          static_cast<Int128>(std::int64_t{s.position.lat} - c.lat) * delta;
@@ -729,10 +759,8 @@ bool CGeoPix_Tan::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* b
     return !areas.points.empty();
 }
 
-void CGeoPix_Tan::ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const
+void CGeoPix_Tan::ProjectRingPiece(CPixelPolygons& areas, const std::vector<pvc::CGeoPoint>& ring) const
 {
-    std::vector<pvc::CGeoPoint> ring;
-    piece.Densify(ring, static_cast<double>(m_scale) * 0.0001);
     if (ring.size() < 3)
         return;
     CPixelAreaBuilder builder;
@@ -752,26 +780,22 @@ void CGeoPix_Tan::ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylP
     builder.Finish(areas);
 }
 
-void CGeoPix_Tan::ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                                    const geo::CCylPolygon& piece) const
+void CGeoPix_Tan::ProjectPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline, std::size_t vertexCount,
+                                          const EdgeSource& edge) const
 {
-    const auto& vertices = piece.GetVertices();
-    if (vertices.empty())
+    if (vertexCount == 0)
         return;
     CPixelAreaBuilder builder;
-    builder.Begin(m_marginZone.pixels, m_borderDirection, 2 * vertices.size());
-    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    builder.Begin(m_marginZone.pixels, m_borderDirection, 2 * vertexCount);
     std::vector<pvc::CGeoPoint> points;
     bool started = false;
     bool firstShown = false;
     SClipVertex first({0, 0}, m_marginZone);
     SClipVertex previous = first;
-    for (std::size_t i = 0; i < vertices.size(); ++i)
+    for (std::size_t i = 0; i < vertexCount; ++i)
     {
-        const std::size_t from = i == 0 ? vertices.size() - 1 : i - 1;
-        const bool shown = vertices[from].shown;
         points.clear();
-        geo::DensifyCylEdge(points, vertices[from].position, vertices[i].position, tolerance);
+        const bool shown = edge(i, points);
         for (const auto& point : points)
         {
             const SClipVertex v(geo::ToCylPoint(point), m_marginZone);
@@ -902,11 +926,77 @@ bool CGeoPix_Tan::ProjectGeoLine(CPixelPolylines& out, const geo::CGeoLine& line
     return !out.IsEmpty();
 }
 
-bool CGeoPix_Tan::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                                   const geo::CGeoArea_Parametric&) const
+bool CGeoPix_Tan::ProjectParametricInto(CPixelPolygons& areas, CPixelPolylines* outline,
+                                        const geo::CGeoArea_Parametric& area) const
+{
+    // The outline is appended to, as for coverage polygons.
+    areas.Clear();
+    std::vector<geo::CGeoArea_Parametric> clipped;
+    const geo::CGeoArea_Parametric* sections = &area;
+    std::size_t count = 1;
+    pvc::CGeoPoint reference;
+    reference.SetLatLon(0, 0, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, true);
+    if (!m_outlineArea.IsEmpty())
+    {
+        if (!area.Intersect(clipped, m_outlineArea))
+            return false;
+        sections = clipped.data();
+        count = clipped.size();
+        reference = m_outlineArea.GetCentre();
+    }
+    const double tolerance = static_cast<double>(m_scale) * pvc::Metres(m_pixelSize) * 0.3;
+    std::vector<pvc::CGeoPoint> ring;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const auto& vertices = sections[k].GetVertices();
+        if (outline == nullptr)
+        {
+            sections[k].GetOutlinePoints(ring, tolerance, reference);
+            ProjectRingPiece(areas, ring);
+            continue;
+        }
+        ProjectPieceWithOutline(areas, *outline, vertices.size(), [&](std::size_t v, std::vector<pvc::CGeoPoint>& points) {
+            const auto& from = vertices[v == 0 ? vertices.size() - 1 : v - 1];
+            geo::CGeoArea_Parametric::AppendEdgePoints(from, points, vertices[v], tolerance, reference);
+            // An arc gives its start as well; the previous edge already ended there.
+            if (from.isSmallCircle && !points.empty())
+                points.erase(points.begin());
+            return from.outline;
+        });
+    }
+    return !areas.points.empty();
+}
+
+bool CGeoPix_Tan::ProjectRhumbInto(CPixelPolygons& areas, CPixelPolylines* outline,
+                                   const geo::CGeoArea_Rhumb& polygon) const
 {
     areas.Clear();
-    return false;
+    geo::CGeoArea_Rhumb pieces[2];
+    const int count = polygon.Clip(pieces[0], pieces[1], m_marginZone.covering);
+    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    std::vector<pvc::CGeoPoint> ring;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& vertices = pieces[i].GetVertices();
+        if (outline == nullptr)
+        {
+            pieces[i].GetOutlinePoints(ring, &tolerance);
+            ProjectRingPiece(areas, ring);
+            continue;
+        }
+        ProjectPieceWithOutline(areas, *outline, vertices.size(), [&](std::size_t v, std::vector<pvc::CGeoPoint>& points) {
+            const auto& from = vertices[v == 0 ? vertices.size() - 1 : v - 1];
+            geo::CGeoArea_Rhumb::AppendEdgePoints(from, points, vertices[v].point, &tolerance);
+            return from.outline != 0;
+        });
+    }
+    return !areas.points.empty();
+}
+
+bool CGeoPix_Tan::ProjectParametricAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                   const geo::CGeoArea_Parametric& area) const
+{
+    return ProjectParametricInto(areas, &outline, area);
 }
 
 bool CGeoPix_Tan::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
@@ -915,16 +1005,23 @@ bool CGeoPix_Tan::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPoly
     areas.Clear();
     geo::CCylPolygon pieces[2];
     const int count = polygon.ClipToRect(pieces[0], pieces[1], m_marginZone.covering);
+    const double tolerance = static_cast<double>(m_scale) * 0.0001;
     for (int i = 0; i < count; ++i)
-        ProjectCylPolygonPieceWithOutline(areas, outline, pieces[i]);
+    {
+        const auto& vertices = pieces[i].GetVertices();
+        ProjectPieceWithOutline(areas, outline, vertices.size(), [&](std::size_t v, std::vector<pvc::CGeoPoint>& points) {
+            const std::size_t from = v == 0 ? vertices.size() - 1 : v - 1;
+            geo::DensifyCylEdge(points, vertices[from].position, vertices[v].position, tolerance);
+            return vertices[from].shown;
+        });
+    }
     return !areas.points.empty();
 }
 
-bool CGeoPix_Tan::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines&,
-                                                 const geo::CRhumbPolygon&) const
+bool CGeoPix_Tan::ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
+                                                 const geo::CGeoArea_Rhumb& polygon) const
 {
-    areas.Clear();
-    return false;
+    return ProjectRhumbInto(areas, &outline, polygon);
 }
 
 bool CGeoPix_Tan::ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
@@ -941,10 +1038,9 @@ bool CGeoPix_Tan::ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChar
     return ProjectChartAreaInto(areas, nullptr, area);
 }
 
-bool CGeoPix_Tan::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric&) const
+bool CGeoPix_Tan::ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric& area) const
 {
-    areas.Clear();
-    return false;
+    return ProjectParametricInto(areas, nullptr, area);
 }
 
 bool CGeoPix_Tan::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon& polygon) const
@@ -952,14 +1048,17 @@ bool CGeoPix_Tan::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygo
     areas.Clear();
     geo::CCylPolygon pieces[2];
     const int count = polygon.ClipToRect(pieces[0], pieces[1], m_marginZone.covering);
+    std::vector<pvc::CGeoPoint> ring;
     for (int i = 0; i < count; ++i)
-        ProjectCylPolygonPiece(areas, pieces[i]);
+    {
+        pieces[i].Densify(ring, static_cast<double>(m_scale) * 0.0001);
+        ProjectRingPiece(areas, ring);
+    }
     return !areas.points.empty();
 }
 
-bool CGeoPix_Tan::ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CRhumbPolygon&) const
+bool CGeoPix_Tan::ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CGeoArea_Rhumb& polygon) const
 {
-    areas.Clear();
-    return false;
+    return ProjectRhumbInto(areas, nullptr, polygon);
 }
 } // namespace vc

@@ -3,10 +3,13 @@
 // so the neighbourhood of the centre keeps its shape at every latitude, poles included. Positions more
 // than 120 degrees away are folded back towards the centre so every position has a finite pixel. The
 // rotation is only stored and handed to the area builder; the map itself is not turned.
+#include "geo/GeoAreaParametric.h"
 #include "geo/GeoPix.h"
 #include "geo/Vector3.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace vc
 {
@@ -52,6 +55,9 @@ public:
     const SClipZone& GetWindowZone() const noexcept { return m_windowZone; }
     geo::SPixelF GetBorderDirection() const noexcept { return m_borderDirection; }
     SClipZone MakeClipZone(std::int32_t margin) const;
+    // The parametric area through eight positions around the window and its margin: what parametric
+    // areas are cut to.
+    const geo::CGeoArea_Parametric& GetOutlineArea() const noexcept { return m_outlineArea; }
     // The unit vector under a pixel; near is true on the hemisphere facing the viewer.
     geo::CVector3 PixelToVector(const geo::SPixelF& pixel, bool& near) const noexcept;
     // The forward projection in double, fold included.
@@ -103,13 +109,13 @@ public:
     bool ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
                                       const geo::CCylPolygon& polygon) const override;
     bool ProjectRhumbPolygonWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                        const geo::CRhumbPolygon& polygon) const override;
+                                        const geo::CGeoArea_Rhumb& polygon) const override;
     bool ProjectChartAreaWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
                                      const geo::CVectorChartArea& area) const override;
     bool ProjectChartArea(CPixelPolygons& areas, const geo::CVectorChartArea& area) const override;
     bool ProjectParametricArea(CPixelPolygons& areas, const geo::CGeoArea_Parametric& area) const override;
     bool ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygon& polygon) const override;
-    bool ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CRhumbPolygon& polygon) const override;
+    bool ProjectRhumbPolygon(CPixelPolygons& areas, const geo::CGeoArea_Rhumb& polygon) const override;
 
     // Deepest subdivision of the last segment projection (for the benchmark's report).
     static constexpr int MaxSubdivisionDepth = 40;
@@ -129,9 +135,14 @@ private:
     void AddAreaSegmentCounting(CPixelAreaBuilder& builder, const SClipVertex& s, const SClipVertex& e,
                                 const SClipZone& zone) const;
     bool ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border, const geo::CVectorChartArea& area) const;
-    void ProjectCylPolygonPiece(CPixelPolygons& areas, const geo::CCylPolygon& piece) const;
-    void ProjectCylPolygonPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline,
-                                           const geo::CCylPolygon& piece) const;
+    // Fills points for the edge ending at vertex i (its start left out) and answers whether it is drawn.
+    using EdgeSource = std::function<bool(std::size_t i, std::vector<pvc::CGeoPoint>& points)>;
+    void ProjectRingPiece(CPixelPolygons& areas, const std::vector<pvc::CGeoPoint>& ring) const;
+    void ProjectPieceWithOutline(CPixelPolygons& areas, CPixelPolylines& outline, std::size_t vertexCount,
+                                 const EdgeSource& edge) const;
+    bool ProjectParametricInto(CPixelPolygons& areas, CPixelPolylines* outline,
+                               const geo::CGeoArea_Parametric& area) const;
+    bool ProjectRhumbInto(CPixelPolygons& areas, CPixelPolylines* outline, const geo::CGeoArea_Rhumb& polygon) const;
     void AddLineSegment(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e) const;
     void ProjectSegmentToPolylines(CPixelPolylines& out, const SClipVertex& s, const SClipVertex& e,
                                    int depth) const;
@@ -153,7 +164,7 @@ private:
     geo::CMatrix3 m_toLocal;
     geo::CMatrix3 m_toWorld;
     double m_diameter = 0;
-    // The outline area through eight positions around the window joins here with the parametric areas.
+    geo::CGeoArea_Parametric m_outlineArea;
 };
 
 // The position halfway in latitude and longitude, the short way round across 180 degrees.

@@ -487,6 +487,47 @@ TEST(GeoPixTan, ChartAreasCountCrossings)
     EXPECT_TRUE(border.IsEmpty());
 }
 
+// A ring that winds round a pole holds a window near that pole, its boundary nowhere in view. Chart areas
+// give the bare ring; coverage polygons are latitude-longitude polygons, so theirs closes along the pole.
+TEST(GeoPixTan, RingsRoundAPoleHoldAWindowNearIt)
+{
+    struct Case
+    {
+        double centreLat;
+        double ringLat;
+        bool holds;
+    } cases[] = {
+        {90, 65, true}, {85, 65, true}, {-90, -65, true}, {-80, -65, true},
+        {45, 80, false}, {-45, -80, false}, {85, -65, false},
+    };
+    vc::CPixelPolygons areas;
+    for (const auto& c : cases)
+    {
+        CGeoPix_Tan t;
+        t.SetScale(10000000, geo::NoAnchor);
+        t.SetCentre(GeoDeg(c.centreLat, 30), geo::NoAnchor);
+        std::vector<geo::SCylPoint> ring;
+        std::vector<pvc::CGeoPoint> positions;
+        for (int lon = -180; lon < 180; lon += 10)
+        {
+            ring.push_back(Deg(c.ringLat, lon));
+            positions.push_back(GeoDeg(c.ringLat, lon));
+        }
+        positions.push_back(GeoDeg(c.ringLat, 180));
+        positions.push_back(GeoDeg(c.ringLat > 0 ? 90 : -90, 180));
+        positions.push_back(GeoDeg(c.ringLat > 0 ? 90 : -90, -180));
+        CListChartArea chart(ring, true);
+        const geo::RECT w = t.GetWindowZone().pixels;
+        EXPECT_DOUBLE_EQ((t.ProjectChartArea(areas, chart), RingsArea(areas)),
+                         c.holds ? static_cast<double>(w.right - w.left) * (w.bottom - w.top) : 0)
+            << "chart area, centre " << c.centreLat << ", ring " << c.ringLat;
+        const geo::RECT z = t.GetMarginZone().pixels;
+        EXPECT_DOUBLE_EQ((t.ProjectCylPolygon(areas, geo::CCylPolygon(positions)), RingsArea(areas)),
+                         c.holds ? static_cast<double>(z.right - z.left) * (z.bottom - z.top) : 0)
+            << "coverage polygon, centre " << c.centreLat << ", ring " << c.ringLat;
+    }
+}
+
 TEST(GeoPixTan, MidPositionAcross180)
 {
     EXPECT_EQ(vc::MidPosition(Deg(10, 170), Deg(20, -170)), Deg(15, 180));

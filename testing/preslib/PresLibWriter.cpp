@@ -34,9 +34,11 @@ CPresLibWriter& CPresLibWriter::Record(const std::string& tag, const std::string
     return *this;
 }
 
-CPresLibWriter& CPresLibWriter::Module(const std::vector<std::pair<std::string, std::string>>& records)
+CPresLibWriter& CPresLibWriter::Module(const std::vector<std::pair<std::string, std::string>>& records,
+                                       int record)
 {
-    Record("0001", Number(++m_module, 5));
+    ++m_module;
+    Record("0001", Number(record ? record : m_module, 5));
     for (const auto& [tag, data] : records)
         Record(tag, data);
     return Record("****", "");
@@ -44,8 +46,13 @@ CPresLibWriter& CPresLibWriter::Module(const std::vector<std::pair<std::string, 
 
 CPresLibWriter& CPresLibWriter::Identification(const std::string& edition)
 {
-    return Module({{"LBID", "LI00001NEWIHO" + kUnit + "0" + kUnit + edition + kUnit + "20240101Test library" +
-                                kUnit}});
+    return Identification(edition, "20240101Test library");
+}
+
+CPresLibWriter& CPresLibWriter::Identification(const std::string& edition, const std::string& datesAndTitle)
+{
+    return Module(
+        {{"LBID", "LI00001NEWIHO" + kUnit + "0" + kUnit + edition + kUnit + datesAndTitle + kUnit}});
 }
 
 CPresLibWriter& CPresLibWriter::ColourTable(const std::string& name, const std::vector<SColour>& colours)
@@ -53,7 +60,7 @@ CPresLibWriter& CPresLibWriter::ColourTable(const std::string& name, const std::
     std::vector<std::pair<std::string, std::string>> records{{"COLS", "CS" + Number(m_module + 1, 5) + "NIL" + name + kField}};
     for (const SColour& c : colours)
         records.emplace_back("CCIE", c.token + Decimal(c.x) + kUnit + Decimal(c.y) + kUnit + Decimal(c.luminance) +
-                                         kUnit + kUnit + kField);
+                                         kUnit + c.name + kUnit + kField);
     return Module(records);
 }
 
@@ -84,6 +91,32 @@ CPresLibWriter& CPresLibWriter::Pattern(const std::string& name, const std::stri
                    {"PVCT", commands + kUnit}});
 }
 
+CPresLibWriter& CPresLibWriter::Symbol(const SSymbol& symbol)
+{
+    const std::string placement = Number(symbol.pivotX, 5) + Number(symbol.pivotY, 5) + Number(symbol.width, 5) +
+                                  Number(symbol.height, 5) + Number(symbol.left, 5) + Number(symbol.top, 5);
+    const std::string record = Number(m_module + 1, 5) + "NIL" + kField;
+    if (symbol.kind == 'L')
+        return Module({{"LNST", "LS" + record},
+                       {"LIND", symbol.name + placement + kField},
+                       {"LXPO", symbol.description + kUnit},
+                       {"LCRF", symbol.colours + kField},
+                       {"LVCT", symbol.commands + kUnit}});
+    if (symbol.kind == 'P')
+        return Module({{"PATT", "PT" + record},
+                       {"PATD", symbol.name + "V" + symbol.fill + symbol.spacing +
+                                    Number(symbol.minimumDistance, 5) + Number(symbol.maximumDistance, 5) +
+                                    placement + kField},
+                       {"PXPO", symbol.description + kUnit},
+                       {"PCRF", symbol.colours + kField},
+                       {"PVCT", symbol.commands + kUnit}});
+    return Module({{"SYMB", "SY" + record},
+                   {"SYMD", symbol.name + "V" + placement + kField},
+                   {"SXPO", symbol.description + kUnit},
+                   {"SCRF", symbol.colours + kField},
+                   {"SVCT", symbol.commands + kUnit}});
+}
+
 CPresLibWriter& CPresLibWriter::LookUp(const SLookUp& entry)
 {
     std::string objectClass = entry.objectClass;
@@ -91,11 +124,15 @@ CPresLibWriter& CPresLibWriter::LookUp(const SLookUp& entry)
     std::string conditions;
     for (const auto& [acronym, value] : entry.conditions)
         conditions += acronym + value + kUnit;
-    return Module({{"LUPT", "LU" + Number(m_module + 1, 5) + "NIL" + objectClass + entry.primitive +
+    if (conditions.empty() && m_unitInEmptyConditions)
+        conditions = kUnit;
+    const int record = entry.record ? entry.record : m_module + 1;
+    return Module({{"LUPT", "LU" + Number(record, 5) + "NIL" + objectClass + entry.primitive +
                                 Number(entry.displayPriority, 5) + entry.radar + entry.table + kUnit},
                    {"ATTC", conditions},
                    {"INST", entry.instruction + kUnit},
                    {"DISC", entry.category + kUnit},
-                   {"LUCM", entry.viewingGroup + kUnit}});
+                   {"LUCM", entry.viewingGroup + kUnit}},
+                  record);
 }
 } // namespace zvtest

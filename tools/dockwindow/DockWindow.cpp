@@ -7,7 +7,9 @@
 #include "dockbase/DockPanel.h"
 #include "dockbase/DockView.h"
 #include "dockbase/PanelRegistry.h"
+#include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XStatusBar.h"
+#include "otx/ToolBarState.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -67,6 +69,7 @@ public:
     {
         auto* bar = new dockbase::CXXToolBar(QStringLiteral("Main"), this);
         bar->setObjectName(QStringLiteral("Main"));
+        mfcx::SetDlgCtrlID(bar, otx::AFX_IDW_TOOLBAR);
         bar->addAction(QStringLiteral("Today"));
         bar->addAction(QStringLiteral("Next"));
         addToolBar(bar);

@@ -8,6 +8,7 @@
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "otx/CustomizeDialog.h"
+#include "otx/ToolBarState.h"
 #include "otx/WndBtnBase.h"
 
 #include <QActionGroup>
@@ -35,6 +36,17 @@ public:
         edit->setFont(GetControlFont());
         edit->setPlaceholderText(QStringLiteral("Station"));
         return true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        otx::CWndBtnBase::paintEvent(event);
+        if (!GetLastPaintFlag())
+        {
+            QPainter painter(this);
+            DrawBorder(painter, GetControlRect().adjusted(-2, -2, 1, 1));
+        }
     }
 };
 } // namespace
@@ -68,6 +80,7 @@ int main(int argc, char** argv)
     file->addAction(QStringLiteral("E&xit"));
     frame.menuBar()->addMenu(QStringLiteral("&View"));
     QToolBar* standard = frame.addToolBar(QStringLiteral("Standard"));
+    mfcx::SetDlgCtrlID(standard, otx::AFX_IDW_TOOLBAR);
     standard->addAction(QStringLiteral("Open"));
     QAction* gridButton = standard->addAction(QStringLiteral("Grid"));
     gridButton->setCheckable(true);
@@ -125,6 +138,10 @@ int main(int argc, char** argv)
                                    std::make_shared<const QImage>(picture), 0, 60.0 / 86400,
                                    QStringLiteral("Zelvane 6,10,0,2"), -1, -1, 2, 0);
                                shown->move(560, 380);
+                               QToolBar* mine = otx::AddNewToolBar(frame, QStringLiteral("Mine"));
+                               mine->addAction(QStringLiteral("Tides"));
+                               mine->addAction(QStringLiteral("Currents"));
+                               otx::FloatToolBar(frame, *mine, QPoint(200, 330)); // clear of the open menu
                                auto* customise = new otx::CCustomizeDialog(&frame);
                                customise->move(480, 10);
                                customise->show();

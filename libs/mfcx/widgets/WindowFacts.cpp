@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QWidget>
 
 namespace mfcx
@@ -20,6 +22,7 @@ namespace
 {
 constexpr const char* kIdProperty = "mfcxCtrlId";
 constexpr const char* kUserDataProperty = "mfcxUserData";
+constexpr int kToolTipCharacters = 79; // the notification's buffer holds 80 with the terminator
 } // namespace
 
 int GetDlgCtrlID(const QWidget* widget)
@@ -120,5 +123,28 @@ EControlClass ClassifyControl(const QWidget* widget)
     if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QGroupBox*>(widget))
         return EControlClass::otherButton;
     return EControlClass::other;
+}
+
+bool GetIconButtonToolTip(const QWidget* parent, int controlId, QString* text)
+{
+    if (controlId == 0)
+        return false;
+    const auto* button = qobject_cast<const QAbstractButton*>(GetDlgItem(parent, controlId));
+    if (!button || button->icon().isNull())
+        return false;
+    *text = GetWindowText(button).left(kToolTipCharacters);
+    return true;
+}
+
+bool ShowIconButtonToolTip(const QWidget* parent, QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    QString text;
+    if (!GetIconButtonToolTip(parent, GetDlgCtrlID(widget), &text))
+        return false;
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, widget);
+    return true;
 }
 } // namespace mfcx

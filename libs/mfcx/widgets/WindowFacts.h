@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QEvent;
+class QObject;
 class QWidget;
 
 namespace mfcx
@@ -52,4 +54,10 @@ enum class EControlClass
     other,       // combo boxes, spin boxes, the value controls ...
 };
 EControlClass ClassifyControl(const QWidget* widget);
+
+// The tooltip of one of parent's controls: the window text of a button that shows an icon (at most 79
+// characters); false for any other control, a zero id or a missing one.
+bool GetIconButtonToolTip(const QWidget* parent, int controlId, QString* text);
+// Shows that tooltip for a tooltip event of a watched control of parent; true when it did.
+bool ShowIconButtonToolTip(const QWidget* parent, QObject* watched, QEvent* event);
 } // namespace mfcx

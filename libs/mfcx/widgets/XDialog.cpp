@@ -4,27 +4,12 @@
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QHelpEvent>
 #include <QRadioButton>
-#include <QToolTip>
 
 namespace mfcx
 {
-namespace
-{
-constexpr int kToolTipCharacters = 79; // the notification's buffer holds 80 with the terminator
-
-// A button that shows an icon in place of its text: its text is its tooltip.
-bool IsIconButton(const QWidget* widget)
-{
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    return button && !button->icon().isNull();
-}
-} // namespace
-
 CXDialog::CXDialog(QWidget* parent) : QDialog(parent)
 {
 }
@@ -176,28 +161,12 @@ int CXDialog::OnNcHitTest(QPoint screenPoint) const
 
 bool CXDialog::OnToolTipNeedText(int controlId, QString* text) const
 {
-    if (controlId == 0)
-        return false;
-    const QWidget* control = GetDlgItem(this, controlId);
-    if (!control || !IsIconButton(control))
-        return false;
-    *text = GetWindowText(control).left(kToolTipCharacters);
-    return true;
+    return GetIconButtonToolTip(this, controlId, text);
 }
 
 bool CXDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip && watched->isWidgetType())
-    {
-        auto* widget = static_cast<QWidget*>(watched);
-        QString text;
-        if (OnToolTipNeedText(GetDlgCtrlID(widget), &text))
-        {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, widget);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    return ShowIconButtonToolTip(this, watched, event) || QDialog::eventFilter(watched, event);
 }
 
 void CXDialog::OnInterestChanged(void*)

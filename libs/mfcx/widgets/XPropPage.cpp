@@ -49,6 +49,9 @@ bool CXPropPage::OnInitDialog()
     placeholder->hide();
 
     OnInitPage();
+    // The controls exist now: their tooltips come from the page.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     RefreshFromModel();
     UpdateData(false);
     if (m_readOnly)
@@ -246,6 +249,16 @@ bool CXPropPage::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool CXPropPage::OnToolTipNeedText(int controlId, QString* text) const
+{
+    return GetIconButtonToolTip(this, controlId, text);
+}
+
+bool CXPropPage::eventFilter(QObject* watched, QEvent* event)
+{
+    return ShowIconButtonToolTip(this, watched, event) || QWidget::eventFilter(watched, event);
 }
 
 void CXPropPage::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 // the sheet, a read-only mode applied to the page's controls, an anchored layout and a tab icon.
 // A page lives only inside a CXPropSheet, which calls it directly.
 
+#include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/ControlLayout.h"
 #include "mfcx/widgets/DataExchange.h"
 #include "mfcx/widgets/SizedIcon.h"
@@ -21,7 +22,8 @@ inline constexpr int kPagePlaceholderId = 0xFFFF;
 // The message a page's controls post to report a changed value.
 inline constexpr unsigned WM_VALUECHANGED = 0x8064;
 
-class CXPropPage : public QWidget, public CDataExchangeHost
+// Derived pages register handlers for the commands of the sheet's accelerators.
+class CXPropPage : public QWidget, public CDataExchangeHost, public CCmdTarget
 {
 public:
     explicit CXPropPage(std::span<const SLayoutItem> layout = {}, const QString& caption = {},
@@ -38,6 +40,8 @@ public:
     virtual int GetPageIconId() const { return 0; }
     // Asked before a modeless sheet closes; false keeps it open.
     virtual bool OnQueryCancel() { return true; }
+    // Only buttons that show an icon have a tooltip: their text.
+    bool OnToolTipNeedText(int controlId, QString* text) const;
 
     // The model changed.
     void RequestRefresh();
@@ -72,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // The value-changed message (WM_APP+100) reports a change like OnChangeCommand.
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CXPropSheet;

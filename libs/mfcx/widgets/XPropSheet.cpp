@@ -2,7 +2,11 @@
 
 #include "env/ContextScope.h"
 #include "mfcx/CommandIds.h"
+#include "env/ErrorText.h"
 #include "mfcx/DialogZOrder.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/WindowFacts.h"
 
 #include <QCloseEvent>
@@ -14,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -381,9 +386,39 @@ void CXPropSheet::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool CXPropSheet::OnCmdMsg(int id, ECmdCode code, CCmdUI* ui)
+{
+    if (CXPropPage* page = GetActivePage(); page && page->OnCmdMsg(id, code, ui))
+        return true;
+    if (DispatchOwn(id, code, ui))
+        return true;
+    if (id != ID_HELP || parentWidget())
+        return false;
+    QWidget* main = CDlgMonitor::GetMainWindow();
+    auto* target = dynamic_cast<CCmdTarget*>(main);
+    return main != this && target && target->OnCmdMsg(id, code, ui);
+}
+
 void CXPropSheet::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isWindow() && windowHandle())
+    {
+        // Minimised, the sheet leaves its owner to stand on the taskbar by itself; restored, it goes back.
+        QWindow* window = windowHandle();
+        if (isMinimized() && !m_savedOwner && window->transientParent() && parentWidget())
+        {
+            m_savedOwner = parentWidget();
+            window->setTransientParent(nullptr);
+        }
+        else if (!isMinimized() && m_savedOwner)
+        {
+            if (QWindow* owner = m_savedOwner->window()->windowHandle())
+                window->setTransientParent(owner);
+            m_savedOwner = nullptr;
+        }
+        return;
+    }
     if (event->type() != QEvent::ActivationChange || m_wizard)
         return;
     if (CXPropPage* page = GetActivePage())
@@ -406,6 +441,8 @@ int CXPropSheet::DoModal()
 
 void CXPropSheet::Create()
 {
+    if (env::IsRightToLeftLayout())
+        setLayoutDirection(Qt::RightToLeft);
     m_modeless = true;
     show();
 }
@@ -450,6 +487,13 @@ bool CXPropSheet::OnInitDialog()
     ApplyPalette();
     UpdateButtons();
     OnRefreshSheet();
+    if (m_acceleratorId != 0 && !m_commands)
+    {
+        m_commands = new CCommandManager(this, this);
+        // The sheet shows no toolbar whose buttons would need the idle updates.
+        m_commands->SetIdleInterval(0);
+        mfcx::SetAcceleratorId(*m_commands, m_acceleratorId);
+    }
     if (m_pages.empty())
         return true;
     const int start = std::clamp(m_activeIndex, 0, int(m_pages.size()) - 1);

@@ -4,11 +4,14 @@
 // refreshes them from the model, shows tab icons and optional header and footer windows, and keeps
 // OK the default button. Qt's layouts place the tabs, page, header, footer and buttons.
 
+#include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/SizedIcon.h"
 #include "mfcx/widgets/XPropPage.h"
 #include "pmx/DisplayPalette.h"
 
 #include <QDialog>
+
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -21,6 +24,8 @@ class QVBoxLayout;
 
 namespace mfcx
 {
+class CCommandManager;
+
 inline constexpr int kSheetTabId = 12320;
 inline constexpr int kWizardLineId = 12326;
 inline constexpr int kSheetHeaderId = 100;
@@ -33,7 +38,8 @@ inline constexpr int PSWIZB_FINISH = 4;
 inline constexpr int PSWIZB_DISABLEDFINISH = 8;
 
 class CXPropSheet : public QDialog,
-                    public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>
+                    public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>,
+                    public CCmdTarget
 {
 public:
     explicit CXPropSheet(QWidget* parent = nullptr, bool deleteOnDestroy = false, bool wizard = false,
@@ -59,6 +65,8 @@ public:
     CXPropPage* GetActivePage() const;
     int GetPageCount() const { return int(m_pages.size()); }
     void SetIcons(int resourceId);
+    // The keys of the accelerator table with that id send their commands through the sheet (read when
+    // the sheet is first shown).
     void SetAcceleratorId(int id) { m_acceleratorId = id; }
     int GetAcceleratorId() const { return m_acceleratorId; }
     void SetWizardButtonsEx(int flags, bool hideCancel);
@@ -74,19 +82,25 @@ public:
 
     // Runs the modal loop and answers IDOK, IDCANCEL or ID_WIZFINISH.
     virtual int DoModal();
-    // Shows the sheet without a modal loop.
+    // Shows the sheet without a modal loop, mirrored when the process lays its windows out right to left.
     void Create();
     bool IsModeless() const { return m_modeless; }
     // Hides the sheet and removes its pages; a sheet made to delete itself goes with the event loop.
     void DestroyWindow();
     // The buttons' commands (also reachable from outside, as the platform's command messages were).
     virtual void OnCommand(int id);
+    // Routes through the active page, then the sheet; a help command nobody took goes to the main
+    // window when the sheet has no owner of its own.
+    bool OnCmdMsg(int id, ECmdCode code, CCmdUI* ui) override;
+    // The owner the sheet goes back to when it is restored after a minimise; null while attached.
+    QWidget* GetSavedOwner() const { return m_savedOwner; }
 
     void OnInterestChanged(void* hint) override;
     void setVisible(bool visible) override;
     void reject() override { OnCommand(2); }
 
 protected:
+    using CCmdTarget::OnCommand;
     virtual bool OnInitDialog();
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -120,5 +134,7 @@ private:
     bool m_modeless = false;
     bool m_initialised = false;
     bool m_switching = false;
+    CCommandManager* m_commands = nullptr;
+    QPointer<QWidget> m_savedOwner;
 };
 } // namespace mfcx

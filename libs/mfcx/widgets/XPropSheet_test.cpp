@@ -1,16 +1,20 @@
 #include "mfcx/widgets/XPropSheet.h"
 
 #include "mfcx/CommandIds.h"
+#include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XListCtrl.h"
 
 #include "testing/TestData.h"
+#include "win/Layout.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +22,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 using namespace mfcx;
 
@@ -460,5 +465,136 @@ TEST_F(XPropSheet, PagesWithAnIconShowItOnTheirTab)
         EXPECT_FALSE(sheet.windowIcon().isNull());
     }
     CResourceRegistry::Instance().Clear();
+}
+} // namespace
+
+namespace
+{
+// A page that handles one accelerator command, and a main window that takes help.
+class CCommandPage : public CTextPage
+{
+public:
+    explicit CCommandPage(SModel& model) : CTextPage(model)
+    {
+        OnCommand(ID_EDIT_COPY, [this](int) { ++copies; });
+    }
+    int copies = 0;
+};
+
+class CMainWindow : public QWidget, public CCmdTarget
+{
+public:
+    CMainWindow()
+    {
+        OnCommand(ID_HELP, [this](int) { ++helps; });
+    }
+    int helps = 0;
+};
+
+TEST_F(XPropSheet, AcceleratorsReachTheActivePageAndUnhandledHelpTheMainWindowOfAnUnownedSheet)
+{
+    constexpr int kTable = 5301;
+    CResourceRegistry::Instance().SetAccelerators(
+        kTable, {{QKeySequence(Qt::CTRL | Qt::Key_R), ID_EDIT_COPY}, {QKeySequence(Qt::Key_F1), ID_HELP}});
+    CMainWindow main;
+    CDlgMonitor::SetMainWindow(&main);
+    for (const bool owned : {false, true})
+    {
+        SCOPED_TRACE(owned);
+        QWidget owner;
+        CXPropSheet sheet(owned ? &owner : nullptr);
+        auto page = std::make_shared<CCommandPage>(m_a);
+        sheet.AddSharedPage(page);
+        sheet.SetAcceleratorId(kTable);
+        if (owned)
+            owner.show();
+        sheet.Create();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClick(page->m_edit, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(page->copies, 1);
+        main.helps = 0;
+        QTest::keyClick(page->m_edit, Qt::Key_F1);
+        EXPECT_EQ(main.helps, owned ? 0 : 1);
+    }
+    // A sheet that is the main window does not send help on to itself.
+    CXPropSheet sheet;
+    CDlgMonitor::SetMainWindow(&sheet);
+    EXPECT_FALSE(sheet.OnCmdMsg(ID_HELP, ECmdCode::command, nullptr));
+    CDlgMonitor::SetMainWindow(nullptr);
+    CResourceRegistry::Instance().Clear();
+}
+
+TEST_F(XPropSheet, OnlyIconButtonsOfAPageShowTheirTextAsTooltip)
+{
+    class CButtonPage : public CTextPage
+    {
+    public:
+        using CTextPage::CTextPage;
+        void OnInitPage() override
+        {
+            auto* icon = new QPushButton(QStringLiteral("Copy the table to the clipboard"), this);
+            icon->setIcon(QIcon(MakePlaceholderImage(1, QSize(16, 16))));
+            SetDlgCtrlID(icon, 21);
+            auto* plain = new QPushButton(QStringLiteral("Details"), this);
+            SetDlgCtrlID(plain, 22);
+        }
+    };
+    CXPropSheet sheet;
+    auto page = std::make_shared<CButtonPage>(m_a);
+    sheet.AddSharedPage(page);
+    sheet.Create();
+    QString text;
+    EXPECT_TRUE(page->OnToolTipNeedText(21, &text));
+    EXPECT_EQ(text, QStringLiteral("Copy the table to the clipboard"));
+    EXPECT_FALSE(page->OnToolTipNeedText(22, &text));
+    EXPECT_FALSE(page->OnToolTipNeedText(kEdit, &text));
+    EXPECT_FALSE(page->OnToolTipNeedText(0, &text));
+    // The page answers the control's own tooltip request.
+    QWidget* icon = GetDlgItem(page.get(), 21);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), icon->mapToGlobal(QPoint(2, 2)));
+    EXPECT_TRUE(QApplication::sendEvent(icon, &help));
+    EXPECT_TRUE(help.isAccepted());
+}
+
+TEST_F(XPropSheet, ARightToLeftProcessMirrorsAModelessSheet)
+{
+    win::SetProcessDefaultLayout(win::LAYOUT_RTL);
+    CXPropSheet mirrored;
+    mirrored.AddSharedPage(std::make_shared<CTextPage>(m_a));
+    mirrored.Create();
+    win::SetProcessDefaultLayout(0);
+    CXPropSheet plain;
+    plain.AddSharedPage(std::make_shared<CTextPage>(m_b));
+    plain.Create();
+    EXPECT_EQ(mirrored.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(plain.layoutDirection(), Qt::LeftToRight);
+    EXPECT_LT(Button(plain, IDOK)->x(), Button(plain, ID_APPLY_NOW)->x());
+    EXPECT_GT(Button(mirrored, IDOK)->x(), Button(mirrored, ID_APPLY_NOW)->x());
+}
+
+TEST_F(XPropSheet, AMinimisedSheetLeavesItsOwnerAndGoesBackWhenRestored)
+{
+    QWidget owner;
+    owner.show();
+    CXPropSheet sheet(&owner);
+    sheet.AddSharedPage(std::make_shared<CTextPage>(m_a));
+    sheet.Create();
+    QWindow* ownerWindow = owner.windowHandle();
+    ASSERT_EQ(sheet.windowHandle()->transientParent(), ownerWindow);
+    sheet.showMinimized();
+    EXPECT_EQ(sheet.windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(sheet.GetSavedOwner(), &owner);
+    sheet.showNormal();
+    EXPECT_EQ(sheet.windowHandle()->transientParent(), ownerWindow);
+    EXPECT_EQ(sheet.GetSavedOwner(), nullptr);
+    EXPECT_EQ(sheet.parentWidget(), &owner);
+
+    // A sheet without an owner has nothing to leave.
+    CXPropSheet alone;
+    alone.AddSharedPage(std::make_shared<CTextPage>(m_b));
+    alone.Create();
+    alone.showMinimized();
+    EXPECT_EQ(alone.GetSavedOwner(), nullptr);
 }
 } // namespace
