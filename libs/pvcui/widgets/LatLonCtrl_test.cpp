@@ -232,7 +232,8 @@ TEST_F(LatLonCtrl, PastedPositionFillsTheWordsOtherTextGoesIntoAWord)
     Place();
     control->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    for (const char16_t* text : {u"(50\u00B030'N 1\u00B015'W)", u"[50 30 N, 1 15 W]", u"50\u00B030.00'N 1\u00B015.00'W"})
+    for (const char16_t* text : {u"(50\u00B030'N 1\u00B015'W)", u"[50 30 N, 1 15 W]", u"50\u00B030.00'N 1\u00B015.00'W",
+                                u"\u00AB50\u00B030\u2032N 1\u00B015\u2032W\u00BB", u"<50\u00B030\u203200\u2033N, 1\u00B015\u203200\u2033W>"})
     {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
         control->SetValue(pvc::CGeoPoint());
