@@ -3,6 +3,7 @@
 #include "env/ContextScope.h"
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/WindowFacts.h"
@@ -12,7 +13,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -61,10 +61,11 @@ public:
     }
     void SetUnderlined(bool /*underlined*/) override { m_edit.ApplyValidityFont(); }
     void ScrollCaret() override { m_edit.ensureCursorVisible(); }
-    void Beep() override { QApplication::beep(); }
+    // Through the interaction service, so that tests script the box instead of waiting on it.
+    void Beep() override { GetInteraction().Beep(); }
     void ShowWarning(const QString& message) override
     {
-        QMessageBox::warning(&m_edit, m_edit.window()->windowTitle(), message);
+        GetInteraction().MessageBox(&m_edit, message, m_edit.window()->windowTitle(), MB_OK | MB_ICONWARNING);
     }
     void SetFocus() override { m_edit.TakeFocus(); }
     bool IsReadOnly() const override { return m_edit.isReadOnly(); }
@@ -594,16 +595,19 @@ void CMultiWordEdit::Copy()
         clipboard.SetText(GetCopyText());
 }
 
+QString CMultiWordEdit::GetClipboardText()
+{
+    QString text;
+    const winx::CClipboard clipboard(true);
+    if (!clipboard.IsOpen() || !clipboard.GetText(text))
+        text.clear();
+    return text;
+}
+
 void CMultiWordEdit::Paste()
 {
     if (isReadOnly())
         return;
-    QString text;
-    {
-        winx::CClipboard clipboard(true);
-        if (!clipboard.IsOpen() || !clipboard.GetText(text))
-            text.clear();
-    }
-    OnPaste(text);
+    OnPaste(GetClipboardText());
 }
 } // namespace mfcx

@@ -83,13 +83,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The clipboard's text into the words; a control that reads whole values from text overrides it.
+    virtual void Paste();
+    // The clipboard's text; empty when there is none.
+    static QString GetClipboardText();
 
 private:
     class CSurface;
     friend class CSurface;
 
     void Copy();
-    void Paste();
     void FollowGeometry();
     void CenterTextVertically();
     int CountVisibleLines() const;
