@@ -210,8 +210,12 @@ void CDoubleBuffer_Base::Render(QWidget* owner, winx::CDIBSection* bitmap, QPain
         const QTransform toBitmap = QTransform::fromTranslate(-box.left(), -box.top()) *
                                     QTransform::fromScale(ratio, ratio) *
                                     QTransform::fromTranslate(margin, margin);
+        // Only the box (and the margin around it) is drawn: the rest of a screen-sized bitmap would
+        // cost a small update as much as a whole one.
         if (region.rectCount() > 1)
             memory.setClipRegion(toBitmap.map(region));
+        else
+            memory.setClipRect(pixels.adjusted(0, 0, 2 * margin, 2 * margin));
         // The target's whole mapping, moved so that the box's corner lands on the bitmap's origin.
         memory.setTransform(target.combinedTransform() * toBitmap);
         memory.setFont(target.font());
