@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the views' test window on a virtual X display and saves a screenshot of the whole screen
-# (default /tmp/views-window.png), with a tooltip over the curve. Needs Debian's xvfb; not part of CI.
+# (default /tmp/views-window.png), with a tooltip over the curve; a second argument --preview shows
+# the curve's print preview instead. Needs Debian's xvfb; not part of CI.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${root}/build/default/tools/viewswindow/zv-views-window"
@@ -10,5 +11,5 @@ Xvfb "$display" -screen 0 640x400x24 -nolisten tcp &
 xvfb=$!
 trap 'kill "$xvfb"' EXIT
 sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" --screenshot "$out"
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" --screenshot "$out" "${@:2}"
 echo "wrote $out"

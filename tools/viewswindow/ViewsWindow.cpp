@@ -1,12 +1,15 @@
 // A window with the toolkit's self-drawn views: a double-buffered tide curve with a text link, a table
 // of hourly heights paged by a scroll bar, and a tooltip bubble over the curve. With --screenshot FILE
-// it hovers the curve, photographs the whole screen and quits.
+// it hovers the curve, photographs the whole screen and quits; with --preview as well it shows the
+// curve's print preview, all pages, instead of the tooltip.
 
 #include "mfcx/widgets/DoubleBuffer.h"
+#include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/TextLink.h"
 #include "mfcx/widgets/ToolTipWnd.h"
 #include "mfcx/widgets/VirtualWnd.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -18,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 using namespace mfcx;
 using namespace Qt::StringLiterals;
@@ -134,6 +138,19 @@ int main(int argc, char** argv)
     window.activateWindow();
 
     const QStringList args = QApplication::arguments();
+    std::unique_ptr<CPrintPreviewWnd> preview;
+    if (args.contains(u"--preview"_s))
+    {
+        // The curve at 0.6 mm per pixel with 10 mm margins: two A4 pages side by side.
+        SPrintInfo info;
+        curve->PreparePrinting(info, {0.0006, pvc::CDistance::Metres}, curve->rect(), 1000, 1000, 1000, 1000,
+                               true, {}, nullptr);
+        preview = std::make_unique<CPrintPreviewWnd>(*curve, curve);
+        preview->resize(600, 370);
+        preview->move(10, 10);
+        preview->show();
+        preview->GetAction(CPrintPreviewWnd::AllPages)->trigger();
+    }
     const qsizetype at = args.indexOf(u"--screenshot"_s);
     if (at >= 0 && at + 1 < args.size())
     {
@@ -142,6 +159,8 @@ int main(int argc, char** argv)
                            [&]
                            {
                                table->OnScrollCommand(CVirtualWnd::SB_PAGEDOWN, 0);
+                               if (preview)
+                                   return;
                                const QPoint point(curve->width() / 3, curve->height() / 2);
                                QCursor::setPos(curve->mapToGlobal(point));
                                tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);

@@ -210,8 +210,12 @@ void CDoubleBuffer_Base::Render(QWidget* owner, winx::CDIBSection* bitmap, QPain
         const QTransform toBitmap = QTransform::fromTranslate(-box.left(), -box.top()) *
                                     QTransform::fromScale(ratio, ratio) *
                                     QTransform::fromTranslate(margin, margin);
+        // Only the box (and the margin around it) is drawn: the rest of a screen-sized bitmap would
+        // cost a small update as much as a whole one.
         if (region.rectCount() > 1)
             memory.setClipRegion(toBitmap.map(region));
+        else
+            memory.setClipRect(pixels.adjusted(0, 0, 2 * margin, 2 * margin));
         // The target's whole mapping, moved so that the box's corner lands on the bitmap's origin.
         memory.setTransform(target.combinedTransform() * toBitmap);
         memory.setFont(target.font());
@@ -524,6 +528,52 @@ bool CDoubleBuffer_Base::PrintPage(QWidget* view, winx::CDIBSection* band, QPain
         return Refuse(
             u"The band bitmaps were written to %1; the print job was stopped."_s.arg(GetBandFileFolder()));
     }
+    return true;
+}
+
+bool CDoubleBuffer_Base::PrintDocument(QWidget* view, QPrinter& printer, bool preview)
+{
+    // The page count follows this printer's paper and resolution, not the default printer's.
+    const SPrinterMetrics metrics = SPrinterMetrics::Of(printer);
+    CDoubleBufferParams params = m_params;
+    SPrintInfo info;
+    if (!PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
+                         params.marginRight, params.marginBottom, params.metricMargins,
+                         std::move(params.ownerValues), &metrics))
+        return false;
+    int first = info.minPage;
+    int last = info.maxPage;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+    {
+        first = std::max(first, printer.fromPage());
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+        if (first > last)
+            return Refuse(u"The printout has pages 1 to %1 only."_s.arg(info.maxPage));
+    }
+    info.drawRect = QRect(0, 0, metrics.horzRes, metrics.vertRes);
+    // Printing bands through the shared bitmap; with screen buffering off, through one of our own.
+    winx::CDIBSection* band = GetSharedScreenBitmap(QSize(1, 1));
+    winx::CDIBSection own;
+    if (band == nullptr && own.Create(QSize(1024, 1024), 32))
+        band = &own;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Refuse(u"The printer could not start the print job."_s);
+    for (int number = first; number <= last; ++number)
+    {
+        if (number > first)
+            printer.newPage();
+        info.currentPage = number;
+        CDoubleBufferInfo page;
+        if (!GetPageLayout(page, metrics, info))
+        {
+            AbortJob(painter);
+            return false;
+        }
+        if (!PrintPage(view, band, painter, page.destination, page.source, preview))
+            return false;
+    }
+    painter.end();
     return true;
 }
 } // namespace mfcx

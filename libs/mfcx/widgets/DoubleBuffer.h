@@ -23,6 +23,7 @@
 class QPaintDevice;
 class QPainter;
 class QPaintEvent;
+class QPrinter;
 class QWidget;
 
 namespace winx
@@ -136,6 +137,11 @@ public:
     // for; the job is then aborted when the painter prints to a QPrinter.
     bool PrintPage(QWidget* view, winx::CDIBSection* band, QPainter& printer, const QRect& destination,
                    const QRect& source, bool preview);
+
+    // Prints every page of the stored print parameters laid out on the printer (within its page range
+    // when one is chosen), bands drawn in the shared bitmap. False when a page could not be printed;
+    // the job is then aborted and the error says why.
+    bool PrintDocument(QWidget* view, QPrinter& printer, bool preview);
 
     const CDoubleBufferParams& GetPrintParams() const { return m_params; }
     const QString& GetPrintError() const { return m_printError; }

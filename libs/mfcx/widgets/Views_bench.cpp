@@ -1,6 +1,6 @@
 // The views' hot paths:
 // - a full 1920 x 1080 update through the shared back buffer against painting directly (target: the
-//   buffer adds under 1 ms);
+//   buffer adds under 1 ms), and a 400 x 300 update box of that screen either way;
 // - a 2 x 2-page A4 printout to PDF by each buffering method (wall time; peak resident memory as a
 //   counter);
 // - 1,000 bubble Show calls with changing text (target: under 0.5 ms each);
@@ -75,6 +75,30 @@ void BM_UpdateThroughBuffer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UpdateThroughBuffer)->Unit(benchmark::kMillisecond);
+
+// A small update on a full-screen view: direct painting is clipped to the box by the window system, the
+// buffer needs to draw only the box too.
+void BM_UpdateBox(benchmark::State& state)
+{
+    zvtest::EnsureApplication();
+    const bool buffered = state.range(0) != 0;
+    ChartLikeView view;
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    winx::CDIBSection buffer;
+    buffer.Create(QSize(1924, 1084), 32);
+    QImage warm(100, 100, QImage::Format_RGB32);
+    QPainter(&warm).drawText(10, 10, u"0123456789"_s);
+    const QRect box(700, 400, 400, 300);
+    for (auto _ : state)
+    {
+        QPainter painter(&screen);
+        if (!buffered)
+            painter.setClipRect(box);
+        view.Render(&view, &buffer, painter, QRegion(box), buffered);
+    }
+    state.SetLabel(buffered ? "through the buffer" : "direct");
+}
+BENCHMARK(BM_UpdateBox)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PrintA4GridToPdf(benchmark::State& state)
 {

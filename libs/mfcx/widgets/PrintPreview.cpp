@@ -1,0 +1,155 @@
+#include "mfcx/widgets/PrintPreview.h"
+
+#include "mfcx/widgets/DoubleBuffer.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStatusBar>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+namespace mfcx
+{
+CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QPrinter* printer,
+                                   QWidget* parent)
+    : QMainWindow(parent), m_buffer(buffer), m_view(view), m_printer(printer)
+{
+    if (m_printer == nullptr)
+    {
+        const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+        m_ownPrinter = defaultPrinter.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                                               : std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
+        m_printer = m_ownPrinter.get();
+    }
+    setWindowTitle(u"Print Preview"_s);
+    m_preview = new QPrintPreviewWidget(m_printer, this);
+    setCentralWidget(m_preview);
+    m_status = new QLabel(this);
+    statusBar()->addWidget(m_status, 1);
+
+    auto* bar = addToolBar(u"Preview"_s);
+    bar->setMovable(false);
+    AddAction(Print, u"&Print..."_s, QKeySequence::Print);
+    bar->addAction(m_actions[Print]);
+    bar->addSeparator();
+    AddAction(First, u"&First Page"_s, Qt::CTRL | Qt::Key_Home);
+    AddAction(Previous, u"P&revious Page"_s, Qt::Key_PageUp);
+    AddAction(Next, u"&Next Page"_s, Qt::Key_PageDown);
+    AddAction(Last, u"&Last Page"_s, Qt::CTRL | Qt::Key_End);
+    for (EAction a : {First, Previous, Next, Last})
+        bar->addAction(m_actions[a]);
+    bar->addSeparator();
+    AddAction(OnePage, u"&One Page"_s, {});
+    AddAction(AllPages, u"&All Pages"_s, {});
+    auto* mode = new QActionGroup(this);
+    for (EAction a : {OnePage, AllPages})
+    {
+        m_actions[a]->setCheckable(true);
+        mode->addAction(m_actions[a]);
+        bar->addAction(m_actions[a]);
+    }
+    m_actions[OnePage]->setChecked(true);
+    AddAction(FitPage, u"Fit &Page"_s, {});
+    AddAction(ZoomIn, u"Zoom &In"_s, QKeySequence::ZoomIn);
+    AddAction(ZoomOut, u"Zoom O&ut"_s, QKeySequence::ZoomOut);
+    for (EAction a : {FitPage, ZoomIn, ZoomOut})
+        bar->addAction(m_actions[a]);
+    bar->addSeparator();
+    AddAction(Close, u"&Close"_s, Qt::Key_Escape);
+    bar->addAction(m_actions[Close]);
+
+    auto go = [this](auto page)
+    {
+        m_preview->setCurrentPage(page());
+        UpdateState();
+    };
+    connect(m_actions[First], &QAction::triggered, this, [go] { go([] { return 1; }); });
+    connect(m_actions[Previous], &QAction::triggered, this, [this, go] { go([this] { return GetCurrentPage() - 1; }); });
+    connect(m_actions[Next], &QAction::triggered, this, [this, go] { go([this] { return GetCurrentPage() + 1; }); });
+    connect(m_actions[Last], &QAction::triggered, this, [this, go] { go([this] { return GetPageCount(); }); });
+    connect(m_actions[OnePage], &QAction::triggered, m_preview, &QPrintPreviewWidget::setSinglePageViewMode);
+    connect(m_actions[AllPages], &QAction::triggered, m_preview, &QPrintPreviewWidget::setAllPagesViewMode);
+    connect(m_actions[FitPage], &QAction::triggered, m_preview, &QPrintPreviewWidget::fitInView);
+    connect(m_actions[ZoomIn], &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
+    connect(m_actions[ZoomOut], &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
+    connect(m_actions[Print], &QAction::triggered, this, &CPrintPreviewWnd::OnPrint);
+    connect(m_actions[Close], &QAction::triggered, this, &QWidget::close);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &CPrintPreviewWnd::OnPaintRequested);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &CPrintPreviewWnd::UpdateState);
+    resize(760, 820);
+}
+
+CPrintPreviewWnd::~CPrintPreviewWnd() = default;
+
+void CPrintPreviewWnd::AddAction(EAction action, const QString& text, const QKeySequence& key)
+{
+    m_actions[action] = new QAction(text, this);
+    m_actions[action]->setShortcut(key);
+}
+
+int CPrintPreviewWnd::GetPageCount() const
+{
+    return m_preview->pageCount();
+}
+
+int CPrintPreviewWnd::GetCurrentPage() const
+{
+    return m_preview->currentPage();
+}
+
+QString CPrintPreviewWnd::GetStatusText() const
+{
+    return m_status->text();
+}
+
+void CPrintPreviewWnd::OnPaintRequested(QPrinter* printer)
+{
+    m_error.clear();
+    if (!m_buffer.PrintDocument(m_view, *printer, true))
+        m_error = m_buffer.GetPrintError();
+}
+
+bool CPrintPreviewWnd::PrintTo(QPrinter& printer)
+{
+    const bool printed = m_buffer.PrintDocument(m_view, printer, false);
+    m_error = printed ? QString() : m_buffer.GetPrintError();
+    UpdateState();
+    return printed;
+}
+
+void CPrintPreviewWnd::OnPrint()
+{
+    QPrintDialog dialog(m_printer, this);
+    dialog.setMinMax(1, std::max(1, GetPageCount()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (PrintTo(*m_printer))
+    {
+        close();
+        return;
+    }
+    QMessageBox::warning(this, windowTitle(), m_error);
+    // Another paper or resolution may have changed the pages.
+    m_preview->updatePreview();
+}
+
+void CPrintPreviewWnd::UpdateState()
+{
+    const int count = GetPageCount();
+    const int page = GetCurrentPage();
+    m_status->setText(!m_error.isEmpty() ? m_error
+                      : count > 0        ? u"Page %1 of %2"_s.arg(page).arg(count)
+                                         : u"No pages"_s);
+    m_actions[First]->setEnabled(page > 1);
+    m_actions[Previous]->setEnabled(page > 1);
+    m_actions[Next]->setEnabled(page < count);
+    m_actions[Last]->setEnabled(page < count);
+}
+} // namespace mfcx
