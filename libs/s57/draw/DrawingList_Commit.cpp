@@ -31,11 +31,12 @@ geo::RECT FromBounds(const vc::SRect& b) noexcept
     return {b.left, b.top, b.left + b.width, b.top + b.height};
 }
 
-geo::RECT FromBounds(const vc::SRectF& b) noexcept
+// The pixels a line touches: a horizontal or vertical line still has an extent.
+geo::RECT PixelsOf(const vc::SRectF& b) noexcept
 {
     return {static_cast<std::int32_t>(std::floor(b.left)), static_cast<std::int32_t>(std::floor(b.top)),
-            static_cast<std::int32_t>(std::ceil(b.left + b.width)),
-            static_cast<std::int32_t>(std::ceil(b.top + b.height))};
+            static_cast<std::int32_t>(std::floor(b.left + b.width)) + 1,
+            static_cast<std::int32_t>(std::floor(b.top + b.height)) + 1};
 }
 
 // How far from a line a hit still counts: half a complex line's style height, or half the pen.
@@ -102,7 +103,10 @@ geo::RECT CDrawingList::ExtentOf(int kind, const CDrawObjectBase* object) const
     }
     case eEdgeLines:
     case eLines:
-        return FromBounds(static_cast<const CLineData*>(object)->polylines.GetBounds());
+    {
+        const vc::CPixelPolylines& polylines = static_cast<const CLineData*>(object)->polylines;
+        return polylines.IsEmpty() ? geo::RECT{} : PixelsOf(polylines.GetBounds());
+    }
     case eSymbols:
     case eUpperSymbols:
         return static_cast<const CSymbolObject*>(object)->GetRect();

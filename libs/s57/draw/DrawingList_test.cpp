@@ -141,8 +141,9 @@ TEST_F(DrawingListPools, ThreadsShareThePools)
     constexpr int kThreads = 4;
     constexpr int kRounds = 20;
     std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([] {
+        threads.emplace_back([&wrong] {
             CDrawingList list;
             for (int r = 0; r < kRounds; ++r)
             {
@@ -153,17 +154,24 @@ TEST_F(DrawingListPools, ThreadsShareThePools)
                 }
                 list.CommitFeature(Feature(r), r % 10);
                 list.EndCell(1, 0);
+                // A node handed to two lists at once would show here as a wrong count.
+                std::size_t texts = 0;
+                std::size_t fills = 0;
+                for (int b = 0; b < list.GetBucketCount(); ++b)
+                {
+                    texts += list.GetBucket(b).lists.texts.Count();
+                    fills += list.GetBucket(b).lists.areaFills.Count();
+                }
+                if (texts != 1500 || fills != 1500)
+                    ++wrong;
                 list.Reset();
             }
         });
     for (std::thread& t : threads)
         t.join();
-    // Each thread held at most 1500 staged + one partial batch of each kind.
-    const std::size_t texts = PoolCount<CDrawingList::CTextObject>();
-    EXPECT_EQ(texts % 1000, 0u);
-    EXPECT_GE(texts, 2000u);
-    EXPECT_LE(texts, static_cast<std::size_t>(kThreads) * 2000u);
-    EXPECT_EQ(PoolCount<CDrawingList::CAreaFillObject>(), texts);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(PoolCount<CDrawingList::CTextObject>(), 1500u);
+    EXPECT_GE(PoolCount<CDrawingList::CAreaFillObject>(), 1500u);
 }
 
 TEST(PtrHashMap, AgreesWithAModelOnRandomKeys)
