@@ -12,6 +12,7 @@
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -114,7 +116,46 @@ public:
         CLineObject* next = nullptr;
     };
 
-    class CFontCache;
+    // Ten (size, style) fonts reused round-robin, with the digit metrics that size number labels.
+    class CFontCache
+    {
+    public:
+        struct SFontEntry
+        {
+            int size = 10; // height key in pixels; the em size is 1.35 times it
+            int style = 0; // 0 regular, 1 bold, 2 italic, 3 bold italic
+            std::optional<QFont> font;
+            float height = 0;
+            float allowance = 0;
+            float advance = 0;
+            bool measured = false;
+
+            struct SMetrics
+            {
+                float height;
+                float allowance;
+                float advance;
+            };
+            SMetrics GetMetrics();
+            float GetWidth(int digits) { return static_cast<float>(digits) * GetMetrics().advance + GetMetrics().allowance; }
+            float GetHeight() { return GetMetrics().height; }
+        };
+        static constexpr int kEntries = 10;
+
+        void CreateAll();
+        SFontEntry& GetFont(int size, int style);
+        int GetNext() const noexcept { return m_next; }
+        const SFontEntry& GetEntry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
+        // Fonts made so far, for tests of reuse.
+        int GetCreatedCount() const noexcept { return m_createdCount; }
+
+    private:
+        void Make(SFontEntry& entry);
+        int m_next = 0;
+        bool m_created = false;
+        int m_createdCount = 0;
+        std::array<SFontEntry, kEntries> m_entries;
+    };
 
     class CNumberObject : public CDrawObjectBase
     {
@@ -373,6 +414,9 @@ public:
     const CPtrHashMap<CDrawObjectBase, SDrawObjectInfo>& ObjectInfo() const noexcept { return m_ObjectInfo; }
     const CPtrHashMap<CFeature, SKeyedFeature>& KeyedFeatures() const noexcept { return m_KeyedFeatures; }
     const SCellDirectoryEntry* GetCell() const noexcept { return m_Cell; }
+    CFontCache& Fonts() noexcept { return m_Fonts; }
+    // The box of a number label: centred on its position, a digit high (1.3 times for a tall label).
+    static geo::RECT GetNumberBox(const CNumberObject& number);
     void SetCell(const SCellDirectoryEntry* cell) noexcept { m_Cell = cell; }
     void AddPassPixelArea(CPixelArea* area) { m_PassPixelAreas.push_back(area); }
     void AddCellEdgeLine(CEdgeLineObject* line) { m_CellEdgeLines.push_back(line); }
@@ -406,6 +450,7 @@ protected:
     bool m_CellOption = false;
     bool m_AlternateLibrary = false;
     bool m_ShowInformationMarks = false;
+    CFontCache m_Fonts;
     pvc::CDateTime m_PassDate;
     bool m_RecordHits = false;
     bool m_MarkHidden = false;

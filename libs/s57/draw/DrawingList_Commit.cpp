@@ -113,7 +113,7 @@ geo::RECT CDrawingList::ExtentOf(int kind, const CDrawObjectBase* object) const
     case eTexts:
         return static_cast<const CTextObject*>(object)->rect;
     default:
-        return {}; // number labels are measured with the font cache
+        return GetNumberBox(*static_cast<const CNumberObject*>(object));
     }
 }
 
@@ -242,7 +242,9 @@ CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RE
         for (const CTextObject* t = lists.texts.head; t; t = t->next)
             if (RectsMeet(t->rect, rect))
                 hit(t, 1, false);
-        // Number labels are measured with the font cache; without one they have no box.
+        for (const CNumberObject* n = lists.numbers.head; n; n = n->next)
+            if (RectsMeet(GetNumberBox(*n), rect))
+                hit(n, 1, true);
         for (const CSymbolObject* s = lists.upperSymbols.head; s; s = s->next)
             if (s->IntersectsRect(rect))
                 hit(s, 1, true);

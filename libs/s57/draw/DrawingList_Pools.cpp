@@ -208,6 +208,7 @@ void CDrawingList::CSymbolObject::Set(const CSymbol* s, const QString& symbolNam
 
 CDrawingList::CDrawingList()
 {
+    m_Fonts.CreateAll();
     const std::lock_guard lock(g_liveLock);
     ++g_liveCount;
 }
