@@ -8,6 +8,8 @@
 #include "geo/PixelRect.h"
 #include "pvc/DateTime.h"
 #include "pvc/Distance.h"
+#include "pvc/TimeZone.h"
+#include "s57/draw/ChartDrawSettings.h"
 #include "s57/draw/PtrHashMap.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
@@ -33,8 +35,21 @@ namespace s57
 class CFeature;
 class CSymbol;
 class CVector_Areas;
+class CPresentationLibrary;
 class CPresentationLibraries;
-struct SCellDirectoryEntry;
+
+// What a pass needs of a cell's directory entry.
+struct SCellDirectoryEntry
+{
+    std::uint16_t usage = 0;            // product code in the high byte
+    std::uint32_t compilationScale = 0; // 1:n
+};
+
+// 12:00 local time of the local calendar date of t (the default zone unless one is given).
+pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t);
+pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t, const pvc::CTimeZone& zone);
+// What point symbols are scaled by in the alternative style, by symbol number.
+float GetSymbolSizeFactor(int symbolNumber);
 
 class CDrawingList
 {
@@ -386,6 +401,34 @@ public:
     // Empties the list: every object back to the pools, maps emptied.
     void Reset();
 
+    // Pass and cell state.
+    void BeginPass(bool recordHits, bool markHidden, bool uniteUpperSymbols, const geo::CGeoPix* projection,
+                   const SChartDrawSettings* settings);
+    void BeginCell(const SCellDirectoryEntry* cell, bool cellOption);
+    double GetSymbolScaleFactor() const;
+    bool IsViewingGroupShown(unsigned group) const;
+    bool IsTextGroupShown(int group) const;
+    std::shared_ptr<CPresentationLibrary> GetPresentationLibrary() const;
+    void SetPresentationLibraries(const CPresentationLibraries* libraries) noexcept { m_Libraries = libraries; }
+    void SetClipRect(const geo::RECT& r) noexcept { m_ClipRect = r; }
+    const geo::RECT& GetClipRect() const noexcept { return m_ClipRect; }
+    struct SResolutions
+    {
+        int passSymbol, passText, symbol, text, number;
+        friend bool operator==(const SResolutions&, const SResolutions&) = default;
+    };
+    SResolutions GetResolutions() const noexcept
+    {
+        return {m_PassSymbolDpi, m_PassTextDpi, m_SymbolDpi, m_TextDpi, m_NumberDpi};
+    }
+    bool ShowsSmallTexts() const noexcept { return m_ShowSmallTexts[0] && m_ShowSmallTexts[1]; }
+    double GetCellMetresPerInch() const noexcept { return m_CellMetresPerInch; }
+    bool UsesAlternateLibrary() const noexcept { return m_AlternateLibrary; }
+    const pvc::CDateTime& GetPassDate() const noexcept { return m_PassDate; }
+    int GetDisplayScale() const noexcept { return m_DisplayScale; }
+    geo::POINT GetCentrePixel() const noexcept { return m_CentrePixel; }
+    bool ShowsInformationMarks() const noexcept { return m_ShowInformationMarks; }
+
     // Moves the staged objects of a feature to their destinations (radar is not used).
     void CommitFeature(const CFeature* feature, int priority, bool radar = false);
     // Gathers the pending sets of the cell into buckets, priority 9 first; a set that is empty adds none.
@@ -461,6 +504,7 @@ protected:
     CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};
     geo::RECT m_DrawnExtent;
     std::set<const CFeature*> m_Highlighted;
+    const SChartDrawSettings* m_Settings = nullptr;
     int m_DisplayScale = -1;
     bool m_HasScaminEntries = false;
     const CPresentationLibraries* m_Libraries = nullptr;
