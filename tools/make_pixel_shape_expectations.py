@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes libs/vc/draw/testdata/pixel_shape_expectations.txt: random pixel shapes (star-shaped outline
+"""Writes libs/vc/draw/testdata/pixel_shape_expectations.txt (and a centroid table, below): random pixel shapes (star-shaped outline
 rings, some with a cut-out), measured by Shapely (Debian's python3-shapely): the area of each shape's
 union, the area of the intersection of two shapes, and whether rectangles lie inside the first shape.
 Rectangles are kept only when the answer is clear by more than two pixels, since the region code fills
@@ -81,3 +81,30 @@ for _ in range(24):
 
 with open("libs/vc/draw/testdata/pixel_shape_expectations.txt", "w") as out:
     out.write("\n".join(lines) + "\n")
+
+# Also libs/s57/draw/testdata/centroid_expectations.txt: "x y x y ... | cx cy area" per line, star rings
+# (both turning directions) inside the clamp rectangle (0, 0, 1000, 1000), centroid and signed area by
+# Shapely (the shoelace sign: positive for a ring that turns anticlockwise with y up).
+rings = random.Random(8126)
+centroids = []
+for n in range(30):
+    pts = []
+    cx, cy = rings.randint(150, 850), rings.randint(150, 850)
+    count = rings.randint(3, 14)
+    for k in range(count):
+        a = 2 * math.pi * k / count
+        r = rings.uniform(20, 140)
+        pts.append((round(cx + r * math.cos(a)), round(cy + r * math.sin(a))))
+    if n % 2:
+        pts.reverse()
+    p = Polygon(pts)
+    if not p.is_valid or p.area == 0:
+        continue
+    signed = sum(pts[i - 1][0] * pts[i][1] - pts[i][0] * pts[i - 1][1] for i in range(len(pts))) / 2
+    c = p.centroid
+    centroids.append(f"{ring(pts)} | {c.x:.4f} {c.y:.4f} {signed:.1f}")
+
+import os
+os.makedirs("libs/s57/draw/testdata", exist_ok=True)
+with open("libs/s57/draw/testdata/centroid_expectations.txt", "w") as out:
+    out.write("\n".join(centroids) + "\n")

@@ -48,6 +48,10 @@ struct SCellDirectoryEntry
 // 12:00 local time of the local calendar date of t (the default zone unless one is given).
 pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t);
 pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t, const pvc::CTimeZone& zone);
+// Centroid and signed area of a ring with its vertices clamped into r; a ring whose clamped area is 0 gets
+// the centre of its own (unclamped) bounding box.
+void ComputeClampedCentroid(geo::SPixelF& centroid, double& area, const geo::POINT* points, int count,
+                            const geo::RECT& r);
 // What point symbols are scaled by in the alternative style, by symbol number.
 float GetSymbolSizeFactor(int symbolNumber);
 
@@ -412,6 +416,8 @@ public:
     void SetPresentationLibraries(const CPresentationLibraries* libraries) noexcept { m_Libraries = libraries; }
     void SetClipRect(const geo::RECT& r) noexcept { m_ClipRect = r; }
     const geo::RECT& GetClipRect() const noexcept { return m_ClipRect; }
+    // A point inside the clip rectangle goes out along the line from the rectangle's centre through it.
+    geo::SPixelF MovePointOutOfClipRect(const geo::SPixelF& p) const;
     struct SResolutions
     {
         int passSymbol, passText, symbol, text, number;
