@@ -202,7 +202,12 @@ TEST(PtrHashMap, AgreesWithAModelOnRandomKeys)
         }
     }
     EXPECT_EQ(map.GetCount(), model.size());
+    // The table grew with the entries and starts again at the size asked for.
+    EXPECT_GT(map.GetHashTableSize(), model.size() / 5);
+    map.InitHashTable(117);
     EXPECT_EQ(map.GetHashTableSize(), 117u);
+    EXPECT_EQ(map.GetCount(), 0u);
+    EXPECT_EQ(map.Lookup(model.begin()->first), nullptr);
 }
 
 TEST(PtrHashMap, ParkMillerStepAndCollisions)

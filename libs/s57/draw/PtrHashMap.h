@@ -1,6 +1,8 @@
 #pragma once
 // A hash map keyed by pointer identity. The bucket of a key is one Park-Miller step of its low 32 bits,
-// so the layout (and the order of a walk) is the same on every run; entries compare by stored hash first.
+// so the layout is the same on every run; entries compare by stored hash first. The table starts at the
+// size asked for and doubles when entries outnumber buckets four to one, so a pass of tens of thousands
+// of objects does not walk chains hundreds long.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +51,8 @@ public:
     {
         if (V* found = Lookup(key))
             return *found = value;
+        if (m_count >= 4 * m_buckets.size())
+            Grow();
         const std::uint32_t h = ParkMillerHash(key);
         auto& chain = m_buckets[h % m_buckets.size()];
         chain.push_front(SEntry{key, h, value});
@@ -60,6 +64,18 @@ public:
     std::size_t BucketOf(const K* key) const noexcept { return ParkMillerHash(key) % m_buckets.size(); }
 
 private:
+    void Grow()
+    {
+        std::vector<std::forward_list<SEntry>> larger(m_buckets.size() * 2 + 1);
+        for (auto& chain : m_buckets)
+            while (!chain.empty())
+            {
+                auto& to = larger[chain.front().hash % larger.size()];
+                to.splice_after(to.before_begin(), chain, chain.before_begin());
+            }
+        m_buckets.swap(larger);
+    }
+
     struct SEntry
     {
         const K* key;

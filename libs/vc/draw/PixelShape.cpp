@@ -111,10 +111,40 @@ bool CPixelShape::IsRectCovered(const geo::RECT& r) const
 {
     if (m_parts.empty())
         return false;
-    QRegion shape;
-    AddToRegion(shape);
     const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    return QRegion(rect).subtracted(shape).isEmpty();
+    // Rings clipped to the rectangle and united pairwise: a balanced merge keeps each union small,
+    // where uniting one ring after another into a growing region costs the square.
+    std::vector<QRegion> pieces;
+    for (const SPart& part : m_parts)
+    {
+        if (!part.cutOuts.IsEmpty())
+        {
+            pieces.push_back(RegionOf(part.outline, Qt::OddEvenFill)
+                                 .subtracted(RegionOf(part.cutOuts, Qt::OddEvenFill))
+                                 .intersected(rect));
+            continue;
+        }
+        std::size_t first = 0;
+        for (const std::int32_t count : part.outline.counts)
+        {
+            QPolygon ring;
+            ring.reserve(count);
+            for (std::int32_t k = 0; k < count; ++k)
+            {
+                const CPixelPolygons::SPoint& p = part.outline.points[first + static_cast<std::size_t>(k)];
+                ring.append(QPoint(p.x, p.y));
+            }
+            first += static_cast<std::size_t>(count);
+            if (ring.boundingRect().intersects(rect))
+                pieces.push_back(QRegion(ring, Qt::WindingFill).intersected(rect));
+        }
+    }
+    if (pieces.empty())
+        return false;
+    for (std::size_t step = 1; step < pieces.size(); step *= 2)
+        for (std::size_t i = 0; i + step < pieces.size(); i += 2 * step)
+            pieces[i] = pieces[i].united(pieces[i + step]);
+    return QRegion(rect).subtracted(pieces.front()).isEmpty();
 }
 
 std::shared_ptr<QRegion> CPixelShape::Intersect(const CPixelShape& other) const
