@@ -38,7 +38,9 @@ TEST_F(DrawingListPools, RefillTakesWhatThePoolHasAndMakesTheRest)
 {
     {
         CDrawingList list;
-        ASSERT_NE(list.NewPixelArea(), nullptr);
+        CDrawingList::CPixelArea* area = list.NewPixelArea();
+        ASSERT_NE(area, nullptr);
+        list.AddPassPixelArea(area); // handed back by the reset
         EXPECT_EQ(list.GetFreeLists().pixelAreas.Count(), 999u);
         EXPECT_EQ(PoolCount<CDrawingList::CPixelArea>(), 0u);
     }
@@ -129,7 +131,9 @@ TEST_F(DrawingListPools, LiveCountAndFreeingWithTheLastList)
     EXPECT_EQ(CDrawingList::GetLiveCount(), 0);
     EXPECT_EQ(PoolCount<CDrawingList::CLineObject>(), 0u);
     CDrawingList third;
-    EXPECT_NE(third.NewLineObject(), nullptr);
+    CDrawingList::CLineObject* line = third.NewLineObject();
+    ASSERT_NE(line, nullptr);
+    third.Current().lines.PushBack(line);
     EXPECT_EQ(third.GetFreeLists().lines.Count(), 999u);
 }
 
