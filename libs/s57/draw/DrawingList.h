@@ -1,0 +1,526 @@
+#pragma once
+// The display list of one chart drawing pass: draw objects staged per feature, committed into pending
+// sets by display priority, gathered per cell into buckets, and kept after the render so that a hit
+// query can name the features under a pixel rectangle. Nodes come from process-wide pools shared by all
+// lists and are returned by splicing whole chains, never freed one by one.
+
+#include "geo/GeoPix.h"
+#include "geo/PixelRect.h"
+#include "pvc/DateTime.h"
+#include "pvc/Distance.h"
+#include "pvc/TimeZone.h"
+#include "s57/draw/ChartDrawSettings.h"
+#include "s57/draw/PtrHashMap.h"
+#include "vc/PixelAreaBuilder.h"
+#include "vc/PixelPolylines.h"
+
+#include <QFont>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace s57
+{
+class CFeature;
+class CSymbol;
+class CVector_Areas;
+class CPresentationLibrary;
+class CPresentationLibraries;
+
+// What a pass needs of a cell's directory entry.
+struct SCellDirectoryEntry
+{
+    std::uint16_t usage = 0;            // product code in the high byte
+    std::uint32_t compilationScale = 0; // 1:n
+};
+
+// 12:00 local time of the local calendar date of t (the default zone unless one is given).
+pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t);
+pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t, const pvc::CTimeZone& zone);
+// Centroid and signed area of a ring with its vertices clamped into r; a ring whose clamped area is 0 gets
+// the centre of its own (unclamped) bounding box.
+void ComputeClampedCentroid(geo::SPixelF& centroid, double& area, const geo::POINT* points, int count,
+                            const geo::RECT& r);
+// What point symbols are scaled by in the alternative style, by symbol number.
+float GetSymbolSizeFactor(int symbolNumber);
+
+class CDrawingList
+{
+public:
+    enum EKind
+    {
+        eAreaFills = 0,
+        eEdgeLines = 1,
+        eLines = 2,
+        eSymbols = 3,
+        eUpperSymbols = 4,
+        eNumbers = 5,
+        eTexts = 6,
+        eKindCount = 7
+    };
+    static constexpr int kBucketCount = 140;
+    static constexpr int kPriorityCount = 10;
+    static constexpr int kBatch = 1000;
+    static constexpr std::size_t kPassTableSize = 117;
+    static constexpr std::size_t kPixelAreaTableSize = 1013;
+
+    // Identity of a draw object for the hit maps.
+    class CDrawObjectBase
+    {
+    };
+
+    class CPixelArea
+    {
+    public:
+        CPixelArea* next = nullptr;
+        vc::CPixelPolygons polygons;
+        geo::POINT labelPoint;
+        std::vector<geo::POINT> offsetCache;
+    };
+
+    class CAreaFillObject : public CDrawObjectBase
+    {
+    public:
+        CAreaFillObject* next = nullptr;
+        int kind = 0; // 0 colour, 1 pattern
+        const CSymbol* pattern = nullptr;
+        int transparency = 0;
+        int resolution = 100;
+        int colour = -1;
+        geo::POINT patternPhase;
+        geo::POINT patternCentre;
+        CPixelArea* area = nullptr;
+    };
+
+    // Style data shared by edge lines and free lines.
+    class CLineData : public CDrawObjectBase
+    {
+    public:
+        int complex = 0;
+        float width1 = 1.0f;
+        float width2 = 1.0f;
+        int dash = 100;
+        int gap = 0;
+        const CSymbol* style = nullptr;
+        int colour1 = -1;
+        int colour2 = 20;
+        int resolution = 100;
+        vc::CPixelPolylines polylines;
+    };
+
+    class CEdgeLineObject : public CLineData
+    {
+    public:
+        CEdgeLineObject* next = nullptr;
+        int displayPriority = 0;
+        int wantedDirection = 1;
+        int storedDirection = 1;
+        const void* edge = nullptr;
+    };
+
+    class CLineObject : public CLineData
+    {
+    public:
+        CLineObject* next = nullptr;
+    };
+
+    // Ten (size, style) fonts reused round-robin, with the digit metrics that size number labels.
+    class CFontCache
+    {
+    public:
+        struct SFontEntry
+        {
+            int size = 10; // height key in pixels; the em size is 1.35 times it
+            int style = 0; // 0 regular, 1 bold, 2 italic, 3 bold italic
+            std::optional<QFont> font;
+            float height = 0;
+            float allowance = 0;
+            float advance = 0;
+            bool measured = false;
+
+            struct SMetrics
+            {
+                float height;
+                float allowance;
+                float advance;
+            };
+            SMetrics GetMetrics();
+            float GetWidth(int digits) { return static_cast<float>(digits) * GetMetrics().advance + GetMetrics().allowance; }
+            float GetHeight() { return GetMetrics().height; }
+        };
+        static constexpr int kEntries = 10;
+
+        void CreateAll();
+        SFontEntry& GetFont(int size, int style);
+        int GetNext() const noexcept { return m_next; }
+        const SFontEntry& GetEntry(int i) const { return m_entries.at(static_cast<std::size_t>(i)); }
+        // Fonts made so far, for tests of reuse.
+        int GetCreatedCount() const noexcept { return m_createdCount; }
+
+    private:
+        void Make(SFontEntry& entry);
+        int m_next = 0;
+        bool m_created = false;
+        int m_createdCount = 0;
+        std::array<SFontEntry, kEntries> m_entries;
+    };
+
+    class CNumberObject : public CDrawObjectBase
+    {
+    public:
+        CNumberObject* next = nullptr;
+        std::string digits;
+        geo::SPixelF position;
+        int size = 10;
+        int colour = -1;
+        bool tall = false;
+        CFontCache* fonts = nullptr;
+    };
+
+    class CSymbolObject : public CDrawObjectBase
+    {
+    public:
+        CSymbolObject* next = nullptr;
+        const CSymbol* symbol = nullptr;
+        QString name;
+        float rotation = 0.0f;
+        int size = 100;
+        // A station icon's rectangle about the position; without one the library symbol's extent counts.
+        bool hasIcon = false;
+        geo::RECT iconRect;
+        geo::SPixelF position;
+
+        void Set(const CSymbol* s, const QString& symbolName, int newSize);
+        bool IntersectsRect(const geo::RECT& r) const;
+        // The rectangle the hit query and the drawn extent use; (-1, -1, -1, -1) when there is nothing.
+        geo::RECT GetRect() const;
+    };
+
+    class CTextObject : public CDrawObjectBase
+    {
+    public:
+        CTextObject* next = nullptr;
+        QString text;
+        int height = 10;
+        bool bold = false;
+        bool outlined = true;
+        int colour = -1;
+        int hJustify = 3;
+        int vJustify = 1;
+        int xOffset = 0;
+        int yOffset = 0;
+        geo::SPixelF position;
+        CFontCache* fonts = nullptr;
+        geo::RECT rect; // pixel bounding rectangle, set by whoever places the text
+    };
+
+    // A singly linked chain with its tail.
+    template <class T>
+    struct SChain
+    {
+        T* head = nullptr;
+        T* tail = nullptr;
+
+        bool IsEmpty() const noexcept { return head == nullptr; }
+        void PushBack(T* node) noexcept
+        {
+            node->next = nullptr;
+            if (tail)
+                tail->next = node;
+            else
+                head = node;
+            tail = node;
+        }
+        void PushFront(T* node) noexcept
+        {
+            node->next = head;
+            head = node;
+            if (!tail)
+                tail = node;
+        }
+        T* PopFront() noexcept
+        {
+            T* node = head;
+            if (node)
+            {
+                head = node->next;
+                if (!head)
+                    tail = nullptr;
+            }
+            return node;
+        }
+        // Moves other's nodes to the end of this chain in O(1).
+        void Splice(SChain& other) noexcept
+        {
+            if (other.IsEmpty())
+                return;
+            if (tail)
+                tail->next = other.head;
+            else
+                head = other.head;
+            tail = other.tail;
+            other = {};
+        }
+        std::size_t Count() const noexcept
+        {
+            std::size_t n = 0;
+            for (const T* p = head; p; p = p->next)
+                ++n;
+            return n;
+        }
+    };
+
+    // A process-wide pool of free nodes of one type, shared by every drawing list.
+    template <class T>
+    class CNodePool
+    {
+    public:
+        static CNodePool& Get()
+        {
+            static CNodePool pool;
+            return pool;
+        }
+        // Detaches up to n nodes from the front.
+        SChain<T> Take(int n);
+        // Splices a whole chain in; the chain is left empty.
+        void Give(SChain<T>& chain);
+        // Deletes every node of the pool.
+        void FreeAll();
+        std::size_t Count();
+
+    private:
+        CNodePool() = default;
+        ~CNodePool() { FreeAll(); }
+        std::mutex m_lock;
+        T* m_head = nullptr;
+    };
+
+    struct SDrawObjectLists
+    {
+        SChain<CAreaFillObject> areaFills;
+        SChain<CEdgeLineObject> edgeLines;
+        SChain<CLineObject> lines;
+        SChain<CSymbolObject> symbols;
+        SChain<CSymbolObject> upperSymbols;
+        SChain<CNumberObject> numbers;
+        SChain<CTextObject> texts;
+
+        bool IsEmpty() const noexcept;
+        // Appends each of other's lists to the tail of the same list here; other is left empty.
+        void Append(SDrawObjectLists& other) noexcept;
+        // Returns every list to its pool; the set is left empty.
+        void Release();
+        std::size_t Count() const noexcept;
+    };
+
+    struct SBucket
+    {
+        SDrawObjectLists lists;
+        std::uint16_t usage = 0;
+        std::uint8_t priority = 0;
+        std::uint8_t cellFlag = 0;
+    };
+
+    struct SDrawObjectInfo
+    {
+        const CFeature* hitKey = nullptr;
+        const CFeature* feature = nullptr;
+    };
+
+    struct SKeyedFeature
+    {
+        std::uint8_t areaPriority = 255;
+        std::uint8_t linePriority = 255;
+        std::uint8_t pointPriority = 255;
+        int stage = 4;
+        const SCellDirectoryEntry* cell = nullptr;
+    };
+
+    struct SFreeLists
+    {
+        SChain<CPixelArea> pixelAreas;
+        SChain<CAreaFillObject> areaFills;
+        SChain<CEdgeLineObject> edgeLines;
+        SChain<CLineObject> lines;
+        SChain<CNumberObject> numbers;
+        SChain<CSymbolObject> symbols;
+        SChain<CTextObject> texts;
+    };
+
+    class CHitIterator
+    {
+    public:
+        CHitIterator(const CDrawingList& list, const geo::RECT& rect);
+        bool Next();
+        const CFeature* GetFeature() const;
+        // False (writing nothing) when the feature was not drawn in a recorded pass.
+        bool GetDetails(const CFeature* feature, int& pointPriority, int& linePriority, int& areaPriority,
+                        int& stage, const SCellDirectoryEntry*& cell, int& hitKind, pvc::CDistance& value) const;
+        // kind: 1 point or text, 2 line, 3 area; the smallest non-zero kind of a feature wins.
+        void AddHit(const SDrawObjectInfo& info, int kind);
+        std::size_t GetCount() const noexcept { return m_keys.size(); }
+
+    private:
+        const CDrawingList& m_list;
+        geo::RECT m_rect;
+        std::map<const CFeature*, std::map<const CFeature*, int>> m_hits;
+        std::vector<const CFeature*> m_keys;
+        std::map<const CFeature*, pvc::CDistance> m_values;
+        int m_index = -1;
+    };
+
+    CDrawingList();
+    CDrawingList(const CDrawingList&) = delete;
+    CDrawingList& operator=(const CDrawingList&) = delete;
+    virtual ~CDrawingList();
+
+    // Conditional procedures numbered 23 and up; number is the procedure number minus 23.
+    virtual void ExecuteExtensionProcedure(const CFeature* feature, int number);
+
+    // Pools.
+    CPixelArea* NewPixelArea();
+    CAreaFillObject* NewAreaFillObject();
+    CEdgeLineObject* NewEdgeLineObject();
+    CLineObject* NewLineObject();
+    CNumberObject* NewNumberObject();
+    CSymbolObject* NewSymbolObject();
+    CTextObject* NewTextObject();
+    static SChain<CTextObject> MakeTextNodeChain(int count);
+    void ReleaseFreeLists();
+    static void FreeAllPools();
+    static int GetLiveCount();
+    const SFreeLists& GetFreeLists() const noexcept { return m_FreeLists; }
+
+    // Empties the list: every object back to the pools, maps emptied.
+    void Reset();
+
+    // Pass and cell state.
+    void BeginPass(bool recordHits, bool markHidden, bool uniteUpperSymbols, const geo::CGeoPix* projection,
+                   const SChartDrawSettings* settings);
+    void BeginCell(const SCellDirectoryEntry* cell, bool cellOption);
+    double GetSymbolScaleFactor() const;
+    bool IsViewingGroupShown(unsigned group) const;
+    bool IsTextGroupShown(int group) const;
+    std::shared_ptr<CPresentationLibrary> GetPresentationLibrary() const;
+    void SetPresentationLibraries(const CPresentationLibraries* libraries) noexcept { m_Libraries = libraries; }
+    void SetClipRect(const geo::RECT& r) noexcept { m_ClipRect = r; }
+    const geo::RECT& GetClipRect() const noexcept { return m_ClipRect; }
+    // A point inside the clip rectangle goes out along the line from the rectangle's centre through it.
+    geo::SPixelF MovePointOutOfClipRect(const geo::SPixelF& p) const;
+    struct SResolutions
+    {
+        int passSymbol, passText, symbol, text, number;
+        friend bool operator==(const SResolutions&, const SResolutions&) = default;
+    };
+    SResolutions GetResolutions() const noexcept
+    {
+        return {m_PassSymbolDpi, m_PassTextDpi, m_SymbolDpi, m_TextDpi, m_NumberDpi};
+    }
+    bool ShowsSmallTexts() const noexcept { return m_ShowSmallTexts[0] && m_ShowSmallTexts[1]; }
+    double GetCellMetresPerInch() const noexcept { return m_CellMetresPerInch; }
+    bool UsesAlternateLibrary() const noexcept { return m_AlternateLibrary; }
+    const pvc::CDateTime& GetPassDate() const noexcept { return m_PassDate; }
+    int GetDisplayScale() const noexcept { return m_DisplayScale; }
+    geo::POINT GetCentrePixel() const noexcept { return m_CentrePixel; }
+    bool ShowsInformationMarks() const noexcept { return m_ShowInformationMarks; }
+
+    // Moves the staged objects of a feature to their destinations (radar is not used).
+    void CommitFeature(const CFeature* feature, int priority, bool radar = false);
+    // Gathers the pending sets of the cell into buckets, priority 9 first; a set that is empty adds none.
+    void EndCell(std::uint16_t usage, std::uint8_t cellFlag);
+
+    // Staging and state for the symbolization.
+    SDrawObjectLists& Current() noexcept { return m_Current; }
+    const SDrawObjectLists& Pending(int priority) const { return m_PendingByPriority.at(priority); }
+    const std::list<CEdgeLineObject*>& CellEdgeLines() const noexcept { return m_CellEdgeLines; }
+    int GetBucketCount() const noexcept { return m_BucketCount; }
+    const SBucket& GetBucket(int i) const { return m_Buckets.at(i); }
+    void SetHitKey(const CFeature* key) noexcept { m_HitKey = key; }
+    void SetDisplayPriority(int p) noexcept { m_DisplayPriority = p; }
+    void SetRecordHits(bool record, bool uniteUpperSymbols) noexcept
+    {
+        m_RecordHits = record;
+        m_UniteUpperSymbols = uniteUpperSymbols;
+    }
+    void SetObjectValue(const CDrawObjectBase* object, const pvc::CDistance& value)
+    {
+        m_ObjectValues.SetAt(object, value);
+    }
+    // Re-creates the three hit maps with the tables of a pass.
+    void InitPassMaps();
+    const geo::RECT& GetDrawnExtent() const noexcept { return m_DrawnExtent; }
+    const CPtrHashMap<CDrawObjectBase, SDrawObjectInfo>& ObjectInfo() const noexcept { return m_ObjectInfo; }
+    const CPtrHashMap<CFeature, SKeyedFeature>& KeyedFeatures() const noexcept { return m_KeyedFeatures; }
+    const SCellDirectoryEntry* GetCell() const noexcept { return m_Cell; }
+    CFontCache& Fonts() noexcept { return m_Fonts; }
+    // The box of a number label: centred on its position, a digit high (1.3 times for a tall label).
+    static geo::RECT GetNumberBox(const CNumberObject& number);
+    void SetCell(const SCellDirectoryEntry* cell) noexcept { m_Cell = cell; }
+    void AddPassPixelArea(CPixelArea* area) { m_PassPixelAreas.push_back(area); }
+    void AddCellEdgeLine(CEdgeLineObject* line) { m_CellEdgeLines.push_back(line); }
+
+protected:
+    std::array<SBucket, kBucketCount> m_Buckets;
+    int m_BucketCount = 0;
+    std::array<SDrawObjectLists, kPriorityCount> m_PendingByPriority;
+    SFreeLists m_FreeLists;
+    std::unordered_multimap<const void*, CEdgeLineObject*> m_EdgeLines;
+    std::list<CEdgeLineObject*> m_CellEdgeLines;
+    CPtrHashMap<CVector_Areas, CPixelArea*> m_PixelAreas{kPixelAreaTableSize};
+    std::list<CPixelArea*> m_PassPixelAreas;
+    SDrawObjectLists m_Current;
+    const geo::CGeoPix* m_Projection = nullptr;
+    int m_PassSymbolDpi = 100;
+    int m_PassTextDpi = 100;
+    int m_TextDpi = 100;
+    int m_SymbolDpi = 100;
+    int m_NumberDpi = 100;
+    std::array<bool, 2> m_ShowSmallTexts{true, true};
+    double m_CellMetresPerInch = 0.0;
+    int m_DisplayPriority = 0;
+    std::uint8_t m_Radar = 0;
+    int m_Scamin = -1;
+    int m_ViewingGroup = 10000;
+    std::vector<geo::SPixelF> m_PatternOffsets;
+    geo::POINT m_CentrePixel;
+    geo::RECT m_ClipRect;
+    const SCellDirectoryEntry* m_Cell = nullptr;
+    bool m_CellOption = false;
+    bool m_AlternateLibrary = false;
+    bool m_ShowInformationMarks = false;
+    CFontCache m_Fonts;
+    pvc::CDateTime m_PassDate;
+    bool m_RecordHits = false;
+    bool m_MarkHidden = false;
+    bool m_UniteUpperSymbols = false;
+    const CFeature* m_HitKey = nullptr;
+    CPtrHashMap<CDrawObjectBase, SDrawObjectInfo> m_ObjectInfo{kPassTableSize};
+    CPtrHashMap<CDrawObjectBase, pvc::CDistance> m_ObjectValues{kPassTableSize};
+    CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};
+    geo::RECT m_DrawnExtent;
+    std::set<const CFeature*> m_Highlighted;
+    const SChartDrawSettings* m_Settings = nullptr;
+    int m_DisplayScale = -1;
+    bool m_HasScaminEntries = false;
+    const CPresentationLibraries* m_Libraries = nullptr;
+    std::vector<std::pair<int, int>> m_LightPairs;
+
+private:
+    template <class T>
+    T* TakeNode(SChain<T>& freeList);
+    void UniteExtent(const geo::RECT& r) noexcept;
+    geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
+    void CommitSweep(const CFeature* feature, int priority, int sweep);
+};
+} // namespace s57

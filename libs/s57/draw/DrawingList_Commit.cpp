@@ -1,0 +1,319 @@
+// Committing a feature's staged objects by kind and priority, the hit maps and the hit query.
+#include "s57/Symbol.h"
+#include "s57/draw/DrawingList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace s57
+{
+namespace
+{
+bool IsEmptyRect(const geo::RECT& r) noexcept
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool RectsMeet(const geo::RECT& a, const geo::RECT& b) noexcept
+{
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+vc::SRectF ToRectF(const geo::RECT& r) noexcept
+{
+    return {static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+            static_cast<float>(r.bottom - r.top)};
+}
+
+geo::RECT FromBounds(const vc::SRect& b) noexcept
+{
+    return {b.left, b.top, b.left + b.width, b.top + b.height};
+}
+
+// The pixels a line touches: a horizontal or vertical line still has an extent.
+geo::RECT PixelsOf(const vc::SRectF& b) noexcept
+{
+    return {static_cast<std::int32_t>(std::floor(b.left)), static_cast<std::int32_t>(std::floor(b.top)),
+            static_cast<std::int32_t>(std::floor(b.left + b.width)) + 1,
+            static_cast<std::int32_t>(std::floor(b.top + b.height)) + 1};
+}
+
+// How far from a line a hit still counts: half a complex line's style height, or half the pen.
+int LineTolerance(const CDrawingList::CLineData& line) noexcept
+{
+    if (line.complex != 0)
+    {
+        int h = 0;
+        if (line.style)
+        {
+            const CSymbol::SBox& box = line.style->GetBox();
+            h = static_cast<int>((box.bottom - box.top) * 0.0003937008 * line.resolution + 0.5);
+        }
+        return h / 2 + 2;
+    }
+    return static_cast<int>(line.width1 * 0.5 + 2.0);
+}
+
+int PointByte(int kind) noexcept
+{
+    return kind == CDrawingList::eAreaFills ? 0 : kind == CDrawingList::eEdgeLines || kind == CDrawingList::eLines ? 1 : 2;
+}
+} // namespace
+
+geo::RECT CDrawingList::CSymbolObject::GetRect() const
+{
+    if (hasIcon)
+    {
+        const auto x = static_cast<std::int32_t>(std::lround(position.x));
+        const auto y = static_cast<std::int32_t>(std::lround(position.y));
+        return {iconRect.left + x, iconRect.top + y, iconRect.right + x, iconRect.bottom + y};
+    }
+    return {-1, -1, -1, -1};
+}
+
+bool CDrawingList::CSymbolObject::IntersectsRect(const geo::RECT& r) const
+{
+    return RectsMeet(GetRect(), r);
+}
+
+void CDrawingList::UniteExtent(const geo::RECT& r) noexcept
+{
+    if (IsEmptyRect(r))
+        return;
+    if (IsEmptyRect(m_DrawnExtent))
+    {
+        m_DrawnExtent = r;
+        return;
+    }
+    m_DrawnExtent.left = std::min(m_DrawnExtent.left, r.left);
+    m_DrawnExtent.top = std::min(m_DrawnExtent.top, r.top);
+    m_DrawnExtent.right = std::max(m_DrawnExtent.right, r.right);
+    m_DrawnExtent.bottom = std::max(m_DrawnExtent.bottom, r.bottom);
+}
+
+geo::RECT CDrawingList::ExtentOf(int kind, const CDrawObjectBase* object) const
+{
+    switch (kind)
+    {
+    case eAreaFills:
+    {
+        const auto* fill = static_cast<const CAreaFillObject*>(object);
+        return fill->area ? FromBounds(fill->area->polygons.GetBounds()) : geo::RECT{};
+    }
+    case eEdgeLines:
+    case eLines:
+    {
+        const vc::CPixelPolylines& polylines = static_cast<const CLineData*>(object)->polylines;
+        return polylines.IsEmpty() ? geo::RECT{} : PixelsOf(polylines.GetBounds());
+    }
+    case eSymbols:
+    case eUpperSymbols:
+        return static_cast<const CSymbolObject*>(object)->GetRect();
+    case eTexts:
+        return static_cast<const CTextObject*>(object)->rect;
+    default:
+        return GetNumberBox(*static_cast<const CNumberObject*>(object));
+    }
+}
+
+void CDrawingList::InitPassMaps()
+{
+    m_ObjectInfo.InitHashTable(kPassTableSize);
+    m_ObjectValues.InitHashTable(kPassTableSize);
+    m_KeyedFeatures.InitHashTable(kPassTableSize);
+}
+
+void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
+{
+    const int upper = std::max(m_DisplayPriority, 8);
+    const auto record = [&](int kind, const CDrawObjectBase* object) {
+        if (!m_UniteUpperSymbols && (kind == eUpperSymbols || kind == eTexts))
+            return;
+        UniteExtent(ExtentOf(kind, object));
+        if (!m_HitKey)
+            return;
+        m_ObjectInfo.SetAt(object, SDrawObjectInfo{m_HitKey, feature});
+        SKeyedFeature keyed;
+        if (const SKeyedFeature* found = m_KeyedFeatures.Lookup(feature))
+            keyed = *found;
+        else
+            keyed.cell = m_Cell;
+        if (sweep == 0)
+        {
+            keyed.stage = 0;
+            const auto b = static_cast<std::uint8_t>(m_DisplayPriority & 0xFF);
+            const int which = PointByte(kind);
+            (which == 0 ? keyed.areaPriority : which == 1 ? keyed.linePriority : keyed.pointPriority) = b;
+        }
+        m_KeyedFeatures.SetAt(feature, keyed);
+    };
+    const auto move = [&](auto& staged, auto& destination, int kind) {
+        while (auto* node = staged.PopFront())
+        {
+            destination.PushFront(node);
+            record(kind, node);
+        }
+    };
+    SDrawObjectLists& low = m_PendingByPriority.at(static_cast<std::size_t>(p));
+    SDrawObjectLists& high = m_PendingByPriority.at(static_cast<std::size_t>(upper));
+    move(m_Current.areaFills, low.areaFills, eAreaFills);
+    move(m_Current.lines, low.lines, eLines);
+    move(m_Current.symbols, low.symbols, eSymbols);
+    move(m_Current.upperSymbols, high.upperSymbols, eUpperSymbols);
+    move(m_Current.numbers, high.numbers, eNumbers);
+    move(m_Current.texts, high.texts, eTexts);
+    while (CEdgeLineObject* edge = m_Current.edgeLines.PopFront())
+    {
+        m_CellEdgeLines.push_front(edge);
+        record(eEdgeLines, edge);
+    }
+}
+
+void CDrawingList::CommitFeature(const CFeature* feature, int priority, bool)
+{
+    priority = std::clamp(priority, 0, kPriorityCount - 1);
+    if (!m_RecordHits)
+    {
+        const int upper = std::max(m_DisplayPriority, 8);
+        SDrawObjectLists& low = m_PendingByPriority.at(static_cast<std::size_t>(priority));
+        SDrawObjectLists& high = m_PendingByPriority.at(static_cast<std::size_t>(upper));
+        low.areaFills.Splice(m_Current.areaFills);
+        low.lines.Splice(m_Current.lines);
+        low.symbols.Splice(m_Current.symbols);
+        high.upperSymbols.Splice(m_Current.upperSymbols);
+        high.numbers.Splice(m_Current.numbers);
+        high.texts.Splice(m_Current.texts);
+        while (CEdgeLineObject* edge = m_Current.edgeLines.PopFront())
+            m_CellEdgeLines.push_back(edge);
+        return;
+    }
+    CommitSweep(feature, priority, 0);
+    // The hidden-feature marks of the symbolization are staged here, between the sweeps.
+    CommitSweep(feature, priority, 1);
+}
+
+void CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag)
+{
+    for (CEdgeLineObject* edge : m_CellEdgeLines)
+        m_PendingByPriority.at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
+            .edgeLines.PushBack(edge);
+    m_CellEdgeLines.clear();
+    m_EdgeLines.clear();
+    m_PixelAreas.InitHashTable(kPixelAreaTableSize);
+    for (int p = kPriorityCount - 1; p >= 0; --p)
+    {
+        SDrawObjectLists& set = m_PendingByPriority[static_cast<std::size_t>(p)];
+        if (set.IsEmpty())
+            continue;
+        const bool full = m_BucketCount == kBucketCount;
+        SBucket& bucket = m_Buckets[static_cast<std::size_t>(full ? kBucketCount - 1 : m_BucketCount)];
+        bucket.lists.Append(set);
+        bucket.usage = usage;
+        bucket.priority = static_cast<std::uint8_t>(p);
+        bucket.cellFlag = cellFlag;
+        if (!full)
+            ++m_BucketCount;
+    }
+}
+
+CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)
+    : m_list(list)
+    , m_rect(rect)
+{
+    const vc::SRectF rectF = ToRectF(rect);
+    const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued) {
+        const SDrawObjectInfo* info = m_list.m_ObjectInfo.Lookup(object);
+        if (!info)
+            return;
+        AddHit(*info, kind);
+        if (!valued)
+            return;
+        if (const pvc::CDistance* value = m_list.m_ObjectValues.Lookup(object))
+        {
+            auto [it, inserted] = m_values.emplace(info->feature, *value);
+            if (!inserted && *value < it->second)
+                it->second = *value;
+        }
+    };
+    for (int b = 0; b < m_list.m_BucketCount; ++b)
+    {
+        const SDrawObjectLists& lists = m_list.m_Buckets[static_cast<std::size_t>(b)].lists;
+        for (const CTextObject* t = lists.texts.head; t; t = t->next)
+            if (RectsMeet(t->rect, rect))
+                hit(t, 1, false);
+        for (const CNumberObject* n = lists.numbers.head; n; n = n->next)
+            if (RectsMeet(GetNumberBox(*n), rect))
+                hit(n, 1, true);
+        for (const CSymbolObject* s = lists.upperSymbols.head; s; s = s->next)
+            if (s->IntersectsRect(rect))
+                hit(s, 1, true);
+        for (const CSymbolObject* s = lists.symbols.head; s; s = s->next)
+            if (s->IntersectsRect(rect))
+                hit(s, 1, true);
+        for (const CLineObject* l = lists.lines.head; l; l = l->next)
+            if (l->polylines.IsNear(LineTolerance(*l), rectF))
+                hit(l, 2, false);
+        for (const CEdgeLineObject* l = lists.edgeLines.head; l; l = l->next)
+            if (l->polylines.IsNear(LineTolerance(*l), rectF))
+                hit(l, 2, false);
+        for (const CAreaFillObject* f = lists.areaFills.head; f; f = f->next)
+            if (f->area && f->area->polygons.IntersectsRect(rectF))
+                hit(f, 3, false);
+    }
+}
+
+void CDrawingList::CHitIterator::AddHit(const SDrawObjectInfo& info, int kind)
+{
+    auto key = m_hits.find(info.hitKey);
+    if (key == m_hits.end())
+    {
+        m_keys.push_back(info.hitKey);
+        m_hits[info.hitKey].emplace(info.feature, kind);
+        return;
+    }
+    auto [it, inserted] = key->second.emplace(info.feature, kind);
+    if (!inserted && (it->second == 0 || it->second > kind))
+        it->second = kind;
+}
+
+bool CDrawingList::CHitIterator::Next()
+{
+    if (m_index < static_cast<int>(m_keys.size()))
+        ++m_index;
+    return m_index < static_cast<int>(m_keys.size());
+}
+
+const CFeature* CDrawingList::CHitIterator::GetFeature() const
+{
+    if (m_index < 0 || m_index >= static_cast<int>(m_keys.size()))
+        return nullptr;
+    return m_keys[static_cast<std::size_t>(m_index)];
+}
+
+bool CDrawingList::CHitIterator::GetDetails(const CFeature* feature, int& pointPriority, int& linePriority,
+                                            int& areaPriority, int& stage, const SCellDirectoryEntry*& cell,
+                                            int& hitKind, pvc::CDistance& value) const
+{
+    const SKeyedFeature* keyed = m_list.m_KeyedFeatures.Lookup(feature);
+    if (!keyed)
+        return false;
+    pointPriority = keyed->pointPriority;
+    linePriority = keyed->linePriority;
+    areaPriority = keyed->areaPriority;
+    stage = keyed->stage;
+    cell = keyed->cell;
+    if (stage == 0)
+    {
+        if (const CFeature* key = GetFeature())
+        {
+            const auto& inner = m_hits.at(key);
+            if (const auto it = inner.find(feature); it != inner.end())
+                hitKind = it->second;
+        }
+    }
+    const auto it = m_values.find(feature);
+    value = it != m_values.end() ? it->second : pvc::CDistance();
+    return true;
+}
+} // namespace s57

@@ -1,0 +1,368 @@
+#include "s57/draw/DrawingList.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using s57::CDrawingList;
+
+const s57::CFeature* Feature(int i)
+{
+    static char storage[256];
+    return reinterpret_cast<const s57::CFeature*>(&storage[i]);
+}
+const s57::SCellDirectoryEntry* Cell(int i)
+{
+    static char storage[16];
+    return reinterpret_cast<const s57::SCellDirectoryEntry*>(&storage[i]);
+}
+
+// A list with a few helpers that stage objects at given places.
+class CTestList : public CDrawingList
+{
+public:
+    CSymbolObject* StageSymbol(int x, int y, bool upper = false)
+    {
+        CSymbolObject* s = NewSymbolObject();
+        s->hasIcon = true;
+        s->iconRect = {-5, -5, 5, 5};
+        s->position = {static_cast<float>(x), static_cast<float>(y)};
+        (upper ? Current().upperSymbols : Current().symbols).PushBack(s);
+        return s;
+    }
+    CTextObject* StageText(const geo::RECT& r)
+    {
+        CTextObject* t = NewTextObject();
+        t->rect = r;
+        Current().texts.PushBack(t);
+        return t;
+    }
+    CLineObject* StageLine(float x0, float y0, float x1, float y1)
+    {
+        CLineObject* l = NewLineObject();
+        l->complex = 0;
+        l->width1 = 2.0f;
+        l->polylines.Clear();
+        l->polylines.AddSegment({x0, y0}, {x1, y1});
+        Current().lines.PushBack(l);
+        return l;
+    }
+    CAreaFillObject* StageArea(const geo::RECT& r)
+    {
+        CPixelArea* area = NewPixelArea();
+        area->polygons.Clear();
+        area->polygons.AddRect(r);
+        AddPassPixelArea(area);
+        CAreaFillObject* f = NewAreaFillObject();
+        f->area = area;
+        Current().areaFills.PushBack(f);
+        return f;
+    }
+    void Commit(const s57::CFeature* hitKey, const s57::CFeature* feature, int p)
+    {
+        SetHitKey(hitKey);
+        SetDisplayPriority(p);
+        CommitFeature(feature, p);
+        SetHitKey(nullptr);
+    }
+    void Begin(bool record)
+    {
+        Reset();
+        InitPassMaps();
+        SetRecordHits(record, true);
+        SetCell(Cell(1));
+    }
+};
+
+TEST(DrawingListCommit, DestinationsByKindAndPriority)
+{
+    struct SCase
+    {
+        int p;
+        int symbolSet;
+        int textSet;
+    };
+    for (const bool record : {false, true})
+        for (const SCase c : {SCase{3, 3, 8}, SCase{9, 9, 9}, SCase{0, 0, 8}})
+        {
+            CTestList list;
+            list.Begin(record);
+            CDrawingList::CSymbolObject* s = list.StageSymbol(10, 10);
+            CDrawingList::CTextObject* t = list.StageText({0, 0, 4, 4});
+            list.StageLine(0, 0, 5, 5);
+            CDrawingList::CEdgeLineObject* e = list.NewEdgeLineObject();
+            list.Current().edgeLines.PushBack(e);
+            list.Commit(Feature(1), Feature(1), c.p);
+            EXPECT_TRUE(list.Current().IsEmpty());
+            EXPECT_EQ(list.Pending(c.symbolSet).symbols.head, s) << c.p;
+            EXPECT_EQ(list.Pending(c.textSet).texts.head, t) << c.p;
+            EXPECT_EQ(list.Pending(c.p).lines.Count(), 1u);
+            ASSERT_EQ(list.CellEdgeLines().size(), 1u);
+            EXPECT_EQ(list.CellEdgeLines().front(), e);
+        }
+}
+
+TEST(DrawingListCommit, OrderRecordsAndExtent)
+{
+    // Without hit recording the staged order is kept and nothing is recorded or measured.
+    CTestList plain;
+    plain.Begin(false);
+    auto* a = plain.StageSymbol(10, 10);
+    auto* b = plain.StageSymbol(50, 50);
+    plain.Commit(Feature(1), Feature(1), 4);
+    EXPECT_EQ(plain.Pending(4).symbols.head, a);
+    EXPECT_EQ(plain.Pending(4).symbols.tail, b);
+    EXPECT_EQ(plain.ObjectInfo().GetCount(), 0u);
+    EXPECT_EQ(plain.GetDrawnExtent(), geo::RECT{});
+
+    // With it the order within a feature reverses, and records follow the display priority.
+    CTestList list;
+    list.Begin(true);
+    a = list.StageSymbol(10, 10);
+    b = list.StageSymbol(50, 50);
+    list.Commit(Feature(1), Feature(2), 4);
+    EXPECT_EQ(list.Pending(4).symbols.head, b);
+    EXPECT_EQ(list.Pending(4).symbols.tail, a);
+    EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{5, 5, 55, 55}));
+    ASSERT_NE(list.ObjectInfo().Lookup(a), nullptr);
+    EXPECT_EQ(list.ObjectInfo().Lookup(a)->hitKey, Feature(1));
+    EXPECT_EQ(list.ObjectInfo().Lookup(a)->feature, Feature(2));
+
+    list.StageArea({0, 0, 10, 10});
+    list.Commit(Feature(3), Feature(3), 1);
+    list.StageLine(0, 0, 100, 0);
+    list.Commit(Feature(3), Feature(3), 5);
+    const auto* keyed = list.KeyedFeatures().Lookup(Feature(3));
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(keyed->areaPriority, 1);
+    EXPECT_EQ(keyed->linePriority, 5);
+    EXPECT_EQ(keyed->pointPriority, 255);
+    EXPECT_EQ(keyed->stage, 0);
+    EXPECT_EQ(keyed->cell, Cell(1));
+    EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{0, 0, 101, 55})); // a flat line still covers its pixels
+
+    // A feature that made nothing, and one without a hit key, leave the maps alone.
+    const std::size_t infos = list.ObjectInfo().GetCount();
+    list.Commit(Feature(4), Feature(4), 2);
+    list.StageSymbol(200, 200);
+    list.Commit(nullptr, Feature(5), 2);
+    EXPECT_EQ(list.ObjectInfo().GetCount(), infos);
+    EXPECT_EQ(list.KeyedFeatures().Lookup(Feature(4)), nullptr);
+    EXPECT_EQ(list.KeyedFeatures().Lookup(Feature(5)), nullptr);
+    EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{0, 0, 205, 205}));
+    EXPECT_EQ(list.Pending(2).symbols.Count(), 1u);
+}
+
+TEST(DrawingListCommit, UpperSymbolsAndTextsCountOnlyWhenUnited)
+{
+    CTestList list;
+    list.Begin(true);
+    list.SetRecordHits(true, false);
+    auto* upper = list.StageSymbol(100, 100, true);
+    auto* text = list.StageText({200, 200, 210, 210});
+    list.Commit(Feature(1), Feature(1), 3);
+    EXPECT_EQ(list.Pending(8).upperSymbols.head, upper);
+    EXPECT_EQ(list.Pending(8).texts.head, text);
+    EXPECT_EQ(list.ObjectInfo().Lookup(upper), nullptr);
+    EXPECT_EQ(list.ObjectInfo().Lookup(text), nullptr);
+    EXPECT_EQ(list.GetDrawnExtent(), geo::RECT{});
+}
+
+TEST(DrawingListCommit, BucketsPerCellAndPriority)
+{
+    CTestList list;
+    list.Begin(false);
+    list.EndCell(7, 0); // nothing drawn: no bucket
+    EXPECT_EQ(list.GetBucketCount(), 0);
+
+    list.StageSymbol(1, 1);
+    list.Commit(Feature(1), Feature(1), 2);
+    list.StageArea({0, 0, 5, 5});
+    list.Commit(Feature(2), Feature(2), 6);
+    CDrawingList::CEdgeLineObject* e = list.NewEdgeLineObject();
+    e->displayPriority = 4;
+    list.Current().edgeLines.PushBack(e);
+    list.Commit(Feature(3), Feature(3), 4);
+    list.EndCell(7, 1);
+    ASSERT_EQ(list.GetBucketCount(), 3);
+    EXPECT_EQ(list.GetBucket(0).priority, 6);
+    EXPECT_EQ(list.GetBucket(1).priority, 4);
+    EXPECT_EQ(list.GetBucket(1).lists.edgeLines.head, e);
+    EXPECT_EQ(list.GetBucket(2).priority, 2);
+    EXPECT_EQ(list.GetBucket(2).usage, 7);
+    EXPECT_EQ(list.GetBucket(2).cellFlag, 1);
+    EXPECT_TRUE(list.CellEdgeLines().empty());
+
+    // Past 140 groups the rest piles into the last bucket, which takes the last group's usage and priority.
+    for (int cell = 0; cell < 150; ++cell)
+    {
+        list.StageSymbol(1, 1);
+        list.Commit(Feature(1), Feature(1), cell % 10);
+        list.EndCell(static_cast<std::uint16_t>(100 + cell), 0);
+    }
+    EXPECT_EQ(list.GetBucketCount(), 140);
+    EXPECT_EQ(list.GetBucket(139).usage, 249);
+    EXPECT_EQ(list.GetBucket(139).priority, 9);
+    EXPECT_EQ(list.GetBucket(139).lists.symbols.Count(), 150u - 137u + 1u);
+}
+
+TEST(DrawingListHits, QueryTable)
+{
+    CTestList list;
+    list.Begin(true);
+    // Feature 1 (its own key): an area under the point, a symbol on top.
+    list.StageArea({0, 0, 100, 100});
+    list.Commit(Feature(1), Feature(1), 1);
+    auto* s = list.StageSymbol(50, 50);
+    list.SetObjectValue(s, pvc::CDistance(12.0, 0));
+    list.Commit(Feature(1), Feature(1), 5);
+    // Feature 2 under key 1 too (a slave): a line, then a text.
+    list.StageLine(0, 60, 100, 60);
+    list.Commit(Feature(1), Feature(2), 4);
+    list.StageText({48, 58, 70, 70});
+    list.Commit(Feature(1), Feature(2), 4);
+    // Feature 3 under its own key: a line far away from the point query.
+    list.StageLine(0, 200, 100, 200);
+    list.Commit(Feature(3), Feature(3), 4);
+    auto* valued = list.StageSymbol(52, 56);
+    list.SetObjectValue(valued, pvc::CDistance(5.0, 0));
+    list.Commit(Feature(3), Feature(4), 5);
+    list.EndCell(1, 0);
+
+    struct SExpected
+    {
+        const s57::CFeature* key;
+        const s57::CFeature* feature;
+        int kind;
+    };
+    struct SCase
+    {
+        geo::RECT rect;
+        std::vector<const s57::CFeature*> keys;
+        std::vector<SExpected> kinds;
+    };
+    const SCase cases[] = {
+        {{49, 54, 51, 59}, {Feature(1), Feature(3)}, {{Feature(1), Feature(1), 1}, {Feature(1), Feature(2), 1}, {Feature(3), Feature(4), 1}}},
+        {{10, 10, 12, 12}, {Feature(1)}, {{Feature(1), Feature(1), 3}}},
+        {{10, 61, 12, 63}, {Feature(1)}, {{Feature(1), Feature(2), 2}, {Feature(1), Feature(1), 3}}},
+        {{10, 199, 12, 201}, {Feature(3)}, {{Feature(3), Feature(3), 2}}},
+        {{300, 300, 310, 310}, {}, {}},
+    };
+    for (const SCase& c : cases)
+    {
+        CDrawingList::CHitIterator hits(list, c.rect);
+        std::vector<const s57::CFeature*> keys;
+        while (hits.Next())
+            keys.push_back(hits.GetFeature());
+        EXPECT_FALSE(hits.Next());
+        EXPECT_EQ(keys, c.keys) << c.rect.left << "," << c.rect.top;
+        for (const SExpected& e : c.kinds)
+        {
+            CDrawingList::CHitIterator at(list, c.rect);
+            while (at.Next() && at.GetFeature() != e.key)
+            {
+            }
+            int point = -1, line = -1, area = -1, stage = -1, kind = -1;
+            const s57::SCellDirectoryEntry* cell = nullptr;
+            pvc::CDistance value;
+            ASSERT_TRUE(at.GetDetails(e.feature, point, line, area, stage, cell, kind, value));
+            EXPECT_EQ(kind, e.kind) << c.rect.left << "," << c.rect.top;
+            EXPECT_EQ(stage, 0);
+            EXPECT_EQ(cell, Cell(1));
+        }
+    }
+    // Priorities, the smallest value, and a feature never drawn.
+    CDrawingList::CHitIterator hits(list, {49, 49, 53, 53});
+    ASSERT_TRUE(hits.Next());
+    int point = -1, line = -1, area = -1, stage = -1, kind = -1;
+    const s57::SCellDirectoryEntry* cell = nullptr;
+    pvc::CDistance value;
+    ASSERT_TRUE(hits.GetDetails(Feature(1), point, line, area, stage, cell, kind, value));
+    EXPECT_EQ(point, 5);
+    EXPECT_EQ(line, 255);
+    EXPECT_EQ(area, 1);
+    EXPECT_EQ(value, pvc::CDistance(12.0, 0));
+    ASSERT_TRUE(hits.GetDetails(Feature(4), point, line, area, stage, cell, kind, value));
+    EXPECT_EQ(value, pvc::CDistance(5.0, 0));
+    kind = 42;
+    EXPECT_FALSE(hits.GetDetails(Feature(9), point, line, area, stage, cell, kind, value));
+    EXPECT_EQ(kind, 42);
+}
+
+TEST(DrawingListHits, UnrecordedPassReportsNothingAndKindsKeepTheSmallest)
+{
+    CTestList list;
+    list.Begin(false);
+    list.StageArea({0, 0, 100, 100});
+    list.Commit(Feature(1), Feature(1), 1);
+    list.EndCell(1, 0);
+    CDrawingList::CHitIterator none(list, {10, 10, 20, 20});
+    EXPECT_FALSE(none.Next());
+    EXPECT_EQ(none.GetFeature(), nullptr);
+
+    struct SCase
+    {
+        std::vector<int> kinds;
+        int expected;
+    };
+    CTestList recorded;
+    recorded.Begin(true);
+    recorded.StageSymbol(1, 1);
+    recorded.Commit(Feature(2), Feature(2), 1);
+    for (const SCase& c : {SCase{{3, 1}, 1}, SCase{{2, 1}, 1}, SCase{{1, 3}, 1}, SCase{{0, 2}, 2}, SCase{{3, 2, 3}, 2}})
+    {
+        CDrawingList::CHitIterator hits(recorded, {0, 0, 0, 0});
+        for (const int kind : c.kinds)
+            hits.AddHit({Feature(1), Feature(2)}, kind);
+        ASSERT_TRUE(hits.Next());
+        EXPECT_EQ(hits.GetFeature(), Feature(1));
+        EXPECT_EQ(hits.GetCount(), 1u);
+        int point = -1, line = -1, area = -1, stage = -1, kind = -1;
+        const s57::SCellDirectoryEntry* cell = nullptr;
+        pvc::CDistance value;
+        ASSERT_TRUE(hits.GetDetails(Feature(2), point, line, area, stage, cell, kind, value));
+        EXPECT_EQ(kind, c.expected);
+    }
+}
+
+TEST(DrawingListPass, EveryObjectComesBackToItsPool)
+{
+    ASSERT_EQ(CDrawingList::GetLiveCount(), 0);
+    CDrawingList::FreeAllPools();
+    CDrawingList keeper;
+    {
+        CTestList list;
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            list.Begin(pass != 1);
+            for (int cell = 0; cell < 4; ++cell)
+            {
+                list.SetCell(Cell(cell));
+                for (int f = 0; f < 200; ++f)
+                {
+                    list.StageArea({f, f, f + 10, f + 10});
+                    list.StageLine(0, static_cast<float>(f), 50, static_cast<float>(f));
+                    list.StageSymbol(f, f, f % 2 == 0);
+                    list.StageText({f, f, f + 3, f + 3});
+                    list.Current().numbers.PushBack(list.NewNumberObject());
+                    list.Current().edgeLines.PushBack(list.NewEdgeLineObject());
+                    list.Commit(Feature(f), Feature(f), f % 10);
+                }
+                list.EndCell(static_cast<std::uint16_t>(cell), 0);
+            }
+            CDrawingList::CHitIterator hits(list, {0, 0, 300, 300});
+            EXPECT_EQ(hits.GetCount(), pass != 1 ? 200u : 0u);
+        }
+        list.Reset();
+        EXPECT_EQ(list.GetBucketCount(), 0);
+    }
+    // 800 of each kind were out at once (symbols of two kinds share a pool): all back, in whole batches.
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CPixelArea>::Get().Count(), 1000u);
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CAreaFillObject>::Get().Count(), 1000u);
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CEdgeLineObject>::Get().Count(), 1000u);
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CLineObject>::Get().Count(), 1000u);
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CNumberObject>::Get().Count(), 1000u);
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CSymbolObject>::Get().Count(), 1000u);
+    EXPECT_EQ(CDrawingList::CNodePool<CDrawingList::CTextObject>::Get().Count(), 1000u);
+}
+} // namespace

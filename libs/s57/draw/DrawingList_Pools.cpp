@@ -1,0 +1,258 @@
+// Draw-object pools: per-list free lists refilled from process-wide pools in batches, returned by splicing.
+#include "s57/draw/DrawingList.h"
+
+namespace s57
+{
+namespace
+{
+std::mutex g_liveLock;
+int g_liveCount = 0;
+} // namespace
+
+template <class T>
+CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n)
+{
+    SChain<T> chain;
+    const std::lock_guard lock(m_lock);
+    while (n-- > 0 && m_head)
+    {
+        T* node = m_head;
+        m_head = node->next;
+        if (chain.tail)
+            chain.tail->next = node;
+        else
+            chain.head = node;
+        chain.tail = node;
+    }
+    if (chain.tail)
+        chain.tail->next = nullptr;
+    return chain;
+}
+
+template <class T>
+void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
+{
+    if (chain.IsEmpty())
+        return;
+    {
+        const std::lock_guard lock(m_lock);
+        chain.tail->next = m_head;
+        m_head = chain.head;
+    }
+    chain = {};
+}
+
+template <class T>
+void CDrawingList::CNodePool<T>::FreeAll()
+{
+    T* head = nullptr;
+    {
+        const std::lock_guard lock(m_lock);
+        head = m_head;
+        m_head = nullptr;
+    }
+    while (head)
+    {
+        T* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+template <class T>
+std::size_t CDrawingList::CNodePool<T>::Count()
+{
+    const std::lock_guard lock(m_lock);
+    std::size_t n = 0;
+    for (const T* p = m_head; p; p = p->next)
+        ++n;
+    return n;
+}
+
+template class CDrawingList::CNodePool<CDrawingList::CPixelArea>;
+template class CDrawingList::CNodePool<CDrawingList::CAreaFillObject>;
+template class CDrawingList::CNodePool<CDrawingList::CEdgeLineObject>;
+template class CDrawingList::CNodePool<CDrawingList::CLineObject>;
+template class CDrawingList::CNodePool<CDrawingList::CNumberObject>;
+template class CDrawingList::CNodePool<CDrawingList::CSymbolObject>;
+template class CDrawingList::CNodePool<CDrawingList::CTextObject>;
+
+namespace
+{
+// A batch from the pool, topped up with new default nodes; the lock is held only for the detach.
+template <class T>
+CDrawingList::SChain<T> MakeChain(int n)
+{
+    CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n);
+    for (std::size_t have = chain.Count(); have < static_cast<std::size_t>(n); ++have)
+        chain.PushBack(new T);
+    return chain;
+}
+} // namespace
+
+template <class T>
+T* CDrawingList::TakeNode(SChain<T>& freeList)
+{
+    if (freeList.IsEmpty())
+        freeList = MakeChain<T>(kBatch);
+    return freeList.PopFront();
+}
+
+CDrawingList::CPixelArea* CDrawingList::NewPixelArea()
+{
+    return TakeNode(m_FreeLists.pixelAreas);
+}
+CDrawingList::CAreaFillObject* CDrawingList::NewAreaFillObject()
+{
+    return TakeNode(m_FreeLists.areaFills);
+}
+CDrawingList::CEdgeLineObject* CDrawingList::NewEdgeLineObject()
+{
+    return TakeNode(m_FreeLists.edgeLines);
+}
+CDrawingList::CLineObject* CDrawingList::NewLineObject()
+{
+    return TakeNode(m_FreeLists.lines);
+}
+CDrawingList::CNumberObject* CDrawingList::NewNumberObject()
+{
+    return TakeNode(m_FreeLists.numbers);
+}
+CDrawingList::CSymbolObject* CDrawingList::NewSymbolObject()
+{
+    return TakeNode(m_FreeLists.symbols);
+}
+CDrawingList::CTextObject* CDrawingList::NewTextObject()
+{
+    if (m_FreeLists.texts.IsEmpty())
+        m_FreeLists.texts = MakeTextNodeChain(kBatch);
+    return m_FreeLists.texts.PopFront();
+}
+
+CDrawingList::SChain<CDrawingList::CTextObject> CDrawingList::MakeTextNodeChain(int count)
+{
+    if (count <= 0)
+        return {};
+    return MakeChain<CTextObject>(count);
+}
+
+void CDrawingList::ReleaseFreeLists()
+{
+    CNodePool<CPixelArea>::Get().Give(m_FreeLists.pixelAreas);
+    CNodePool<CAreaFillObject>::Get().Give(m_FreeLists.areaFills);
+    CNodePool<CEdgeLineObject>::Get().Give(m_FreeLists.edgeLines);
+    CNodePool<CLineObject>::Get().Give(m_FreeLists.lines);
+    CNodePool<CNumberObject>::Get().Give(m_FreeLists.numbers);
+    CNodePool<CSymbolObject>::Get().Give(m_FreeLists.symbols);
+    CNodePool<CTextObject>::Get().Give(m_FreeLists.texts);
+}
+
+void CDrawingList::FreeAllPools()
+{
+    CNodePool<CPixelArea>::Get().FreeAll();
+    CNodePool<CAreaFillObject>::Get().FreeAll();
+    CNodePool<CEdgeLineObject>::Get().FreeAll();
+    CNodePool<CLineObject>::Get().FreeAll();
+    CNodePool<CNumberObject>::Get().FreeAll();
+    CNodePool<CSymbolObject>::Get().FreeAll();
+    CNodePool<CTextObject>::Get().FreeAll();
+}
+
+int CDrawingList::GetLiveCount()
+{
+    const std::lock_guard lock(g_liveLock);
+    return g_liveCount;
+}
+
+bool CDrawingList::SDrawObjectLists::IsEmpty() const noexcept
+{
+    return areaFills.IsEmpty() && edgeLines.IsEmpty() && lines.IsEmpty() && symbols.IsEmpty() &&
+           upperSymbols.IsEmpty() && numbers.IsEmpty() && texts.IsEmpty();
+}
+
+std::size_t CDrawingList::SDrawObjectLists::Count() const noexcept
+{
+    return areaFills.Count() + edgeLines.Count() + lines.Count() + symbols.Count() + upperSymbols.Count() +
+           numbers.Count() + texts.Count();
+}
+
+void CDrawingList::SDrawObjectLists::Append(SDrawObjectLists& other) noexcept
+{
+    areaFills.Splice(other.areaFills);
+    edgeLines.Splice(other.edgeLines);
+    lines.Splice(other.lines);
+    symbols.Splice(other.symbols);
+    upperSymbols.Splice(other.upperSymbols);
+    numbers.Splice(other.numbers);
+    texts.Splice(other.texts);
+}
+
+void CDrawingList::SDrawObjectLists::Release()
+{
+    CNodePool<CAreaFillObject>::Get().Give(areaFills);
+    CNodePool<CEdgeLineObject>::Get().Give(edgeLines);
+    CNodePool<CLineObject>::Get().Give(lines);
+    CNodePool<CSymbolObject>::Get().Give(symbols);
+    CNodePool<CSymbolObject>::Get().Give(upperSymbols);
+    CNodePool<CNumberObject>::Get().Give(numbers);
+    CNodePool<CTextObject>::Get().Give(texts);
+}
+
+void CDrawingList::CSymbolObject::Set(const CSymbol* s, const QString& symbolName, int newSize)
+{
+    symbol = s;
+    name = symbolName;
+    size = newSize;
+    hasIcon = false;
+}
+
+CDrawingList::CDrawingList()
+{
+    m_Fonts.CreateAll();
+    const std::lock_guard lock(g_liveLock);
+    ++g_liveCount;
+}
+
+CDrawingList::~CDrawingList()
+{
+    Reset();
+    bool last = false;
+    {
+        const std::lock_guard lock(g_liveLock);
+        last = --g_liveCount == 0;
+    }
+    if (last)
+        FreeAllPools();
+}
+
+void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int)
+{
+}
+
+void CDrawingList::Reset()
+{
+    for (int i = 0; i < m_BucketCount; ++i)
+        m_Buckets[static_cast<std::size_t>(i)].lists.Release();
+    m_BucketCount = 0;
+    m_HitKey = nullptr;
+    m_ObjectInfo.RemoveAll();
+    m_ObjectValues.RemoveAll();
+    m_KeyedFeatures.RemoveAll();
+    m_EdgeLines.clear();
+    m_PixelAreas.RemoveAll();
+    for (SDrawObjectLists& set : m_PendingByPriority)
+        set.Release();
+    SChain<CPixelArea> areas;
+    for (CPixelArea* area : m_PassPixelAreas)
+        areas.PushBack(area);
+    m_PassPixelAreas.clear();
+    CNodePool<CPixelArea>::Get().Give(areas);
+    SChain<CEdgeLineObject> edges;
+    for (CEdgeLineObject* edge : m_CellEdgeLines)
+        edges.PushBack(edge);
+    m_CellEdgeLines.clear();
+    CNodePool<CEdgeLineObject>::Get().Give(edges);
+    ReleaseFreeLists();
+    m_Current.Release();
+}
+} // namespace s57

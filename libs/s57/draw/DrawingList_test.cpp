@@ -1,0 +1,235 @@
+#include "s57/draw/DrawingList.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <unordered_map>
+
+namespace
+{
+using s57::CDrawingList;
+
+// Stand-ins for features: only their addresses are used.
+const s57::CFeature* Feature(int i)
+{
+    static char storage[4096];
+    return reinterpret_cast<const s57::CFeature*>(&storage[i]);
+}
+
+template <class T>
+std::size_t PoolCount()
+{
+    return CDrawingList::CNodePool<T>::Get().Count();
+}
+
+class DrawingListPools : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(CDrawingList::GetLiveCount(), 0);
+        CDrawingList::FreeAllPools();
+    }
+};
+
+TEST_F(DrawingListPools, RefillTakesWhatThePoolHasAndMakesTheRest)
+{
+    {
+        CDrawingList list;
+        CDrawingList::CPixelArea* area = list.NewPixelArea();
+        ASSERT_NE(area, nullptr);
+        list.AddPassPixelArea(area); // handed back by the reset
+        EXPECT_EQ(list.GetFreeLists().pixelAreas.Count(), 999u);
+        EXPECT_EQ(PoolCount<CDrawingList::CPixelArea>(), 0u);
+    }
+    // The last list gone, the pools are empty again.
+    EXPECT_EQ(PoolCount<CDrawingList::CPixelArea>(), 0u);
+
+    CDrawingList keeper; // keeps the pools alive across the other lists
+    {
+        CDrawingList list;
+        CDrawingList::SDrawObjectLists set;
+        for (int i = 0; i < 300; ++i)
+        {
+            CDrawingList::CSymbolObject* s = list.NewSymbolObject();
+            s->name = QStringLiteral("OLD");
+            set.symbols.PushBack(s);
+        }
+        list.ReleaseFreeLists(); // the other 700 of the batch
+        EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 700u);
+        CDrawingList::FreeAllPools();
+        set.Release();
+        EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 300u);
+    }
+    CDrawingList list;
+    int reused = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        CDrawingList::CSymbolObject* s = list.NewSymbolObject();
+        // A reused node keeps its old values until its user sets them; new ones carry the defaults.
+        if (s->name == QStringLiteral("OLD"))
+            ++reused;
+        else
+            EXPECT_TRUE(s->name.isEmpty() && s->size == 100 && s->symbol == nullptr && !s->hasIcon);
+        s->hasIcon = true;
+        s->Set(nullptr, QStringLiteral("NEW"), 80);
+        EXPECT_FALSE(s->hasIcon);
+        EXPECT_EQ(s->size, 80);
+        list.Current().symbols.PushBack(s);
+    }
+    EXPECT_EQ(reused, 300);
+    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 0u);
+    EXPECT_TRUE(list.GetFreeLists().symbols.IsEmpty());
+}
+
+TEST_F(DrawingListPools, ReturnsAndTextChains)
+{
+    CDrawingList list;
+    CDrawingList::SDrawObjectLists empty;
+    empty.Release();
+    EXPECT_EQ(PoolCount<CDrawingList::CTextObject>(), 0u);
+
+    EXPECT_TRUE(CDrawingList::MakeTextNodeChain(0).IsEmpty());
+    EXPECT_TRUE(CDrawingList::MakeTextNodeChain(-5).IsEmpty());
+    auto chain = CDrawingList::MakeTextNodeChain(5);
+    EXPECT_EQ(chain.Count(), 5u);
+    chain.head->text = QStringLiteral("kept");
+    CDrawingList::CNodePool<CDrawingList::CTextObject>::Get().Give(chain);
+    EXPECT_TRUE(chain.IsEmpty());
+    auto again = CDrawingList::MakeTextNodeChain(8);
+    EXPECT_EQ(again.Count(), 8u);
+    EXPECT_EQ(PoolCount<CDrawingList::CTextObject>(), 0u);
+    int kept = 0;
+    for (auto* t = again.head; t; t = t->next)
+        kept += t->text == QStringLiteral("kept");
+    EXPECT_EQ(kept, 1);
+    CDrawingList::CNodePool<CDrawingList::CTextObject>::Get().Give(again);
+
+    // Kinds 3 and 4 share the symbol pool; Reset hands back the free lists too.
+    CDrawingList::SDrawObjectLists set;
+    set.symbols.PushBack(list.NewSymbolObject());
+    set.upperSymbols.PushBack(list.NewSymbolObject());
+    set.Release();
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 2u);
+    list.Reset();
+    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 1000u);
+}
+
+TEST_F(DrawingListPools, LiveCountAndFreeingWithTheLastList)
+{
+    auto first = std::make_unique<CDrawingList>();
+    auto second = std::make_unique<CDrawingList>();
+    EXPECT_EQ(CDrawingList::GetLiveCount(), 2);
+    first->Current().lines.PushBack(first->NewLineObject());
+    first.reset();
+    EXPECT_EQ(CDrawingList::GetLiveCount(), 1);
+    EXPECT_EQ(PoolCount<CDrawingList::CLineObject>(), 1000u);
+    second.reset();
+    EXPECT_EQ(CDrawingList::GetLiveCount(), 0);
+    EXPECT_EQ(PoolCount<CDrawingList::CLineObject>(), 0u);
+    CDrawingList third;
+    CDrawingList::CLineObject* line = third.NewLineObject();
+    ASSERT_NE(line, nullptr);
+    third.Current().lines.PushBack(line);
+    EXPECT_EQ(third.GetFreeLists().lines.Count(), 999u);
+}
+
+// Lists on several threads share the pools; every node comes back. Run under the ThreadSanitizer preset
+// for the race check.
+TEST_F(DrawingListPools, ThreadsShareThePools)
+{
+    CDrawingList keeper;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&wrong] {
+            CDrawingList list;
+            for (int r = 0; r < kRounds; ++r)
+            {
+                for (int i = 0; i < 1500; ++i)
+                {
+                    list.Current().texts.PushBack(list.NewTextObject());
+                    list.Current().areaFills.PushBack(list.NewAreaFillObject());
+                }
+                list.CommitFeature(Feature(r), r % 10);
+                list.EndCell(1, 0);
+                // A node handed to two lists at once would show here as a wrong count.
+                std::size_t texts = 0;
+                std::size_t fills = 0;
+                for (int b = 0; b < list.GetBucketCount(); ++b)
+                {
+                    texts += list.GetBucket(b).lists.texts.Count();
+                    fills += list.GetBucket(b).lists.areaFills.Count();
+                }
+                if (texts != 1500 || fills != 1500)
+                    ++wrong;
+                list.Reset();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(PoolCount<CDrawingList::CTextObject>(), 1500u);
+    EXPECT_GE(PoolCount<CDrawingList::CAreaFillObject>(), 1500u);
+}
+
+TEST(PtrHashMap, AgreesWithAModelOnRandomKeys)
+{
+    std::mt19937_64 random(63);
+    s57::CPtrHashMap<int, int> map(117);
+    std::unordered_map<const int*, int> model;
+    for (int i = 0; i < 20000; ++i)
+    {
+        // Keys from a narrow range collide often; the sign bit of the low word is exercised too.
+        const std::uintptr_t raw = (random() % 4 == 0) ? (0x80000000u + random() % 5000) * 4 : random() % 5000 * 4;
+        const auto* key = reinterpret_cast<const int*>(raw);
+        if (random() % 3 == 0)
+        {
+            const int* found = map.Lookup(key);
+            const auto it = model.find(key);
+            ASSERT_EQ(found != nullptr, it != model.end());
+            if (found)
+            {
+                ASSERT_EQ(*found, it->second);
+            }
+        }
+        else
+        {
+            const int value = static_cast<int>(random() % 1000);
+            map.SetAt(key, value);
+            model[key] = value;
+        }
+    }
+    EXPECT_EQ(map.GetCount(), model.size());
+    // The table grew with the entries and starts again at the size asked for.
+    EXPECT_GT(map.GetHashTableSize(), model.size() / 5);
+    map.InitHashTable(117);
+    EXPECT_EQ(map.GetHashTableSize(), 117u);
+    EXPECT_EQ(map.GetCount(), 0u);
+    EXPECT_EQ(map.Lookup(model.begin()->first), nullptr);
+}
+
+TEST(PtrHashMap, ParkMillerStepAndCollisions)
+{
+    // One step of the minimal standard generator from seed 1 is 16807; from 127773, 2147483647 - 2836.
+    EXPECT_EQ(s57::ParkMillerHash(reinterpret_cast<const void*>(std::uintptr_t{1})), 16807u);
+    EXPECT_EQ(s57::ParkMillerHash(reinterpret_cast<const void*>(std::uintptr_t{127773})), 2147480811u);
+    s57::CPtrHashMap<int, int> map(117);
+    const auto* a = reinterpret_cast<const int*>(std::uintptr_t{8});
+    const int* b = nullptr;
+    for (std::uintptr_t k = 16; !b; k += 8)
+        if (map.BucketOf(reinterpret_cast<const int*>(k)) == map.BucketOf(a))
+            b = reinterpret_cast<const int*>(k);
+    map.SetAt(a, 1);
+    map.SetAt(b, 2);
+    ASSERT_NE(map.Lookup(a), nullptr);
+    ASSERT_NE(map.Lookup(b), nullptr);
+    EXPECT_EQ(*map.Lookup(a), 1);
+    EXPECT_EQ(*map.Lookup(b), 2);
+}
+} // namespace
