@@ -22,9 +22,11 @@ double Length2(const geo::SCylPoint& p, const geo::SCylPoint& q) noexcept
     return Squared(p.lat, q.lat) + Squared(p.lon, q.lon);
 }
 
-bool IsBefore(const CPolygon::SCandidate& a, const CPolygon::SCandidate& b) noexcept
+inline bool IsBefore(const CPolygon::SCandidate& a, const CPolygon::SCandidate& b) noexcept
 {
-    return std::tie(a.distance2, a.from, a.to) < std::tie(b.distance2, b.from, b.to);
+    if (a.distance2 != b.distance2)
+        return a.distance2 < b.distance2;
+    return a.from != b.from ? a.from < b.from : a.to < b.to;
 }
 } // namespace
 
@@ -218,10 +220,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
 {
     // The allowed pair between the component and the rest that is first by (distance, from, to), as
     // offering every pair would give. Each round takes the targets from one query over the component's
-    // bounds grown by a half-width that doubles from round to round, and pairs each source with the
-    // targets whose larger coordinate difference is within it and beyond the last round's. The search
-    // ends when the best pair is no farther than the half-width, since every pair not yet offered is
-    // farther. Querying per source instead would return each source's own ring again and again.
+    // bounds grown by a radius that doubles from round to round, and offers the pairs no longer than
+    // it and longer than the last round's. The search ends with the first round that finds an allowed
+    // pair, since every pair not yet offered is longer. Querying per source instead would return each
+    // source's own ring again and again.
     std::vector<std::int32_t> sources;
     std::int64_t north = INT64_MIN, south = INT64_MAX, east = INT64_MIN, west = INT64_MAX;
     for (std::size_t r = 0; r < m_rings.size(); ++r)
@@ -254,7 +256,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     std::vector<STarget> targets;
     std::vector<SCandidate> pending;
     SCandidate best;
-    std::int64_t offered = -1; // pairs within this half-width were offered in an earlier round
+    double offered = -1; // pairs up to this squared length were offered in an earlier round
     for (;;)
     {
         // Across 180 degrees the whole extent is taken in one round.
@@ -282,32 +284,29 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         targets.erase(std::unique(targets.begin(), targets.end(),
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
                       targets.end());
+        const double reach = whole ? 1e100 : double(half) * double(half);
         for (std::int32_t s : sources)
         {
             const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
             auto it = targets.begin();
-            if (plain)
+            if (!whole)
                 it = std::lower_bound(targets.begin(), targets.end(), at.lon - half,
                                       [](const STarget& t, std::int64_t lon) { return t.lon < lon; });
-            for (; it != targets.end() && (!plain || it->lon <= at.lon + half); ++it)
+            for (; it != targets.end() && (whole || it->lon <= at.lon + half); ++it)
             {
-                if (plain)
-                {
-                    const std::int64_t reach = std::max(std::abs(std::int64_t{it->lat} - at.lat),
-                                                        std::abs(std::int64_t{it->lon} - at.lon));
-                    if (reach > half || reach <= offered)
-                        continue;
-                }
-                const SCandidate c{s, it->vertex, Length2(at, geo::SCylPoint{it->lat, it->lon})};
+                const double d = Length2(at, geo::SCylPoint{it->lat, it->lon});
+                if (d <= offered || d > reach || d > best.distance2)
+                    continue;
+                const SCandidate c{s, it->vertex, d};
                 if (IsBefore(c, best))
                     pending.push_back(c);
             }
         }
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
-        if (whole || (best.from != -1 && best.distance2 <= double(half) * double(half)))
+        if (whole || best.from != -1)
             break;
-        offered = half;
+        offered = reach;
         half *= 2;
     }
     return best;
