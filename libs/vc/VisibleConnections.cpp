@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace vc
 {
@@ -245,12 +246,15 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     // A sixteenth of the component is about where a neighbour starts to be likely.
     std::int64_t half = std::max<std::int64_t>(
         1, std::min<std::int64_t>(span / 128, std::max(north - south, east - west) / 16));
+    // Targets in rows of the half-width's height, each row by longitude, so that a source reads only
+    // the stretches of the three rows about it that lie within its square.
     struct STarget
     {
+        std::int64_t row;
         std::int32_t lon, lat, vertex;
         bool operator<(const STarget& o) const noexcept
         {
-            return std::tie(lon, lat, vertex) < std::tie(o.lon, o.lat, o.vertex);
+            return std::tie(row, lon, lat, vertex) < std::tie(o.row, o.lon, o.lat, o.vertex);
         }
     };
     std::vector<STarget> targets;
@@ -272,7 +276,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         {
             const SVertex& v = m_vertices[static_cast<std::size_t>(t)];
             if (labels[static_cast<std::size_t>(v.ring)] != label)
-                targets.push_back(STarget{v.unwrappedLon, v.unwrappedLat, t});
+                targets.push_back(
+                    STarget{whole ? 0 : (std::int64_t{v.unwrappedLat} - box.south) / half, v.unwrappedLon,
+                            v.unwrappedLat, t});
         };
         for (CEdgeIndex::CQuery q(index, box); q.Next();)
         {
@@ -285,22 +291,31 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
                       targets.end());
         const double reach = whole ? 1e100 : double(half) * double(half);
+        const auto offer = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+        {
+            const double d = Length2(at, geo::SCylPoint{t.lat, t.lon});
+            if (d <= offered || d > reach || d > best.distance2)
+                return;
+            const SCandidate c{s, t.vertex, d};
+            if (IsBefore(c, best))
+                pending.push_back(c);
+        };
         for (std::int32_t s : sources)
         {
             const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
-            auto it = targets.begin();
-            if (!whole)
-                it = std::lower_bound(targets.begin(), targets.end(), at.lon - half,
-                                      [](const STarget& t, std::int64_t lon) { return t.lon < lon; });
-            for (; it != targets.end() && (whole || it->lon <= at.lon + half); ++it)
+            if (whole)
             {
-                const double d = Length2(at, geo::SCylPoint{it->lat, it->lon});
-                if (d <= offered || d > reach || d > best.distance2)
-                    continue;
-                const SCandidate c{s, it->vertex, d};
-                if (IsBefore(c, best))
-                    pending.push_back(c);
+                for (const STarget& t : targets)
+                    offer(s, at, t);
+                continue;
             }
+            const std::int64_t row = (std::int64_t{at.lat} - box.south) / half;
+            for (std::int64_t r = row - 1; r <= row + 1; ++r)
+                for (auto it = std::lower_bound(targets.begin(), targets.end(), std::pair(r, at.lon - half),
+                                                [](const STarget& t, const std::pair<std::int64_t, std::int64_t>& k)
+                                                { return std::pair<std::int64_t, std::int64_t>(t.row, t.lon) < k; });
+                     it != targets.end() && it->row == r && it->lon <= at.lon + half; ++it)
+                    offer(s, at, *it);
         }
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
