@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace vc
 {
@@ -19,6 +21,13 @@ double Squared(std::int32_t a, std::int32_t b) noexcept
 double Length2(const geo::SCylPoint& p, const geo::SCylPoint& q) noexcept
 {
     return Squared(p.lat, q.lat) + Squared(p.lon, q.lon);
+}
+
+inline bool IsBefore(const CPolygon::SCandidate& a, const CPolygon::SCandidate& b) noexcept
+{
+    if (a.distance2 != b.distance2)
+        return a.distance2 < b.distance2;
+    return a.from != b.from ? a.from < b.from : a.to < b.to;
 }
 } // namespace
 
@@ -82,7 +91,8 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
 {
     SCandidate result = best;
     // Nearest first through a heap: usually one of the first few passes, so most are never ordered.
-    const auto farther = [](const SCandidate& a, const SCandidate& b) { return a.distance2 > b.distance2; };
+    // Equal distances go by (from, to), so the choice does not depend on the order they came in.
+    const auto farther = [](const SCandidate& a, const SCandidate& b) { return IsBefore(b, a); };
     std::make_heap(pending.begin(), pending.end(), farther);
     for (auto end = pending.end(); end != pending.begin(); --end)
     {
@@ -209,75 +219,109 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
 CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
                                           const CEdgeIndex& index) const
 {
-    // The nearest allowed pair between the component and the rest (ties aside), as offering every pair
-    // against the distance bound would give. Targets come from the index in squares about each source
-    // that double in size; each round offers only the pairs new to it, and the search ends when the
-    // best pair is no farther than the squares' half-width, since every pair not yet offered is farther.
-    // Sources and ties go in vertex order, so the same polygon is always cut the same way.
+    // The allowed pair between the component and the rest that is first by (distance, from, to), as
+    // offering every pair would give. Each round takes the targets from one query over the component's
+    // bounds grown by a radius that doubles from round to round, and offers the pairs no longer than
+    // it and longer than the last round's. The search ends with the first round that finds an allowed
+    // pair, since every pair not yet offered is longer. Querying per source instead would return each
+    // source's own ring again and again.
     std::vector<std::int32_t> sources;
+    std::int64_t north = INT64_MIN, south = INT64_MAX, east = INT64_MIN, west = INT64_MAX;
     for (std::size_t r = 0; r < m_rings.size(); ++r)
         if (labels[r] == label)
             for (std::int32_t k = 0; k < m_rings[r].count; ++k)
+            {
                 sources.push_back(m_rings[r].first + k);
+                const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(sources.back())].Unwrapped();
+                north = std::max<std::int64_t>(north, p.lat);
+                south = std::min<std::int64_t>(south, p.lat);
+                east = std::max<std::int64_t>(east, p.lon);
+                west = std::min<std::int64_t>(west, p.lon);
+            }
+    if (sources.empty())
+        return {};
     const geo::SCylRect& extent = index.GetExtent();
     const bool plain = extent.west <= extent.east;
-    thread_local std::vector<char> seen;
-    thread_local std::vector<std::int32_t> marked;
-    seen.resize(std::max(seen.size(), m_vertices.size()), 0);
+    const std::int64_t span = std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight());
+    // A sixteenth of the component is about where a neighbour starts to be likely.
+    std::int64_t half = std::max<std::int64_t>(
+        1, std::min<std::int64_t>(span / 128, std::max(north - south, east - west) / 16));
+    // Targets in rows of the half-width's height, each row by longitude, so that a source reads only
+    // the stretches of the three rows about it that lie within its square.
+    struct STarget
+    {
+        std::int64_t row;
+        std::int32_t lon, lat, vertex;
+        bool operator<(const STarget& o) const noexcept
+        {
+            return std::tie(row, lon, lat, vertex) < std::tie(o.row, o.lon, o.lat, o.vertex);
+        }
+    };
+    std::vector<STarget> targets;
     std::vector<SCandidate> pending;
     SCandidate best;
-    std::int64_t half =
-        std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
-    std::int64_t offered = -1; // pairs within this half-width were offered in an earlier round
+    double offered = -1; // pairs up to this squared length were offered in an earlier round
     for (;;)
     {
-        bool whole = true;
+        // Across 180 degrees the whole extent is taken in one round.
+        const bool whole = !plain || half >= span;
+        geo::SCylRect box = extent;
+        if (!whole)
+            box.Set(static_cast<std::int32_t>(std::min<std::int64_t>(north + half, extent.north)),
+                    static_cast<std::int32_t>(std::max<std::int64_t>(south - half, extent.south)),
+                    static_cast<std::int32_t>(std::min<std::int64_t>(east + half, extent.east)),
+                    static_cast<std::int32_t>(std::max<std::int64_t>(west - half, extent.west)), 10000000);
+        targets.clear();
+        const auto take = [&](std::int32_t t)
+        {
+            const SVertex& v = m_vertices[static_cast<std::size_t>(t)];
+            if (labels[static_cast<std::size_t>(v.ring)] != label)
+                targets.push_back(
+                    STarget{whole ? 0 : (std::int64_t{v.unwrappedLat} - box.south) / half, v.unwrappedLon,
+                            v.unwrappedLat, t});
+        };
+        for (CEdgeIndex::CQuery q(index, box); q.Next();)
+        {
+            take(q->first);
+            if (q->second != q->first)
+                take(q->second);
+        }
+        std::sort(targets.begin(), targets.end());
+        targets.erase(std::unique(targets.begin(), targets.end(),
+                                  [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
+                      targets.end());
+        const double reach = whole ? 1e100 : double(half) * double(half);
+        const auto offer = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+        {
+            const double d = Length2(at, geo::SCylPoint{t.lat, t.lon});
+            if (d <= offered || d > reach || d > best.distance2)
+                return;
+            const SCandidate c{s, t.vertex, d};
+            if (IsBefore(c, best))
+                pending.push_back(c);
+        };
         for (std::int32_t s : sources)
         {
             const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
-            geo::SCylRect square = extent;
-            if (plain)
+            if (whole)
             {
-                const std::int64_t n0 = std::min<std::int64_t>(at.lat + half, extent.north);
-                const std::int64_t s0 = std::max<std::int64_t>(at.lat - half, extent.south);
-                const std::int64_t e0 = std::min<std::int64_t>(at.lon + half, extent.east);
-                const std::int64_t w0 = std::max<std::int64_t>(at.lon - half, extent.west);
-                whole = whole && n0 == extent.north && s0 == extent.south && e0 == extent.east &&
-                        w0 == extent.west;
-                square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
-                           static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
+                for (const STarget& t : targets)
+                    offer(s, at, t);
+                continue;
             }
-            const auto offer = [&](std::int32_t t)
-            {
-                if (seen[static_cast<std::size_t>(t)])
-                    return;
-                seen[static_cast<std::size_t>(t)] = 1;
-                marked.push_back(t);
-                if (labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(t)].ring)] == label)
-                    return;
-                const geo::SCylPoint pt = m_vertices[static_cast<std::size_t>(t)].Unwrapped();
-                const std::int64_t reach = std::max(std::abs(std::int64_t{pt.lat} - at.lat),
-                                                    std::abs(std::int64_t{pt.lon} - at.lon));
-                if (plain && reach <= offered)
-                    return;
-                const double d = Length2(at, pt);
-                if (d < best.distance2)
-                    pending.push_back(SCandidate{s, t, d});
-            };
-            for (CEdgeIndex::CQuery q(index, square); q.Next();)
-            {
-                offer(q->first);
-                offer(q->second);
-            }
-            for (std::int32_t t : marked)
-                seen[static_cast<std::size_t>(t)] = 0;
-            marked.clear();
+            const std::int64_t row = (std::int64_t{at.lat} - box.south) / half;
+            for (std::int64_t r = row - 1; r <= row + 1; ++r)
+                for (auto it = std::lower_bound(targets.begin(), targets.end(), std::pair(r, at.lon - half),
+                                                [](const STarget& t, const std::pair<std::int64_t, std::int64_t>& k)
+                                                { return std::pair<std::int64_t, std::int64_t>(t.row, t.lon) < k; });
+                     it != targets.end() && it->row == r && it->lon <= at.lon + half; ++it)
+                    offer(s, at, *it);
         }
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
-        if (whole || !plain || (best.from != -1 && best.distance2 <= double(half) * double(half)))
+        if (whole || best.from != -1)
             break;
-        offered = half;
+        offered = reach;
         half *= 2;
     }
     return best;

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <random>
+#include <tuple>
 
 namespace
 {
@@ -130,6 +134,96 @@ TEST(VisibleConnections, NoPartnerGivesNone)
     EXPECT_EQ(none.to, -1);
     const std::vector<std::int32_t> labels{0, 1, 2};
     EXPECT_EQ(polygon.FindBridge(1, labels, *index).from, -1);
+}
+
+TEST(VisibleConnections, FindBridgeGivesTheFirstAllowedPair)
+{
+    // Square holes, some on an exact grid so that many pairs lie at equal distances, some moved off
+    // it, of two sizes, in a square perimeter. For each hole, and for holes merged under one label,
+    // the bridge must be the allowed pair that comes first by (distance, from, to) over all pairs.
+    for (unsigned seed : {1u, 2u, 3u, 4u})
+    {
+        std::mt19937 random(seed);
+        std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {40 * D, 0}, {40 * D, 40 * D}, {0, 40 * D}}};
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 6; ++col)
+            {
+                const bool moved = random() % 2 == 0;
+                const std::int32_t lat = (row * 6 + 3) * D + (moved ? static_cast<std::int32_t>(random() % D) : 0);
+                const std::int32_t lon = (col * 6 + 3) * D + (moved ? static_cast<std::int32_t>(random() % D) : 0);
+                const std::int32_t size = random() % 3 == 0 ? 3 * D : D;
+                rings.push_back({{lat, lon}, {lat + size, lon}, {lat + size, lon + size}, {lat, lon + size}});
+            }
+        vc::CPolygon polygon = MakePolygon(rings);
+        polygon.OrientRings();
+        auto index = MakeIndex(polygon);
+        const auto& vertices = polygon.GetVertices();
+        std::vector<std::int32_t> labels(polygon.GetRings().size());
+        for (std::size_t r = 0; r < labels.size(); ++r)
+            labels[r] = static_cast<std::int32_t>(r);
+        for (int merged = 0; merged < 2; ++merged)
+        {
+            if (merged == 1) // a few holes joined into one component, as Split joins them
+                for (std::size_t r : {2u, 9u, 20u})
+                    labels[r] = 1;
+            for (std::int32_t label = 1; label < static_cast<std::int32_t>(labels.size()); ++label)
+            {
+                if (std::find(labels.begin(), labels.end(), label) == labels.end())
+                    continue;
+                std::vector<vc::CPolygon::SCandidate> all;
+                for (std::size_t s = 0; s < vertices.size(); ++s)
+                    for (std::size_t t = 0; t < vertices.size(); ++t)
+                        if (labels[static_cast<std::size_t>(vertices[s].ring)] == label &&
+                            labels[static_cast<std::size_t>(vertices[t].ring)] != label)
+                        {
+                            const double dlat = double(vertices[s].unwrappedLat) - vertices[t].unwrappedLat;
+                            const double dlon = double(vertices[s].unwrappedLon) - vertices[t].unwrappedLon;
+                            all.push_back({static_cast<std::int32_t>(s), static_cast<std::int32_t>(t),
+                                           dlat * dlat + dlon * dlon});
+                        }
+                std::sort(all.begin(), all.end(),
+                          [](const auto& a, const auto& b)
+                          { return std::tie(a.distance2, a.from, a.to) < std::tie(b.distance2, b.from, b.to); });
+                vc::CPolygon::SCandidate expected;
+                for (const auto& c : all)
+                    if (polygon.CanConnect(c.from, c.to, *index))
+                    {
+                        expected = c;
+                        break;
+                    }
+                const vc::CPolygon::SCandidate found = polygon.FindBridge(label, labels, *index);
+                ASSERT_NE(expected.from, -1);
+                EXPECT_EQ(found.from, expected.from) << seed << " " << merged << " " << label;
+                EXPECT_EQ(found.to, expected.to) << seed << " " << merged << " " << label;
+            }
+        }
+    }
+}
+
+TEST(VisibleConnections, SelectVisibleIgnoresTheCandidateOrder)
+{
+    // Four hole corners at one distance from the perimeter's corners: every order of the same
+    // candidates picks the same pair.
+    vc::CPolygon polygon = MakePolygon({{{0, 0}, {10 * D, 0}, {10 * D, 10 * D}, {0, 10 * D}},
+                                        {{4 * D, 4 * D}, {4 * D, 6 * D}, {6 * D, 6 * D}, {6 * D, 4 * D}}});
+    polygon.OrientRings();
+    auto index = MakeIndex(polygon);
+    std::vector<vc::CPolygon::SCandidate> candidates;
+    for (std::int32_t from = 4; from < 8; ++from)
+        for (std::int32_t to = 0; to < 4; ++to)
+            candidates.push_back({from, to, polygon.GetEdgeLength2(from, to)});
+    std::mt19937 random(7);
+    std::optional<std::pair<std::int32_t, std::int32_t>> first;
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        std::shuffle(candidates.begin(), candidates.end(), random);
+        std::vector<vc::CPolygon::SCandidate> pending = candidates;
+        const vc::CPolygon::SCandidate c = polygon.SelectVisible(pending, {}, *index);
+        ASSERT_NE(c.from, -1);
+        if (!first)
+            first = {c.from, c.to};
+        EXPECT_EQ(std::make_pair(c.from, c.to), *first) << trial;
+    }
 }
 
 TEST(SplitSpacing, HandValues)
