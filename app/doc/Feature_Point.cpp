@@ -1,0 +1,91 @@
+#include "doc/Feature_Point.h"
+
+#include "doc/Predictor.h"
+#include "win/FrameworkException.h"
+
+#include <cassert>
+
+namespace hv
+{
+CFeature_Point::~CFeature_Point()
+{
+    if (m_SheetOpen)
+        ClosePropertySheet();
+}
+
+bool CFeature_Point::SetIncludedFlag(bool include)
+{
+    const bool changed = m_Included != include;
+    m_Included = include;
+    return changed;
+}
+
+void CFeature_Point::UsePredictor(bool use)
+{
+    if (use)
+    {
+        ++m_PredictorUses;
+    }
+    else
+    {
+        // A release at 0 would wrap to 65535 uses and create a predictor nobody holds.
+        assert(m_PredictorUses > 0);
+        if (m_PredictorUses == 0)
+            return;
+        --m_PredictorUses;
+    }
+    if ((m_PredictorUses == 0) == (m_Predictor == nullptr))
+        return;
+    if (m_PredictorUses != 0)
+    {
+        try
+        {
+            m_Predictor = CreatePredictor();
+        }
+        catch (const win::CException&)
+        {
+            // The next use tries again.
+            m_Predictor.reset();
+        }
+    }
+    else
+    {
+        m_Predictor.reset();
+    }
+}
+
+void CFeature_Point::ShowPropertySheet(QWidget* parent, bool showNotice)
+{
+    if (!m_SheetOpen)
+    {
+        m_SheetOpen = true;
+        UsePredictor(true);
+        if (!m_SheetOpen)
+            return;
+    }
+    if (m_Predictor && m_Predictor->OpenPropertySheet(parent, showNotice))
+        return;
+    // No sheet came of it: give the use back so that the station can be opened later.
+    if (m_SheetOpen && !GetPropertySheetWindow())
+    {
+        m_SheetOpen = false;
+        UsePredictor(false);
+    }
+}
+
+void CFeature_Point::ClosePropertySheet()
+{
+    if (!m_SheetOpen)
+        return;
+    m_SheetOpen = false;
+    if (m_Predictor)
+        m_Predictor->DestroyPropertySheet();
+    // The sheet's use goes back even when the sheet was reopened meanwhile, which took a use of its own.
+    UsePredictor(false);
+}
+
+QWidget* CFeature_Point::GetPropertySheetWindow() const
+{
+    return m_Predictor ? m_Predictor->GetPropertySheet() : nullptr;
+}
+} // namespace hv
