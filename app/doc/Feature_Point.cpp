@@ -1,6 +1,9 @@
 #include "doc/Feature_Point.h"
 
 #include "doc/Predictor.h"
+#include "geo/CylPoint.h"
+#include "pvcui/LatLonFormatter.h"
+#include "s57/VectorPoint.h"
 #include "win/FrameworkException.h"
 
 #include <cassert>
@@ -11,6 +14,50 @@ CFeature_Point::~CFeature_Point()
 {
     if (m_SheetOpen)
         ClosePropertySheet();
+}
+
+QString CFeature_Point::GetRegionName() const
+{
+    return IsStream() ? QStringLiteral("North Sea") : GetRegionText(GetAttributes());
+}
+
+pvc::CGeoPoint CFeature_Point::GetPosition() const
+{
+    return geo::ToGeoPoint(GetPoint().GetPosition());
+}
+
+QString CFeature_Point::GetPositionText(bool, bool) const
+{
+    return QString();
+}
+
+QString CFeature_Port::GetStationName() const
+{
+    return ToTitleCaseIfCapitals(GetStationNameText(GetAttributes()));
+}
+
+QString CFeature_Port::GetPositionText(bool latitude, bool longitude) const
+{
+    const pvc::CGeoPoint position = GetPosition();
+    if (!position.IsValid())
+        return QString();
+    const pvcui::CLatLonFmtGeodeticDMM format(u'\'');
+    return pvcui::FormatLatLon(position, format, latitude, longitude);
+}
+
+QString CFeature_Stream::GetPositionText(bool latitude, bool longitude) const
+{
+    const pvc::CGeoPoint position = GetPosition();
+    if (!position.IsValid())
+        return QString();
+    static const pvcui::CLatLonFmtGeodeticDMM_MM format(u'.', u'\'', false);
+    return pvcui::FormatLatLon(position, format, latitude, longitude);
+}
+
+QString CFeature_Stream_NonHarmonic::GetStationName() const
+{
+    const QString name = GetStationNameText(GetAttributes());
+    return name.isEmpty() ? GetPositionText(true, true) : name;
 }
 
 bool CFeature_Point::SetIncludedFlag(bool include)

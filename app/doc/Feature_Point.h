@@ -3,7 +3,11 @@
 // predictor while somebody uses it. The predictor is created on the first use and deleted on the last
 // release; an open property sheet holds one use.
 
+#include "doc/StationText.h"
+#include "pvc/GeoPoint.h"
 #include "s57/Feature.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +28,21 @@ public:
     {
     }
     ~CFeature_Point() override;
+
+    // 0-4 ports, 5 tidal stream, 6 any other point (see GetStationKind).
+    virtual int GetKind() const { return 6; }
+    bool IsPort() const { return IsPortKind(GetKind()); }
+    bool IsStream() const { return IsStreamKind(GetKind()); }
+    // Empty for plain points, ports and streams.
+    virtual QString GetStationNumber() const { return QString(); }
+    virtual QString GetStationName() const { return QString(); }
+    // The station number whatever the class: what the server loads the station by.
+    QString GetPortNumber() const { return GetStationNumberText(GetAttributes()); }
+    // "North Sea" for a stream, else the region of its information text.
+    QString GetRegionName() const;
+    pvc::CGeoPoint GetPosition() const;
+    // Empty for plain points and for an invalid position.
+    virtual QString GetPositionText(bool latitude, bool longitude) const;
 
     CPredictor* GetPredictor() const { return m_Predictor.get(); }
     std::uint16_t GetPredictorUses() const { return m_PredictorUses; }
@@ -53,5 +72,47 @@ private:
     bool m_Included = true;
     bool m_SheetOpen = false;
     std::uint16_t m_PredictorUses = 0;
+};
+class CFeature_Port : public CFeature_Point
+{
+public:
+    using CFeature_Point::CFeature_Point;
+    QString GetStationNumber() const override { return GetPortNumber(); }
+    // Title-cased when given in capitals.
+    QString GetStationName() const override;
+    // Degrees and whole minutes.
+    QString GetPositionText(bool latitude, bool longitude) const override;
+};
+
+class CFeature_Port_Harmonic : public CFeature_Port
+{
+public:
+    using CFeature_Port::CFeature_Port;
+    int GetKind() const override { return GetStationKind(EStationClass::PortHarmonic, GetAttributes()); }
+};
+
+class CFeature_Port_NonHarmonic : public CFeature_Port
+{
+public:
+    using CFeature_Port::CFeature_Port;
+    int GetKind() const override { return GetStationKind(EStationClass::PortNonHarmonic, GetAttributes()); }
+};
+
+class CFeature_Stream : public CFeature_Point
+{
+public:
+    using CFeature_Point::CFeature_Point;
+    // Decimal minutes.
+    QString GetPositionText(bool latitude, bool longitude) const override;
+};
+
+class CFeature_Stream_NonHarmonic : public CFeature_Stream
+{
+public:
+    using CFeature_Stream::CFeature_Stream;
+    int GetKind() const override { return 5; }
+    QString GetStationNumber() const override { return GetPortNumber(); }
+    // The name as given; the position when the name is empty.
+    QString GetStationName() const override;
 };
 } // namespace hv

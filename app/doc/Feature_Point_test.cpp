@@ -1,6 +1,8 @@
 #include "doc/Feature_Point.h"
 
 #include "doc/Predictor.h"
+#include "geo/CylPoint.h"
+#include "s57/VectorPoint.h"
 #include "win/FrameworkException.h"
 
 
@@ -178,5 +180,53 @@ TEST(StationPredictor, TimeOffsetShiftsTheZone)
                     c.effectiveBiasMinutes, 1e-6);
     }
     EXPECT_EQ(hv::GetMaxOpenPropertySheets(), 10);
+}
+} // namespace
+
+namespace
+{
+// One station of each class at 51°30.25'N 1°15.5'W with the given OBJNAM, INFORM and method data.
+template <class T> std::unique_ptr<T> Station(const QString& objnam, const QString& inform, const QString& data)
+{
+    pvc::CGeoPoint position;
+    position.SetLatLon(51.5041666667, -1.2583333333, 0, pvc::CAngle::Degrees, false);
+    auto station = std::make_unique<T>(s57::LongForeignPointer{550, 1, 1},
+                                       new s57::CVector_Point(geo::ToCylPoint(position)));
+    station->GetAttributes().Pack({{hv::AttributeObjectName, objnam},
+                                   {hv::AttributeInformation, inform},
+                                   {hv::AttributeStationData, data}});
+    return station;
+}
+
+TEST(StationClasses, TextsAndKindsByClass)
+{
+    using namespace Qt::StringLiterals;
+    const auto harmonic = Station<hv::CFeature_Port_Harmonic>(u"1423,SAINT PETER'S HARBOUR"_s, u"Jersey~n~r"_s, u"0H"_s);
+    EXPECT_EQ(harmonic->GetKind(), 4);
+    EXPECT_TRUE(harmonic->IsPort());
+    EXPECT_EQ(harmonic->GetStationNumber(), u"1423"_s);
+    EXPECT_EQ(harmonic->GetStationName(), u"Saint Peter's Harbour"_s);
+    EXPECT_EQ(harmonic->GetRegionName(), u"Jersey"_s);
+    EXPECT_FALSE(harmonic->GetPositionText(true, true).isEmpty());
+
+    const auto secondary = Station<hv::CFeature_Port_NonHarmonic>(u"77,Pier"_s, u"Wales"_s, u"0F"_s);
+    EXPECT_EQ(secondary->GetKind(), 1);
+
+    const auto stream = Station<hv::CFeature_Stream_NonHarmonic>(u"S12,"_s, u"Wales~x"_s, u"0"_s);
+    EXPECT_EQ(stream->GetKind(), 5);
+    EXPECT_TRUE(stream->IsStream());
+    EXPECT_EQ(stream->GetStationNumber(), u"S12"_s);
+    EXPECT_EQ(stream->GetRegionName(), u"North Sea"_s);
+    // No name: the position in decimal minutes, finer than the port's whole minutes.
+    EXPECT_EQ(stream->GetStationName(), stream->GetPositionText(true, true));
+    EXPECT_TRUE(stream->GetStationName().contains(u"30.25"_s)) << stream->GetStationName().toStdString();
+
+    const auto plain = Station<hv::CFeature_Port>(u"5,NAME"_s, QString(), u"02"_s);
+    EXPECT_EQ(plain->GetKind(), 6);
+    EXPECT_EQ(plain->GetStationNumber(), u"5"_s);
+    const auto point = Station<hv::CFeature_Point>(u"5,NAME"_s, QString(), u"02"_s);
+    EXPECT_EQ(point->GetStationNumber(), QString());
+    EXPECT_EQ(point->GetPortNumber(), u"5"_s);
+    EXPECT_EQ(point->GetPositionText(true, true), QString());
 }
 } // namespace
