@@ -1,6 +1,9 @@
 #include "doc/Feature_Point.h"
 
+#include "archive/Archive.h"
+#include "doc/Cell_AreaData.h"
 #include "doc/Predictor.h"
+#include "mfcx/ArchiveSchema.h"
 #include "geo/CylPoint.h"
 #include "pvcui/LatLonFormatter.h"
 #include "s57/VectorPoint.h"
@@ -8,8 +11,30 @@
 
 #include <cassert>
 
+ARCH_IMPLEMENT_SERIAL(hv::CFeature_Point, s57::CFeature_Point, 0)
+ARCH_IMPLEMENT_SERIAL(hv::CFeature_Port, hv::CFeature_Point, 0)
+ARCH_IMPLEMENT_SERIAL(hv::CFeature_Port_Harmonic, hv::CFeature_Port, 0)
+ARCH_IMPLEMENT_SERIAL(hv::CFeature_Port_NonHarmonic, hv::CFeature_Port, 0)
+ARCH_IMPLEMENT_SERIAL(hv::CFeature_Stream, hv::CFeature_Point, 0)
+ARCH_IMPLEMENT_SERIAL(hv::CFeature_Stream_NonHarmonic, hv::CFeature_Stream, 0)
+
 namespace hv
 {
+void CFeature_Point::Serialize(arch::CArchive& ar)
+{
+    mfcx::SerializeSchemaVersion(ar, 1, 1);
+    if (ar.IsStoring())
+        ar.WriteObject(m_Cell);
+    else
+        m_Cell = static_cast<CCell_AreaData*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CCell_AreaData)));
+    s57::CFeature_Point::Serialize(ar);
+}
+
+const CFeature_Point* CFeature_Point::GetReferenceFeature() const
+{
+    return m_Cell ? m_Cell->GetReferenceFeature(this) : nullptr;
+}
+
 CFeature_Point::~CFeature_Point()
 {
     if (m_SheetOpen)

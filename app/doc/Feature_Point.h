@@ -3,6 +3,7 @@
 // predictor while somebody uses it. The predictor is created on the first use and deleted on the last
 // release; an open property sheet holds one use.
 
+#include "doc/Predictor.h"
 #include "doc/StationText.h"
 #include "pvc/GeoPoint.h"
 #include "s57/Feature.h"
@@ -17,17 +18,27 @@ class QWidget;
 namespace hv
 {
 class CCell_AreaData;
-class CPredictor;
 
 class CFeature_Point : public s57::CFeature_Point
 {
+    ARCH_DECLARE_SERIAL(CFeature_Point)
 public:
     CFeature_Point() = default;
     CFeature_Point(const s57::LongForeignPointer& name, s57::CVector_Point* point)
         : s57::CFeature_Point(name, point)
     {
     }
+    CFeature_Point(const s57::SFeatureContext& context, CCell_AreaData* cell)
+        : s57::CFeature_Point(context), m_Cell(cell)
+    {
+    }
     ~CFeature_Point() override;
+
+    // The schema byte 1, the owning cell as an object, then the point feature.
+    void Serialize(arch::CArchive& ar) override;
+    CCell_AreaData* GetCell() const { return m_Cell; }
+    // The reference station of a secondary port or stream, from the cell; null when none.
+    const CFeature_Point* GetReferenceFeature() const;
 
     // 0-4 ports, 5 tidal stream, 6 any other point (see GetStationKind).
     virtual int GetKind() const { return 6; }
@@ -75,8 +86,10 @@ private:
 };
 class CFeature_Port : public CFeature_Point
 {
+    ARCH_DECLARE_SERIAL(CFeature_Port)
 public:
     using CFeature_Point::CFeature_Point;
+    CFeature_Port() = default;
     QString GetStationNumber() const override { return GetPortNumber(); }
     // Title-cased when given in capitals.
     QString GetStationName() const override;
@@ -86,30 +99,38 @@ public:
 
 class CFeature_Port_Harmonic : public CFeature_Port
 {
+    ARCH_DECLARE_SERIAL(CFeature_Port_Harmonic)
 public:
     using CFeature_Port::CFeature_Port;
+    CFeature_Port_Harmonic() = default;
     int GetKind() const override { return GetStationKind(EStationClass::PortHarmonic, GetAttributes()); }
 };
 
 class CFeature_Port_NonHarmonic : public CFeature_Port
 {
+    ARCH_DECLARE_SERIAL(CFeature_Port_NonHarmonic)
 public:
     using CFeature_Port::CFeature_Port;
+    CFeature_Port_NonHarmonic() = default;
     int GetKind() const override { return GetStationKind(EStationClass::PortNonHarmonic, GetAttributes()); }
 };
 
 class CFeature_Stream : public CFeature_Point
 {
+    ARCH_DECLARE_SERIAL(CFeature_Stream)
 public:
     using CFeature_Point::CFeature_Point;
+    CFeature_Stream() = default;
     // Decimal minutes.
     QString GetPositionText(bool latitude, bool longitude) const override;
 };
 
 class CFeature_Stream_NonHarmonic : public CFeature_Stream
 {
+    ARCH_DECLARE_SERIAL(CFeature_Stream_NonHarmonic)
 public:
     using CFeature_Stream::CFeature_Stream;
+    CFeature_Stream_NonHarmonic() = default;
     int GetKind() const override { return 5; }
     QString GetStationNumber() const override { return GetPortNumber(); }
     // The name as given; the position when the name is empty.
