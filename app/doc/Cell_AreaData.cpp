@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "doc/Feature_Point.h"
 #include "mfcx/ArchiveSchema.h"
+#include "s57/Catalogue.h"
 #include "s57/FeatureRecord.h"
 
 ARCH_IMPLEMENT_SERIAL(hv::CCell_AreaData, s57::CCell, 0)
@@ -25,6 +26,11 @@ const CFeature_Point* FindStation(const s57::SFeatureContext& context, const s57
     return found == context.features->end() ? nullptr : dynamic_cast<const CFeature_Point*>(found->second);
 }
 } // namespace
+
+void RegisterStationAttribute()
+{
+    s57::RegisterExtendedAttribute(45000, QStringLiteral("ostrhv"), QStringLiteral("Havrun port and stream data"));
+}
 
 s57::CFeature* CCell_AreaData::CreateFeature_NoGeo(const s57::SFeatureContext& context)
 {

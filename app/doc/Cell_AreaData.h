@@ -14,6 +14,9 @@ namespace hv
 {
 class CFeature_Point;
 
+// Enters the station data attribute 45000 ("ostrhv") in the attribute catalogue; nothing when present.
+void RegisterStationAttribute();
+
 class CCell_AreaData : public s57::CCell
 {
     ARCH_DECLARE_SERIAL(CCell_AreaData)

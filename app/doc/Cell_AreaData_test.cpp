@@ -4,6 +4,7 @@
 #include "doc/Feature_Point.h"
 #include "mfcx/ArchiveSchema.h"
 #include "pmx/ProgressMonitor.h"
+#include "s57/Catalogue.h"
 #include "s57/LoadCell.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -97,6 +98,14 @@ TEST(AreaDataCell, LoadsStationsAndTheirReferences)
     EXPECT_EQ(stream->GetReferenceFeature(), port);
     EXPECT_EQ(cell.GetReferenceMap().size(), 2u);
     EXPECT_EQ(cell.GetAreaShortName(), hv::CAreaNumber(5).GetShortName());
+    EXPECT_EQ(port->GetArea().GetNumber(), 5);
+    EXPECT_EQ(port->GetAreaName(), hv::CAreaNumber(5).GetLongName());
+    EXPECT_EQ(secondary->GetNotePageText(u"|"_s), u"Note|line"_s);
+    EXPECT_EQ(secondary->GetNotes(u"|"_s), u"Remark"_s);
+
+    // The catalogue's own row for the station data stays as it is.
+    hv::RegisterStationAttribute();
+    EXPECT_EQ(s57::GetAttributeAcronym(45000), u"ostrhv"_s);
 }
 
 TEST(AreaDataCell, ArchiveKeepsAreaVersionAndReferencesAndRefusesSchema2)

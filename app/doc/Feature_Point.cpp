@@ -4,6 +4,7 @@
 #include "doc/Cell_AreaData.h"
 #include "doc/Predictor.h"
 #include "mfcx/ArchiveSchema.h"
+#include "pmx/ProfilePrivate.h"
 #include "geo/CylPoint.h"
 #include "pvcui/LatLonFormatter.h"
 #include "s57/VectorPoint.h"
@@ -39,6 +40,44 @@ CFeature_Point::~CFeature_Point()
 {
     if (m_SheetOpen)
         ClosePropertySheet();
+}
+
+QString CFeature_Point::GetDisplayName(const QString& separator) const
+{
+    // Read once per process; written back so the setting shows in the registry.
+    static const bool showNumber =
+        pmx::CProfilePrivateDebug().GetBool(QStringLiteral("Show Station Number"), false, true);
+    return showNumber ? GetStationNumber() + separator + GetStationName() : GetStationName();
+}
+
+QString CFeature_Point::GetNotePageText(const QString& separator) const
+{
+    return hv::GetNotePageText(GetAttributes(), GetDataVersion(), separator);
+}
+
+QString CFeature_Point::GetNotes(const QString& separator) const
+{
+    return GetNotesText(GetAttributes(), separator);
+}
+
+CAreaNumber CFeature_Point::GetArea() const
+{
+    return m_Cell ? m_Cell->GetArea() : CAreaNumber(-1);
+}
+
+std::int32_t CFeature_Point::GetDataVersion() const
+{
+    return m_Cell ? m_Cell->GetDataVersion() : 0;
+}
+
+QString CFeature_Point::GetAreaName() const
+{
+    return GetArea().GetLongName();
+}
+
+QString CFeature_Point::GetAreaShortName() const
+{
+    return GetArea().GetShortName();
 }
 
 QString CFeature_Point::GetRegionName() const

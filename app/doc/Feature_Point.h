@@ -3,6 +3,7 @@
 // predictor while somebody uses it. The predictor is created on the first use and deleted on the last
 // release; an open property sheet holds one use.
 
+#include "core/AreaNumber.h"
 #include "doc/Predictor.h"
 #include "doc/StationText.h"
 #include "pvc/GeoPoint.h"
@@ -51,6 +52,17 @@ public:
     QString GetPortNumber() const { return GetStationNumberText(GetAttributes()); }
     // "North Sea" for a stream, else the region of its information text.
     QString GetRegionName() const;
+    // The name; number, separator and name when the "Debug" setting "Show Station Number" is on.
+    QString GetDisplayName(const QString& separator) const;
+    // The note page and the remarks of the information text, escapes undone, lines joined by separator.
+    QString GetNotePageText(const QString& separator) const;
+    QString GetNotes(const QString& separator) const;
+    // The cell's area and data version; area -1 and version 0 without a cell.
+    CAreaNumber GetArea() const;
+    std::int32_t GetDataVersion() const;
+    QString GetAreaName() const;
+    QString GetAreaShortName() const;
+    int GetLabelSide() const { return GetLabelSideFlag(GetAttributes()); }
     pvc::CGeoPoint GetPosition() const;
     // Empty for plain points and for an invalid position.
     virtual QString GetPositionText(bool latitude, bool longitude) const;
