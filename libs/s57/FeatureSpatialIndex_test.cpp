@@ -401,3 +401,45 @@ TEST(SpatialFilter, ZoomFactorsComeFromTheMachineSettingsAndAreWrittenBack)
     EXPECT_EQ(group1, 8.5);
     pmx::SetApplicationProfile(company, product);
 }
+
+TEST(SpatialFilter, CellSetAndCellEntries)
+{
+    s57::CSpatialFilter filter;
+    const s57::SCellKey a{u"A"_s, s57::SUsage(4, 1)}, b{u"B"_s, s57::SUsage(4, 1)};
+    // Same registry key and name: the same cell for the maps.
+    const s57::SCellKey aAgain{u"A"_s, s57::SUsage(4, 1)};
+    struct SCase
+    {
+        bool withSet, includes;
+        bool a, b;
+    };
+    for (const SCase& c : {SCase{false, false, true, true}, SCase{false, true, false, false},
+                           SCase{true, true, true, false}, SCase{true, false, false, true}})
+    {
+        filter.SetCellSet(c.withSet ? std::make_shared<const s57::CSpatialFilter::CellSet>(s57::CSpatialFilter::CellSet{a})
+                                    : std::make_shared<const s57::CSpatialFilter::CellSet>(),
+                          c.includes);
+        EXPECT_EQ(filter.PassesCellSet(aAgain), c.a) << c.withSet << c.includes;
+        EXPECT_EQ(filter.PassesCellSet(b), c.b) << c.withSet << c.includes;
+    }
+
+    EXPECT_TRUE(filter.GetCellEntry(a).empty());
+    auto entries = std::make_shared<s57::CSpatialFilter::CellEntries>();
+    (*entries)[a].insert(s57::LongForeignPointer{550, 7, 1});
+    filter.SetCellEntries(entries, 1);
+    EXPECT_EQ(filter.GetCellEntry(aAgain).size(), 1u);
+    EXPECT_TRUE(filter.GetCellEntry(b).empty());
+    EXPECT_EQ(filter.GetCellEntriesMode(), 1);
+    filter.SetCellEntries(nullptr, 0);
+    EXPECT_TRUE(filter.GetCellEntry(a).empty());
+
+    // A directory entry classifies by its scale and product; none as an unscaled cell.
+    filter.mode = 1;
+    filter.scale = 60000;
+    s57::CCellDirectoryEntry entry;
+    entry.SetCompilationScale(50000);
+    EXPECT_EQ(filter.Classify(&entry), filter.Classify(50000, 0));
+    EXPECT_EQ(filter.Classify(nullptr), 3);
+    entry.SetCompilationScale(-5);
+    EXPECT_EQ(filter.Classify(&entry), 3);
+}

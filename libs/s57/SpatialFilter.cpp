@@ -2,6 +2,7 @@
 
 #include "pmx/ProfileRegistryKey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,62 @@ std::uint32_t CSpatialFilter::GetGroup1Threshold(std::uint32_t compilationScale)
 std::uint32_t CSpatialFilter::GetCoverageThreshold(std::uint32_t compilationScale) const
 {
     return ToThreshold(compilationScale * m_scaleFactor * m_coverageZoom);
+}
+
+int CSpatialFilter::Classify(const CCellDirectoryEntry* entry) const
+{
+    if (!entry)
+        return Classify(1, 0);
+    // A negative stored scale is no usable scale.
+    return Classify(static_cast<std::uint32_t>(std::max(0, entry->GetCompilationScale())), entry->GetKey().usage.product);
+}
+
+namespace
+{
+const CSpatialFilter::CellSet& EmptyCellSet()
+{
+    static const CSpatialFilter::CellSet empty;
+    return empty;
+}
+
+const CSpatialFilter::CellEntries& EmptyCellEntries()
+{
+    static const CSpatialFilter::CellEntries empty;
+    return empty;
+}
+
+const CSpatialFilter::CellEntry& EmptyCellEntry()
+{
+    static const CSpatialFilter::CellEntry empty;
+    return empty;
+}
+} // namespace
+
+void CSpatialFilter::SetCellSet(std::shared_ptr<const CellSet> set, bool includes)
+{
+    m_cellSet = set && !set->empty() ? std::move(set) : nullptr;
+    m_cellSetIncludes = includes;
+}
+
+void CSpatialFilter::SetCellEntries(std::shared_ptr<const CellEntries> entries, std::uint8_t entriesMode)
+{
+    m_cellEntries = entries && !entries->empty() ? std::move(entries) : nullptr;
+    m_cellEntriesMode = entriesMode;
+}
+
+bool CSpatialFilter::PassesCellSet(const SCellKey& key) const
+{
+    const CellSet& set = m_cellSet ? *m_cellSet : EmptyCellSet();
+    if (set.empty())
+        return !m_cellSetIncludes;
+    return set.contains(key) == m_cellSetIncludes;
+}
+
+const CSpatialFilter::CellEntry& CSpatialFilter::GetCellEntry(const SCellKey& key) const
+{
+    const CellEntries& entries = m_cellEntries ? *m_cellEntries : EmptyCellEntries();
+    const auto found = entries.find(key);
+    return found == entries.end() ? EmptyCellEntry() : found->second;
 }
 
 int CSpatialFilter::Classify(std::uint32_t compilationScale, std::uint8_t product) const

@@ -3,8 +3,13 @@
 // from a cell's compilation scale and product, which kind of its features is wanted at all.
 
 #include "geo/CylRect.h"
+#include "s57/CellDirectory.h"
+#include "s57/DataRecord.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,12 +20,18 @@ class CSpatialFilter
 public:
     // (code, kind): kind 0 plain, 2 opening, 1 closing.
     using LevelBracket = std::pair<std::uint16_t, std::int32_t>;
+    using CellSet = std::set<SCellKey>;
+    // Per cell, the long names of the features a request is about.
+    using CellEntry = std::set<LongForeignPointer>;
+    using CellEntries = std::map<SCellKey, CellEntry>;
 
     CSpatialFilter() = default;
 
     // The feature kind (0..4) wanted from a cell of the compilation scale and product; 0 means the cell
     // is not wanted. A scale of 0 or 1 stands for a cell without a usable scale.
     int Classify(std::uint32_t compilationScale, std::uint8_t product) const;
+    // The same for a directory entry's scale and product; no entry stands for scale 1 and no product.
+    int Classify(const CCellDirectoryEntry* entry) const;
 
     std::uint32_t GetFullThreshold(std::uint32_t compilationScale) const;
     std::uint32_t GetGroup1Threshold(std::uint32_t compilationScale) const;
@@ -32,6 +43,15 @@ public:
     // Codes with a level in the low byte and a marker in the high byte; marker 1 levels above a later,
     // lower marker-1 level open a bracket that closes once a lower level is reached.
     void SetLevelBrackets(const std::vector<std::uint16_t>& codes);
+    // An empty or missing container is replaced by the shared empty one.
+    void SetCellSet(std::shared_ptr<const CellSet> set, bool includes);
+    void SetCellEntries(std::shared_ptr<const CellEntries> entries, std::uint8_t entriesMode);
+    // With a set: the cell passes when its being in the set equals includes; with none, unless includes.
+    bool PassesCellSet(const SCellKey& key) const;
+    // The key's entry, or the shared empty one.
+    const CellEntry& GetCellEntry(const SCellKey& key) const;
+    bool GetCellSetIncludes() const { return m_cellSetIncludes; }
+    std::uint8_t GetCellEntriesMode() const { return m_cellEntriesMode; }
     void SetZoomFactors(double group1, double coverage)
     {
         m_group1Zoom = group1;
@@ -58,6 +78,10 @@ private:
     bool m_allLights = false;
     std::vector<LevelBracket> m_brackets;
     double m_scaleFactor = 1.0;
+    std::shared_ptr<const CellSet> m_cellSet;
+    bool m_cellSetIncludes = false;
+    std::shared_ptr<const CellEntries> m_cellEntries;
+    std::uint8_t m_cellEntriesMode = 0;
     double m_group1Zoom = 4.0;
     double m_coverageZoom = 400.0;
 };

@@ -1,0 +1,148 @@
+#include "doc/StationText.h"
+
+#include "core/StationData.h"
+#include "s57/ListOfAttributes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace hv
+{
+namespace
+{
+QString Value(const s57::CListOfAttributes& attributes, std::uint16_t code)
+{
+    const char16_t* value = nullptr;
+    if (!attributes.FindValue(code, value) || !value)
+        return QString();
+    return QString::fromUtf16(value);
+}
+
+// The field of INFORM after the given number of "~" (0 the first), to the next "~" or the end; null when
+// the text holds fewer "~".
+QString Field(const QString& text, int index)
+{
+    qsizetype start = 0;
+    for (int i = 0; i < index; ++i)
+    {
+        const qsizetype tilde = text.indexOf(u'~', start);
+        if (tilde < 0)
+            return QString();
+        start = tilde + 1;
+    }
+    const qsizetype end = text.indexOf(u'~', start);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+} // namespace
+
+int GetStationKind(EStationClass stationClass, const s57::CListOfAttributes& attributes)
+{
+    switch (stationClass)
+    {
+    case EStationClass::PortHarmonic:
+    case EStationClass::PortNonHarmonic:
+    {
+        const bool harmonic = stationClass == EStationClass::PortHarmonic;
+        const int method = attributes.Has(AttributeStationData)
+                               ? ParseStationDataPrefix(Value(attributes, AttributeStationData)).methodCode
+                               : -1;
+        if (harmonic)
+            return method == 2 || method == 3 ? 0 : method == 17 ? 4 : 2;
+        return method == 15 ? 1 : 3;
+    }
+    case EStationClass::StreamNonHarmonic:
+        return 5;
+    default:
+        return 6;
+    }
+}
+
+bool IsPortKind(int kind)
+{
+    return kind >= 0 && kind <= 4;
+}
+
+bool IsStreamKind(int kind)
+{
+    return kind == 5;
+}
+
+QString GetFeatureKindName(int kind, bool plural)
+{
+    static const std::array<QString, 3> singular{QStringLiteral("Port"), QStringLiteral("Stream"),
+                                                 QStringLiteral("<<Unknown>>")};
+    static const std::array<QString, 3> plurals{QStringLiteral("Ports"), QStringLiteral("Streams"),
+                                                QStringLiteral("<<Unknown>>")};
+    kind = std::clamp(kind, 0, 6);
+    const std::size_t index = kind <= 4 ? 0 : kind == 5 ? 1 : 2;
+    return plural ? plurals[index] : singular[index];
+}
+
+QString GetStationNumberText(const s57::CListOfAttributes& attributes)
+{
+    const QString text = Value(attributes, AttributeObjectName);
+    const qsizetype comma = text.indexOf(u',');
+    return comma >= 1 ? text.left(comma) : text;
+}
+
+QString GetStationNameText(const s57::CListOfAttributes& attributes)
+{
+    const QString text = Value(attributes, AttributeObjectName);
+    const qsizetype comma = text.indexOf(u',');
+    return comma < 0 ? QString() : text.mid(comma + 1);
+}
+
+QString ToTitleCaseIfCapitals(const QString& text)
+{
+    if (text != text.toUpper())
+        return text;
+    QString result = text;
+    for (qsizetype i = 1; i < result.size(); ++i)
+    {
+        const QChar before = text[i - 1].toLower();
+        if (before.isLetter() || before == u'\'')
+            result[i] = text[i].toLower();
+    }
+    return result;
+}
+
+QString GetRegionText(const s57::CListOfAttributes& attributes)
+{
+    return Field(Value(attributes, AttributeInformation), 0);
+}
+
+QString GetNotePageText(const s57::CListOfAttributes& attributes, int dataVersion, const QString& separator)
+{
+    const QString text = Value(attributes, AttributeInformation);
+    const qsizetype first = text.indexOf(u'~');
+    if (first < 0)
+        return QString();
+    if (text.indexOf(u'~', first + 1) < 0)
+        return dataVersion <= 2 ? UndoNoteEscapes(text.mid(first + 1), separator) : QString();
+    return UndoNoteEscapes(Field(text, 1), separator);
+}
+
+QString GetNotesText(const s57::CListOfAttributes& attributes, const QString& separator)
+{
+    return UndoNoteEscapes(Field(Value(attributes, AttributeInformation), 2), separator);
+}
+
+QString UndoNoteEscapes(QString text, const QString& separator)
+{
+    text.replace(QStringLiteral("\\r"), QStringLiteral("\r"));
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+    text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', separator);
+    return text;
+}
+
+int GetLabelSideFlag(const s57::CListOfAttributes& attributes)
+{
+    int value = 0;
+    if (!attributes.GetInt(value, AttributeLabelSide))
+        return 0;
+    return value == 0 || value == 1 ? value : 0;
+}
+} // namespace hv

@@ -1,0 +1,620 @@
+#include "s57/LoadCell.h"
+
+#include "env/ContextScope.h"
+#include "env/Exception.h"
+#include "file/FileMapping.h"
+#include "file/FileName.h"
+#include "iso8211/DataDescriptiveRecord.h"
+#include "pmx/ProgressMonitor.h"
+#include "pvc/Distance.h"
+#include "s57/Cell.h"
+#include "s57/CellCatalyst.h"
+#include "s57/DataSetGeneralInformationRecord.h"
+#include "s57/DataSetGeographicReferenceRecord.h"
+#include "s57/DerivedAttributes.h"
+#include "s57/Feature.h"
+#include "s57/FeatureRecord.h"
+#include "s57/ProductUsage.h"
+#include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorRecord.h"
+#include "s57/VectorSounding.h"
+#include "vc/PolygonSplit.h"
+#include "win/FrameworkException.h"
+
+#include <QElapsedTimer>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace s57
+{
+namespace
+{
+constexpr const char* kSource = "Cell_Load";
+constexpr int kExpectedExchangePurpose = 1;
+constexpr std::uint16_t kAttributeCatcov = 18;
+constexpr std::uint16_t kAttributeLinech = 20677;
+constexpr int kClassMcovr = 302;
+
+iso8211::Bytes Rest(const std::byte* data, std::uint32_t length, std::uint32_t offset)
+{
+    return iso8211::Bytes(data + offset, length - offset);
+}
+
+QString Prefix(const QString& name)
+{
+    return name.isEmpty() ? QString() : name + u", "_s;
+}
+
+// The record's length, refusing one that cannot be read or runs past the data, so the loop always
+// moves forward.
+std::uint32_t RecordLength(const iso8211::CRecord& record, std::uint32_t offset, std::uint32_t length)
+{
+    std::uint32_t recordLength = 0;
+    if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > length - offset)
+        throw env::CExceptionUser(u"Unable to read data record"_s, u"Record length"_s, QString::fromLatin1(kSource), 0);
+    return recordLength;
+}
+
+QString RecordNameText(const CDataRecord& record)
+{
+    RecordName name;
+    record.GetRecordName(name);
+    return FormatRecordName(name);
+}
+
+QString FoidText(const CFeatureRecord& record)
+{
+    LongForeignPointer foid;
+    return record.GetObjectIdentifier(foid) == iso8211::eDataValid ? FormatLongForeignPointer(foid) : QString();
+}
+
+// Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
+int ParseLineType(const QString& text)
+{
+    QStringView v(text);
+    v = v.trimmed();
+    qsizetype i = 0;
+    while (i + 1 < v.size() && v[i] == u'0' && !(v[i + 1] == u'x' || v[i + 1] == u'X'))
+        ++i;
+    v = v.mid(i);
+    bool ok = false;
+    int value = 0;
+    if (v.startsWith(u"0x"_s, Qt::CaseInsensitive))
+        value = v.mid(2).toInt(&ok, 16);
+    else
+        value = v.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+std::map<std::uint32_t, int> ReadLineTypes(const std::byte* data, std::uint32_t length, std::uint32_t offset,
+                                           const iso8211::CDataDescriptiveRecord& ddr, pmx::CLogger& log,
+                                           const QString& name)
+{
+    std::map<std::uint32_t, int> types;
+    while (offset < length)
+    {
+        const CFeatureRecord record(Rest(data, length, offset), &ddr);
+        const std::uint32_t recordLength = RecordLength(record, offset, length);
+        std::string_view tag;
+        QString value;
+        if (record.GetLevelOneFieldTag(tag) == iso8211::eDataValid && tag == "FRID" &&
+            record.FindAttribute(kAttributeLinech, value) == iso8211::eDataValid)
+        {
+            const int type = ParseLineType(value);
+            for (CDataRecord::CFieldIterator it(record, "FSPT"); it.Next();)
+            {
+                RecordName pointer;
+                if (record.GetSpatialPointer(pointer, it.GetOccurrence(), it.GetRepeatIndex()) != iso8211::eDataValid ||
+                    pointer.RCNM != 130)
+                    continue;
+                const auto found = types.find(pointer.RCID);
+                if (found != types.end() && found->second != type)
+                    log.Log(2, Prefix(name) + u"Vector "_s + FormatRecordName(pointer) +
+                                   u", with more than one line shape (linech) value"_s);
+                types[pointer.RCID] = type;
+            }
+        }
+        offset += recordLength;
+    }
+    return types;
+}
+
+// A VI record is a sounding when its first SG3D has a usable VE3D.
+bool IsSounding(const CVectorRecord& record)
+{
+    CDataRecord::CFieldIterator it(record, "SG3D");
+    if (!it.Next())
+        return false;
+    const std::byte* address = nullptr;
+    std::uint32_t size = 0;
+    iso8211::SubfieldType type{};
+    if (it.GetSubfieldData(address, size, type, "VE3D") != iso8211::eDataValid)
+        return false;
+    if (type == iso8211::eBinaryLsb || type == iso8211::eBinaryMsb)
+        return size == 4;
+    if (type != iso8211::eText)
+        return false;
+    std::uint32_t value = 0;
+    return CDataRecord::ParseU32Text(value, address, static_cast<int>(size)) == iso8211::eDataValid;
+}
+
+// The loader's working tables; everything in a holding list has one reference taken here.
+struct SLoadTables
+{
+    SFeatureContext::PointMap isolated;
+    SFeatureContext::PointMap connected;
+    EdgesByRecordId edges;
+    SFeatureContext::SoundingMap soundings;
+    RecordIdsByEdge edgeIds;
+    SFeatureContext::FeatureMap features;
+    SFeatureContext::AreasMap areas;
+    std::vector<CVector_Point*> heldPoints;
+    std::vector<CVector_Edge*> heldEdges;
+    std::vector<CVector_Sounding*> heldSoundings;
+    std::vector<CFeature*> heldFeatures;
+
+    SLoadTables() = default;
+    SLoadTables(const SLoadTables&) = delete;
+    SLoadTables& operator=(const SLoadTables&) = delete;
+    ~SLoadTables() { Release(); }
+
+    void Release() noexcept
+    {
+        isolated.clear();
+        connected.clear();
+        edges.clear();
+        soundings.clear();
+        edgeIds.clear();
+        features.clear();
+        areas.clear();
+        // Features first: they hold the vectors, and edges hold their nodes.
+        for (auto it = heldFeatures.rbegin(); it != heldFeatures.rend(); ++it)
+            vc::ReleaseReference<CFeature>(*it);
+        heldFeatures.clear();
+        for (CVector_Sounding* sounding : heldSoundings)
+            vc::ReleaseReference<CVector_Sounding>(sounding);
+        heldSoundings.clear();
+        for (CVector_Edge* edge : heldEdges)
+            vc::ReleaseReference<vc::CEdge>(edge);
+        heldEdges.clear();
+        for (CVector_Point* point : heldPoints)
+            vc::ReleaseReference<vc::CNode>(point);
+        heldPoints.clear();
+    }
+};
+
+template <class T> T* Hold(std::vector<T*>& list, T* object)
+{
+    list.reserve(list.size() + 1);
+    object->AddRef();
+    list.push_back(object);
+    return object;
+}
+
+// The no-geometry code of a made feature: 2 for a line without edges, 3 for an area without faces.
+int MissingGeometryCode(const CFeature& feature)
+{
+    if (const auto* line = dynamic_cast<const CFeature_Line*>(&feature))
+        return line->GetEdges().empty() ? 2 : 0;
+    if (const auto* area = dynamic_cast<const CFeature_Area*>(&feature))
+        return area->GetAreas().GetAreas().empty() ? 3 : 0;
+    return 0;
+}
+} // namespace
+
+void LoadCell(CCell& cell, const SLoadCellRequest& request)
+{
+    const QString name = request.name.isEmpty() ? u"Reading "_s + request.path : request.name;
+    const env::CContextScope scope(name, u"Loading: "_s + request.path, kSource, 344);
+    const file::CFileMapping mapping(request.path, false, 0, false);
+    if (mapping.GetLength() > 0xFFFFFFFFu)
+        throw env::CExceptionUser(u"Unable to open file"_s, request.path, QString::fromLatin1(kSource), 344);
+    pmx::CProgressMonitor fallback;
+    LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(mapping.GetData()),
+                       static_cast<std::uint32_t>(mapping.GetLength()), nullptr, 0, {}, false,
+                       request.monitor ? *request.monitor : fallback, request.cancel, request.settings, name,
+                       request.coverageOnly, request.detail, request.tolerance, true);
+}
+
+void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
+                        std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
+                        bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
+                        const SCheckSettings& settings, const QString& name, bool coverageOnly,
+                        const QString& detail, double tolerance, bool computeSubCellSizes)
+{
+    if (monitor.IsCancelRequested() || monitor.IsCancelled())
+        return;
+    const env::CContextScope scope(name, detail, kSource, 470);
+    QElapsedTimer timer;
+    timer.start();
+    monitor.Start(static_cast<int>(std::min<std::uint32_t>(length, 0x7FFFFFFF)), name);
+    const QString prefix = Prefix(name);
+    const auto fail = [](const QString& description, const QString& details, int line) {
+        throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
+    };
+
+    // Data descriptive record.
+    const iso8211::Bytes file(data, length);
+    if (!iso8211::CRecord::IsDDR(file))
+        fail(u"Unable to read the Data Descriptive Record."_s, u"iso8211::CRecord::IsDDR failed"_s, 480);
+    iso8211::CDataDescriptiveRecord ddr(file);
+    bool described = false;
+    try
+    {
+        described = ddr.CreateDataDescriptions();
+    }
+    catch (const win::CInvalidArgException&)
+    {
+        // A malformed subfield format is a damaged DDR like any other.
+    }
+    if (!described)
+        fail(u"Unable to read the Data Descriptive Record."_s, u"CreateDataDescriptions() failed"_s, 484);
+    std::uint32_t offset = RecordLength(ddr, 0, length);
+
+    // DSID.
+    if (offset >= length)
+        fail(u"Invalid ProductSpecification"_s, QString(), 497);
+    const CDataSetGeneralInformationRecord dsid(Rest(data, length, offset), &ddr);
+    int product = 0;
+    if (dsid.GetProductSpecification(product) != iso8211::eDataValid)
+        fail(u"Invalid ProductSpecification"_s, QString(), 497);
+    dsid.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+    std::uint8_t usage = 0;
+    dsid.GetIntendedUsage(usage);
+    if ((product == 10 || product == 20) && (usage & 0x80))
+        usage = 10;
+    else if (product == 200 && (usage & 0x80))
+        usage = static_cast<std::uint8_t>((usage & 0x7F) / 10);
+    cell.SetUsage(SUsage(usage, static_cast<std::uint8_t>(product)));
+    {
+        pvc::CDateTime date;
+        if (dsid.GetIssueDate(date) == iso8211::eDataValid)
+            cell.SetIssueDate(date);
+        if (dsid.GetUpdateApplicationDate(date) == iso8211::eDataValid)
+            cell.SetUpdateApplicationDate(date);
+        std::uint32_t number = 0;
+        if (dsid.GetEdition(number) == iso8211::eDataValid)
+            cell.SetEditionNumber(number);
+        if (dsid.GetUpdateNumber(number) == iso8211::eDataValid)
+            cell.SetUpdateNumber(static_cast<std::int32_t>(number));
+        QString comment;
+        if (dsid.GetComment(comment) == iso8211::eDataValid)
+            cell.SetComment(comment);
+        std::uint16_t agency = 0;
+        if (dsid.GetAgency(agency) == iso8211::eDataValid)
+            cell.SetAgency(SAgency(agency));
+    }
+    offset += RecordLength(dsid, offset, length);
+
+    // DSPM. Without a usable COMF no coordinate can be scaled, so such a cell is refused.
+    if (offset >= length)
+        fail(u"Unable to read the coordinate multiplication factor (COMF)"_s, QString(), 0);
+    const CDataSetGeographicReferenceRecord dspm(Rest(data, length, offset), &ddr);
+    dspm.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+    std::uint32_t comf = 0;
+    if (dspm.GetCoordinateMultiplicationFactor(comf) != iso8211::eDataValid || comf == 0)
+        fail(u"Unable to read the coordinate multiplication factor (COMF)"_s, RecordNameText(dspm), 0);
+    std::uint32_t somf = 0;
+    if (dspm.GetU32(somf, "DSPM", 0, "SOMF", 0) != iso8211::eDataValid)
+        somf = 0;
+    {
+        std::uint32_t scale = 0;
+        if (dspm.GetCompilationScale(scale) == iso8211::eDataValid)
+            cell.SetCompilationScale(static_cast<std::int32_t>(scale));
+        std::uint8_t byte = 0;
+        if (dspm.GetVerticalDatum(byte) == iso8211::eDataValid)
+            cell.SetVerticalDatum(byte);
+        if (dspm.GetSoundingDatum(byte) == iso8211::eDataValid)
+            cell.SetSoundingDatum(byte);
+        if (dspm.GetPositionalAccuracyUnits(byte) == iso8211::eDataValid)
+            cell.SetPositioningUnits(byte);
+        if (dspm.GetDepthUnits(byte) == iso8211::eDataValid)
+            cell.SetDepthUnits(byte);
+        if (dspm.GetHeightUnits(byte) == iso8211::eDataValid)
+            cell.SetHeightUnits(byte);
+    }
+    offset += RecordLength(dspm, offset, length);
+
+    std::int64_t toleranceScale = cell.GetCompilationScale();
+    if (cell.GetUsage().IsUnscaled())
+    {
+        cell.SetCompilationScale(1);
+        toleranceScale = product == 80 ? 10000 : 1000;
+    }
+
+    const std::map<std::uint32_t, int> lineTypes =
+        IsAmlProduct(product) ? ReadLineTypes(data, length, offset, ddr, monitor, name) : std::map<std::uint32_t, int>();
+
+    // Catalyst choice.
+    std::shared_ptr<const CCellCatalyst> catalystToRead;
+    std::set<std::uint32_t> nodeBlacklist;
+    auto edgeBlacklist = std::make_shared<std::set<std::uint32_t>>();
+    bool blacklistsActive = false;
+    if (catalystBytes)
+    {
+        auto catalyst = std::make_shared<CCellCatalyst>(catalystBytes, catalystLength);
+        const std::uint32_t edition = cell.GetEditionNumber();
+        const auto update = static_cast<std::uint32_t>(cell.GetUpdateNumber());
+        if (catalyst->IsVersion(edition, update))
+        {
+            cell.SetCatalyst(catalyst);
+            catalystToRead = catalyst;
+        }
+        else if (!history.empty() && history.back().edition == edition)
+        {
+            for (const SUpdateHistoryEntry& entry : history)
+            {
+                if (entry.edition != edition)
+                    continue;
+                if (!blacklistsActive &&
+                    catalyst->IsVersion(entry.edition, static_cast<std::uint32_t>(entry.update - 1)))
+                {
+                    blacklistsActive = true;
+                    nodeBlacklist.clear();
+                    edgeBlacklist->clear();
+                }
+                if (!blacklistsActive)
+                    continue;
+                if (entry.changedNodes)
+                    nodeBlacklist.insert(entry.changedNodes->begin(), entry.changedNodes->end());
+                if (entry.changedEdges)
+                    edgeBlacklist->insert(entry.changedEdges->begin(), entry.changedEdges->end());
+            }
+            if (blacklistsActive)
+                catalystToRead = catalyst;
+        }
+        if (!catalystToRead)
+            monitor.Log(2, u"Ignored catalyst file because its version (%1.%2) does not match"_s.arg(edition).arg(
+                               update, 3, 10, QChar(u'0')));
+        else
+            tolerance = catalystToRead->GetTolerance();
+    }
+    std::shared_ptr<CCellCatalyst> catalystToFill;
+    if (createCatalyst && !coverageOnly && !cell.GetCatalyst())
+    {
+        catalystToFill = MakeCellCatalyst(cell.GetEditionNumber(), static_cast<std::uint32_t>(cell.GetUpdateNumber()),
+                                          tolerance);
+        cell.SetCatalyst(catalystToFill);
+    }
+
+    SCellStats stats;
+    geo::SCylRect extent;
+    SLoadTables tables;
+    int lonSpacing = 1000000;
+    int latSpacing = 1000000;
+    const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
+    bool vectorPhase = true;
+
+    const auto endOfVectors = [&] {
+        geo::SCylRect vectors;
+        for (const auto& [id, point] : tables.isolated)
+            vectors = vectors.Include(point->GetPosition());
+        for (const auto& [id, edge] : tables.edges)
+        {
+            vectors = vectors.Union(edge->GetBoundingCylRect());
+            tables.edgeIds[edge] = id;
+        }
+        for (const auto& [id, sounding] : tables.soundings)
+            vectors = vectors.Union(sounding->GetBoundingCylRect());
+        if (blacklistsActive)
+        {
+            std::map<const vc::CNode*, std::uint32_t> nodeIds;
+            for (const auto& [id, node] : tables.connected)
+                nodeIds[node] = id;
+            for (const auto& [id, edge] : tables.edges)
+            {
+                const auto start = nodeIds.find(edge->GetStartNode());
+                const auto end = nodeIds.find(edge->GetEndNode());
+                if (start == nodeIds.end() || end == nodeIds.end())
+                {
+                    monitor.Log(2, u"Failed to find an expected VC when building catalyst blacklist"_s);
+                    continue;
+                }
+                if (nodeBlacklist.contains(start->second) || nodeBlacklist.contains(end->second))
+                    edgeBlacklist->insert(id);
+            }
+        }
+        if (computeSubCellSizes)
+        {
+            if (vc::GetSplitSpacing(lonSpacing, latSpacing, static_cast<unsigned>(toleranceScale), vectors) &&
+                settings.statistics)
+                monitor.Log(2, prefix + u"Cell ("_s + cell.GetUsage().GetName() + u") limited to fewer sub-cells"_s);
+        }
+        else
+            lonSpacing = latSpacing = 2147483647;
+    };
+
+    while (offset < length)
+    {
+        const CDataRecord record(Rest(data, length, offset), &ddr);
+        record.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+        const std::uint32_t recordLength = RecordLength(record, offset, length);
+        const iso8211::Bytes bytes = file.subspan(offset, recordLength);
+        if (vectorPhase)
+        {
+            std::string_view tag;
+            if (record.GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
+            {
+                vectorPhase = false;
+                endOfVectors();
+            }
+        }
+        if (vectorPhase)
+        {
+            const CVectorRecord vector(bytes, &ddr);
+            vector.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+            RecordName recordName;
+            vector.GetRecordName(recordName);
+            switch (recordName.RCNM)
+            {
+            case 110:
+                if (IsSounding(vector))
+                    tables.soundings[recordName.RCID] =
+                        Hold(tables.heldSoundings, new CVector_Sounding(vector, comf, somf));
+                else
+                    tables.isolated[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
+                break;
+            case 120:
+                tables.connected[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
+                break;
+            case 130:
+            {
+                const auto type = lineTypes.find(recordName.RCID);
+                auto* edge = Hold(tables.heldEdges,
+                                  new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
+                                                   vertexTolerance, tables.connected, monitor, stats, settings,
+                                                   detail));
+                if (edge->GetStartNode() && edge->GetEndNode())
+                    tables.edges[recordName.RCID] = edge;
+                else
+                    ReportCheck(settings.missingEndNode,
+                                u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
+                                    prefix, FormatRecordName(recordName)),
+                                QString(), monitor);
+                break;
+            }
+            default:
+                fail(u"Unable to read data record"_s, FormatRecordName(recordName), 800);
+            }
+        }
+        else
+        {
+            const CFeatureRecord feature(bytes, &ddr);
+            feature.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+            bool read = true;
+            if (coverageOnly)
+            {
+                QString catcov;
+                read = feature.GetObjectClass() == kClassMcovr &&
+                       (feature.FindAttribute(kAttributeCatcov, catcov) != iso8211::eDataValid ||
+                        catcov.trimmed() == u"1"_s);
+            }
+            if (read)
+            {
+                const QString foid = FoidText(feature);
+                const env::CContextScope featureScope(u"Reading feature "_s + foid, u"", kSource, 840);
+                SFeatureContext context;
+                context.features = &tables.features;
+                context.record = &feature;
+                context.log = &monitor;
+                CFeature* made = nullptr;
+                const int primitive = feature.GetPrimitive();
+                switch (primitive)
+                {
+                case ePrimitiveNone:
+                    made = cell.CreateFeature_NoGeo(context);
+                    break;
+                case ePrimitivePoint:
+                    context.isolatedNodes = &tables.isolated;
+                    context.connectedNodes = &tables.connected;
+                    made = cell.CreateFeature_Point(context);
+                    break;
+                case ePrimitiveLine:
+                    context.edges = &tables.edges;
+                    made = cell.CreateFeature_Line(context);
+                    break;
+                case ePrimitiveArea:
+                    context.edges = &tables.edges;
+                    context.edgeIds = &tables.edgeIds;
+                    context.areas = &tables.areas;
+                    context.catalyst = catalystToRead;
+                    context.changedEdges = edgeBlacklist;
+                    context.recordCatalyst = catalystToFill;
+                    context.retry = tolerance > 0;
+                    context.lonSpacing = lonSpacing;
+                    context.latSpacing = latSpacing;
+                    context.cancel = cancel;
+                    made = cell.CreateFeature_Area(context);
+                    break;
+                case ePrimitiveSounding:
+                    context.soundings = &tables.soundings;
+                    made = cell.CreateFeature_Sounding(context);
+                    break;
+                default:
+                    fail(u"Unable to read data record"_s, RecordNameText(feature), 944);
+                }
+                int code = 0;
+                if (made)
+                {
+                    Hold(tables.heldFeatures, made);
+                    code = MissingGeometryCode(*made);
+                    if (code == 3 && catalystToFill && tolerance != 0)
+                        throw CExceptionToleranceTooLarge(QString::fromLatin1(kSource), 1873);
+                }
+                if (!made || code)
+                {
+                    const QString message =
+                        made ? u"%1Feature %2 (%3) could not be loaded as part of this dataset because it does not "
+                               u"have any geometry (code %4)."_s.arg(prefix, RecordNameText(feature), foid)
+                                   .arg(code)
+                             : u"%1Feature %2 (%3) could not be loaded as part of this dataset."_s.arg(
+                                   prefix, RecordNameText(feature), foid);
+                    ReportCheck(settings.unloadableFeature, message, QString(), monitor);
+                }
+                else if (tables.features.contains(made->GetLongName()))
+                {
+                    if (settings.statistics)
+                        monitor.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s +
+                                           foid + u"."_s);
+                }
+                else
+                    tables.features.emplace(made->GetLongName(), made);
+            }
+        }
+        offset += recordLength;
+        monitor.SetPosition(true, static_cast<int>(std::min<std::uint32_t>(offset, 0x7FFFFFFF)));
+        if (cancel && *cancel)
+            return;
+    }
+
+    // Finish.
+    pmx::CLogger* removalLog = coverageOnly ? nullptr : &monitor;
+    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
+    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
+    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
+    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
+    for (const auto& [key, feature] : tables.features)
+    {
+        // The holding list has one reference; any more come from masters that hold it as a slave.
+        if (feature->GetReferenceCount() == 1)
+            cell.AddDiscreteFeature(feature);
+        else
+            cell.AddDependentFeature(feature);
+        if (!feature->IsNoCoverage())
+            extent = extent.Union(GetFeatureExtent(*feature));
+    }
+    tables.Release();
+    cell.SetExtent(extent);
+    cell.BuildSpatialIndex();
+    Group1Set group1;
+    for (CFeature* feature : cell.GetDiscreteFeatures())
+        if (feature->IsGroup1())
+            group1.insert(feature);
+    QString dataSetName;
+    const bool named = dsid.GetDataSetName(dataSetName) == iso8211::eDataValid;
+    const bool official = named && !dataSetName.isEmpty() && !(dataSetName[0] >= u'0' && dataSetName[0] <= u'9');
+    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official);
+    cell.SetMemoryEstimate(static_cast<std::int32_t>(length));
+    cell.NumberFeatures();
+
+    if (!coverageOnly)
+    {
+        if (settings.statistics)
+            monitor.Log(2, u"CellStats: %1, Time = %2 ms, FileSize(bytes) = %3, OriginalVertices = %4, "
+                           u"DuplicateVerticesRemoved = %5, Edges = %6, FinalVertices = %7, nArcs = %8"_s.arg(name)
+                               .arg(static_cast<double>(timer.nsecsElapsed()) / 1e6, 0, 'f', 6)
+                               .arg(length)
+                               .arg(stats.OriginalVertices)
+                               .arg(stats.DuplicateVerticesRemoved)
+                               .arg(stats.Edges)
+                               .arg(stats.FinalVertices)
+                               .arg(stats.nArcs));
+        if (settings.timing)
+            monitor.Log(0, u"Timing: %1, Time = %2 ms"_s.arg(name).arg(static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                                                                          0, 'f', 6));
+    }
+}
+} // namespace s57

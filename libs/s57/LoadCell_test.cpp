@@ -1,0 +1,293 @@
+#include "s57/LoadCell.h"
+
+#include "archive/Archive.h"
+#include "env/Exception.h"
+#include "pmx/ProgressMonitor.h"
+#include "s57/Cell.h"
+#include "s57/Feature.h"
+#include "testing/TestData.h"
+#include "testing/iso8211/S57Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+namespace w = zvtest::s57w;
+
+namespace
+{
+class CLines : public pmx::CLogger::CDestination
+{
+public:
+    void Write(const QString& text) override { lines << text; }
+    QStringList lines;
+};
+
+struct SLoad
+{
+    s57::SCheckSettings settings;
+    QString name = u"T"_s;
+    bool coverageOnly = false;
+    const bool* cancel = nullptr;
+};
+
+// Loads bytes into the cell and returns every line of the load's log.
+QStringList Load(s57::CCell& cell, const std::string& bytes, const SLoad& load = {})
+{
+    pmx::CProgressMonitor monitor;
+    CLines lines;
+    for (int level = 0; level < 3; ++level)
+        monitor.AddDestination(level, &lines);
+    s57::LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(bytes.data()),
+                            static_cast<std::uint32_t>(bytes.size()), nullptr, 0, {}, false, monitor, load.cancel,
+                            load.settings, load.name, load.coverageOnly, QString(), 0.00003, true);
+    return lines.lines;
+}
+
+QString Dump(const s57::CCell& cell)
+{
+    QString text;
+    QTextStream out(&text);
+    cell.DumpText(out);
+    out.flush();
+    return text;
+}
+
+std::string Header(const w::SDsid& dsid = {}, const w::SDspm& dspm = {})
+{
+    return w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid(dsid)).Field("DSSI", w::Dssi()).Build() +
+           w::Record(2).Field("DSPM", w::Dspm(dspm)).Build();
+}
+
+std::string Node(std::uint16_t record, std::uint8_t rcnm, std::uint32_t rcid, std::int32_t lat, std::int32_t lon)
+{
+    return w::Record(record).Field("VRID", w::Vrid(rcnm, rcid)).Field("SG2D", w::Sg2d({{lat, lon}})).Build();
+}
+
+std::string Feature(std::uint16_t record, std::uint8_t prim, std::uint16_t objl, std::uint32_t fidn,
+                    const std::function<void(zvtest::RecordBuilder&)>& more = {})
+{
+    w::SFrid frid;
+    frid.rcid = record;
+    frid.prim = prim;
+    frid.objl = objl;
+    zvtest::RecordBuilder r = w::Record(record);
+    r.Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, fidn, 1));
+    if (more)
+        more(r);
+    return r.Build();
+}
+
+// Three isolated nodes (one unused), an unused connected node, a light on node 1 that is the slave of
+// a no-geometry master, a second feature with the light's FOID, and an M_COVR of CATCOV " 1 ".
+std::string SmallCell()
+{
+    std::string b = Header();
+    b += Node(3, 110, 1, 500000000, -10000000) + Node(4, 110, 42, 500100000, -10000000) +
+         Node(5, 120, 7, 500200000, -10000000) + Node(6, 110, 2, 500300000, -10100000);
+    b += Feature(10, 1, 75, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 1, 255, 255, 0, 255}})); });
+    b += Feature(11, 0, 400, 101, [](auto& r) { r.Field("FFPT", w::Ffpt({{550, 100, 1, 2, ""}})); });
+    b += Feature(12, 1, 17, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 2, 255, 255, 0, 255}})); });
+    b += Feature(13, 1, 302, 102, [](auto& r) {
+        r.Field("ATTF", w::Attributes({{18, " 1 "}})).Field("FSPT", w::Fspt({{110, 2, 255, 255, 0, 255}}));
+    });
+    return b;
+}
+
+int CountClass(const std::vector<s57::CFeature*>& list, int objl)
+{
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [objl](auto* f) { return f->GetObjectClass() == objl; }));
+}
+} // namespace
+
+TEST(LoadCell, BuildsListsReportsUnusedVectorsAndKeepsTheFirstOfDuplicateIdentifiers)
+{
+    s57::CCell cell;
+    SLoad load;
+    load.settings.statistics = 1;
+    const QStringList lines = Load(cell, SmallCell(), load);
+    // The master is discrete, its slave the light dependent; the second FOID 100 is dropped.
+    ASSERT_EQ(cell.GetDiscreteFeatures().size(), 2u);
+    EXPECT_EQ(CountClass(cell.GetDiscreteFeatures(), 400), 1);
+    EXPECT_EQ(CountClass(cell.GetDiscreteFeatures(), 302), 1);
+    ASSERT_EQ(cell.GetDependentFeatures().size(), 1u);
+    EXPECT_EQ(cell.GetDependentFeatures()[0]->GetObjectClass(), 75);
+    EXPECT_EQ(cell.GetMemoryEstimate(), static_cast<int>(SmallCell().size()));
+    EXPECT_EQ(cell.GetCompilationScale(), 50000);
+    EXPECT_EQ(cell.GetUsage().product, 1);
+    EXPECT_EQ(cell.GetUsage().usage, 5);
+    EXPECT_FALSE(cell.GetExtent().IsEmpty());
+
+    EXPECT_TRUE(lines.contains(u"T, More than one feature in this cell has FeatureIdentifier 550 0000000100 00001."_s))
+        << lines.join(u'\n').toStdString();
+    const QStringList removed = lines.filter(u"which is not referenced"_s);
+    EXPECT_EQ(removed, QStringList({u"T, Vector VI 0000000042, which is not referenced by any feature, found and removed."_s,
+                                    u"T, Vector VC 0000000007, which is not referenced by any feature, found and removed."_s}));
+    EXPECT_EQ(lines.filter(u"CellStats: T, Time = "_s).size(), 1);
+    EXPECT_TRUE(lines.filter(u"CellStats"_s).value(0).endsWith(
+        u"FileSize(bytes) = %1, OriginalVertices = 0, DuplicateVerticesRemoved = 0, Edges = 0, FinalVertices = 0, nArcs = 0"_s
+            .arg(SmallCell().size())));
+}
+
+TEST(LoadCell, CoverageOnlyKeepsCoverageAndLogsNothing)
+{
+    s57::CCell cell;
+    SLoad load;
+    load.settings.statistics = 1;
+    load.coverageOnly = true;
+    const QStringList lines = Load(cell, SmallCell(), load);
+    ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+    EXPECT_EQ(cell.GetDiscreteFeatures()[0]->GetObjectClass(), 302);
+    EXPECT_TRUE(cell.GetDependentFeatures().empty());
+    EXPECT_TRUE(lines.filter(u"not referenced"_s).isEmpty());
+    EXPECT_TRUE(lines.filter(u"CellStats"_s).isEmpty());
+}
+
+TEST(LoadCell, CancelFlagReturnsWithHeaderOnly)
+{
+    s57::CCell cell;
+    const bool cancel = true;
+    SLoad load;
+    load.cancel = &cancel;
+    Load(cell, SmallCell(), load);
+    EXPECT_EQ(cell.GetCompilationScale(), 50000);
+    EXPECT_TRUE(cell.GetDiscreteFeatures().empty());
+    EXPECT_TRUE(cell.GetDependentFeatures().empty());
+    EXPECT_EQ(cell.GetMemoryEstimate(), 0);
+}
+
+TEST(LoadCell, HeaderOnlyFileGivesHeaderValuesAndNoFeatures)
+{
+    w::SDsid dsid;
+    dsid.intu = 0x85; // kept as it is outside products 10, 20 and 200
+    dsid.edtn = "3";
+    dsid.updn = "0";
+    dsid.agen = 540;
+    w::SDspm dspm;
+    dspm.cscl = 22000;
+    dspm.sdat = 12;
+    s57::CCell cell;
+    Load(cell, Header(dsid, dspm));
+    EXPECT_EQ(cell.GetUsage().product, 1);
+    EXPECT_EQ(cell.GetUsage().usage, 0x85);
+    EXPECT_EQ(cell.GetEditionNumber(), 3u);
+    EXPECT_EQ(cell.GetAgency().code, 540);
+    EXPECT_EQ(cell.GetCompilationScale(), 22000);
+    EXPECT_EQ(cell.GetSoundingDatum(), 12);
+    EXPECT_TRUE(cell.GetDiscreteFeatures().empty());
+    EXPECT_TRUE(cell.GetExtent().IsEmpty());
+}
+
+TEST(LoadCell, RefusesBadFiles)
+{
+    w::SDsid update;
+    update.expp = 2;
+    w::SDspm noComf;
+    noComf.comf = 0;
+    std::string edgeWithoutNodes = Header() + w::Record(3)
+                                                  .Field("VRID", w::Vrid(130, 9))
+                                                  .Field("VRPT", w::Vrpt({{120, 1, 1, 1, 255, 255}, {120, 2, 1, 1, 255, 255}}))
+                                                  .Field("SG2D", w::Sg2d({{0, 0}}))
+                                                  .Build();
+    const std::string whole = SmallCell();
+    struct SCase
+    {
+        const char* what;
+        std::string bytes;
+        QString description;
+    };
+    for (const SCase& c : {SCase{"update", Header(update), u"Unexpected Exchange Purpose"_s},
+                           SCase{"no COMF", Header({}, noComf), u"Unable to read the coordinate multiplication factor (COMF)"_s},
+                           SCase{"no DDR", std::string("not a cell at all, no leader"), u"Unable to read the Data Descriptive Record."_s},
+                           SCase{"edge", edgeWithoutNodes, u"T, Vector VE 0000000009 could not be loaded because one of its end nodes is missing."_s},
+                           SCase{"truncated", whole.substr(0, whole.size() - 10), QString()}})
+    {
+        SCOPED_TRACE(c.what);
+        s57::CCell cell;
+        try
+        {
+            Load(cell, c.bytes);
+            ADD_FAILURE() << "accepted";
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            if (!c.description.isEmpty())
+            {
+                EXPECT_EQ(e.GetDescription(), c.description);
+            }
+        }
+    }
+}
+
+namespace
+{
+class CStation : public s57::CFeature_Point
+{
+public:
+    explicit CStation(const s57::SFeatureContext& context) : s57::CFeature_Point(context) {}
+};
+
+// The application's kind of cell: stations from points, nothing else with geometry.
+class CStationCell : public s57::CCell
+{
+public:
+    s57::CFeature* CreateFeature_Point(const s57::SFeatureContext& context) override { return new CStation(context); }
+    s57::CFeature* CreateFeature_Line(const s57::SFeatureContext&) override { return nullptr; }
+    s57::CFeature* CreateFeature_Area(const s57::SFeatureContext&) override { return nullptr; }
+    s57::CFeature* CreateFeature_Sounding(const s57::SFeatureContext&) override { return nullptr; }
+};
+} // namespace
+
+TEST(LoadCell, ProductHundredCellReachesTheDerivedPointFactory)
+{
+    CStationCell cell;
+    s57::SLoadCellRequest request;
+    request.path = zvtest::SourceFile(u"testing/iso8211/cells/maker-cell.000"_s);
+    s57::LoadCell(cell, request);
+    EXPECT_EQ(cell.GetUsage().product, 100);
+    ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+    EXPECT_NE(dynamic_cast<CStation*>(cell.GetDiscreteFeatures()[0]), nullptr);
+    EXPECT_EQ(cell.GetDiscreteFeatures()[0]->GetObjectClass(), 75);
+}
+
+TEST(LoadCell, CommittedCellsLoadEveryFeatureAndSurviveTheArchive)
+{
+    const QJsonObject records = QJsonDocument::fromJson(zvtest::ReadSourceFile(u"testing/iso8211/cells/records.json"_s)).object();
+    for (const char* stem : {"gdal-cell", "maker-cell"})
+    {
+        SCOPED_TRACE(stem);
+        s57::CCell cell;
+        s57::SLoadCellRequest request;
+        request.path = zvtest::SourceFile(u"testing/iso8211/cells/"_s + QString::fromLatin1(stem) + u".000"_s);
+        s57::LoadCell(cell, request);
+        const auto expected = records[QString::fromLatin1(stem)].toObject()[u"features"_s].toArray().size();
+        EXPECT_EQ(static_cast<qsizetype>(cell.GetDiscreteFeatures().size() + cell.GetDependentFeatures().size()), expected);
+
+        QByteArray bytes;
+        {
+            arch::CArchive ar(bytes, arch::CArchive::store);
+            cell.Serialize(ar);
+            ar.Close();
+        }
+        s57::CCell again;
+        arch::CArchive ar(bytes, arch::CArchive::load);
+        again.Serialize(ar);
+        EXPECT_EQ(Dump(again), Dump(cell));
+    }
+}
+
+TEST(LoadCell, MissingFileIsRefused)
+{
+    QTemporaryDir dir;
+    s57::CCell cell;
+    s57::SLoadCellRequest request;
+    request.path = dir.filePath(u"none.000"_s);
+    EXPECT_THROW(s57::LoadCell(cell, request), env::CExceptionUser);
+}
