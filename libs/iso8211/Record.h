@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace iso8211
 {
@@ -141,6 +142,8 @@ private:
     }
     void ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const;
 
+    friend class CSubfieldCursor;
+
     const CDataDescriptiveRecord* m_ddr;
     // The field occurrence asked for last, since readers ask for every subfield of a field in a row; the
     // record is used by one thread at a time, as its DDR is.
@@ -149,6 +152,44 @@ private:
     mutable const CDataDescriptiveField* m_currentField = nullptr;
     mutable AccessStatus m_currentStatus = eNoDataField;
     mutable Bytes m_currentBytes;
+};
+
+// Reads the subfields of one field occurrence in group order, repeat after repeat, in one pass over the
+// field: each read answers exactly as LocateSubfield does for that subfield's label and repeat (for a label
+// that stands twice in a group, LocateSubfield names only its last place). Only the subfield asked for is
+// written, as LocateSubfield writes it. The record must outlive the cursor.
+class CSubfieldCursor
+{
+public:
+    CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence);
+
+    // Null when the DDR doesn't describe the tag: every read then gives status 0 and stays put.
+    const CDataDescriptiveField* GetField() const { return m_field; }
+    // Where the next read is: the repeat and the subfield's index in its group.
+    int GetRepeat() const { return m_repeat; }
+    std::size_t GetIndex() const { return m_index; }
+
+    // Reads the subfield at the cursor and moves to the next one, into the next repeat after a group's
+    // last subfield.
+    AccessStatus Next(CDataRecord::SSubfield& subfield);
+
+private:
+    // One step of the walk over the field; the status ends every later step alike.
+    AccessStatus Step(CDataRecord::SSubfield& subfield);
+
+    const CDataDescriptiveField* m_field = nullptr;
+    AccessStatus m_fieldStatus = eNoDataField;
+    Bytes m_bytes;
+    const std::vector<std::uint32_t>* m_widths = nullptr;
+    const std::byte* m_data = nullptr;
+    std::size_t m_size = 0; // bytes, a whole number of units
+    std::size_t m_unit = 1;
+    bool m_repeating = false;
+    int m_repeat = 0;
+    std::size_t m_index = 0;
+    std::size_t m_at = 0;
+    std::size_t m_groupStart = 0;
+    AccessStatus m_ended = eDataValid; // the status every later step gives, once the walk has ended
 };
 
 // Walks the repeats of one occurrence of a field: loop on Next, and read the labels of each repeat.
