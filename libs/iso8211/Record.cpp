@@ -679,7 +679,8 @@ AccessStatus CSubfieldCursor::Step(CDataRecord::SSubfield& subfield)
     // A repeat beyond the field's last group; a group that took nothing (it stands on a field terminator
     // inside the field) is the last.
     if (m_index == 0 && m_repeat > 0 &&
-        (m_at >= m_size || (m_size - m_at == m_unit && units.IsFieldTerminatorAt(m_at)) || m_at == m_groupStart))
+        (m_at >= m_size || (m_size - m_at == m_unit && units.IsFieldTerminatorAt(m_at)) ||
+         m_at == m_groupStart))
         return m_ended = eSubfieldNotFound;
     if (m_index == 0)
         m_groupStart = m_at;

@@ -519,7 +519,8 @@ std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& diff
                 if (field == nullptr)
                 {
                     CDataRecord::SSubfield subfield = fresh();
-                    differences += cursor.Next(subfield) != eFieldTagUnresolved || subfield.address != &sentinel;
+                    differences +=
+                        cursor.Next(subfield) != eFieldTagUnresolved || subfield.address != &sentinel;
                     continue;
                 }
                 int repeats = 0;
@@ -546,8 +547,9 @@ std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& diff
                             byCursor.rest.size() != byQuery.rest.size())
                         {
                             ++differences;
-                            ADD_FAILURE() << tag << " occurrence " << occurrence << " repeat " << repeat << " "
-                                          << label << ": cursor " << cursorStatus << ", query " << queryStatus;
+                            ADD_FAILURE()
+                                << tag << " occurrence " << occurrence << " repeat " << repeat << " " << label
+                                << ": cursor " << cursorStatus << ", query " << queryStatus;
                         }
                     }
                 }
@@ -564,7 +566,8 @@ TEST(SubfieldCursor, ReadsWhatTheQueriesRead)
     files.emplace_back("test record", TestDdr() + TestRecord());
     for (const char* name : {"gdal-cell.000", "maker-cell.000", "edges-cell.000"})
     {
-        const QByteArray bytes = zvtest::ReadSourceFile(QStringLiteral("testing/iso8211/cells/") + QLatin1String(name));
+        const QByteArray bytes =
+            zvtest::ReadSourceFile(QStringLiteral("testing/iso8211/cells/") + QLatin1String(name));
         files.emplace_back(name, bytes.toStdString());
     }
     std::size_t compared = 0;
@@ -593,7 +596,8 @@ TEST(SubfieldCursor, ReadsWhatTheQueriesRead)
             {
                 const std::size_t at = random() % bytes.size();
                 static constexpr char kChoices[] = {'\x1E', '\x1F', '0', '9', ' ', '\0'};
-                bytes[at] = random() % 3 == 0 ? static_cast<char>(random()) : kChoices[random() % std::size(kChoices)];
+                bytes[at] = random() % 3 == 0 ? static_cast<char>(random())
+                                              : kChoices[random() % std::size(kChoices)];
             }
             if (random() % 4 == 0)
                 bytes.resize(bytes.size() / 2 + random() % (bytes.size() / 2));
