@@ -614,6 +614,107 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
     return WalkToSubfield(subfield, *bytes, units, widths, index, repeat);
 }
 
+CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence)
+{
+    record.Resolve(PackText(tag), tag, occurrence);
+    m_field = record.m_currentField;
+    if (m_field == nullptr)
+        return;
+    m_fieldStatus = record.m_currentStatus;
+    m_bytes = record.m_currentBytes;
+    m_widthData = m_field->GetWidths().data();
+    m_count = m_field->GetSubfieldCount();
+    const SFieldUnits units = UnitsOf(m_bytes, m_field->IsTwoByte());
+    m_data = units.data;
+    m_size = units.size;
+    m_unit = units.unit;
+    m_repeating = m_field->IsRepeating();
+    m_plain = m_fieldStatus == eDataValid && m_count > 0;
+    for (std::size_t i = 0; i < m_count; ++i)
+        m_plain = m_plain && m_field->GetSubfield(i).GetType() != eUnsupported;
+}
+
+AccessStatus CSubfieldCursor::NextSlowly(CDataRecord::SSubfield& subfield)
+{
+    if (m_field == nullptr)
+        return eFieldTagUnresolved;
+    if (m_count == 0)
+        return eSubfieldTagUnresolved;
+    // The checks in LocateSubfield's order; the walk takes every step it can, so the cursor stays in
+    // place for the subfields after one that can't be read.
+    AccessStatus status = eDataValid;
+    subfield.type = m_field->GetSubfield(m_index).GetType();
+    if (subfield.type == eUnsupported)
+    {
+        if (m_fieldStatus == eDataValid && (m_repeat == 0 || m_repeating))
+        {
+            CDataRecord::SSubfield unused;
+            Step(unused);
+        }
+        status = eSubfieldTagUnresolved;
+    }
+    else if (m_fieldStatus != eDataValid)
+    {
+        status = m_fieldStatus;
+    }
+    else if (m_repeat > 0 && !m_repeating)
+    {
+        subfield.address = m_bytes.data();
+        status = eIndexOnNonRepeatingField;
+    }
+    else
+    {
+        status = Step(subfield);
+    }
+    Advance();
+    return status;
+}
+
+AccessStatus CSubfieldCursor::Step(CDataRecord::SSubfield& subfield)
+{
+    if (m_ended != eDataValid)
+        return m_ended;
+    const auto end = [this](AccessStatus status)
+    {
+        m_plain = false;
+        return m_ended = status;
+    };
+    const SFieldUnits units{m_data, m_size, m_unit};
+    // A repeat beyond the field's last group; a group that took nothing (it stands on a field terminator
+    // inside the field) is the last.
+    if (m_index == 0 && m_repeat > 0 &&
+        (m_at >= m_size || (m_size - m_at == m_unit && units.IsFieldTerminatorAt(m_at)) ||
+         m_at == m_groupStart))
+        return end(eSubfieldNotFound);
+    if (m_index == 0)
+        m_groupStart = m_at;
+    const std::uint32_t width = m_widthData[m_index];
+    std::size_t length = 0, advance = 0;
+    if (width > 0)
+    {
+        if (m_at > m_size || width > m_size - m_at)
+            return end(eFieldDataProblem);
+        length = width;
+        advance = width;
+    }
+    else
+    {
+        if (m_at >= m_size)
+            return end(eFieldDataProblem);
+        length = units.DelimitedLength(m_at);
+        if (length == std::string_view::npos)
+            return end(eFieldDataProblem);
+        advance = length * m_unit;
+        if (IsUnitTerminator(m_data + m_at + advance, m_unit == 2))
+            advance += m_unit;
+    }
+    subfield.address = m_data + m_at;
+    subfield.length = static_cast<std::uint32_t>(length);
+    subfield.rest = m_bytes.subspan(m_at);
+    m_at += advance;
+    return length > 0 ? eDataValid : eSubfieldEmpty;
+}
+
 CRepeatIterator::CRepeatIterator(const CDataRecord& record, std::string_view tag, int occurrence)
     : m_record(&record), m_tag(tag), m_occurrence(occurrence)
 {

@@ -4,6 +4,7 @@
 // entry and field is bounded by the record's length, and the record by the bytes it was given, so
 // damaged or truncated files are refused or answered with a status, never read beyond.
 
+#include "iso8211/DataDescriptiveField.h"
 #include "iso8211/Iso8211.h"
 
 #include <array>
@@ -11,11 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace iso8211
 {
 class CDataDescriptiveRecord;
-class CDataDescriptiveField;
 
 class CRecord
 {
@@ -141,6 +142,8 @@ private:
     }
     void ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const;
 
+    friend class CSubfieldCursor;
+
     const CDataDescriptiveRecord* m_ddr;
     // The field occurrence asked for last, since readers ask for every subfield of a field in a row; the
     // record is used by one thread at a time, as its DDR is.
@@ -149,6 +152,82 @@ private:
     mutable const CDataDescriptiveField* m_currentField = nullptr;
     mutable AccessStatus m_currentStatus = eNoDataField;
     mutable Bytes m_currentBytes;
+};
+
+// Reads the subfields of one field occurrence in group order, repeat after repeat, in one pass over the
+// field: each read answers exactly as LocateSubfield does for that subfield's label and repeat (for a label
+// that stands twice in a group, LocateSubfield names only its last place). Only the subfield asked for is
+// written, as LocateSubfield writes it. The record must outlive the cursor.
+class CSubfieldCursor
+{
+public:
+    CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence);
+
+    // Null when the DDR doesn't describe the tag: every read then gives status 0 and stays put.
+    const CDataDescriptiveField* GetField() const { return m_field; }
+    // Where the next read is: the repeat and the subfield's index in its group.
+    int GetRepeat() const { return m_repeat; }
+    std::size_t GetIndex() const { return m_index; }
+
+    // Reads the subfield at the cursor and moves to the next one, into the next repeat after a group's
+    // last subfield.
+    AccessStatus Next(CDataRecord::SSubfield& subfield)
+    {
+        // The common case inline: a readable field, a subfield of fixed width that fits, and no end of
+        // the field's groups to look for.
+        const std::uint32_t width = m_plain ? m_widthData[m_index] : 0;
+        if (width > 0 && width <= m_size - m_at && (m_index != 0 || m_repeat == 0 || GroupGoesOn()))
+        {
+            if (m_index == 0)
+                m_groupStart = m_at;
+            subfield.type = m_field->GetSubfield(m_index).GetType();
+            subfield.address = m_data + m_at;
+            subfield.length = width;
+            subfield.rest = m_bytes.subspan(m_at);
+            m_at += width;
+            Advance();
+            return eDataValid;
+        }
+        return NextSlowly(subfield);
+    }
+
+private:
+    AccessStatus NextSlowly(CDataRecord::SSubfield& subfield);
+    // One step of the walk over the field; the status ends every later step alike.
+    AccessStatus Step(CDataRecord::SSubfield& subfield);
+    // A group starts at the cursor unless the last one took nothing or only a field terminator is left.
+    bool GroupGoesOn() const
+    {
+        return m_at != m_groupStart &&
+               !(m_size - m_at == m_unit && IsFieldTerminator(m_data + m_at, m_unit == 2));
+    }
+    void Advance()
+    {
+        if (++m_index == m_count)
+        {
+            m_index = 0;
+            ++m_repeat;
+            m_plain = m_plain && m_repeating;
+        }
+    }
+
+    const CDataDescriptiveField* m_field = nullptr;
+    AccessStatus m_fieldStatus = eNoDataField;
+    Bytes m_bytes;
+    const std::uint32_t* m_widthData = nullptr;
+    std::size_t m_count = 0; // subfields in a group
+    // The field is readable, no subfield's type is unsupported and the walk has not ended: every read
+    // is a step of the walk.
+    bool m_plain = false;
+    const std::byte* m_data = nullptr;
+    std::size_t m_size = 0; // bytes, a whole number of units
+    std::size_t m_unit = 1;
+    bool m_repeating = false;
+    int m_repeat = 0;
+    std::size_t m_index = 0;
+    std::size_t m_at = 0;
+    std::size_t m_groupStart = 0;
+    AccessStatus m_ended = eDataValid; // the status every later step gives, once the walk has ended
 };
 
 // Walks the repeats of one occurrence of a field: loop on Next, and read the labels of each repeat.

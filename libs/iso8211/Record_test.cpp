@@ -1,11 +1,16 @@
 #include "iso8211/DataDescriptiveRecord.h"
 #include "iso8211/Record.h"
 
+#include "testing/TestData.h"
 #include "testing/iso8211/Iso8211Writer.h"
+#include "testing/iso8211/S57Writer.h"
+#include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 using zvtest::AsBytes;
 using zvtest::DdrBuilder;
@@ -454,5 +459,154 @@ TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
         ++records;
     }
     EXPECT_EQ(records, 2);
+}
+
+// Reads every subfield of every repeat, and of one repeat past the last, of every occurrence (and one past
+// the last) of every field of every record with the cursor and with LocateSubfield, and counts the reads
+// that differ in status or in anything written. Both start from the same non-default subfield, so a
+// member written by one and not by the other shows. Returns the subfields compared.
+std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& differences)
+{
+    const Bytes file = AsBytes(bytes);
+    if (!CRecord::IsDDR(file))
+        return 0;
+    CDataDescriptiveRecord ddr(file);
+    try
+    {
+        if (!ddr.CreateDataDescriptions())
+            return 0;
+    }
+    catch (const win::CInvalidArgException&)
+    {
+        return 0;
+    }
+    const std::byte sentinel{0x5A};
+    const auto fresh = [&sentinel]
+    {
+        CDataRecord::SSubfield subfield;
+        subfield.address = &sentinel;
+        subfield.length = 77;
+        subfield.type = eUnconverted;
+        subfield.rest = Bytes(&sentinel, 1);
+        return subfield;
+    };
+    std::size_t compared = 0;
+    std::uint32_t offset = 0;
+    ddr.GetRecordLength(offset);
+    while (offset < file.size())
+    {
+        const CDataRecord record(file.subspan(offset), &ddr);
+        std::uint32_t length = 0;
+        if (!record.GetRecordLength(length))
+            break;
+        int entries = 0;
+        record.GetDirectoryEntryCount(entries);
+        for (int entry = 0; entry < entries; ++entry)
+        {
+            std::string_view tagView;
+            std::uint32_t position = 0, fieldLength = 0;
+            if (!record.GetDirectoryEntry(entry, tagView, position, fieldLength))
+                continue;
+            const std::string tag(tagView);
+            const CDataDescriptiveField* field = ddr.FindField(tag);
+            int occurrences = 0;
+            record.CountFieldOccurrences(tag, occurrences);
+            for (int occurrence = 0; occurrence <= occurrences; ++occurrence)
+            {
+                CSubfieldCursor cursor(record, tag, occurrence);
+                if (cursor.GetField() != field)
+                    ++differences;
+                if (field == nullptr)
+                {
+                    CDataRecord::SSubfield subfield = fresh();
+                    differences +=
+                        cursor.Next(subfield) != eFieldTagUnresolved || subfield.address != &sentinel;
+                    continue;
+                }
+                int repeats = 0;
+                record.GetRepeatCount(repeats, tag, occurrence);
+                for (int repeat = 0; repeat <= std::min(repeats, 2000); ++repeat)
+                {
+                    for (std::size_t index = 0; index < field->GetSubfieldCount(); ++index)
+                    {
+                        if (cursor.GetRepeat() != repeat || cursor.GetIndex() != index)
+                            ++differences;
+                        CDataRecord::SSubfield byCursor = fresh();
+                        const AccessStatus cursorStatus = cursor.Next(byCursor);
+                        // A label standing twice in a group names only its last place.
+                        const std::string& label = field->GetLabels()[index];
+                        if (field->FindSubfield(label)->GetIndex() != static_cast<int>(index))
+                            continue;
+                        CDataRecord::SSubfield byQuery = fresh();
+                        const AccessStatus queryStatus =
+                            record.LocateSubfield(byQuery, tag, occurrence, label, repeat);
+                        ++compared;
+                        if (cursorStatus != queryStatus || byCursor.address != byQuery.address ||
+                            byCursor.length != byQuery.length || byCursor.type != byQuery.type ||
+                            byCursor.rest.data() != byQuery.rest.data() ||
+                            byCursor.rest.size() != byQuery.rest.size())
+                        {
+                            ++differences;
+                            ADD_FAILURE()
+                                << tag << " occurrence " << occurrence << " repeat " << repeat << " " << label
+                                << ": cursor " << cursorStatus << ", query " << queryStatus;
+                        }
+                    }
+                }
+            }
+        }
+        offset += length;
+    }
+    return compared;
+}
+
+TEST(SubfieldCursor, ReadsWhatTheQueriesRead)
+{
+    std::vector<std::pair<std::string, std::string>> files = zvtest::s57w::SampleFiles();
+    files.emplace_back("test record", TestDdr() + TestRecord());
+    for (const char* name : {"gdal-cell.000", "maker-cell.000", "edges-cell.000"})
+    {
+        const QByteArray bytes =
+            zvtest::ReadSourceFile(QStringLiteral("testing/iso8211/cells/") + QLatin1String(name));
+        files.emplace_back(name, bytes.toStdString());
+    }
+    std::size_t compared = 0;
+    for (const auto& [name, bytes] : files)
+    {
+        std::size_t differences = 0;
+        compared += CompareCursorWithQueries(bytes, differences);
+        EXPECT_EQ(differences, 0u) << name;
+    }
+    EXPECT_GT(compared, 3000u);
+
+    // Damaged forms: bytes set to terminators, digits or anything, and files cut short.
+    std::mt19937 random(30);
+    const std::size_t originals = files.size();
+    std::size_t mutants = 0;
+    for (std::size_t f = 0; f < originals; ++f)
+    {
+        const std::string& original = files[f].second;
+        if (original.size() < 64)
+            continue;
+        for (int round = 0; round < 150; ++round)
+        {
+            std::string bytes = original;
+            const int changes = 1 + static_cast<int>(random() % 4);
+            for (int c = 0; c < changes; ++c)
+            {
+                const std::size_t at = random() % bytes.size();
+                static constexpr char kChoices[] = {'\x1E', '\x1F', '0', '9', ' ', '\0'};
+                bytes[at] = random() % 3 == 0 ? static_cast<char>(random())
+                                              : kChoices[random() % std::size(kChoices)];
+            }
+            if (random() % 4 == 0)
+                bytes.resize(bytes.size() / 2 + random() % (bytes.size() / 2));
+            std::size_t differences = 0;
+            CompareCursorWithQueries(bytes, differences);
+            ASSERT_EQ(differences, 0u) << files[f].first << " mutant " << round;
+            ++mutants;
+        }
+    }
+    EXPECT_GT(mutants, 1000u);
 }
 } // namespace

@@ -65,8 +65,46 @@ std::string SyntheticCell(std::size_t target)
     return cell;
 }
 
-// Returns the number of subfields located.
-std::size_t WalkCell(const std::string& cell, std::size_t& records)
+// Reads the fields of a record with queries per subfield or with a cursor per field; returns the
+// subfields located.
+using FieldWalk = std::size_t (*)(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
+                                  const iso8211::CDataDescriptiveField& field);
+
+std::size_t QueryEverySubfield(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
+                               const iso8211::CDataDescriptiveField& field)
+{
+    std::size_t located = 0;
+    for (int repeat = 0; repeat < repeats; ++repeat)
+    {
+        for (const std::string& label : field.GetLabels())
+        {
+            iso8211::CDataRecord::SSubfield subfield;
+            if (record.LocateSubfield(subfield, tag, 0, label, repeat) == iso8211::eDataValid)
+                ++located;
+            benchmark::DoNotOptimize(subfield.address);
+        }
+    }
+    return located;
+}
+
+std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
+                                    const iso8211::CDataDescriptiveField& field)
+{
+    std::size_t located = 0;
+    iso8211::CSubfieldCursor cursor(record, tag, 0);
+    const std::size_t count = field.GetSubfieldCount() * static_cast<std::size_t>(repeats);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        iso8211::CDataRecord::SSubfield subfield;
+        if (cursor.Next(subfield) == iso8211::eDataValid)
+            ++located;
+        benchmark::DoNotOptimize(subfield.address);
+    }
+    return located;
+}
+
+// Returns the number of subfields located. Not inlined, so that a profile can count a walk alone.
+[[gnu::noinline]] std::size_t WalkCell(const std::string& cell, std::size_t& records, FieldWalk walk)
 {
     const iso8211::Bytes file = zvtest::AsBytes(cell);
     iso8211::CDataDescriptiveRecord ddr(file);
@@ -94,16 +132,7 @@ std::size_t WalkCell(const std::string& cell, std::size_t& records)
             int repeats = 0;
             if (record.GetRepeatCount(repeats, tag, 0) != iso8211::eDataValid)
                 continue;
-            for (int repeat = 0; repeat < repeats; ++repeat)
-            {
-                for (const std::string& label : field->GetLabels())
-                {
-                    iso8211::CDataRecord::SSubfield subfield;
-                    if (record.LocateSubfield(subfield, tag, 0, label, repeat) == iso8211::eDataValid)
-                        ++located;
-                    benchmark::DoNotOptimize(subfield.address);
-                }
-            }
+            located += walk(record, tag, repeats, *field);
         }
         offset += length;
         ++records;
@@ -111,17 +140,17 @@ std::size_t WalkCell(const std::string& cell, std::size_t& records)
     return located;
 }
 
-void BM_WalkCellLocatingEverySubfield(benchmark::State& state)
+void WalkCellBenchmark(benchmark::State& state, FieldWalk walk)
 {
     const std::string cell = SyntheticCell(10u << 20);
     std::size_t records = 0;
-    std::size_t located = WalkCell(cell, records); // warm, and the DDR's own allocations aside
+    std::size_t located = WalkCell(cell, records, walk); // warm, and the DDR's own allocations aside
     const std::size_t before = g_allocations.load();
     std::size_t walks = 0;
     for (auto _ : state)
     {
         records = 0;
-        located = WalkCell(cell, records);
+        located = WalkCell(cell, records, walk);
         benchmark::DoNotOptimize(located);
         ++walks;
     }
@@ -140,5 +169,16 @@ void BM_WalkCellLocatingEverySubfield(benchmark::State& state)
     state.counters["subfields"] = static_cast<double>(located);
     state.counters["allocations_per_record"] = records > 0 ? perWalk / double(records) : 0;
 }
+void BM_WalkCellLocatingEverySubfield(benchmark::State& state)
+{
+    WalkCellBenchmark(state, &QueryEverySubfield);
+}
 BENCHMARK(BM_WalkCellLocatingEverySubfield)->Unit(benchmark::kMillisecond);
+
+// The same walk, every field read in order with a cursor.
+void BM_WalkCellWithCursor(benchmark::State& state)
+{
+    WalkCellBenchmark(state, &CursorOverEverySubfield);
+}
+BENCHMARK(BM_WalkCellWithCursor)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,12 +1,15 @@
 // A whole file into the ISO 8211 reader: the DDR is read, then every data record in turn, and every
 // subfield of every repeat of every field is located. No read may leave the record, a located subfield
-// must lie inside its record, and each record must move the walk forward.
+// must lie inside its record, each record must move the walk forward, and a cursor over each field must
+// read what the per-subfield queries read.
 #include "iso8211/DataDescriptiveRecord.h"
 #include "win/FrameworkException.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -14,6 +17,18 @@ bool Inside(iso8211::Bytes outer, const std::byte* first, std::size_t size)
 {
     return first >= outer.data() && size <= outer.size() &&
            static_cast<std::size_t>(first - outer.data()) <= outer.size() - size;
+}
+
+// The cursor reads the same subfield as the query did, unless the query's label stands twice in the group.
+void CheckCursor(iso8211::CSubfieldCursor& cursor, const iso8211::CDataRecord::SSubfield& queried, int status,
+                 bool sameSubfield)
+{
+    iso8211::CDataRecord::SSubfield read;
+    const int cursorStatus = cursor.Next(read);
+    if (sameSubfield && (cursorStatus != status || read.address != queried.address ||
+                         read.length != queried.length || read.type != queried.type ||
+                         read.rest.data() != queried.rest.data() || read.rest.size() != queried.rest.size()))
+        std::abort();
 }
 
 void WalkRecord(const iso8211::CDataRecord& record, const iso8211::CDataDescriptiveRecord& ddr)
@@ -38,13 +53,19 @@ void WalkRecord(const iso8211::CDataRecord& record, const iso8211::CDataDescript
         for (int occurrence = 0; occurrence < occurrences; ++occurrence)
         {
             iso8211::CRepeatIterator repeats(record, tagCopy, occurrence);
+            iso8211::CSubfieldCursor cursor(record, tagCopy, occurrence);
             // One past the last repeat too: it must be refused, not read.
             for (int repeat = 0; repeat <= repeats.GetRepeatCount() && repeat < 4096; ++repeat)
             {
-                for (const std::string& label : description->GetLabels())
+                const std::vector<std::string>& labels = description->GetLabels();
+                for (std::size_t index = 0; index < labels.size(); ++index)
                 {
+                    const std::string& label = labels[index];
                     iso8211::CDataRecord::SSubfield subfield;
                     const int status = record.LocateSubfield(subfield, tagCopy, occurrence, label, repeat);
+                    if (index < description->GetSubfieldCount())
+                        CheckCursor(cursor, subfield, status,
+                                    description->FindSubfield(label)->GetIndex() == int(index));
                     if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
                         continue;
                     const std::size_t unit = subfield.type == iso8211::eTwoByteText &&

@@ -89,7 +89,8 @@ AccessStatus ParseText(const STextLimits& limits, const std::byte* bytes, int co
     if (text.size() > limit)
         return iso8211::eStorageMismatch;
     // Decimal unless written as hexadecimal: a sign followed by 0 (-012) is not an octal number.
-    const std::string_view digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+    const std::string_view digits =
+        !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
     const int base = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 0 : 10;
     std::size_t consumed = 0;
     if (limits.isSigned)
@@ -171,13 +172,8 @@ struct CDataRecord::SValue
     int count = 0;
 };
 
-AccessStatus CDataRecord::ReadValue(SValue& value, std::size_t width, std::string_view tag, int occurrence,
-                                    std::string_view label, int repeat) const
+AccessStatus CDataRecord::ValueOf(SValue& value, std::size_t width, const SSubfield& subfield)
 {
-    SSubfield subfield;
-    if (const AccessStatus status = LocateSubfield(subfield, tag, occurrence, label, repeat);
-        status != iso8211::eDataValid)
-        return status;
     switch (subfield.type)
     {
     case iso8211::eBinaryLsb:
@@ -208,9 +204,14 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
                                     std::string_view label, int repeat) const
 {
     SSubfield subfield;
-    if (const AccessStatus status = LocateSubfield(subfield, tag, occurrence, label, repeat);
-        status != iso8211::eDataValid)
-        return status;
+    const AccessStatus located = LocateSubfield(subfield, tag, occurrence, label, repeat);
+    return StringOf(value, located, subfield);
+}
+
+AccessStatus CDataRecord::StringOf(QString& value, AccessStatus located, const SSubfield& subfield)
+{
+    if (located != iso8211::eDataValid)
+        return located;
     if (subfield.type == iso8211::eText)
     {
         value = TextFromBytes(subfield.address, static_cast<int>(subfield.length));
@@ -222,7 +223,8 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
         const std::size_t count = std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
         QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
         for (std::size_t i = 0; i < count; ++i)
-            text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
+            text[static_cast<qsizetype>(i)] =
+                QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
         value = text;
         return iso8211::eDataValid;
     }
@@ -230,12 +232,13 @@ AccessStatus CDataRecord::GetString(QString& value, std::string_view tag, int oc
 }
 
 template <class T>
-AccessStatus CDataRecord::ReadInteger(T& value, AccessStatus (*parse)(T&, const std::byte*, int), std::string_view tag,
-                                      int occurrence, std::string_view label, int repeat) const
+AccessStatus CDataRecord::IntegerOf(T& value, AccessStatus (*parse)(T&, const std::byte*, int),
+                                    AccessStatus located, const SSubfield& subfield)
 {
+    if (located != iso8211::eDataValid)
+        return located;
     SValue read;
-    if (const AccessStatus status = ReadValue(read, sizeof(T), tag, occurrence, label, repeat);
-        status != iso8211::eDataValid)
+    if (const AccessStatus status = ValueOf(read, sizeof(T), subfield); status != iso8211::eDataValid)
         return status;
     if (!read.text)
     {
@@ -243,6 +246,16 @@ AccessStatus CDataRecord::ReadInteger(T& value, AccessStatus (*parse)(T&, const 
         return iso8211::eDataValid;
     }
     return parse(value, read.bytes, read.count);
+}
+
+template <class T>
+AccessStatus CDataRecord::ReadInteger(T& value, AccessStatus (*parse)(T&, const std::byte*, int),
+                                      std::string_view tag, int occurrence, std::string_view label,
+                                      int repeat) const
+{
+    SSubfield subfield;
+    const AccessStatus located = LocateSubfield(subfield, tag, occurrence, label, repeat);
+    return IntegerOf(value, parse, located, subfield);
 }
 
 AccessStatus CDataRecord::GetU8(std::uint8_t& value, std::string_view tag, int occurrence,
@@ -320,7 +333,8 @@ AccessStatus CDataRecord::ReadDouble(double& value, const std::byte* address, st
 {
     if ((type == iso8211::eBinaryLsb || type == iso8211::eBinaryMsb) && length == 8)
     {
-        const std::uint64_t bits = type == iso8211::eBinaryLsb ? check::LittleEndian(address, 8) : Msb(address, 8);
+        const std::uint64_t bits =
+            type == iso8211::eBinaryLsb ? check::LittleEndian(address, 8) : Msb(address, 8);
         double number = 0;
         std::memcpy(&number, &bits, sizeof number);
         value = number;
@@ -348,47 +362,116 @@ CDataRecord::CFieldIterator::CFieldIterator(const CDataRecord& record, std::stri
     if (record.GetFieldCount(m_occurrences, m_tag) != iso8211::eDataValid)
         m_occurrences = 0;
     if (m_occurrences > 0)
-        m_repeat = std::make_unique<iso8211::CRepeatIterator>(record, m_tag, 0);
+        StartOccurrence();
+}
+
+void CDataRecord::CFieldIterator::StartOccurrence()
+{
+    m_repeat = std::make_unique<iso8211::CRepeatIterator>(*m_record, m_tag, m_occurrence);
+    m_cursor.emplace(*m_record, m_tag, m_occurrence);
 }
 
 bool CDataRecord::CFieldIterator::Next()
 {
+    m_groupRead = false;
     while (m_repeat)
     {
         if (m_repeat->Next())
+        {
+            // Repeats are visited in order and each is read whole, so the cursor stands at this one.
+            m_group.resize(m_cursor->GetField() != nullptr ? m_cursor->GetField()->GetSubfieldCount() : 0);
+            for (SRead& read : m_group)
+            {
+                read.subfield = {};
+                read.status = m_cursor->Next(read.subfield);
+            }
+            m_groupRead = true;
             return true;
+        }
         m_repeat.reset();
+        m_cursor.reset();
         if (++m_occurrence >= m_occurrences)
             return false;
-        m_repeat = std::make_unique<iso8211::CRepeatIterator>(*m_record, m_tag, m_occurrence);
+        StartOccurrence();
     }
     return false;
+}
+
+AccessStatus CDataRecord::CFieldIterator::LocateSubfield(SSubfield& subfield, std::string_view label) const
+{
+    if (!m_repeat)
+        return iso8211::eSubfieldNotFound;
+    if (!m_groupRead || m_cursor->GetField() == nullptr)
+        return m_repeat->LocateSubfield(subfield, label);
+    // The record's query would find the same subfield description and answer what the cursor read,
+    // writing the same members.
+    const iso8211::CDataDescriptiveSubfield* wanted = m_cursor->GetField()->FindSubfield(label);
+    if (wanted == nullptr)
+    {
+        subfield.type = iso8211::eUnsupported;
+        return iso8211::eSubfieldTagUnresolved;
+    }
+    const SRead& read = m_group[static_cast<std::size_t>(wanted->GetIndex())];
+    switch (read.status)
+    {
+    case iso8211::eFieldTagUnresolved:
+        break;
+    case iso8211::eDataValid:
+    case iso8211::eSubfieldEmpty:
+        subfield = read.subfield;
+        break;
+    case iso8211::eIndexOnNonRepeatingField:
+        subfield.address = read.subfield.address;
+        subfield.type = read.subfield.type;
+        break;
+    default:
+        subfield.type = read.subfield.type;
+        break;
+    }
+    return read.status;
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
                                                           iso8211::SubfieldType& type,
                                                           std::string_view label) const
 {
-    if (!m_repeat)
-        return iso8211::eSubfieldNotFound;
-    return m_repeat->GetSubfieldData(address, length, type, label);
+    SSubfield subfield;
+    subfield.address = address;
+    subfield.length = length;
+    subfield.type = type;
+    const AccessStatus status = LocateSubfield(subfield, label);
+    address = subfield.address;
+    length = subfield.length;
+    type = subfield.type;
+    return status;
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
 {
     if (!m_repeat)
         return iso8211::eSubfieldNotFound;
-    const AccessStatus status = m_record->GetU16(code, m_tag, m_occurrence, "ATTL", m_repeat->GetIndex());
+    SSubfield attl;
+    const AccessStatus status = IntegerOf(code, &ParseU16Text, LocateSubfield(attl, "ATTL"), attl);
     if (status != iso8211::eDataValid)
         return status;
-    return m_record->GetString(value, m_tag, m_occurrence, "ATVL", m_repeat->GetIndex());
+    SSubfield atvl;
+    return StringOf(value, LocateSubfield(atvl, "ATVL"), atvl);
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::string_view label) const
 {
     if (!m_repeat)
         return iso8211::eSubfieldNotFound;
-    return m_record->GetS32(value, m_tag, m_occurrence, label, m_repeat->GetIndex());
+    SSubfield subfield;
+    return IntegerOf(value, &ParseS32Text, LocateSubfield(subfield, label), subfield);
+}
+
+AccessStatus CDataRecord::CFieldIterator::GetU8(std::uint8_t& value, std::string_view label) const
+{
+    if (!m_repeat)
+        return iso8211::eSubfieldNotFound;
+    SSubfield subfield;
+    return IntegerOf(value, &ParseU8Text, LocateSubfield(subfield, label), subfield);
 }
 
 unsigned CDataRecord::CFieldIterator::GetTotalRepeatCount() const

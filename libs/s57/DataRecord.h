@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QTextStream;
 
@@ -46,9 +48,13 @@ struct LongForeignPointer
     // which features keyed by long name come out.
     std::int64_t GetKey() const
     {
-        return static_cast<std::int64_t>(std::uint64_t{AGEN} | std::uint64_t{FIDN} << 16 | std::uint64_t{FIDS} << 48);
+        return static_cast<std::int64_t>(std::uint64_t{AGEN} | std::uint64_t{FIDN} << 16 |
+                                         std::uint64_t{FIDS} << 48);
     }
-    friend bool operator<(const LongForeignPointer& a, const LongForeignPointer& b) { return a.GetKey() < b.GetKey(); }
+    friend bool operator<(const LongForeignPointer& a, const LongForeignPointer& b)
+    {
+        return a.GetKey() < b.GetKey();
+    }
 };
 
 // "DP 0000000042": the kind's abbreviation (?? for an unknown kind) and RCID in ten digits.
@@ -108,9 +114,12 @@ public:
         bool Next();
         iso8211::AccessStatus GetSubfieldData(const std::byte*& address, std::uint32_t& length,
                                               iso8211::SubfieldType& type, std::string_view label) const;
+        iso8211::AccessStatus LocateSubfield(iso8211::CDataRecord::SSubfield& subfield,
+                                             std::string_view label) const;
         // ATTL as GetU16 reads it, ATVL as GetString does; the status of the code unless that is 9.
         iso8211::AccessStatus GetAttribute(std::uint16_t& code, QString& value) const;
         iso8211::AccessStatus GetS32(std::int32_t& value, std::string_view label) const;
+        iso8211::AccessStatus GetU8(std::uint8_t& value, std::string_view label) const;
         // The repeats of all occurrences; doesn't move the iterator.
         unsigned GetTotalRepeatCount() const;
         // Where the current repeat lies, for the record's own readers.
@@ -118,23 +127,41 @@ public:
         int GetRepeatIndex() const { return m_repeat ? m_repeat->GetIndex() : -1; }
 
     private:
+        void StartOccurrence();
+        // The current repeat's subfields as the record's queries answer them for the same label and repeat,
+        // read in one pass over the field by a cursor.
+        struct SRead
+        {
+            iso8211::AccessStatus status = iso8211::eDataValid;
+            iso8211::CDataRecord::SSubfield subfield;
+        };
+
         const CDataRecord* m_record;
         std::string m_tag;
         int m_occurrences = 0;
         int m_occurrence = 0;
         std::unique_ptr<iso8211::CRepeatIterator> m_repeat;
+        std::optional<iso8211::CSubfieldCursor> m_cursor;
+        std::vector<SRead> m_group;
+        bool m_groupRead = false;
     };
 
 private:
     // The subfield's value by storage form: binary of `width` bytes, or its text with leading blanks
     // skipped. Status 9, or the status that ends the read.
     struct SValue;
-    iso8211::AccessStatus ReadValue(SValue& value, std::size_t width, std::string_view tag, int occurrence,
-                                    std::string_view label, int repeat) const;
-    // An integer of sizeof(T) bytes in binary form, or its text read by parse.
+    static iso8211::AccessStatus ValueOf(SValue& value, std::size_t width, const SSubfield& subfield);
+    // An integer of sizeof(T) bytes in binary form, or its text read by parse, from a subfield located
+    // with `located`.
+    template <class T>
+    static iso8211::AccessStatus IntegerOf(T& value,
+                                           iso8211::AccessStatus (*parse)(T&, const std::byte*, int),
+                                           iso8211::AccessStatus located, const SSubfield& subfield);
     template <class T>
     iso8211::AccessStatus ReadInteger(T& value, iso8211::AccessStatus (*parse)(T&, const std::byte*, int),
                                       std::string_view tag, int occurrence, std::string_view label,
                                       int repeat) const;
+    static iso8211::AccessStatus StringOf(QString& value, iso8211::AccessStatus located,
+                                          const SSubfield& subfield);
 };
 } // namespace s57

@@ -4,16 +4,20 @@
 #include "iso8211/DataDescriptiveRecord.h"
 #include "pmx/Logger.h"
 #include "s57/CheckSettings.h"
+#include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
+#include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
+#include <random>
 #include <string>
 #include <variant>
 
 using namespace Qt::StringLiterals;
+using iso8211::AccessStatus;
 using zvtest::AsBytes;
 using zvtest::FieldBuilder;
 using zvtest::RecordBuilder;
@@ -180,20 +184,42 @@ TEST_F(S57Record, TypedReadersInEachStorageForm)
         std::int64_t value; // when the status is 9
     };
     const SCase cases[] = {
-        {"LSB1", 0, U8, 9, 200},         {"LSB1", 0, U16, 5, 0},         {"LSB2", 0, U16, 9, 0x1234},
-        {"MSB2", 0, U16, 9, 0x3412},     {"LSB2", 0, U32, 5, 0},         {"LSB4", 0, U32, 9, 4294967295},
-        {"LSB4", 0, S32, 9, -1},         {"LSB4", 1, U32, 9, 123456789}, {"MSB4", 0, S32, 9, -2},
-        {"MSB4", 0, U32, 9, 4294967294}, {"BITS", 0, U16, 5, 0},         {"LSB1", 1, U8, 7, 0},
-        {"TEXT", 0, U16, 9, 123},        {"TEXT", 1, U16, 6, 0},         {"TEXT", 2, U16, 5, 0},
-        {"TEXT", 3, U16, 9, 31},         {"TEXT", 4, U16, 5, 0},         {"TEXT", 4, U32, 9, 31},
-        {"TEXT", 5, U8, 5, 0},           {"TEXT", 5, U16, 9, 1},         {"TEXT", 6, U8, 9, 0},
-        {"TEXT", 7, U8, 9, 255},         {"TEXT", 8, U8, 6, 0},          {"TEXT", 9, U32, 9, 4294967295},
-        {"TEXT", 9, S32, 9, -1},         {"TEXT", 9, U16, 6, 0},         {"TEXT", 10, U16, 8, 0},
-        {"TEXT", 11, U16, 8, 0},         {"TEXT", 12, U16, 6, 0},        {"TEXT", 13, S32, 9, -2147483648},
-        {"TEXT", 14, U8, 9, 0},          {"TEXT", 15, U8, 9, 10}, // leading zeros never make octal
+        {"LSB1", 0, U8, 9, 200},
+        {"LSB1", 0, U16, 5, 0},
+        {"LSB2", 0, U16, 9, 0x1234},
+        {"MSB2", 0, U16, 9, 0x3412},
+        {"LSB2", 0, U32, 5, 0},
+        {"LSB4", 0, U32, 9, 4294967295},
+        {"LSB4", 0, S32, 9, -1},
+        {"LSB4", 1, U32, 9, 123456789},
+        {"MSB4", 0, S32, 9, -2},
+        {"MSB4", 0, U32, 9, 4294967294},
+        {"BITS", 0, U16, 5, 0},
+        {"LSB1", 1, U8, 7, 0},
+        {"TEXT", 0, U16, 9, 123},
+        {"TEXT", 1, U16, 6, 0},
+        {"TEXT", 2, U16, 5, 0},
+        {"TEXT", 3, U16, 9, 31},
+        {"TEXT", 4, U16, 5, 0},
+        {"TEXT", 4, U32, 9, 31},
+        {"TEXT", 5, U8, 5, 0},
+        {"TEXT", 5, U16, 9, 1},
+        {"TEXT", 6, U8, 9, 0},
+        {"TEXT", 7, U8, 9, 255},
+        {"TEXT", 8, U8, 6, 0},
+        {"TEXT", 9, U32, 9, 4294967295},
+        {"TEXT", 9, S32, 9, -1},
+        {"TEXT", 9, U16, 6, 0},
+        {"TEXT", 10, U16, 8, 0},
+        {"TEXT", 11, U16, 8, 0},
+        {"TEXT", 12, U16, 6, 0},
+        {"TEXT", 13, S32, 9, -2147483648},
+        {"TEXT", 14, U8, 9, 0},
+        {"TEXT", 15, U8, 9, 10},  // leading zeros never make octal
         {"TEXT", 16, S32, 9, 42}, // zeros after a sign are decimal too       {"TEXT",
                                   // 17, U32, 9, 4294967295}, // saturates, as the C library does
-        {"FIX5", 0, U16, 6, 0},          {"FIX5", 1, U16, 9, 42},
+        {"FIX5", 0, U16, 6, 0},
+        {"FIX5", 1, U16, 9, 42},
     };
     for (const SCase& c : cases)
     {
@@ -326,5 +352,108 @@ TEST(S57Cell, EveryRecordOfTheWritersCellIsValid)
     }
     EXPECT_EQ(names.join(u','), u"DS 0000000001,DP 0000000001,VC 0000000001,VC 0000000002,VE 0000000003,"
                                 u"VI 0000000004,FE 0000000007,FE 0000000008"_s);
+}
+
+// Every field iterator read of every repeat of every field of every record, against the record's own
+// query for the same occurrence, label and repeat; returns the reads that differ.
+int CompareIteratorWithQueries(const std::string& bytes)
+{
+    const iso8211::Bytes file = AsBytes(bytes);
+    if (!iso8211::CRecord::IsDDR(file))
+        return 0;
+    iso8211::CDataDescriptiveRecord ddr(file);
+    try
+    {
+        if (!ddr.CreateDataDescriptions())
+            return 0;
+    }
+    catch (const win::CInvalidArgException&)
+    {
+        return 0;
+    }
+    int differences = 0;
+    std::uint32_t offset = 0;
+    ddr.GetRecordLength(offset);
+    while (offset < file.size())
+    {
+        const s57::CDataRecord record(file.subspan(offset), &ddr);
+        std::uint32_t length = 0;
+        if (!record.GetRecordLength(length))
+            break;
+        int entries = 0;
+        record.GetDirectoryEntryCount(entries);
+        for (int entry = 0; entry < entries; ++entry)
+        {
+            std::string_view tagView;
+            std::uint32_t position = 0, fieldLength = 0;
+            if (!record.GetDirectoryEntry(entry, tagView, position, fieldLength))
+                continue;
+            const std::string tag(tagView);
+            const iso8211::CDataDescriptiveField* field = ddr.FindField(tag);
+            std::vector<std::string> labels =
+                field != nullptr ? field->GetLabels() : std::vector<std::string>{};
+            labels.push_back("NONE");
+            for (s57::CDataRecord::CFieldIterator it(record, tag); it.Next();)
+            {
+                const int occurrence = it.GetOccurrence();
+                const int repeat = it.GetRepeatIndex();
+                for (const std::string& label : labels)
+                {
+                    const std::byte sentinel{0x5A};
+                    const std::byte *address1 = &sentinel, *address2 = &sentinel;
+                    std::uint32_t length1 = 77, length2 = 77;
+                    iso8211::SubfieldType type1 = iso8211::eUnconverted, type2 = iso8211::eUnconverted;
+                    differences += it.GetSubfieldData(address1, length1, type1, label) !=
+                                       record.GetSubfieldData(address2, length2, type2, tag, occurrence,
+                                                              label, repeat) ||
+                                   address1 != address2 || length1 != length2 || type1 != type2;
+                    std::int32_t s1 = 5, s2 = 5;
+                    differences +=
+                        it.GetS32(s1, label) != record.GetS32(s2, tag, occurrence, label, repeat) || s1 != s2;
+                    std::uint8_t u1 = 5, u2 = 5;
+                    differences +=
+                        it.GetU8(u1, label) != record.GetU8(u2, tag, occurrence, label, repeat) || u1 != u2;
+                }
+                std::uint16_t code1 = 5, code2 = 5;
+                QString value1 = u"x"_s, value2 = u"x"_s;
+                AccessStatus byQuery = record.GetU16(code2, tag, occurrence, "ATTL", repeat);
+                if (byQuery == iso8211::eDataValid)
+                    byQuery = record.GetString(value2, tag, occurrence, "ATVL", repeat);
+                differences +=
+                    it.GetAttribute(code1, value1) != byQuery || code1 != code2 || value1 != value2;
+            }
+        }
+        offset += length;
+    }
+    return differences;
+}
+
+TEST(S57Cell, FieldIteratorReadsWhatTheQueriesRead)
+{
+    std::vector<std::pair<std::string, std::string>> files = w::SampleFiles();
+    for (const char* name : {"gdal-cell.000", "maker-cell.000", "edges-cell.000"})
+        files.emplace_back(
+            name, zvtest::ReadSourceFile(u"testing/iso8211/cells/"_s + QLatin1String(name)).toStdString());
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name;
+
+    // Damaged forms: bytes set to terminators, digits or anything.
+    std::mt19937 random(57);
+    for (const auto& [name, original] : files)
+    {
+        if (original.size() < 64)
+            continue;
+        for (int round = 0; round < 60; ++round)
+        {
+            std::string bytes = original;
+            for (int c = 0; c < 3; ++c)
+            {
+                static constexpr char kChoices[] = {'\x1E', '\x1F', '0', ' '};
+                bytes[random() % bytes.size()] = random() % 2 == 0 ? static_cast<char>(random())
+                                                                   : kChoices[random() % std::size(kChoices)];
+            }
+            ASSERT_EQ(CompareIteratorWithQueries(bytes), 0) << name << " mutant " << round;
+        }
+    }
 }
 } // namespace

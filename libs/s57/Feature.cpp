@@ -100,11 +100,10 @@ void CheckCount(arch::CArchive& ar, std::uint64_t count, std::uint64_t bytesEach
 }
 
 // ORNT, USAG or MASK of an FSPT repeat: one binary byte or a text number; unreadable and 255 give 0.
-std::uint8_t ReadPointerFlag(const CFeatureRecord& record, const CDataRecord::CFieldIterator& it, std::string_view label)
+std::uint8_t ReadPointerFlag(const CDataRecord::CFieldIterator& it, std::string_view label)
 {
     std::uint8_t value = 0;
-    if (record.GetU8(value, "FSPT", it.GetOccurrence(), label, it.GetRepeatIndex()) != iso8211::eDataValid ||
-        value == 255)
+    if (it.GetU8(value, label) != iso8211::eDataValid || value == 255)
         return 0;
     return value;
 }
@@ -116,15 +115,15 @@ void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edg
     const CFeatureRecord& record = *context.record;
     for (CDataRecord::CFieldIterator it(record, "FSPT"); it.Next();)
     {
-        RecordName name;
         CVector_Edge* edge = nullptr;
-        if (context.edges &&
-            record.GetSpatialPointer(name, it.GetOccurrence(), it.GetRepeatIndex()) == iso8211::eDataValid)
-            if (const auto found = context.edges->find(name.RCID); found != context.edges->end())
+        const std::byte* bytes = nullptr;
+        if (context.edges && ReadPointerBytes(it, bytes, 5, "NAME") == iso8211::eDataValid)
+            if (const auto found = context.edges->find(RecordNameFromBytes(bytes).RCID);
+                found != context.edges->end())
                 edge = found->second;
-        const std::uint8_t ornt = ReadPointerFlag(record, it, "ORNT");
-        const std::uint8_t usag = ReadPointerFlag(record, it, "USAG");
-        const std::uint8_t mask = ReadPointerFlag(record, it, "MASK");
+        const std::uint8_t ornt = ReadPointerFlag(it, "ORNT");
+        const std::uint8_t usag = ReadPointerFlag(it, "USAG");
+        const std::uint8_t mask = ReadPointerFlag(it, "MASK");
         if (!edge)
             continue;
         edges.push_back(edge);
@@ -156,9 +155,9 @@ template <class T> void ReleaseVector(T* vector, T& null) noexcept
 
 bool KeepsTruncatedEdges(ObjectCode objectClass)
 {
-    static constexpr std::array<ObjectCode, 48> kept{4,  5,  6,  7,  8,  9,   11,  14,  15,  16,  17,  18,
-                                                     19, 21, 27, 34, 39, 42,  46,  55,  57,  65,  66,  68,
-                                                     71, 76, 77, 80, 82, 83,  84,  86,  87,  88,  89,  90,
+    static constexpr std::array<ObjectCode, 48> kept{4,  5,  6,  7,   8,   9,   11,  14,  15,  16,  17,  18,
+                                                     19, 21, 27, 34,  39,  42,  46,  55,  57,  65,  66,  68,
+                                                     71, 76, 77, 80,  82,  83,  84,  86,  87,  88,  89,  90,
                                                      93, 95, 98, 112, 120, 122, 133, 150, 154, 159, 163, 302};
     return std::binary_search(kept.begin(), kept.end(), objectClass);
 }
@@ -182,7 +181,8 @@ CFeature::CFeature(const SFeatureContext& context)
     for (CDataRecord::CFieldIterator it(record, "FFPT"); it.Next();)
     {
         LongForeignPointer target;
-        if (record.GetFeaturePointer(target, it.GetOccurrence(), it.GetRepeatIndex()) != iso8211::eDataValid ||
+        if (record.GetFeaturePointer(target, it.GetOccurrence(), it.GetRepeatIndex()) !=
+                iso8211::eDataValid ||
             !context.features)
             continue;
         const auto [from, to] = context.features->equal_range(target);
@@ -491,7 +491,8 @@ void CFeatureEdges::DumpEdges(QTextStream& out, int indent, unsigned flags, bool
         }
         const std::uint8_t f = m_flags[k];
         out << blanks << "Edge " << k + 1 << " Usage " << UsageText(EdgeUsage(f)) << ", Mask "
-            << MaskText(EdgeMask(f), area) << ", Orientation " << OrientationText(EdgeOrientation(f), area) << "\n";
+            << MaskText(EdgeMask(f), area) << ", Orientation " << OrientationText(EdgeOrientation(f), area)
+            << "\n";
         m_edges[k]->DumpText(out, indent + 1, flags);
     }
 }
@@ -546,7 +547,8 @@ void CFeature_Line::OnLoadAbandoned() noexcept
     m_edges.clear();
 }
 
-CFeature_Line::CEdgeIterator::CEdgeIterator(const CFeature_Line& line, bool forward, const geo::SCylRect& filter)
+CFeature_Line::CEdgeIterator::CEdgeIterator(const CFeature_Line& line, bool forward,
+                                            const geo::SCylRect& filter)
     : m_line(&line), m_filter(filter), m_index(forward ? -1 : static_cast<int>(line.m_edges.size())),
       m_forward(forward)
 {
@@ -595,8 +597,9 @@ bool CFeature_Line::CPositionIterator::Next()
         const int finished = m_vertices ? m_index : -2;
         do
             m_index += m_forward ? 1 : -1;
-        while (m_index >= 0 && m_index < n &&
-               !m_filter.Intersects(m_line->m_edges[static_cast<std::size_t>(m_index)]->GetBoundingCylRect()));
+        while (
+            m_index >= 0 && m_index < n &&
+            !m_filter.Intersects(m_line->m_edges[static_cast<std::size_t>(m_index)]->GetBoundingCylRect()));
         if (m_index < 0 || m_index >= n)
         {
             m_index = m_forward ? n : -1;
@@ -604,7 +607,8 @@ bool CFeature_Line::CPositionIterator::Next()
             return false;
         }
         const CVector_Edge& edge = *m_line->m_edges[static_cast<std::size_t>(m_index)];
-        const bool edgeForward = (EdgeOrientation(m_line->m_flags[static_cast<std::size_t>(m_index)]) == 1) == m_forward;
+        const bool edgeForward =
+            (EdgeOrientation(m_line->m_flags[static_cast<std::size_t>(m_index)]) == 1) == m_forward;
         m_vertices = std::make_unique<vc::CEdgeVertexIterator>(edge, edgeForward);
         // The shared node was the last position of the edge before.
         if (finished == m_index - (m_forward ? 1 : -1))
@@ -647,13 +651,14 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
         pmx::CLogger fallbackLog;
         pmx::CLogger& log = context.log ? *context.log : fallbackLog;
         const bool changed =
-            context.changedEdges && std::any_of(id.begin(), id.end(), [&](std::uint32_t rcid)
-                                                { return context.changedEdges->contains(rcid); });
+            context.changedEdges &&
+            std::any_of(id.begin(), id.end(),
+                        [&](std::uint32_t rcid) { return context.changedEdges->contains(rcid); });
         std::unique_ptr<CVector_Areas> built;
         if (context.catalyst && !changed && context.edges)
             built = std::make_unique<CVector_Areas>(edges, flags, *context.edges, context.catalyst->Find(id),
-                                                    context.retry, context.lonSpacing, context.latSpacing, log,
-                                                    prefix, context.cancel);
+                                                    context.retry, context.lonSpacing, context.latSpacing,
+                                                    log, prefix, context.cancel);
         else
             built = std::make_unique<CVector_Areas>(edges, flags, context.retry, context.lonSpacing,
                                                     context.latSpacing, log, prefix, context.cancel);
@@ -694,7 +699,8 @@ void CFeature_Area::DumpText(QTextStream& out, int indent, unsigned flags) const
     CFeature::DumpText(out, indent, flags);
     const QString blanks(std::max(indent, 0), u' ');
     if (flags & eDumpSummary)
-        out << blanks << "Area\n" << blanks << "BoundingCylRect " << m_areas->GetBoundingCylRect().ToString() << "\n";
+        out << blanks << "Area\n"
+            << blanks << "BoundingCylRect " << m_areas->GetBoundingCylRect().ToString() << "\n";
     if (flags & eDumpDetail)
         DumpEdges(out, indent, flags, true);
     m_areas->DumpText(out, indent, flags);
@@ -726,7 +732,8 @@ void CFeature_Area::OnLoadAbandoned() noexcept
     m_areas = &CVector_Areas::Null();
 }
 
-CFeature_Area::CEdgeIterator::CEdgeIterator(const CFeature_Area& area, bool forward, const geo::SCylRect& filter)
+CFeature_Area::CEdgeIterator::CEdgeIterator(const CFeature_Area& area, bool forward,
+                                            const geo::SCylRect& filter)
     : m_area(&area), m_filter(filter), m_forward(forward)
 {
     const int n = static_cast<int>(area.m_edges.size());

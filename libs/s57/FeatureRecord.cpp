@@ -36,7 +36,8 @@ AccessStatus ReadLsb(const CDataRecord& record, std::uint64_t& value, std::size_
     const std::byte* address = nullptr;
     std::uint32_t length = 0;
     iso8211::SubfieldType type = iso8211::eUnsupported;
-    if (const AccessStatus status = record.GetSubfieldData(address, length, type, tag, 0, label, 0); !Ok(status))
+    if (const AccessStatus status = record.GetSubfieldData(address, length, type, tag, 0, label, 0);
+        !Ok(status))
         return status;
     if (type != iso8211::eBinaryLsb || length != width)
         return iso8211::eStorageMismatch;
@@ -79,23 +80,42 @@ int GetDumpListLimit()
     return 10;
 }
 
-AccessStatus ReadPointerBytes(const CDataRecord& record, const std::byte*& bytes, std::size_t width,
-                              std::string_view tag, int occurrence, std::string_view label, int repeat)
+namespace
 {
-    CDataRecord::SSubfield subfield;
-    if (const AccessStatus status = record.LocateSubfield(subfield, tag, occurrence, label, repeat); !Ok(status))
-        return status;
+AccessStatus PointerBytesOf(const std::byte*& bytes, std::size_t width, AccessStatus located,
+                            const CDataRecord::SSubfield& subfield)
+{
+    if (!Ok(located))
+        return located;
     // A pointer is read as its bytes lie: only a binary form of the full width keeps them in order.
-    if ((subfield.type != iso8211::eBitString && subfield.type != iso8211::eBinaryLsb) || subfield.length != width ||
-        subfield.rest.size() < width)
+    if ((subfield.type != iso8211::eBitString && subfield.type != iso8211::eBinaryLsb) ||
+        subfield.length != width || subfield.rest.size() < width)
         return iso8211::eStorageMismatch;
     bytes = subfield.address;
     return iso8211::eDataValid;
 }
+} // namespace
+
+AccessStatus ReadPointerBytes(const CDataRecord& record, const std::byte*& bytes, std::size_t width,
+                              std::string_view tag, int occurrence, std::string_view label, int repeat)
+{
+    CDataRecord::SSubfield subfield;
+    const AccessStatus located = record.LocateSubfield(subfield, tag, occurrence, label, repeat);
+    return PointerBytesOf(bytes, width, located, subfield);
+}
+
+AccessStatus ReadPointerBytes(const CDataRecord::CFieldIterator& it, const std::byte*& bytes,
+                              std::size_t width, std::string_view label)
+{
+    CDataRecord::SSubfield subfield;
+    const AccessStatus located = it.LocateSubfield(subfield, label);
+    return PointerBytesOf(bytes, width, located, subfield);
+}
 
 RecordName RecordNameFromBytes(const std::byte* bytes)
 {
-    return {std::to_integer<std::uint8_t>(bytes[0]), static_cast<std::uint32_t>(check::LittleEndian(bytes + 1, 4))};
+    return {std::to_integer<std::uint8_t>(bytes[0]),
+            static_cast<std::uint32_t>(check::LittleEndian(bytes + 1, 4))};
 }
 
 AccessStatus CFeatureRecord::GetObjectIdentifier(LongForeignPointer& name) const
@@ -109,7 +129,8 @@ AccessStatus CFeatureRecord::GetObjectIdentifier(LongForeignPointer& name) const
         return status;
     if (const AccessStatus status = ReadLsb(*this, fids, 2, "FOID", "FIDS"); !Ok(status))
         return status;
-    name = {static_cast<std::uint16_t>(agen), static_cast<std::uint32_t>(fidn), static_cast<std::uint16_t>(fids)};
+    name = {static_cast<std::uint16_t>(agen), static_cast<std::uint32_t>(fidn),
+            static_cast<std::uint16_t>(fids)};
     return iso8211::eDataValid;
 }
 
@@ -119,7 +140,8 @@ AccessStatus CFeatureRecord::GetFeaturePointer(LongForeignPointer& name, int occ
     if (const AccessStatus status = ReadPointerBytes(*this, bytes, 8, "FFPT", occurrence, "LNAM", repeat);
         !Ok(status))
         return status;
-    name = {static_cast<std::uint16_t>(check::LittleEndian(bytes, 2)), static_cast<std::uint32_t>(check::LittleEndian(bytes + 2, 4)),
+    name = {static_cast<std::uint16_t>(check::LittleEndian(bytes, 2)),
+            static_cast<std::uint32_t>(check::LittleEndian(bytes + 2, 4)),
             static_cast<std::uint16_t>(check::LittleEndian(bytes + 6, 2))};
     return iso8211::eDataValid;
 }
@@ -189,8 +211,8 @@ AccessStatus CFeatureRecord::GetUpdateInstruction(std::uint8_t& value) const
 void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
                                    const SCheckSettings& settings) const
 {
-    const env::CContextScope scope(u"Checking validity of a feature record", u"CFeatureRecord::CheckValidity()",
-                                   kSource, __LINE__);
+    const env::CContextScope scope(u"Checking validity of a feature record",
+                                   u"CFeatureRecord::CheckValidity()", kSource, __LINE__);
     CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
     check::RequireLevelOneTag(*this, kSource, "FRID");
@@ -208,14 +230,17 @@ void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogge
     {
         const bool valid = exchangePurpose == 1 ? ruin == 1 : ruin >= 1 && ruin <= 3;
         if (!valid)
-            ReportCheck(settings.updateInstruction, u"Unexpected Update Instruction: "_s, FormatInteger(ruin), log);
+            ReportCheck(settings.updateInstruction, u"Unexpected Update Instruction: "_s, FormatInteger(ruin),
+                        log);
         if (exchangePurpose == 2)
         {
             std::uint8_t control = 0;
             if (Ok(GetU8(control, "FFPC", 0, "FFUI", 0)) && (control < 1 || control > 3))
-                ReportCheck(settings.updateInstruction, u"Unexpected FFPC FSUI value: "_s, FormatInteger(control), log);
+                ReportCheck(settings.updateInstruction, u"Unexpected FFPC FSUI value: "_s,
+                            FormatInteger(control), log);
             if (Ok(GetU8(control, "FSPC", 0, "FSUI", 0)) && (control < 1 || control > 3))
-                ReportCheck(settings.updateInstruction, u"Unexpected FSPC FSUI value: "_s, FormatInteger(control), log);
+                ReportCheck(settings.updateInstruction, u"Unexpected FSPC FSUI value: "_s,
+                            FormatInteger(control), log);
         }
     }
 
@@ -223,7 +248,8 @@ void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogge
     if (const AccessStatus status = GetU8(prim, "FRID", 0, "PRIM", 0); !Ok(status))
         FailStatus(u"Unable to read the Geometric Primitive"_s, status, __LINE__);
     if (IsCheckEnabled(settings.geometricPrimitive) && !(prim >= 1 && prim <= 3) && prim != 255)
-        ReportCheck(settings.geometricPrimitive, u"Unexpected Geometric Primitive: "_s, FormatInteger(prim), log);
+        ReportCheck(settings.geometricPrimitive, u"Unexpected Geometric Primitive: "_s, FormatInteger(prim),
+                    log);
 
     std::uint16_t objl = 0;
     if (const AccessStatus status = GetU16(objl, "FRID", 0, "OBJL", 0); !Ok(status))
@@ -243,14 +269,16 @@ void CFeatureRecord::DumpText(QTextStream& out, unsigned flags) const
     const auto u8 = [this](std::string_view tag, std::string_view label, int repeat = 0, int occurrence = 0)
     {
         std::uint8_t value = 0;
-        return Ok(GetU8(value, tag, occurrence, label, repeat)) ? std::optional<unsigned>(value) : std::nullopt;
+        return Ok(GetU8(value, tag, occurrence, label, repeat)) ? std::optional<unsigned>(value)
+                                                                : std::nullopt;
     };
     const auto u16 = [this](std::string_view tag, std::string_view label)
     {
         std::uint16_t value = 0;
         return Ok(GetU16(value, tag, 0, label, 0)) ? QString::number(value) : QString();
     };
-    const auto number = [](std::optional<unsigned> value) { return value ? QString::number(*value) : QString(); };
+    const auto number = [](std::optional<unsigned> value)
+    { return value ? QString::number(*value) : QString(); };
 
     out << "Feature record\n";
     RecordName name;
@@ -261,8 +289,8 @@ void CFeatureRecord::DumpText(QTextStream& out, unsigned flags) const
         << " Group:" << number(u8("FRID", "GRUP")) << " Version:" << u16("FRID", "RVER") << ' '
         << (ruin ? dump::InstructionName(*ruin) : QString()) << '\n';
     const int objl = GetObjectClass();
-    out << "  Object:" << objl << ' ' << GetObjectClassAcronym(objl) << ' '
-        << GetObjectClassName(objl) << '\n';
+    out << "  Object:" << objl << ' ' << GetObjectClassAcronym(objl) << ' ' << GetObjectClassName(objl)
+        << '\n';
 
     int foids = 0;
     if (Ok(GetFieldCount(foids, "FOID")) && foids > 0)
@@ -308,15 +336,16 @@ void CFeatureRecord::DumpText(QTextStream& out, unsigned flags) const
         const int occurrence = it.GetOccurrence();
         const int repeat = it.GetRepeatIndex();
         LongForeignPointer pointer;
-        const QString lnam =
-            Ok(GetFeaturePointer(pointer, occurrence, repeat)) ? FormatLongForeignPointer(pointer) : QString();
+        const QString lnam = Ok(GetFeaturePointer(pointer, occurrence, repeat))
+                                 ? FormatLongForeignPointer(pointer)
+                                 : QString();
         const auto rind = u8("FFPT", "RIND", repeat, occurrence);
         QString comment;
         if (!Ok(GetString(comment, "FFPT", occurrence, "COMT", repeat)))
             comment.clear();
         out << " FFPT " << lnam << " Relationship: " << number(rind) << " ("
-            << (rind ? dump::Name(*rind, {"", "Master", "Slave", "Peer"}) : QString()) << ") Comments: " << comment
-            << '\n';
+            << (rind ? dump::Name(*rind, {"", "Master", "Slave", "Peer"}) : QString())
+            << ") Comments: " << comment << '\n';
     }
 
     if (const auto fsui = u8("FSPC", "FSUI"))
@@ -335,8 +364,8 @@ void CFeatureRecord::DumpText(QTextStream& out, unsigned flags) const
             return value ? dump::Name(*value, names) : QString();
         };
         out << " FSPT " << nameText << "  " << named("ORNT", {"NULL", "Fwd ", "Rev "}) << ' '
-            << named("USAG", {"NULL", "Ext ", "Int ", "ExtT"}) << ' ' << named("MASK", {"NULL", "Mask", "Show"})
-            << '\n';
+            << named("USAG", {"NULL", "Ext ", "Int ", "ExtT"}) << ' '
+            << named("MASK", {"NULL", "Mask", "Show"}) << '\n';
     }
 }
 

@@ -51,7 +51,11 @@ public:
 // A record name or long name read from the binary subfield of a pointer: `width` bytes of a bit string or
 // a least-significant-first binary subfield, else status 5. For the record kinds' pointer fields.
 iso8211::AccessStatus ReadPointerBytes(const CDataRecord& record, const std::byte*& bytes, std::size_t width,
-                                       std::string_view tag, int occurrence, std::string_view label, int repeat);
+                                       std::string_view tag, int occurrence, std::string_view label,
+                                       int repeat);
+// The same for the current repeat of a field iterator.
+iso8211::AccessStatus ReadPointerBytes(const CDataRecord::CFieldIterator& it, const std::byte*& bytes,
+                                       std::size_t width, std::string_view label);
 RecordName RecordNameFromBytes(const std::byte* bytes);
 
 // AGEN (2 bytes), FIDN (4), FIDS (2), little-endian.
