@@ -217,9 +217,7 @@ void CEdgeSimplifier::BuildSearch() const
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
     for (std::size_t i = 1; i < n; ++i)
-    {
         m_unwrapped[i] = m_unwrapped[i - 1] + ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
-    }
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
@@ -313,6 +311,16 @@ bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std:
         return false;
     const std::int32_t leafCount = tree.leafCount;
     const int depth = std::bit_width(static_cast<unsigned>(leafCount));
+    // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
+    const SBox& all = m_vertexTree.boxes[1];
+    const bool plain = all.east - all.west < geo::Lon180 - 2;
+    const auto meets = [plain, &chord](const SBox& box)
+    {
+        if (!plain)
+            return Meets(box, chord);
+        return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
+               box.east >= chord.west;
+    };
     std::array<std::int32_t, 64> stack{};
     int top = 0;
     stack[top++] = 1;
@@ -323,7 +331,7 @@ bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std:
         const std::int64_t first = (static_cast<std::int64_t>(k) << shift) - leafCount;
         const std::int64_t lo = first * LeafSize;
         const std::int64_t hi = (first + (std::int64_t{1} << shift)) * LeafSize - 1;
-        if (hi < from || lo > to || !Meets(tree.boxes[static_cast<std::size_t>(k)], chord))
+        if (hi < from || lo > to || !meets(tree.boxes[static_cast<std::size_t>(k)]))
             continue;
         if (k >= leafCount)
         {
