@@ -1,11 +1,15 @@
 #include "s57/EdgeSimplifier.h"
 
+#include "testing/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using geo::SCylPoint;
@@ -381,4 +385,46 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
             SCOPED_TRACE(testing::Message() << "shape " << i << " at " << t);
             EXPECT_EQ(Simplified(shapes[i], t), exhaustive(shapes[i], t));
         }
+}
+
+TEST(EdgeSimplifier, SampleCheckedByGeosStaysTheSame)
+{
+    // The sample's simplified line was found simple and within the tolerance by GEOS once
+    // (tools/check_simplified_sample.py); the simplifier must still give exactly that line.
+    std::istringstream sample(zvtest::ReadSourceFile("libs/s57/testdata/simplified_sample.txt").toStdString());
+    std::istringstream geos(zvtest::ReadSourceFile("libs/s57/testdata/simplified_sample_geos.txt").toStdString());
+    const auto skipComments = [](std::istringstream& in)
+    {
+        while (in.peek() == '#')
+            in.ignore(1 << 20, '\n');
+    };
+    skipComments(sample);
+    skipComments(geos);
+    std::string word;
+    double tolerance = 0, c = 0;
+    sample >> word >> tolerance >> word >> c;
+    const auto points = [&sample, &word]
+    {
+        std::size_t n = 0;
+        sample >> word >> n;
+        std::vector<SCylPoint> v(n);
+        for (SCylPoint& p : v)
+            sample >> p.lat >> p.lon;
+        return v;
+    };
+    const std::vector<SCylPoint> input = points();
+    const std::vector<SCylPoint> output = points();
+    ASSERT_TRUE(sample) << "sample unreadable";
+    ASSERT_EQ(input.size(), 513u);
+    EXPECT_EQ(Simplified(input, tolerance), output);
+
+    double geosTolerance = 0, hausdorff = 1, farthest = 1;
+    int simple = 0;
+    geos >> word >> geosTolerance >> word >> simple >> word >> hausdorff >> word >> farthest;
+    ASSERT_TRUE(geos) << "GEOS results unreadable";
+    EXPECT_EQ(geosTolerance, tolerance);
+    EXPECT_EQ(simple, 1);
+    EXPECT_LE(hausdorff, tolerance);
+    EXPECT_LE(farthest, tolerance);
+    EXPECT_LT(output.size(), input.size() / 2);
 }
