@@ -1,6 +1,10 @@
 #include "s57/EdgeSimplifier.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace s57
@@ -9,11 +13,25 @@ namespace
 {
 constexpr std::int32_t MinimumExtent = 4098;
 constexpr double PoleLimit = 89.9;
+constexpr std::int32_t LeafSize = 32;
 
 double Degrees(std::int64_t units)
 {
     return static_cast<double>(units) * 1e-7;
 }
+
+// A longitude difference in units the short way round.
+std::int64_t ShortLonUnits(std::int32_t a, std::int32_t b)
+{
+    std::int64_t d = std::int64_t{a} - b;
+    if (d > geo::Lon180)
+        d -= geo::FullTurn;
+    else if (d < -geo::Lon180)
+        d += geo::FullTurn;
+    return d;
+}
+
+constexpr std::int64_t WholeLongitudes = std::int64_t{1} << 60;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
@@ -89,11 +107,55 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     const double d2 = ax * ax + ay * ay;
     std::int32_t best = -1;
     double bestD2 = -1;
-    for (std::int32_t i = w + 1; i < a; ++i)
+    if (a - w <= 2 * LeafSize)
+    {
+        ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
+        return {best, bestD2};
+    }
+    BuildSearch();
+    if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
+        return {pole, 1e100};
+    // Depth first, west to east along the edge, so ties still go to the first vertex; a run is skipped
+    // when no point of its bounds is farther than the best so far (the distance to a segment is convex,
+    // so the bound is the farthest corner).
+    const std::int32_t leafCount = m_vertexTree.leafCount;
+    const int depth = std::bit_width(static_cast<unsigned>(leafCount));
+    std::array<std::int32_t, 64> stack{};
+    int top = 0;
+    stack[top++] = 1;
+    while (top > 0)
+    {
+        const std::int32_t k = stack[--top];
+        const int shift = depth - std::bit_width(static_cast<unsigned>(k));
+        const std::int64_t first = (static_cast<std::int64_t>(k) << shift) - leafCount;
+        const std::int64_t lo = first * LeafSize;
+        const std::int64_t hi = (first + (std::int64_t{1} << shift)) * LeafSize - 1;
+        if (hi <= w || lo >= a || BoxBound(m_vertexTree.boxes[static_cast<std::size_t>(k)], w, ax, ay, d2) <= bestD2)
+            continue;
+        if (k >= leafCount)
+        {
+            ScanRange(static_cast<std::int32_t>(std::max<std::int64_t>(lo, w + 1)),
+                      static_cast<std::int32_t>(std::min<std::int64_t>(hi, a - 1)), pw, pa, ax, ay, d2, best, bestD2);
+            continue;
+        }
+        stack[top++] = 2 * k + 1;
+        stack[top++] = 2 * k;
+    }
+    return {best, bestD2};
+}
+
+void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
+                                double ax, double ay, double d2, std::int32_t& best, double& bestD2) const
+{
+    for (std::int32_t i = from; i <= to; ++i)
     {
         const geo::SCylPoint& p = m_vertices[i];
         if (std::abs(Degrees(p.lat)) > PoleLimit)
-            return {i, 1e100};
+        {
+            best = i;
+            bestD2 = 1e100;
+            return;
+        }
         const double ix = LonDifference(p.lon, pw.lon) * m_cos, iy = Degrees(std::int64_t{p.lat} - pw.lat);
         const double gx = LonDifference(p.lon, pa.lon) * m_cos, gy = Degrees(std::int64_t{p.lat} - pa.lat);
         const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
@@ -113,58 +175,242 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
             bestD2 = d;
         }
     }
-    return {best, bestD2};
 }
 
-void CEdgeSimplifier::BuildSegments()
+double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, double ay, double d2) const
 {
-    m_segments.reserve(m_vertices.size() - 1);
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        m_segments.emplace_back(static_cast<std::int32_t>(i - 1), static_cast<std::int32_t>(i), m_vertices[i - 1],
-                                m_vertices[i]);
-    m_segmentIndex = std::make_unique<CIndex>(m_rect);
-    for (SSegment& s : m_segments)
-        m_segmentIndex->Insert(&s);
+    if (box.IsEmpty())
+        return -1;
+    const std::int64_t uw = m_unwrapped[static_cast<std::size_t>(w)];
+    // Beyond half a turn the short-way longitude difference folds back: no bound.
+    if (box.west - uw < -geo::Lon180 || box.east - uw > geo::Lon180)
+        return std::numeric_limits<double>::infinity();
+    const std::int32_t lat = m_vertices[static_cast<std::size_t>(w)].lat;
+    const double xs[2] = {Degrees(box.west - uw) * m_cos, Degrees(box.east - uw) * m_cos};
+    const double ys[2] = {Degrees(std::int64_t{box.south} - lat), Degrees(std::int64_t{box.north} - lat)};
+    double bound = 0;
+    for (const double ix : xs)
+        for (const double iy : ys)
+        {
+            // The same perpendicular formula as the scan, so exact ties (a chord along a parallel) stay ties.
+            const double dot = ix * ax + iy * ay;
+            double d;
+            if (dot <= 0)
+                d = ix * ix + iy * iy;
+            else if (dot >= d2)
+                d = (ix - ax) * (ix - ax) + (iy - ay) * (iy - ay);
+            else
+            {
+                const double cross = ix * ay - iy * ax;
+                d = cross * cross / d2;
+            }
+            bound = std::max(bound, d);
+        }
+    return bound;
+}
+
+void CEdgeSimplifier::BuildSearch() const
+{
+    if (!m_vertexTree.boxes.empty())
+        return;
+    const std::size_t n = m_vertices.size();
+    m_unwrapped.resize(n);
+    m_unwrapped[0] = m_vertices[0].lon;
+    for (std::size_t i = 1; i < n; ++i)
+        m_unwrapped[i] = m_unwrapped[i - 1] + ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+    m_nextPole.resize(n + 1);
+    m_nextPole[n] = static_cast<std::int32_t>(n);
+    for (std::size_t i = n; i-- > 0;)
+        m_nextPole[i] = std::abs(Degrees(m_vertices[i].lat)) > PoleLimit ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
+    std::vector<SBox> items(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = {m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat};
+    m_vertexTree.Build(items);
+}
+
+void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
+{
+    if (other.IsEmpty())
+        return;
+    if (IsEmpty())
+    {
+        *this = other;
+        return;
+    }
+    west = std::min(west, other.west);
+    east = std::max(east, other.east);
+    south = std::min(south, other.south);
+    north = std::max(north, other.north);
+}
+
+void CEdgeSimplifier::SRunTree::Reset(std::size_t items)
+{
+    const std::size_t leaves = std::bit_ceil(std::max<std::size_t>(1, (items + LeafSize - 1) / LeafSize));
+    leafCount = static_cast<std::int32_t>(leaves);
+    boxes.assign(2 * leaves, SBox{});
+}
+
+void CEdgeSimplifier::SRunTree::Add(std::size_t i, const SBox& box)
+{
+    for (std::size_t k = static_cast<std::size_t>(leafCount) + i / LeafSize; k >= 1; k /= 2)
+        boxes[k].Include(box);
+}
+
+void CEdgeSimplifier::SRunTree::Build(const std::vector<SBox>& items)
+{
+    Reset(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        boxes[static_cast<std::size_t>(leafCount) + i / LeafSize].Include(items[i]);
+    for (std::size_t k = static_cast<std::size_t>(leafCount); k-- > 1;)
+    {
+        boxes[k] = boxes[2 * k];
+        boxes[k].Include(boxes[2 * k + 1]);
+    }
+}
+
+// Whether two unwrapped bounds can meet at some whole number of turns apart.
+bool CEdgeSimplifier::Meets(const SBox& box, const SBox& chord) noexcept
+{
+    if (box.IsEmpty() || box.south > chord.north || box.north < chord.south)
+        return false;
+    if (box.east - box.west >= geo::FullTurn || chord.east - chord.west >= geo::FullTurn)
+        return true;
+    std::int64_t offset = box.west - chord.west;
+    // Within a turn either way for any edge that does not wind round the globe; the division is rare.
+    if (offset < 0)
+        offset += geo::FullTurn;
+    if (offset < 0 || offset >= geo::FullTurn)
+        offset = ((box.west - chord.west) % geo::FullTurn + geo::FullTurn) % geo::FullTurn;
+    return offset <= chord.east - chord.west || box.east - box.west >= geo::FullTurn - offset;
+}
+
+CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) const
+{
+    const geo::SCylPoint& pw = m_vertices[static_cast<std::size_t>(w)];
+    const geo::SCylPoint& pa = m_vertices[static_cast<std::size_t>(a)];
+    SBox box{0, 0, std::min(pw.lat, pa.lat), std::max(pw.lat, pa.lat)};
+    const std::int64_t dx = ShortLonUnits(pa.lon, pw.lon);
+    // Half a turn either way is ambiguous: no longitude bound.
+    if (std::abs(dx) >= geo::Lon180 - 2)
+    {
+        box.west = -WholeLongitudes;
+        box.east = WholeLongitudes;
+        return box;
+    }
+    const std::int64_t uw = m_unwrapped[static_cast<std::size_t>(w)];
+    box.west = std::min(uw, uw + dx) - 1;
+    box.east = std::max(uw, uw + dx) + 1;
+    return box;
+}
+
+template <class F>
+bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
+                                   F&& visit) const
+{
+    if (from > to || tree.boxes.empty())
+        return false;
+    const std::int32_t leafCount = tree.leafCount;
+    const int depth = std::bit_width(static_cast<unsigned>(leafCount));
+    // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
+    const SBox& all = m_vertexTree.boxes[1];
+    const bool plain = all.east - all.west < geo::Lon180 - 2;
+    const auto meets = [plain, &chord](const SBox& box)
+    {
+        if (!plain)
+            return Meets(box, chord);
+        return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
+               box.east >= chord.west;
+    };
+    std::array<std::int32_t, 64> stack{};
+    int top = 0;
+    stack[top++] = 1;
+    while (top > 0)
+    {
+        const std::int32_t k = stack[--top];
+        const int shift = depth - std::bit_width(static_cast<unsigned>(k));
+        const std::int64_t first = (static_cast<std::int64_t>(k) << shift) - leafCount;
+        const std::int64_t lo = first * LeafSize;
+        const std::int64_t hi = (first + (std::int64_t{1} << shift)) * LeafSize - 1;
+        if (hi < from || lo > to || !meets(tree.boxes[static_cast<std::size_t>(k)]))
+            continue;
+        if (k >= leafCount)
+        {
+            if (visit(std::max(lo, from), std::min(hi, to)))
+                return true;
+            continue;
+        }
+        stack[top++] = 2 * k + 1;
+        stack[top++] = 2 * k;
+    }
+    return false;
 }
 
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
-    if (!m_segmentIndex)
-        BuildSegments();
-    const SSegment chord = Chord(w, a);
-    CIndex::CIterator it(*m_segmentIndex, chord.rect);
-    while (it.Next())
+    BuildSearch();
+    const std::size_t n = m_vertices.size();
+    if (m_segmentTree.boxes.empty())
     {
-        const SSegment& s = *it.Get();
-        if ((s.first >= w && s.first <= a) || (s.second >= w && s.second <= a))
-            continue;
-        if (chord.Crosses(s))
-            return true;
+        std::vector<SBox> items(n - 1);
+        for (std::size_t i = 0; i + 1 < n; ++i)
+        {
+            SBox& b = items[i];
+            b.south = std::min(m_vertices[i].lat, m_vertices[i + 1].lat);
+            b.north = std::max(m_vertices[i].lat, m_vertices[i + 1].lat);
+            b.west = std::min(m_unwrapped[i], m_unwrapped[i + 1]);
+            b.east = std::max(m_unwrapped[i], m_unwrapped[i + 1]);
+            if (b.east - b.west >= geo::Lon180 - 2)
+            {
+                b.west = -WholeLongitudes;
+                b.east = WholeLongitudes;
+            }
+        }
+        m_segmentTree.Build(items);
     }
-    return false;
+    const SSegment chord = Chord(w, a);
+    const auto visit = [&](std::int64_t first, std::int64_t last)
+    {
+        for (std::int64_t i = first; i <= last; ++i)
+        {
+            const auto j = static_cast<std::size_t>(i);
+            if (chord.Crosses(SSegment(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), m_vertices[j],
+                                       m_vertices[j + 1])))
+                return true;
+        }
+        return false;
+    };
+    // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
+    const SBox box = ChordBox(w, a);
+    return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, visit) ||
+           VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, visit);
 }
 
 bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a) const
 {
-    if (!m_keptIndex)
+    if (m_kept.empty())
         return false;
+    BuildSearch();
     const SSegment chord = Chord(w, a);
-    CIndex::CIterator it(*m_keptIndex, chord.rect);
-    while (it.Next())
+    const auto visit = [&](std::int64_t first, std::int64_t last)
     {
-        const SSegment& s = *it.Get();
-        if (s.first == w || s.first == a || s.second == w || s.second == a)
-            continue;
-        if (chord.Crosses(s))
-            return true;
-    }
-    return false;
+        for (std::int64_t i = first; i <= last; ++i)
+        {
+            const SSegment& s = m_kept[static_cast<std::size_t>(i)];
+            if (s.first == w || s.first == a || s.second == w || s.second == a)
+                continue;
+            if (chord.Crosses(s))
+                return true;
+        }
+        return false;
+    };
+    return VisitMeeting(m_keptTree, ChordBox(w, a), 0, static_cast<std::int64_t>(m_kept.size()) - 1, visit);
 }
 
 void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
 {
     if (m_vertices.size() < 3)
         return;
+    BuildSearch();
     const double t = tolerance.GetValue(pvc::CDistance::NauticalMiles) / 60;
     const double t2 = t * t;
     const auto last = static_cast<std::int32_t>(m_vertices.size() - 1);
@@ -186,9 +432,10 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
         {
             kept.push_back(w);
-            if (!m_keptIndex)
-                m_keptIndex = std::make_unique<CIndex>(m_rect);
-            m_keptIndex->Insert(&m_kept.emplace_back(Chord(w, a)));
+            if (m_keptTree.boxes.empty())
+                m_keptTree.Reset(m_vertices.size());
+            m_kept.push_back(Chord(w, a));
+            m_keptTree.Add(m_kept.size() - 1, ChordBox(w, a));
             continue;
         }
         stack.emplace_back(m, a);
@@ -208,10 +455,12 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
 
 void CEdgeSimplifier::Discard()
 {
-    m_segmentIndex.reset();
-    m_keptIndex.reset();
-    m_segments = {};
-    m_kept.clear();
+    m_unwrapped = {};
+    m_nextPole = {};
+    m_vertexTree = {};
+    m_segmentTree = {};
+    m_kept = {};
+    m_keptTree = {};
 }
 
 std::vector<geo::SCylPoint> CEdgeSimplifier::GetInternalPoints() const

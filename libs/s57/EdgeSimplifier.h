@@ -9,8 +9,6 @@
 #include "pvc/Distance.h"
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -56,16 +54,52 @@ public:
     bool CrossesKept(std::int32_t w, std::int32_t a) const;
 
 private:
+    // Bounds of a run of vertices or segments, longitudes unwrapped along the edge.
+    struct SBox
+    {
+        std::int64_t west = 0, east = -1;
+        std::int32_t south = 0, north = -1;
+
+        bool IsEmpty() const noexcept { return east < west; }
+        void Include(const SBox& other) noexcept;
+    };
+    // A binary tree of bounds over a run of items (leaves of LeafSize items, node k's children 2k and
+    // 2k + 1), walked depth first from the first item so that whole runs are skipped at once. Runs of
+    // an edge stay close together, which a grid cannot exploit: a long straight segment sits near its
+    // root and every query meets it.
+    struct SRunTree
+    {
+        std::vector<SBox> boxes;
+        std::int32_t leafCount = 0;
+
+        void Reset(std::size_t items);
+        // Widens the bounds of item i and of every run holding it.
+        void Add(std::size_t i, const SBox& box);
+        void Build(const std::vector<SBox>& items);
+    };
+
+    // Whether two unwrapped bounds can meet at some whole number of turns apart.
+    static bool Meets(const SBox& box, const SBox& chord) noexcept;
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
-    void BuildSegments();
+    SBox ChordBox(std::int32_t w, std::int32_t a) const;
+    void BuildSearch() const;
+    void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
+                   double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
+    double BoxBound(const SBox& box, std::int32_t w, double ax, double ay, double d2) const;
+    // Calls visit(first, last) for the runs of items in [from, to] whose bounds meet the chord's;
+    // stops and returns true as soon as visit does.
+    template <class F>
+    bool VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, F&& visit) const;
     void Discard();
 
     std::vector<geo::SCylPoint> m_vertices;
     geo::SCylRect m_rect;
     double m_cos = 1;
-    std::vector<SSegment> m_segments;
-    std::unique_ptr<CIndex> m_segmentIndex;
-    std::deque<SSegment> m_kept;
-    std::unique_ptr<CIndex> m_keptIndex;
+    mutable std::vector<std::int64_t> m_unwrapped;
+    mutable std::vector<std::int32_t> m_nextPole;
+    mutable SRunTree m_vertexTree;
+    SRunTree m_segmentTree;
+    std::vector<SSegment> m_kept;
+    SRunTree m_keptTree;
 };
 } // namespace s57

@@ -1,11 +1,15 @@
 #include "s57/EdgeSimplifier.h"
 
+#include "testing/TestData.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using geo::SCylPoint;
@@ -240,4 +244,187 @@ TEST(EdgeSimplifier, RefusesChordsThatCross)
     // Across 180 degrees.
     CEdgeSimplifier::SSegment e(0, 1, {-10, 1799999990}, {10, -1799999990}), f(2, 3, {10, 1799999990}, {-10, -1799999990});
     EXPECT_TRUE(e.Crosses(f));
+}
+
+TEST(EdgeSimplifier, LongRunsFindTheSameVertexAndCrossingsAsAPlainScan)
+{
+    // Runs longer than the search's leaves: the farthest vertex is the first of the farthest, as a
+    // test-side scan finds it, whether the run lies across 180 degrees, ties exactly (teeth along a
+    // parallel) or holds a vertex near a pole (taken at once).
+    std::mt19937 rng(11);
+    std::vector<SCylPoint> nearPole = MonotoneWalk(rng, 400);
+    for (SCylPoint& p : nearPole)
+        p.lat += 1190000000;
+    nearPole[301].lat = 899500000;
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> v;
+    };
+    const std::vector<SCase> cases{{"across 180", MonotoneWalk(rng, 2000)}, {"teeth", Comb(300)}, {"near a pole", nearPole}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CEdgeSimplifier s(c.v.front(), {c.v.begin() + 1, c.v.end() - 1}, c.v.back());
+        double cosine = 1;
+        (void)Simplified(c.v, 0, &cosine);
+        const SPlane plane{cosine};
+        const auto n = static_cast<std::int32_t>(c.v.size());
+        for (const auto& [w, a] : {std::pair{0, n - 1}, {1, n - 1}, {3, n - 2}, {n / 3, n - 1}, {5, 5 + 200}})
+        {
+            SCOPED_TRACE(testing::Message() << w << " to " << a);
+            std::int32_t expected = -1;
+            double best = -1;
+            for (std::int32_t i = w + 1; i < a && best < 1e99; ++i)
+            {
+                const double d = std::abs(c.v[i].lat * 1e-7) > 89.9
+                                     ? 1e100
+                                     : plane.SegmentDistance(c.v[i], c.v[w], c.v[a]);
+                if (d > best * (1 + 1e-9))
+                {
+                    expected = i;
+                    best = d;
+                }
+            }
+            const auto [found, d2] = s.FindFarthestVertex(w, a);
+            EXPECT_EQ(found, expected);
+            if (best < 1e99)
+            {
+                EXPECT_NEAR(std::sqrt(d2), best, best * 1e-9);
+            }
+        }
+    }
+
+    // A square spiral across 180 degrees with collinear vertices along its arms: the chord that would cut
+    // the arms meets segments far from it along the edge.
+    const std::vector<SCylPoint> corners{{0, 0},     {0, 1000},  {1000, 1000}, {1000, 100}, {200, 100},
+                                         {200, 900}, {800, 900}, {800, 300},   {400, 300}};
+    std::vector<SCylPoint> spiral;
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i)
+        for (int k = 0; k < 40; ++k)
+        {
+            const std::int64_t lat = corners[i].lat + (std::int64_t{corners[i + 1].lat} - corners[i].lat) * k / 40;
+            std::int64_t lon = 1799999500 + corners[i].lon + (std::int64_t{corners[i + 1].lon} - corners[i].lon) * k / 40;
+            if (lon > geo::Lon180)
+                lon -= geo::FullTurn;
+            spiral.push_back({static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)});
+        }
+    spiral.push_back({corners.back().lat, static_cast<std::int32_t>(1799999500 + corners.back().lon - geo::FullTurn)});
+    ASSERT_TRUE(IsSimple(spiral));
+    const auto out = Simplified(spiral, 1.0);
+    EXPECT_GT(out.size(), 2u);
+    EXPECT_LT(out.size(), spiral.size());
+    EXPECT_TRUE(IsSimple(out));
+}
+
+TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
+{
+    // The same chord stack with every segment and kept chord tried in turn: the searches that skip runs
+    // must refuse exactly the chords this refuses.
+    const auto exhaustive = [](const std::vector<SCylPoint>& v, double t)
+    {
+        const CEdgeSimplifier farthest(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto last = static_cast<std::int32_t>(v.size() - 1);
+        const auto crosses = [&](const CEdgeSimplifier::SSegment& chord, const std::vector<CEdgeSimplifier::SSegment>& kept)
+        {
+            for (std::int32_t i = 0; i < last; ++i)
+                if ((i < chord.first - 1 || i > chord.second) && chord.Crosses({i, i + 1, v[i], v[i + 1]}))
+                    return true;
+            for (const auto& s : kept)
+                if (s.first != chord.first && s.first != chord.second && s.second != chord.first &&
+                    s.second != chord.second && chord.Crosses(s))
+                    return true;
+            return false;
+        };
+        std::vector<CEdgeSimplifier::SSegment> kept;
+        std::vector<SCylPoint> out;
+        std::vector<std::pair<std::int32_t, std::int32_t>> stack;
+        const std::int32_t h = farthest.FindFarthestVertex(0, last).first;
+        stack = {{h, last}, {0, h}};
+        while (!stack.empty())
+        {
+            const auto [w, a] = stack.back();
+            stack.pop_back();
+            if (a - w < 2)
+            {
+                out.push_back(v[w]);
+                continue;
+            }
+            const auto [m, d2] = farthest.FindFarthestVertex(w, a);
+            const CEdgeSimplifier::SSegment chord(w, a, v[w], v[a]);
+            if (t * t > d2 && !crosses(chord, kept))
+            {
+                out.push_back(v[w]);
+                kept.push_back(chord);
+                continue;
+            }
+            stack.emplace_back(m, a);
+            stack.emplace_back(w, m);
+        }
+        out.push_back(v.back());
+        return out;
+    };
+    std::mt19937 rng(3);
+    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80)};
+    for (int i = 0; i < 6; ++i)
+    {
+        // Tangled walks across 180 degrees: many chords are refused.
+        std::vector<SCylPoint> v = MonotoneWalk(rng, 600);
+        std::uniform_int_distribution<int> back(-30000, 10000);
+        for (std::size_t k = 1; k < v.size(); ++k)
+        {
+            std::int64_t lon = std::int64_t{v[k - 1].lon} + back(rng);
+            lon -= geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180));
+            v[k].lon = static_cast<std::int32_t>(lon);
+        }
+        shapes.push_back(v);
+    }
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        for (const double t : {0.00003, 0.0003, 0.003})
+        {
+            SCOPED_TRACE(testing::Message() << "shape " << i << " at " << t);
+            EXPECT_EQ(Simplified(shapes[i], t), exhaustive(shapes[i], t));
+        }
+}
+
+TEST(EdgeSimplifier, SampleCheckedByGeosStaysTheSame)
+{
+    // The sample's simplified line was found simple and within the tolerance by GEOS once
+    // (tools/check_simplified_sample.py); the simplifier must still give exactly that line.
+    std::istringstream sample(zvtest::ReadSourceFile("libs/s57/testdata/simplified_sample.txt").toStdString());
+    std::istringstream geos(zvtest::ReadSourceFile("libs/s57/testdata/simplified_sample_geos.txt").toStdString());
+    const auto skipComments = [](std::istringstream& in)
+    {
+        while (in.peek() == '#')
+            in.ignore(1 << 20, '\n');
+    };
+    skipComments(sample);
+    skipComments(geos);
+    std::string word;
+    double tolerance = 0, c = 0;
+    sample >> word >> tolerance >> word >> c;
+    const auto points = [&sample, &word]
+    {
+        std::size_t n = 0;
+        sample >> word >> n;
+        std::vector<SCylPoint> v(n);
+        for (SCylPoint& p : v)
+            sample >> p.lat >> p.lon;
+        return v;
+    };
+    const std::vector<SCylPoint> input = points();
+    const std::vector<SCylPoint> output = points();
+    ASSERT_TRUE(sample) << "sample unreadable";
+    ASSERT_EQ(input.size(), 513u);
+    EXPECT_EQ(Simplified(input, tolerance), output);
+
+    double geosTolerance = 0, hausdorff = 1, farthest = 1;
+    int simple = 0;
+    geos >> word >> geosTolerance >> word >> simple >> word >> hausdorff >> word >> farthest;
+    ASSERT_TRUE(geos) << "GEOS results unreadable";
+    EXPECT_EQ(geosTolerance, tolerance);
+    EXPECT_EQ(simple, 1);
+    EXPECT_LE(hausdorff, tolerance);
+    EXPECT_LE(farthest, tolerance);
+    EXPECT_LT(output.size(), input.size() / 2);
 }
