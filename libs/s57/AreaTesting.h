@@ -2,6 +2,9 @@
 // Small topologies for the area and feature tests: nodes and edges made directly, a context over them,
 // and helpers to keep or drop the references the tests take.
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include "pmx/Logger.h"
 #include "s57/Feature.h"
 #include "s57/RecordTesting.h"
@@ -13,6 +16,16 @@
 
 namespace s57test
 {
+// Objects loaded from an archive of objects the fixture also holds keep the fixture's share in their
+// stored counts (the archive restores counts as they stand), so they never reach zero: while this lives,
+// what is allocated is not reported as leaked. Only for tests of that property.
+struct SStoredCountsOutliveTheTest
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler disabler;
+#endif
+};
+
 // Owns its nodes and edges through one reference each, so no test drops them by accident.
 class CTopology
 {
@@ -20,12 +33,17 @@ public:
     CTopology() = default;
     CTopology(const CTopology&) = delete;
     CTopology& operator=(const CTopology&) = delete;
-    ~CTopology()
+    ~CTopology() { LetGo(); }
+
+    // Gives back the fixture's references (see SpatialFeatures::LetGo); the maps keep their pointers.
+    void LetGo()
     {
         for (s57::CVector_Edge* e : m_edges)
             vc::ReleaseReference<vc::CEdge>(e);
         for (s57::CVector_Point* p : m_nodes)
             vc::ReleaseReference<vc::CNode>(p);
+        m_edges.clear();
+        m_nodes.clear();
     }
 
     s57::CVector_Point* Node(std::int32_t lat, std::int32_t lon)
@@ -67,7 +85,15 @@ inline std::vector<s57::CVector_Edge*> Rectangle(CTopology& t, std::uint32_t fir
     s57::CVector_Point* nw = t.Node(n, w);
     s57::CVector_Point* ne = t.Node(n, e);
     s57::CVector_Point* se = t.Node(s, e);
-    const std::int32_t mlat = s + (n - s) / 2, mlon = w + (e - w) / 2;
+    // The east side may lie across 180 degrees from the west side: the midpoint the short way round.
+    std::int64_t width = std::int64_t{e} - w;
+    if (width < 0)
+        width += 3600000000;
+    std::int64_t middle = std::int64_t{w} + width / 2;
+    if (middle > 1800000000)
+        middle -= 3600000000;
+    const std::int32_t mlat = static_cast<std::int32_t>(s + (std::int64_t{n} - s) / 2);
+    const auto mlon = static_cast<std::int32_t>(middle);
     return {t.Edge(first, sw, nw, {{mlat, w}}), t.Edge(first + 1, nw, ne, {{n, mlon}}),
             t.Edge(first + 2, ne, se, {{mlat, e}}), t.Edge(first + 3, se, sw, {{s, mlon}})};
 }

@@ -144,6 +144,7 @@ TEST_F(SpatialIndex, QueriesReturnWhatAScanWithTheSameReachRulesReturns)
             }
         }
         Finish(cell);
+        LetGo();
         QByteArray bytes;
         {
             arch::CArchive ar(bytes, arch::CArchive::store);

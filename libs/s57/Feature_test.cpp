@@ -306,6 +306,7 @@ TEST_F(Features, ArchivesKeepSharedObjectsSharedAndCountsAsStored)
     auto* line = Hold(new CFeature_Line(Context(Record(2, 1, 3, [](zvtest::RecordBuilder& r)
     { r.Field("FSPT", w::Fspt({{130, 11, 2, 255, 0, 1}})); }))));
 
+    [[maybe_unused]] const s57test::SStoredCountsOutliveTheTest keep;
     QByteArray bytes = Store({a, b, line});
     arch::CArchive ar(bytes, arch::CArchive::load);
     CFeature *la = nullptr, *lb = nullptr, *ll = nullptr;

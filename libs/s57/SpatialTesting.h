@@ -95,11 +95,16 @@ protected:
 
     static std::uint32_t IdOf(const s57::CFeature& f) { return f.GetLongName().FIDN; }
 
-    void TearDown() override
+    void TearDown() override { LetGo(); }
+
+    // Gives back the fixture's references: a cell holding the features is then their only holder, as it
+    // must be before it is stored, since an archive keeps every reference count as it stands.
+    void LetGo()
     {
         for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
             vc::ReleaseReference<s57::CFeature>(*it);
         m_held.clear();
+        m_topology.LetGo();
     }
 
     CTopology m_topology;

@@ -333,6 +333,7 @@ TEST_F(AreaVectors, ArchivesRestoreCountsAndShareEdges)
         ar.WriteObject(areas.areas);
         ar.Close();
     }
+    [[maybe_unused]] const s57test::SStoredCountsOutliveTheTest keep;
     arch::CArchive ar(bytes, arch::CArchive::load);
     CVector_Areas* loaded = nullptr;
     ar >> loaded;

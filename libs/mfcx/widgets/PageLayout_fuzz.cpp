@@ -4,6 +4,8 @@
 // whose destinations lie on the page.
 #include "mfcx/widgets/DoubleBuffer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         edge = in.Next<std::int32_t>();
     for (std::int32_t& margin : margins)
         margin = in.Next<std::int32_t>();
-    const QRect area(edges[0], edges[1], edges[2], edges[3]);
+    // Left, top, width, height; the far edges worked out in 64 bits (QRect's own sum overflows), then held to int.
+    const auto farEdge = [](std::int32_t start, std::int32_t length)
+    {
+        const std::int64_t edge = std::int64_t{start} + length - 1;
+        return static_cast<int>(std::clamp<std::int64_t>(edge, INT32_MIN, INT32_MAX));
+    };
+    const QRect area(QPoint(edges[0], edges[1]), QPoint(farEdge(edges[0], edges[2]), farEdge(edges[1], edges[3])));
     const bool metric = in.Next<std::uint8_t>() & 1;
     mfcx::SPrinterMetrics printer;
     printer.horzRes = in.Next<std::int32_t>();
