@@ -310,9 +310,9 @@ bool CFileOpenDialog::ValidateFile(const QString& path)
 
 void CFileOpenDialog::accept()
 {
-    const QString spec = GetFileSpec();
+    const QString typed = GetFileSpec();
     const QString folder = directory().absolutePath();
-    const QStringList names = (m_flags & OFN_ALLOWMULTISELECT) ? SplitTypedNames(spec) : QStringList{spec};
+    const QStringList names = (m_flags & OFN_ALLOWMULTISELECT) ? SplitTypedNames(typed) : QStringList{typed};
     if (names.isEmpty() || names.front().isEmpty())
         return;
     if (names.size() == 1 && EnterTypedFolder(*this, FileNameEdit(), ComposeTypedPath(folder, names.front(), {})))
