@@ -108,43 +108,6 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
     return result;
 }
 
-namespace
-{
-// Collects candidates below the best distance and evaluates them in batches.
-class CSearch
-{
-public:
-    CSearch(const CPolygon& polygon, const CEdgeIndex& index, std::size_t firstBatch)
-        : m_polygon(polygon), m_index(index), m_batch(firstBatch)
-    {
-    }
-    void Offer(std::int32_t from, std::int32_t to, double d)
-    {
-        if (d >= m_best.distance2)
-            return;
-        m_pending.push_back(CPolygon::SCandidate{from, to, d});
-        if (m_pending.size() >= m_batch)
-        {
-            m_best = m_polygon.SelectVisible(m_pending, m_best, m_index);
-            m_batch = 10000;
-        }
-    }
-    CPolygon::SCandidate Finish()
-    {
-        if (!m_pending.empty())
-            m_best = m_polygon.SelectVisible(m_pending, m_best, m_index);
-        return m_best;
-    }
-
-private:
-    const CPolygon& m_polygon;
-    const CEdgeIndex& m_index;
-    std::size_t m_batch;
-    std::vector<CPolygon::SCandidate> m_pending;
-    CPolygon::SCandidate m_best;
-};
-} // namespace
-
 CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers,
                                               const CEdgeIndex& index) const
 {
