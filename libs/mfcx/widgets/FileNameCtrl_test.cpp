@@ -220,4 +220,18 @@ TEST_F(FileNameCtrlTest, BurstGivesOneNoticeWithTheMessage)
     ASSERT_EQ(Count(messages, kStatus, 0), 1);
     EXPECT_EQ(messages[0].text, u"File not found.\nPlease verify that the path and filename are correct."_s);
 }
+TEST_F(FileNameCtrlTest, HangingFileSystemGivesAnInvalidStateNotABlockedWindow)
+{
+    CFileNameCtrl& control = Make(CFileNameCtrl::kOpen, Path(u"data/plain.xml"_s));
+    ASSERT_TRUE(control.IsValid());
+    {
+        CHangingFileSystem hanging;
+        EXPECT_EQ(control.ValidatePath(Path(u"data/plain.xml"_s), false),
+                  u"%1\nFile not found.\nPlease verify that the path and filename are correct."_s);
+        control.setText(Path(u"data/plain.xml "_s));
+        EXPECT_FALSE(control.IsValid());
+    }
+    control.setText(Path(u"data/plain.xml"_s));
+    EXPECT_TRUE(control.IsValid());
+}
 } // namespace
