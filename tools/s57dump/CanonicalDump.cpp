@@ -33,7 +33,7 @@ bool IsDerived(s57::AttributeCode code)
 QString Value(s57::AttributeCode code, const QString& value)
 {
     const int type = s57::GetAttributeType(code);
-    if (type != s57::eFloat && type != s57::eInteger)
+    if (type != s57::eFloat && type != s57::eInteger && type != s57::eEnumerated)
         return value;
     bool ok = false;
     const double number = value.trimmed().toDouble(&ok);
