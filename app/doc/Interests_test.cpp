@@ -1,6 +1,7 @@
 #include "doc/Interests.h"
 
 #include "doc/Predictor.h"
+#include "doc/SystemZoneWatcher.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
@@ -269,5 +270,29 @@ TEST(Interests, AreasReachTheirObservers)
     hv::CInterestSubject_AreasInterface::GetCurrentSubject()->AreasChanged();
     EXPECT_EQ(a.calls, 1);
     EXPECT_EQ(b.calls, 1);
+}
+} // namespace
+
+namespace
+{
+TEST(Interests, AChangedSystemZoneReachesTheListenersOutsideUtc)
+{
+    zvtest::CScopedProfile profile;
+    zvtest::CScopedEnv berlin("TZ", "Europe/Berlin");
+    hv::CSystemZoneWatcher watcher;
+    CZoneListener view;
+    hv::SetTimeZoneMode(1, nullptr);
+    view.calls = 0;
+    EXPECT_FALSE(watcher.Poll());
+    {
+        zvtest::CScopedEnv tokyo("TZ", "Asia/Tokyo");
+        EXPECT_TRUE(watcher.Poll());
+        EXPECT_EQ(view.calls, 1);
+        EXPECT_FALSE(watcher.Poll());
+    }
+    hv::SetTimeZoneMode(0, nullptr);
+    view.calls = 0;
+    EXPECT_TRUE(watcher.Poll()); // back to Berlin, but times are in UTC
+    EXPECT_EQ(view.calls, 0);
 }
 } // namespace
