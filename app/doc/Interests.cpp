@@ -137,25 +137,31 @@ void SetVesselData(const pvc::CDistance& mastHeight, const pvc::CDistance& draug
     CInterest_Clearance::GetMonitor().Notify(sender);
 }
 
-void LoadVesselData()
+bool ReadVesselRecord(pmx::CProfileString& record, SVesselData& vessel)
 {
-    pmx::CProfilePrivate options(kOptions);
-    options.SetEntry(kVessel);
     // Three numbers and nothing more, or the record is not ours to read.
     const double missing = std::nan("");
     SVesselData read;
     pvc::CDistance* const fields[] = {&read.mastHeight, &read.draught, &read.underKeelAllowance};
     for (pvc::CDistance* field : fields)
     {
-        const double metres = options.ReadDouble(missing);
+        const double metres = record.ReadDouble(missing);
         if (!std::isfinite(metres))
-            return;
+            return false;
         *field = pvc::CDistance(metres, pvc::CDistance::Metres);
     }
     const QString extra = u"\x01"_s;
-    if (options.ReadString(extra) != extra)
-        return;
-    g_vessel = read;
+    if (record.ReadString(extra) != extra)
+        return false;
+    vessel = read;
+    return true;
+}
+
+void LoadVesselData()
+{
+    pmx::CProfilePrivate options(kOptions);
+    options.SetEntry(kVessel);
+    ReadVesselRecord(options, g_vessel);
 }
 
 SVesselData GetVesselData()

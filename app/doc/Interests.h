@@ -5,6 +5,7 @@
 // change, in registration order. A fourth, separate subject tells observers that the loaded areas
 // changed. User-interface thread only.
 
+#include "pmx/ProfileString.h"
 #include "pmx/Subject.h"
 #include "pvc/DateTime.h"
 #include "pvc/Distance.h"
@@ -179,6 +180,8 @@ void SetVesselData(const pvc::CDistance& mastHeight, const pvc::CDistance& draug
                    const pvc::CDistance& underKeelAllowance, CInterest_Clearance* sender);
 // A record that is missing or is not three distances leaves the values as they were.
 void LoadVesselData();
+// The three distances of a "Vessel" record into vessel; false, and vessel unchanged, for anything else.
+bool ReadVesselRecord(pmx::CProfileString& record, SVesselData& vessel);
 SVesselData GetVesselData();
 
 // The zone a display shows a station's times in: {predictor, mode} with mode 0 UTC, 1 the computer's
