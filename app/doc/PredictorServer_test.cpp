@@ -81,6 +81,83 @@ std::string Cell()
     return b;
 }
 
+// Every answer of the predictor against the server object loaded with the same record.
+void ExpectSameAnswers(hv::CPredictorPortHarmonic* predictor, const com::CComPtr<IPortHarmonic3>& direct, long bias)
+{
+    ASSERT_NE(predictor, nullptr);
+    ASSERT_NE(predictor->GetServerObject(), nullptr);
+    EXPECT_TRUE(predictor->IsHeightAvailable());
+    EXPECT_TRUE(predictor->IsHighLowWaterAvailable());
+    EXPECT_TRUE(predictor->IsLevelsAvailable());
+    EXPECT_FALSE(predictor->IsHighLowWaterApproximate());
+    EXPECT_EQ(predictor->GetZoneTime().Bias, bias);
+    int type = -1;
+    ASSERT_EQ(direct->get_TideType(&type), S_OK);
+    EXPECT_EQ(predictor->GetTideType(), type);
+
+    for (int hour = 0; hour < 48; hour += 5)
+    {
+        const pvc::CDateTime t = kSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
+        pvc::CDistance height;
+        ASSERT_TRUE(predictor->GetHeightAt(height, t));
+        double expected = 0;
+        tagResultCode result{};
+        ASSERT_EQ(direct->PredictedHeight(hv::ToServerDate(t), &expected, &result), S_OK);
+        EXPECT_NEAR(pvc::Metres(height), expected, 1e-9);
+    }
+
+    using Level = bool (hv::CPredictorPort::*)(pvc::CDistance&) const;
+    using Method = HRESULT (IPort3::*)(double*, tagResultCode*);
+    const std::pair<Level, Method> levels[] = {
+        {&hv::CPredictorPort::GetHighestHighWater, &IPort3::HighestHW},
+        {&hv::CPredictorPort::GetLowestHighWater, &IPort3::LowestHW},
+        {&hv::CPredictorPort::GetHighestLowWater, &IPort3::HighestLW},
+        {&hv::CPredictorPort::GetLowestLowWater, &IPort3::LowestLW},
+        {&hv::CPredictorPort::GetMeanSeaLevel, &IPort3::MeanSeaLevel},
+        {&hv::CPredictorPort::GetHighestAstronomicalTide, &IPort3::HighestAstronomicalTide},
+        {&hv::CPredictorPort::GetLowestAstronomicalTide, &IPort3::LowestAstronomicalTide},
+    };
+    for (const auto& [level, method] : levels)
+    {
+        double expected = 0;
+        tagResultCode result{};
+        ASSERT_EQ((direct.p->*method)(&expected, &result), S_OK);
+        pvc::CDistance got(-99, pvc::CDistance::Metres);
+        EXPECT_EQ((predictor->*level)(got), result == Result_Success);
+        EXPECT_NEAR(pvc::Metres(got), result == Result_Success ? expected : -99, 1e-9);
+    }
+
+    std::vector<hv::STimeHeight> events;
+    ASSERT_TRUE(predictor->GetHighLowWaters(events, kSeptember2025, 3));
+    com::CComVariant times, heights, flags;
+    ASSERT_EQ(direct->PredictedHWLW(hv::ToServerDate(kSeptember2025), 3, &times, &heights, &flags), S_OK);
+    const auto t = zvtest::Elements<DATE>(times, com::VT_DATE);
+    const auto h = zvtest::Elements<double>(heights, com::VT_R8);
+    const auto f = zvtest::Elements<std::int16_t>(flags, com::VT_I2);
+    ASSERT_EQ(events.size(), t.size());
+    ASSERT_GE(events.size(), 10u);
+    for (std::size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_NEAR((events[i].time - hv::FromServerDate(t[i])).GetValue() * 86400, 0, 1);
+        EXPECT_NEAR(pvc::Metres(events[i].height), h[i], 1e-9);
+        EXPECT_EQ(events[i].isHighWater, f[i] & 1);
+        EXPECT_EQ(events[i].heightValidity, 1);
+        EXPECT_EQ(events[i].timeValidity, 1);
+        if (i > 0)
+        {
+            EXPECT_NE(events[i].isHighWater, events[i - 1].isHighWater);
+        }
+    }
+
+    // The next and previous events come from the same answers.
+    hv::STimeHeight next, previous;
+    const pvc::CDateTime middle = events[4].time + pvc::CDateTimeSpan::FromDays(-0.01);
+    ASSERT_TRUE(predictor->GetNextHighLowWater(next, middle));
+    EXPECT_NEAR((next.time - events[4].time).GetValue() * 86400, 0, 1);
+    ASSERT_TRUE(predictor->GetPreviousHighLowWater(previous, middle));
+    EXPECT_NEAR((previous.time - events[3].time).GetValue() * 86400, 0, 1);
+}
+
 class PredictorServer : public zvtest::ClientFixture
 {
 protected:
@@ -116,81 +193,24 @@ protected:
     com::CComPtr<IPortHarmonic3> m_direct;
 };
 
-TEST_F(PredictorServer, HarmonicPortAnswersWhatItsServerObjectAnswers)
+TEST_F(PredictorServer, HarmonicPortsAnswerWhatTheirServerObjectsAnswer)
 {
-    auto* boston = Use<hv::CPredictorPortHarmonic>(u"8443970");
-    ASSERT_NE(boston, nullptr);
-    ASSERT_NE(boston->GetServerObject(), nullptr);
-    EXPECT_TRUE(boston->IsHeightAvailable());
-    EXPECT_TRUE(boston->IsHighLowWaterAvailable());
-    EXPECT_TRUE(boston->IsLevelsAvailable());
-    EXPECT_FALSE(boston->IsHighLowWaterApproximate());
-    EXPECT_EQ(boston->GetZoneTime().Bias, 300);
-    int type = -1;
-    ASSERT_EQ(m_direct->get_TideType(&type), S_OK);
-    EXPECT_EQ(boston->GetTideType(), type);
-
-    for (int hour = 0; hour < 48; hour += 5)
+    const struct
     {
-        const pvc::CDateTime t = kSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
-        pvc::CDistance height;
-        ASSERT_TRUE(boston->GetHeightAt(height, t));
-        double expected = 0;
-        tagResultCode result{};
-        ASSERT_EQ(m_direct->PredictedHeight(hv::ToServerDate(t), &expected, &result), S_OK);
-        EXPECT_NEAR(pvc::Metres(height), expected, 1e-9);
-    }
-
-    using Level = bool (hv::CPredictorPort::*)(pvc::CDistance&) const;
-    using Method = HRESULT (IPort3::*)(double*, tagResultCode*);
-    const std::pair<Level, Method> levels[] = {
-        {&hv::CPredictorPort::GetHighestHighWater, &IPort3::HighestHW},
-        {&hv::CPredictorPort::GetLowestHighWater, &IPort3::LowestHW},
-        {&hv::CPredictorPort::GetHighestLowWater, &IPort3::HighestLW},
-        {&hv::CPredictorPort::GetLowestLowWater, &IPort3::LowestLW},
-        {&hv::CPredictorPort::GetMeanSeaLevel, &IPort3::MeanSeaLevel},
-        {&hv::CPredictorPort::GetHighestAstronomicalTide, &IPort3::HighestAstronomicalTide},
-        {&hv::CPredictorPort::GetLowestAstronomicalTide, &IPort3::LowestAstronomicalTide},
-    };
-    for (const auto& [level, method] : levels)
+        const char16_t* number;
+        const CRecordWriter& record;
+        long bias;
+    } stations[] = {{u"8443970", Boston(), 300}, {u"9447130", Seattle(), 480}};
+    for (const auto& station : stations)
     {
-        double expected = 0;
-        tagResultCode result{};
-        ASSERT_EQ((m_direct.p->*method)(&expected, &result), S_OK);
-        pvc::CDistance got(-99, pvc::CDistance::Metres);
-        EXPECT_EQ((boston->*level)(got), result == Result_Success);
-        EXPECT_NEAR(pvc::Metres(got), result == Result_Success ? expected : -99, 1e-9);
+        SCOPED_TRACE(QString::fromUtf16(station.number).toStdString());
+        com::CComPtr<IPortHarmonic3> direct;
+        ASSERT_EQ(direct.CoCreateInstance(CLSID_PortHarmonic), S_OK);
+        ASSERT_EQ(direct->Load(kDAV, kArea, com::CComBSTR(station.record.Enciphered(kDAV, kArea, station.number)),
+                               com::CComBSTR(QString::fromUtf16(station.number))),
+                  S_OK);
+        ExpectSameAnswers(Use<hv::CPredictorPortHarmonic>(station.number), direct, station.bias);
     }
-
-    std::vector<hv::STimeHeight> events;
-    ASSERT_TRUE(boston->GetHighLowWaters(events, kSeptember2025, 3));
-    com::CComVariant times, heights, flags;
-    ASSERT_EQ(m_direct->PredictedHWLW(hv::ToServerDate(kSeptember2025), 3, &times, &heights, &flags), S_OK);
-    const auto t = zvtest::Elements<DATE>(times, com::VT_DATE);
-    const auto h = zvtest::Elements<double>(heights, com::VT_R8);
-    const auto f = zvtest::Elements<std::int16_t>(flags, com::VT_I2);
-    ASSERT_EQ(events.size(), t.size());
-    ASSERT_GE(events.size(), 10u);
-    for (std::size_t i = 0; i < events.size(); ++i)
-    {
-        EXPECT_NEAR((events[i].time - hv::FromServerDate(t[i])).GetValue() * 86400, 0, 1);
-        EXPECT_NEAR(pvc::Metres(events[i].height), h[i], 1e-9);
-        EXPECT_EQ(events[i].isHighWater, f[i] & 1);
-        EXPECT_EQ(events[i].heightValidity, 1);
-        EXPECT_EQ(events[i].timeValidity, 1);
-        if (i > 0)
-        {
-            EXPECT_NE(events[i].isHighWater, events[i - 1].isHighWater);
-        }
-    }
-
-    // The next and previous events come from the same answers.
-    hv::STimeHeight next, previous;
-    const pvc::CDateTime middle = events[4].time + pvc::CDateTimeSpan::FromDays(-0.01);
-    ASSERT_TRUE(boston->GetNextHighLowWater(next, middle));
-    EXPECT_NEAR((next.time - events[4].time).GetValue() * 86400, 0, 1);
-    ASSERT_TRUE(boston->GetPreviousHighLowWater(previous, middle));
-    EXPECT_NEAR((previous.time - events[3].time).GetValue() * 86400, 0, 1);
 }
 
 TEST_F(PredictorServer, SecondaryPortLoadsOnItsReferenceAndHoldsOneUseOfIt)
