@@ -609,6 +609,19 @@ TEST_F(PredictorFake, NextEventLine)
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(state, (c.flags & 1) ? 0 : 2);
     }
+    // Without heights, a gap between two events of one kind tells only the time since the last one.
+    script.heightAvailable = false;
+    script.events = {{hw + -Minutes(120), 4.0, 11}, {hw + Minutes(300), 4.1, 11}};
+    for (const auto& [t, expected] : {std::pair{hw, 2}, std::pair{hw + Minutes(90), 4}})
+    {
+        int state = -1;
+        QString text = u"old"_s;
+        ASSERT_TRUE(port.GetSummaryAt(state, text, t, 1, utc, m_heights, nullptr));
+        EXPECT_EQ(state, expected);
+        EXPECT_EQ(text, QString());
+    }
+    script.heightAvailable = true;
+
     // Nothing ahead: nothing to show.
     script.events.clear();
     int state = -1;
