@@ -173,3 +173,19 @@ TEST_F(PredictorCreation, SecondaryStationsLoadWithTheirReferencesObject)
     EXPECT_EQ(Station(u"P2")->GetPredictor(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PredictorCreation, ACellMayGoBeforeTheUsesOfItsSecondaryStations)
+{
+    // The reference port comes first in the cell and is released before the stations that use it.
+    auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(kArea), kDataVersion);
+    st::Load(*cell, Cell());
+    hv::CFeature_Point* secondary = st::ByNumber(*cell, u"S1"_s);
+    secondary->UsePredictor(true);
+    st::ByNumber(*cell, u"D1"_s)->UsePredictor(true);
+    ASSERT_EQ(m_script->liveObjects, 3);
+    cell.reset();
+    EXPECT_EQ(m_script->liveObjects, 0);
+}
+} // namespace

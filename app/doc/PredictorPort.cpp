@@ -555,20 +555,29 @@ IPort3Ptr CPredictorPortHarmonic::GetServer() const
     return IPort3Ptr(m_Server);
 }
 
-CFeature_Point* UseReferencePortPredictor(const CFeature_Point& feature, bool use)
+CFeature_Point* TakeReferencePortUse(const CFeature_Point& feature)
 {
     const CFeature_Point* reference = feature.GetReferenceFeature();
     if (!dynamic_cast<const CFeature_Port_Harmonic*>(reference))
         return nullptr;
     // The cell owns its stations; the reference map only keeps them const.
     auto* port = const_cast<CFeature_Point*>(reference);
-    port->UsePredictor(use);
+    // A cell releases its stations in list order: the port may go before the last use is given back.
+    port->AddRef();
+    port->UsePredictor(true);
     return port;
 }
 
-IPortHarmonicPtr GetReferenceHarmonicPort(const CFeature_Point& feature)
+void ReleaseReferencePortUse(CFeature_Point* reference)
 {
-    const CFeature_Point* reference = feature.GetReferenceFeature();
+    if (!reference)
+        return;
+    reference->UsePredictor(false);
+    vc::ReleaseReference<s57::CFeature>(reference);
+}
+
+IPortHarmonicPtr GetReferenceHarmonicPort(const CFeature_Point* reference)
+{
     auto* predictor = reference ? dynamic_cast<CPredictorPortHarmonic*>(reference->GetPredictor()) : nullptr;
     if (!predictor)
         throw com::CComError(E_POINTER);
@@ -577,7 +586,8 @@ IPortHarmonicPtr GetReferenceHarmonicPort(const CFeature_Point& feature)
 
 CPredictorPortNonHarmonic::CPredictorPortNonHarmonic(CFeature_Point* feature) : CPredictorPort(feature)
 {
-    if (!UseReferencePortPredictor(*feature, true))
+    m_Reference = TakeReferencePortUse(*feature);
+    if (!m_Reference)
         return;
     m_HoldsReferenceUse = true;
     const SLoadArguments load(*feature);
@@ -586,7 +596,7 @@ CPredictorPortNonHarmonic::CPredictorPortNonHarmonic(CFeature_Point* feature) : 
         IPortNonHarmonic3Ptr server(CreateServerObject<IPortNonHarmonic>(CLSID_PortNonHarmonic));
         if (!server || !load.data)
             return;
-        const IPortHarmonicPtr reference = GetReferenceHarmonicPort(*feature);
+        const IPortHarmonicPtr reference = GetReferenceHarmonicPort(m_Reference);
         const com::CComBSTR data(*load.data), number(load.number);
         const HRESULT hr = server->Load(load.dataVersion, load.area, data, number, reference);
         if (FAILED(hr))
@@ -601,7 +611,7 @@ CPredictorPortNonHarmonic::CPredictorPortNonHarmonic(CFeature_Point* feature) : 
 CPredictorPortNonHarmonic::~CPredictorPortNonHarmonic()
 {
     if (m_HoldsReferenceUse)
-        UseReferencePortPredictor(*m_Feature, false);
+        ReleaseReferencePortUse(m_Reference);
     m_Server = nullptr;
 }
 

@@ -159,11 +159,17 @@ public:
 protected:
     IPortNonHarmonic3Ptr m_Server;
     bool m_HoldsReferenceUse = false;
+    // The port whose use is held.
+    CFeature_Point* m_Reference = nullptr;
 };
 
-// Takes (use) or gives back one predictor use of the feature's reference port and answers that port;
-// null, and nothing taken, when the reference is missing or no harmonic port.
-CFeature_Point* UseReferencePortPredictor(const CFeature_Point& feature, bool use);
-// The reference port's harmonic server object for a secondary station's load, or null.
-IPortHarmonicPtr GetReferenceHarmonicPort(const CFeature_Point& feature);
+// Takes one predictor use of the feature's reference port, and a reference to the port's feature so that
+// it outlives its cell as long as the use; null, and nothing taken, when the reference is missing or no
+// harmonic port.
+CFeature_Point* TakeReferencePortUse(const CFeature_Point& feature);
+// Gives both back.
+void ReleaseReferencePortUse(CFeature_Point* reference);
+// The reference port's harmonic server object for a secondary station's load, or null; CComError when
+// the port has no harmonic predictor.
+IPortHarmonicPtr GetReferenceHarmonicPort(const CFeature_Point* reference);
 } // namespace hv

@@ -149,7 +149,8 @@ void CPredictorStream::SetLastActivePage(int index)
 
 CPredictorStreamNonHarmonic::CPredictorStreamNonHarmonic(CFeature_Point* feature) : CPredictorStream(feature)
 {
-    if (!UseReferencePortPredictor(*feature, true))
+    m_Reference = TakeReferencePortUse(*feature);
+    if (!m_Reference)
         return;
     m_HoldsReferenceUse = true;
     const SLoadArguments load(*feature);
@@ -158,7 +159,7 @@ CPredictorStreamNonHarmonic::CPredictorStreamNonHarmonic(CFeature_Point* feature
         IStreamNonHarmonic2Ptr server(CreateServerObject<IStreamNonHarmonic>(CLSID_StreamNonHarmonic));
         if (!server || !load.data)
             return;
-        const IPortHarmonicPtr reference = GetReferenceHarmonicPort(*feature);
+        const IPortHarmonicPtr reference = GetReferenceHarmonicPort(m_Reference);
         const com::CComBSTR data(*load.data), number(load.number);
         const HRESULT hr = server->Load(load.dataVersion, load.area, data, number, reference);
         if (FAILED(hr))
@@ -173,7 +174,7 @@ CPredictorStreamNonHarmonic::CPredictorStreamNonHarmonic(CFeature_Point* feature
 CPredictorStreamNonHarmonic::~CPredictorStreamNonHarmonic()
 {
     if (m_HoldsReferenceUse)
-        UseReferencePortPredictor(*m_Feature, false);
+        ReleaseReferencePortUse(m_Reference);
     m_Server = nullptr;
 }
 

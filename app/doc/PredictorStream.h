@@ -79,6 +79,8 @@ public:
 protected:
     IStreamNonHarmonic2Ptr m_Server;
     bool m_HoldsReferenceUse = false;
+    // The port whose use is held.
+    CFeature_Point* m_Reference = nullptr;
 };
 
 // The velocity of a stream object at a time; false without one or when it cannot tell.
