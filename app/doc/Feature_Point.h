@@ -116,6 +116,9 @@ public:
     using CFeature_Port::CFeature_Port;
     CFeature_Port_Harmonic() = default;
     int GetKind() const override { return GetStationKind(EStationClass::PortHarmonic, GetAttributes()); }
+
+protected:
+    std::unique_ptr<CPredictor> CreatePredictor() override;
 };
 
 class CFeature_Port_NonHarmonic : public CFeature_Port
@@ -125,6 +128,9 @@ public:
     using CFeature_Port::CFeature_Port;
     CFeature_Port_NonHarmonic() = default;
     int GetKind() const override { return GetStationKind(EStationClass::PortNonHarmonic, GetAttributes()); }
+
+protected:
+    std::unique_ptr<CPredictor> CreatePredictor() override;
 };
 
 class CFeature_Stream : public CFeature_Point
@@ -147,5 +153,8 @@ public:
     QString GetStationNumber() const override { return GetPortNumber(); }
     // The name as given; the position when the name is empty.
     QString GetStationName() const override;
+
+protected:
+    std::unique_ptr<CPredictor> CreatePredictor() override;
 };
 } // namespace hv
