@@ -3,6 +3,8 @@
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Predictor.h"
+#include "doc/PropSheet.h"
+#include "doc/StationIcons.h"
 #include "mfcx/ArchiveSchema.h"
 #include "pmx/ProfilePrivate.h"
 #include "geo/CylPoint.h"
@@ -107,6 +109,19 @@ QString CFeature_Port::GetPositionText(bool latitude, bool longitude) const
         return QString();
     const pvcui::CLatLonFmtGeodeticDMM format(u'\'');
     return pvcui::FormatLatLon(position, format, latitude, longitude);
+}
+
+mfcx::CSizedIcon CFeature_Port::GetPortIcon(QSize size) const
+{
+    const bool notice = HasPortNotice(GetStationName());
+    if (GetKind() == 4)
+        return GetStationIcon(notice ? IconPortZvMethodNotice : IconPortZvMethod, size);
+    return GetStationIcon(notice ? IconPortNotice : IconPort, size);
+}
+
+mfcx::CSizedIcon CFeature_Stream_NonHarmonic::GetIcon(QSize size) const
+{
+    return GetStationIcon(IconStream, size);
 }
 
 QString CFeature_Stream::GetPositionText(bool latitude, bool longitude) const
