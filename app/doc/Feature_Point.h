@@ -5,6 +5,7 @@
 
 #include "core/AreaNumber.h"
 #include "doc/Predictor.h"
+#include "doc/Selection.h"
 #include "doc/StationText.h"
 #include "mfcx/widgets/SizedIcon.h"
 #include "pvc/GeoPoint.h"
@@ -21,7 +22,7 @@ namespace hv
 {
 class CCell_AreaData;
 
-class CFeature_Point : public s57::CFeature_Point
+class CFeature_Point : public s57::CFeature_Point, public CSelectableObject
 {
     ARCH_DECLARE_SERIAL(CFeature_Point)
 public:
@@ -86,6 +87,13 @@ public:
     bool IsPropertySheetOpen() const { return m_SheetOpen; }
     // The predictor's open sheet window, or null.
     QWidget* GetPropertySheetWindow() const;
+
+    // "&Properties" while fewer than the sheet limit of others are selected; "Export..." and "&Copy"
+    // always.
+    bool SupportsCommand(int id, const CSelection& others) const override;
+    // "&Properties" opens (or brings forward) the station's sheet beside the main window.
+    bool ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& context) override;
+    void Select(bool select) override;
 
 protected:
     // The station's predictor; none for plain points, ports and streams. May throw win::CException.
