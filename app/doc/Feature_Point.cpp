@@ -29,7 +29,13 @@ void CFeature_Point::Serialize(arch::CArchive& ar)
     if (ar.IsStoring())
         ar.WriteObject(m_Cell);
     else
+    {
         m_Cell = static_cast<CCell_AreaData*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CCell_AreaData)));
+        // Only the cell that is reading the feature holds it; any other cell made here would be owned
+        // by nobody.
+        if (m_Cell && !m_Cell->IsLoading())
+            throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
+    }
     s57::CFeature_Point::Serialize(ar);
 }
 
