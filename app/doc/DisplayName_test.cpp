@@ -21,7 +21,8 @@ bool DisplayNameIs(const bool* stored, const QString& expected)
     hv::CFeature_Port_Harmonic port;
     port.GetAttributes().Pack({{hv::AttributeObjectName, u"1423,SAINT PETER'S HARBOUR"_s}});
     const bool named = port.GetDisplayName(u" "_s) == expected;
-    const bool kept = pmx::CProfilePrivateDebug().GetBool(u"Show Station Number"_s, true, false) == (stored && *stored);
+    const bool kept =
+        pmx::CProfilePrivateDebug().GetBool(u"Show Station Number"_s, true, false) == (stored && *stored);
     return named && kept;
 }
 
@@ -31,8 +32,11 @@ TEST(ShowStationNumberDeathTest, DisplayNameFollowsTheSetting)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const bool on = true;
     const bool off = false;
-    EXPECT_EXIT(std::exit(DisplayNameIs(&on, u"1423 Saint Peter's Harbour"_s) ? 0 : 1), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(std::exit(DisplayNameIs(&off, u"Saint Peter's Harbour"_s) ? 0 : 1), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(std::exit(DisplayNameIs(nullptr, u"Saint Peter's Harbour"_s) ? 0 : 1), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(DisplayNameIs(&on, u"1423 Saint Peter's Harbour"_s) ? 0 : 1),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(DisplayNameIs(&off, u"Saint Peter's Harbour"_s) ? 0 : 1),
+                testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(DisplayNameIs(nullptr, u"Saint Peter's Harbour"_s) ? 0 : 1),
+                testing::ExitedWithCode(0), "");
 }
 } // namespace

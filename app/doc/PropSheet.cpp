@@ -75,7 +75,8 @@ void CPropSheet::OnPageSetActive(int index)
 
 QString CPropSheet::GetSizeEntryName() const
 {
-    return IsPortKind(m_predictor->GetFeature()->GetKind()) ? u"Port Property Sheet"_s : u"Stream Property Sheet"_s;
+    return IsPortKind(m_predictor->GetFeature()->GetKind()) ? u"Port Property Sheet"_s
+                                                            : u"Stream Property Sheet"_s;
 }
 
 QSize CPropSheet::LoadWindowSize() const

@@ -49,12 +49,14 @@ protected:
     }
     void AddPages(hv::CPropSheet& sheet) override
     {
-        sheet.AddSharedPage(std::make_shared<mfcx::CXPropPage>(std::span<const mfcx::SLayoutItem>(), u"Graph"_s));
+        sheet.AddSharedPage(
+            std::make_shared<mfcx::CXPropPage>(std::span<const mfcx::SLayoutItem>(), u"Graph"_s));
         if (m_log.pagesThrow)
             throw win::CArchiveException(win::CArchiveException::genericException);
         if (m_log.noticePage)
             sheet.AddSharedPage(std::make_shared<hv::CPortPageNotice>(this));
-        sheet.AddSharedPage(std::make_shared<mfcx::CXPropPage>(std::span<const mfcx::SLayoutItem>(), u"Table"_s));
+        sheet.AddSharedPage(
+            std::make_shared<mfcx::CXPropPage>(std::span<const mfcx::SLayoutItem>(), u"Table"_s));
     }
 
 private:
@@ -66,15 +68,22 @@ template <class Base> class CTestStation : public Base
 {
 public:
     CTestStation(SLog& log, const QString& objnam, const QString& data)
-        : Base(s57::LongForeignPointer{550, 1, 1}, new s57::CVector_Point(geo::ToCylPoint(Position()))), m_log(log)
+        : Base(s57::LongForeignPointer{550, 1, 1}, new s57::CVector_Point(geo::ToCylPoint(Position()))),
+          m_log(log)
     {
         this->GetAttributes().Pack({{hv::AttributeObjectName, objnam}, {hv::AttributeStationData, data}});
     }
     CTestPredictor* Predictor() const { return static_cast<CTestPredictor*>(this->GetPredictor()); }
-    hv::CPropSheet* Sheet() const { return this->GetPredictor() ? this->GetPredictor()->GetPropertySheet() : nullptr; }
+    hv::CPropSheet* Sheet() const
+    {
+        return this->GetPredictor() ? this->GetPredictor()->GetPropertySheet() : nullptr;
+    }
 
 protected:
-    std::unique_ptr<hv::CPredictor> CreatePredictor() override { return std::make_unique<CTestPredictor>(this, m_log); }
+    std::unique_ptr<hv::CPredictor> CreatePredictor() override
+    {
+        return std::make_unique<CTestPredictor>(this, m_log);
+    }
 
 private:
     static pvc::CGeoPoint Position()

@@ -20,7 +20,9 @@ struct SContext : CSelectionContext
 class CObject : public CSelectableObject
 {
 public:
-    CObject(int number, std::vector<int>& log, int limit = 100) : m_number(number), m_log(log), m_limit(limit) {}
+    CObject(int number, std::vector<int>& log, int limit = 100) : m_number(number), m_log(log), m_limit(limit)
+    {
+    }
     void Select(bool select) override { SetSelected(select); }
     bool SupportsCommand(int, const CSelection& others) const override { return others.GetCount() < m_limit; }
     bool ExecuteCommand(int, std::unique_ptr<CSelectionContext>& context) override

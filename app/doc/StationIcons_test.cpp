@@ -13,7 +13,8 @@ namespace
 template <class T> std::unique_ptr<T> Station(const QString& data)
 {
     auto station = std::make_unique<T>();
-    station->GetAttributes().Pack({{hv::AttributeObjectName, u"7,NORTH PIER"_s}, {hv::AttributeStationData, data}});
+    station->GetAttributes().Pack(
+        {{hv::AttributeObjectName, u"7,NORTH PIER"_s}, {hv::AttributeStationData, data}});
     return station;
 }
 

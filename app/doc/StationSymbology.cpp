@@ -11,9 +11,9 @@ namespace hv
 {
 namespace
 {
-constexpr int ClassTideHarmonic = 140;    // T_HMON
-constexpr int ClassTideNonHarmonic = 141; // T_NHMN
-constexpr int ClassStreamHarmonic = 136;  // TS_PRH
+constexpr int ClassTideHarmonic = 140;      // T_HMON
+constexpr int ClassTideNonHarmonic = 141;   // T_NHMN
+constexpr int ClassStreamHarmonic = 136;    // TS_PRH
 constexpr int ClassStreamNonHarmonic = 137; // TS_PNH
 constexpr int ClassArea = 45001;
 

@@ -10,7 +10,8 @@ namespace
 {
 const s57::CSymbology* FirstEntry(const s57::CPresentationLibrary& library, int primitive, int objectCode)
 {
-    const std::vector<std::uint16_t>* indices = library.GetLookupTable(primitive, true)->FindIndices(objectCode);
+    const std::vector<std::uint16_t>* indices =
+        library.GetLookupTable(primitive, true)->FindIndices(objectCode);
     return indices && !indices->empty() ? library.GetSymbologies()[indices->front()].get() : nullptr;
 }
 
@@ -43,11 +44,13 @@ TEST(StationSymbology, SendsStationsAndAreasToTheStationProcedures)
         EXPECT_EQ(entry->GetViewingGroup(), c.viewingGroup);
         EXPECT_TRUE(entry->GetAttributes().empty());
         // Only the plain tables get them.
-        const std::vector<std::uint16_t>* other = library.GetLookupTable(c.primitive, false)->FindIndices(c.objectCode);
+        const std::vector<std::uint16_t>* other =
+            library.GetLookupTable(c.primitive, false)->FindIndices(c.objectCode);
         if (other)
         {
             for (const std::uint16_t i : *other)
-                EXPECT_NE(library.GetSymbologies()[i]->GetInstructionText(), QString::fromLatin1(c.instruction));
+                EXPECT_NE(library.GetSymbologies()[i]->GetInstructionText(),
+                          QString::fromLatin1(c.instruction));
         }
     }
     // Registering again replaces the stations' entries but stacks the area's.

@@ -58,13 +58,17 @@ template <class Base> class CPreviewStation : public Base
 {
 public:
     CPreviewStation(const QString& objnam, const QString& data, double lat, double lon)
-        : Base(s57::LongForeignPointer{550, 1, 1}, new s57::CVector_Point(geo::ToCylPoint(Position(lat, lon))))
+        : Base(s57::LongForeignPointer{550, 1, 1},
+               new s57::CVector_Point(geo::ToCylPoint(Position(lat, lon))))
     {
         this->GetAttributes().Pack({{hv::AttributeObjectName, objnam}, {hv::AttributeStationData, data}});
     }
 
 protected:
-    std::unique_ptr<hv::CPredictor> CreatePredictor() override { return std::make_unique<CPreviewPredictor>(this); }
+    std::unique_ptr<hv::CPredictor> CreatePredictor() override
+    {
+        return std::make_unique<CPreviewPredictor>(this);
+    }
 
 private:
     static pvc::CGeoPoint Position(double lat, double lon)
@@ -86,8 +90,10 @@ int main(int argc, char** argv)
     mfcx::CDlgMonitor::SetMainWindow(&frame);
     hv::SetPortNoticeQuery([](const QString& name) { return name == u"Saint Peter's Harbour"_s; });
 
-    CPreviewStation<hv::CFeature_Port_Harmonic> port(u"1423,SAINT PETER'S HARBOUR"_s, u"0H"_s, 49.183, -2.117);
-    CPreviewStation<hv::CFeature_Stream_NonHarmonic> stream(u"S12,Diamond A"_s, u"0"_s, 51.5041666667, -1.25833);
+    CPreviewStation<hv::CFeature_Port_Harmonic> port(u"1423,SAINT PETER'S HARBOUR"_s, u"0H"_s, 49.183,
+                                                     -2.117);
+    CPreviewStation<hv::CFeature_Stream_NonHarmonic> stream(u"S12,Diamond A"_s, u"0"_s, 51.5041666667,
+                                                            -1.25833);
     const QStringList args = app.arguments();
     port.ShowPropertySheet(&frame, true);
     if (!args.contains(u"--port-only"_s))
