@@ -6,7 +6,6 @@
 #include "mfcx/widgets/Resources.h"
 #include "win/FrameworkException.h"
 
-#include <QApplication>
 #include <QMetaObject>
 
 #include <algorithm>
