@@ -89,6 +89,28 @@ void CSelection::RunCommand(int id)
         context->OnCommand(id);
 }
 
+bool CSelection::OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui)
+{
+    if (id < FirstCommand || id > LastCommand || code == mfcx::ECmdCode::probe)
+        return false;
+    const bool supported = IsCommandSupported(id);
+    if (code == mfcx::ECmdCode::command)
+    {
+        if (supported)
+            RunCommand(id);
+        return supported;
+    }
+    if (!ui)
+        return false;
+    if (!supported)
+    {
+        ui->ContinueRouting();
+        return false;
+    }
+    ui->Enable(true);
+    return true;
+}
+
 CSelection::CIterator::CIterator(const CSelection& selection)
     : m_selection(selection), m_snapshot(selection.m_order.begin(), selection.m_order.end())
 {

@@ -6,6 +6,8 @@
 // holds plain pointers and owns nothing; an object leaves it when it is destroyed. User-interface thread
 // only.
 
+#include "mfcx/widgets/CmdTarget.h"
+
 #include <QString>
 
 #include <list>
@@ -49,12 +51,15 @@ private:
     bool m_selected = false;
 };
 
-class CSelection
+class CSelection : public mfcx::CCmdTarget
 {
 public:
+    // The commands that reach the selection at the end of the route (the range starts below the
+    // program's own 32768).
+    static constexpr int FirstCommand = 32678;
+    static constexpr int LastCommand = 65535;
+
     CSelection() = default;
-    CSelection(const CSelection&) = delete;
-    CSelection& operator=(const CSelection&) = delete;
 
     // The program's selection.
     static CSelection& GetGlobal();
@@ -77,6 +82,10 @@ public:
     // Runs the command on every supporting member, oldest first, then lets their shared context (if one
     // was made) carry it out. Exceptions of the objects and the context pass out.
     void RunCommand(int id);
+    // A command of the range runs when supported; an update enables it when supported and otherwise
+    // lets it count as unhandled. A probe is never answered, so the selection never looks like a handler
+    // of its own.
+    bool OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui) override;
 
     // The members in selection order as they stand when made; members removed while it runs are skipped.
     class CIterator

@@ -100,6 +100,34 @@ TEST(Selection, RunsCommandsOnTheSupportingMembersWithOneContext)
     CSelection::GetGlobal().DeselectAllExcept(nullptr);
 }
 
+// The end of the command route: the range from 32678, updates enabled only when supported, no probes.
+TEST(Selection, AnswersTheCommandRoute)
+{
+    std::vector<int> log;
+    CObject object(1, log);
+    CSelection& selection = CSelection::GetGlobal();
+    mfcx::CCmdUI empty(32700);
+    EXPECT_FALSE(selection.OnCmdMsg(32700, mfcx::ECmdCode::update, &empty));
+    EXPECT_TRUE(empty.m_bContinueRouting);
+    EXPECT_FALSE(selection.OnCmdMsg(32700, mfcx::ECmdCode::command, nullptr));
+
+    object.Select(true);
+    for (const int id : {32678, 32700, 57634, 65535})
+    {
+        SCOPED_TRACE(id);
+        mfcx::CCmdUI ui(id);
+        EXPECT_TRUE(selection.OnCmdMsg(id, mfcx::ECmdCode::update, &ui));
+        EXPECT_TRUE(ui.m_bEnableChanged);
+        EXPECT_FALSE(selection.OnCmdMsg(id, mfcx::ECmdCode::probe, nullptr));
+        EXPECT_TRUE(selection.OnCmdMsg(id, mfcx::ECmdCode::command, nullptr));
+    }
+    EXPECT_EQ(log.size(), 8u); // each command ran on the object and its context
+    EXPECT_FALSE(selection.OnCmdMsg(32677, mfcx::ECmdCode::command, nullptr));
+    EXPECT_FALSE(selection.OnCmdMsg(65536, mfcx::ECmdCode::command, nullptr));
+    EXPECT_EQ(log.size(), 8u);
+    object.Select(false);
+}
+
 // "&Properties" goes to stations while fewer than ten others are selected; copy and export always.
 TEST(Selection, StationCommandsDependOnTheSelectionSize)
 {
