@@ -52,9 +52,6 @@ class PredictorZone : public hv::CPredictor
 public:
     PredictorZone() : CPredictor(nullptr) {}
     pvc::CTimeZone GetZoneTime() override { return pvc::CTimeZone::FromBias(pvc::CDateTimeSpan::FromDays(-60.0 / 1440)); }
-    bool OpenPropertySheet(QWidget*, bool) override { return false; }
-    void DestroyPropertySheet() override {}
-    QWidget* GetPropertySheet() const override { return nullptr; }
 };
 
 TEST(Interests, PredictionTimeGainsAMillisecondAndLosesTheSeconds)

@@ -8,6 +8,7 @@
 #include "core/StationData.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
+#include "doc/PropSheet.h"
 #include "doc/ServerAccess.h"
 #include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DistanceFormatter.h"
@@ -628,5 +629,16 @@ std::unique_ptr<CPredictor> CFeature_Port_Harmonic::CreatePredictor()
 std::unique_ptr<CPredictor> CFeature_Port_NonHarmonic::CreatePredictor()
 {
     return std::make_unique<CPredictorPortNonHarmonic>(this);
+}
+std::unique_ptr<CPropSheet> CPredictorPort::CreatePropertySheet(QWidget* parent)
+{
+    ComputePageMask();
+    return CPredictor::CreatePropertySheet(parent);
+}
+
+void CPredictorPort::AddPages(CPropSheet& sheet)
+{
+    if (const auto& make = GetStationPageMakers().port)
+        make(*this, sheet);
 }
 } // namespace hv

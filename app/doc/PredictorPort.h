@@ -67,11 +67,6 @@ public:
     bool GetSummaryAt(int& state, QString& text, const pvc::CDateTime& time, int mode, const CPredictorTimeZone& zone,
                       const pvcui::CDistanceFormatter& heights, const pvcui::CVelocityFormatter* velocities) override;
 
-    // The sheet is opened by the station sheets' own code; until a sheet exists none opens.
-    bool OpenPropertySheet(QWidget*, bool) override { return false; }
-    void DestroyPropertySheet() override {}
-    QWidget* GetPropertySheet() const override { return nullptr; }
-
     bool GetHeightAt(pvc::CDistance& height, const pvc::CDateTime& time) const;
     // The events of whole days from start in time order. Without a server object the list is left as it
     // was; any other failure empties it.
@@ -98,8 +93,8 @@ public:
     int GetPageIndex(int bit) const;
     int GetClearancePageIndex() const { return GetPageIndex(PortPageClearance); }
     // Remembered for every port sheet of the process, as a page bit.
-    int GetLastActivePage() const;
-    void SetLastActivePage(int index);
+    int GetLastActivePage() const override;
+    void SetLastActivePage(int index) override;
 
     // The first event at or after the time, or the last one before it, within three days.
     bool GetNextHighLowWater(STimeHeight& event, const pvc::CDateTime& time) const;
@@ -120,6 +115,10 @@ public:
     bool GetSafeHeightRange(pvc::CDistance& low, pvc::CDistance& high) const;
 
 protected:
+    // A new sheet's pages follow the page mask worked out as it is made.
+    std::unique_ptr<CPropSheet> CreatePropertySheet(QWidget* parent) override;
+    void AddPages(CPropSheet& sheet) override;
+
     std::uint32_t m_PageMask = 0;
     pvc::CDistance m_SafeLow;
     pvc::CDistance m_SafeHigh;

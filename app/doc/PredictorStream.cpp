@@ -5,6 +5,7 @@
 #include "com/ErrorInfo.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
+#include "doc/PropSheet.h"
 #include "doc/ServerAccess.h"
 #include "pvcui/VelocityFormatter.h"
 
@@ -186,5 +187,10 @@ ITidalStream2Ptr CPredictorStreamNonHarmonic::GetServer() const
 std::unique_ptr<CPredictor> CFeature_Stream_NonHarmonic::CreatePredictor()
 {
     return std::make_unique<CPredictorStreamNonHarmonic>(this);
+}
+void CPredictorStream::AddPages(CPropSheet& sheet)
+{
+    if (const auto& make = GetStationPageMakers().stream)
+        make(*this, sheet);
 }
 } // namespace hv

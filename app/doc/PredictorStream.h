@@ -49,10 +49,6 @@ public:
     bool GetSummaryAt(int& state, QString& text, const pvc::CDateTime& time, int mode, const CPredictorTimeZone& zone,
                       const pvcui::CDistanceFormatter& heights, const pvcui::CVelocityFormatter* velocities) override;
 
-    bool OpenPropertySheet(QWidget*, bool) override { return false; }
-    void DestroyPropertySheet() override {}
-    QWidget* GetPropertySheet() const override { return nullptr; }
-
     bool GetVelocityAt(pvc::CVelocity& velocity, const pvc::CDateTime& time) const;
     // The rows of the diamond table; false (rows empty) when the server cannot tell.
     bool GetDiamondRows(std::vector<SDiamondRow>& rows, bool& centredOnLowWater) const;
@@ -61,8 +57,11 @@ public:
     // The pages a new sheet gets, as EStreamPage values in order.
     std::vector<int> GetPages() const;
     // Remembered for every stream sheet of the process, apart from the ports'.
-    int GetLastActivePage() const;
-    void SetLastActivePage(int index);
+    int GetLastActivePage() const override;
+    void SetLastActivePage(int index) override;
+
+protected:
+    void AddPages(CPropSheet& sheet) override;
 };
 
 class CPredictorStreamNonHarmonic : public CPredictorStream

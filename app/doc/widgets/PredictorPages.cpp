@@ -2,6 +2,7 @@
 
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
+#include "doc/PropSheet.h"
 #include "doc/widgets/StationPages.h"
 #include "mfcx/widgets/XPropSheet.h"
 
@@ -71,5 +72,12 @@ void AddPortPages(CPredictorPort& predictor, mfcx::CXPropSheet& sheet, CNotices*
 void AddStreamPages(CPredictorStream& predictor, mfcx::CXPropSheet& sheet)
 {
     AddAll(sheet, MakeStreamPages(predictor));
+}
+void InstallStationPages(CNotices* notices)
+{
+    SStationPageMakers makers;
+    makers.port = [notices](CPredictorPort& predictor, CPropSheet& sheet) { AddPortPages(predictor, sheet, notices); };
+    makers.stream = [](CPredictorStream& predictor, CPropSheet& sheet) { AddStreamPages(predictor, sheet); };
+    SetStationPageMakers(std::move(makers));
 }
 } // namespace hv

@@ -3,12 +3,14 @@
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
+#include "doc/PropSheet.h"
 #include "doc/widgets/StationPages.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QVBoxLayout>
 
+#include <bit>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +110,30 @@ TEST_F(PredictorPages, StreamPagesWithAndWithoutANote)
         hv::AddStreamPages(stream, sheet);
         EXPECT_EQ(sheet.GetPageCount(), note ? 5 : 4);
     }
+}
+
+TEST_F(PredictorPages, OpenedSheetsGetTheirPagesOnceInstalled)
+{
+    const auto streamStation = MakeStation(true, u"~A note"_s);
+    const auto portStation = MakeStation(false, u"Region"_s);
+    hv::CPredictorStreamNonHarmonic stream(streamStation.get());
+    hv::CPredictorPortHarmonic port(portStation.get());
+
+    // Without the page library a sheet opens bare.
+    ASSERT_TRUE(stream.OpenPropertySheet(nullptr, false));
+    EXPECT_EQ(stream.GetPropertySheet()->GetPageCount(), 0);
+    stream.DestroyPropertySheet();
+
+    hv::InstallStationPages(nullptr);
+    ASSERT_TRUE(stream.OpenPropertySheet(nullptr, false));
+    EXPECT_EQ(stream.GetPropertySheet()->GetPageCount(), 5);
+    ASSERT_TRUE(port.OpenPropertySheet(nullptr, false));
+    // The mask is worked out as the sheet is made.
+    EXPECT_EQ(port.GetPropertySheet()->GetPageCount(), std::popcount(port.GetPageMask()));
+    EXPECT_GT(port.GetPropertySheet()->GetPageCount(), 0);
+    stream.DestroyPropertySheet();
+    port.DestroyPropertySheet();
+    hv::SetStationPageMakers({});
 }
 
 TEST_F(PredictorPages, APageStandsInAPlainHost)

@@ -2,6 +2,7 @@
 // The pages of the station sheets, each made with its predictor (and what else it needs). They hold
 // nothing yet but their predictor: the pages' contents are the sheets' own business.
 
+#include "doc/PortPageNotice.h"
 #include "mfcx/widgets/XPropPage.h"
 
 class CNotices;
@@ -14,16 +15,6 @@ class CXPropSheet;
 namespace hv
 {
 class CPredictor;
-
-class CPredictorPage : public mfcx::CXPropPage
-{
-public:
-    explicit CPredictorPage(CPredictor* predictor) : m_predictor(predictor) {}
-    CPredictor* GetPredictor() const { return m_predictor; }
-
-private:
-    CPredictor* m_predictor;
-};
 
 class CPortPageGraph : public CPredictorPage
 {
@@ -98,16 +89,6 @@ class CFeaturePageNote : public CPredictorPage
 {
 public:
     using CPredictorPage::CPredictorPage;
-};
-
-class CPortPageNotice : public CPredictorPage
-{
-public:
-    CPortPageNotice(CPredictor* predictor, CNotices* notices) : CPredictorPage(predictor), m_notices(notices) {}
-    CNotices* GetNotices() const { return m_notices; }
-
-private:
-    CNotices* m_notices;
 };
 
 class CStreamPageVector : public CPredictorPage
