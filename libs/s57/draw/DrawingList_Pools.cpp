@@ -9,28 +9,30 @@ std::mutex g_liveLock;
 int g_liveCount = 0;
 } // namespace
 
-template <class T>
-CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n)
+template <class T> CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
 {
     SChain<T> chain;
-    const std::lock_guard lock(m_lock);
-    while (n-- > 0 && m_head)
+    int count = 0;
     {
-        T* node = m_head;
-        m_head = node->next;
-        if (chain.tail)
-            chain.tail->next = node;
-        else
-            chain.head = node;
-        chain.tail = node;
+        const std::lock_guard lock(m_lock);
+        if (n > 0 && m_head)
+        {
+            // The pool's nodes are linked already: find the last one taken and cut after it.
+            T* last = m_head;
+            for (count = 1; count < n && last->next; ++count)
+                last = last->next;
+            chain.head = m_head;
+            chain.tail = last;
+            m_head = last->next;
+            last->next = nullptr;
+        }
     }
-    if (chain.tail)
-        chain.tail->next = nullptr;
+    if (taken)
+        *taken = count;
     return chain;
 }
 
-template <class T>
-void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
+template <class T> void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
 {
     if (chain.IsEmpty())
         return;
@@ -42,8 +44,7 @@ void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
     chain = {};
 }
 
-template <class T>
-void CDrawingList::CNodePool<T>::FreeAll()
+template <class T> void CDrawingList::CNodePool<T>::FreeAll()
 {
     T* head = nullptr;
     {
@@ -59,8 +60,7 @@ void CDrawingList::CNodePool<T>::FreeAll()
     }
 }
 
-template <class T>
-std::size_t CDrawingList::CNodePool<T>::Count()
+template <class T> std::size_t CDrawingList::CNodePool<T>::Count()
 {
     const std::lock_guard lock(m_lock);
     std::size_t n = 0;
@@ -80,18 +80,17 @@ template class CDrawingList::CNodePool<CDrawingList::CTextObject>;
 namespace
 {
 // A batch from the pool, topped up with new default nodes; the lock is held only for the detach.
-template <class T>
-CDrawingList::SChain<T> MakeChain(int n)
+template <class T> CDrawingList::SChain<T> MakeChain(int n)
 {
-    CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n);
-    for (std::size_t have = chain.Count(); have < static_cast<std::size_t>(n); ++have)
+    int have = 0;
+    CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n, &have);
+    for (; have < n; ++have)
         chain.PushBack(new T);
     return chain;
 }
 } // namespace
 
-template <class T>
-T* CDrawingList::TakeNode(SChain<T>& freeList)
+template <class T> T* CDrawingList::TakeNode(SChain<T>& freeList)
 {
     if (freeList.IsEmpty())
         freeList = MakeChain<T>(kBatch);
@@ -225,9 +224,7 @@ CDrawingList::~CDrawingList()
         FreeAllPools();
 }
 
-void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int)
-{
-}
+void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int) {}
 
 void CDrawingList::Reset()
 {
