@@ -57,9 +57,7 @@ int LineTolerance(const CDrawingList::CLineData& line) noexcept
 
 int PointByte(int kind) noexcept
 {
-    return kind == CDrawingList::eAreaFills                                   ? 0
-           : kind == CDrawingList::eEdgeLines || kind == CDrawingList::eLines ? 1
-                                                                              : 2;
+    return kind == CDrawingList::eAreaFills ? 0 : kind == CDrawingList::eEdgeLines || kind == CDrawingList::eLines ? 1 : 2;
 }
 } // namespace
 
@@ -131,8 +129,7 @@ void CDrawingList::InitPassMaps()
 void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
 {
     const int upper = std::max(m_DisplayPriority, 8);
-    const auto record = [&](int kind, const CDrawObjectBase* object)
-    {
+    const auto record = [&](int kind, const CDrawObjectBase* object) {
         if (!m_UniteUpperSymbols && (kind == eUpperSymbols || kind == eTexts))
             return;
         UniteExtent(ExtentOf(kind, object));
@@ -153,8 +150,7 @@ void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
         }
         m_KeyedFeatures.SetAt(feature, keyed);
     };
-    const auto move = [&](auto& staged, auto& destination, int kind)
-    {
+    const auto move = [&](auto& staged, auto& destination, int kind) {
         while (auto* node = staged.PopFront())
         {
             destination.PushFront(node);
@@ -202,8 +198,7 @@ void CDrawingList::CommitFeature(const CFeature* feature, int priority, bool)
 void CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag)
 {
     for (CEdgeLineObject* edge : m_CellEdgeLines)
-        m_PendingByPriority
-            .at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
+        m_PendingByPriority.at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
             .edgeLines.PushBack(edge);
     m_CellEdgeLines.clear();
     m_EdgeLines.clear();
@@ -225,11 +220,11 @@ void CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag)
 }
 
 CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)
-    : m_list(list), m_rect(rect)
+    : m_list(list)
+    , m_rect(rect)
 {
     const vc::SRectF rectF = ToRectF(rect);
-    const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued)
-    {
+    const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued) {
         const SDrawObjectInfo* info = m_list.m_ObjectInfo.Lookup(object);
         if (!info)
             return;

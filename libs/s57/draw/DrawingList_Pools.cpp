@@ -9,7 +9,8 @@ std::mutex g_liveLock;
 int g_liveCount = 0;
 } // namespace
 
-template <class T> CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
+template <class T>
+CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
 {
     SChain<T> chain;
     int count = 0;
@@ -32,7 +33,8 @@ template <class T> CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int 
     return chain;
 }
 
-template <class T> void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
+template <class T>
+void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
 {
     if (chain.IsEmpty())
         return;
@@ -44,7 +46,8 @@ template <class T> void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
     chain = {};
 }
 
-template <class T> void CDrawingList::CNodePool<T>::FreeAll()
+template <class T>
+void CDrawingList::CNodePool<T>::FreeAll()
 {
     T* head = nullptr;
     {
@@ -60,7 +63,8 @@ template <class T> void CDrawingList::CNodePool<T>::FreeAll()
     }
 }
 
-template <class T> std::size_t CDrawingList::CNodePool<T>::Count()
+template <class T>
+std::size_t CDrawingList::CNodePool<T>::Count()
 {
     const std::lock_guard lock(m_lock);
     std::size_t n = 0;
@@ -80,7 +84,8 @@ template class CDrawingList::CNodePool<CDrawingList::CTextObject>;
 namespace
 {
 // A batch from the pool, topped up with new default nodes; the lock is held only for the detach.
-template <class T> CDrawingList::SChain<T> MakeChain(int n)
+template <class T>
+CDrawingList::SChain<T> MakeChain(int n)
 {
     int have = 0;
     CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n, &have);
@@ -90,7 +95,8 @@ template <class T> CDrawingList::SChain<T> MakeChain(int n)
 }
 } // namespace
 
-template <class T> T* CDrawingList::TakeNode(SChain<T>& freeList)
+template <class T>
+T* CDrawingList::TakeNode(SChain<T>& freeList)
 {
     if (freeList.IsEmpty())
         freeList = MakeChain<T>(kBatch);
@@ -224,7 +230,9 @@ CDrawingList::~CDrawingList()
         FreeAllPools();
 }
 
-void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int) {}
+void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int)
+{
+}
 
 void CDrawingList::Reset()
 {
