@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace vc
@@ -60,6 +61,10 @@ public:
     std::int32_t GetMargin() const noexcept { return m_margin; }
     // The fixed-point fast path: the nearest pixel of a position (saturated at the int32 limits).
     geo::POINT CylToPixel(const geo::SCylPoint& position) const noexcept;
+    // CylToPixel, and GeoToPixel's pixel, of each position in one call, for callers that project many:
+    // each pixel is the one the single call gives. As many as both spans hold.
+    void CylToPixels(std::span<geo::POINT> pixels, std::span<const geo::SCylPoint> positions) const noexcept;
+    void CylToPixelsF(std::span<geo::SPixelF> pixels, std::span<const geo::SCylPoint> positions) const noexcept;
     bool IsIsotropic() const noexcept { return m_isotropic; }
     double GetLatitudeScaleFactor() const noexcept { return m_latFactor; }
     double GetLongitudeScaleFactor() const noexcept { return m_lonFactor; }
@@ -171,6 +176,8 @@ private:
     void PlaceAt(const geo::SCylPoint& position, const geo::POINT& anchor);
     SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;
     geo::SPixelF CylToPixelF(const geo::SCylPoint& position) const noexcept;
+    geo::SPixelF ProjectF(const geo::SCylPoint& position) const noexcept;
+    geo::POINT ProjectFixed(const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ClipVertexToPixelF(const SClipVertex& vertex) const noexcept;
     SPos64 PixelToCyl64(const geo::SPixelF& pixel) const noexcept;
     geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
