@@ -9,6 +9,7 @@
 #include "vc/PixelSegmentClip.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -130,13 +131,30 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
 {
     if (run.size() >= 2)
     {
-        geo::SPixelF previous = CylToPixelF(run[0]);
-        for (std::size_t i = 1; i < run.size(); ++i)
+        // Projected a block at a time, without a call per point; a segment between finite ends is added,
+        // and one right after an added segment joins the part that one ended.
+        constexpr std::size_t Block = 256;
+        std::array<geo::SPixelF, Block> pixels;
+        geo::SPixelF previous{};
+        bool joined = false;
+        for (std::size_t start = 0; start < run.size(); start += Block)
         {
-            const geo::SPixelF p = CylToPixelF(run[i]);
-            if (Finite(previous) && Finite(p))
-                out.AddSegment(previous, p);
-            previous = p;
+            const std::size_t n = std::min(Block, run.size() - start);
+            CylToPixelsF(std::span(pixels).first(n), std::span(run).subspan(start, n));
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const geo::SPixelF p = pixels[i];
+                if (!Finite(p) || (start + i > 0 && !Finite(previous)))
+                    joined = false;
+                else if (joined)
+                    out.AddNextSegment(p);
+                else if (start + i > 0)
+                {
+                    out.AddSegment(previous, p);
+                    joined = true;
+                }
+                previous = p;
+            }
         }
     }
     run.clear();
