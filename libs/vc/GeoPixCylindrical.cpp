@@ -72,15 +72,6 @@ double NormaliseDegrees(double degrees) noexcept
 
 constexpr std::int64_t UnwrapShift = 3600000001;
 
-std::int64_t UnwrapAbout(std::int64_t centre, std::int32_t lon) noexcept
-{
-    if (centre > 0 && lon < centre - geo::Lon180)
-        return std::int64_t{lon} + UnwrapShift;
-    if (centre < 0 && lon > centre + geo::Lon180)
-        return std::int64_t{lon} - UnwrapShift;
-    return lon;
-}
-
 // std::round of a float's value without the library call: below 2^52 in magnitude, a float plus one half
 // is exact in double (or, for a tiny one, stays below 1), so truncating it rounds half away from zero.
 double RoundFloat(float v) noexcept
@@ -276,12 +267,6 @@ inline double CGeoPix_Cylindrical<Policy>::OrdinateOf(double latitudeDegrees) co
 }
 
 template <class Policy>
-std::int64_t CGeoPix_Cylindrical<Policy>::Unwrap(std::int32_t lon) const noexcept
-{
-    return UnwrapAbout(m_centre.lon, lon);
-}
-
-template <class Policy>
 void CGeoPix_Cylindrical<Policy>::Recalculate()
 {
     const std::int64_t halfW = (std::int64_t{m_width} + 1) / 2;
@@ -422,7 +407,7 @@ typename CGeoPix_Cylindrical<Policy>::SClipZone CGeoPix_Cylindrical<Policy>::Mak
 template <class Policy>
 inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p) const noexcept
 {
-    const auto dLon = static_cast<double>(UnwrapAbout(m_centre.lon, p.lon) - m_centre.lon);
+    const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
     const double dLat = (OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7;
     return {static_cast<float>(dLat * m_xFromLat + dLon * m_xFromLon + m_centreX),
             static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};
@@ -432,7 +417,7 @@ template <class Policy>
 inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p) const noexcept
 {
     const std::int64_t dLat = ToInt64Truncated((OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7);
-    return FixedToPixel(dLat, UnwrapAbout(m_centre.lon, p.lon) - m_centre.lon);
+    return FixedToPixel(dLat, Unwrap(p.lon) - m_centre.lon);
 }
 
 template <class Policy>

@@ -76,7 +76,15 @@ public:
     static double ScaleFactor(std::int32_t mode, double latitude, double halfExtent, std::uint32_t scale) noexcept;
     // The pixel of a latitude and an already unwrapped longitude.
     geo::POINT CornerToPixel(std::int64_t lat, std::int64_t lon) const noexcept;
-    std::int64_t Unwrap(std::int32_t lon) const noexcept;
+    // By one turn plus one unit, as above; in line, since every projected vertex asks.
+    std::int64_t Unwrap(std::int32_t lon) const noexcept
+    {
+        if (m_centre.lon > 0 && lon < m_centre.lon - geo::Lon180)
+            return std::int64_t{lon} + 3600000001;
+        if (m_centre.lon < 0 && lon > m_centre.lon + geo::Lon180)
+            return std::int64_t{lon} - 3600000001;
+        return lon;
+    }
 
     geo::CGeoPix* Clone() const override;
     bool SetPixelSize(const pvc::CDistance& size) override;
@@ -152,6 +160,9 @@ private:
     void CopyStateFrom(const CGeoPix_Cylindrical& other);
     SClipVertex MakeClipVertex(const geo::SCylPoint& p, const SClipZone& zone) const noexcept;
     SClipVertex MakeClipVertexUnwrapped(std::int32_t lat, std::int64_t unwrappedLon, const SClipZone& zone) const noexcept;
+    // The two above in line, for the line projections' loop over every vertex.
+    SClipVertex ClipVertexInLine(std::int32_t lat, std::int64_t unwrappedLon, const SClipZone& zone) const noexcept;
+    SClipVertex ClipVertexInLine(const geo::SCylPoint& p, const SClipZone& zone) const noexcept;
     geo::SCylPoint ClipToZone(const SClipVertex& r, SClipVertex q, const SClipZone& zone) const noexcept;
     geo::SCylPoint ClipAtAntimeridian(const SClipVertex& a, const SClipVertex& b, const SClipZone& zone) const noexcept;
     void FlushRun(CPixelPolylines& out, std::vector<geo::SCylPoint>& run) const;
