@@ -218,13 +218,7 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
             continue;
         if (occurrence-- > 0)
             continue;
-        SEntry found;
-        if (!ReadEntry(i, found))
-            return false;
-        entryTag = found.tag;
-        position = found.position;
-        length = found.length;
-        return true;
+        return GetDirectoryEntry(i, entryTag, position, length);
     }
     return false;
 }

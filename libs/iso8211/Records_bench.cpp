@@ -87,11 +87,11 @@ std::size_t QueryEverySubfield(const iso8211::CDataRecord& record, std::string_v
     return located;
 }
 
-std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
-                                    const iso8211::CDataDescriptiveField& field)
+// Reads the subfields of `repeats` groups of the cursor's field; returns those located.
+std::size_t ReadWithCursor(iso8211::CSubfieldCursor& cursor, const iso8211::CDataDescriptiveField& field,
+                           int repeats)
 {
     std::size_t located = 0;
-    iso8211::CSubfieldCursor cursor(record, tag, 0);
     const std::size_t count = field.GetSubfieldCount() * static_cast<std::size_t>(repeats);
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -101,6 +101,13 @@ std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::str
         benchmark::DoNotOptimize(subfield.address);
     }
     return located;
+}
+
+std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
+                                    const iso8211::CDataDescriptiveField& field)
+{
+    iso8211::CSubfieldCursor cursor(record, tag, 0);
+    return ReadWithCursor(cursor, field, repeats);
 }
 
 // Reads the fields of a record one after the other; returns the subfields located.
@@ -140,16 +147,8 @@ std::size_t WalkFieldsByEntry(const iso8211::CDataRecord& record, const iso8211:
     {
         iso8211::CSubfieldCursor cursor(record, i);
         int repeats = 0;
-        if (cursor.GetField() == nullptr || cursor.GetRepeatCount(repeats) != iso8211::eDataValid)
-            continue;
-        const std::size_t count = cursor.GetField()->GetSubfieldCount() * static_cast<std::size_t>(repeats);
-        for (std::size_t k = 0; k < count; ++k)
-        {
-            iso8211::CDataRecord::SSubfield subfield;
-            if (cursor.Next(subfield) == iso8211::eDataValid)
-                ++located;
-            benchmark::DoNotOptimize(subfield.address);
-        }
+        if (cursor.GetField() != nullptr && cursor.GetRepeatCount(repeats) == iso8211::eDataValid)
+            located += ReadWithCursor(cursor, *cursor.GetField(), repeats);
     }
     return located;
 }
