@@ -234,6 +234,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
 
     m_subfields.clear();
     m_widths.clear();
+    m_types.clear();
     m_offsets.clear();
     m_fixedGroupWidth = 0;
     if (formats.size() == m_labels.size())
@@ -246,11 +247,13 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
                 std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
             m_offsets.push_back(sum);
             m_widths.push_back(m_subfields.back()->GetWidth());
+            m_types.push_back(m_subfields.back()->GetType());
             allFixed = allFixed && m_widths.back() > 0;
             sum += m_widths.back();
         }
         m_fixedGroupWidth = allFixed ? sum : 0;
     }
+    m_allSupported = std::find(m_types.begin(), m_types.end(), eUnsupported) == m_types.end();
     m_labelKeys.clear();
     for (std::size_t i = 0; i < m_subfields.size(); ++i)
         m_labelKeys.push_back(PackText(m_labels[i]));

@@ -71,6 +71,9 @@ public:
 
     // One width per subfield in group order.
     const std::vector<std::uint32_t>& GetWidths() const { return m_widths; }
+    // One type per subfield in group order, and whether none of them is unsupported.
+    const std::vector<SubfieldType>& GetTypes() const { return m_types; }
+    bool AreAllSubfieldsSupported() const { return m_allSupported; }
     // The sum of the widths when every subfield is of fixed width, else 0.
     std::uint64_t GetFixedGroupWidth() const { return m_fixedGroupWidth; }
     // With every subfield of fixed width: where subfield i starts within its group.
@@ -98,6 +101,8 @@ private:
     const CDataDescriptiveSubfield* SearchSubfield(std::string_view label, std::uint64_t key) const;
 
     std::vector<std::uint32_t> m_widths;
+    std::vector<SubfieldType> m_types;
+    bool m_allSupported = true;
     std::vector<std::uint64_t> m_offsets;
     std::uint64_t m_fixedGroupWidth = 0;
     int m_structureCode = 0;

@@ -55,27 +55,46 @@ bool CDataDescriptiveRecord::CreateDataDescriptions()
 
 void CDataDescriptiveRecord::FillKeys()
 {
-    m_byKey.clear();
+    std::size_t size = 1;
+    m_keyShift = 64;
+    while (size < 2 * m_fields.size())
+    {
+        size *= 2;
+        --m_keyShift;
+    }
+    m_byKey.assign(size, {0, nullptr});
     for (const auto& [tag, field] : m_fields)
-        m_byKey.emplace_back(PackText(tag), field.get());
+    {
+        // Tags are 1 to 7 bytes, so a text PackText refuses names no description.
+        const std::uint64_t key = PackText(tag);
+        if (key == 0)
+            continue;
+        std::size_t slot = Slot(key, m_keyShift);
+        while (m_byKey[slot].first != 0)
+            slot = (slot + 1) & (size - 1);
+        m_byKey[slot] = {key, field.get()};
+    }
     m_lastKey = 0;
 }
 
 const CDataDescriptiveField* CDataDescriptiveRecord::FindField(std::string_view tag) const
 {
-    // Tags are 1 to 7 bytes, so a text PackText refuses names no description.
     const std::uint64_t key = PackText(tag);
     if (key == 0)
         return nullptr;
     if (key == m_lastKey)
         return m_lastField;
     const CDataDescriptiveField* field = nullptr;
-    for (const auto& [k, f] : m_byKey)
+    if (!m_byKey.empty())
     {
-        if (k == key)
+        const std::size_t mask = m_byKey.size() - 1;
+        for (std::size_t slot = Slot(key, m_keyShift);; slot = (slot + 1) & mask)
         {
-            field = f;
-            break;
+            const auto& [k, f] = m_byKey[slot];
+            if (k == key)
+                field = f;
+            if (k == key || k == 0)
+                break;
         }
     }
     m_lastKey = key;

@@ -41,8 +41,14 @@ private:
 
     std::unique_ptr<CFieldControlField> m_controlField;
     std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>> m_fields;
-    // The descriptions by tag as PackText gives it, for a lookup without string compares.
+    // The descriptions by tag as PackText gives it, in an open-addressed table of a power-of-two size at
+    // least twice their number (key 0: empty), since every field of every record asks for one.
     std::vector<std::pair<std::uint64_t, const CDataDescriptiveField*>> m_byKey;
+    int m_keyShift = 64;
+    static std::size_t Slot(std::uint64_t key, int shift)
+    {
+        return shift >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> shift);
+    }
     // The last tag asked for and its answer, which may be null.
     mutable std::uint64_t m_lastKey = 0;
     mutable const CDataDescriptiveField* m_lastField = nullptr;

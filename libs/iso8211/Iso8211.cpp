@@ -22,25 +22,10 @@ const char* GetStatusText(int status)
     return status >= 0 && status <= 9 ? kTexts[status] : nullptr;
 }
 
-std::optional<std::uint32_t> ParseUnsigned(Bytes bytes)
+std::optional<std::uint32_t> ParseUnsignedInFull(Bytes bytes)
 {
     if (bytes.empty() || bytes.size() > 11)
         return std::nullopt;
-    // Directory numbers are nearly always plain digits; anything else goes the C library's way.
-    if (bytes.size() <= 9)
-    {
-        std::uint32_t value = 0;
-        std::size_t i = 0;
-        for (; i < bytes.size(); ++i)
-        {
-            const unsigned digit = std::to_integer<unsigned>(bytes[i]) - '0';
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
-        if (i == bytes.size())
-            return value;
-    }
     std::size_t consumed = 0;
     const std::uint32_t value = Strtoul32(AsChars(bytes), 10, consumed);
     if (consumed != bytes.size())

@@ -72,10 +72,28 @@ enum SubfieldType : int
     eUnsupported = 6
 };
 
+// ParseUnsigned the C library's way, for any bytes; ParseUnsigned itself reads plain digits in line.
+std::optional<std::uint32_t> ParseUnsignedInFull(Bytes bytes);
 // A decimal number of a fixed width (at most 11 bytes) of the leader or the directory, read as the C
 // library's strtoul reads it with a 32-bit unsigned long: leading blanks and a sign pass, and every byte
 // of the width must be taken. Empty when nothing converts or bytes are left over.
-std::optional<std::uint32_t> ParseUnsigned(Bytes bytes);
+inline std::optional<std::uint32_t> ParseUnsigned(Bytes bytes)
+{
+    // Directory numbers are nearly always plain digits and are read for every record: in line.
+    if (!bytes.empty() && bytes.size() <= 9)
+    {
+        std::uint32_t value = 0;
+        for (const std::byte b : bytes)
+        {
+            const unsigned digit = std::to_integer<unsigned>(b) - '0';
+            if (digit > 9)
+                return ParseUnsignedInFull(bytes);
+            value = value * 10 + digit;
+        }
+        return value;
+    }
+    return ParseUnsignedInFull(bytes);
+}
 
 // Equality of the short texts the reader compares all the time (tags, labels), without a library call.
 inline bool SameText(std::string_view a, std::string_view b)

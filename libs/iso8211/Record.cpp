@@ -8,27 +8,9 @@ namespace iso8211
 {
 namespace
 {
-constexpr std::size_t kLeaderSize = 24;
-
 std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::size_t width)
 {
     return ParseUnsigned(data.subspan(offset, width));
-}
-
-// 1 to 9 plain digits, as nearly every directory writes its numbers; false leaves anything else to
-// ParseUnsigned, which gives the same value for plain digits.
-bool PlainDigits(const std::byte* p, std::size_t n, std::uint32_t& value)
-{
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        const unsigned digit = std::to_integer<unsigned>(p[i]) - '0';
-        if (digit > 9)
-            return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return n > 0 && n <= 9;
 }
 
 // A one-digit size of the entry map within [1, max].
@@ -130,14 +112,12 @@ void CRecord::FillTable()
         STableEntry& row = m_table[static_cast<std::size_t>(i)];
         row.key = PackText(std::string_view(reinterpret_cast<const char*>(entry), m_map.sizeOfTag));
         const std::byte* digits = entry + m_map.sizeOfTag;
-        if (PlainDigits(digits, m_map.sizeOfLength, row.length) &&
-            PlainDigits(digits + m_map.sizeOfLength, m_map.sizeOfPosition, row.position))
-            continue;
-        SEntry read;
-        if (ReadEntryDigits(i, read))
+        const auto length = ParseUnsigned({digits, m_map.sizeOfLength});
+        const auto position = ParseUnsigned({digits + m_map.sizeOfLength, m_map.sizeOfPosition});
+        if (length && position)
         {
-            row.position = read.position;
-            row.length = read.length;
+            row.length = *length;
+            row.position = *position;
         }
         else
         {
@@ -157,32 +137,6 @@ bool CRecord::GetRecordLength(std::uint32_t& length) const
     if (!HoldsBytes())
         return false;
     length = static_cast<std::uint32_t>(m_bytes.size());
-    return true;
-}
-
-bool CRecord::GetDirectoryEntryCount(int& count) const
-{
-    count = 0;
-    if (!m_mapValid || m_map.entryCount < 0)
-        return false;
-    count = m_map.entryCount;
-    return true;
-}
-
-bool CRecord::ReadEntry(int index, SEntry& entry) const
-{
-    if (!m_tabled)
-        return ReadEntryDigits(index, entry);
-    if (index < 0 || index >= m_map.entryCount)
-        return false;
-    const STableEntry& row = m_table[static_cast<std::size_t>(index)];
-    if ((row.key & kUnreadable) != 0)
-        return false;
-    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
-    entry.tag =
-        AsChars(m_bytes.subspan(kLeaderSize + entrySize * static_cast<std::size_t>(index), m_map.sizeOfTag));
-    entry.position = row.position;
-    entry.length = row.length;
     return true;
 }
 
@@ -227,18 +181,6 @@ bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
     return true;
 }
 
-bool CRecord::GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t& position,
-                                std::uint32_t& length) const
-{
-    SEntry entry;
-    if (!ReadEntry(index, entry))
-        return false;
-    tag = entry.tag;
-    position = entry.position;
-    length = entry.length;
-    return true;
-}
-
 bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uint32_t& position,
                                   std::uint32_t& length) const
 {
@@ -256,14 +198,14 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
         const std::uint64_t key = PackText(tag);
         for (int i = 0; i < m_map.entryCount; ++i)
         {
-            if ((m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) != key || occurrence-- > 0)
+            const STableEntry& row = m_table[static_cast<std::size_t>(i)];
+            if ((row.key & ~kUnreadable) != key || occurrence-- > 0)
                 continue;
-            SEntry found;
-            if (!ReadEntry(i, found))
+            if ((row.key & kUnreadable) != 0)
                 return false;
-            entryTag = found.tag;
-            position = found.position;
-            length = found.length;
+            entryTag = EntryTag(i);
+            position = row.position;
+            length = row.length;
             return true;
         }
         return false;
@@ -276,25 +218,9 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
             continue;
         if (occurrence-- > 0)
             continue;
-        SEntry found;
-        if (!ReadEntry(i, found))
-            return false;
-        entryTag = found.tag;
-        position = found.position;
-        length = found.length;
-        return true;
+        return GetDirectoryEntry(i, entryTag, position, length);
     }
     return false;
-}
-
-std::optional<Bytes> CRecord::GetFieldData(std::uint32_t position, std::uint32_t length) const
-{
-    if (!m_mapValid)
-        return std::nullopt;
-    const std::uint64_t start = std::uint64_t(m_map.baseAddress) + position;
-    if (start > m_bytes.size() || length > m_bytes.size() - start)
-        return std::nullopt;
-    return m_bytes.subspan(static_cast<std::size_t>(start), length);
 }
 
 bool CRecord::GetInterchangeLevel(std::uint16_t& level) const
@@ -409,10 +335,11 @@ SFieldUnits UnitsOf(Bytes field, bool twoByte)
 }
 } // namespace
 
-AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+namespace
 {
-    Resolve(PackText(tag), tag, occurrence);
-    const CDataDescriptiveField* field = m_currentField;
+// The complete groups of a field occurrence with this description and these bytes or status.
+AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessStatus status, Bytes fieldBytes)
+{
     if (field == nullptr)
         return eFieldTagUnresolved;
     if (!field->IsRepeating())
@@ -420,11 +347,11 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
         count = 1;
         return eDataValid;
     }
-    if (m_currentStatus == eNoDataField)
+    if (status == eNoDataField)
         return eFieldTagUnresolved;
-    if (m_currentStatus != eDataValid)
+    if (status != eDataValid)
         return eNoDataField;
-    const Bytes* bytes = &m_currentBytes;
+    const Bytes* bytes = &fieldBytes;
     const std::vector<std::uint32_t>& widths = field->GetWidths();
     // Without subfields there is no group to count, and nothing to walk.
     if (widths.empty())
@@ -473,6 +400,13 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
     }
     count = groups;
     return eDataValid;
+}
+} // namespace
+
+AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+{
+    Resolve(PackText(tag), tag, occurrence);
+    return CountGroups(count, m_currentField, m_currentStatus, m_currentBytes);
 }
 
 AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
@@ -617,21 +551,51 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
 CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence)
 {
     record.Resolve(PackText(tag), tag, occurrence);
-    m_field = record.m_currentField;
+    Start(record.m_currentField, record.m_currentStatus, record.m_currentBytes);
+}
+
+CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, int entry)
+{
+    int entries = 0;
+    if (record.m_ddr == nullptr || !record.GetDirectoryEntryCount(entries) || entry < 0 || entry >= entries)
+        return;
+    // As FindEntry finds this entry for its tag and occurrence: an entry whose numbers can't be read is
+    // no data field.
+    const CDataDescriptiveField* field = record.m_ddr->FindField(record.EntryTag(entry));
+    std::string_view tag;
+    std::uint32_t position = 0, length = 0;
+    if (!record.GetDirectoryEntry(entry, tag, position, length))
+    {
+        Start(field, eNoDataField, {});
+        return;
+    }
+    const auto bytes = record.GetFieldData(position, length);
+    Start(field, bytes ? eDataValid : eFieldDataProblem, bytes.value_or(Bytes{}));
+}
+
+void CSubfieldCursor::Start(const CDataDescriptiveField* field, AccessStatus status, Bytes bytes)
+{
+    m_field = field;
     if (m_field == nullptr)
         return;
-    m_fieldStatus = record.m_currentStatus;
-    m_bytes = record.m_currentBytes;
-    m_widthData = m_field->GetWidths().data();
+    m_fieldStatus = status;
+    m_bytes = bytes;
     m_count = m_field->GetSubfieldCount();
+    if (m_count > 0)
+        m_widthData = m_field->GetWidths().data();
+    m_types = m_field->GetTypes().data();
     const SFieldUnits units = UnitsOf(m_bytes, m_field->IsTwoByte());
     m_data = units.data;
     m_size = units.size;
     m_unit = units.unit;
     m_repeating = m_field->IsRepeating();
-    m_plain = m_fieldStatus == eDataValid && m_count > 0;
-    for (std::size_t i = 0; i < m_count; ++i)
-        m_plain = m_plain && m_field->GetSubfield(i).GetType() != eUnsupported;
+    const bool plain = m_fieldStatus == eDataValid && m_count > 0 && m_field->AreAllSubfieldsSupported();
+    m_plainLimit = plain ? m_size : 0;
+}
+
+AccessStatus CSubfieldCursor::GetRepeatCount(int& count) const
+{
+    return CountGroups(count, m_field, m_fieldStatus, m_bytes);
 }
 
 AccessStatus CSubfieldCursor::NextSlowly(CDataRecord::SSubfield& subfield)
@@ -643,7 +607,7 @@ AccessStatus CSubfieldCursor::NextSlowly(CDataRecord::SSubfield& subfield)
     // The checks in LocateSubfield's order; the walk takes every step it can, so the cursor stays in
     // place for the subfields after one that can't be read.
     AccessStatus status = eDataValid;
-    subfield.type = m_field->GetSubfield(m_index).GetType();
+    subfield.type = m_types[m_index];
     if (subfield.type == eUnsupported)
     {
         if (m_fieldStatus == eDataValid && (m_repeat == 0 || m_repeating))
@@ -676,7 +640,7 @@ AccessStatus CSubfieldCursor::Step(CDataRecord::SSubfield& subfield)
         return m_ended;
     const auto end = [this](AccessStatus status)
     {
-        m_plain = false;
+        m_plainLimit = 0;
         return m_ended = status;
     };
     const SFieldUnits units{m_data, m_size, m_unit};

@@ -52,6 +52,8 @@ public:
     char GetInlineCodeExtensionIndicator() const;
 
 protected:
+    // The tag of a counted entry, viewing the record's bytes.
+    std::string_view EntryTag(int index) const;
     // FindFieldOccurrence, with the entry's tag viewing the record's bytes.
     bool FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
                    std::uint32_t& length) const;
@@ -91,12 +93,68 @@ private:
         std::uint32_t length = 0;
     };
 
+    static constexpr std::size_t kLeaderSize = 24;
+
     Bytes m_bytes;
     SEntryMap m_map;
     bool m_mapValid = false;
     bool m_tabled = false;
     std::array<STableEntry, kTableEntries> m_table{};
 };
+
+// The directory is read for every field of every record: these stay in line.
+inline bool CRecord::GetDirectoryEntryCount(int& count) const
+{
+    count = 0;
+    if (!m_mapValid || m_map.entryCount < 0)
+        return false;
+    count = m_map.entryCount;
+    return true;
+}
+
+inline std::string_view CRecord::EntryTag(int index) const
+{
+    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    return {reinterpret_cast<const char*>(m_bytes.data()) + kLeaderSize + entrySize * static_cast<std::size_t>(index),
+            m_map.sizeOfTag};
+}
+
+inline bool CRecord::ReadEntry(int index, SEntry& entry) const
+{
+    if (!m_tabled)
+        return ReadEntryDigits(index, entry);
+    if (index < 0 || index >= m_map.entryCount)
+        return false;
+    const STableEntry& row = m_table[static_cast<std::size_t>(index)];
+    if ((row.key & kUnreadable) != 0)
+        return false;
+    entry.tag = EntryTag(index);
+    entry.position = row.position;
+    entry.length = row.length;
+    return true;
+}
+
+inline bool CRecord::GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t& position,
+                                       std::uint32_t& length) const
+{
+    SEntry entry;
+    if (!ReadEntry(index, entry))
+        return false;
+    tag = entry.tag;
+    position = entry.position;
+    length = entry.length;
+    return true;
+}
+
+inline std::optional<Bytes> CRecord::GetFieldData(std::uint32_t position, std::uint32_t length) const
+{
+    if (!m_mapValid)
+        return std::nullopt;
+    const std::uint64_t start = std::uint64_t(m_map.baseAddress) + position;
+    if (start > m_bytes.size() || length > m_bytes.size() - start)
+        return std::nullopt;
+    return m_bytes.subspan(static_cast<std::size_t>(start), length);
+}
 
 class CDataRecord : public CRecord
 {
@@ -162,12 +220,17 @@ class CSubfieldCursor
 {
 public:
     CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence);
+    // The cursor over the field of a directory entry, as made with the entry's tag and its occurrence
+    // among the entries of that tag, without looking either up; one beyond the directory has no field.
+    CSubfieldCursor(const CDataRecord& record, int entry);
 
     // Null when the DDR doesn't describe the tag: every read then gives status 0 and stays put.
     const CDataDescriptiveField* GetField() const { return m_field; }
     // Where the next read is: the repeat and the subfield's index in its group.
     int GetRepeat() const { return m_repeat; }
     std::size_t GetIndex() const { return m_index; }
+    // The field's complete groups, as CDataRecord::GetRepeatCount gives them.
+    AccessStatus GetRepeatCount(int& count) const;
 
     // Reads the subfield at the cursor and moves to the next one, into the next repeat after a group's
     // last subfield.
@@ -175,15 +238,15 @@ public:
     {
         // The common case inline: a readable field, a subfield of fixed width that fits, and no end of
         // the field's groups to look for.
-        const std::uint32_t width = m_plain ? m_widthData[m_index] : 0;
-        if (width > 0 && width <= m_size - m_at && (m_index != 0 || m_repeat == 0 || GroupGoesOn()))
+        const std::uint32_t width = m_widthData[m_index];
+        if (width > 0 && m_at + width <= m_plainLimit && (m_index != 0 || m_repeat == 0 || GroupGoesOn()))
         {
             if (m_index == 0)
                 m_groupStart = m_at;
-            subfield.type = m_field->GetSubfield(m_index).GetType();
+            subfield.type = m_types[m_index];
             subfield.address = m_data + m_at;
             subfield.length = width;
-            subfield.rest = m_bytes.subspan(m_at);
+            subfield.rest = Bytes(m_data + m_at, m_bytes.size() - m_at);
             m_at += width;
             Advance();
             return eDataValid;
@@ -192,6 +255,7 @@ public:
     }
 
 private:
+    void Start(const CDataDescriptiveField* field, AccessStatus status, Bytes bytes);
     AccessStatus NextSlowly(CDataRecord::SSubfield& subfield);
     // One step of the walk over the field; the status ends every later step alike.
     AccessStatus Step(CDataRecord::SSubfield& subfield);
@@ -207,18 +271,22 @@ private:
         {
             m_index = 0;
             ++m_repeat;
-            m_plain = m_plain && m_repeating;
+            if (!m_repeating)
+                m_plainLimit = 0;
         }
     }
 
     const CDataDescriptiveField* m_field = nullptr;
     AccessStatus m_fieldStatus = eNoDataField;
     Bytes m_bytes;
-    const std::uint32_t* m_widthData = nullptr;
+    // Width 0 at index 0 until a field with subfields is started, so Next may read it.
+    static constexpr std::uint32_t kNoWidth[1] = {0};
+    const std::uint32_t* m_widthData = kNoWidth;
+    const SubfieldType* m_types = nullptr;
     std::size_t m_count = 0; // subfields in a group
-    // The field is readable, no subfield's type is unsupported and the walk has not ended: every read
-    // is a step of the walk.
-    bool m_plain = false;
+    // While the field is readable, no subfield's type is unsupported and the walk has not ended, every
+    // read is a step of the walk and this is the field's size; else 0.
+    std::size_t m_plainLimit = 0;
     const std::byte* m_data = nullptr;
     std::size_t m_size = 0; // bytes, a whole number of units
     std::size_t m_unit = 1;

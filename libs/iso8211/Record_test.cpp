@@ -465,6 +465,45 @@ TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
 // the last) of every field of every record with the cursor and with LocateSubfield, and counts the reads
 // that differ in status or in anything written. Both start from the same non-default subfield, so a
 // member written by one and not by the other shows. Returns the subfields compared.
+
+// The cursor made from directory entry `entry` against the one made from its tag and occurrence: the same
+// description, repeat count and reads, one repeat past the last included. Counts the differences.
+template <class Fresh>
+std::size_t CompareEntryCursor(const CDataRecord& record, int entry, const std::string& tag, const Fresh& fresh)
+{
+    // Its occurrence among the entries of its tag; unknown when an entry before it can't be read.
+    int occurrence = 0;
+    for (int before = 0; before < entry; ++before)
+    {
+        std::string_view other;
+        std::uint32_t position = 0, length = 0;
+        if (!record.GetDirectoryEntry(before, other, position, length))
+            return 0;
+        occurrence += other == tag;
+    }
+    CSubfieldCursor byEntry(record, entry);
+    CSubfieldCursor byTag(record, tag, occurrence);
+    std::size_t differences = byEntry.GetField() != byTag.GetField();
+    int entryRepeats = -1, tagRepeats = -1;
+    differences += byEntry.GetRepeatCount(entryRepeats) != byTag.GetRepeatCount(tagRepeats);
+    differences += entryRepeats != tagRepeats;
+    const std::size_t count = byTag.GetField() != nullptr ? byTag.GetField()->GetSubfieldCount() : 1;
+    for (int repeat = 0; repeat <= std::min(tagRepeats, 2000); ++repeat)
+    {
+        for (std::size_t index = 0; index < std::max<std::size_t>(count, 1); ++index)
+        {
+            CDataRecord::SSubfield a = fresh(), b = fresh();
+            const AccessStatus statusA = byEntry.Next(a);
+            const AccessStatus statusB = byTag.Next(b);
+            differences += statusA != statusB || a.address != b.address || a.length != b.length ||
+                           a.type != b.type || a.rest.data() != b.rest.data() || a.rest.size() != b.rest.size();
+        }
+    }
+    if (differences != 0)
+        ADD_FAILURE() << tag << " entry " << entry << ": the cursor made from the entry reads otherwise";
+    return differences;
+}
+
 std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& differences)
 {
     const Bytes file = AsBytes(bytes);
@@ -511,6 +550,7 @@ std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& diff
             const CDataDescriptiveField* field = ddr.FindField(tag);
             int occurrences = 0;
             record.CountFieldOccurrences(tag, occurrences);
+            differences += CompareEntryCursor(record, entry, tag, fresh);
             for (int occurrence = 0; occurrence <= occurrences; ++occurrence)
             {
                 CSubfieldCursor cursor(record, tag, occurrence);
@@ -554,6 +594,13 @@ std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& diff
                     }
                 }
             }
+        }
+        for (const int outside : {-1, entries})
+        {
+            CSubfieldCursor beyond(record, outside);
+            CDataRecord::SSubfield subfield = fresh();
+            differences += beyond.GetField() != nullptr || beyond.Next(subfield) != eFieldTagUnresolved ||
+                           subfield.address != &sentinel;
         }
         offset += length;
     }

@@ -87,11 +87,11 @@ std::size_t QueryEverySubfield(const iso8211::CDataRecord& record, std::string_v
     return located;
 }
 
-std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
-                                    const iso8211::CDataDescriptiveField& field)
+// Reads the subfields of `repeats` groups of the cursor's field; returns those located.
+std::size_t ReadWithCursor(iso8211::CSubfieldCursor& cursor, const iso8211::CDataDescriptiveField& field,
+                           int repeats)
 {
     std::size_t located = 0;
-    iso8211::CSubfieldCursor cursor(record, tag, 0);
     const std::size_t count = field.GetSubfieldCount() * static_cast<std::size_t>(repeats);
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -103,8 +103,59 @@ std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::str
     return located;
 }
 
+std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::string_view tag, int repeats,
+                                    const iso8211::CDataDescriptiveField& field)
+{
+    iso8211::CSubfieldCursor cursor(record, tag, 0);
+    return ReadWithCursor(cursor, field, repeats);
+}
+
+// Reads the fields of a record one after the other; returns the subfields located.
+using RecordWalk = std::size_t (*)(const iso8211::CDataRecord& record, const iso8211::CDataDescriptiveRecord& ddr,
+                                   FieldWalk walk);
+
+// Each field looked up by its tag for its description, repeat count and subfields.
+std::size_t WalkFieldsByTag(const iso8211::CDataRecord& record, const iso8211::CDataDescriptiveRecord& ddr,
+                            FieldWalk walk)
+{
+    std::size_t located = 0;
+    int entries = 0;
+    record.GetDirectoryEntryCount(entries);
+    for (int i = 0; i < entries; ++i)
+    {
+        std::string_view tag;
+        std::uint32_t position = 0, fieldLength = 0;
+        record.GetDirectoryEntry(i, tag, position, fieldLength);
+        const iso8211::CDataDescriptiveField* field = ddr.FindField(tag);
+        if (field == nullptr)
+            continue;
+        int repeats = 0;
+        if (record.GetRepeatCount(repeats, tag, 0) != iso8211::eDataValid)
+            continue;
+        located += walk(record, tag, repeats, *field);
+    }
+    return located;
+}
+
+// Each field read by a cursor made from its directory entry, which gives its description and repeat count.
+std::size_t WalkFieldsByEntry(const iso8211::CDataRecord& record, const iso8211::CDataDescriptiveRecord&, FieldWalk)
+{
+    std::size_t located = 0;
+    int entries = 0;
+    record.GetDirectoryEntryCount(entries);
+    for (int i = 0; i < entries; ++i)
+    {
+        iso8211::CSubfieldCursor cursor(record, i);
+        int repeats = 0;
+        if (cursor.GetField() != nullptr && cursor.GetRepeatCount(repeats) == iso8211::eDataValid)
+            located += ReadWithCursor(cursor, *cursor.GetField(), repeats);
+    }
+    return located;
+}
+
 // Returns the number of subfields located. Not inlined, so that a profile can count a walk alone.
-[[gnu::noinline]] std::size_t WalkCell(const std::string& cell, std::size_t& records, FieldWalk walk)
+[[gnu::noinline]] std::size_t WalkCell(const std::string& cell, std::size_t& records, FieldWalk walk,
+                                       RecordWalk fields)
 {
     const iso8211::Bytes file = zvtest::AsBytes(cell);
     iso8211::CDataDescriptiveRecord ddr(file);
@@ -119,38 +170,24 @@ std::size_t CursorOverEverySubfield(const iso8211::CDataRecord& record, std::str
         std::uint32_t length = 0;
         if (!record.GetRecordLength(length))
             std::abort();
-        int entries = 0;
-        record.GetDirectoryEntryCount(entries);
-        for (int i = 0; i < entries; ++i)
-        {
-            std::string_view tag;
-            std::uint32_t position = 0, fieldLength = 0;
-            record.GetDirectoryEntry(i, tag, position, fieldLength);
-            const iso8211::CDataDescriptiveField* field = ddr.FindField(tag);
-            if (field == nullptr)
-                continue;
-            int repeats = 0;
-            if (record.GetRepeatCount(repeats, tag, 0) != iso8211::eDataValid)
-                continue;
-            located += walk(record, tag, repeats, *field);
-        }
+        located += fields(record, ddr, walk);
         offset += length;
         ++records;
     }
     return located;
 }
 
-void WalkCellBenchmark(benchmark::State& state, FieldWalk walk)
+void WalkCellBenchmark(benchmark::State& state, FieldWalk walk, RecordWalk fields = &WalkFieldsByTag)
 {
     const std::string cell = SyntheticCell(10u << 20);
     std::size_t records = 0;
-    std::size_t located = WalkCell(cell, records, walk); // warm, and the DDR's own allocations aside
+    std::size_t located = WalkCell(cell, records, walk, fields); // warm, and the DDR's own allocations aside
     const std::size_t before = g_allocations.load();
     std::size_t walks = 0;
     for (auto _ : state)
     {
         records = 0;
-        located = WalkCell(cell, records, walk);
+        located = WalkCell(cell, records, walk, fields);
         benchmark::DoNotOptimize(located);
         ++walks;
     }
@@ -181,4 +218,11 @@ void BM_WalkCellWithCursor(benchmark::State& state)
     WalkCellBenchmark(state, &CursorOverEverySubfield);
 }
 BENCHMARK(BM_WalkCellWithCursor)->Unit(benchmark::kMillisecond);
+
+// The same walk, each field read with a cursor made from its directory entry.
+void BM_WalkCellWithEntryCursor(benchmark::State& state)
+{
+    WalkCellBenchmark(state, nullptr, &WalkFieldsByEntry);
+}
+BENCHMARK(BM_WalkCellWithEntryCursor)->Unit(benchmark::kMillisecond);
 } // namespace

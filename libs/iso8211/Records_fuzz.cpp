@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,35 @@ void CheckCursor(iso8211::CSubfieldCursor& cursor, const iso8211::CDataRecord::S
         std::abort();
 }
 
+// A cursor made from a directory entry reads what the cursor made from its tag and occurrence reads.
+void CheckEntryCursor(const iso8211::CDataRecord& record, int entry, std::string_view tag)
+{
+    int occurrence = 0;
+    for (int before = 0; before < entry; ++before)
+    {
+        std::string_view other;
+        std::uint32_t position = 0, length = 0;
+        if (!record.GetDirectoryEntry(before, other, position, length))
+            return; // its occurrence is unknown
+        occurrence += other == tag;
+    }
+    iso8211::CSubfieldCursor byEntry(record, entry);
+    iso8211::CSubfieldCursor byTag(record, tag, occurrence);
+    int entryRepeats = -1, tagRepeats = -1;
+    if (byEntry.GetField() != byTag.GetField() ||
+        byEntry.GetRepeatCount(entryRepeats) != byTag.GetRepeatCount(tagRepeats) || entryRepeats != tagRepeats)
+        std::abort();
+    const std::size_t count = byTag.GetField() != nullptr ? byTag.GetField()->GetSubfieldCount() : 0;
+    for (std::size_t read = 0; read < std::max<std::size_t>(1, count * std::size_t(std::min(tagRepeats + 1, 4096)));
+         ++read)
+    {
+        iso8211::CDataRecord::SSubfield a, b;
+        if (byEntry.Next(a) != byTag.Next(b) || a.address != b.address || a.length != b.length ||
+            a.type != b.type || a.rest.data() != b.rest.data() || a.rest.size() != b.rest.size())
+            std::abort();
+    }
+}
+
 void WalkRecord(const iso8211::CDataRecord& record, const iso8211::CDataDescriptiveRecord& ddr)
 {
     int entries = 0;
@@ -45,6 +75,7 @@ void WalkRecord(const iso8211::CDataRecord& record, const iso8211::CDataDescript
         if (const auto field = record.GetFieldData(position, length);
             field && !Inside(record.GetBytes(), field->data(), field->size()))
             std::abort();
+        CheckEntryCursor(record, i, tag);
         const iso8211::CDataDescriptiveField* description = ddr.FindField(tag);
         int occurrences = 0;
         if (description == nullptr || !record.CountFieldOccurrences(tag, occurrences))

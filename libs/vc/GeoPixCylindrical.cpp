@@ -71,6 +71,16 @@ double NormaliseDegrees(double degrees) noexcept
 }
 
 constexpr std::int64_t UnwrapShift = 3600000001;
+
+// std::round of a float's value without the library call: below 2^52 in magnitude, a float plus one half
+// is exact in double (or, for a tiny one, stays below 1), so truncating it rounds half away from zero.
+double RoundFloat(float v) noexcept
+{
+    const double x = v;
+    if (!(std::abs(x) < 4.0e15))
+        return std::round(x);
+    return std::copysign(static_cast<double>(static_cast<std::int64_t>(std::abs(x) + 0.5)), x);
+}
 } // namespace
 
 namespace
@@ -96,7 +106,7 @@ struct SCubic
     double c0, c1, c2, c3;
 };
 
-const std::vector<SCubic>& IsometricTable()
+[[gnu::always_inline]] inline const std::vector<SCubic>& IsometricTable()
 {
     static const std::vector<SCubic> table = [] {
         std::vector<double> y(TableSteps + 2);
@@ -251,20 +261,9 @@ double CGeoPix_Cylindrical<Policy>::HalfPixelMetres() const noexcept
 }
 
 template <class Policy>
-double CGeoPix_Cylindrical<Policy>::OrdinateOf(double latitudeDegrees) const noexcept
+inline double CGeoPix_Cylindrical<Policy>::OrdinateOf(double latitudeDegrees) const noexcept
 {
     return InlineOrdinate<Policy>(latitudeDegrees);
-}
-
-template <class Policy>
-std::int64_t CGeoPix_Cylindrical<Policy>::Unwrap(std::int32_t lon) const noexcept
-{
-    const std::int64_t c = m_centre.lon;
-    if (c > 0 && lon < c - geo::Lon180)
-        return std::int64_t{lon} + UnwrapShift;
-    if (c < 0 && lon > c + geo::Lon180)
-        return std::int64_t{lon} - UnwrapShift;
-    return lon;
 }
 
 template <class Policy>
@@ -404,13 +403,27 @@ typename CGeoPix_Cylindrical<Policy>::SClipZone CGeoPix_Cylindrical<Policy>::Mak
     return zone;
 }
 
+// The conversions of single points and of spans share these, in line, so both give the same pixels.
 template <class Policy>
-geo::SPixelF CGeoPix_Cylindrical<Policy>::CylToPixelF(const geo::SCylPoint& p) const noexcept
+inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p) const noexcept
 {
     const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
     const double dLat = (OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7;
     return {static_cast<float>(dLat * m_xFromLat + dLon * m_xFromLon + m_centreX),
             static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};
+}
+
+template <class Policy>
+inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p) const noexcept
+{
+    const std::int64_t dLat = ToInt64Truncated((OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7);
+    return FixedToPixel(dLat, Unwrap(p.lon) - m_centre.lon);
+}
+
+template <class Policy>
+geo::SPixelF CGeoPix_Cylindrical<Policy>::CylToPixelF(const geo::SCylPoint& p) const noexcept
+{
+    return ProjectF(p);
 }
 
 template <class Policy>
@@ -423,7 +436,7 @@ geo::SPixelF CGeoPix_Cylindrical<Policy>::ClipVertexToPixelF(const SClipVertex& 
 }
 
 template <class Policy>
-geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
+inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
 {
     constexpr std::int64_t Small = std::int64_t{1} << 31;
     if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
@@ -438,9 +451,14 @@ geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int
 
 template <class Policy>
 template <class T>
-std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexcept
+inline std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexcept
 {
-    const T r = acc >= 0 ? (acc + m_fixedRounding) >> m_fixedShift : -((m_fixedRounding - acc) >> m_fixedShift);
+    // (acc + R) >> shift when acc >= 0, else -((R - acc) >> shift), which is (acc + 2^shift - 1 - R) >> shift:
+    // the sign picks the addend without a branch, which the points' signs would mislead half the time.
+    const T negative = acc >> (sizeof(T) * 8 - 1); // all ones or none
+    const T rounding = m_fixedRounding;
+    const T bias = rounding + (negative & (((T{1} << m_fixedShift) - 1) - 2 * rounding));
+    const T r = (acc + bias) >> m_fixedShift;
     const T limit = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
 }
@@ -457,8 +475,25 @@ geo::POINT CGeoPix_Cylindrical<Policy>::WideFixedToPixel(std::int64_t dLat, std:
 template <class Policy>
 geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixel(const geo::SCylPoint& p) const noexcept
 {
-    const std::int64_t dLat = ToInt64Truncated((OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7);
-    return FixedToPixel(dLat, Unwrap(p.lon) - m_centre.lon);
+    return ProjectFixed(p);
+}
+
+template <class Policy>
+void CGeoPix_Cylindrical<Policy>::CylToPixels(std::span<geo::POINT> pixels,
+                                              std::span<const geo::SCylPoint> positions) const noexcept
+{
+    const std::size_t n = std::min(pixels.size(), positions.size());
+    for (std::size_t i = 0; i < n; ++i)
+        pixels[i] = ProjectFixed(positions[i]);
+}
+
+template <class Policy>
+void CGeoPix_Cylindrical<Policy>::CylToPixelsF(std::span<geo::SPixelF> pixels,
+                                               std::span<const geo::SCylPoint> positions) const noexcept
+{
+    const std::size_t n = std::min(pixels.size(), positions.size());
+    for (std::size_t i = 0; i < n; ++i)
+        pixels[i] = ProjectF(positions[i]);
 }
 
 template <class Policy>
@@ -481,19 +516,19 @@ typename CGeoPix_Cylindrical<Policy>::SPos64 CGeoPix_Cylindrical<Policy>::PixelT
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p, const geo::SPixelF& pixel) const noexcept
+inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p, const geo::SPixelF& pixel) const noexcept
 {
     if (!m_visible.Contains(p))
         return false;
-    const double x = std::round(static_cast<double>(pixel.x));
-    const double y = std::round(static_cast<double>(pixel.y));
+    const double x = RoundFloat(pixel.x);
+    const double y = RoundFloat(pixel.y);
     return geo::PtInRect(m_client, x, y) && !geo::PtInRect(m_excluded, x, y);
 }
 
 template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::GeoToPixel(geo::SPixelF& pixel, const geo::SCylPoint& position) const
 {
-    pixel = CylToPixelF(position);
+    pixel = ProjectF(position);
     return IsVisible(position, pixel);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace vc
@@ -60,6 +61,10 @@ public:
     std::int32_t GetMargin() const noexcept { return m_margin; }
     // The fixed-point fast path: the nearest pixel of a position (saturated at the int32 limits).
     geo::POINT CylToPixel(const geo::SCylPoint& position) const noexcept;
+    // CylToPixel, and GeoToPixel's pixel, of each position in one call, for callers that project many:
+    // each pixel is the one the single call gives. As many as both spans hold.
+    void CylToPixels(std::span<geo::POINT> pixels, std::span<const geo::SCylPoint> positions) const noexcept;
+    void CylToPixelsF(std::span<geo::SPixelF> pixels, std::span<const geo::SCylPoint> positions) const noexcept;
     bool IsIsotropic() const noexcept { return m_isotropic; }
     double GetLatitudeScaleFactor() const noexcept { return m_latFactor; }
     double GetLongitudeScaleFactor() const noexcept { return m_lonFactor; }
@@ -71,7 +76,15 @@ public:
     static double ScaleFactor(std::int32_t mode, double latitude, double halfExtent, std::uint32_t scale) noexcept;
     // The pixel of a latitude and an already unwrapped longitude.
     geo::POINT CornerToPixel(std::int64_t lat, std::int64_t lon) const noexcept;
-    std::int64_t Unwrap(std::int32_t lon) const noexcept;
+    // By one turn plus one unit, as above; in line, since every projected vertex asks.
+    std::int64_t Unwrap(std::int32_t lon) const noexcept
+    {
+        if (m_centre.lon > 0 && lon < m_centre.lon - geo::Lon180)
+            return std::int64_t{lon} + 3600000001;
+        if (m_centre.lon < 0 && lon > m_centre.lon + geo::Lon180)
+            return std::int64_t{lon} - 3600000001;
+        return lon;
+    }
 
     geo::CGeoPix* Clone() const override;
     bool SetPixelSize(const pvc::CDistance& size) override;
@@ -147,6 +160,9 @@ private:
     void CopyStateFrom(const CGeoPix_Cylindrical& other);
     SClipVertex MakeClipVertex(const geo::SCylPoint& p, const SClipZone& zone) const noexcept;
     SClipVertex MakeClipVertexUnwrapped(std::int32_t lat, std::int64_t unwrappedLon, const SClipZone& zone) const noexcept;
+    // The two above in line, for the line projections' loop over every vertex.
+    SClipVertex ClipVertexInLine(std::int32_t lat, std::int64_t unwrappedLon, const SClipZone& zone) const noexcept;
+    SClipVertex ClipVertexInLine(const geo::SCylPoint& p, const SClipZone& zone) const noexcept;
     geo::SCylPoint ClipToZone(const SClipVertex& r, SClipVertex q, const SClipZone& zone) const noexcept;
     geo::SCylPoint ClipAtAntimeridian(const SClipVertex& a, const SClipVertex& b, const SClipZone& zone) const noexcept;
     void FlushRun(CPixelPolylines& out, std::vector<geo::SCylPoint>& run) const;
@@ -171,6 +187,8 @@ private:
     void PlaceAt(const geo::SCylPoint& position, const geo::POINT& anchor);
     SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;
     geo::SPixelF CylToPixelF(const geo::SCylPoint& position) const noexcept;
+    geo::SPixelF ProjectF(const geo::SCylPoint& position) const noexcept;
+    geo::POINT ProjectFixed(const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ClipVertexToPixelF(const SClipVertex& vertex) const noexcept;
     SPos64 PixelToCyl64(const geo::SPixelF& pixel) const noexcept;
     geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;

@@ -9,6 +9,7 @@
 #include "vc/PixelSegmentClip.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,9 +45,9 @@ bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::
 } // namespace
 
 template <class Policy>
-typename CGeoPix_Cylindrical<Policy>::SClipVertex
-CGeoPix_Cylindrical<Policy>::MakeClipVertexUnwrapped(std::int32_t lat, std::int64_t unwrappedLon,
-                                                     const SClipZone& zone) const noexcept
+[[gnu::always_inline]] inline typename CGeoPix_Cylindrical<Policy>::SClipVertex
+CGeoPix_Cylindrical<Policy>::ClipVertexInLine(std::int32_t lat, std::int64_t unwrappedLon,
+                                              const SClipZone& zone) const noexcept
 {
     SClipVertex v;
     v.position = {lat, WrapOnce(unwrappedLon)};
@@ -63,12 +64,27 @@ CGeoPix_Cylindrical<Policy>::MakeClipVertexUnwrapped(std::int32_t lat, std::int6
 }
 
 template <class Policy>
+[[gnu::always_inline]] inline typename CGeoPix_Cylindrical<Policy>::SClipVertex
+CGeoPix_Cylindrical<Policy>::ClipVertexInLine(const geo::SCylPoint& p, const SClipZone& zone) const noexcept
+{
+    SClipVertex v = ClipVertexInLine(p.lat, Unwrap(p.lon), zone);
+    v.position = p;
+    return v;
+}
+
+template <class Policy>
+typename CGeoPix_Cylindrical<Policy>::SClipVertex
+CGeoPix_Cylindrical<Policy>::MakeClipVertexUnwrapped(std::int32_t lat, std::int64_t unwrappedLon,
+                                                     const SClipZone& zone) const noexcept
+{
+    return ClipVertexInLine(lat, unwrappedLon, zone);
+}
+
+template <class Policy>
 typename CGeoPix_Cylindrical<Policy>::SClipVertex
 CGeoPix_Cylindrical<Policy>::MakeClipVertex(const geo::SCylPoint& p, const SClipZone& zone) const noexcept
 {
-    SClipVertex v = MakeClipVertexUnwrapped(p.lat, Unwrap(p.lon), zone);
-    v.position = p;
-    return v;
+    return ClipVertexInLine(p, zone);
 }
 
 template <class Policy>
@@ -130,13 +146,30 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
 {
     if (run.size() >= 2)
     {
-        geo::SPixelF previous = CylToPixelF(run[0]);
-        for (std::size_t i = 1; i < run.size(); ++i)
+        // Projected a block at a time, without a call per point; a segment between finite ends is added,
+        // and one right after an added segment joins the part that one ended.
+        constexpr std::size_t Block = 256;
+        std::array<geo::SPixelF, Block> pixels;
+        geo::SPixelF previous{};
+        bool joined = false;
+        for (std::size_t start = 0; start < run.size(); start += Block)
         {
-            const geo::SPixelF p = CylToPixelF(run[i]);
-            if (Finite(previous) && Finite(p))
-                out.AddSegment(previous, p);
-            previous = p;
+            const std::size_t n = std::min(Block, run.size() - start);
+            CylToPixelsF(std::span(pixels).first(n), std::span(run).subspan(start, n));
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const geo::SPixelF p = pixels[i];
+                if (!Finite(p) || (start + i > 0 && !Finite(previous)))
+                    joined = false;
+                else if (joined)
+                    out.AddNextSegment(p);
+                else if (start + i > 0)
+                {
+                    out.AddSegment(previous, p);
+                    joined = true;
+                }
+                previous = p;
+            }
         }
     }
     run.clear();
@@ -194,12 +227,12 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const g
         return false;
     std::vector<geo::SCylPoint> run;
     run.reserve(static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)));
-    SClipVertex previous = MakeClipVertex(p, m_extentZone);
+    SClipVertex previous = ClipVertexInLine(p, m_extentZone);
     if (previous.zoneCode == 0)
         run.push_back(p);
     while (result->enumerator->Next(p))
     {
-        const SClipVertex current = MakeClipVertex(p, m_extentZone);
+        const SClipVertex current = ClipVertexInLine(p, m_extentZone);
         AddLineSegment(out, run, previous, current, m_extentZone);
         previous = current;
     }
@@ -362,6 +395,10 @@ bool CGeoPix_Cylindrical<Policy>::CylRectToPixelRects(geo::RECT& first, geo::REC
     template CGeoPix_Cylindrical<P>::SClipVertex CGeoPix_Cylindrical<P>::MakeClipVertex(                          \
         const geo::SCylPoint&, const SClipZone&) const noexcept;                                                  \
     template CGeoPix_Cylindrical<P>::SClipVertex CGeoPix_Cylindrical<P>::MakeClipVertexUnwrapped(                 \
+        std::int32_t, std::int64_t, const SClipZone&) const noexcept;                                             \
+    template CGeoPix_Cylindrical<P>::SClipVertex CGeoPix_Cylindrical<P>::ClipVertexInLine(                        \
+        const geo::SCylPoint&, const SClipZone&) const noexcept;                                                  \
+    template CGeoPix_Cylindrical<P>::SClipVertex CGeoPix_Cylindrical<P>::ClipVertexInLine(                        \
         std::int32_t, std::int64_t, const SClipZone&) const noexcept;                                             \
     template geo::SCylPoint CGeoPix_Cylindrical<P>::ClipToZone(const SClipVertex&, SClipVertex, const SClipZone&)   \
         const noexcept;                                                                                            \

@@ -71,6 +71,37 @@ void BM_MercatorCylToPixel(benchmark::State& state)
 }
 BENCHMARK(BM_MercatorCylToPixel)->Unit(benchmark::kMillisecond);
 
+// The same positions in one call each for the whole span, as the line projections use it.
+void BM_MercatorCylToPixelsF(benchmark::State& state)
+{
+    vc::CGeoPix_MercatorWGS84 p;
+    Setup(p);
+    const auto& points = Positions();
+    std::vector<geo::SPixelF> out(points.size());
+    for (auto _ : state)
+    {
+        p.CylToPixelsF(out, points);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+BENCHMARK(BM_MercatorCylToPixelsF)->Unit(benchmark::kMillisecond);
+
+void BM_MercatorCylToPixels(benchmark::State& state)
+{
+    vc::CGeoPix_MercatorWGS84 p;
+    Setup(p);
+    const auto& points = Positions();
+    std::vector<geo::POINT> out(points.size());
+    for (auto _ : state)
+    {
+        p.CylToPixels(out, points);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+BENCHMARK(BM_MercatorCylToPixels)->Unit(benchmark::kMillisecond);
+
 #ifdef ZV_HAVE_PROJ
 void BM_ProjMercator(benchmark::State& state)
 {

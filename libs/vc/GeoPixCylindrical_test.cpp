@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -509,6 +513,59 @@ TEST(GeoPixCylindrical, AbsurdViewStatesGiveFiniteClampedResults)
                             ++states;
                         }
     EXPECT_EQ(states, 2 * 3 * 4 * 2 * 4 * 3);
+}
+
+template <class View>
+void ExpectSpansGiveSingleCallPixels(const std::vector<SCylPoint>& positions)
+{
+    const std::int32_t scales[] = {1, 10000, 1000000, 2147483647};
+    const double centres[][2] = {{0, 0}, {45, 179.9999999}, {-60, -170}, {89.9, 10}};
+    const double rotations[] = {0, 30, 359.9999};
+    for (const std::int32_t n : scales)
+        for (const auto& c : centres)
+            for (const double r : rotations)
+            {
+                View v;
+                v.SetScale(n, NoAnchor);
+                v.SetRotation(Brg(r), NoAnchor);
+                v.SetCentre(Geo(c[0], c[1]), NoAnchor);
+                SCOPED_TRACE(testing::Message() << "1:" << n << " " << c[0] << " " << c[1] << " " << r);
+                std::vector<SPixelF> floats(positions.size());
+                std::vector<geo::POINT> fixed(positions.size());
+                v.CylToPixelsF(floats, positions);
+                v.CylToPixels(fixed, positions);
+                for (std::size_t i = 0; i < positions.size(); ++i)
+                {
+                    SPixelF one;
+                    v.GeoToPixel(one, positions[i]);
+                    // Bit for bit, so a NaN or an infinity would be compared too.
+                    ASSERT_EQ(std::memcmp(&one, &floats[i], sizeof one), 0) << i;
+                    const geo::POINT single = v.CylToPixel(positions[i]);
+                    ASSERT_EQ(single.x, fixed[i].x) << i;
+                    ASSERT_EQ(single.y, fixed[i].y) << i;
+                }
+            }
+    // As many as both spans hold; the rest of the longer one is left alone.
+    View v;
+    std::vector<SPixelF> floats(3, SPixelF{7, 7});
+    v.CylToPixelsF(std::span(floats).first(2), positions);
+    EXPECT_EQ(floats[2].x, 7);
+    std::vector<geo::POINT> fixed(3, geo::POINT{7, 7});
+    v.CylToPixels(fixed, std::span(positions).first(1));
+    EXPECT_EQ(fixed[1].x, 7);
+}
+
+TEST(GeoPixCylindrical, SpansGiveThePixelsOfSingleCalls)
+{
+    std::vector<SCylPoint> positions = {{900000000, 1800000000}, {-900000000, -1800000000}, {0, 0},
+                                        {450000000, -1799999999}, {899999999, 5}, {840000000, 0}, {-839999999, 1}};
+    std::mt19937 random(28);
+    std::uniform_int_distribution<std::int32_t> lat(-900000000, 900000000);
+    std::uniform_int_distribution<std::int32_t> lon(-1800000000, 1800000000);
+    for (int i = 0; i < 2000; ++i)
+        positions.push_back({lat(random), lon(random)});
+    ExpectSpansGiveSingleCallPixels<CGeoPix_MercatorWGS84>(positions);
+    ExpectSpansGiveSingleCallPixels<CGeoPix_Cyl>(positions);
 }
 
 TEST(GeoPixState, GuardPutsTheViewBack)

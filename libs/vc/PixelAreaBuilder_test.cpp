@@ -273,6 +273,33 @@ TEST(PixelPolylines, AddSegmentJoinsWithinAThirdOfAPixel)
     z.RemoveLastPoints(5);
     EXPECT_TRUE(z.points.empty());
 
+    // A polyline point by point: after the first segment each next one joins the last part, as
+    // AddSegment would join it. Steps of a tenth to a pixel make many near points, and the polyline
+    // starts after parts that are one spot (which AddSegment overwrites).
+    std::mt19937 random(36);
+    std::uniform_real_distribution<float> step(-0.5f, 0.5f);
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<SPixelF> line{{100, 100}};
+        for (int i = 0; i < 60; ++i)
+            line.push_back({line.back().x + step(random) * (1 + round % 3), line.back().y + step(random)});
+        CPixelPolylines bySegments, byNext;
+        for (CPixelPolylines* p : {&bySegments, &byNext})
+        {
+            p->AddSegment({0, 0}, {0.1f, 0.1f});
+            if (round % 2 == 0)
+                p->AddSegment(line[0], {line[0].x + 0.1f, line[0].y});
+            p->AddSegment(line[0], line[1]);
+        }
+        for (std::size_t i = 2; i < line.size(); ++i)
+        {
+            bySegments.AddSegment(line[i - 1], line[i]);
+            byNext.AddNextSegment(line[i]);
+        }
+        ASSERT_EQ(byNext.points, bySegments.points) << round;
+        ASSERT_EQ(byNext.counts, bySegments.counts) << round;
+    }
+
     CPixelPolygons rect;
     rect.AddRect({1, 2, 3, 4});
     ASSERT_EQ(rect.counts, std::vector<std::int32_t>{4});

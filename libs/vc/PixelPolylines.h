@@ -47,6 +47,9 @@ public:
     // out a p1 that adds nothing; otherwise starts a new part, overwriting a last part that is only two
     // points within 0.3 pixel of each other.
     void AddSegment(geo::SPixelF p0, geo::SPixelF p1);
+    // AddSegment(p0, p1) right after an AddSegment that ended at p0, whose end is then within 0.3 pixel
+    // of the last point: p1 joins the last part. For callers adding a polyline point by point.
+    void AddNextSegment(geo::SPixelF p1);
     // Points only: the caller drops or corrects the last part count.
     void RemoveLastPoints(std::size_t count) noexcept;
     // All zero without points.
@@ -61,5 +64,14 @@ inline bool IsNearPixel(const geo::SPixelF& a, const geo::SPixelF& b) noexcept
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return dx <= 0.3f && dx >= -0.3f && dy <= 0.3f && dy >= -0.3f;
+}
+
+inline void CPixelPolylines::AddNextSegment(geo::SPixelF p1)
+{
+    if (!IsNearPixel(p1, points.back()))
+    {
+        points.push_back(p1);
+        ++counts.back();
+    }
 }
 } // namespace vc
