@@ -684,5 +684,6 @@ private:
     void UniteExtent(const geo::RECT& r) noexcept;
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);
+    void StageColourFill(CPixelArea* area, int colour, int transparency);
 };
 } // namespace s57

@@ -217,15 +217,8 @@ void CDrawingList::AddAreaColour(const CFeature* feature, int colour, int transp
         return;
     const CVector_Areas* areas = AreasOf(feature);
     CPixelArea* area = areas ? GetPixelArea(*areas) : nullptr;
-    if (!area)
-        return;
-    CAreaFillObject* fill = NewAreaFillObject();
-    fill->kind = 0;
-    fill->pattern = nullptr;
-    fill->colour = colour;
-    fill->transparency = transparency;
-    fill->area = area;
-    m_Current.areaFills.PushBack(fill);
+    if (area)
+        StageColourFill(area, colour, transparency);
 }
 
 void CDrawingList::AddAreaPattern(const CFeature* feature, int pattern)
@@ -260,6 +253,11 @@ void CDrawingList::AddRectangleFill(const geo::RECT& rect, int colour, int trans
     }
     area->polygons.AddRect(rect);
     m_PassPixelAreas.push_front(area);
+    StageColourFill(area, colour, transparency);
+}
+
+void CDrawingList::StageColourFill(CPixelArea* area, int colour, int transparency)
+{
     CAreaFillObject* fill = NewAreaFillObject();
     fill->kind = 0;
     fill->pattern = nullptr;

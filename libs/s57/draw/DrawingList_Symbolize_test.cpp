@@ -162,7 +162,8 @@ TEST_F(DrawingListSymbolize, ViewingGroupAndMinimumScaleDecideAndRecordWhyNot)
     Load();
     Pass(2, true);
     EXPECT_EQ(list.KeyedFeatures().Lookup(ByRecord(0))->stage, 1);
-    EXPECT_TRUE(std::none_of(Fills(list).begin(), Fills(list).end(), [](auto f) { return f.second == eESYLD; }));
+    const auto fills = Fills(list);
+    EXPECT_TRUE(std::none_of(fills.begin(), fills.end(), [](auto f) { return f.second == eESYLD; }));
 }
 
 TEST_F(DrawingListSymbolize, DateAttributesAgainstThePassDate)
