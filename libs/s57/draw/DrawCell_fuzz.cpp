@@ -1,11 +1,8 @@
 // Arbitrary bytes as a chart cell file (the first byte as the loader's fuzz target reads it); a cell that
 // loads is drawn in one full pass with the world and the land libraries, hits recorded and hidden
 // features marked, and painted: no crash, and the reset list holds nothing.
-#include "env/Exception.h"
 #include "file/FileName.h"
-#include "pmx/ProgressMonitor.h"
-#include "s57/Cell.h"
-#include "s57/LoadCell.h"
+#include "s57/CellFuzzInput.h"
 #include "s57/PresentationLibrary.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
@@ -33,22 +30,9 @@ const s57::CPresentationLibraries& Libraries(int kind)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;
-    const bool coverageOnly = data[0] & 1;
-    const double tolerance = data[0] & 2 ? 0.0 : 0.00003;
     s57::CCell cell;
-    pmx::CProgressMonitor monitor;
-    try
-    {
-        s57::LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(data + 1), static_cast<std::uint32_t>(size - 1),
-                                nullptr, 0, {}, false, monitor, nullptr, s57::SCheckSettings(), QStringLiteral("F"),
-                                coverageOnly, QString(), tolerance, true);
-    }
-    catch (const env::CExceptionBase&)
-    {
+    if (!s57::LoadFuzzCell(cell, data, size))
         return 0;
-    }
 
     // The whole cell in view, at a scale from the second byte.
     vc::CGeoPix_MercatorWGS84 view;
