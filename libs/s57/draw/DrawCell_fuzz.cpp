@@ -1,14 +1,14 @@
 // Arbitrary bytes as a chart cell file (the first byte as the loader's fuzz target reads it); a cell that
 // loads is drawn in one full pass with the world and the land libraries, hits recorded and hidden
-// features marked, and painted: no crash, and the reset list holds nothing.
+// features marked, and painted on the recording device: no crash, and the reset list holds nothing.
 #include "file/FileName.h"
 #include "s57/CellFuzzInput.h"
 #include "s57/PresentationLibrary.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
+#include "testing/drawrec/DrawRecorder.h"
 #include "vc/GeoPixCylindrical.h"
 
-#include <QImage>
 #include <QPainter>
 
 #include <cstddef>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.dateDependentMarks = true;
     const s57::SCellDirectoryEntry entry{cell.GetUsage().GetCode(), static_cast<std::uint32_t>(cell.GetCompilationScale())};
 
-    QImage image(256, 256, QImage::Format_ARGB32);
+    zvtest::CDrawRecorder recorder(256, 256);
     for (const int kind : {0, 2})
     {
         s57::CDrawingList list;
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             list.AddFeature(feature);
         list.EndCell(entry.usage, 0);
         {
-            QPainter painter(&image);
+            QPainter painter(&recorder);
             const auto& palette = Libraries(kind).GetLibrary(0)->GetPaletteDB().GetPalette(s57::CPaletteDB::eDay);
             s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(palette));
             list.Render(dc);
