@@ -18,17 +18,30 @@ testing/iso8211/cells/, so the tests need no GDAL:
                   rounding is checked at many positions of either sign; written by GDAL's writer
   geometry.json   per cell, the positions of every node, edge and sounding as GDAL reports them with
                   primitives, split multipoints and sounding depths
+  harbour-cell.000  a small harbour written by GDAL's writer from primitives and features made here: depth
+                  areas split by a depth contour, an island hole, coverage, a buoy with its light, wrecks and
+                  soundings with a sounding factor of 100
+  station-cell.000  tide and tidal stream stations with an association, the maker's attribute on them (GDAL's
+                  tables extended through S57_CSV) and its product patched to 100
+  *.canonical     per cell, the canonical dump that tools/s57dump --canonical must print, from GDAL's reader
+  *.areas.json    per cell, the exterior and hole counts and the area (degrees squared, holes taken off) of
+                  every area feature, from GDAL's polygons
 
 Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord/cell.000)
        tools/make_s57_cells.py --records      writes records.json from the committed cells alone
        tools/make_s57_cells.py --geometry     writes geometry.json from the committed cells alone
        tools/make_s57_cells.py --edges        writes edges-cell.000 from gdal-cell.000, then geometry.json
        tools/make_s57_cells.py --maker        writes maker-cell.000 and .json, then records.json
+       tools/make_s57_cells.py --oracle       writes the harbour and station cells, then their canonical dumps
+       tools/make_s57_cells.py --canonical    writes the canonical dumps and areas from the committed cells alone
+       tools/make_s57_cells.py --check-canonical DIR  writes them to DIR and exits 1 unless they equal the
+                                              committed ones (GDAL rerun by the tests where it is installed)
        tools/make_s57_cells.py --check CELL   exits 1 unless GDAL reads CELL as writer-cell.json says; the
                                               tests run it on the writer's fresh output where GDAL is installed
 """
 import glob
 import json
+import math
 import os
 import random
 import shutil
@@ -114,6 +127,8 @@ def describe_records(path):
 # The maker's attributes written on the light: acronym, code, GDAL type letter, value.
 MAKER_ATTRIBUTES = (("ostrhv", 45000, "S", "station 17"), ("mndepd", 45103, "F", 12.5))
 MAKER_PRODUCT = 100
+# Station classes that also take the maker's attributes.
+STATION_CLASSES = ("TS_PRH", "TS_PNH", "T_HMON", "T_NHMN")
 
 
 def maker_tables(folder):
@@ -128,6 +143,12 @@ def maker_tables(folder):
         text = f.read()
     added = "".join(f"{acronym};" for acronym, *_ in MAKER_ATTRIBUTES)
     text = text.replace("VALNMR;VERDAT;,INFORM;", "VALNMR;VERDAT;" + added + ",INFORM;", 1)
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        fields = line.split(",")
+        if len(fields) > 3 and fields[2] in STATION_CLASSES:
+            lines[i] = line.replace(";,INFORM;", ";" + added + ",INFORM;", 1)
+    text = "\n".join(lines)
     with open(classes, "w", encoding="latin-1") as f:
         f.write(text)
 
@@ -293,9 +314,282 @@ def check(cell):
     return 0
 
 
+HARBOUR_DATA_SET = dict(DATA_SET, S57_INTU="5", S57_EDTN="1", S57_CSCL="12000", S57_SOMF="100",
+                        S57_COMT="Harbour made by GDAL")
+STATION_DATA_SET = dict(DATA_SET, S57_INTU="5", S57_EDTN="2", S57_CSCL="50000", S57_COMT="Stations made by GDAL")
+
+
+class CellBuilder:
+    """Writes primitives and features straight through GDAL's S-57 writer; positions in 1e-7 degree
+    (latitude, longitude) so that they are exact in the file."""
+
+    def __init__(self, path, options):
+        self.source = ogr.GetDriverByName("S57").CreateDataSource(path, [f"{k}={v}" for k, v in options.items()])
+        self.record = 0
+        self.fidn = 0
+
+    @staticmethod
+    def _point(lat, lon, depth=None):
+        point = ogr.Geometry(ogr.wkbPoint if depth is None else ogr.wkbPoint25D)
+        if depth is None:
+            point.AddPoint_2D(lon / 1e7, lat / 1e7)
+        else:
+            point.AddPoint(lon / 1e7, lat / 1e7, depth)
+        return point
+
+    def _primitive(self, layer, rcnm, rcid, geometry, fields=None):
+        layer = self.source.GetLayerByName(layer)
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("RCNM", rcnm)
+        feature.SetField("RCID", rcid)
+        for key, value in (fields or {}).items():
+            feature.SetField(key, value)
+        feature.SetGeometry(geometry)
+        layer.CreateFeature(feature)
+
+    def isolated(self, rcid, lat, lon):
+        self._primitive("IsolatedNode", 110, rcid, self._point(lat, lon))
+
+    def soundings(self, rcid, points):
+        multipoint = ogr.Geometry(ogr.wkbMultiPoint25D)
+        for lat, lon, depth in points:
+            multipoint.AddGeometry(self._point(lat, lon, depth))
+        self._primitive("IsolatedNode", 110, rcid, multipoint)
+
+    def connected(self, rcid, lat, lon):
+        self._primitive("ConnectedNode", 120, rcid, self._point(lat, lon))
+
+    def edge(self, rcid, start, end, nodes, inner=()):
+        """An edge from connected node start to end (ids into nodes) through the inner positions."""
+        line = ogr.Geometry(ogr.wkbLineString)  # the nodes are not repeated in the edge's own points
+        for lat, lon in inner:
+            line.AddPoint_2D(lon / 1e7, lat / 1e7)
+        fields = {}
+        for i, node in enumerate((start, end)):
+            fields.update({f"NAME_RCNM_{i}": 120, f"NAME_RCID_{i}": node, f"ORNT_{i}": 255, f"USAG_{i}": 255,
+                           f"TOPI_{i}": i + 1, f"MASK_{i}": 255})
+        self._primitive("Edge", 130, rcid, line, fields)
+
+    def feature(self, acronym, prim, grup, attributes, spatial=(), slaves=()):
+        """spatial: (RCNM, RCID, ORNT, USAG, MASK) each; slaves: (long name, RIND) each. Returns the long name."""
+        layer = self.source.GetLayerByName(acronym)
+        feature = ogr.Feature(layer.GetLayerDefn())
+        self.record += 1
+        self.fidn += 1
+        for key, value in dict(RCID=self.record, PRIM=prim, GRUP=grup, AGEN=540, FIDN=self.fidn, FIDS=1).items():
+            feature.SetField(key, value)
+        for key, value in attributes.items():
+            feature.SetField(key, value)
+        for i, name in enumerate(("NAME_RCNM", "NAME_RCID", "ORNT", "USAG", "MASK")):
+            if spatial:
+                feature.SetFieldIntegerList(feature.GetFieldIndex(name), [item[i] for item in spatial])
+        if slaves:
+            feature.SetFieldStringList(feature.GetFieldIndex("LNAM_REFS"), [name for name, _ in slaves])
+            feature.SetFieldIntegerList(feature.GetFieldIndex("FFPT_RIND"), [rind for _, rind in slaves])
+        layer.CreateFeature(feature)
+        return f"{540:04X}{self.fidn:08X}{1:04X}"
+
+    def close(self):
+        self.source = None
+
+
+def make_harbour_cell():
+    """A square harbour split by a 5 m contour, the shallow half holding an island; the edges run
+    anticlockwise, so areas take them reversed (clockwise outside, anticlockwise round the hole)."""
+    nodes = {1: (430000000, 50000000), 2: (430000000, 51000000), 3: (431000000, 51000000),
+             4: (431000000, 50000000), 5: (430500000, 50000000), 6: (430500000, 51000000),
+             7: (430200000, 50600000)}
+    target = os.path.join(OUT, "harbour-cell.000")
+    cell = CellBuilder(target, HARBOUR_DATA_SET)
+    cell.isolated(1, 430300000, 50300000)     # buoy and its light
+    cell.isolated(2, 430100000, 50200000)     # wreck in the shallows
+    cell.isolated(3, 430800000, 50800000)     # wreck in deep water
+    cell.isolated(4, 430900000, 50900000)     # sector light
+    cell.soundings(5, [(430123456, 50123457, 3.45), (430234567, 50345678, 12.07), (430050000, 50950000, 0.5),
+                       (430600000, 50100000, -1.25), (430987654, 50012345, 17.9), (430444444, 50555555, 4.01)])
+    for rcid, (lat, lon) in nodes.items():
+        cell.connected(rcid, lat, lon)
+    cell.edge(1, 1, 2, nodes, [(430010000, 50300000), (429990000, 50700000)])
+    cell.edge(2, 2, 6, nodes)
+    cell.edge(3, 6, 3, nodes)
+    cell.edge(4, 3, 4, nodes, [(431020000, 50500000)])
+    cell.edge(5, 4, 5, nodes)
+    cell.edge(6, 5, 1, nodes)
+    cell.edge(7, 5, 6, nodes, [(430480000, 50200000), (430520000, 50500000), (430470000, 50800000)])
+    cell.edge(8, 7, 7, nodes, [(430300000, 50600000), (430300000, 50700000), (430200000, 50700000)])
+    reverse, forward = 2, 1
+
+    def ring(*uses):
+        return [(130, edge, orientation, usage, 255) for edge, orientation, usage in uses]
+
+    cell.feature("M_COVR", 3, 2, {"CATCOV": 1},
+                 ring((6, reverse, 1), (5, reverse, 1), (4, reverse, 1), (3, reverse, 1), (2, reverse, 1), (1, reverse, 1)))
+    cell.feature("DEPARE", 3, 1, {"DRVAL1": 0.0, "DRVAL2": 5.0},
+                 ring((6, reverse, 1), (7, forward, 1), (2, reverse, 1), (1, reverse, 1), (8, reverse, 2)))
+    cell.feature("DEPARE", 3, 1, {"DRVAL1": 5.0, "DRVAL2": 20.0},
+                 ring((5, reverse, 1), (4, reverse, 1), (3, reverse, 1), (7, reverse, 1)))
+    cell.feature("LNDARE", 3, 1, {"OBJNAM": "Ile Basse"}, ring((8, forward, 1)))
+    cell.feature("DEPCNT", 2, 2, {"VALDCO": 5.0}, ring((7, forward, 255)))
+    cell.feature("COALNE", 2, 2, {"CATCOA": 4}, ring((8, forward, 255)))
+    light = cell.feature("LIGHTS", 1, 2, {"COLOUR": "3", "LITCHR": 2, "SIGGRP": "(1)", "SIGPER": 4.0, "VALNMR": 3.0},
+                         [(110, 1, 255, 255, 255)])
+    cell.feature("BOYLAT", 1, 2, {"BOYSHP": 2, "CATLAM": 1, "COLOUR": "3", "OBJNAM": "No 2"},
+                 [(110, 1, 255, 255, 255)], [(light, 2)])
+    cell.feature("LIGHTS", 1, 2, {"CATLIT": "1,6", "COLOUR": "1", "LITCHR": 1, "SECTR1": 45.0, "SECTR2": 135.0,
+                                  "HEIGHT": 12.5, "VALNMR": 10.0}, [(110, 4, 255, 255, 255)])
+    cell.feature("WRECKS", 1, 2, {"CATWRK": 2, "VALSOU": 3.4, "WATLEV": 3, "QUASOU": "1"}, [(110, 2, 255, 255, 255)])
+    cell.feature("WRECKS", 1, 2, {"CATWRK": 1, "VALSOU": 15.2, "WATLEV": 3}, [(110, 3, 255, 255, 255)])
+    cell.feature("SOUNDG", 1, 2, {"TECSOU": "3"}, [(110, 5, 255, 255, 255)])
+    cell.close()
+
+
+def make_station_cell():
+    target = os.path.join(OUT, "station-cell.000")
+    cell = CellBuilder(target, STATION_DATA_SET)
+    positions = [(431200000, 50400000), (431300000, 50600000), (431400000, 50800000), (431500000, 51000000)]
+    for rcid, (lat, lon) in enumerate(positions, 1):
+        cell.isolated(rcid, lat, lon)
+    tide = cell.feature("T_HMON", 1, 2, {"OBJNAM": "Port Zelvane", "T_ACWL": "2", "T_MTOD": 1,
+                                         "ostrhv": "H 1 2 3"}, [(110, 1, 255, 255, 255)])
+    cell.feature("T_NHMN", 1, 2, {"OBJNAM": "Anse Nord", "T_ACWL": "2", "T_MTOD": 2}, [(110, 2, 255, 255, 255)])
+    stream = cell.feature("TS_PRH", 1, 2, {"OBJNAM": "Passe Est", "T_MTOD": 1, "ostrhv": "S 4 5"},
+                          [(110, 3, 255, 255, 255)])
+    cell.feature("TS_PNH", 1, 2, {"OBJNAM": "Passe Ouest", "T_MTOD": 2}, [(110, 4, 255, 255, 255)])
+    cell.feature("C_ASSO", 255, 2, {"OBJNAM": "Port Zelvane streams"}, slaves=[(tide, 3), (stream, 3)])
+    cell.close()
+    patch_product(target, MAKER_PRODUCT)
+
+
+# Attributes the loader works out itself after reading; the canonical dump leaves them out.
+DERIVED_ACRONYMS = {"floatv", "mndepd", "mxldep", "xarcrd", "muuslt", "midpnt", "cscale", "officl", "celnam",
+                    "mnldep", "depedg", "musltr"}
+CANONICAL_OPTIONS = ("RETURN_LINKAGES=ON,LNAM_REFS=ON,LIST_AS_STRING=ON,UPDATES=IGNORE,SPLIT_MULTIPOINT=ON,"
+                     "ADD_SOUNDG_DEPTH=ON")
+NOT_CANONICAL = set(FEATURE_RECORD_FIELDS) | {"RVER", "DEPTH"}
+
+
+def canonical_value(value):
+    if isinstance(value, float):
+        return str(int(value)) if value.is_integer() else repr(value)
+    return str(value)
+
+
+def cyl(x):
+    return int(math.floor(x * 1e7 + 0.5))
+
+
+def ring_area(ring):
+    points = [ring.GetPoint_2D(i) for i in range(ring.GetPointCount())]
+    total = 0.0
+    for (x1, y1), (x2, y2) in zip(points, points[1:] + points[:1]):
+        total += x1 * y2 - x2 * y1
+    return abs(total) / 2
+
+
+def describe_canonical(path):
+    """The canonical dump and the area rings of a cell as GDAL's reader gives them."""
+    gdal.SetConfigOption("OGR_S57_OPTIONS", CANONICAL_OPTIONS)
+    try:
+        source = ogr.Open(path)
+        classes = {}
+        areas = {}
+        for index in range(source.GetLayerCount()):
+            layer = source.GetLayer(index)
+            if layer.GetName() == "DSID":
+                continue
+            for feature in layer:
+                key = (feature.GetField("AGEN"), feature.GetField("FIDN"), feature.GetField("FIDS"))
+                entry = classes.setdefault(layer.GetName(), {}).setdefault(key, {"attributes": {}, "geometry": []})
+                for name in feature.keys():
+                    value = feature.GetField(name)
+                    if name in NOT_CANONICAL or name in DERIVED_ACRONYMS or value is None:
+                        continue
+                    entry["attributes"][name] = canonical_value(value)
+                if feature.GetField("LNAM_REFS"):
+                    entry["geometry"].append("slaves " + " ".join(feature.GetField("LNAM_REFS")))
+                geometry = feature.GetGeometryRef()
+                if geometry is None:
+                    continue
+                kind = ogr.GeometryTypeToName(geometry.GetGeometryType())
+                if layer.GetName() == "SOUNDG":  # one feature per sounding after splitting
+                    entry["geometry"].append("sounding %d %d %d" % (cyl(geometry.GetY()), cyl(geometry.GetX()),
+                                                                   int(math.floor(geometry.GetZ() * 1000 + 0.5))))
+                elif geometry.GetGeometryType() in (ogr.wkbPoint, ogr.wkbPoint25D):
+                    entry["geometry"].append("point %d %d" % (cyl(geometry.GetY()), cyl(geometry.GetX())))
+                elif geometry.GetGeometryType() in (ogr.wkbLineString, ogr.wkbLineString25D):
+                    entry["geometry"].append("line " + " ".join(
+                        "%d %d" % (cyl(y), cyl(x)) for x, y in (geometry.GetPoint_2D(i) for i in range(geometry.GetPointCount()))))
+                elif geometry.GetGeometryType() in (ogr.wkbPolygon, ogr.wkbMultiPolygon):
+                    polygons = [geometry] if geometry.GetGeometryType() == ogr.wkbPolygon else \
+                        [geometry.GetGeometryRef(i) for i in range(geometry.GetGeometryCount())]
+                    entry["geometry"].append("area")
+                    areas["%04d %010d %05d" % key] = {
+                        "exteriors": len(polygons),
+                        "holes": sum(polygon.GetGeometryCount() - 1 for polygon in polygons),
+                        "area": sum(ring_area(polygon.GetGeometryRef(0)) -
+                                    sum(ring_area(polygon.GetGeometryRef(i)) for i in range(1, polygon.GetGeometryCount()))
+                                    for polygon in polygons)}
+                else:
+                    raise ValueError(f"{path}: unexpected geometry {kind}")
+        lines = []
+        for acronym in sorted(classes):
+            features = classes[acronym]
+            lines.append(f"class {acronym} {len(features)}")
+            for key in sorted(features):
+                lines.append("feature %s %04d %010d %05d" % ((acronym,) + key))
+                for name in sorted(features[key]["attributes"]):
+                    lines.append(f"  {name} {features[key]['attributes'][name]}")
+                lines.extend("  " + g for g in sorted(features[key]["geometry"]) if g.startswith("sounding"))
+                lines.extend("  " + g for g in features[key]["geometry"] if not g.startswith("sounding"))
+        return "\n".join(lines) + "\n", areas
+    finally:
+        gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
+
+
+CANONICAL_CELLS = ("harbour-cell", "station-cell")
+
+
+def write_canonical(folder, make=False):
+    # GDAL keeps the first tables it reads for the whole process, so the maker's are set before anything.
+    with tempfile.TemporaryDirectory() as tables:
+        maker_tables(tables)
+        gdal.SetConfigOption("S57_CSV", tables)
+        try:
+            if make:
+                make_harbour_cell()
+                make_station_cell()
+            for stem in CANONICAL_CELLS:
+                text, areas = describe_canonical(os.path.join(OUT, stem + ".000"))
+                with open(os.path.join(folder, stem + ".canonical"), "w", encoding="utf-8") as out:
+                    out.write(text)
+                write_json(os.path.join(folder, stem + ".areas.json"), areas)
+        finally:
+            gdal.SetConfigOption("S57_CSV", None)
+
+
+def check_canonical(folder):
+    os.makedirs(folder, exist_ok=True)
+    write_canonical(folder)
+    failed = 0
+    for stem in CANONICAL_CELLS:
+        for suffix in (".canonical", ".areas.json"):
+            with open(os.path.join(folder, stem + suffix), encoding="utf-8") as fresh, \
+                    open(os.path.join(OUT, stem + suffix), encoding="utf-8") as committed:
+                if fresh.read() != committed.read():
+                    print(f"GDAL reads {stem}.000 otherwise than {stem}{suffix} says", file=sys.stderr)
+                    failed += 1
+    print(f"{2 * len(CANONICAL_CELLS) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--check":
         return check(sys.argv[2])
+    if len(sys.argv) == 3 and sys.argv[1] == "--check-canonical":
+        return check_canonical(sys.argv[2])
+    if len(sys.argv) == 2 and sys.argv[1] in ("--oracle", "--canonical"):
+        write_canonical(OUT, make=sys.argv[1] == "--oracle")
+        return 0
     if len(sys.argv) == 2 and sys.argv[1] == "--records":
         write_records()
         return 0

@@ -6,6 +6,10 @@
 #include "s57/Catalogue.h"
 #include "s57/FeatureRecord.h"
 
+#include <QScopeGuard>
+
+#include <utility>
+
 ARCH_IMPLEMENT_SERIAL(hv::CCell_AreaData, s57::CCell, 0)
 
 namespace hv
@@ -84,6 +88,8 @@ const CFeature_Point* CCell_AreaData::GetReferenceFeature(const CFeature_Point* 
 
 void CCell_AreaData::Serialize(arch::CArchive& ar)
 {
+    const bool wasLoading = std::exchange(m_loading, ar.IsLoading());
+    const auto restore = qScopeGuard([&] { m_loading = wasLoading; });
     s57::CCell::Serialize(ar);
     mfcx::SerializeSchemaVersion(ar, 1, 1);
     if (ar.IsStoring())

@@ -44,10 +44,13 @@ public:
     // Null for a station that is predicted on its own.
     const CFeature_Point* GetReferenceFeature(const CFeature_Point* station) const;
     const std::map<const CFeature_Point*, const CFeature_Point*>& GetReferenceMap() const { return m_references; }
+    // While the cell's own Serialize reads it: the only cell its features may name as theirs.
+    bool IsLoading() const { return m_loading; }
 
 private:
     CAreaNumber m_area;
     std::int32_t m_dataVersion = 0;
     std::map<const CFeature_Point*, const CFeature_Point*> m_references;
+    bool m_loading = false;
 };
 } // namespace hv

@@ -7,6 +7,7 @@
 #include "s57/Catalogue.h"
 #include "s57/LoadCell.h"
 #include "testing/iso8211/S57Writer.h"
+#include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
 
@@ -140,5 +141,36 @@ TEST(AreaDataCell, ArchiveKeepsAreaVersionAndReferencesAndRefusesSchema2)
     bytes[at] = 2;
     arch::CArchive ar(bytes, arch::CArchive::load);
     EXPECT_THROW(ar.ReadObject(ARCH_RUNTIME_CLASS(hv::CCell_AreaData)), mfcx::CArchiveSchemaException);
+}
+} // namespace
+
+namespace
+{
+// Stores as a plain area cell, but its stations name another cell as theirs.
+class CForeignCell : public hv::CCell_AreaData
+{
+public:
+    CForeignCell() : CCell_AreaData(5, 3) {}
+    s57::CFeature* CreateFeature_Point(const s57::SFeatureContext& context) override
+    {
+        return new hv::CFeature_Port_Harmonic(context, &m_other);
+    }
+    hv::CCell_AreaData m_other{6, 3};
+};
+
+// A station whose cell reference makes a cell of its own would leave that cell owned by nobody.
+TEST(AreaDataCell, ArchiveRefusesAStationOfAnotherCell)
+{
+    CForeignCell cell;
+    Load(cell, StationCell());
+    ASSERT_FALSE(cell.GetDiscreteFeatures().empty());
+    QByteArray bytes;
+    {
+        arch::CArchive ar(bytes, arch::CArchive::store);
+        ar.WriteObject(&cell);
+        ar.Close();
+    }
+    arch::CArchive ar(bytes, arch::CArchive::load);
+    EXPECT_THROW(ar.ReadObject(ARCH_RUNTIME_CLASS(hv::CCell_AreaData)), win::CArchiveException);
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Predictor.h"
+#include "doc/PropSheet.h"
+#include "doc/StationIcons.h"
 #include "mfcx/ArchiveSchema.h"
 #include "pmx/ProfilePrivate.h"
 #include "geo/CylPoint.h"
@@ -27,7 +29,13 @@ void CFeature_Point::Serialize(arch::CArchive& ar)
     if (ar.IsStoring())
         ar.WriteObject(m_Cell);
     else
+    {
         m_Cell = static_cast<CCell_AreaData*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CCell_AreaData)));
+        // Only the cell that is reading the feature holds it; any other cell made here would be owned
+        // by nobody.
+        if (m_Cell && !m_Cell->IsLoading())
+            throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
+    }
     s57::CFeature_Point::Serialize(ar);
 }
 
@@ -107,6 +115,19 @@ QString CFeature_Port::GetPositionText(bool latitude, bool longitude) const
         return QString();
     const pvcui::CLatLonFmtGeodeticDMM format(u'\'');
     return pvcui::FormatLatLon(position, format, latitude, longitude);
+}
+
+mfcx::CSizedIcon CFeature_Port::GetPortIcon(QSize size) const
+{
+    const bool notice = HasPortNotice(GetStationName());
+    if (GetKind() == 4)
+        return GetStationIcon(notice ? IconPortZvMethodNotice : IconPortZvMethod, size);
+    return GetStationIcon(notice ? IconPortNotice : IconPort, size);
+}
+
+mfcx::CSizedIcon CFeature_Stream_NonHarmonic::GetIcon(QSize size) const
+{
+    return GetStationIcon(IconStream, size);
 }
 
 QString CFeature_Stream::GetPositionText(bool latitude, bool longitude) const

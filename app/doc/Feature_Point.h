@@ -5,7 +5,9 @@
 
 #include "core/AreaNumber.h"
 #include "doc/Predictor.h"
+#include "doc/Selection.h"
 #include "doc/StationText.h"
+#include "mfcx/widgets/SizedIcon.h"
 #include "pvc/GeoPoint.h"
 #include "s57/Feature.h"
 
@@ -20,7 +22,7 @@ namespace hv
 {
 class CCell_AreaData;
 
-class CFeature_Point : public s57::CFeature_Point
+class CFeature_Point : public s57::CFeature_Point, public CSelectableObject
 {
     ARCH_DECLARE_SERIAL(CFeature_Point)
 public:
@@ -48,6 +50,8 @@ public:
     // Empty for plain points, ports and streams.
     virtual QString GetStationNumber() const { return QString(); }
     virtual QString GetStationName() const { return QString(); }
+    // The station's icon at size; empty for plain points, ports and streams.
+    virtual mfcx::CSizedIcon GetIcon(QSize /*size*/) const { return mfcx::CSizedIcon(); }
     // The station number whatever the class: what the server loads the station by.
     QString GetPortNumber() const { return GetStationNumberText(GetAttributes()); }
     // "North Sea" for a stream, else the region of its information text.
@@ -84,6 +88,13 @@ public:
     // The predictor's open sheet window, or null.
     QWidget* GetPropertySheetWindow() const;
 
+    // "&Properties" while fewer than the sheet limit of others are selected; "Export..." and "&Copy"
+    // always.
+    bool SupportsCommand(int id, const CSelection& others) const override;
+    // "&Properties" opens (or brings forward) the station's sheet beside the main window.
+    bool ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& context) override;
+    void Select(bool select) override;
+
 protected:
     // The station's predictor; none for plain points, ports and streams. May throw win::CException.
     virtual std::unique_ptr<CPredictor> CreatePredictor() { return nullptr; }
@@ -107,6 +118,9 @@ public:
     QString GetStationName() const override;
     // Degrees and whole minutes.
     QString GetPositionText(bool latitude, bool longitude) const override;
+    // The Zv method's icon for kind 4, the port icon for the others; each marked when the port has a
+    // notice.
+    virtual mfcx::CSizedIcon GetPortIcon(QSize size) const;
 };
 
 class CFeature_Port_Harmonic : public CFeature_Port
@@ -115,7 +129,11 @@ class CFeature_Port_Harmonic : public CFeature_Port
 public:
     using CFeature_Port::CFeature_Port;
     CFeature_Port_Harmonic() = default;
+    mfcx::CSizedIcon GetIcon(QSize size) const override { return GetPortIcon(size); }
     int GetKind() const override { return GetStationKind(EStationClass::PortHarmonic, GetAttributes()); }
+
+protected:
+    std::unique_ptr<CPredictor> CreatePredictor() override;
 };
 
 class CFeature_Port_NonHarmonic : public CFeature_Port
@@ -124,7 +142,11 @@ class CFeature_Port_NonHarmonic : public CFeature_Port
 public:
     using CFeature_Port::CFeature_Port;
     CFeature_Port_NonHarmonic() = default;
+    mfcx::CSizedIcon GetIcon(QSize size) const override { return GetPortIcon(size); }
     int GetKind() const override { return GetStationKind(EStationClass::PortNonHarmonic, GetAttributes()); }
+
+protected:
+    std::unique_ptr<CPredictor> CreatePredictor() override;
 };
 
 class CFeature_Stream : public CFeature_Point
@@ -144,8 +166,12 @@ public:
     using CFeature_Stream::CFeature_Stream;
     CFeature_Stream_NonHarmonic() = default;
     int GetKind() const override { return 5; }
+    mfcx::CSizedIcon GetIcon(QSize size) const override;
     QString GetStationNumber() const override { return GetPortNumber(); }
     // The name as given; the position when the name is empty.
     QString GetStationName() const override;
+
+protected:
+    std::unique_ptr<CPredictor> CreatePredictor() override;
 };
 } // namespace hv

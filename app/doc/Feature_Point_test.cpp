@@ -1,10 +1,13 @@
 #include "doc/Feature_Point.h"
 
 #include "doc/Predictor.h"
+#include "doc/PropSheet.h"
 #include "geo/CylPoint.h"
 #include "s57/VectorPoint.h"
+#include "testing/widgets/WidgetTest.h"
 #include "win/FrameworkException.h"
 
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -35,25 +38,21 @@ public:
     {
         return pvc::CTimeZone::FromBias(pvc::CDateTimeSpan::FromDays(m_biasMinutes / 1440));
     }
-    bool OpenPropertySheet(QWidget*, bool) override
+    std::unique_ptr<hv::CPropSheet> CreatePropertySheet(QWidget* parent) override
     {
         ++m_counters.opened;
-        m_open = m_sheetOpens;
-        return m_open;
+        if (!m_sheetOpens)
+            return nullptr;
+        auto sheet = std::make_unique<hv::CPropSheet>(this, nullptr, parent);
+        QObject::connect(sheet.get(), &QObject::destroyed, [&counters = m_counters] { ++counters.destroyed; });
+        return sheet;
     }
-    void DestroyPropertySheet() override
-    {
-        ++m_counters.destroyed;
-        m_open = false;
-    }
-    QWidget* GetPropertySheet() const override { return m_open ? reinterpret_cast<QWidget*>(1) : nullptr; }
     int GetOffsetMinutes() const { return m_TimeOffsetMinutes; }
 
 private:
     Counters& m_counters;
     bool m_sheetOpens;
     double m_biasMinutes;
-    bool m_open = false;
 };
 
 enum class Creation
@@ -112,31 +111,36 @@ TEST(StationPredictor, FailedCreationRetriesOnTheNextUse)
     EXPECT_EQ(station.GetPredictorUses(), 0);
 }
 
-TEST(StationPredictor, SheetHoldsOneUseUntilClosed)
+using StationSheet = zvtest::WidgetTest;
+
+TEST_F(StationSheet, HoldsOneUseUntilClosed)
 {
     Counters counters;
     {
         TestStation station(counters, Creation::Works);
         station.ShowPropertySheet(nullptr, false);
-        station.ShowPropertySheet(nullptr, true); // shown again: no second use
+        station.ShowPropertySheet(nullptr, true); // shown again: no second use, no second sheet
         EXPECT_TRUE(station.IsPropertySheetOpen());
         EXPECT_EQ(station.GetPredictorUses(), 1);
-        EXPECT_EQ(counters.opened, 2);
+        EXPECT_EQ(counters.opened, 1);
         EXPECT_NE(station.GetPropertySheetWindow(), nullptr);
         station.ClosePropertySheet();
-        EXPECT_EQ(counters.destroyed, 1);
+        EXPECT_EQ(station.GetPropertySheetWindow(), nullptr);
         EXPECT_EQ(counters.deleted, 1);
         EXPECT_EQ(station.GetPredictorUses(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(counters.destroyed, 1);
 
         station.ShowPropertySheet(nullptr, false);
     }
     // The destructor closes the open sheet and deletes the predictor.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(counters.destroyed, 2);
     EXPECT_EQ(counters.deleted, 2);
 }
 
 // A request that produces no sheet gives its use back, so the station opens once creation works.
-TEST(StationPredictor, NoSheetLeavesTheStationOpenable)
+TEST_F(StationSheet, NoSheetLeavesTheStationOpenable)
 {
     for (const Creation creation : {Creation::Throws, Creation::SheetFails})
     {

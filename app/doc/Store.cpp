@@ -5,7 +5,9 @@
 #include "pmx/ProfileKeys.h"
 #include "win/FrameworkException.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 ARCH_IMPLEMENT_SERIAL(hv::CStore, arch::CObject, 1)
@@ -251,6 +253,8 @@ bool CPortDataMap::Save(const QString& path)
         if (!QFile::copy(path, copy))
             return false;
     }
+    // A folder chosen in the options, or the default one on a first run, may not exist yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

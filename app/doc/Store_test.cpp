@@ -262,3 +262,19 @@ TEST(PortStoreProcess, LooksUpSetsAndSavesThroughTheFolder)
     pmx::SetApplicationProfile(company, product);
 }
 } // namespace
+
+namespace
+{
+// The Ports and Regions folder of a first run does not exist yet: saving makes it.
+TEST(PortStoreProcess, SavingMakesAMissingFolder)
+{
+    zvtest::TemporaryRegistry registry;
+    const QString path = registry.Path(u"not/yet/there/Zelvane.ppd"_s);
+    CPortDataMap map;
+    map.Get(PortA).m_obstruction = M(3);
+    ASSERT_TRUE(map.Save(path));
+    CPortDataMap back;
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(Metres(back.Find(PortA)->m_obstruction), 3);
+}
+} // namespace

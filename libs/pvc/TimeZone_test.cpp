@@ -2,6 +2,7 @@
 #include "pvc/DateTime.h"
 #include "pvc/SystemTimeZone.h"
 #include "pvc/TimeZone.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TestData.h"
 
 #include <QFile>
@@ -58,31 +59,7 @@ bool SameRecord(const TIME_ZONE_INFORMATION& a, const TIME_ZONE_INFORMATION& b)
     return CTimeZone(&a) == CTimeZone(&b);
 }
 
-// Sets an environment variable for one scope.
-class CScopedEnv
-{
-public:
-    CScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~CScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using zvtest::CScopedEnv;
 
 bool HaveZoneFiles()
 {

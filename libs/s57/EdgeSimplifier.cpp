@@ -303,6 +303,16 @@ CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) 
     return box;
 }
 
+bool CEdgeSimplifier::BoxMeets(const SBox& box, const SBox& chord) const noexcept
+{
+    // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
+    const SBox& all = m_vertexTree.boxes[1];
+    if (all.east - all.west >= geo::Lon180 - 2)
+        return Meets(box, chord);
+    return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
+           box.east >= chord.west;
+}
+
 template <class F>
 bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
                                    F&& visit) const
@@ -312,15 +322,7 @@ bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std:
     const std::int32_t leafCount = tree.leafCount;
     const int depth = std::bit_width(static_cast<unsigned>(leafCount));
     // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
-    const SBox& all = m_vertexTree.boxes[1];
-    const bool plain = all.east - all.west < geo::Lon180 - 2;
-    const auto meets = [plain, &chord](const SBox& box)
-    {
-        if (!plain)
-            return Meets(box, chord);
-        return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
-               box.east >= chord.west;
-    };
+    const auto meets = [this, &chord](const SBox& box) { return BoxMeets(box, chord); };
     std::array<std::int32_t, 64> stack{};
     int top = 0;
     stack[top++] = 1;
@@ -351,7 +353,8 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     const std::size_t n = m_vertices.size();
     if (m_segmentTree.boxes.empty())
     {
-        std::vector<SBox> items(n - 1);
+        std::vector<SBox>& items = m_segmentBoxes;
+        items.resize(n - 1);
         for (std::size_t i = 0; i + 1 < n; ++i)
         {
             SBox& b = items[i];
@@ -368,11 +371,15 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
         m_segmentTree.Build(items);
     }
     const SSegment chord = Chord(w, a);
+    const SBox box = ChordBox(w, a);
     const auto visit = [&](std::int64_t first, std::int64_t last)
     {
         for (std::int64_t i = first; i <= last; ++i)
         {
             const auto j = static_cast<std::size_t>(i);
+            // The run met the chord; most of its segments do not, and their own bounds say so cheaply.
+            if (!BoxMeets(m_segmentBoxes[j], box))
+                continue;
             if (chord.Crosses(SSegment(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), m_vertices[j],
                                        m_vertices[j + 1])))
                 return true;
@@ -380,7 +387,6 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
         return false;
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
-    const SBox box = ChordBox(w, a);
     return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, visit) ||
            VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, visit);
 }
@@ -459,6 +465,7 @@ void CEdgeSimplifier::Discard()
     m_nextPole = {};
     m_vertexTree = {};
     m_segmentTree = {};
+    m_segmentBoxes = {};
     m_kept = {};
     m_keptTree = {};
 }

@@ -80,6 +80,8 @@ private:
 
     // Whether two unwrapped bounds can meet at some whole number of turns apart.
     static bool Meets(const SBox& box, const SBox& chord) noexcept;
+    // Meets, or plain overlap for an edge within half a turn (every chord and run on the same turn).
+    bool BoxMeets(const SBox& box, const SBox& chord) const noexcept;
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     void BuildSearch() const;
@@ -99,6 +101,7 @@ private:
     mutable std::vector<std::int32_t> m_nextPole;
     mutable SRunTree m_vertexTree;
     SRunTree m_segmentTree;
+    std::vector<SBox> m_segmentBoxes;
     std::vector<SSegment> m_kept;
     SRunTree m_keptTree;
 };

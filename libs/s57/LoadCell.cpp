@@ -186,9 +186,12 @@ struct SLoadTables
     }
 };
 
+// Room is made before the reference is taken, so a failed allocation leaves no reference unrecorded;
+// the room grows geometrically, as reserving one more each time copies the whole list on every call.
 template <class T> T* Hold(std::vector<T*>& list, T* object)
 {
-    list.reserve(list.size() + 1);
+    if (list.size() == list.capacity())
+        list.reserve(std::max<std::size_t>(64, list.capacity() * 2));
     object->AddRef();
     list.push_back(object);
     return object;

@@ -1,14 +1,27 @@
-// Loading a synthetic cell of about 10 MB (3,000 closed edges of 200 vertices under DEPARE areas,
-// 3,000 more under DEPCNT lines, and sounding nodes) at tolerances 0 and 0.00003: bytes per second
-// are what the load is judged by.
+// Loading synthetic cells: bytes per second are what the load is judged by.
+//   10 MB: 3,000 areas and 3,000 lines, each on one closed edge of 200 vertices, and sounding nodes.
+//   large: 15,000 areas and 15,000 lines, each on two edges of 33 vertices (60,000 edges, 2 million
+//          vertices), and sounding nodes; asked for as a 20 MB cell, 29 MB as this writer lays it out.
+// Each runs at tolerance 0 and 0.00003. The phases are measured apart on the 10 MB cell: vectors alone
+// (every vector unreferenced), vectors and line features, and the whole load (areas are the rest).
+// GDAL's S-57 reader on the same files is measured once by tools/measure_gdal_s57_read.py (CI has no
+// GDAL) into LoadCell_gdal.json; each full load reports its speed as a multiple of GDAL's ("x_gdal",
+// printed as a rate).
+// With ZV_S57_BENCH_CELLS set to a folder the cells are also written there for that script.
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/LoadCell.h"
+#include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -17,39 +30,52 @@ namespace w = zvtest::s57w;
 
 namespace
 {
-std::string SyntheticCell(int rings, int vertices)
+enum class Content
+{
+    Vectors,
+    Lines,
+    All
+};
+
+// shapes circles of `edges` edges each (nodes evenly round the circle, the first at north), each edge
+// with `vertices` points counting its start node; the first half of the shapes are areas, the rest lines.
+std::string SyntheticCell(int shapes, int edges, int vertices, Content content)
 {
     std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
                     w::Record(2).Field("DSPM", w::Dspm()).Build();
-    std::uint16_t record = 3;
-    const int side = static_cast<int>(std::ceil(std::sqrt(2.0 * rings)));
+    std::uint16_t record = 3; // the record identifier wraps in large cells; nothing reads it
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(shapes))));
     const auto centre = [side](int i) {
         return std::pair<std::int32_t, std::int32_t>{500000000 + (i / side) * 200000, (i % side) * 200000};
     };
-    for (int i = 0; i < 2 * rings; ++i)
-    {
-        const auto [lat, lon] = centre(i);
-        b += w::Record(record++).Field("VRID", w::Vrid(120, static_cast<std::uint32_t>(i + 1))).Field("SG2D", w::Sg2d({{lat + 80000, lon}})).Build();
-    }
-    for (int i = 0; i < 2 * rings; ++i)
-    {
-        const auto [lat, lon] = centre(i);
-        std::vector<std::pair<std::int32_t, std::int32_t>> points;
-        for (int k = 1; k < vertices; ++k)
+    const auto at = [](std::pair<std::int32_t, std::int32_t> c, double turn) {
+        // Clockwise from north.
+        const double a = 2 * std::numbers::pi * turn;
+        return std::pair<std::int32_t, std::int32_t>{c.first + static_cast<std::int32_t>(80000 * std::cos(a)),
+                                                     c.second + static_cast<std::int32_t>(80000 * std::sin(a))};
+    };
+    const auto nodeId = [edges](int shape, int k) { return static_cast<std::uint32_t>(shape * edges + k % edges + 1); };
+    const auto edgeId = [edges](int shape, int k) { return static_cast<std::uint32_t>(100000 + shape * edges + k); };
+    for (int i = 0; i < shapes; ++i)
+        for (int k = 0; k < edges; ++k)
         {
-            // Clockwise from north.
-            const double a = 2 * std::numbers::pi * k / vertices;
-            points.emplace_back(lat + static_cast<std::int32_t>(80000 * std::cos(a)),
-                                lon + static_cast<std::int32_t>(80000 * std::sin(a)));
+            const auto [lat, lon] = at(centre(i), static_cast<double>(k) / edges);
+            b += w::Record(record++).Field("VRID", w::Vrid(120, nodeId(i, k))).Field("SG2D", w::Sg2d({{lat, lon}})).Build();
         }
-        const auto node = static_cast<std::uint32_t>(i + 1);
-        b += w::Record(record++)
-                 .Field("VRID", w::Vrid(130, static_cast<std::uint32_t>(100000 + i)))
-                 .Field("VRPT", w::Vrpt({{120, node, 1, 1, 255, 255}, {120, node, 1, 1, 255, 255}}))
-                 .Field("SG2D", w::Sg2d(points))
-                 .Build();
-    }
-    for (int i = 0; i < rings / 4; ++i)
+    for (int i = 0; i < shapes; ++i)
+        for (int k = 0; k < edges; ++k)
+        {
+            std::vector<std::pair<std::int32_t, std::int32_t>> points;
+            for (int v = 1; v < vertices; ++v)
+                points.push_back(at(centre(i), static_cast<double>(k * vertices + v) / (edges * vertices)));
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(130, edgeId(i, k)))
+                     .Field("VRPT", w::Vrpt({{120, nodeId(i, k), 1, 1, 255, 255}, {120, nodeId(i, k + 1), 1, 1, 255, 255}}))
+                     .Field("SG2D", w::Sg2d(points))
+                     .Build();
+        }
+    const int soundings = shapes / 8;
+    for (int i = 0; i < soundings; ++i)
     {
         const auto [lat, lon] = centre(i);
         b += w::Record(record++)
@@ -57,39 +83,78 @@ std::string SyntheticCell(int rings, int vertices)
                  .Field("SG3D", w::Sg3d({{lat, lon, 125}, {lat + 100, lon + 100, 80}}))
                  .Build();
     }
-    for (int i = 0; i < 2 * rings; ++i)
+    if (content == Content::Vectors)
+        return b;
+    for (int i = 0; i < shapes; ++i)
     {
         w::SFrid frid;
         frid.rcid = static_cast<std::uint32_t>(i + 1);
-        const bool area = i < rings;
+        const bool area = i < shapes / 2;
+        if (area && content == Content::Lines)
+            continue;
         frid.prim = area ? 3 : 2;
         frid.objl = area ? 42 : 43;
         frid.grup = area ? 1 : 2;
+        std::vector<w::SPointer> pointers;
+        for (int k = 0; k < edges; ++k)
+            pointers.push_back({130, edgeId(i, k), 1, 1, 0, 2});
         b += w::Record(record++)
                  .Field("FRID", w::Frid(frid))
                  .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
                  .Field("ATTF", w::Attributes({{87, "5"}, {88, "10"}}))
-                 .Field("FSPT", w::Fspt({{130, static_cast<std::uint32_t>(100000 + i), 1, 1, 0, 2}}))
+                 .Field("FSPT", w::Fspt(pointers))
                  .Build();
     }
-    for (int i = 0; i < rings / 4; ++i)
+    for (int i = 0; i < soundings; ++i)
     {
         w::SFrid frid;
-        frid.rcid = static_cast<std::uint32_t>(2 * rings + i + 1);
-        frid.prim = 4;
+        frid.rcid = static_cast<std::uint32_t>(shapes + i + 1);
+        frid.prim = 1;
         frid.objl = 129;
         b += w::Record(record++)
                  .Field("FRID", w::Frid(frid))
-                 .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(2 * rings + i + 1), 1))
+                 .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(shapes + i + 1), 1))
                  .Field("FSPT", w::Fspt({{110, static_cast<std::uint32_t>(200000 + i), 255, 255, 0, 255}}))
                  .Build();
     }
     return b;
 }
 
-void BM_LoadCell(benchmark::State& state)
+QString Name(int megabytes)
 {
-    static const std::string cell = SyntheticCell(3000, 200);
+    return megabytes == 10 ? QStringLiteral("10mb") : QStringLiteral("large");
+}
+
+const std::string& Cell(int megabytes, Content content = Content::All)
+{
+    static const auto make = [](int mb, Content c) {
+        std::string cell = mb == 10 ? SyntheticCell(6000, 1, 200, c) : SyntheticCell(30000, 2, 33, c);
+        if (const char* folder = std::getenv("ZV_S57_BENCH_CELLS"); folder && c == Content::All)
+        {
+            QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/synthetic-%1.000").arg(Name(mb)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(cell.data(), static_cast<qint64>(cell.size()));
+        }
+        return cell;
+    };
+    static const std::string cells[] = {make(10, Content::Vectors), make(10, Content::Lines), make(10, Content::All),
+                                        make(20, Content::All)};
+    return megabytes == 20 ? cells[3] : cells[static_cast<int>(content)];
+}
+
+// GDAL's reading speed in bytes per second for the cell of that size, 0 when not measured.
+double GdalBytesPerSecond(int megabytes)
+{
+    static const QJsonObject measured =
+        QJsonDocument::fromJson(zvtest::ReadSourceFile(QStringLiteral("libs/s57/LoadCell_gdal.json"))).object();
+    return measured.value(QStringLiteral("synthetic-") + Name(megabytes))
+        .toObject()
+        .value(QStringLiteral("bytes_per_second"))
+        .toDouble();
+}
+
+void Load(benchmark::State& state, const std::string& cell, int megabytes)
+{
     const double tolerance = static_cast<double>(state.range(0)) * 0.00001;
     for (auto _ : state)
     {
@@ -102,7 +167,33 @@ void BM_LoadCell(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(cell.size()));
     state.counters["MB"] = static_cast<double>(cell.size()) / 1e6;
+    if (const double gdal = megabytes ? GdalBytesPerSecond(megabytes) : 0; gdal > 0)
+        state.counters["x_gdal"] =
+            benchmark::Counter(static_cast<double>(cell.size()) / gdal, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LoadCell(benchmark::State& state)
+{
+    Load(state, Cell(10), 10);
+}
+
+void BM_LoadCellLarge(benchmark::State& state)
+{
+    Load(state, Cell(20), 20);
+}
+
+void BM_LoadCellPhaseVectors(benchmark::State& state)
+{
+    Load(state, Cell(10, Content::Vectors), 0);
+}
+
+void BM_LoadCellPhaseLines(benchmark::State& state)
+{
+    Load(state, Cell(10, Content::Lines), 0);
 }
 } // namespace
 
 BENCHMARK(BM_LoadCell)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellLarge)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellPhaseVectors)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellPhaseLines)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);

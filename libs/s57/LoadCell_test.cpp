@@ -4,7 +4,9 @@
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
+#include "s57/CellCatalyst.h"
 #include "s57/Feature.h"
+#include "s57/VectorAreas.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -17,6 +19,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <set>
 
 using namespace Qt::StringLiterals;
 namespace w = zvtest::s57w;
@@ -290,4 +293,161 @@ TEST(LoadCell, MissingFileIsRefused)
     s57::SLoadCellRequest request;
     request.path = dir.filePath(u"none.000"_s);
     EXPECT_THROW(s57::LoadCell(cell, request), env::CExceptionUser);
+}
+
+namespace
+{
+// Nodes at the equator 0.01 degree apart and an edge between them over a bump (kept at any tolerance),
+// on the way up three points of which the middle one lies 0.1 m off the straight line: a vertex tolerance
+// above 0.1 m leaves begin, bump and end (3 vertices), one below keeps all 6. A line feature uses it.
+std::string BentEdgeCell(const w::SDsid& dsid, const w::SDspm& dspm = {})
+{
+    std::string b = Header(dsid, dspm) + Node(3, 120, 1, 0, 0) + Node(4, 120, 2, 0, 100000);
+    b += w::Record(5)
+             .Field("VRID", w::Vrid(130, 9))
+             .Field("VRPT", w::Vrpt({{120, 1, 1, 1, 255, 255}, {120, 2, 1, 1, 255, 255}}))
+             .Field("SG2D", w::Sg2d({{3000, 30000}, {4509, 45000}, {6000, 60000}, {9000, 90000}}))
+             .Build();
+    b += Feature(6, 2, 43, 200, [](auto& r) { r.Field("FSPT", w::Fspt({{130, 9, 1, 255, 0, 255}})); });
+    return b;
+}
+
+QString FinalVertices(const QStringList& lines)
+{
+    const QString stats = lines.filter(u"CellStats"_s).value(0);
+    return stats.mid(stats.indexOf(u"FinalVertices"_s)).section(u',', 0, 0);
+}
+} // namespace
+
+TEST(LoadCell, ProductsGiveUsageScaleAndVertexTolerance)
+{
+    struct SCase
+    {
+        const char* what;
+        std::uint8_t prsp;
+        const char* psdn;
+        std::uint8_t intu;
+        std::uint32_t cscl;
+        int product;
+        int usage;
+        int scale;
+        const char* finalVertices;
+    };
+    // Tolerance 0.00003 of the compilation scale: 1.5 m at 50000, 0.03 m at 1000. Unscaled products
+    // use 10000 (0.3 m) for product 80 and 1000 (0.03 m) for AML usage 100 whatever the file says.
+    for (const SCase& c : {SCase{"ENC", 1, "", 5, 50000, 1, 5, 50000, "FinalVertices = 3"},
+                           SCase{"ENC, large scale", 1, "", 5, 1000, 1, 5, 1000, "FinalVertices = 6"},
+                           SCase{"product 80", 80, "", 5, 1000, 80, 5, 1, "FinalVertices = 3"},
+                           SCase{"AML usage 100", 57, "CLB", 100, 50000, 104, 100, 1, "FinalVertices = 6"},
+                           SCase{"AML usage 5", 57, "CLB", 5, 50000, 104, 5, 50000, "FinalVertices = 3"},
+                           SCase{"product 10, usage bit 7", 10, "", 0x85, 50000, 10, 10, 50000, "FinalVertices = 3"},
+                           SCase{"product 200, usage bit 7", 200, "", 0xB2, 50000, 200, 5, 50000, "FinalVertices = 3"}})
+    {
+        SCOPED_TRACE(c.what);
+        w::SDsid dsid;
+        dsid.prsp = c.prsp;
+        dsid.psdn = c.psdn;
+        dsid.intu = c.intu;
+        w::SDspm dspm;
+        dspm.cscl = c.cscl;
+        s57::CCell cell;
+        SLoad load;
+        load.settings.statistics = 1;
+        const QStringList lines = Load(cell, BentEdgeCell(dsid, dspm), load);
+        EXPECT_EQ(cell.GetUsage().product, c.product);
+        EXPECT_EQ(cell.GetUsage().usage, c.usage);
+        EXPECT_EQ(cell.GetCompilationScale(), c.scale);
+        EXPECT_EQ(FinalVertices(lines), QString::fromLatin1(c.finalVertices)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+    }
+}
+
+namespace
+{
+QByteArray CatalystXml(int edition, int update, const char* tolerance)
+{
+    return QByteArray("<?xml version=\"1.0\"?><catalyst><schema>1</schema><edtn>") + QByteArray::number(edition) +
+           "</edtn><updn>" + QByteArray::number(update) + "</updn><et>" + tolerance + "</et><vas></vas></catalyst>";
+}
+
+struct SCatalystLoad
+{
+    QStringList lines;
+    QString finalVertices;
+};
+
+SCatalystLoad LoadWithCatalyst(s57::CCell& cell, const std::string& bytes, const QByteArray& catalyst,
+                               const std::vector<s57::SUpdateHistoryEntry>& history, bool create)
+{
+    pmx::CProgressMonitor monitor;
+    CLines lines;
+    for (int level = 0; level < 3; ++level)
+        monitor.AddDestination(level, &lines);
+    s57::SCheckSettings settings;
+    settings.statistics = 1;
+    s57::LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(bytes.data()),
+                            static_cast<std::uint32_t>(bytes.size()), catalyst.isEmpty() ? nullptr : catalyst.constData(),
+                            static_cast<std::uint32_t>(catalyst.size()), history, create, monitor, nullptr, settings,
+                            u"T"_s, false, QString(), 0.00003, true);
+    return {lines.lines, FinalVertices(lines.lines)};
+}
+
+s57::SUpdateHistoryEntry Update(std::uint32_t edition, std::int32_t update)
+{
+    return {edition, update, std::make_shared<std::set<std::uint32_t>>(std::set<std::uint32_t>{1}),
+            std::make_shared<std::set<std::uint32_t>>(std::set<std::uint32_t>{9})};
+}
+} // namespace
+
+// The cell is edition 1 update 2; a catalyst read by either road brings its own tolerance (0 keeps the
+// points that the load's 1.5 m would drop).
+TEST(LoadCell, CatalystIsTakenByVersionOrThroughTheUpdateHistory)
+{
+    w::SDsid dsid;
+    dsid.edtn = "1";
+    dsid.updn = "2";
+    const std::string bytes = BentEdgeCell(dsid);
+    const QString ignored = u"Ignored catalyst file because its version (1.002) does not match"_s;
+    struct SCase
+    {
+        const char* what;
+        QByteArray catalyst;
+        std::vector<s57::SUpdateHistoryEntry> history;
+        bool kept;
+        bool read;
+    };
+    for (const SCase& c : {SCase{"same version", CatalystXml(1, 2, "0"), {}, true, true},
+                           SCase{"older, no history", CatalystXml(1, 0, "0"), {}, false, false},
+                           SCase{"older, history from its update on", CatalystXml(1, 0, "0"), {Update(1, 1), Update(1, 2)}, false, true},
+                           SCase{"older, history misses its update", CatalystXml(1, 0, "0"), {Update(1, 2)}, false, false},
+                           SCase{"history of another edition last", CatalystXml(1, 0, "0"), {Update(1, 1), Update(2, 1)}, false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        s57::CCell cell;
+        const SCatalystLoad load = LoadWithCatalyst(cell, bytes, c.catalyst, c.history, false);
+        EXPECT_EQ(cell.GetCatalyst() != nullptr, c.kept);
+        EXPECT_EQ(load.lines.contains(ignored), !c.read) << load.lines.join(u'\n').toStdString();
+        EXPECT_EQ(load.finalVertices, c.read ? u"FinalVertices = 6"_s : u"FinalVertices = 3"_s);
+        EXPECT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+    }
+}
+
+TEST(LoadCell, RecordsANewCatalystAndRefusesAnAreaLostToTheTolerance)
+{
+    w::SDsid dsid;
+    dsid.edtn = "4";
+    dsid.updn = "1";
+    {
+        s57::CCell cell;
+        LoadWithCatalyst(cell, BentEdgeCell(dsid), {}, {}, true);
+        ASSERT_NE(cell.GetCatalyst(), nullptr);
+        EXPECT_TRUE(cell.GetCatalyst()->IsVersion(4, 1));
+        EXPECT_EQ(cell.GetCatalyst()->GetTolerance(), 0.00003);
+    }
+    // An area whose only edge is missing has no face: while recording at a non-zero tolerance the caller
+    // is asked to load again with less filtering.
+    std::string bytes = Header(dsid);
+    bytes += Feature(3, 3, 42, 300, [](auto& r) { r.Field("FSPT", w::Fspt({{130, 77, 1, 1, 0, 255}})); });
+    s57::CCell cell;
+    EXPECT_THROW(LoadWithCatalyst(cell, bytes, {}, {}, true), s57::CExceptionToleranceTooLarge);
 }

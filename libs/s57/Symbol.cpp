@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <numbers>
 #include <set>
+#include <utility>
 
 namespace s57
 {
@@ -314,5 +317,35 @@ CSymbol::CSymbol(EShape shape, const QString& kind, const QString& name, const S
     if (shape == EShape::Point)
         m_anchor = {std::max(m_box.left, std::min(0, m_box.right)),
                     std::max(m_box.top, std::min(0, m_box.bottom))};
+}
+geo::RECT ToPixelRect(const vc::SRectF& r)
+{
+    const auto round = [](float v) { return static_cast<std::int32_t>(std::round(v)); };
+    return {round(r.left), round(r.top), round(r.left + r.width), round(r.top + r.height)};
+}
+
+geo::RECT CSymbol::GetExtent(const geo::SPixelF& position, double rotation, double resolution) const
+{
+    constexpr double kInchesPer100thMm = 0.0003937008;
+    const double scale = resolution * kInchesPer100thMm;
+    const double angle = rotation * std::numbers::pi / 180.0;
+    const double c = scale * std::cos(angle);
+    const double s = scale * std::sin(angle);
+    double minX = std::numeric_limits<double>::max();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (const auto& [x, y] : {std::pair{m_box.left, m_box.top}, std::pair{m_box.right, m_box.top},
+                               std::pair{m_box.right, m_box.bottom}, std::pair{m_box.left, m_box.bottom}})
+    {
+        const double px = c * x - s * y + position.x;
+        const double py = s * x + c * y + position.y;
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
+    }
+    return ToPixelRect({static_cast<float>(minX - 2), static_cast<float>(minY - 2),
+                        static_cast<float>(maxX - minX + 5), static_cast<float>(maxY - minY + 5)});
 }
 } // namespace s57

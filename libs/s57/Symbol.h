@@ -4,7 +4,10 @@
 // few values derived from them that drawing needs. The symbol tables own the objects; the library's
 // symbol builders and the station symbology make them. Built once, never changed afterwards.
 
+#include "geo/GeoPix.h"
+#include "geo/PixelRect.h"
 #include "s57/SharedTextFontRef.h"
+#include "vc/PixelPolylines.h"
 
 #include <QString>
 
@@ -14,6 +17,9 @@
 namespace s57
 {
 class CSymbol;
+
+// Each edge of a float rectangle rounded half away from zero.
+geo::RECT ToPixelRect(const vc::SRectF& r);
 
 // A symbol that a command draws: its object once resolved, its name until then.
 struct SSymbolRef
@@ -94,6 +100,10 @@ public:
 
     // Drops the points no command uses, keeping their order, and renumbers the commands' indices.
     static void CompactPoints(std::vector<SPoint>& points, std::vector<SCommand>& commands);
+
+    // The pixels the symbol may touch drawn with its pivot at position, turned clockwise by rotation
+    // degrees, at resolution pixels per inch: its box's corners, two pixels more on each side for the pen.
+    geo::RECT GetExtent(const geo::SPixelF& position, double rotation, double resolution) const;
 
     const QString& GetKind() const { return m_kind; }
     const QString& GetName() const { return m_name; }

@@ -185,6 +185,36 @@ TEST(Symbol, CompactPointsDropsUnusedPointsAndRenumbers)
                                                {14, Part(2, 1), Part(3, -3), 0}}));
 }
 
+// The box's corners placed, turned and scaled, two pixels more each side, edges rounded half away from
+// zero.
+TEST(Symbol, ExtentIsTheTurnedBoxWithAPenMargin)
+{
+    struct CCase
+    {
+        const char* what;
+        CSymbol::SBox box;
+        geo::SPixelF position;
+        double rotation;
+        double resolution;
+        geo::RECT extent;
+    };
+    const CCase cases[] = {
+        // 254 pixels per inch: a tenth of a pixel per hundredth of a millimetre.
+        {"upright", {-100, -50, 200, 50}, {100.4f, 50.6f}, 0, 254, {88, 44, 123, 59}},
+        {"a quarter turn clockwise", {-100, -50, 200, 50}, {0, 0}, 90, 254, {-7, -12, 8, 23}},
+        {"half a turn", {-100, -50, 200, 50}, {0, 0}, 180, 254, {-22, -7, 13, 8}},
+        {"an eighth of a turn", {0, 0, 100, 0}, {0, 0}, 45, 2540 / 10.0, {-2, -2, 10, 10}},
+        {"halves round away from zero", {0, 0, 0, 0}, {-0.5f, 0.5f}, 0, 100, {-3, -2, 3, 4}},
+        {"size doubles the box", {-100, -50, 200, 50}, {0, 0}, 0, 508, {-22, -12, 43, 13}},
+    };
+    for (const CCase& c : cases)
+    {
+        const CSymbol symbol = PointSymbol(2540, {}, {}, c.box);
+        EXPECT_EQ(symbol.GetExtent(c.position, c.rotation, c.resolution), c.extent) << c.what;
+    }
+    EXPECT_EQ(s57::ToPixelRect({-1.5f, 2.5f, 1.0f, 0.49f}), (geo::RECT{-2, 3, -1, 3}));
+}
+
 TEST(Symbol, EverySymbolHoldsTheSharedFont)
 {
     const int before = s57::CSharedTextFontRef::GetHolderCount();

@@ -148,6 +148,11 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     return hr;
 }
 
+HRESULT OleRun(IUnknown* object)
+{
+    return object ? S_OK : E_INVALIDARG;
+}
+
 void CoFreeUnusedLibraries()
 {
     std::lock_guard lock(g_librariesMutex);

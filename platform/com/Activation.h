@@ -44,6 +44,10 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID
 // outer object with any iid but IUnknown.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** ppv);
 
+// Puts an object into its running state. Every object here is in-process and always running: S_OK for
+// any non-null object, E_INVALIDARG for null.
+HRESULT OleRun(IUnknown* object);
+
 // Unloads every loaded server library whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
 

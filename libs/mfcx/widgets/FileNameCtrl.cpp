@@ -95,7 +95,53 @@ QString CFileNameCtrl::DefaultExtensionFromFilter() const
     return pattern;
 }
 
+namespace
+{
+// What a check needs to know of a file path; not answered when the file system did not answer in time.
+struct SFileFacts
+{
+    bool answered = false;
+    bool isDir = false;
+    EPathKind kind = EPathKind::Missing;
+    bool readOnly = false;
+    bool folderIsDir = false;
+    bool canCreate = false;
+    // The serial number of a removable volume holding the folder; 0 for fixed volumes.
+    std::uint64_t removableSerial = 0;
+};
+
+SFileFacts GatherFileFacts(const QString& full, bool testCreate)
+{
+    auto facts = std::make_shared<SFileFacts>();
+    if (!RunBoundedProbe([facts, full, testCreate] {
+            const QString folder = file::CFileName(full).GetDirectory();
+            facts->isDir = QFileInfo(full).isDir();
+            facts->kind = GetPathKind(full);
+            facts->readOnly = facts->kind == EPathKind::File && IsReadOnlyFile(full);
+            facts->folderIsDir = QFileInfo(folder).isDir();
+            facts->canCreate =
+                testCreate && facts->kind == EPathKind::Missing && facts->folderIsDir && CanCreateFile(full);
+            if (facts->folderIsDir && !facts->isDir && facts->kind != EPathKind::NotAFile)
+            {
+                const winx::CVolumeInfo volume(folder);
+                if (volume.GetDriveType() == winx::CVolumeInfo::kDriveRemovable ||
+                    volume.GetDriveType() == winx::CVolumeInfo::kDriveCdRom)
+                    facts->removableSerial = volume.GetSerialNumber();
+            }
+        }))
+        return {};
+    SFileFacts answer = *facts;
+    answer.answered = true;
+    return answer;
+}
+} // namespace
+
 QString CFileNameCtrl::ValidatePath(const QString& value, bool interactive)
+{
+    return Validate(value, interactive, nullptr);
+}
+
+QString CFileNameCtrl::Validate(const QString& value, bool interactive, SPathState* state)
 {
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty())
@@ -110,15 +156,23 @@ QString CFileNameCtrl::ValidatePath(const QString& value, bool interactive)
     if (trimmed.endsWith(u'/') || file::CFileName(full).GetName().isEmpty() || full == u"/")
         return Translate(u"%1\nThere is no filename.\nPlease enter a filename after the drive and directory.",
                          __LINE__);
-    const QFileInfo info(full);
-    if (info.isDir())
+    const bool testCreate = !(m_flags & OFN_NOTESTFILECREATE) && !(m_flags & OFN_FILEMUSTEXIST);
+    const SFileFacts facts = GatherFileFacts(full, testCreate);
+    if (!facts.answered)
+        return Translate(kNotFound, __LINE__);
+    if (state)
+    {
+        state->kind = facts.kind;
+        state->removableSerial = facts.removableSerial;
+    }
+    if (facts.isDir)
         return Translate(u"%1\nThis path already exists but it is a directory, not a file.\n"
                          u"Please enter a path that is not a directory.",
                          __LINE__);
-    switch (GetPathKind(full))
+    switch (facts.kind)
     {
     case EPathKind::File:
-        if ((m_flags & OFN_NOREADONLYRETURN) && IsReadOnlyFile(full))
+        if ((m_flags & OFN_NOREADONLYRETURN) && facts.readOnly)
             return Translate(u"%1\nThis file exists with read only attributes.\nPlease choose a writable file.",
                              __LINE__);
         return QString();
@@ -130,9 +184,10 @@ QString CFileNameCtrl::ValidatePath(const QString& value, bool interactive)
     }
     if (m_flags & OFN_FILEMUSTEXIST)
         return Translate(kNotFound, __LINE__);
-    const QString folder = file::CFileName(full).GetDirectory();
-    if (!QFileInfo(folder).isDir())
+    bool canCreate = facts.canCreate;
+    if (!facts.folderIsDir)
     {
+        const QString folder = file::CFileName(full).GetDirectory();
         if ((m_flags & OFN_PATHMUSTEXIST) || !interactive)
             return Translate(u"%2%3\nThe directory does not exist.", __LINE__);
         const QString question =
@@ -149,8 +204,9 @@ QString CFileNameCtrl::ValidatePath(const QString& value, bool interactive)
         }
         if (!QFileInfo(folder).isDir())
             return Translate(u"%2%3\nFailed to create directory.", __LINE__);
+        canCreate = testCreate && CanCreateFile(full);
     }
-    if (!(m_flags & OFN_NOTESTFILECREATE) && !CanCreateFile(full))
+    if (testCreate && !canCreate)
         return Translate(kNotFound, __LINE__);
     return QString();
 }
@@ -158,20 +214,14 @@ QString CFileNameCtrl::ValidatePath(const QString& value, bool interactive)
 bool CFileNameCtrl::CheckPath(bool interactive)
 {
     const QString value = text();
-    const QString message = ValidatePath(value, interactive);
+    SPathState state;
+    const QString message = Validate(value, interactive, &state);
     const bool validSoFar = message.isEmpty();
     const QString status = TrimLineBreaks(Fill(message, QString()));
     const QString full = value.trimmed().isEmpty() ? QString() : FullPath(value.trimmed());
 
     // A new disk in a removable drive under the same path counts as a change.
-    std::uint64_t serial = 0;
-    if (validSoFar && !full.isEmpty())
-    {
-        const winx::CVolumeInfo volume(file::CFileName(full).GetDirectory());
-        if (volume.GetDriveType() == winx::CVolumeInfo::kDriveRemovable ||
-            volume.GetDriveType() == winx::CVolumeInfo::kDriveCdRom)
-            serial = volume.GetSerialNumber();
-    }
+    const std::uint64_t serial = validSoFar ? state.removableSerial : 0;
     if (serial != m_removableSerial)
     {
         if (serial != 0)
@@ -194,7 +244,7 @@ bool CFileNameCtrl::CheckPath(bool interactive)
         if (m_overwritePending)
         {
             m_overwritePending = m_overwriteRefused = false;
-            if (GetPathKind(full) == EPathKind::File)
+            if (state.kind == EPathKind::File)
             {
                 const QString question = Fill(
                     Translate(u"%1\n\nThis file already exists. Are you sure you want to overwrite it?", __LINE__),

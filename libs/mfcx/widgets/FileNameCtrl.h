@@ -45,6 +45,15 @@ protected:
     bool JobWantsFolder() const override { return false; }
 
 private:
+    // What a check learnt of the path besides its verdict.
+    struct SPathState
+    {
+        EPathKind kind = EPathKind::Missing;
+        std::uint64_t removableSerial = 0;
+    };
+    // ValidatePath, telling what it learnt when state is given.
+    QString Validate(const QString& text, bool interactive, SPathState* state);
+
     QString m_confirmLabel;
     QString m_filter;
     DWORD m_flags;

@@ -9,8 +9,10 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -209,6 +211,11 @@ TEST_F(FileNameCtrlTest, BurstGivesOneNoticeWithTheMessage)
     CFileNameCtrl& control = Make(CFileNameCtrl::kOpen, Path(u"data/plain.xml"_s));
     g_now += 110;
     m_driver.Fire();
+    // The first job's volume text must not arrive among the burst's messages.
+    QElapsedTimer timer;
+    timer.start();
+    while (control.GetCurrentJob() && timer.elapsed() < 5000)
+        QTest::qWait(5);
     m_dialog->Take();
     control.SetTextFromCode(Path(u"data/plain.x"_s));
     control.SetTextFromCode(Path(u"data/plain.xm"_s));
@@ -219,5 +226,19 @@ TEST_F(FileNameCtrlTest, BurstGivesOneNoticeWithTheMessage)
     EXPECT_EQ(Count(messages, kChanged), 0);
     ASSERT_EQ(Count(messages, kStatus, 0), 1);
     EXPECT_EQ(messages[0].text, u"File not found.\nPlease verify that the path and filename are correct."_s);
+}
+TEST_F(FileNameCtrlTest, HangingFileSystemGivesAnInvalidStateNotABlockedWindow)
+{
+    CFileNameCtrl& control = Make(CFileNameCtrl::kOpen, Path(u"data/plain.xml"_s));
+    ASSERT_TRUE(control.IsValid());
+    {
+        CHangingFileSystem hanging;
+        EXPECT_EQ(control.ValidatePath(Path(u"data/plain.xml"_s), false),
+                  u"%1\nFile not found.\nPlease verify that the path and filename are correct."_s);
+        control.setText(Path(u"data/plain.xml "_s));
+        EXPECT_FALSE(control.IsValid());
+    }
+    control.setText(Path(u"data/plain.xml"_s));
+    EXPECT_TRUE(control.IsValid());
 }
 } // namespace

@@ -59,7 +59,40 @@ void CFolderNameCtrl::SetDefaultFolder()
     SetFolderText(folder.AsString());
 }
 
+namespace
+{
+// What a check needs to know of a folder path; not answered when the file system did not answer in time.
+struct SFolderFacts
+{
+    bool answered = false;
+    bool exists = false;
+    bool isDir = false;
+    SFolderStamp stamp;
+};
+
+SFolderFacts GatherFolderFacts(const QString& full, bool wantStamp)
+{
+    auto facts = std::make_shared<SFolderFacts>();
+    if (!RunBoundedProbe([facts, full, wantStamp] {
+            const QFileInfo info(full);
+            facts->exists = info.exists();
+            facts->isDir = info.isDir();
+            if (wantStamp && facts->isDir)
+                facts->stamp = TakeFolderStamp(full);
+        }))
+        return {};
+    SFolderFacts answer = *facts;
+    answer.answered = true;
+    return answer;
+}
+} // namespace
+
 QString CFolderNameCtrl::ValidatePath(const QString& value, bool interactive)
+{
+    return Validate(value, interactive, nullptr);
+}
+
+QString CFolderNameCtrl::Validate(const QString& value, bool interactive, SFolderStamp* stamp)
 {
     const QString trimmed = value.trimmed();
     if (trimmed.isEmpty())
@@ -70,12 +103,18 @@ QString CFolderNameCtrl::ValidatePath(const QString& value, bool interactive)
     if (HasRefusedCharacter(full))
         return Translate(u"%1\nThis directory path is not allowed.\nDo not use * or ? in directory names.",
                          __LINE__);
-    const QFileInfo info(full);
-    if (info.exists() && !info.isDir())
+    const SFolderFacts facts = GatherFolderFacts(full, stamp != nullptr);
+    if (!facts.answered)
+        return Translate(u"%1\nDirectory not found.\nPlease verify that the path is correct.", __LINE__);
+    if (facts.exists && !facts.isDir)
         return Translate(u"%1\nThis path is a file, not a directory.\nPlease verify that the path is correct.",
                          __LINE__);
-    if (info.isDir())
+    if (facts.isDir)
+    {
+        if (stamp)
+            *stamp = facts.stamp;
         return QString();
+    }
     if (!m_createMissing || !interactive)
         return Translate(u"%1\nThe directory does not exist.", __LINE__);
     const QString question =
@@ -92,6 +131,8 @@ QString CFolderNameCtrl::ValidatePath(const QString& value, bool interactive)
     }
     if (!QFileInfo(full).isDir())
         return Translate(u"%1\nFailed to create directory.", __LINE__);
+    if (stamp)
+        *stamp = TakeFolderStamp(full);
     RestartKick();
     return QString();
 }
@@ -99,21 +140,18 @@ QString CFolderNameCtrl::ValidatePath(const QString& value, bool interactive)
 bool CFolderNameCtrl::CheckPath(bool interactive)
 {
     const QString value = GetFolderText();
-    const QString message = ValidatePath(value, interactive);
+    SFolderStamp stamp;
+    const QString message = Validate(value, interactive, &stamp);
     const bool valid = message.isEmpty();
     const QString status = TrimLineBreaks(Fill(message, QString()));
 
     if (!valid)
         m_stamp = SFolderStamp();
-    else
+    else if (StampsDiffer(stamp, m_stamp))
     {
         // A folder whose entries changed counts as a new value.
-        const SFolderStamp stamp = TakeFolderStamp(FullPath(value));
-        if (StampsDiffer(stamp, m_stamp))
-        {
-            m_stamp = stamp;
-            m_lastText.clear();
-        }
+        m_stamp = stamp;
+        m_lastText.clear();
     }
     const bool changed = value != m_lastText || status != m_lastMessage;
     if (interactive)

@@ -34,6 +34,9 @@ protected:
     bool JobWantsFolder() const override { return true; }
 
 private:
+    // ValidatePath, taking the folder's stamp when it is valid and stamp is given.
+    QString Validate(const QString& text, bool interactive, SFolderStamp* stamp);
+
     SFolderStamp m_stamp;
     bool m_createMissing;
 };

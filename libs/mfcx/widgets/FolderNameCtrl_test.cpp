@@ -329,4 +329,29 @@ TEST_F(FolderNameCtrlTest, SwappedMediaAreNoticed)
     messages = m_dialog->Take();
     EXPECT_EQ(Count(messages, kChanged, 1), 1);
 }
+TEST_F(FolderNameCtrlTest, HangingFileSystemGivesAnInvalidStateNotABlockedWindow)
+{
+    CFolderNameCtrl& control = Make(Path(u"data"_s));
+    ASSERT_TRUE(control.IsValid());
+    const QString notFound = u"%1\nDirectory not found.\nPlease verify that the path is correct."_s;
+    {
+        CHangingFileSystem hanging;
+        EXPECT_EQ(control.ValidatePath(Path(u"data"_s), false), notFound);
+        // Typing goes on while earlier probes are stuck; they do not pile up without bound.
+        for (int i = 0; i < 12; ++i)
+            control.setText(Path(u"data/%1"_s.arg(i)));
+        EXPECT_FALSE(control.IsValid());
+        EXPECT_LE(GetOutstandingProbes(), 8);
+        QString folder;
+        CDataExchange dx(m_dialog.get(), true);
+        EXPECT_THROW(DDX_FolderName(dx, 1001, folder, true), CDataExchangeFailure);
+        ASSERT_EQ(m_interaction.boxes.size(), 1);
+        EXPECT_TRUE(m_interaction.boxes.front().text.contains(u"Directory not found."_s));
+        // The control may go while its probes are still stuck.
+        m_control.reset();
+        Make(Path(u"data"_s));
+    }
+    // The next look at the path finds it again.
+    EXPECT_TRUE(m_control->CheckPath(false));
+}
 } // namespace

@@ -2,6 +2,7 @@
 // What the name-control tests share: timers driven by hand on a fake clock, and a dialog that records
 // the posted messages with their texts.
 
+#include "mfcx/widgets/PathCheck.h"
 #include "winx/MessageEvent.h"
 #include "winx/Ticker.h"
 
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -79,4 +84,37 @@ inline int Count(const std::vector<SMessage>& messages, UINT message, int wParam
     }));
 }
 
+// A file system that stops answering (a hung network mount) until released or destroyed; the
+// destructor waits until every stuck probe has finished.
+class CHangingFileSystem
+{
+public:
+    CHangingFileSystem()
+    {
+        mfcx::SetProbeGateForTesting([this] {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return m_open; });
+        });
+    }
+    ~CHangingFileSystem()
+    {
+        Release();
+        while (mfcx::GetOutstandingProbes() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Release()
+    {
+        mfcx::SetProbeGateForTesting({});
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+};
 } // namespace zvtest::namectrl

@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +54,12 @@ void Report(const std::shared_ptr<SPathCheckJob>& job, EReport what)
         Qt::QueuedConnection);
 }
 
+// More stuck probes than this and the file system counts as not answering without another try.
+constexpr int kMostOutstandingProbes = 8;
+std::atomic<int> g_outstandingProbes{0};
+std::mutex g_gateMutex;
+std::function<void()> g_probeGate;
+
 // The birth time where the file system keeps one, else 0: unlike the change time it stays when a
 // file's contents change.
 std::int64_t CreationTime(int dirFd, const char* name)
@@ -90,6 +99,67 @@ void RunPathCheck(const std::shared_ptr<SPathCheckJob>& job)
 void StartPathCheck(const std::shared_ptr<SPathCheckJob>& job)
 {
     std::thread([job] { RunPathCheck(job); }).detach();
+}
+
+bool RunBoundedProbe(std::function<void()> work, std::chrono::milliseconds timeout)
+{
+    if (g_outstandingProbes.load() >= kMostOutstandingProbes)
+        return false;
+    struct SState
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool succeeded = false;
+    };
+    auto state = std::make_shared<SState>();
+    std::function<void()> gate;
+    {
+        const std::lock_guard lock(g_gateMutex);
+        gate = g_probeGate;
+    }
+    ++g_outstandingProbes;
+    try
+    {
+        std::thread([state, work = std::move(work), gate = std::move(gate)] {
+            bool succeeded = false;
+            try
+            {
+                if (gate)
+                    gate();
+                work();
+                succeeded = true;
+            }
+            catch (...)
+            {
+            }
+            {
+                const std::lock_guard lock(state->mutex);
+                state->done = true;
+                state->succeeded = succeeded;
+            }
+            state->finished.notify_all();
+            --g_outstandingProbes;
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        --g_outstandingProbes;
+        return false;
+    }
+    std::unique_lock lock(state->mutex);
+    return state->finished.wait_for(lock, timeout, [&] { return state->done; }) && state->succeeded;
+}
+
+int GetOutstandingProbes()
+{
+    return g_outstandingProbes.load();
+}
+
+void SetProbeGateForTesting(std::function<void()> gate)
+{
+    const std::lock_guard lock(g_gateMutex);
+    g_probeGate = std::move(gate);
 }
 
 SFolderStamp TakeFolderStamp(const QString& folder)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,16 @@ struct SFolderStamp
 inline constexpr std::uint32_t kStampEntries = 100;
 SFolderStamp TakeFolderStamp(const QString& folder);
 bool StampsDiffer(const SFolderStamp& a, const SFolderStamp& b);
+
+// Runs work on a worker thread and waits at most timeout for it, so a mount that hangs cannot block the
+// user-interface thread. False when the file system did not answer in time or too many earlier probes
+// are still stuck; the work then finishes on its own, so it must own everything it touches.
+inline constexpr std::chrono::milliseconds kProbeTimeout{250};
+bool RunBoundedProbe(std::function<void()> work, std::chrono::milliseconds timeout = kProbeTimeout);
+// Probes started and not yet finished.
+int GetOutstandingProbes();
+// Tests: runs on the worker before each probe's work, to stand for a mount that hangs.
+void SetProbeGateForTesting(std::function<void()> gate);
 
 // A fingerprint of the mounted volumes; it changes when media are mounted or removed.
 std::uint64_t GetMountsFingerprint();

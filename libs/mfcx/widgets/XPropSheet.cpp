@@ -439,12 +439,23 @@ int CXPropSheet::DoModal()
     return exec();
 }
 
-void CXPropSheet::Create()
+void CXPropSheet::Create(bool show)
 {
     if (env::IsRightToLeftLayout())
         setLayoutDirection(Qt::RightToLeft);
     m_modeless = true;
-    show();
+    if (show)
+    {
+        QWidget::show();
+        return;
+    }
+    // Made now and shown by the caller: header, pages and size are there before it is placed.
+    if (!m_initialised)
+    {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    adjustSize();
 }
 
 void CXPropSheet::DestroyWindow()

@@ -64,6 +64,11 @@ public:
     int GetActiveIndex() const { return m_activeIndex; }
     CXPropPage* GetActivePage() const;
     int GetPageCount() const { return int(m_pages.size()); }
+    // Null for an index out of range.
+    CXPropPage* GetPage(int index) const
+    {
+        return index >= 0 && index < GetPageCount() ? m_pages[std::size_t(index)].get() : nullptr;
+    }
     void SetIcons(int resourceId);
     // The keys of the accelerator table with that id send their commands through the sheet (read when
     // the sheet is first shown).
@@ -82,8 +87,9 @@ public:
 
     // Runs the modal loop and answers IDOK, IDCANCEL or ID_WIZFINISH.
     virtual int DoModal();
-    // Shows the sheet without a modal loop, mirrored when the process lays its windows out right to left.
-    void Create();
+    // Makes the sheet modeless, mirrored when the process lays its windows out right to left, and shows
+    // it; or, for a caller that places and shows it itself, initialises it and gives it its size.
+    void Create(bool show = true);
     bool IsModeless() const { return m_modeless; }
     // Hides the sheet and removes its pages; a sheet made to delete itself goes with the event loop.
     void DestroyWindow();

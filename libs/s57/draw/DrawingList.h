@@ -357,8 +357,8 @@ public:
             static CNodePool pool;
             return pool;
         }
-        // Detaches up to n nodes from the front.
-        SChain<T> Take(int n);
+        // Detaches up to n nodes from the front; taken, when given, receives how many.
+        SChain<T> Take(int n, int* taken = nullptr);
         // Splices a whole chain in; the chain is left empty.
         void Give(SChain<T>& chain);
         // Deletes every node of the pool.

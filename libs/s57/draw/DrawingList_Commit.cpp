@@ -69,6 +69,8 @@ geo::RECT CDrawingList::CSymbolObject::GetRect() const
         const auto y = static_cast<std::int32_t>(std::lround(position.y));
         return {iconRect.left + x, iconRect.top + y, iconRect.right + x, iconRect.bottom + y};
     }
+    if (symbol)
+        return symbol->GetExtent(position, rotation, size);
     return {-1, -1, -1, -1};
 }
 

@@ -1,4 +1,5 @@
 #include "s57/Feature.h"
+#include "s57/Symbol.h"
 #include "s57/draw/DrawingList.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,46 @@ TEST(DrawingListHits, UnrecordedPassReportsNothingAndKindsKeepTheSmallest)
         pvc::CDistance value;
         ASSERT_TRUE(hits.GetDetails(Feature(2), point, line, area, stage, cell, kind, value));
         EXPECT_EQ(kind, c.expected);
+    }
+}
+
+// A library symbol is hit, and extends the drawing, where its box lies turned and scaled; a symbol
+// object with neither a symbol nor an icon meets nothing.
+TEST(DrawingListHits, LibrarySymbolsByTheirExtent)
+{
+    // 4 by 1 mm from its pivot along x; at 254 pixels per inch 40 by 10 pixels.
+    const s57::CSymbol arrow("SymbolVector", "ARROW001", {0, -50, 400, 50}, "", "", 2540, {}, {}, {}, {});
+    CTestList list;
+    list.Begin(true);
+    CDrawingList::CSymbolObject* turned = list.NewSymbolObject();
+    turned->Set(&arrow, arrow.GetName(), 254);
+    turned->rotation = 90; // pointing down the screen
+    turned->position = {100, 100};
+    list.Current().symbols.PushBack(turned);
+    CDrawingList::CSymbolObject* bare = list.NewSymbolObject();
+    bare->Set(nullptr, QString(), 100);
+    bare->position = {300, 300};
+    list.Current().upperSymbols.PushBack(bare);
+    list.Commit(Feature(1), Feature(1), 3);
+    list.EndCell(1, 0);
+
+    EXPECT_EQ(turned->GetRect(), (geo::RECT{93, 98, 108, 143}));
+    EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{93, 98, 108, 143}));
+    struct SCase
+    {
+        geo::RECT rect;
+        bool hit;
+    };
+    const SCase cases[] = {
+        {{100, 130, 102, 132}, true},  // on the shaft, below the pivot
+        {{106, 140, 110, 150}, true},  // the pen margin's corner
+        {{120, 98, 130, 104}, false},  // where the unturned symbol would lie
+        {{299, 299, 301, 301}, false}, // the bare object
+    };
+    for (const SCase& c : cases)
+    {
+        CDrawingList::CHitIterator hits(list, c.rect);
+        EXPECT_EQ(hits.Next(), c.hit) << c.rect.left << "," << c.rect.top;
     }
 }
 

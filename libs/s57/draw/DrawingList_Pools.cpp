@@ -10,22 +10,26 @@ int g_liveCount = 0;
 } // namespace
 
 template <class T>
-CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n)
+CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
 {
     SChain<T> chain;
-    const std::lock_guard lock(m_lock);
-    while (n-- > 0 && m_head)
+    int count = 0;
     {
-        T* node = m_head;
-        m_head = node->next;
-        if (chain.tail)
-            chain.tail->next = node;
-        else
-            chain.head = node;
-        chain.tail = node;
+        const std::lock_guard lock(m_lock);
+        if (n > 0 && m_head)
+        {
+            // The pool's nodes are linked already: find the last one taken and cut after it.
+            T* last = m_head;
+            for (count = 1; count < n && last->next; ++count)
+                last = last->next;
+            chain.head = m_head;
+            chain.tail = last;
+            m_head = last->next;
+            last->next = nullptr;
+        }
     }
-    if (chain.tail)
-        chain.tail->next = nullptr;
+    if (taken)
+        *taken = count;
     return chain;
 }
 
@@ -83,8 +87,9 @@ namespace
 template <class T>
 CDrawingList::SChain<T> MakeChain(int n)
 {
-    CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n);
-    for (std::size_t have = chain.Count(); have < static_cast<std::size_t>(n); ++have)
+    int have = 0;
+    CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n, &have);
+    for (; have < n; ++have)
         chain.PushBack(new T);
     return chain;
 }

@@ -138,8 +138,8 @@ TEST_F(DrawingListPools, LiveCountAndFreeingWithTheLastList)
     EXPECT_EQ(third.GetFreeLists().lines.Count(), 999u);
 }
 
-// Lists on several threads share the pools; every node comes back. Run under the ThreadSanitizer preset
-// for the race check.
+// Lists on several threads share the pools; every node comes back. Run under ThreadSanitizer (a build
+// with -fsanitize=thread) for the race check.
 TEST_F(DrawingListPools, ThreadsShareThePools)
 {
     CDrawingList keeper;
@@ -177,6 +177,27 @@ TEST_F(DrawingListPools, ThreadsShareThePools)
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GE(PoolCount<CDrawingList::CTextObject>(), 1500u);
     EXPECT_GE(PoolCount<CDrawingList::CAreaFillObject>(), 1500u);
+}
+
+// Without a list that outlives them, the last list of one thread frees the pools while others take
+// and return nodes; whichever list dies last leaves them empty.
+TEST_F(DrawingListPools, ListsComeAndGoOnThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int r = 0; r < 20; ++r)
+            {
+                CDrawingList list;
+                for (int i = 0; i < 1200; ++i)
+                    list.Current().symbols.PushBack(list.NewSymbolObject());
+                list.Current().Release();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(CDrawingList::GetLiveCount(), 0);
+    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 0u);
 }
 
 TEST(PtrHashMap, AgreesWithAModelOnRandomKeys)

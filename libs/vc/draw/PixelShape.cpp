@@ -1,5 +1,7 @@
 #include "vc/draw/PixelShape.h"
 
+#include "vc/draw/ScanCover.h"
+
 #include <QPolygon>
 
 #include <algorithm>
@@ -111,40 +113,18 @@ bool CPixelShape::IsRectCovered(const geo::RECT& r) const
 {
     if (m_parts.empty())
         return false;
-    const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    // Rings clipped to the rectangle and united pairwise: a balanced merge keeps each union small,
-    // where uniting one ring after another into a growing region costs the square.
-    std::vector<QRegion> pieces;
+    // Nothing of an empty rectangle is left uncovered.
+    if (r.right <= r.left || r.bottom <= r.top)
+        return true;
+    CScanCover cover(r);
     for (const SPart& part : m_parts)
     {
-        if (!part.cutOuts.IsEmpty())
-        {
-            pieces.push_back(RegionOf(part.outline, Qt::OddEvenFill)
-                                 .subtracted(RegionOf(part.cutOuts, Qt::OddEvenFill))
-                                 .intersected(rect));
-            continue;
-        }
-        std::size_t first = 0;
-        for (const std::int32_t count : part.outline.counts)
-        {
-            QPolygon ring;
-            ring.reserve(count);
-            for (std::int32_t k = 0; k < count; ++k)
-            {
-                const CPixelPolygons::SPoint& p = part.outline.points[first + static_cast<std::size_t>(k)];
-                ring.append(QPoint(p.x, p.y));
-            }
-            first += static_cast<std::size_t>(count);
-            if (ring.boundingRect().intersects(rect))
-                pieces.push_back(QRegion(ring, Qt::WindingFill).intersected(rect));
-        }
+        if (part.cutOuts.IsEmpty())
+            cover.AddWindingRings(part.outline);
+        else
+            cover.AddEvenOddPart(part.outline, part.cutOuts);
     }
-    if (pieces.empty())
-        return false;
-    for (std::size_t step = 1; step < pieces.size(); step *= 2)
-        for (std::size_t i = 0; i + step < pieces.size(); i += 2 * step)
-            pieces[i] = pieces[i].united(pieces[i + step]);
-    return QRegion(rect).subtracted(pieces.front()).isEmpty();
+    return cover.IsCovered();
 }
 
 std::shared_ptr<QRegion> CPixelShape::Intersect(const CPixelShape& other) const

@@ -6,7 +6,9 @@
 
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 namespace
@@ -93,7 +95,8 @@ CPixelPolygons Ring(std::istringstream& in)
 // Random star-shaped parts with cut-outs against Shapely: tools/make_pixel_shape_expectations.py.
 TEST(PixelShape, AgreesWithShapely)
 {
-    QString text = QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/vc/draw/testdata/pixel_shape_expectations.txt")));
+    QString text = QString::fromUtf8(
+        zvtest::ReadSourceFile(QStringLiteral("libs/vc/draw/testdata/pixel_shape_expectations.txt")));
     QTextStream lines(&text);
     std::vector<CPixelShape> shapes;
     int cases = 0;
@@ -109,7 +112,8 @@ TEST(PixelShape, AgreesWithShapely)
         else if (tag == "PART")
         {
             const auto semicolon = line.find(';');
-            std::istringstream outer(line.substr(5, semicolon == std::string::npos ? std::string::npos : semicolon - 5));
+            std::istringstream outer(
+                line.substr(5, semicolon == std::string::npos ? std::string::npos : semicolon - 5));
             CPixelPolygons cut;
             if (semicolon != std::string::npos)
             {
@@ -145,5 +149,118 @@ TEST(PixelShape, AgreesWithShapely)
     }
     EXPECT_EQ(cases, 24);
     EXPECT_GT(rects, 100);
+}
+} // namespace
+
+namespace
+{
+// The cover as QRegion answers it: the whole region of the shape, less nothing of the rectangle.
+bool RegionCovers(const QRegion& region, const geo::RECT& r)
+{
+    return QRegion(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)).subtracted(region).isEmpty();
+}
+
+CPixelPolygons RandomRings(std::mt19937& random, int rings)
+{
+    std::uniform_int_distribution<int> coordinate(-30, 130);
+    std::uniform_int_distribution<int> coarse(-3, 13);
+    std::uniform_int_distribution<int> points(1, 9);
+    CPixelPolygons p;
+    for (int r = 0; r < rings; ++r)
+    {
+        // Coarse rings share rows and columns: horizontal edges, ties and collinear runs.
+        const bool onGrid = random() % 3 == 0;
+        const int n = points(random);
+        for (int k = 0; k < n; ++k)
+            p.points.push_back(onGrid ? CPixelPolygons::SPoint{coarse(random) * 10, coarse(random) * 10}
+                                      : CPixelPolygons::SPoint{coordinate(random), coordinate(random)});
+        p.counts.push_back(n);
+    }
+    return p;
+}
+
+CPixelShape RandomShape(std::mt19937& random)
+{
+    CPixelShape shape;
+    const int parts = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < parts; ++i)
+    {
+        const int rings = 1 + static_cast<int>(random() % 3);
+        if (random() % 2 == 0)
+            shape.AddPolygons(RandomRings(random, rings));
+        else
+            shape.Unite(CPixelShape(RandomRings(random, rings),
+                                    RandomRings(random, 1 + static_cast<int>(random() % 2))));
+        // A large ring now and then, so that many rectangles are covered.
+        if (random() % 3 == 0)
+        {
+            CPixelPolygons big;
+            const int inset = static_cast<int>(random() % 20);
+            big.points = {{-40 + inset, -40}, {140, -40 + inset}, {140 - inset, 140}, {-40, 140 - inset}};
+            if (random() % 2 == 0)
+                std::reverse(big.points.begin(), big.points.end());
+            big.counts = {4};
+            shape.AddPolygons(big);
+        }
+    }
+    return shape;
+}
+
+// Every pixel of a window, rows and random rectangles of random shapes: self-crossing rings, both
+// orientations, rings of one or two points, horizontal edges and cut-outs crossing their outlines.
+TEST(PixelShape, CoverAgreesWithRegionsOfRandomShapes)
+{
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> corner(-45, 145);
+    int covered = 0;
+    int queries = 0;
+    for (int s = 0; s < 400; ++s)
+    {
+        const CPixelShape shape = RandomShape(random);
+        QRegion region;
+        shape.AddToRegion(region);
+        const auto check = [&](const geo::RECT& r)
+        {
+            const bool expected = RegionCovers(region, r);
+            ASSERT_EQ(shape.IsRectCovered(r), expected)
+                << "shape " << s << " rect " << r.left << ' ' << r.top << ' ' << r.right << ' ' << r.bottom;
+            covered += expected ? 1 : 0;
+            ++queries;
+        };
+        if (s < 40)
+        {
+            for (int y = -5; y < 105; y += 1)
+                for (int x = -5; x < 105; x += 1)
+                    check({x, y, x + 1, y + 1});
+        }
+        for (int y = -45; y < 145; y += 3)
+            check({-45, y, 145, y + 1});
+        for (int q = 0; q < 100; ++q)
+        {
+            const int x0 = corner(random), x1 = corner(random), y0 = corner(random), y1 = corner(random);
+            if (x0 != x1 && y0 != y1)
+                check({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+        }
+    }
+    // Both answers are common, so agreement says something.
+    EXPECT_GT(covered, queries / 10);
+    EXPECT_LT(covered, queries - queries / 10);
+}
+
+TEST(PixelShape, EmptyRectangleAndFarCoordinates)
+{
+    const CPixelShape shape(Rect(0, 0, 10, 10), {});
+    EXPECT_TRUE(shape.IsRectCovered({5, 5, 5, 9}));
+    EXPECT_TRUE(shape.IsRectCovered({5, 5, 4, 9}));
+    EXPECT_FALSE(CPixelShape().IsRectCovered({5, 5, 5, 9}));
+    // A ring reaching far beyond 32-bit products: crossings still land on the right pixels.
+    CPixelPolygons far;
+    far.points = {{-2000000000, -2000000000},
+                  {2000000000, -1999999999},
+                  {1999999999, 2000000000},
+                  {-1999999999, 1999999999}};
+    far.counts = {4};
+    EXPECT_TRUE(CPixelShape(far, {}).IsRectCovered({-1000, -1000, 1000, 1000}));
+    EXPECT_FALSE(CPixelShape(far, {}).IsRectCovered({-1000, 1999999990, 1000, 2000000001}));
 }
 } // namespace

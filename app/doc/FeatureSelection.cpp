@@ -1,0 +1,41 @@
+#include "doc/Feature_Point.h"
+
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/DlgPositioner.h"
+
+namespace hv
+{
+namespace
+{
+constexpr int CommandProperties = 32772;
+constexpr int CommandExport = 32983;
+constexpr int CommandCopy = mfcx::ID_EDIT_COPY;
+} // namespace
+
+bool CFeature_Point::SupportsCommand(int id, const CSelection& others) const
+{
+    switch (id)
+    {
+    case CommandProperties:
+        return others.GetCount() < GetMaxOpenPropertySheets();
+    case CommandExport:
+    case CommandCopy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CFeature_Point::ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& /*context*/)
+{
+    if (id != CommandProperties)
+        return false;
+    ShowPropertySheet(mfcx::CDlgMonitor::GetMainWindow(), false);
+    return true;
+}
+
+void CFeature_Point::Select(bool select)
+{
+    SetSelected(select);
+}
+} // namespace hv
