@@ -232,6 +232,30 @@ TEST_F(DrawingListSymbolize, LeadingProcedureRunsEvenWhenTheGroupIsHidden)
     EXPECT_TRUE(hook.Current().IsEmpty());
 }
 
+TEST_F(DrawingListSymbolize, TransparencyFromTheAttributesFirstDigitElseTheLiteral)
+{
+    struct SCase
+    {
+        const char* catcoa;
+        int transparency;
+    } cases[] = {{"2", 2}, {"3x", 3}, {"x", 1}, {"7", 1}};
+    for (const SCase& c : cases)
+    {
+        Load({{0, {{15, c.catcoa}}}});
+        Pass(2);
+        const s57::CSymbology entry(3, true, 4, false, 0, 12010, {}, QStringLiteral("AC(CHBLK,CATCOA=1)"),
+                                    libraries->GetLibrary(0).get());
+        ASSERT_TRUE(entry.IsParsed());
+        list.Current().Release();
+        list.SetDisplayPriority(4);
+        ASSERT_TRUE(list.ExecuteSymbology(ByRecord(0), entry));
+        const auto* fill = list.Pending(4).areaFills.head;
+        ASSERT_NE(fill, nullptr) << c.catcoa;
+        EXPECT_EQ(fill->colour, eCHBLK) << c.catcoa;
+        EXPECT_EQ(fill->transparency, c.transparency) << c.catcoa;
+    }
+}
+
 TEST(DrawingListBoxes, IncludeUnitesPerPositionAndIgnoresEmptyRectangles)
 {
     CDrawingList::CBoxSet boxes;
