@@ -17,11 +17,18 @@ struct SChartDrawSettings
     // Bit g of word g / 64: group g is shown.
     std::vector<std::uint64_t> viewingGroups = std::vector<std::uint64_t>((kGroupBits + 63) / 64);
     std::vector<std::uint64_t> textGroups = std::vector<std::uint64_t>((kGroupBits + 63) / 64);
-    int dateMode = 0; // 1: draw as at `date`; otherwise today
+    int dateMode = 0; // 1: draw as at `date`; 2: every dated feature in force; otherwise today
     pvc::CDateTime date;
     float symbolSizeFactor = 1.0f;
     float textSizeFactor = 1.0f;
     bool alternativeStyle = false;
+    // Look-up variants: simplified point symbols (else paper-chart ones), symbolized area boundaries
+    // (else plain ones).
+    bool simplifiedPoints = true;
+    bool symbolizedBoundaries = false;
+    bool ignoreScamin = false;
+    // Mark features whose date attributes put them in force now.
+    bool dateDependentMarks = false;
     // Per-class display-scale entries, by object class code.
     std::unordered_map<int, int> scaminEntries;
 

@@ -9,6 +9,7 @@
 #include "pvc/DateTime.h"
 #include "pvc/Distance.h"
 #include "pvc/TimeZone.h"
+#include "s57/Symbology.h"
 #include "s57/draw/ChartDrawSettings.h"
 #include "s57/draw/PtrHashMap.h"
 #include "vc/PixelAreaBuilder.h"
@@ -32,9 +33,12 @@
 
 namespace s57
 {
+class CDrawContext;
 class CFeature;
 class CSymbol;
+class CSymbology;
 class CVector_Areas;
+class CVector_Edge;
 class CPresentationLibrary;
 class CPresentationLibraries;
 
@@ -52,6 +56,9 @@ pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t, const pvc::CTimeZone& zone)
 // the centre of its own (unclamped) bounding box.
 void ComputeClampedCentroid(geo::SPixelF& centroid, double& area, const geo::POINT* points, int count,
                             const geo::RECT& r);
+// Even-odd test of one ring against a ray going down from p; points on the ring count by the segment
+// test's inclusive ends.
+bool IsPointInPixelPolygon(const vc::CPixelPolygons::SPoint* points, int count, const geo::SPixelF& p);
 // What point symbols are scaled by in the alternative style, by symbol number.
 float GetSymbolSizeFactor(int symbolNumber);
 
@@ -83,10 +90,29 @@ public:
     class CPixelArea
     {
     public:
+        static constexpr float kUnset = 1073741824.0f; // 2^30
+
+        struct SOffsetTest
+        {
+            float x = 0;
+            float y = 0;
+            bool inside = false;
+        };
+
         CPixelArea* next = nullptr;
         vc::CPixelPolygons polygons;
-        geo::POINT labelPoint;
-        std::vector<geo::POINT> offsetCache;
+        // Both kUnset until computed; x kUnset with y 0 once none was found.
+        geo::SPixelF labelPoint{kUnset, kUnset};
+        // Signed area of the part that holds the label point.
+        float labelArea = 0;
+        std::vector<SOffsetTest> offsetCache;
+
+        // Empties the rings and forgets the label point; true when the rings give a point.
+        bool Project(const geo::CGeoPix& projection, const CVector_Areas& areas);
+        void Clear();
+        bool ComputeLabelPoint(const geo::RECT& clamp);
+        // Whether the label point exists and, moved by the offset, lies inside the area.
+        bool GetLabelPoint(geo::SPixelF& point, double& area, const geo::SPixelF& offset, const geo::RECT& clip);
     };
 
     class CAreaFillObject : public CDrawObjectBase
@@ -117,6 +143,9 @@ public:
         int colour2 = 20;
         int resolution = 100;
         vc::CPixelPolylines polylines;
+
+        // The simple pen of a line style: style 0 solid, 1 dashed, 2 dotted; width in units of 0.3 mm.
+        void SetStyle(int style, float width, int colour, int resolution);
     };
 
     class CEdgeLineObject : public CLineData
@@ -133,6 +162,43 @@ public:
     {
     public:
         CLineObject* next = nullptr;
+
+        bool SetPolyline(const std::vector<geo::SPixelF>& points);
+        // Radius in metres on the ground, or on the screen (0.025 is 25 mm) for the OnScreen forms.
+        bool SetArc(const geo::CGeoPix& projection, const geo::SCylPoint& centre, const geo::SCylPoint& start,
+                    const geo::SCylPoint& end, double radius);
+        bool SetArcOnScreen(const geo::CGeoPix& projection, const geo::SCylPoint& centre,
+                            const geo::SCylPoint& start, const geo::SCylPoint& end, double radius, int resolution);
+        bool SetLeg(const geo::CGeoPix& projection, const geo::SCylPoint& centre, const geo::SCylPoint& direction,
+                    double length);
+        bool SetLegOnScreen(const geo::CGeoPix& projection, const geo::SCylPoint& centre,
+                            const geo::SCylPoint& direction, double length, int resolution);
+    };
+
+    // Boxes drawn around point features: highlighted ones, and those whose symbology asks for an outline.
+    class CBoxSet
+    {
+    public:
+        struct SPositionLess
+        {
+            bool operator()(const geo::SCylPoint& a, const geo::SCylPoint& b) const noexcept
+            {
+                return a.lat != b.lat ? a.lat < b.lat : a.lon < b.lon;
+            }
+        };
+        int mode = 0; // 0 none, 1 outline, 2 outline over a background
+        int transparency = 0;
+        int colour = 0;
+        int width = 1;
+        std::map<geo::SCylPoint, geo::RECT, SPositionLess> boxes;
+
+        // An empty rectangle adds nothing.
+        void Include(const geo::SCylPoint& position, const geo::RECT& rect);
+        void Reset()
+        {
+            mode = 0;
+            boxes.clear();
+        }
     };
 
     // Ten (size, style) fonts reused round-robin, with the digit metrics that size number labels.
@@ -437,8 +503,85 @@ public:
 
     // Moves the staged objects of a feature to their destinations (radar is not used).
     void CommitFeature(const CFeature* feature, int priority, bool radar = false);
-    // Gathers the pending sets of the cell into buckets, priority 9 first; a set that is empty adds none.
-    void EndCell(std::uint16_t usage, std::uint8_t cellFlag);
+    // Gathers the edge lines and pending sets of the cell into buckets, priority 9 first; a set that is
+    // empty adds no bucket until all are in use. True when the view is known to be covered.
+    bool EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo::RECT& view = {}, bool test = false);
+    // Paints every bucket, the last filled first, so that earlier cells and higher priorities end on top.
+    void Render(CDrawContext& dc);
+    void RenderBucket(SBucket& bucket, CDrawContext& dc);
+
+    // Symbolization of one feature of the pass.
+    void AddFeature(const CFeature* feature);
+    void SymbolizeFeature(const CFeature* feature);
+    // 0 no date attribute, 1 in force (or every dated feature shown), 2 not in force at the pass date.
+    int GetDateValidity(const CFeature* feature) const;
+    void RecordKeyedFeature(const CFeature* feature, int stage);
+    void AddHiddenFeatureMarks(const CFeature* feature);
+    void SetBoxOutline(int colour, int width) noexcept
+    {
+        m_Boxes.mode = 1;
+        m_Boxes.colour = colour;
+        m_Boxes.width = width;
+    }
+    const CBoxSet& GetBoxes() const noexcept { return m_Boxes; }
+    void SetHighlighted(std::set<const CFeature*> features) { m_Highlighted = std::move(features); }
+    bool IsHighlighted(const CFeature* feature) const { return m_Highlighted.count(feature) != 0; }
+    bool ExecuteSymbology(const CFeature* feature, const CSymbology& entry);
+    void ExecuteConditionalProcedure(const CFeature* feature, const CSymbology::CDrawInfoCS& instruction,
+                                     const CSymbology& entry);
+    void ExecuteAreaPattern(const CFeature* feature, const CSymbology::CDrawInfoAP& instruction);
+    void ExecuteLineStyle(const CFeature* feature, const CSymbology::CDrawInfoLS& instruction);
+
+    // Areas.
+    void AddAreaColour(const CFeature* feature, int colour, int transparency);
+    void AddAreaPattern(const CFeature* feature, int pattern);
+    void AddRectangleFill(const geo::RECT& rect, int colour, int transparency);
+    CPixelArea* GetPixelArea(const CVector_Areas& areas);
+    bool GetAreaLabelPoint(geo::SPixelF& point, double& area, const CFeature* feature, const geo::SPixelF& offset);
+    geo::POINT GetPatternOffset(int pattern) const;
+    // Moves every pattern's phase by the pixel offset at the resolution.
+    void UpdatePatternOffsets(const geo::SPixelF& offset, int resolution);
+    void RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawContext& dc) const;
+
+    // Lines.
+    void AddLineStyle(const CFeature* feature, int style, int width, int colour);
+    void AddComplexLine(const CFeature* feature, int lineStyle);
+    CEdgeLineObject* GetEdgeLine(const CVector_Edge& edge);
+    void AddEdgeLineStyle(const CVector_Edge& edge, int style, int width, int colour, bool forward);
+    void AddEdgeComplexLine(const CVector_Edge& edge, int lineStyle, bool forward);
+    void AddEdgeDoubleLine(const CVector_Edge& edge, int outerWidth, int outerColour, int innerWidth, int innerColour,
+                           bool forward);
+    void AddPixelPolyline(const std::vector<geo::SPixelF>& points, int style, float width, int colour);
+    void AddArc(const geo::SCylPoint& centre, const geo::SCylPoint& start, const geo::SCylPoint& end, double radius,
+                bool ground, int style, float width, int colour);
+    void AddLeg(const geo::SCylPoint& centre, const geo::SCylPoint& direction, double length, bool ground, int style,
+                float width, int colour);
+    static geo::RECT GetLineExtent(const CLineData& line);
+    static void RenderLine(const CLineData& line, CDrawContext& dc);
+
+    // Point symbols and texts have objects of their own that these do not make yet.
+    void AddSymbol(const CFeature* feature, int symbol, double rotation, bool geographic, double scale);
+    void AddSymbolAt(const geo::SCylPoint& position, int symbol, double rotation, bool geographic, double scale);
+    void AddTextTX(const CFeature* feature, const CSymbology::CDrawInfoTX& instruction);
+    void AddTextTE(const CFeature* feature, const CSymbology::CDrawInfoTE& instruction);
+
+    // The conditional procedures of the symbology; each draws nothing until it is built.
+    void CSP_DATCVR03(const CFeature* feature);
+    void CSP_DEPARE03(const CFeature* feature);
+    void CSP_DEPCNT03(const CFeature* feature);
+    void CSP_LIGHTS06(const CFeature* feature);
+    void CSP_OBSTRN07(const CFeature* feature);
+    void CSP_QUAPOS01(const CFeature* feature);
+    void CSP_RESARE04(const CFeature* feature);
+    void CSP_RESTRN01(const CFeature* feature);
+    void CSP_SLCONS04(const CFeature* feature);
+    void CSP_SOUNDG03(const CFeature* feature);
+    void CSP_SYMINS02(const CFeature* feature, const CSymbology& entry);
+    void CSP_TOPMAR01(const CFeature* feature);
+    void CSP_WRECKS05(const CFeature* feature);
+    void CSP_bio___01(const CFeature* feature);
+    void CSP_sdd___01(const CFeature* feature);
+    void CSP_dismar01(const CFeature* feature);
 
     // Staging and state for the symbolization.
     SDrawObjectLists& Current() noexcept { return m_Current; }
@@ -475,7 +618,25 @@ protected:
     int m_BucketCount = 0;
     std::array<SDrawObjectLists, kPriorityCount> m_PendingByPriority;
     SFreeLists m_FreeLists;
-    std::unordered_multimap<const void*, CEdgeLineObject*> m_EdgeLines;
+    // The line objects of each edge of the cell, the first made first; the others are rare (equal
+    // priorities), so they wait in a vector that stays unallocated for most edges.
+    struct SEdgeLines
+    {
+        CEdgeLineObject* first = nullptr;
+        std::vector<CEdgeLineObject*> others;
+    };
+    struct SFnv1aHash
+    {
+        std::size_t operator()(const void* p) const noexcept
+        {
+            auto value = reinterpret_cast<std::uintptr_t>(p);
+            std::uint32_t h = 2166136261u;
+            for (int i = 0; i < 4; ++i, value >>= 8)
+                h = (h ^ static_cast<std::uint32_t>(value & 0xFF)) * 16777619u;
+            return h;
+        }
+    };
+    std::unordered_map<const void*, SEdgeLines, SFnv1aHash> m_EdgeLines;
     std::list<CEdgeLineObject*> m_CellEdgeLines;
     CPtrHashMap<CVector_Areas, CPixelArea*> m_PixelAreas{kPixelAreaTableSize};
     std::list<CPixelArea*> m_PassPixelAreas;
@@ -510,6 +671,7 @@ protected:
     CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};
     geo::RECT m_DrawnExtent;
     std::set<const CFeature*> m_Highlighted;
+    CBoxSet m_Boxes;
     const SChartDrawSettings* m_Settings = nullptr;
     int m_DisplayScale = -1;
     bool m_HasScaminEntries = false;
@@ -522,5 +684,6 @@ private:
     void UniteExtent(const geo::RECT& r) noexcept;
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);
+    void StageColourFill(CPixelArea* area, int colour, int transparency);
 };
 } // namespace s57

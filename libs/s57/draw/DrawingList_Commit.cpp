@@ -191,32 +191,8 @@ void CDrawingList::CommitFeature(const CFeature* feature, int priority, bool)
         return;
     }
     CommitSweep(feature, priority, 0);
-    // The hidden-feature marks of the symbolization are staged here, between the sweeps.
+    AddHiddenFeatureMarks(feature);
     CommitSweep(feature, priority, 1);
-}
-
-void CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag)
-{
-    for (CEdgeLineObject* edge : m_CellEdgeLines)
-        m_PendingByPriority.at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
-            .edgeLines.PushBack(edge);
-    m_CellEdgeLines.clear();
-    m_EdgeLines.clear();
-    m_PixelAreas.InitHashTable(kPixelAreaTableSize);
-    for (int p = kPriorityCount - 1; p >= 0; --p)
-    {
-        SDrawObjectLists& set = m_PendingByPriority[static_cast<std::size_t>(p)];
-        if (set.IsEmpty())
-            continue;
-        const bool full = m_BucketCount == kBucketCount;
-        SBucket& bucket = m_Buckets[static_cast<std::size_t>(full ? kBucketCount - 1 : m_BucketCount)];
-        bucket.lists.Append(set);
-        bucket.usage = usage;
-        bucket.priority = static_cast<std::uint8_t>(p);
-        bucket.cellFlag = cellFlag;
-        if (!full)
-            ++m_BucketCount;
-    }
 }
 
 CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)

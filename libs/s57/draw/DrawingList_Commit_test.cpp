@@ -1,3 +1,4 @@
+#include "s57/Feature.h"
 #include "s57/Symbol.h"
 #include "s57/draw/DrawingList.h"
 
@@ -9,8 +10,8 @@ using s57::CDrawingList;
 
 const s57::CFeature* Feature(int i)
 {
-    static char storage[256];
-    return reinterpret_cast<const s57::CFeature*>(&storage[i]);
+    static s57::CFeature_NoGeo storage[256];
+    return &storage[i];
 }
 const s57::SCellDirectoryEntry* Cell(int i)
 {
@@ -194,7 +195,8 @@ TEST(DrawingListCommit, BucketsPerCellAndPriority)
     EXPECT_EQ(list.GetBucket(2).cellFlag, 1);
     EXPECT_TRUE(list.CellEdgeLines().empty());
 
-    // Past 140 groups the rest piles into the last bucket, which takes the last group's usage and priority.
+    // Past 140 groups the rest piles into the last bucket; every set of a cell, empty ones too, passes
+    // through it, so it ends with the last cell's usage and priority 0.
     for (int cell = 0; cell < 150; ++cell)
     {
         list.StageSymbol(1, 1);
@@ -203,7 +205,7 @@ TEST(DrawingListCommit, BucketsPerCellAndPriority)
     }
     EXPECT_EQ(list.GetBucketCount(), 140);
     EXPECT_EQ(list.GetBucket(139).usage, 249);
-    EXPECT_EQ(list.GetBucket(139).priority, 9);
+    EXPECT_EQ(list.GetBucket(139).priority, 0);
     EXPECT_EQ(list.GetBucket(139).lists.symbols.Count(), 150u - 137u + 1u);
 }
 

@@ -1,3 +1,4 @@
+#include "s57/Feature.h"
 #include "s57/draw/DrawingList.h"
 
 #include <QFontInfo>
@@ -85,7 +86,8 @@ TEST_F(DrawingListFonts, NumberLabelsAreHitThroughTheirBox)
 {
     CDrawingList list;
     list.SetRecordHits(true, true);
-    const auto* feature = reinterpret_cast<const s57::CFeature*>(&list);
+    const s57::CFeature_NoGeo noGeometry;
+    const s57::CFeature* feature = &noGeometry;
     CDrawingList::CNumberObject* n = list.NewNumberObject();
     n->digits = "123";
     n->size = 10;

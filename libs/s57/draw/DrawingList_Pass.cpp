@@ -60,6 +60,7 @@ void CDrawingList::BeginPass(bool recordHits, bool markHidden, bool uniteUpperSy
     m_Radar = 0;
     m_ViewingGroup = 10000;
     m_DrawnExtent = {};
+    m_Boxes = {};
     m_Cell = nullptr;
     m_CellOption = false;
     m_AlternateLibrary = false;

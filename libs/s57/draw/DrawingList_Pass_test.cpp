@@ -1,3 +1,4 @@
+#include "s57/Feature.h"
 #include "s57/draw/DrawingList.h"
 #include "vc/GeoPixCylindrical.h"
 
@@ -143,8 +144,9 @@ TEST(DrawingListPass, GroupsLibrariesAndReset)
     // A new pass drops the objects and records of the last one.
     auto* s = list.NewSymbolObject();
     list.Current().symbols.PushBack(s);
-    list.SetHitKey(reinterpret_cast<const s57::CFeature*>(&list));
-    list.CommitFeature(reinterpret_cast<const s57::CFeature*>(&list), 2);
+    const s57::CFeature_NoGeo feature;
+    list.SetHitKey(&feature);
+    list.CommitFeature(&feature, 2);
     list.EndCell(1, 0);
     EXPECT_EQ(list.GetBucketCount(), 1);
     EXPECT_EQ(list.ObjectInfo().GetCount(), 1u);

@@ -2,6 +2,7 @@
 // objects through the pools at least 3 times faster than plain new/delete; the cost of hit recording
 // on a committed 50k-object pass is reported as the ratio of the two Commit benchmarks.
 
+#include "s57/Feature.h"
 #include "s57/draw/DrawingList.h"
 
 #include <benchmark/benchmark.h>
@@ -57,7 +58,7 @@ BENCHMARK(NewDeletePerPass)->Unit(benchmark::kMillisecond);
 void Commit(benchmark::State& state)
 {
     const bool record = state.range(0) != 0;
-    static char features[5000];
+    static s57::CFeature_NoGeo features[5000];
     CDrawingList list;
     for (auto _ : state)
     {
@@ -74,7 +75,7 @@ void Commit(benchmark::State& state)
                 s->position = {static_cast<float>(f % 1000), static_cast<float>(f / 10 + i)};
                 list.Current().symbols.PushBack(s);
             }
-            const auto* feature = reinterpret_cast<const s57::CFeature*>(&features[f]);
+            const s57::CFeature* feature = &features[f];
             list.SetHitKey(feature);
             list.SetDisplayPriority(f % 10);
             list.CommitFeature(feature, f % 10);

@@ -1,3 +1,4 @@
+#include "s57/Feature.h"
 #include "s57/draw/DrawingList.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@ using s57::CDrawingList;
 // Stand-ins for features: only their addresses are used.
 const s57::CFeature* Feature(int i)
 {
-    static char storage[4096];
-    return reinterpret_cast<const s57::CFeature*>(&storage[i]);
+    static s57::CFeature_NoGeo storage[4096];
+    return &storage[i];
 }
 
 template <class T>

@@ -7,13 +7,12 @@
 #include "geo/GreatCircleLine.h"
 #include "geo/RhumbLine.h"
 #include "testing/TestData.h"
+#include "testing/drawrec/DrawingGolden.h"
 #include "vc/ChartLineFixture.h"
 #include "vc/GeoPixCylindrical.h"
 #include "vc/GeoPixTan.h"
 #include "vc/draw/PixelDraw.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -44,23 +43,9 @@ protected:
 };
 std::unique_ptr<QGuiApplication> ProjectionScenes::s_app;
 
-// Exact compare with the committed PNG; ZV_UPDATE_GOLDENS=1 writes it instead. A mismatch leaves the
-// actual image in the temporary folder.
 ::testing::AssertionResult MatchesGolden(const QImage& actual, const QString& relativePath)
 {
-    const QString path = zvtest::SourceFile(relativePath);
-    if (qEnvironmentVariable("ZV_UPDATE_GOLDENS") == QLatin1String("1"))
-        return actual.save(path, "PNG") ? ::testing::AssertionSuccess()
-                                         : ::testing::AssertionFailure() << "cannot write " << path.toStdString();
-    const QImage expected(path);
-    if (expected.isNull())
-        return ::testing::AssertionFailure() << "no golden image at " << path.toStdString();
-    if (expected.convertToFormat(QImage::Format_RGB32) == actual.convertToFormat(QImage::Format_RGB32))
-        return ::testing::AssertionSuccess();
-    const QString saved = QDir::temp().filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-actual.png"));
-    actual.save(saved, "PNG");
-    return ::testing::AssertionFailure() << relativePath.toStdString() << " differs; actual saved as "
-                                         << saved.toStdString();
+    return zvtest::MatchesDrawingGolden(actual, relativePath);
 }
 
 constexpr int Width = 400;

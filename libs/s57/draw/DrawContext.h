@@ -1,0 +1,53 @@
+#pragma once
+// What the render operations of the drawing list paint with: a painter, the 256 colours of the current
+// display palette and a global opacity. Colour values of draw objects from 0x1000000 to 0x1FFFFFF name a
+// palette entry (its low byte), so a palette change needs no new pass; any other value is an RGB
+// colour with red in the low byte.
+#include "s57/GdiPlusColourContext.h"
+
+#include <QColor>
+
+#include <array>
+#include <cstdint>
+
+class QPainter;
+
+namespace s57
+{
+struct SPaletteTable;
+
+class CDrawContext
+{
+public:
+    using Palette = std::array<std::uint32_t, 256>;
+
+    // opacity: 255 is fully opaque, any other byte scales every alpha by itself / 256.
+    CDrawContext(QPainter& painter, const Palette& palette, int opacity = 255)
+        : m_painter(painter), m_palette(palette), m_colours(m_palette.data(), 0, opacity)
+    {
+    }
+    CDrawContext(const CDrawContext&) = delete;
+    CDrawContext& operator=(const CDrawContext&) = delete;
+
+    QPainter& Painter() const noexcept { return m_painter; }
+    // 0xAARRGGBB with alpha × opacity ÷ 256.
+    std::uint32_t GetColour(int alpha, std::int32_t colour) const noexcept
+    {
+        return m_colours.ToArgb(static_cast<std::uint8_t>(alpha), colour);
+    }
+    QColor GetQColor(int alpha, std::int32_t colour) const noexcept
+    {
+        return QColor::fromRgba(GetColour(alpha, colour));
+    }
+
+    // The 0x00RRGGBB colours of a palette table.
+    static Palette MakePalette(const SPaletteTable& table);
+    // The palette reference of a colour index.
+    static constexpr std::int32_t PaletteColour(int index) noexcept { return 0x1000000 + (index & 0xFF); }
+
+private:
+    QPainter& m_painter;
+    Palette m_palette;
+    CGdiPlusColourContext m_colours;
+};
+} // namespace s57

@@ -1,0 +1,85 @@
+// The end of a cell (edge lines and pending sets into buckets) and painting the buckets.
+#include "s57/draw/DrawContext.h"
+#include "s57/draw/DrawingList.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace s57
+{
+namespace
+{
+// Reverses the points and the parts of a polyline set.
+void Reverse(vc::CPixelPolylines& polylines)
+{
+    std::reverse(polylines.points.begin(), polylines.points.end());
+    std::reverse(polylines.counts.begin(), polylines.counts.end());
+}
+} // namespace
+
+bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo::RECT&, bool)
+{
+    for (CEdgeLineObject* edge : m_CellEdgeLines)
+    {
+        if (edge->complex == 0 && edge->colour1 == 20)
+        {
+            m_FreeLists.edgeLines.PushFront(edge);
+            continue;
+        }
+        m_PendingByPriority.at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
+            .edgeLines.PushBack(edge);
+        if (!m_RecordHits)
+            continue;
+        // The edge's final priority is the one its feature is known by.
+        const SDrawObjectInfo* info = m_ObjectInfo.Lookup(edge);
+        if (!info)
+            continue;
+        if (SKeyedFeature* keyed = m_KeyedFeatures.Lookup(info->feature))
+            if (keyed->stage == 4 || (keyed->stage == 0 && keyed->linePriority != edge->displayPriority))
+            {
+                keyed->linePriority = static_cast<std::uint8_t>(edge->displayPriority & 0xFF);
+                keyed->stage = 0;
+            }
+    }
+    m_CellEdgeLines.clear();
+    for (int p = kPriorityCount - 1; p >= 0; --p)
+    {
+        // Once every bucket is used, the last one takes the sets of every further cell and priority.
+        if (m_BucketCount > kBucketCount - 1)
+            m_BucketCount = kBucketCount - 1;
+        SBucket& bucket = m_Buckets[static_cast<std::size_t>(m_BucketCount)];
+        bucket.lists.Append(m_PendingByPriority[static_cast<std::size_t>(p)]);
+        bucket.usage = usage;
+        bucket.priority = static_cast<std::uint8_t>(p);
+        bucket.cellFlag = cellFlag;
+        if (!bucket.lists.IsEmpty())
+            ++m_BucketCount;
+    }
+    m_EdgeLines.clear();
+    m_PixelAreas.InitHashTable(kPixelAreaTableSize);
+    return false;
+}
+
+void CDrawingList::Render(CDrawContext& dc)
+{
+    for (int i = m_BucketCount - 1; i >= 0; --i)
+        RenderBucket(m_Buckets[static_cast<std::size_t>(i)], dc);
+}
+
+void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
+{
+    RenderAreaFills(bucket.lists.areaFills, dc);
+    for (CEdgeLineObject* line = bucket.lists.edgeLines.head; line; line = line->next)
+    {
+        if (line->wantedDirection != line->storedDirection)
+        {
+            Reverse(line->polylines);
+            line->storedDirection = line->wantedDirection;
+        }
+        RenderLine(*line, dc);
+    }
+    for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
+        RenderLine(*line, dc);
+}
+} // namespace s57

@@ -1,0 +1,131 @@
+// A drawing pass over 50k areas of 4 edges each (200k edges) and the paint of the result into a
+// 1920 × 1080 image, with the cell loaded beforehand: target under 40 ms on one core. And the label point
+// of a 10k-point ring: target under 200 µs.
+#include "s57/draw/DrawTesting.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+using namespace s57test;
+
+std::string GridCell(int columns, int rows)
+{
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3;
+    // The view at 1:200000 spans about 1.36 degrees of longitude and 0.49 of latitude round (50, 0).
+    const std::int32_t west = -6800000, north = 502450000;
+    const std::int32_t dx = 13600000 / columns, dy = 4900000 / rows;
+    const auto corner = [&](int c, int r, int k) {
+        const std::int32_t x = west + c * dx + (k == 1 || k == 2 ? dx * 4 / 5 : dx / 5);
+        const std::int32_t y = north - r * dy - (k >= 2 ? dy * 4 / 5 : dy / 5);
+        return std::pair<std::int32_t, std::int32_t>{y, x};
+    };
+    std::uint32_t node = 1;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            for (int k = 0; k < 4; ++k)
+                b += w::Record(record++).Field("VRID", w::Vrid(120, node++)).Field("SG2D", w::Sg2d({corner(c, r, k)})).Build();
+    std::uint32_t edge = 1;
+    node = 1;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c, node += 4)
+            for (std::uint32_t k = 0; k < 4; ++k)
+            {
+                const auto [y0, x0] = corner(c, r, static_cast<int>(k));
+                const auto [y1, x1] = corner(c, r, static_cast<int>((k + 1) % 4));
+                b += w::Record(record++)
+                         .Field("VRID", w::Vrid(130, edge++))
+                         .Field("VRPT", w::Vrpt({{120, node + k, 255, 255, 1, 255}, {120, node + (k + 1) % 4, 255, 255, 2, 255}}))
+                         .Field("SG2D", w::Sg2d({{(y0 + y1) / 2, (x0 + x1) / 2}}))
+                         .Build();
+            }
+    edge = 1;
+    for (std::uint32_t f = 1; f <= static_cast<std::uint32_t>(columns * rows); ++f, edge += 4)
+    {
+        w::SFrid frid;
+        frid.rcid = f;
+        frid.prim = 3;
+        frid.objl = eDEPARE;
+        frid.grup = 1;
+        b += w::Record(record++)
+                 .Field("FRID", w::Frid(frid))
+                 .Field("FOID", w::Foid(550, f, 1))
+                 .Field("FSPT", w::Fspt({{130, edge, 1, 1, 255, 255}, {130, edge + 1, 1, 1, 255, 255},
+                                         {130, edge + 2, 1, 1, 255, 255}, {130, edge + 3, 1, 1, 255, 255}}))
+                 .Build();
+    }
+    return b;
+}
+
+const s57::CCell& Grid()
+{
+    static s57::CCell cell;
+    if (cell.GetDiscreteFeatures().empty())
+        LoadBytes(cell, GridCell(250, 200));
+    return cell;
+}
+
+// The pass alone, for telling its share from the paint's.
+void Pass(benchmark::State& state)
+{
+    const s57::CCell& cell = Grid();
+    const auto view = MakeView(1920, 1080, 200000);
+    const s57::SChartDrawSettings settings = AllGroups();
+    const s57::CPresentationLibraries libraries(Library(0));
+    s57::CDrawingList list;
+    list.SetPresentationLibraries(&libraries);
+    for (auto _ : state)
+        DrawPass(list, cell, *view, settings);
+}
+BENCHMARK(Pass)->Unit(benchmark::kMillisecond);
+
+void PassAndRender(benchmark::State& state)
+{
+    const s57::CCell& cell = Grid();
+    const auto view = MakeView(1920, 1080, 200000);
+    const s57::SChartDrawSettings settings = AllGroups();
+    const auto library = Library(0);
+    const s57::CPresentationLibraries libraries(library);
+    s57::CDrawingList list;
+    list.SetPresentationLibraries(&libraries);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto palette = s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(1));
+    for (auto _ : state)
+    {
+        DrawPass(list, cell, *view, settings);
+        QPainter painter(&image);
+        s57::CDrawContext dc(painter, palette);
+        list.Render(dc);
+    }
+    state.counters["features"] = static_cast<double>(cell.GetDiscreteFeatures().size());
+    state.counters["buckets"] = list.GetBucketCount();
+}
+BENCHMARK(PassAndRender)->Unit(benchmark::kMillisecond);
+
+void LabelPointOfALongRing(benchmark::State& state)
+{
+    s57::CDrawingList::CPixelArea area;
+    constexpr int n = 10000;
+    for (int i = 0; i < n; ++i)
+    {
+        // A star, so that the centre of the points is not simply the answer of a circle.
+        const double a = 2 * std::numbers::pi * i / n;
+        const double r = i % 2 ? 400 : 300;
+        area.polygons.points.push_back({static_cast<std::int32_t>(960 + r * std::cos(a)),
+                                        static_cast<std::int32_t>(540 + r * std::sin(a))});
+    }
+    area.polygons.counts.push_back(n);
+    const geo::RECT window{0, 0, 1920, 1080};
+    for (auto _ : state)
+    {
+        area.labelPoint = {s57::CDrawingList::CPixelArea::kUnset, s57::CDrawingList::CPixelArea::kUnset};
+        benchmark::DoNotOptimize(area.ComputeLabelPoint(window));
+    }
+}
+BENCHMARK(LabelPointOfALongRing)->Unit(benchmark::kMicrosecond);
+} // namespace

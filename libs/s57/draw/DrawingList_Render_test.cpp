@@ -1,0 +1,224 @@
+#include "s57/draw/DrawTesting.h"
+#include "testing/drawrec/DrawRecorder.h"
+#include "testing/drawrec/DrawingGolden.h"
+
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using s57::CDrawingList;
+using namespace s57test;
+using zvtest::SDrawCall;
+
+enum : int
+{
+    eNODTA = 21,
+    eCHGRD = 26,
+    eCHMGD = 31,
+    eESYLD = 96,
+    eCSTLN = 46,
+    eDEPVS = 54
+};
+
+class DrawingListRender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoadBytes(cell, DrawCellBytes());
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 6u);
+    }
+    void Pass(CDrawingList& list, int kind, const geo::CGeoPix& view)
+    {
+        libraries = std::make_unique<s57::CPresentationLibraries>(Library(kind));
+        list.SetPresentationLibraries(libraries.get());
+        DrawPass(list, cell, view, settings);
+    }
+    QColor Colour(int kind, int palette, int token) const
+    {
+        const auto table = s57::CDrawContext::MakePalette(Library(kind)->GetPaletteDB().GetPalette(palette));
+        return QColor::fromRgb(table[static_cast<std::size_t>(token)]);
+    }
+
+    s57::CCell cell;
+    s57::SChartDrawSettings settings = AllGroups();
+    std::unique_ptr<s57::CPresentationLibraries> libraries;
+};
+
+TEST_F(DrawingListRender, PaintsBucketsLowestPriorityFirstWithFlatFillsAndFlatCappedPens)
+{
+    const auto view = MakeView(640, 360);
+    CDrawingList list;
+    Pass(list, 0, *view);
+    zvtest::CDrawRecorder recorder(640, 360);
+    QPainter painter(&recorder);
+    s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1)));
+    list.Render(dc);
+    painter.end();
+
+    struct SExpected
+    {
+        SDrawCall::EKind kind;
+        int token;
+        qreal width; // 0 for a fill
+        QVector<qreal> dashes;
+    };
+    const qreal thin = 100 * 0.011810938f;
+    const qreal thick = 2 * thin;
+    const std::vector<SExpected> expected{
+        {SDrawCall::ePolygon, eNODTA, 0, {}},        {SDrawCall::ePolyline, eCHGRD, thick, {}},
+        {SDrawCall::ePolyline, eCHGRD, thick, {}},   {SDrawCall::ePolyline, eCHGRD, thick, {}},
+        {SDrawCall::ePolygon, eDEPVS, 0, {}},        {SDrawCall::ePolyline, eCHGRD, thin, {}},
+        {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}},
+        {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCSTLN, thin, {10, 5}},
+    };
+    const std::vector<SDrawCall>& calls = recorder.Calls();
+    ASSERT_EQ(calls.size(), expected.size());
+    for (std::size_t i = 0; i < calls.size(); ++i)
+    {
+        const SDrawCall& call = calls[i];
+        const SExpected& e = expected[i];
+        EXPECT_EQ(call.kind, e.kind) << i;
+        EXPECT_FALSE(call.antialiased) << i;
+        if (e.kind == SDrawCall::ePolygon)
+        {
+            EXPECT_EQ(call.brushColour, Colour(0, 1, e.token)) << i;
+            EXPECT_EQ(call.penStyle, Qt::NoPen) << i;
+            EXPECT_EQ(call.fillRule, Qt::OddEvenFill) << i;
+        }
+        else
+        {
+            EXPECT_EQ(call.penColour, Colour(0, 1, e.token)) << i;
+            EXPECT_NEAR(call.penWidth, e.width, 1e-5) << i;
+            EXPECT_EQ(call.dashes, e.dashes) << i;
+            EXPECT_EQ(call.cap, Qt::FlatCap) << i;
+            EXPECT_EQ(call.join, Qt::MiterJoin) << i;
+        }
+    }
+}
+
+TEST_F(DrawingListRender, LandTakesItsPaletteColourAndOpacityScalesAlpha)
+{
+    const auto view = MakeView(1920, 1080);
+    CDrawingList list;
+    Pass(list, 2, *view);
+    geo::SPixelF land;
+    view->GeoToPixel(land, {499960000, -160000});
+    const int x = static_cast<int>(land.x);
+    const int y = static_cast<int>(land.y);
+    for (const int palette : {s57::CPaletteDB::eDay, s57::CPaletteDB::eDusk, s57::CPaletteDB::eNight})
+    {
+        const QImage image = RenderImage(list, *Library(2), palette, 1920, 1080);
+        EXPECT_EQ(image.pixelColor(x, y), Colour(2, palette, eESYLD)) << palette;
+    }
+    QImage faint(1920, 1080, QImage::Format_ARGB32);
+    faint.fill(Qt::transparent);
+    QPainter painter(&faint);
+    s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(Library(2)->GetPaletteDB().GetPalette(1)), 128);
+    list.Render(dc);
+    painter.end();
+    const QColor c = faint.pixelColor(x, y);
+    EXPECT_GE(c.alpha(), 127);
+    EXPECT_LE(c.alpha(), 128);
+}
+
+TEST_F(DrawingListRender, EdgesUsedBackwardsAreReversedOnce)
+{
+    const auto view = MakeView(640, 360);
+    CDrawingList list;
+    // The land library: the shallow area's fallback outline wins the middle edge, which it runs
+    // northwards against the edge's own direction.
+    Pass(list, 2, *view);
+    std::vector<std::pair<CDrawingList::CEdgeLineObject*, std::vector<geo::SPixelF>>> backwards;
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        for (auto* e = list.GetBucket(b).lists.edgeLines.head; e; e = e->next)
+            if (e->wantedDirection == 0)
+                backwards.emplace_back(e, e->polylines.points);
+    ASSERT_EQ(backwards.size(), 1u);
+    QImage image(640, 360, QImage::Format_ARGB32);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        QPainter painter(&image);
+        s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(Library(2)->GetPaletteDB().GetPalette(1)));
+        list.Render(dc);
+        auto [line, before] = backwards.front();
+        std::reverse(before.begin(), before.end());
+        EXPECT_EQ(line->polylines.points, before) << pass;
+        EXPECT_EQ(line->storedDirection, 0);
+    }
+}
+
+TEST_F(DrawingListRender, CellOutsideTheViewAddsNoBucket)
+{
+    auto view = MakeView(640, 360);
+    view->SetCentre(Geo(10, 100), geo::NoAnchor);
+    CDrawingList list;
+    Pass(list, 0, *view);
+    EXPECT_EQ(list.GetBucketCount(), 0);
+}
+
+TEST(DrawingListBuckets, CellsFillBucketsHighestPriorityFirstAndTheLastBucketTakesTheRest)
+{
+    static s57::CFeature_NoGeo feature;
+    CDrawingList list;
+    const auto stage = [&](int priority) {
+        CDrawingList::CLineObject* line = list.NewLineObject();
+        line->polylines.Clear();
+        line->polylines.AddSegment({0, 0}, {1, 1});
+        list.Current().lines.PushBack(line);
+        list.CommitFeature(&feature, priority);
+    };
+    for (std::uint16_t cell = 1; cell <= 2; ++cell)
+    {
+        stage(2);
+        stage(6);
+        list.EndCell(cell, 0);
+    }
+    std::vector<std::pair<int, int>> order;
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        order.emplace_back(list.GetBucket(b).usage, list.GetBucket(b).priority);
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 6}, {1, 2}, {2, 6}, {2, 2}}));
+
+    for (std::uint16_t cell = 3; cell <= 16; ++cell)
+    {
+        for (int p = 0; p < 10; ++p)
+            stage(p);
+        list.EndCell(cell, static_cast<std::uint8_t>(cell));
+    }
+    EXPECT_EQ(list.GetBucketCount(), CDrawingList::kBucketCount);
+    const CDrawingList::SBucket& last = list.GetBucket(CDrawingList::kBucketCount - 1);
+    EXPECT_EQ(last.priority, 0);
+    EXPECT_EQ(last.usage, 16);
+    // 4 + 13 cells of 10 fill 134 buckets; the last cell's priorities 9-4 fill the other 6, and 3-0 join
+    // priority 4 in the last.
+    EXPECT_EQ(last.lists.lines.Count(), 1u + 4u);
+    // An empty cell still overwrites the last bucket's usage.
+    list.EndCell(17, 0);
+    EXPECT_EQ(list.GetBucket(CDrawingList::kBucketCount - 1).usage, 17);
+    EXPECT_EQ(list.GetBucketCount(), CDrawingList::kBucketCount);
+}
+
+TEST_F(DrawingListRender, GoldenImages)
+{
+    const auto view = MakeView(640, 360);
+    struct SCase
+    {
+        int kind;
+        int palette;
+        const char* name;
+    } cases[] = {{0, s57::CPaletteDB::eDay, "world-day"},
+                 {0, s57::CPaletteDB::eNight, "world-night"},
+                 {2, s57::CPaletteDB::eDay, "land-day"},
+                 {2, s57::CPaletteDB::eNight, "land-night"}};
+    for (const SCase& c : cases)
+    {
+        CDrawingList list;
+        Pass(list, c.kind, *view);
+        const QImage image = RenderImage(list, *Library(c.kind), c.palette, 640, 360);
+        EXPECT_TRUE(zvtest::MatchesDrawingGolden(image, QStringLiteral("libs/s57/draw/golden/%1.png").arg(QLatin1String(c.name))));
+    }
+}
+} // namespace

@@ -1,0 +1,554 @@
+// One feature of a pass: its look-up entry, date validity, priorities and minimum scale, the execution of
+// its symbology instructions, its boxes, and the marks of keyed features that drew nothing.
+#include "pvc/Iso8601.h"
+#include "s57/ColourTokens.h"
+#include "s57/Feature.h"
+#include "s57/PresentationLibrary.h"
+#include "s57/VectorPoint.h"
+#include "s57/draw/DrawingList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace s57
+{
+namespace
+{
+enum : std::uint32_t
+{
+    eDATEND = 85,
+    eDATSTA = 86,
+    eINFORM = 102,
+    ePEREND = 118,
+    ePERSTA = 119,
+    ePICREP = 120,
+    eSCAMIN = 133,
+    eTXTDSC = 158,
+    eNINFOM = 300,
+    eNTXTDS = 304,
+};
+
+enum : int
+{
+    eNODTA = 21,
+    eCHGRF = 27,
+    eCHGRN = 29,
+    eCHWHT = 34,
+    eDEPVS = 54,
+    eUIBCK = 70,
+    eCHDATD01 = 86,
+    eINFORM01 = 200,
+    eQUESMRK1 = 258,
+};
+
+constexpr std::uint32_t kNoScamin = 0xFFFFFFFFu;
+
+bool AttributeText(const CFeature* feature, int code, QString& text)
+{
+    const char16_t* value = nullptr;
+    if (!feature->GetAttributes().FindValue(static_cast<std::uint32_t>(code), value))
+        return false;
+    text = BlockText(value);
+    return true;
+}
+
+// An attribute's colour token, else the literal; false when neither is there.
+bool ResolveColour(const CFeature* feature, const CSymbology::SArgument<int>& argument, int& colour)
+{
+    QString text;
+    if (argument.fromAttribute && AttributeText(feature, argument.attributeCode, text))
+    {
+        colour = FindColourToken(text);
+        return true;
+    }
+    if (!argument.hasLiteral)
+        return false;
+    colour = argument.value;
+    return true;
+}
+
+// A symbol, pattern or line-style name from an attribute through the table, else the literal value.
+template <class T>
+bool ResolveSymbol(const CFeature* feature, const CSymbology::SArgument<T>& argument, const CSymbolDB* table,
+                   int& value)
+{
+    QString text;
+    if (argument.fromAttribute && table && AttributeText(feature, argument.attributeCode, text))
+    {
+        value = table->FindValue(text);
+        return true;
+    }
+    if (!argument.hasLiteral)
+        return false;
+    value = static_cast<int>(argument.value);
+    return true;
+}
+
+const CFeature_Point* AsPoint(const CFeature* feature)
+{
+    return feature->GetPrimitive() == ePrimitivePoint ? static_cast<const CFeature_Point*>(feature) : nullptr;
+}
+
+geo::SCylRect GeographicExtent(const CFeature* feature)
+{
+    if (feature->GetPrimitive() == ePrimitiveArea)
+        return static_cast<const CFeature_Area*>(feature)->GetBoundingCylRect();
+    if (feature->GetPrimitive() == ePrimitiveLine)
+        return static_cast<const CFeature_Line*>(feature)->GetBoundingCylRect();
+    return {};
+}
+} // namespace
+
+void CDrawingList::CBoxSet::Include(const geo::SCylPoint& position, const geo::RECT& rect)
+{
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const auto [it, inserted] = boxes.emplace(position, rect);
+    if (inserted)
+        return;
+    geo::RECT& box = it->second;
+    if (box.right <= box.left || box.bottom <= box.top)
+    {
+        box = rect;
+        return;
+    }
+    box = {std::min(box.left, rect.left), std::min(box.top, rect.top), std::max(box.right, rect.right),
+           std::max(box.bottom, rect.bottom)};
+}
+
+void CDrawingList::AddFeature(const CFeature* feature)
+{
+    if (!feature)
+        return;
+    m_HitKey = feature;
+    SymbolizeFeature(feature);
+    if (m_Boxes.mode != 0)
+    {
+        // Copied: symbolizing the point again below may add boxes of its own.
+        const CBoxSet boxes = m_Boxes;
+        for (const auto& [position, box] : boxes.boxes)
+        {
+            const geo::RECT r{box.left - 3, box.top - 3, box.right + 3, box.bottom + 3};
+            if (m_RecordHits)
+                AddRectangleFill(r, eNODTA, 0);
+            const auto x0 = static_cast<float>(r.left);
+            const auto y0 = static_cast<float>(r.top);
+            const auto x1 = static_cast<float>(r.right);
+            const auto y1 = static_cast<float>(r.bottom);
+            const std::vector<geo::SPixelF> outline{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+            m_ViewingGroup = 1;
+            m_Scamin = -1;
+            if (boxes.mode == 1)
+            {
+                AddPixelPolyline(outline, 0, static_cast<float>(boxes.width), boxes.colour);
+                CommitFeature(feature, 9, true);
+            }
+            else
+            {
+                AddRectangleFill(r, eUIBCK, boxes.transparency);
+                CommitFeature(feature, 8, true);
+                AddPixelPolyline(outline, 0, static_cast<float>(boxes.width), boxes.colour);
+                CommitFeature(feature, 9, true);
+                if (feature->GetPrimitive() == ePrimitivePoint)
+                    SymbolizeFeature(feature);
+            }
+        }
+        m_Boxes.Reset();
+    }
+    m_HitKey = nullptr;
+}
+
+void CDrawingList::SymbolizeFeature(const CFeature* feature)
+{
+    const int primitive = feature->GetPrimitive();
+    const bool plain = primitive == ePrimitiveArea ? !(m_Settings && m_Settings->symbolizedBoundaries)
+                                                   : (m_Settings ? m_Settings->simplifiedPoints : true);
+    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    // The look-up caches its answer in the feature's working word, which is meant to be written while
+    // drawing.
+    const CSymbology* entry = library ? library->LookUp(const_cast<CFeature&>(*feature), plain) : nullptr;
+    if (!entry || GetDateValidity(feature) == 2)
+    {
+        if (m_RecordHits)
+            RecordKeyedFeature(feature, 3);
+    }
+    else if (!IsHighlighted(feature))
+    {
+        m_DisplayPriority = std::clamp(entry->GetDisplayPriority(), 0, kPriorityCount - 1);
+        m_Radar = entry->IsOverRadar() ? 1 : 0;
+        m_ViewingGroup = static_cast<int>(entry->GetViewingGroup());
+        std::uint32_t scamin = kNoScamin;
+        const auto* entries = m_HasScaminEntries && m_Settings ? &m_Settings->scaminEntries : nullptr;
+        const auto found = entries ? entries->find(feature->GetObjectClass()) : decltype(entries->end()){};
+        if (entries && found != entries->end())
+            scamin = static_cast<std::uint32_t>(found->second);
+        else if (!feature->GetAttributes().GetUnsigned(scamin, eSCAMIN))
+            scamin = kNoScamin;
+        m_Scamin = static_cast<int>(scamin);
+        ExecuteSymbology(feature, *entry);
+    }
+    else
+    {
+        const bool point = primitive == ePrimitivePoint || primitive == ePrimitiveSounding;
+        if (point)
+        {
+            m_Boxes.mode = 2;
+            m_Boxes.transparency = 2;
+            m_Boxes.colour = eCHGRN;
+            m_Boxes.width = 2;
+            m_DisplayPriority = 9;
+            m_Radar = 1;
+        }
+        else
+        {
+            m_DisplayPriority = std::clamp(entry->GetDisplayPriority(), 0, kPriorityCount - 1);
+            m_Radar = entry->IsOverRadar() ? 1 : 0;
+        }
+        m_ViewingGroup = 1;
+        m_Scamin = -1;
+        ExecuteSymbology(feature, *entry);
+        if (m_Boxes.mode == 2 && m_Boxes.boxes.empty())
+            if (const CFeature_Point* p = AsPoint(feature); p && m_Projection)
+            {
+                geo::SPixelF pixel;
+                m_Projection->GeoToPixel(pixel, p->GetPoint().GetPosition());
+                const int h = m_PassSymbolDpi / 20;
+                m_Boxes.Include(p->GetPoint().GetPosition(),
+                                {static_cast<std::int32_t>(pixel.x - h), static_cast<std::int32_t>(pixel.y - h),
+                                 static_cast<std::int32_t>(pixel.x + h + 1), static_cast<std::int32_t>(pixel.y + h + 1)});
+            }
+    }
+    CFeature::CSlaveIterator slaves(*feature);
+    while (slaves.Next())
+        if (slaves.GetSlave())
+            SymbolizeFeature(slaves.GetSlave());
+}
+
+int CDrawingList::GetDateValidity(const CFeature* feature) const
+{
+    const bool allInForce = m_Settings && m_Settings->dateMode == 2;
+    int result = 0;
+    QString start;
+    QString end;
+    if (AttributeText(feature, ePERSTA, start) && AttributeText(feature, ePEREND, end))
+    {
+        pvc::CDateTime from;
+        pvc::CDateTime to;
+        if (pvc::ParseIso8601Date(from, m_PassDate, start, false, m_PassDate, true) &&
+            pvc::ParseIso8601Date(to, from, end, true, m_PassDate, true))
+        {
+            if (allInForce)
+                return 1;
+            if (GetLocalNoon(from) > m_PassDate || GetLocalNoon(to) < m_PassDate)
+                return 2;
+            result = 1;
+        }
+    }
+    QString text;
+    pvc::CDateTime when;
+    if (AttributeText(feature, eDATSTA, text) && pvc::ParseIso8601DateTime(when, text, m_PassDate, true))
+    {
+        if (allInForce)
+            return 1;
+        if (GetLocalNoon(when) > m_PassDate)
+            return 2;
+        result = 1;
+    }
+    if (AttributeText(feature, eDATEND, text) && pvc::ParseIso8601DateTime(when, text, m_PassDate, true))
+    {
+        if (allInForce)
+            return 1;
+        if (GetLocalNoon(when) < m_PassDate)
+            return 2;
+        result = 1;
+    }
+    return result;
+}
+
+void CDrawingList::RecordKeyedFeature(const CFeature* feature, int stage)
+{
+    if (m_KeyedFeatures.Lookup(feature))
+        return;
+    SKeyedFeature keyed;
+    keyed.stage = stage;
+    keyed.cell = m_Cell;
+    m_KeyedFeatures.SetAt(feature, keyed);
+}
+
+void CDrawingList::AddHiddenFeatureMarks(const CFeature* feature)
+{
+    SKeyedFeature keyed;
+    if (const SKeyedFeature* found = m_KeyedFeatures.Lookup(feature))
+        keyed = *found;
+    const bool anyDrawn = keyed.areaPriority != 255 || keyed.linePriority != 255 || keyed.pointPriority != 255;
+    if (!m_MarkHidden && !anyDrawn)
+        return;
+    const int viewingGroup = m_ViewingGroup;
+    m_ViewingGroup = 1;
+    m_Scamin = -1;
+    switch (feature->GetPrimitive())
+    {
+    case ePrimitivePoint:
+        if (keyed.pointPriority == 255)
+            AddSymbolAt(static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition(), eQUESMRK1, 180, false, 1);
+        break;
+    case ePrimitiveLine:
+        if (keyed.linePriority == 255)
+            AddLineStyle(feature, 0, 3, eCHGRF);
+        break;
+    case ePrimitiveArea:
+        if (keyed.areaPriority == 255)
+            AddAreaColour(feature, eDEPVS, 0);
+        break;
+    default:
+        // Soundings are marked with the sounding symbols and labels, which come with them.
+        break;
+    }
+    m_ViewingGroup = viewingGroup;
+}
+
+bool CDrawingList::ExecuteSymbology(const CFeature* feature, const CSymbology& entry)
+{
+    const CSymbology::DrawInfoList& list = entry.GetInstructions();
+    std::size_t start = 0;
+    if (!list.empty() && list.front()->GetKind() == CSymbology::CDrawInfo::CS)
+    {
+        ExecuteConditionalProcedure(feature, static_cast<const CSymbology::CDrawInfoCS&>(*list.front()), entry);
+        start = 1;
+    }
+    int stage = 0;
+    if (!IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
+        stage = 1;
+    else if (static_cast<std::uint32_t>(m_DisplayScale) > static_cast<std::uint32_t>(m_Scamin) &&
+             !(m_Settings && m_Settings->ignoreScamin))
+        stage = 2;
+    if (stage != 0)
+    {
+        m_Current.Release();
+        if (m_RecordHits)
+        {
+            RecordKeyedFeature(feature, stage);
+            CommitFeature(feature, m_DisplayPriority, m_Radar != 0);
+        }
+        return false;
+    }
+    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    const int primitive = feature->GetPrimitive();
+    for (std::size_t i = start; i < list.size(); ++i)
+    {
+        const CSymbology::CDrawInfo& instruction = *list[i];
+        switch (instruction.GetKind())
+        {
+        case CSymbology::CDrawInfo::AC:
+        {
+            const auto& ac = static_cast<const CSymbology::CDrawInfoAC&>(instruction);
+            int colour = -1;
+            if (!ResolveColour(feature, ac.colour, colour))
+                break;
+            int transparency = 0;
+            QString text;
+            if (ac.transparency.fromAttribute && AttributeText(feature, ac.transparency.attributeCode, text) &&
+                !text.isEmpty() && text[0] >= u'0' && text[0] <= u'3')
+                transparency = text[0].unicode() - u'0';
+            else if (ac.transparency.hasLiteral)
+                transparency = ac.transparency.value;
+            if (colour != -1 && primitive == ePrimitiveArea)
+                AddAreaColour(feature, colour, transparency);
+            break;
+        }
+        case CSymbology::CDrawInfo::AP:
+            ExecuteAreaPattern(feature, static_cast<const CSymbology::CDrawInfoAP&>(instruction));
+            break;
+        case CSymbology::CDrawInfo::LC:
+        {
+            const auto& lc = static_cast<const CSymbology::CDrawInfoLC&>(instruction);
+            int pattern = 0;
+            if (ResolveSymbol(feature, lc.lineStyle, library ? &library->GetLineStyles() : nullptr, pattern) &&
+                (primitive == ePrimitiveLine || primitive == ePrimitiveArea))
+                AddComplexLine(feature, pattern);
+            break;
+        }
+        case CSymbology::CDrawInfo::LS:
+            ExecuteLineStyle(feature, static_cast<const CSymbology::CDrawInfoLS&>(instruction));
+            break;
+        case CSymbology::CDrawInfo::SY:
+        {
+            const auto& sy = static_cast<const CSymbology::CDrawInfoSY&>(instruction);
+            int symbol = 0;
+            if (!ResolveSymbol(feature, sy.symbol, library ? &library->GetPointSymbols() : nullptr, symbol))
+                break;
+            double rotation = 0;
+            bool geographic = false;
+            if (sy.rotation.fromAttribute &&
+                feature->GetAttributes().GetDouble(rotation, static_cast<std::uint32_t>(sy.rotation.attributeCode)))
+                geographic = true;
+            else
+                rotation = sy.rotation.hasLiteral ? sy.rotation.value : 0.0;
+            AddSymbol(feature, symbol, rotation, geographic, 1);
+            break;
+        }
+        case CSymbology::CDrawInfo::TE:
+            AddTextTE(feature, static_cast<const CSymbology::CDrawInfoTE&>(instruction));
+            break;
+        case CSymbology::CDrawInfo::TX:
+            AddTextTX(feature, static_cast<const CSymbology::CDrawInfoTX&>(instruction));
+            break;
+        case CSymbology::CDrawInfo::CS:
+            ExecuteConditionalProcedure(feature, static_cast<const CSymbology::CDrawInfoCS&>(instruction), entry);
+            break;
+        case CSymbology::CDrawInfo::SL:
+        {
+            const auto& sl = static_cast<const CSymbology::CDrawInfoSL&>(instruction);
+            int width = 0;
+            if (!(sl.width.fromAttribute &&
+                  feature->GetAttributes().GetInt(width, static_cast<std::uint32_t>(sl.width.attributeCode))))
+            {
+                if (!sl.width.hasLiteral)
+                    break;
+                width = sl.width.value;
+            }
+            int colour = -1;
+            if (ResolveColour(feature, sl.colour, colour) && colour != -1)
+                SetBoxOutline(colour, width);
+            break;
+        }
+        case CSymbology::CDrawInfo::WC:
+        {
+            if (primitive != ePrimitiveArea)
+                break;
+            const auto& wc = static_cast<const CSymbology::CDrawInfoWC&>(instruction);
+            // Antarctic land shows white whatever the entry says.
+            const geo::SCylRect extent = GeographicExtent(feature);
+            int colour = -1;
+            if (!extent.IsEmpty() && extent.south <= -600000000)
+                colour = eCHWHT;
+            else if (wc.colour.hasLiteral)
+                colour = wc.colour.value;
+            if (colour != -1)
+                AddAreaColour(feature, colour, 0);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (m_Boxes.mode != 0 && primitive == ePrimitivePoint &&
+        (m_Highlighted.empty() || IsHighlighted(feature) || IsHighlighted(m_HitKey)))
+    {
+        const geo::SCylPoint key = static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition();
+        geo::RECT texts{};
+        for (const CTextObject* t = m_Current.texts.head; t; t = t->next)
+            texts = texts.right <= texts.left ? t->rect
+                                              : geo::RECT{std::min(texts.left, t->rect.left), std::min(texts.top, t->rect.top),
+                                                          std::max(texts.right, t->rect.right),
+                                                          std::max(texts.bottom, t->rect.bottom)};
+        m_Boxes.Include(key, texts);
+        for (const SChain<CSymbolObject>* chain : {&m_Current.symbols, &m_Current.upperSymbols})
+            for (const CSymbolObject* s = chain->head; s; s = s->next)
+                m_Boxes.Include(key, s->GetRect());
+    }
+    CommitFeature(feature, m_DisplayPriority, m_Radar != 0);
+    const int markPriority = m_Boxes.mode != 0 ? 9 : 8;
+    if (m_ShowInformationMarks)
+        for (const std::uint32_t code : {eINFORM, eNINFOM, eTXTDSC, eNTXTDS, ePICREP})
+            if (feature->GetAttributes().Has(code))
+            {
+                AddSymbol(feature, eINFORM01, 0, false, 1);
+                CommitFeature(feature, markPriority, true);
+                break;
+            }
+    if (m_Settings && m_Settings->dateDependentMarks && GetDateValidity(feature) == 1)
+    {
+        AddSymbol(feature, eCHDATD01, 0, false, 1);
+        CommitFeature(feature, markPriority, true);
+    }
+    return true;
+}
+
+void CDrawingList::ExecuteConditionalProcedure(const CFeature* feature, const CSymbology::CDrawInfoCS& instruction,
+                                               const CSymbology& entry)
+{
+    int number = CSymbology::kNoProcedure;
+    QString text;
+    if (instruction.procedure.fromAttribute && AttributeText(feature, instruction.procedure.attributeCode, text))
+    {
+        const int found = CSymbology::FindProcedure(text);
+        number = found < 0 ? CSymbology::kNoProcedure : found;
+    }
+    if (number == CSymbology::kNoProcedure)
+    {
+        if (!instruction.procedure.hasLiteral)
+            return;
+        number = instruction.procedure.value;
+    }
+    switch (number)
+    {
+    case 1: CSP_DATCVR03(feature); break;
+    case 2: CSP_DEPARE03(feature); break;
+    case 3: CSP_DEPCNT03(feature); break;
+    case 5: CSP_LIGHTS06(feature); break;
+    case 6: CSP_OBSTRN07(feature); break;
+    case 9: CSP_QUAPOS01(feature); break;
+    case 10: CSP_RESARE04(feature); break;
+    case 11: CSP_RESTRN01(feature); break;
+    case 12: CSP_SLCONS04(feature); break;
+    case 13: CSP_SOUNDG03(feature); break;
+    case 14: CSP_SYMINS02(feature, entry); break;
+    case 15:
+    case 16: CSP_TOPMAR01(feature); break;
+    case 19: CSP_WRECKS05(feature); break;
+    case 20: CSP_bio___01(feature); break;
+    case 21: CSP_sdd___01(feature); break;
+    case 22: CSP_dismar01(feature); break;
+    case CSymbology::kNoProcedure: break;
+    default:
+        // CLRLIN01, LEGLIN01, OWNSHP02, PASTRK01, VESSEL02, VRMEBL02 and the application's own.
+        if (number >= 0)
+            ExecuteExtensionProcedure(feature, number - CSymbology::kNoProcedure);
+        break;
+    }
+}
+
+void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology::CDrawInfoAP& instruction)
+{
+    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    int pattern = 0;
+    if (!ResolveSymbol(feature, instruction.pattern, library ? &library->GetAreaPatterns() : nullptr, pattern))
+        return;
+    if (feature->GetPrimitive() == ePrimitiveArea && IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
+        AddAreaPattern(feature, pattern);
+}
+
+void CDrawingList::AddSymbol(const CFeature*, int, double, bool, double)
+{
+}
+
+void CDrawingList::AddSymbolAt(const geo::SCylPoint&, int, double, bool, double)
+{
+}
+
+void CDrawingList::AddTextTX(const CFeature*, const CSymbology::CDrawInfoTX&)
+{
+}
+
+void CDrawingList::AddTextTE(const CFeature*, const CSymbology::CDrawInfoTE&)
+{
+}
+
+void CDrawingList::CSP_DATCVR03(const CFeature*) {}
+void CDrawingList::CSP_DEPARE03(const CFeature*) {}
+void CDrawingList::CSP_DEPCNT03(const CFeature*) {}
+void CDrawingList::CSP_LIGHTS06(const CFeature*) {}
+void CDrawingList::CSP_OBSTRN07(const CFeature*) {}
+void CDrawingList::CSP_QUAPOS01(const CFeature*) {}
+void CDrawingList::CSP_RESARE04(const CFeature*) {}
+void CDrawingList::CSP_RESTRN01(const CFeature*) {}
+void CDrawingList::CSP_SLCONS04(const CFeature*) {}
+void CDrawingList::CSP_SOUNDG03(const CFeature*) {}
+void CDrawingList::CSP_SYMINS02(const CFeature*, const CSymbology&) {}
+void CDrawingList::CSP_TOPMAR01(const CFeature*) {}
+void CDrawingList::CSP_WRECKS05(const CFeature*) {}
+void CDrawingList::CSP_bio___01(const CFeature*) {}
+void CDrawingList::CSP_sdd___01(const CFeature*) {}
+void CDrawingList::CSP_dismar01(const CFeature*) {}
+} // namespace s57

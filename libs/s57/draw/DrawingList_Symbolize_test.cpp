@@ -1,0 +1,271 @@
+#include "s57/draw/DrawTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using s57::CDrawingList;
+using namespace s57test;
+
+// Colour tokens of the tests.
+enum : int
+{
+    eNODTA = 21,
+    eCHGRD = 26,
+    eCHMGD = 31,
+    eCHBLK = 25,
+    eESYLD = 96,
+    eCSTLN = 46,
+    eDEPVS = 54
+};
+
+struct SEdgeDraw
+{
+    int priority;
+    int colour;
+    int dash;
+    int gap;
+    float width;
+    friend bool operator==(const SEdgeDraw&, const SEdgeDraw&) = default;
+};
+
+std::vector<SEdgeDraw> EdgeLines(const CDrawingList& list)
+{
+    std::vector<SEdgeDraw> found;
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        for (auto* e = list.GetBucket(b).lists.edgeLines.head; e; e = e->next)
+            found.push_back({e->displayPriority, e->colour1, e->dash, e->gap, e->width1});
+    return found;
+}
+
+class DrawingListSymbolize : public ::testing::Test
+{
+protected:
+    void Load(const std::map<std::uint16_t, std::vector<std::pair<std::uint16_t, std::string>>>& extra = {})
+    {
+        cell = std::make_unique<s57::CCell>();
+        LoadBytes(*cell, DrawCellBytes(extra));
+        ASSERT_EQ(cell->GetDiscreteFeatures().size(), 6u);
+    }
+    const s57::CFeature* Feature(std::size_t i) const { return cell->GetDiscreteFeatures()[i]; }
+    // The feature that the writer put at index i.
+    const s57::CFeature* ByRecord(std::uint32_t i) const
+    {
+        for (const s57::CFeature* f : cell->GetDiscreteFeatures())
+            if (f->GetLongName().FIDN == i + 1)
+                return f;
+        return nullptr;
+    }
+    void Pass(int kind, bool recordHits = false)
+    {
+        libraries = std::make_unique<s57::CPresentationLibraries>(Library(kind));
+        list.SetPresentationLibraries(libraries.get());
+        DrawPass(list, *cell, *view, settings, recordHits);
+    }
+
+    std::unique_ptr<s57::CCell> cell;
+    std::unique_ptr<vc::CGeoPix_MercatorWGS84> view = MakeView(640, 360);
+    s57::SChartDrawSettings settings = AllGroups();
+    std::unique_ptr<s57::CPresentationLibraries> libraries;
+    CDrawingList list;
+};
+
+std::vector<std::pair<int, int>> Fills(const CDrawingList& list)
+{
+    std::vector<std::pair<int, int>> found; // bucket priority, colour (-1 for a pattern)
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        for (auto* f = list.GetBucket(b).lists.areaFills.head; f; f = f->next)
+            found.emplace_back(list.GetBucket(b).priority, f->kind == 0 ? f->colour : -1);
+    return found;
+}
+
+std::vector<int> BucketPriorities(const CDrawingList& list)
+{
+    std::vector<int> found;
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        found.push_back(list.GetBucket(b).priority);
+    return found;
+}
+
+constexpr float kUnit = 100 * 0.011810938f; // one line unit at 100 pixels per inch
+
+TEST_F(DrawingListSymbolize, WorldLibraryDrawsEachSharedEdgeOnceByTheHighestPriority)
+{
+    Load();
+    Pass(0);
+    // Land falls back to a dashed magenta outline at 5, the shallow area is solid grey at 1, the lake
+    // grey at 2 and the coastline dashed at 7 on the middle edge, which all three want: it is drawn once.
+    const std::vector<SEdgeDraw> expected{{7, eCSTLN, 10, 5, kUnit},      {5, eCHMGD, 10, 5, kUnit},
+                                          {5, eCHMGD, 10, 5, kUnit},      {5, eCHMGD, 10, 5, kUnit},
+                                          {2, eCHGRD, 100, 0, kUnit},     {1, eCHGRD, 100, 0, 2 * kUnit},
+                                          {1, eCHGRD, 100, 0, 2 * kUnit}, {1, eCHGRD, 100, 0, 2 * kUnit}};
+    std::vector<SEdgeDraw> edges = EdgeLines(list);
+    const auto byPriority = [](const SEdgeDraw& a, const SEdgeDraw& b) { return a.priority > b.priority; };
+    std::stable_sort(edges.begin(), edges.end(), byPriority);
+    EXPECT_EQ(edges, expected);
+    // Land's question-mark pattern, the lake's fill, the shallow area's fill and pattern; the depth area
+    // with depths and the contour go to their procedures, which draw nothing yet.
+    EXPECT_EQ(Fills(list), (std::vector<std::pair<int, int>>{{5, -1}, {2, eDEPVS}, {1, eNODTA}, {1, -1}}));
+    EXPECT_EQ(BucketPriorities(list), (std::vector<int>{7, 5, 2, 1}));
+}
+
+TEST_F(DrawingListSymbolize, EqualPrioritiesBothDrawAndAHigherOneHidesTheSecond)
+{
+    Load();
+    // The land library: land at 0, the depth areas and lines fall back to priority 5, the coastline and
+    // contour to a complex line. On the middle edge the shallow area's dashes and the coastline's complex
+    // line share priority 5; the land's black outline at 0 loses.
+    Pass(2);
+    int middle = 0;
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        for (auto* e = list.GetBucket(b).lists.edgeLines.head; e; e = e->next)
+            if (e->displayPriority == 5 && (e->complex == 1 || e->colour1 == eCHMGD))
+                ++middle;
+    // Shallow area: 4 edges dashed; deep pool: 1; coastline and contour: 1 complex each.
+    EXPECT_EQ(middle, 4 + 1 + 2);
+    EXPECT_EQ(Fills(list), (std::vector<std::pair<int, int>>{{5, -1}, {5, -1}, {2, eDEPVS}, {0, eESYLD}}));
+    // Land keeps its three own edges in black, the lake its outline in its own colour.
+    std::vector<SEdgeDraw> low;
+    for (const SEdgeDraw& e : EdgeLines(list))
+        if (e.priority < 5)
+            low.push_back(e);
+    EXPECT_EQ(low, (std::vector<SEdgeDraw>{{2, eDEPVS, 100, 0, kUnit},
+                                           {0, eCHBLK, 100, 0, kUnit},
+                                           {0, eCHBLK, 100, 0, kUnit},
+                                           {0, eCHBLK, 100, 0, kUnit}}));
+}
+
+TEST_F(DrawingListSymbolize, ViewingGroupAndMinimumScaleDecideAndRecordWhyNot)
+{
+    // Display scale 20000 against the land's SCAMIN.
+    struct SCase
+    {
+        const char* scamin;
+        bool ignore;
+        int stage;
+    } cases[] = {{"20000", false, 0}, {"19999", false, 2}, {"19999", true, 0},
+                 {"abc", false, 0},   {"4294967295", false, 0}};
+    for (const SCase& c : cases)
+    {
+        Load({{0, {{133, c.scamin}}}});
+        settings.ignoreScamin = c.ignore;
+        Pass(2, true);
+        const auto* keyed = list.KeyedFeatures().Lookup(ByRecord(0));
+        ASSERT_NE(keyed, nullptr) << c.scamin;
+        EXPECT_EQ(keyed->stage, c.stage) << c.scamin;
+        EXPECT_EQ(keyed->areaPriority, c.stage == 0 ? 0 : 255) << c.scamin;
+    }
+    settings = AllGroups();
+    s57::SChartDrawSettings::SetBit(settings.viewingGroups, 12010, false);
+    Load();
+    Pass(2, true);
+    EXPECT_EQ(list.KeyedFeatures().Lookup(ByRecord(0))->stage, 1);
+    const auto fills = Fills(list);
+    EXPECT_TRUE(std::none_of(fills.begin(), fills.end(), [](auto f) { return f.second == eESYLD; }));
+}
+
+TEST_F(DrawingListSymbolize, DateAttributesAgainstThePassDate)
+{
+    const auto date = [](int y, int m, int d) { return pvc::CDateTime::FromLocalDate(y, m, d, 0.5, pvc::CTimeZone::GetDefault(), 2); };
+    struct SCase
+    {
+        std::vector<std::pair<std::uint16_t, std::string>> attributes;
+        int mode;
+        pvc::CDateTime when;
+        int validity;
+    } cases[] = {
+        {{{119, "--0401"}, {118, "--0930"}}, 1, date(2024, 6, 15), 1},
+        {{{119, "--0401"}, {118, "--0930"}}, 1, date(2024, 12, 15), 2},
+        {{{119, "--0401"}, {118, "--0930"}}, 2, date(2024, 12, 15), 1},
+        {{{86, "garbage"}}, 1, date(2024, 6, 15), 0},
+        {{{86, "20300101"}}, 1, date(2024, 6, 15), 2},
+        {{{86, "20240615"}}, 1, date(2024, 6, 15), 1},
+        {{{85, "20240614"}}, 1, date(2024, 6, 15), 2},
+        {{{85, "20240615"}}, 1, date(2024, 6, 15), 1},
+        {{}, 1, date(2024, 6, 15), 0},
+    };
+    for (const SCase& c : cases)
+    {
+        Load({{0, c.attributes}});
+        settings.dateMode = c.mode;
+        settings.date = c.when;
+        Pass(2, true);
+        EXPECT_EQ(list.GetDateValidity(ByRecord(0)), c.validity) << c.attributes.size() << " " << c.mode;
+        // Not in force: no look-up counts, and the land is kept as not drawn for that reason.
+        EXPECT_EQ(list.KeyedFeatures().Lookup(ByRecord(0))->stage, c.validity == 2 ? 3 : 0);
+    }
+}
+
+// Counts the calls that reach the application's procedures.
+class CHookList : public CDrawingList
+{
+public:
+    void ExecuteExtensionProcedure(const s57::CFeature*, int number) override { numbers.push_back(number); }
+    std::vector<int> numbers;
+};
+
+TEST_F(DrawingListSymbolize, LeadingProcedureRunsEvenWhenTheGroupIsHidden)
+{
+    Load();
+    CHookList hook;
+    libraries = std::make_unique<s57::CPresentationLibraries>(Library(2));
+    hook.SetPresentationLibraries(libraries.get());
+    s57::SCellDirectoryEntry entry{0x0100, 50000};
+    hook.BeginPass(false, false, false, view.get(), &settings);
+    hook.BeginCell(&entry, false);
+    const s57::CSymbology symbology(3, true, 4, false, 0, 12010, {}, QStringLiteral("CS(VESSEL02);AC(CHRED)"),
+                                    libraries->GetLibrary(0).get());
+    const s57::CFeature* land = ByRecord(0);
+    EXPECT_TRUE(hook.ExecuteSymbology(land, symbology));
+    EXPECT_EQ(hook.numbers, (std::vector<int>{17 - 23}));
+    EXPECT_EQ(hook.Pending(0).areaFills.Count(), 1u);
+
+    s57::SChartDrawSettings::SetBit(settings.viewingGroups, 10000, false);
+    hook.SetDisplayPriority(3);
+    const s57::CSymbology hidden(3, true, 4, false, 0, 10000, {}, QStringLiteral("CS(VESSEL02);AC(CHRED)"),
+                                 libraries->GetLibrary(0).get());
+    hook.numbers.clear();
+    EXPECT_FALSE(hook.ExecuteSymbology(land, hidden));
+    EXPECT_EQ(hook.numbers.size(), 1u);
+    EXPECT_TRUE(hook.Current().IsEmpty());
+}
+
+TEST_F(DrawingListSymbolize, TransparencyFromTheAttributesFirstDigitElseTheLiteral)
+{
+    struct SCase
+    {
+        const char* catcoa;
+        int transparency;
+    } cases[] = {{"2", 2}, {"3x", 3}, {"x", 1}, {"7", 1}};
+    for (const SCase& c : cases)
+    {
+        Load({{0, {{15, c.catcoa}}}});
+        Pass(2);
+        const s57::CSymbology entry(3, true, 4, false, 0, 12010, {}, QStringLiteral("AC(CHBLK,CATCOA=1)"),
+                                    libraries->GetLibrary(0).get());
+        ASSERT_TRUE(entry.IsParsed());
+        list.Current().Release();
+        list.SetDisplayPriority(4);
+        ASSERT_TRUE(list.ExecuteSymbology(ByRecord(0), entry));
+        const auto* fill = list.Pending(4).areaFills.head;
+        ASSERT_NE(fill, nullptr) << c.catcoa;
+        EXPECT_EQ(fill->colour, eCHBLK) << c.catcoa;
+        EXPECT_EQ(fill->transparency, c.transparency) << c.catcoa;
+    }
+}
+
+TEST(DrawingListBoxes, IncludeUnitesPerPositionAndIgnoresEmptyRectangles)
+{
+    CDrawingList::CBoxSet boxes;
+    const geo::SCylPoint a{500000000, 10}, b{500000000, 20};
+    boxes.Include(a, {0, 0, 10, 10});
+    boxes.Include(a, {5, 5, 20, 12});
+    boxes.Include(b, {3, 3, 3, 9});
+    boxes.Include(b, {1, 1, 2, 2});
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes.at(a), (geo::RECT{0, 0, 20, 12}));
+    EXPECT_EQ(boxes.boxes.at(b), (geo::RECT{1, 1, 2, 2}));
+}
+} // namespace
