@@ -485,17 +485,18 @@ def make_station_data_cell():
     keeps the later link, and a record whose first pointer is no station links nothing."""
     target = os.path.join(OUT, "station-data-cell.000")
     cell = CellBuilder(target, STATION_DATA_SET)
+    for rcid in range(1, len(DATA_STATIONS) + 1):  # vector records before every feature record
+        cell.isolated(rcid, 432000000 + rcid * 100000, 12000000 + rcid * 50000)
+    cell.isolated(20, 433100000, 12600000)
+    cell.isolated(21, 433200000, 12700000)
     names = {}
     for rcid, (acronym, objnam, inform, data) in enumerate(DATA_STATIONS, 1):
-        cell.isolated(rcid, 432000000 + rcid * 100000, 12000000 + rcid * 50000)
         attributes = {"OBJNAM": objnam, "INFORM": inform}
         if data is not None:
             attributes["ostrhv"] = data
         names[objnam.split(",")[0] or objnam] = cell.feature(acronym, 1, 2, attributes, [(110, rcid, 255, 255, 255)])
-    cell.isolated(20, 433100000, 12600000)
     light = cell.feature("LIGHTS", 1, 2, {"OBJNAM": "100,DOVER LIGHT", "COLOUR": "1", "LITCHR": 2},
                          [(110, 20, 255, 255, 255)])
-    cell.isolated(21, 433200000, 12700000)
     other = cell.feature("TS_PRH", 1, 2, {"OBJNAM": "S9,PASSE NORD", "INFORM": "North Sea~~", "ostrhv": "0F"},
                          [(110, 21, 255, 255, 255)])
     for pointers in ((names["100"], names["101"], names["S1"], names["102"], names["103"]),
