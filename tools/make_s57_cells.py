@@ -23,6 +23,9 @@ testing/iso8211/cells/, so the tests need no GDAL:
                   soundings with a sounding factor of 100
   station-cell.000  tide and tidal stream stations with an association, the maker's attribute on them (GDAL's
                   tables extended through S57_CSV) and its product patched to 100
+  station-data-cell.000  stations as the area data carry them (numbered names, notes with escapes, station
+                  data), a light and a TS_PRH, and C_AGGR link records; station-data-cell.json its features
+                  as GDAL reports them with long-name references
   *.canonical     per cell, the canonical dump that tools/s57dump --canonical must print, from GDAL's reader
   *.areas.json    per cell, the exterior and hole counts and the area (degrees squared, holes taken off) of
                   every area feature, from GDAL's polygons
@@ -460,6 +463,53 @@ def make_station_cell():
     patch_product(target, MAKER_PRODUCT)
 
 
+# Stations as the area data carry them: OBJNAM "number,name" (names in capitals or not, a stream's number
+# with no name, a leading comma, no comma), INFORM "region~note~remarks" with backslash escapes and fewer
+# fields, and the station data (45000) whose second character is the prediction method.
+DATA_STATIONS = (
+    ("T_HMON", "100,DOVER", "Kent~Tidal predictions\\nfrom the harbour~Remark\\tone", "0H5"),
+    ("T_NHMN", "101,DEAL", "Kent~Note\\r\\nline two~Remark \\\\ back", "0F4"),
+    ("TS_PNH", "S1,", "North Sea~Stream note~", "0F"),
+    ("T_NHMN", "102,St. Mary's Quay", "Cornwall~One tilde only", "0F"),
+    ("T_NHMN", "103,ST. MARY'S", "Cornwall", "1F2"),
+    ("T_HMON", "104,PORT-EN-BESSIN", "Normandie~~Remark only", "02"),
+    ("T_HMON", ",LEADING COMMA", "~~", "x"),
+    ("TS_PNH", "S2,PASSE EST", "North Sea~Trailing backslash\\~\\", "1F"),
+    ("T_HMON", "105", "Kent~Note~", None),
+)
+
+
+def make_station_data_cell():
+    """Stations, a light and a stream station of a class that makes no station, and link records (C_AGGR,
+    written after the stations) whose first pointer is the reference of the others: a station linked twice
+    keeps the later link, and a record whose first pointer is no station links nothing."""
+    target = os.path.join(OUT, "station-data-cell.000")
+    cell = CellBuilder(target, STATION_DATA_SET)
+    for rcid in range(1, len(DATA_STATIONS) + 1):  # vector records before every feature record
+        cell.isolated(rcid, 432000000 + rcid * 100000, 12000000 + rcid * 50000)
+    cell.isolated(20, 433100000, 12600000)
+    cell.isolated(21, 433200000, 12700000)
+    names = {}
+    for rcid, (acronym, objnam, inform, data) in enumerate(DATA_STATIONS, 1):
+        attributes = {"OBJNAM": objnam, "INFORM": inform}
+        if data is not None:
+            attributes["ostrhv"] = data
+        names[objnam.split(",")[0] or objnam] = cell.feature(acronym, 1, 2, attributes, [(110, rcid, 255, 255, 255)])
+    light = cell.feature("LIGHTS", 1, 2, {"OBJNAM": "100,DOVER LIGHT", "COLOUR": "1", "LITCHR": 2},
+                         [(110, 20, 255, 255, 255)])
+    other = cell.feature("TS_PRH", 1, 2, {"OBJNAM": "S9,PASSE NORD", "INFORM": "North Sea~~", "ostrhv": "0F"},
+                         [(110, 21, 255, 255, 255)])
+    for pointers in ((names["100"], names["101"], names["S1"], names["102"], names["103"]),
+                     (names["104"], names["102"], names["S2"]),
+                     (light, names["105"]),
+                     (other, names["101"]),
+                     (names["100"], other, names["105"])):
+        cell.feature("C_AGGR", 255, 2, {}, slaves=[(name, 2) for name in pointers])
+    cell.close()
+    patch_product(target, MAKER_PRODUCT)
+    write_json(os.path.join(OUT, "station-data-cell.json"), describe_records(target))
+
+
 # Attributes the loader works out itself after reading; the canonical dump leaves them out.
 DERIVED_ACRONYMS = {"floatv", "mndepd", "mxldep", "xarcrd", "muuslt", "midpnt", "cscale", "officl", "celnam",
                     "mnldep", "depedg", "musltr"}
@@ -546,7 +596,7 @@ def describe_canonical(path):
         gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
 
 
-CANONICAL_CELLS = ("harbour-cell", "station-cell")
+CANONICAL_CELLS = ("harbour-cell", "station-cell", "station-data-cell")
 
 
 def write_canonical(folder, make=False):
@@ -558,6 +608,7 @@ def write_canonical(folder, make=False):
             if make:
                 make_harbour_cell()
                 make_station_cell()
+                make_station_data_cell()
             for stem in CANONICAL_CELLS:
                 text, areas = describe_canonical(os.path.join(OUT, stem + ".000"))
                 with open(os.path.join(folder, stem + ".canonical"), "w", encoding="utf-8") as out:

@@ -63,7 +63,7 @@ double RingsArea(const s57::CFeature_Area& area)
 
 TEST(CanonicalDump, LoadedCellsMatchTheIndependentReader)
 {
-    for (const QString& stem : {u"harbour-cell"_s, u"station-cell"_s})
+    for (const QString& stem : {u"harbour-cell"_s, u"station-cell"_s, u"station-data-cell"_s})
     {
         SCOPED_TRACE(stem.toStdString());
         s57::CCell cell;
