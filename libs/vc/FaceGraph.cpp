@@ -19,24 +19,26 @@ template <class List> auto FindEntry(List list, int vertex)
     return std::find_if(list.begin(), list.end(), [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
 }
 
-// Vertices lowest first, each queued at most once at a time: the order a std::set of candidates gives.
+// Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
+// holding every vertex at first gives. Those not yet reached are pending without being stored; a
+// vertex queued again lies below the cursor, so the heap always goes first.
 class CLowestFirst
 {
 public:
+    explicit CLowestFirst(std::size_t count) : m_end(static_cast<std::int32_t>(count)), m_queued(count, 0) {}
     void Push(std::int32_t v)
     {
-        const auto k = static_cast<std::size_t>(v);
-        if (k >= m_queued.size())
-            m_queued.resize(k + 1, 0);
-        if (m_queued[k])
+        if (v >= m_cursor || m_queued[static_cast<std::size_t>(v)])
             return;
-        m_queued[k] = 1;
+        m_queued[static_cast<std::size_t>(v)] = 1;
         m_heap.push_back(v);
         std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
     }
-    bool Empty() const noexcept { return m_heap.empty(); }
+    bool Empty() const noexcept { return m_heap.empty() && m_cursor >= m_end; }
     std::int32_t Pop()
     {
+        if (m_heap.empty())
+            return m_cursor++;
         std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
         const std::int32_t v = m_heap.back();
         m_heap.pop_back();
@@ -45,6 +47,8 @@ public:
     }
 
 private:
+    std::int32_t m_cursor = 0;
+    std::int32_t m_end = 0;
     std::vector<std::int32_t> m_heap;
     std::vector<char> m_queued;
 };
@@ -74,6 +78,9 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     SList& l = m_lists[v];
     if (l.size == l.capacity)
     {
+        // Two ring neighbours each and a few cut edges: room for most lists without moving the pool.
+        if (m_pool.capacity() == 0)
+            m_pool.reserve(3 * m_polygon.GetVertices().size() + 16);
         const std::int32_t capacity = std::max<std::int32_t>(2, 2 * l.capacity);
         const auto offset = static_cast<std::int32_t>(m_pool.size());
         m_pool.resize(m_pool.size() + static_cast<std::size_t>(capacity));
@@ -189,9 +196,7 @@ void CFaceGraph::PruneDeadEnds()
 {
     // Always the lowest vertex that qualifies, as a rescan from the first would find, but only
     // vertices whose lists changed are looked at again.
-    CLowestFirst candidates;
-    for (int v = NextVertex(0); v != -1; v = NextVertex(v + 1))
-        candidates.Push(v);
+    CLowestFirst candidates(m_lists.size());
     while (!candidates.Empty())
     {
         const std::int32_t v = candidates.Pop();
@@ -207,9 +212,7 @@ void CFaceGraph::PruneDeadEnds()
 
 void CFaceGraph::RemoveStraightCutVertices()
 {
-    CLowestFirst candidates;
-    for (int v = NextVertex(0); v != -1; v = NextVertex(v + 1))
-        candidates.Push(v);
+    CLowestFirst candidates(m_lists.size());
     while (!candidates.Empty())
     {
         const std::int32_t v = candidates.Pop();
