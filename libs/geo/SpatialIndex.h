@@ -72,6 +72,8 @@ public:
     {
         std::vector<T*> elements;
         bool split = false;
+        // The node's rectangle, kept because walks and inserts test it far more often than buckets are made.
+        SCylRect rect;
     };
 
     explicit CSpatialIndex(const SCylRect& extent) : m_extent(extent)
@@ -112,15 +114,16 @@ public:
         int n = 1;
         while (n <= m_highest / 2 && m_slots[n] && m_slots[n]->split)
         {
-            const bool i0 = rect.Intersects(GetNodeRect(2 * n));
-            const bool i1 = rect.Intersects(GetNodeRect(2 * n + 1));
+            // A split bucket's children both hold buckets.
+            const bool i0 = rect.Intersects(m_slots[2 * n]->rect);
+            const bool i1 = rect.Intersects(m_slots[2 * n + 1]->rect);
             if (i0 && i1)
                 break;
             n = i0 ? 2 * n : 2 * n + 1;
         }
         auto& slot = m_slots[n];
         if (!slot)
-            slot = NewBucket();
+            slot = NewBucket(n);
         slot->elements.push_back(element);
         if (n > m_highest)
             m_highest = n;
@@ -137,11 +140,11 @@ public:
     void Split(int node)
     {
         SBucket& bucket = *m_slots[node];
-        const SCylRect r0 = GetNodeRect(2 * node);
-        const SCylRect r1 = GetNodeRect(2 * node + 1);
         for (int child : {2 * node, 2 * node + 1})
             if (!m_slots[child])
-                m_slots[child] = NewBucket();
+                m_slots[child] = NewBucket(child);
+        const SCylRect r0 = m_slots[2 * node]->rect;
+        const SCylRect r1 = m_slots[2 * node + 1]->rect;
         std::vector<char> stays(bucket.elements.size(), 1);
         for (std::size_t i = 0; i < bucket.elements.size(); ++i)
         {
@@ -345,7 +348,7 @@ public:
                             continue;
                     }
                     const SBucket* b = m_index.m_slots[m_node].get();
-                    if (b && !b->elements.empty() && m_index.GetNodeRect(m_node).Intersects(m_query))
+                    if (b && !b->elements.empty() && b->rect.Intersects(m_query))
                     {
                         m_bucket = b;
                         return;
@@ -427,6 +430,13 @@ public:
     };
 
 private:
+    std::unique_ptr<SBucket> NewBucket(int node) const
+    {
+        auto bucket = NewBucket();
+        bucket->rect = GetNodeRect(node);
+        return bucket;
+    }
+
     static std::uint32_t DeepestNode(int column, int row) noexcept
     {
         const std::uint32_t c = detail::SpreadBits(static_cast<std::uint32_t>(column));

@@ -14,6 +14,9 @@ namespace
 constexpr std::int32_t MinimumExtent = 4098;
 constexpr double PoleLimit = 89.9;
 constexpr std::int32_t LeafSize = 32;
+// Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
+// neighbouring turns lie closer than a long run's bounds are wide.
+constexpr std::int32_t ShortLeafSize = 8;
 
 double Degrees(std::int64_t units)
 {
@@ -225,7 +228,7 @@ void CEdgeSimplifier::BuildSearch() const
     std::vector<SBox> items(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i] = {m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat};
-    m_vertexTree.Build(items);
+    m_vertexTree.Build(items, LeafSize);
 }
 
 void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
@@ -243,24 +246,26 @@ void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
     north = std::max(north, other.north);
 }
 
-void CEdgeSimplifier::SRunTree::Reset(std::size_t items)
+void CEdgeSimplifier::SRunTree::Reset(std::size_t count, std::int32_t leaf)
 {
-    const std::size_t leaves = std::bit_ceil(std::max<std::size_t>(1, (items + LeafSize - 1) / LeafSize));
+    leafSize = leaf;
+    const auto size = static_cast<std::size_t>(leaf);
+    const std::size_t leaves = std::bit_ceil(std::max<std::size_t>(1, (count + size - 1) / size));
     leafCount = static_cast<std::int32_t>(leaves);
     boxes.assign(2 * leaves, SBox{});
 }
 
 void CEdgeSimplifier::SRunTree::Add(std::size_t i, const SBox& box)
 {
-    for (std::size_t k = static_cast<std::size_t>(leafCount) + i / LeafSize; k >= 1; k /= 2)
+    for (std::size_t k = static_cast<std::size_t>(leafCount) + i / static_cast<std::size_t>(leafSize); k >= 1; k /= 2)
         boxes[k].Include(box);
 }
 
-void CEdgeSimplifier::SRunTree::Build(const std::vector<SBox>& items)
+void CEdgeSimplifier::SRunTree::Build(const std::vector<SBox>& items, std::int32_t leaf)
 {
-    Reset(items.size());
+    Reset(items.size(), leaf);
     for (std::size_t i = 0; i < items.size(); ++i)
-        boxes[static_cast<std::size_t>(leafCount) + i / LeafSize].Include(items[i]);
+        boxes[static_cast<std::size_t>(leafCount) + i / static_cast<std::size_t>(leafSize)].Include(items[i]);
     for (std::size_t k = static_cast<std::size_t>(leafCount); k-- > 1;)
     {
         boxes[k] = boxes[2 * k];
@@ -303,26 +308,24 @@ CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) 
     return box;
 }
 
-bool CEdgeSimplifier::BoxMeets(const SBox& box, const SBox& chord) const noexcept
-{
-    // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
-    const SBox& all = m_vertexTree.boxes[1];
-    if (all.east - all.west >= geo::Lon180 - 2)
-        return Meets(box, chord);
-    return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
-           box.east >= chord.west;
-}
-
-template <class F>
+template <class B, class F>
 bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
-                                   F&& visit) const
+                                   B&& bounds, F&& visit) const
 {
     if (from > to || tree.boxes.empty())
         return false;
     const std::int32_t leafCount = tree.leafCount;
     const int depth = std::bit_width(static_cast<unsigned>(leafCount));
     // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
-    const auto meets = [this, &chord](const SBox& box) { return BoxMeets(box, chord); };
+    const SBox& all = m_vertexTree.boxes[1];
+    const bool plain = all.east - all.west < geo::Lon180 - 2;
+    const auto meets = [plain, &chord](const SBox& box)
+    {
+        if (!plain)
+            return Meets(box, chord);
+        return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
+               box.east >= chord.west;
+    };
     std::array<std::int32_t, 64> stack{};
     int top = 0;
     stack[top++] = 1;
@@ -331,14 +334,15 @@ bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std:
         const std::int32_t k = stack[--top];
         const int shift = depth - std::bit_width(static_cast<unsigned>(k));
         const std::int64_t first = (static_cast<std::int64_t>(k) << shift) - leafCount;
-        const std::int64_t lo = first * LeafSize;
-        const std::int64_t hi = (first + (std::int64_t{1} << shift)) * LeafSize - 1;
+        const std::int64_t lo = first * tree.leafSize;
+        const std::int64_t hi = (first + (std::int64_t{1} << shift)) * tree.leafSize - 1;
         if (hi < from || lo > to || !meets(tree.boxes[static_cast<std::size_t>(k)]))
             continue;
         if (k >= leafCount)
         {
-            if (visit(std::max(lo, from), std::min(hi, to)))
-                return true;
+            for (std::int64_t i = std::max(lo, from), last = std::min(hi, to); i <= last; ++i)
+                if (meets(bounds(static_cast<std::size_t>(i))) && visit(i))
+                    return true;
             continue;
         }
         stack[top++] = 2 * k + 1;
@@ -347,48 +351,44 @@ bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std:
     return false;
 }
 
+CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
+{
+    SBox b;
+    b.south = std::min(m_vertices[i].lat, m_vertices[i + 1].lat);
+    b.north = std::max(m_vertices[i].lat, m_vertices[i + 1].lat);
+    b.west = std::min(m_unwrapped[i], m_unwrapped[i + 1]);
+    b.east = std::max(m_unwrapped[i], m_unwrapped[i + 1]);
+    if (b.east - b.west >= geo::Lon180 - 2)
+    {
+        b.west = -WholeLongitudes;
+        b.east = WholeLongitudes;
+    }
+    return b;
+}
+
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
     BuildSearch();
     const std::size_t n = m_vertices.size();
     if (m_segmentTree.boxes.empty())
     {
-        std::vector<SBox>& items = m_segmentBoxes;
-        items.resize(n - 1);
+        std::vector<SBox> items(n - 1);
         for (std::size_t i = 0; i + 1 < n; ++i)
-        {
-            SBox& b = items[i];
-            b.south = std::min(m_vertices[i].lat, m_vertices[i + 1].lat);
-            b.north = std::max(m_vertices[i].lat, m_vertices[i + 1].lat);
-            b.west = std::min(m_unwrapped[i], m_unwrapped[i + 1]);
-            b.east = std::max(m_unwrapped[i], m_unwrapped[i + 1]);
-            if (b.east - b.west >= geo::Lon180 - 2)
-            {
-                b.west = -WholeLongitudes;
-                b.east = WholeLongitudes;
-            }
-        }
-        m_segmentTree.Build(items);
+            items[i] = SegmentBox(i);
+        m_segmentTree.Build(items, ShortLeafSize);
     }
     const SSegment chord = Chord(w, a);
-    const SBox box = ChordBox(w, a);
-    const auto visit = [&](std::int64_t first, std::int64_t last)
+    const auto visit = [&](std::int64_t i)
     {
-        for (std::int64_t i = first; i <= last; ++i)
-        {
-            const auto j = static_cast<std::size_t>(i);
-            // The run met the chord; most of its segments do not, and their own bounds say so cheaply.
-            if (!BoxMeets(m_segmentBoxes[j], box))
-                continue;
-            if (chord.Crosses(SSegment(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), m_vertices[j],
-                                       m_vertices[j + 1])))
-                return true;
-        }
-        return false;
+        const auto j = static_cast<std::size_t>(i);
+        return chord.Crosses(
+            SSegment(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), m_vertices[j], m_vertices[j + 1]));
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
-    return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, visit) ||
-           VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, visit);
+    const SBox box = ChordBox(w, a);
+    const auto bounds = [this](std::size_t i) { return SegmentBox(i); };
+    return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, bounds, visit) ||
+           VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, bounds, visit);
 }
 
 bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a) const
@@ -397,19 +397,15 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a) const
         return false;
     BuildSearch();
     const SSegment chord = Chord(w, a);
-    const auto visit = [&](std::int64_t first, std::int64_t last)
+    const auto visit = [&](std::int64_t i)
     {
-        for (std::int64_t i = first; i <= last; ++i)
-        {
-            const SSegment& s = m_kept[static_cast<std::size_t>(i)];
-            if (s.first == w || s.first == a || s.second == w || s.second == a)
-                continue;
-            if (chord.Crosses(s))
-                return true;
-        }
-        return false;
+        const SSegment& s = m_kept[static_cast<std::size_t>(i)];
+        return s.first != w && s.first != a && s.second != w && s.second != a && chord.Crosses(s);
     };
-    return VisitMeeting(m_keptTree, ChordBox(w, a), 0, static_cast<std::int64_t>(m_kept.size()) - 1, visit);
+    // A chord's own rectangle is the first thing Crosses tests: no separate bounds.
+    const SBox box = ChordBox(w, a);
+    const auto bounds = [&box](std::size_t) -> const SBox& { return box; };
+    return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(m_kept.size()) - 1, bounds, visit);
 }
 
 void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
@@ -438,10 +434,17 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
         {
             kept.push_back(w);
-            if (m_keptTree.boxes.empty())
-                m_keptTree.Reset(m_vertices.size());
             m_kept.push_back(Chord(w, a));
-            m_keptTree.Add(m_kept.size() - 1, ChordBox(w, a));
+            const std::size_t k = m_kept.size() - 1;
+            // Sized by the chords kept so far, not by the vertices: a tree for every vertex of a long
+            // edge costs more to clear than most simplifications keep.
+            if (k >= static_cast<std::size_t>(m_keptTree.leafCount) * ShortLeafSize)
+            {
+                m_keptTree.Reset(std::max<std::size_t>(1024, 2 * k), ShortLeafSize);
+                for (std::size_t j = 0; j < k; ++j)
+                    m_keptTree.Add(j, ChordBox(m_kept[j].first, m_kept[j].second));
+            }
+            m_keptTree.Add(k, ChordBox(w, a));
             continue;
         }
         stack.emplace_back(m, a);
@@ -465,7 +468,6 @@ void CEdgeSimplifier::Discard()
     m_nextPole = {};
     m_vertexTree = {};
     m_segmentTree = {};
-    m_segmentBoxes = {};
     m_kept = {};
     m_keptTree = {};
 }

@@ -63,7 +63,7 @@ private:
         bool IsEmpty() const noexcept { return east < west; }
         void Include(const SBox& other) noexcept;
     };
-    // A binary tree of bounds over a run of items (leaves of LeafSize items, node k's children 2k and
+    // A binary tree of bounds over a run of items (leaves of leafSize items, node k's children 2k and
     // 2k + 1), walked depth first from the first item so that whole runs are skipped at once. Runs of
     // an edge stay close together, which a grid cannot exploit: a long straight segment sits near its
     // root and every query meets it.
@@ -71,27 +71,28 @@ private:
     {
         std::vector<SBox> boxes;
         std::int32_t leafCount = 0;
+        std::int32_t leafSize = 32;
 
-        void Reset(std::size_t items);
+        void Reset(std::size_t count, std::int32_t leaf);
         // Widens the bounds of item i and of every run holding it.
         void Add(std::size_t i, const SBox& box);
-        void Build(const std::vector<SBox>& items);
+        void Build(const std::vector<SBox>& items, std::int32_t leaf);
     };
 
     // Whether two unwrapped bounds can meet at some whole number of turns apart.
     static bool Meets(const SBox& box, const SBox& chord) noexcept;
-    // Meets, or plain overlap for an edge within half a turn (every chord and run on the same turn).
-    bool BoxMeets(const SBox& box, const SBox& chord) const noexcept;
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     void BuildSearch() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
     double BoxBound(const SBox& box, std::int32_t w, double ax, double ay, double d2) const;
-    // Calls visit(first, last) for the runs of items in [from, to] whose bounds meet the chord's;
-    // stops and returns true as soon as visit does.
-    template <class F>
-    bool VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, F&& visit) const;
+    // Calls visit(i) for the items in [from, to] whose own bounds (bounds(i)) meet the chord's, in runs
+    // whose bounds do; stops and returns true as soon as visit does.
+    template <class B, class F>
+    bool VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, B&& bounds,
+                      F&& visit) const;
+    SBox SegmentBox(std::size_t i) const;
     void Discard();
 
     std::vector<geo::SCylPoint> m_vertices;
@@ -101,7 +102,6 @@ private:
     mutable std::vector<std::int32_t> m_nextPole;
     mutable SRunTree m_vertexTree;
     SRunTree m_segmentTree;
-    std::vector<SBox> m_segmentBoxes;
     std::vector<SSegment> m_kept;
     SRunTree m_keptTree;
 };

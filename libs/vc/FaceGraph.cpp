@@ -5,37 +5,138 @@
 #include "vc/Ring.h"
 
 #include <algorithm>
-#include <set>
+#include <functional>
 
 namespace vc
 {
 namespace
 {
-using Neighbours = std::vector<CFaceGraph::SNeighbour>;
+using Neighbours = std::span<CFaceGraph::SNeighbour>;
+using ConstNeighbours = std::span<const CFaceGraph::SNeighbour>;
 
-Neighbours::iterator FindEntry(Neighbours& list, int vertex)
+template <class List> auto FindEntry(List list, int vertex)
 {
-    return std::find_if(list.begin(), list.end(),
-                        [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
+    return std::find_if(list.begin(), list.end(), [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
 }
 
-Neighbours::const_iterator FindEntry(const Neighbours& list, int vertex)
+// Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
+// holding every vertex at first gives. Those not yet reached are pending without being stored; a
+// vertex queued again lies below the cursor, so the heap always goes first.
+class CLowestFirst
 {
-    return std::find_if(list.begin(), list.end(),
-                        [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
-}
+public:
+    explicit CLowestFirst(std::size_t count) : m_end(static_cast<std::int32_t>(count)), m_queued(count, 0) {}
+    void Push(std::int32_t v)
+    {
+        if (v >= m_cursor || m_queued[static_cast<std::size_t>(v)])
+            return;
+        m_queued[static_cast<std::size_t>(v)] = 1;
+        m_heap.push_back(v);
+        std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
+    }
+    bool Empty() const noexcept { return m_heap.empty() && m_cursor >= m_end; }
+    std::int32_t Pop()
+    {
+        if (m_heap.empty())
+            return m_cursor++;
+        std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
+        const std::int32_t v = m_heap.back();
+        m_heap.pop_back();
+        m_queued[static_cast<std::size_t>(v)] = 0;
+        return v;
+    }
+
+private:
+    std::int32_t m_cursor = 0;
+    std::int32_t m_end = 0;
+    std::vector<std::int32_t> m_heap;
+    std::vector<char> m_queued;
+};
 } // namespace
+
+std::span<CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) noexcept
+{
+    if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
+        return {};
+    const SList& l = m_lists[static_cast<std::size_t>(vertex)];
+    return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
+}
+
+std::span<const CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) const noexcept
+{
+    if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
+        return {};
+    const SList& l = m_lists[static_cast<std::size_t>(vertex)];
+    return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
+}
+
+void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& entry)
+{
+    const auto v = static_cast<std::size_t>(vertex);
+    if (v >= m_lists.size())
+        m_lists.resize(std::max(v + 1, std::max<std::size_t>(m_polygon.GetVertices().size(), 2 * m_lists.size())));
+    SList& l = m_lists[v];
+    if (l.size == l.capacity)
+    {
+        // Two ring neighbours each and a few cut edges: room for most lists without moving the pool.
+        if (m_pool.capacity() == 0)
+            m_pool.reserve(3 * m_polygon.GetVertices().size() + 16);
+        const std::int32_t capacity = std::max<std::int32_t>(2, 2 * l.capacity);
+        const auto offset = static_cast<std::int32_t>(m_pool.size());
+        m_pool.resize(m_pool.size() + static_cast<std::size_t>(capacity));
+        std::copy_n(m_pool.begin() + l.offset, l.size, m_pool.begin() + offset);
+        l.offset = offset;
+        l.capacity = capacity;
+    }
+    if (l.size == 0)
+        ++m_vertexCount;
+    const auto first = m_pool.begin() + l.offset;
+    std::copy_backward(first + static_cast<std::ptrdiff_t>(position), first + l.size, first + l.size + 1);
+    first[static_cast<std::ptrdiff_t>(position)] = entry;
+    ++l.size;
+    ++m_entries;
+}
+
+void CFaceGraph::EraseAt(int vertex, std::size_t position)
+{
+    SList& l = m_lists[static_cast<std::size_t>(vertex)];
+    const auto first = m_pool.begin() + l.offset;
+    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size, first + static_cast<std::ptrdiff_t>(position));
+    --l.size;
+    --m_entries;
+    if (l.size == 0)
+        --m_vertexCount;
+}
+
+void CFaceGraph::ClearList(int vertex)
+{
+    SList& l = m_lists[static_cast<std::size_t>(vertex)];
+    if (l.size == 0)
+        return;
+    m_entries -= static_cast<std::size_t>(l.size);
+    --m_vertexCount;
+    l.size = 0;
+}
+
+int CFaceGraph::NextVertex(int from) const noexcept
+{
+    for (auto v = static_cast<std::size_t>(std::max(from, 0)); v < m_lists.size(); ++v)
+        if (m_lists[v].size != 0)
+            return static_cast<int>(v);
+    return -1;
+}
 
 void CFaceGraph::AddEdge(int from, int to, int kind)
 {
-    Neighbours& list = m_vertices[from];
+    if (from < 0)
+        return;
+    const ConstNeighbours list = List(from);
     if (FindEntry(list, to) != list.end())
         return;
     const SNeighbour entry{to, kind != eRingBackward, kind != eRingForward};
     if (list.size() < 2)
     {
-        list.push_back(entry);
-        ++m_entries;
+        InsertAt(from, list.size(), entry);
         return;
     }
     const geo::SCylPoint v = At(from), a = At(to);
@@ -48,8 +149,7 @@ void CFaceGraph::AddEdge(int from, int to, int kind)
                                : ClockwiseTurn(v, a, p) == 1 || ClockwiseTurn(v, a, c) == -1;
         if (takes)
         {
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), entry);
-            ++m_entries;
+            InsertAt(from, i, entry);
             return;
         }
     }
@@ -57,10 +157,7 @@ void CFaceGraph::AddEdge(int from, int to, int kind)
 
 int CFaceGraph::GetFirstOpenNeighbour(int vertex) const
 {
-    const auto found = m_vertices.find(vertex);
-    if (found == m_vertices.end())
-        return -1;
-    for (const SNeighbour& e : found->second)
+    for (const SNeighbour& e : List(vertex))
         if (e.arrive)
             return e.vertex;
     return -1;
@@ -68,10 +165,7 @@ int CFaceGraph::GetFirstOpenNeighbour(int vertex) const
 
 int CFaceGraph::GetNextAfter(int at, int from) const
 {
-    const auto found = m_vertices.find(at);
-    if (found == m_vertices.end())
-        return -1;
-    const Neighbours& list = found->second;
+    const ConstNeighbours list = List(at);
     const auto entry = FindEntry(list, from);
     if (entry == list.end())
         return -1;
@@ -86,17 +180,10 @@ std::size_t CFaceGraph::GetDirectedEdgeCount() const noexcept
 
 void CFaceGraph::Unlink(int v, int w)
 {
-    const auto found = m_vertices.find(v);
-    if (found == m_vertices.end())
-        return;
-    const auto entry = FindEntry(found->second, w);
-    if (entry != found->second.end())
-    {
-        found->second.erase(entry);
-        --m_entries;
-    }
-    if (found->second.empty())
-        m_vertices.erase(found);
+    const ConstNeighbours list = List(v);
+    const auto entry = FindEntry(list, w);
+    if (entry != list.end())
+        EraseAt(v, static_cast<std::size_t>(entry - list.begin()));
 }
 
 bool CFaceGraph::IsDeadEnd(int vertex, int& neighbour) const
@@ -109,36 +196,27 @@ void CFaceGraph::PruneDeadEnds()
 {
     // Always the lowest vertex that qualifies, as a rescan from the first would find, but only
     // vertices whose lists changed are looked at again.
-    std::set<std::int32_t> candidates;
-    for (const auto& [vertex, list] : m_vertices)
-        candidates.insert(candidates.end(), vertex);
-    while (!candidates.empty())
+    CLowestFirst candidates(m_lists.size());
+    while (!candidates.Empty())
     {
-        const std::int32_t v = *candidates.begin();
-        candidates.erase(candidates.begin());
+        const std::int32_t v = candidates.Pop();
         int a = -1;
         if (!IsDeadEnd(v, a))
             continue;
         Unlink(a, v);
         Unlink(v, a);
-        if (m_vertices.count(a) != 0)
-            candidates.insert(a);
+        if (!List(a).empty())
+            candidates.Push(a);
     }
 }
 
 void CFaceGraph::RemoveStraightCutVertices()
 {
-    std::set<std::int32_t> candidates;
-    for (const auto& [vertex, list] : m_vertices)
-        candidates.insert(candidates.end(), vertex);
-    while (!candidates.empty())
+    CLowestFirst candidates(m_lists.size());
+    while (!candidates.Empty())
     {
-        const std::int32_t v = *candidates.begin();
-        candidates.erase(candidates.begin());
-        const auto found = m_vertices.find(v);
-        if (found == m_vertices.end())
-            continue;
-        const Neighbours& list = found->second;
+        const std::int32_t v = candidates.Pop();
+        const ConstNeighbours list = List(v);
         if (list.size() != 2 || !list[0].leave || !list[0].arrive || !list[1].leave || !list[1].arrive)
             continue;
         const int n0 = list[0].vertex, n1 = list[1].vertex;
@@ -150,14 +228,14 @@ void CFaceGraph::RemoveStraightCutVertices()
         Unlink(v, n1);
         AddEdge(n0, n1, eCut);
         AddEdge(n1, n0, eCut);
-        candidates.insert(n0);
-        candidates.insert(n1);
+        candidates.Push(n0);
+        candidates.Push(n1);
     }
 }
 
 bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 {
-    const auto mapped = m_edges.find({from, to});
+    const auto mapped = m_edges.find(Key(from, to));
     if (mapped != m_edges.end())
         return m_faces[mapped->second].traced;
     const auto& vertices = graph.GetPolygon().GetVertices();
@@ -170,7 +248,6 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     m_faces.push_back(SFace{});
     m_faceEdges.emplace_back();
     std::vector<std::int32_t> walked;
-    std::set<std::int32_t> visited;
     int fromVisits = 0, toVisits = 0;
     int x = from, y = to;
     // An inconsistent graph could cycle without returning to the first edge.
@@ -178,11 +255,12 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     bool ok = false;
     for (std::size_t step = 0; step < bound; ++step)
     {
-        if (!visited.insert(x).second && (x == from || x == to))
+        // Coming back to either end of the first edge other than through it: no face.
+        if ((x == from && fromVisits != 0) || (x == to && toVisits != 0))
             break;
         fromVisits += x == from;
         toVisits += x == to;
-        m_edges[{x, y}] = face;
+        m_edges[Key(x, y)] = face;
         m_faceEdges[face].emplace_back(x, y);
         walked.push_back(x);
         const int z = graph.GetNextAfter(y, x);
@@ -214,25 +292,25 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 
 double CFaceTable::GetArea(const Edge& edge) const
 {
-    const auto found = m_edges.find(edge);
+    const auto found = m_edges.find(Key(edge.first, edge.second));
     return found == m_edges.end() ? 0.0 : m_faces[found->second].area;
 }
 
 geo::SCylRect CFaceTable::GetBounds(const Edge& edge) const
 {
-    const auto found = m_edges.find(edge);
+    const auto found = m_edges.find(Key(edge.first, edge.second));
     return found == m_edges.end() ? geo::SCylRect() : m_faces[found->second].bounds;
 }
 
 void CFaceTable::ForgetFace(const Edge& edge)
 {
-    const auto found = m_edges.find(edge);
+    const auto found = m_edges.find(Key(edge.first, edge.second));
     if (found == m_edges.end())
         return;
     const std::size_t face = found->second;
     for (const Edge& e : m_faceEdges[face])
     {
-        const auto mapped = m_edges.find(e);
+        const auto mapped = m_edges.find(Key(e.first, e.second));
         if (mapped != m_edges.end() && mapped->second == face)
             m_edges.erase(mapped);
     }
@@ -263,9 +341,8 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     while (merged)
     {
         merged = false;
-        for (auto it = m_vertices.begin(); it != m_vertices.end(); ++it)
+        for (int v = NextVertex(0); v != -1; v = NextVertex(v + 1))
         {
-            const int v = it->first;
             const int w = GetFirstOpenNeighbour(v);
             if (table.TraceFace(*this, v, w) && table.TraceFace(*this, w, v))
             {
@@ -294,30 +371,29 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
     // Walking an edge clears its flags, so every face is emitted once and the map empties.
     const auto walk = [this](int x, int y)
     {
-        if (const auto fx = m_vertices.find(x); fx != m_vertices.end())
-            if (const auto e = FindEntry(fx->second, y); e != fx->second.end())
-            {
-                e->leave = false;
-                if (!e->arrive)
-                    Unlink(x, y);
-            }
-        if (const auto fy = m_vertices.find(y); fy != m_vertices.end())
-            if (const auto e = FindEntry(fy->second, x); e != fy->second.end())
-            {
-                e->arrive = false;
-                if (!e->leave)
-                    Unlink(y, x);
-            }
+        const Neighbours fx = List(x);
+        if (const auto e = FindEntry(fx, y); e != fx.end())
+        {
+            e->leave = false;
+            if (!e->arrive)
+                EraseAt(x, static_cast<std::size_t>(e - fx.begin()));
+        }
+        const Neighbours fy = List(y);
+        if (const auto e = FindEntry(fy, x); e != fy.end())
+        {
+            e->arrive = false;
+            if (!e->leave)
+                EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
+        }
     };
-    while (!m_vertices.empty())
+    // Nothing gains neighbours here, so the lowest vertex left only moves up.
+    for (int s = NextVertex(0); s != -1; s = NextVertex(s))
     {
-        const int s = m_vertices.begin()->first;
         const int f = GetFirstOpenNeighbour(s);
         if (f == -1)
         {
             // Nothing arrives here any more: what is left of this vertex cannot close a face.
-            m_entries -= m_vertices.begin()->second.size();
-            m_vertices.erase(m_vertices.begin());
+            ClearList(s);
             continue;
         }
         std::vector<std::int32_t> visited{s};

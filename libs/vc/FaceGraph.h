@@ -6,7 +6,8 @@
 #include "vc/Polygon.h"
 
 #include <cstdint>
-#include <map>
+#include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,12 +35,16 @@ public:
     void ForgetFace(const Edge& edge);
 
     const std::vector<SFace>& GetFaces() const noexcept { return m_faces; }
-    const std::map<Edge, std::size_t>& GetEdges() const noexcept { return m_edges; }
 
 private:
+    static std::uint64_t Key(int from, int to) noexcept
+    {
+        return std::uint64_t{static_cast<std::uint32_t>(from)} << 32 | static_cast<std::uint32_t>(to);
+    }
+
     std::vector<SFace> m_faces;
-    std::map<Edge, std::size_t> m_edges;
-    std::vector<std::vector<Edge>> m_faceEdges; // the edges each face mapped, for ForgetFace
+    std::unordered_map<std::uint64_t, std::size_t> m_edges; // face by directed edge (Key)
+    std::vector<std::vector<Edge>> m_faceEdges;             // the edges each face mapped, for ForgetFace
 };
 
 class CFaceGraph
@@ -69,8 +74,21 @@ public:
     void RemoveEdge(CFaceTable& table, int v, int w);
     void OutputFaces(std::vector<CPolygon::SPart>& parts);
 
+    // The vertices that still have neighbours, read as a set.
+    class CVertexSet
+    {
+    public:
+        explicit CVertexSet(const CFaceGraph& graph) noexcept : m_graph(graph) {}
+        bool empty() const noexcept { return m_graph.m_vertexCount == 0; }
+        std::size_t size() const noexcept { return m_graph.m_vertexCount; }
+        std::size_t count(int vertex) const noexcept { return m_graph.List(vertex).empty() ? 0 : 1; }
+
+    private:
+        const CFaceGraph& m_graph;
+    };
+
     const CPolygon& GetPolygon() const noexcept { return m_polygon; }
-    const std::map<std::int32_t, std::vector<SNeighbour>>& GetVertices() const noexcept { return m_vertices; }
+    CVertexSet GetVertices() const noexcept { return CVertexSet(*this); }
     // Neighbour entries in the graph (each a directed edge): the bound of every walk over it.
     std::size_t GetDirectedEdgeCount() const noexcept;
     // The vertex after `from` in the list of `at`, cyclically; -1 when either is missing.
@@ -81,13 +99,31 @@ private:
     {
         return m_polygon.GetVertices()[static_cast<std::size_t>(v)].Unwrapped();
     }
-    // Removes w from v's list (and v from the map when its list empties).
+    // Removes w from v's list (and v from the graph when its list empties).
     void Unlink(int v, int w);
     // Whether the vertex has a single neighbour; gives it.
     bool IsDeadEnd(int vertex, int& neighbour) const;
 
+    // Each vertex's list is a run of the shared pool, moved to the pool's end when it outgrows its
+    // room: the graph of a large polygon then costs no allocation per vertex.
+    struct SList
+    {
+        std::int32_t offset = 0;
+        std::int32_t size = 0;
+        std::int32_t capacity = 0;
+    };
+    std::span<SNeighbour> List(int vertex) noexcept;
+    std::span<const SNeighbour> List(int vertex) const noexcept;
+    void InsertAt(int vertex, std::size_t position, const SNeighbour& entry);
+    void EraseAt(int vertex, std::size_t position);
+    void ClearList(int vertex);
+    // The first vertex from `from` on that has neighbours; -1 when none.
+    int NextVertex(int from) const noexcept;
+
     const CPolygon& m_polygon;
-    std::map<std::int32_t, std::vector<SNeighbour>> m_vertices;
+    std::vector<SList> m_lists; // by vertex number
+    std::vector<SNeighbour> m_pool;
+    std::size_t m_vertexCount = 0;
     std::size_t m_entries = 0;
 };
 } // namespace vc

@@ -104,13 +104,14 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
 
     CCrossings crossings;
     std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> handled;
+    std::vector<std::pair<std::int32_t, std::int32_t>> met;
     for (std::int32_t i = 0; i < n; ++i)
     {
         const std::int32_t j = i + 1 == n ? 0 : i + 1;
         const geo::SCylPoint pi = m_vertices[static_cast<std::size_t>(i)].Unwrapped();
         const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
         // Collected first: adding vertices moves the vertex array the positions were read from.
-        std::vector<std::pair<std::int32_t, std::int32_t>> met;
+        met.clear();
         for (CEdgeIndex::CQuery q(index, geo::SCylRect(pi, pj)); q.Next();)
             met.emplace_back(q->first, q->second);
         for (const auto& [u, w] : met)
