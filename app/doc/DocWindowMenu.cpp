@@ -23,7 +23,7 @@ void CDocWindowMenu::OnUpdateWindowList(mfcx::CCmdUI& ui)
         ui.Enable(true);
         return;
     }
-    if (!ui.m_pAction || ui.m_pAction->associatedObjects().isEmpty())
+    if (!mfcx::GetCmdUIMenu(ui))
         return;
 
     QStringList titles;

@@ -76,6 +76,12 @@ protected:
 TEST_F(WindowMenu, NoSheetShowsOneGreyItem)
 {
     set.Add(1, u"0001"_s);
+    QAction button(u"Windows"_s);
+    mfcx::CCmdUI toolbar(hv::CDocWindowMenu::kFirstCommand, &button);
+    windows.OnUpdateWindowList(toolbar);
+    EXPECT_EQ(button.text(), u"Windows"_s);
+    EXPECT_TRUE(button.isEnabled());
+
     EXPECT_EQ(Items(), QStringList{u"32820 Show window (off)"_s});
     EXPECT_EQ(windows.GetStation(hv::CDocWindowMenu::kFirstCommand), nullptr);
 }

@@ -17,14 +17,6 @@ namespace mfcx
 {
 namespace
 {
-QMenu* MenuOf(const QAction* action)
-{
-    for (QObject* object : action->associatedObjects())
-        if (auto* menu = qobject_cast<QMenu*>(object))
-            return menu;
-    return nullptr;
-}
-
 QAction* ItemOf(const QMenu* menu, int id)
 {
     for (QAction* action : menu->actions())
@@ -53,9 +45,19 @@ CCommandManager* ManagerOf(const QAction* action)
 }
 } // namespace
 
+QMenu* GetCmdUIMenu(const CCmdUI& ui)
+{
+    if (!ui.m_pAction)
+        return nullptr;
+    for (QObject* object : ui.m_pAction->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(object))
+            return menu;
+    return nullptr;
+}
+
 void SetMenuCommandRange(CCmdUI& ui, int first, int rangeSize, const QStringList& texts)
 {
-    QMenu* menu = ui.m_pAction ? MenuOf(ui.m_pAction) : nullptr;
+    QMenu* menu = GetCmdUIMenu(ui);
     if (!menu)
         return;
     CCommandManager* manager = ManagerOf(ui.m_pAction);
@@ -138,6 +140,8 @@ void CRecentFileList::WriteList() const
 
 void CRecentFileList::UpdateMenu(CCmdUI& ui) const
 {
+    if (!GetCmdUIMenu(ui))
+        return;
     QStringList texts;
     for (int i = 0; i < GetCount(); ++i)
     {

@@ -5,9 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
+
 namespace mfcx
 {
 class CCmdUI;
+
+// The menu that holds the update object's item; null for a toolbar's or any other update.
+QMenu* GetCmdUIMenu(const CCmdUI& ui);
 
 // Makes the menu that holds the update object's item show one item per text, with commands first,
 // first + 1 ... in order, and removes the items of the range's further commands (up to first +
