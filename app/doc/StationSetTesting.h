@@ -7,6 +7,8 @@
 #include "doc/Feature_Point.h"
 #include "doc/Predictor.h"
 #include "doc/PropSheet.h"
+#include "geo/CylPoint.h"
+#include "s57/VectorPoint.h"
 
 #include <QString>
 
@@ -31,25 +33,35 @@ public:
 class CNumberedStation : public hv::CFeature_Point
 {
 public:
-    CNumberedStation(hv::CCell_AreaData* cell, QString number) : m_number(std::move(number)) { m_Cell = cell; }
+    // Without a position the station has no point: GetPosition must not be asked.
+    CNumberedStation(hv::CCell_AreaData* cell, QString number, QString name, const pvc::CGeoPoint* position)
+        : hv::CFeature_Point(s57::LongForeignPointer{550, 1, 1},
+                             position ? new s57::CVector_Point(geo::ToCylPoint(*position)) : nullptr),
+          m_number(std::move(number)), m_name(std::move(name))
+    {
+        m_Cell = cell;
+    }
     QString GetStationNumber() const override { return m_number; }
+    QString GetStationName() const override { return m_name; }
 
 protected:
     std::unique_ptr<hv::CPredictor> CreatePredictor() override { return std::make_unique<CSheetPredictor>(this); }
 
 private:
     QString m_number;
+    QString m_name;
 };
 
 class CStationSet : public hv::CStationFilterHost
 {
 public:
-    hv::CFeature_Point& Add(int area, const QString& number)
+    hv::CFeature_Point& Add(int area, const QString& number, const QString& name = QString(),
+                            const pvc::CGeoPoint* position = nullptr)
     {
         auto& cell = m_cells[area];
         if (!cell)
             cell = std::make_unique<hv::CCell_AreaData>(area, 1);
-        m_stations.push_back(std::make_unique<CNumberedStation>(cell.get(), number));
+        m_stations.push_back(std::make_unique<CNumberedStation>(cell.get(), number, name, position));
         return *m_stations.back();
     }
     hv::CFeature_Point& At(std::size_t index) { return *m_stations.at(index); }
