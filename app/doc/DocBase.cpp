@@ -22,7 +22,50 @@ void MakeOnlySelected(hv::CFeature_Point* station)
     selection.DeselectAllExcept(station);
     selection.SelectObject(station, true);
 }
+
+CDocBase::ViewKindTest& TreeViewTest()
+{
+    static CDocBase::ViewKindTest test;
+    return test;
+}
+
+CDocBase::ViewKindTest& ListViewTest()
+{
+    static CDocBase::ViewKindTest test;
+    return test;
+}
 } // namespace
+
+void CDocBase::SetViewKinds(ViewKindTest isTreeView, ViewKindTest isListView)
+{
+    TreeViewTest() = std::move(isTreeView);
+    ListViewTest() = std::move(isListView);
+}
+
+void CDocBase::SetRememberedView(mfcx::CView*& remembered, mfcx::CView* view, bool tree)
+{
+    if (view)
+    {
+        remembered = view;
+        return;
+    }
+    if (!remembered)
+        return;
+    const ViewKindTest& isKind = tree ? TreeViewTest() : ListViewTest();
+    mfcx::CView* going = remembered;
+    remembered = nullptr;
+    if (!isKind)
+        return;
+    std::vector<mfcx::CView*> candidates = GetViews();
+    for (mfcx::CView* floating : GetFloatingViews())
+        candidates.push_back(floating);
+    for (mfcx::CView* candidate : candidates)
+        if (candidate != going && isKind(candidate))
+        {
+            remembered = candidate;
+            return;
+        }
+}
 
 CDocBase::CDocBase()
 {

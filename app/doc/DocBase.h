@@ -80,6 +80,18 @@ public:
 
     void SendHint(int hint, arch::CObject* object = nullptr);
 
+    // Whether a view is of the main frame's station tree (list) view class, or derives from it; the main
+    // frame sets them.
+    using ViewKindTest = std::function<bool(mfcx::CView* view)>;
+    static void SetViewKinds(ViewKindTest isTreeView, ViewKindTest isListView);
+
+    // A view becomes the remembered one; null (from a view that goes) hands the part to another view of
+    // the kind, among the views and then the floating panels, or leaves none.
+    void SetTreeView(mfcx::CView* view) { SetRememberedView(m_treeView, view, true); }
+    void SetListView(mfcx::CView* view) { SetRememberedView(m_listView, view, false); }
+    mfcx::CView* GetTreeView() const { return m_treeView; }
+    mfcx::CView* GetListView() const { return m_listView; }
+
 protected:
     // Every station once, in the document's order; with a rectangle only the included stations that meet
     // it.
@@ -87,5 +99,9 @@ protected:
 
 private:
     void OnUpdateCloseAll(mfcx::CCmdUI& ui);
+    void SetRememberedView(mfcx::CView*& remembered, mfcx::CView* view, bool tree);
+
+    mfcx::CView* m_treeView = nullptr;
+    mfcx::CView* m_listView = nullptr;
 };
 } // namespace tide

@@ -184,3 +184,38 @@ TEST_F(DocumentBase, SelectAndScrollChartQueuesTheScrollCommand)
     mfcx::CDlgMonitor::SetMainWindow(nullptr);
 }
 } // namespace
+
+namespace
+{
+class TreeView : public RecordingView
+{
+};
+
+TEST_F(DocumentBase, AGoingTreeViewHandsItsPartToAnotherTreeView)
+{
+    tide::CDocBase::SetViewKinds([](mfcx::CView* v) { return dynamic_cast<TreeView*>(v) != nullptr; },
+                                 [](mfcx::CView*) { return false; });
+    TreeView first;
+    TreeView floating;
+    doc.AddView(&first);
+    doc.AddView(&floating);
+    doc.SetFloatingView(&floating, true);
+
+    doc.SetListView(&view);
+    doc.SetListView(nullptr);
+    EXPECT_EQ(doc.GetListView(), nullptr);
+    doc.SetTreeView(nullptr);
+    EXPECT_EQ(doc.GetTreeView(), nullptr); // none remembered: stays so
+
+    doc.SetTreeView(&first);
+    doc.SetTreeView(nullptr);
+    EXPECT_EQ(doc.GetTreeView(), &floating);
+    doc.SetTreeView(nullptr);
+    EXPECT_EQ(doc.GetTreeView(), &first);
+
+    doc.SetFloatingView(&floating, false);
+    doc.RemoveView(&floating);
+    doc.RemoveView(&first);
+    tide::CDocBase::SetViewKinds(nullptr, nullptr);
+}
+} // namespace
