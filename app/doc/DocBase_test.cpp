@@ -1,0 +1,221 @@
+#include "doc/DocBase.h"
+
+#include "doc/Selection.h"
+#include "doc/StationSetTesting.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+pvc::CGeoPoint At(double lat, double lon)
+{
+    pvc::CGeoPoint point;
+    point.SetLatLon(lat, lon, 0, pvc::CAngle::Degrees, false);
+    return point;
+}
+
+class TestDoc : public tide::CDocBase
+{
+public:
+    zvtest::stations::CStationSet set;
+
+protected:
+    void ForEachStation(const geo::SCylRect* includedIn, const StationVisit& visit) override
+    {
+        bool going = true;
+        set.ForEachStation(includedIn != nullptr,
+                           [&](hv::CFeature_Point& station)
+                           {
+                               if (going && (!includedIn || includedIn->Contains(station.GetPosition())))
+                                   going = visit(station);
+                           });
+    }
+};
+
+// Records every hint with what its object is.
+class RecordingView : public mfcx::CView
+{
+public:
+    QWidget* GetViewWidget() override { return &widget; }
+    void OnUpdate(mfcx::CView*, mfcx::LPARAM hint, const std::any& object) override
+    {
+        QString what;
+        if (object.has_value())
+        {
+            auto* cobject = std::any_cast<arch::CObject*>(object);
+            if (auto* station = dynamic_cast<hv::CFeature_Point*>(cobject))
+                what = station->GetStationNumber();
+            else if (auto* rect = dynamic_cast<tide::CViewUpdateHint_CObject<geo::SCylRect>*>(cobject))
+                what = rect->IsEmpty() ? u"empty rect"_s : u"rect"_s;
+            else if (dynamic_cast<tide::CViewUpdateHint_CObject<pvc::CGeoPoint>*>(cobject))
+                what = u"point"_s;
+        }
+        hints << u"%1 %2"_s.arg(hint).arg(what).trimmed();
+    }
+    QWidget widget;
+    QStringList hints;
+};
+
+class DocumentBase : public zvtest::WidgetTest
+{
+protected:
+    DocumentBase() { doc.AddView(&view); }
+    ~DocumentBase() override
+    {
+        CSelection::GetGlobal().DeselectAllExcept(nullptr);
+        for (std::size_t i = 0; i < doc.set.Size(); ++i)
+            doc.set.At(i).ClosePropertySheet();
+        doc.RemoveView(&view);
+    }
+    bool CloseAllEnabled()
+    {
+        QAction action;
+        mfcx::CCmdUI ui(tide::CDocBase::kCloseAllCommand, &action);
+        doc.OnCmdMsg(tide::CDocBase::kCloseAllCommand, mfcx::ECmdCode::update, &ui);
+        return action.isEnabled();
+    }
+
+    TestDoc doc;
+    RecordingView view;
+};
+
+TEST_F(DocumentBase, SelectionChangesTellTheViewsAboutIncludedStationsOnly)
+{
+    hv::CFeature_Point& a = doc.set.Add(1, u"A"_s);
+    hv::CFeature_Point& b = doc.set.Add(1, u"B"_s);
+    b.SetIncludedFlag(false);
+    doc.SetFeatureSelected(&a, true);
+    doc.SetFeatureSelected(&a, true);
+    doc.SetFeatureSelected(&b, true);
+    doc.SetFeatureSelected(nullptr, true);
+    EXPECT_TRUE(b.IsSelected());
+    doc.SetFeatureSelected(&a, false);
+    EXPECT_EQ(view.hints, (QStringList{u"1 A"_s, u"2 A"_s, u"2 A"_s, u"1 A"_s}));
+
+    view.hints.clear();
+    doc.SelectFeature(&a);
+    EXPECT_EQ(view.hints, QStringList{u"9 A"_s});
+    EXPECT_TRUE(a.IsSelected());
+    EXPECT_FALSE(b.IsSelected());
+
+    view.hints.clear();
+    doc.ShowRect(geo::SCylRect(At(50, -2), At(51, -1)));
+    doc.CentreOnPoint(At(50, -2));
+    EXPECT_EQ(view.hints, (QStringList{u"7 rect"_s, u"8 point"_s}));
+}
+
+TEST_F(DocumentBase, ScrollListSelectsTheNearestIncludedStationInside)
+{
+    // The two ties share a place; the excluded one is nearest.
+    const pvc::CGeoPoint far = At(50.9, -1.5), tie = At(50.6, -1.4), excluded = At(50.5, -1.45),
+                         outside = At(52, -1.5);
+    doc.set.Add(1, u"far"_s, {}, &far);
+    doc.set.Add(1, u"tie1"_s, {}, &tie);
+    doc.set.Add(1, u"tie2"_s, {}, &tie);
+    doc.set.Add(1, u"off"_s, {}, &excluded).SetIncludedFlag(false);
+    doc.set.Add(1, u"out"_s, {}, &outside);
+    const geo::SCylRect rect(At(50, -2), At(51, -1));
+
+    doc.ScrollList(geo::SCylRect());
+    doc.ScrollList(geo::SCylRect(At(40, -2), At(41, -1)));
+    EXPECT_TRUE(view.hints.isEmpty());
+    EXPECT_TRUE(CSelection::GetGlobal().IsEmpty());
+
+    doc.ScrollList(rect);
+    EXPECT_EQ(view.hints, QStringList{u"9 tie1"_s});
+    EXPECT_TRUE(doc.set.At(1).IsSelected());
+}
+
+TEST_F(DocumentBase, SheetsOpenByNameAndCloseAll)
+{
+    doc.set.Add(1, u"1"_s, u"Saint Helier"_s);
+    doc.set.Add(1, u"2"_s, u"Dover"_s);
+    doc.set.Add(2, u"3"_s, u"dover"_s);
+    EXPECT_FALSE(CloseAllEnabled());
+
+    doc.ShowPropertyWindowByName(u"DOVER"_s);
+    doc.ShowPropertyWindowByName(u"Nowhere"_s);
+    EXPECT_FALSE(doc.set.At(0).IsPropertySheetOpen());
+    EXPECT_TRUE(doc.set.At(1).IsPropertySheetOpen());
+    EXPECT_FALSE(doc.set.At(2).IsPropertySheetOpen());
+    tide::CDocBase::ShowPropertyWindow(&doc.set.At(0), true, nullptr, false);
+    tide::CDocBase::ShowPropertyWindow(nullptr, true, nullptr, false);
+    EXPECT_TRUE(CloseAllEnabled());
+
+    EXPECT_TRUE(doc.OnCmdMsg(tide::CDocBase::kCloseAllCommand, mfcx::ECmdCode::command, nullptr));
+    for (std::size_t i = 0; i < doc.set.Size(); ++i)
+        EXPECT_FALSE(doc.set.At(i).IsPropertySheetOpen()) << i;
+    EXPECT_FALSE(CloseAllEnabled());
+}
+
+class ScrollTarget : public mfcx::CCmdTarget
+{
+public:
+    ScrollTarget()
+    {
+        OnCommand(tide::CDocBase::kScrollChartCommand, [this](int) { ++scrolls; });
+    }
+    int scrolls = 0;
+};
+
+TEST_F(DocumentBase, SelectAndScrollChartQueuesTheScrollCommand)
+{
+    hv::CFeature_Point& a = doc.set.Add(1, u"A"_s);
+    hv::CFeature_Point& b = doc.set.Add(1, u"B"_s);
+    b.Select(true);
+    QWidget main;
+    ScrollTarget target;
+    mfcx::CCommandManager commands(&main, &target);
+    mfcx::CDlgMonitor::SetMainWindow(&main);
+    tide::CDocBase::SelectAndScrollChart(&a);
+    EXPECT_TRUE(a.IsSelected());
+    EXPECT_FALSE(b.IsSelected());
+    EXPECT_EQ(target.scrolls, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.scrolls, 1);
+    mfcx::CDlgMonitor::SetMainWindow(nullptr);
+}
+} // namespace
+
+namespace
+{
+class TreeView : public RecordingView
+{
+};
+
+TEST_F(DocumentBase, AGoingTreeViewHandsItsPartToAnotherTreeView)
+{
+    tide::CDocBase::SetViewKinds([](mfcx::CView* v) { return dynamic_cast<TreeView*>(v) != nullptr; },
+                                 [](mfcx::CView*) { return false; });
+    TreeView first;
+    TreeView floating;
+    doc.AddView(&first);
+    doc.AddView(&floating);
+    doc.SetFloatingView(&floating, true);
+
+    doc.SetListView(&view);
+    doc.SetListView(nullptr);
+    EXPECT_EQ(doc.GetListView(), nullptr);
+    doc.SetTreeView(nullptr);
+    EXPECT_EQ(doc.GetTreeView(), nullptr); // none remembered: stays so
+
+    doc.SetTreeView(&first);
+    doc.SetTreeView(nullptr);
+    EXPECT_EQ(doc.GetTreeView(), &floating);
+    doc.SetTreeView(nullptr);
+    EXPECT_EQ(doc.GetTreeView(), &first);
+
+    doc.SetFloatingView(&floating, false);
+    doc.RemoveView(&floating);
+    doc.RemoveView(&first);
+    tide::CDocBase::SetViewKinds(nullptr, nullptr);
+}
+} // namespace
