@@ -211,9 +211,19 @@ void CSenc::Reload()
     Install(std::move(next));
 }
 
+std::shared_ptr<CSencState> CSenc::GetState() const
+{
+    std::lock_guard lock(m_stateLock);
+    return m_state;
+}
+
 void CSenc::Install(std::shared_ptr<CSencState> state)
 {
-    const std::shared_ptr<CSencState> old = m_state.exchange(std::move(state));
+    {
+        std::lock_guard lock(m_stateLock);
+        m_state.swap(state);
+    }
+    const std::shared_ptr<CSencState> old = std::move(state);
     old->NotifyInterests();
     std::lock_guard lock(m_lock);
     if (m_changeCallback)

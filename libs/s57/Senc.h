@@ -15,7 +15,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -99,7 +98,7 @@ public:
 
     void AddAreaInterest(CSencAreaInterest* interest);
     bool RemoveAreaInterest(CSencAreaInterest* interest);
-    std::shared_ptr<CSencState> GetState() const { return m_state.load(); }
+    std::shared_ptr<CSencState> GetState() const;
 
     void SetChangeCallback(std::function<void()> callback);
     void AddListener(IListener* listener);
@@ -134,7 +133,10 @@ private:
     std::shared_ptr<CSencState> BuildState(const QString& folder) const;
 
     winx::CTicker<1, CSenc> m_ticker{this};
-    std::atomic<std::shared_ptr<CSencState>> m_state;
+    // Copied by the drawing thread while the user-interface thread replaces it. A plain lock rather than
+    // std::atomic<std::shared_ptr>, whose lock bit ThreadSanitizer cannot see.
+    mutable std::mutex m_stateLock;
+    std::shared_ptr<CSencState> m_state;
     std::function<void()> m_changeCallback;
     std::set<IListener*> m_listeners;
     std::recursive_mutex m_lock;
