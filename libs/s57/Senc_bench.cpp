@@ -120,9 +120,16 @@ void BM_SencCellWarm(benchmark::State& state)
 }
 BENCHMARK(BM_SencCellWarm);
 
-// The machine's probe, with released cells waiting and the use below the threshold.
+// With released cells waiting and the use below the threshold: the machine's probe (range 1), or one
+// that costs nothing, which leaves the check's own cost (range 0).
+unsigned NoMemoryUse()
+{
+    return 0;
+}
+
 void BM_SencCheckMemory(benchmark::State& state)
 {
+    const s57::SencMemoryProbe previous = s57::SetSencMemoryProbe(state.range(0) ? nullptr : &NoMemoryUse);
     SStore& s = Store();
     const auto senc = s.store.GetState();
     int loaded = 0;
@@ -137,6 +144,7 @@ void BM_SencCheckMemory(benchmark::State& state)
     for (auto _ : state)
         senc->CheckMemory();
     state.counters["released"] = static_cast<double>(senc->GetReleasedCount());
+    s57::SetSencMemoryProbe(previous);
 }
-BENCHMARK(BM_SencCheckMemory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SencCheckMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

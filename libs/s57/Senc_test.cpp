@@ -291,6 +291,37 @@ TEST_F(Senc, IteratorWalksBracketsCellsAndFeatures)
     interest.Unregister();
 }
 
+TEST_F(Senc, BracketPassesLetThroughTheKindsTheyDraw)
+{
+    const geo::SCylRect here = CellExtent();
+    Write({Cell(u"E4"_s, SUsage(4, 1), here), Cell(u"E5"_s, SUsage(5, 1), here)});
+    CSenc store;
+    store.Open(file::CFolderName(folder), false);
+    CInterest interest;
+    s57::CSpatialFilter filter;
+    filter.callerValue = &interest;
+    filter.area = here;
+    // Level 5 opens a bracket that level 4 closes: the opening pass, level 4, then the Group 1 pass.
+    filter.SetLevelBrackets({0x0105, 0x0104});
+    ASSERT_EQ(filter.GetLevelBrackets().size(), 3u);
+    struct SCase
+    {
+        std::int32_t mode;
+        int kind;
+    };
+    for (const SCase c : {SCase{0, s57::eKindDirectional}, SCase{4, s57::eKindCoverage}, SCase{3, s57::eKindGroup1}})
+    {
+        filter.mode = c.mode;
+        const QString e5 = u"E5 "_s + Features(c.kind);
+        const QString e4 = u"E4 "_s + Features(c.kind);
+        const QStringList expected = c.kind == s57::eKindGroup1
+                                         ? QStringList{u"usage 5/1"_s, u"usage 4/1"_s, e4, u"usage 5/1 group 1"_s, e5}
+                                         : QStringList{u"usage 5/1"_s, e5, u"usage 4/1"_s, e4, u"usage 5/1 group 1"_s};
+        EXPECT_EQ(Walk(store, filter), expected) << c.mode;
+    }
+    interest.Unregister();
+}
+
 TEST_F(Senc, TwoQueriesOfOneInterestHoldTheCellsOfTheLastOnly)
 {
     Write({Cell(u"A"_s, SUsage(4, 1), Degrees(0, 0, 1, 1)), Cell(u"B"_s, SUsage(4, 1), Degrees(5, 5, 6, 6))});
