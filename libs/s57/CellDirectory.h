@@ -55,6 +55,14 @@ public:
 
     SCellKey GetKey() const { return m_key; }
     void SetCompilationScale(std::int32_t scale) noexcept { m_compilationScale = scale; }
+    // For stores made by tests and tools.
+    void SetKey(const SCellKey& key) { m_key = key; }
+    void SetExtents(const geo::SCylRect& extent, const geo::SCylRect& indexExtent) noexcept
+    {
+        m_extent = extent;
+        m_indexExtent = indexExtent;
+    }
+    void SetSuppressed(bool suppressed) noexcept { m_suppressed = suppressed; }
 
     std::int32_t GetNumber1() const noexcept { return m_number1; }
     std::int32_t GetNumber2() const noexcept { return m_number2; }

@@ -15,6 +15,8 @@
 
 namespace s57
 {
+class CSencAreaInterest;
+
 class CSpatialFilter
 {
 public:
@@ -58,7 +60,8 @@ public:
         m_coverageZoom = coverage;
     }
 
-    std::int32_t callerValue = 0;
+    // The chart view asking, which the cell store's iterator holds cells for; null for none.
+    CSencAreaInterest* callerValue = nullptr;
     // 0 everything, 1 by scale, 2 coverage only, 3 by scale with overlays, 4 coverage always.
     std::int32_t mode = 0;
     geo::SCylRect area = geo::SCylRect::World();

@@ -72,6 +72,8 @@ public:
     std::vector<SMessage> Take()
     {
         QCoreApplication::processEvents();
+        // A worker's report handled just now posts its status message only then.
+        QCoreApplication::processEvents();
         return std::exchange(messages, {});
     }
     std::vector<SMessage> messages;
