@@ -9,6 +9,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace vc
 {
@@ -39,6 +40,53 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
     }
     return false;
 }
+
+namespace
+{
+// False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
+// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Edges in order of
+// their southern limit, so only pairs whose latitudes overlap are tried. Past a budget of pairs (long
+// runs along one parallel) it gives up and answers true, and the indexed walk decides.
+bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    struct SEdge
+    {
+        std::int32_t south, north, start;
+        geo::SCylRect rect;
+    };
+    std::vector<SEdge> edges(static_cast<std::size_t>(n));
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
+        edges[static_cast<std::size_t>(k)] = {std::min(a.lat, b.lat), std::max(a.lat, b.lat), k, geo::SCylRect(a, b)};
+    }
+    std::sort(edges.begin(), edges.end(), [](const SEdge& a, const SEdge& b) { return a.south < b.south; });
+    // The walk's own test with edge i asking and edge u found.
+    const auto crossing = [&](std::int32_t i, std::int32_t u)
+    {
+        const std::int32_t j = next(i), w = next(u);
+        const geo::SCylPoint pj = p[static_cast<std::size_t>(j)], pw = p[static_cast<std::size_t>(w)];
+        geo::SCylPoint x;
+        return IntersectionPoint(x, p[static_cast<std::size_t>(i)], pj, p[static_cast<std::size_t>(u)], pw) &&
+               x != pj && x != pw;
+    };
+    std::int64_t budget = 16 * std::int64_t{n};
+    for (std::size_t a = 0; a < edges.size(); ++a)
+        for (std::size_t b = a + 1; b < edges.size() && edges[b].south <= edges[a].north; ++b)
+        {
+            if (--budget < 0)
+                return true;
+            const std::int32_t i = edges[a].start, u = edges[b].start;
+            if (u == i || u == next(i) || next(u) == i || !edges[a].rect.Intersects(edges[b].rect))
+                continue;
+            if (crossing(i, u) || crossing(u, i))
+                return true;
+        }
+    return false;
+}
+} // namespace
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
 {
@@ -92,6 +140,13 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         return false;
     }
     const std::int32_t n = m_rings[0].count;
+    {
+        std::vector<geo::SCylPoint> positions(static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < n; ++k)
+            positions[static_cast<std::size_t>(k)] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
+        if (!MayCrossItself(positions))
+            return false;
+    }
     CEdgeIndex index(m_unwrappedBounds, n);
     for (std::int32_t k = 0; k < n; ++k)
     {
