@@ -44,25 +44,45 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 namespace
 {
 // False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
-// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Edges in order of
-// their southern limit, so only pairs whose latitudes overlap are tried. Past a budget of pairs (long
-// runs along one parallel) it gives up and answers true, and the indexed walk decides.
+// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Edges go to the
+// cells of a grid about twice their mean length that their rectangles touch, and only edges sharing a
+// cell are tried, so every pair the walk could test is tried. It gives up (true, and the indexed walk
+// decides) where that would not be quick: rectangles across 180 degrees, crowded cells, long edges.
 bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
 {
     const auto n = static_cast<std::int32_t>(p.size());
-    struct SEdge
-    {
-        std::int32_t south, north, start;
-        geo::SCylRect rect;
-    };
-    std::vector<SEdge> edges(static_cast<std::size_t>(n));
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
+    std::int64_t south = INT64_MAX, west = INT64_MAX, length = 0;
     for (std::int32_t k = 0; k < n; ++k)
     {
         const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
-        edges[static_cast<std::size_t>(k)] = {std::min(a.lat, b.lat), std::max(a.lat, b.lat), k, geo::SCylRect(a, b)};
+        geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        r = geo::SCylRect(a, b);
+        if (r.Crosses())
+            return true;
+        south = std::min<std::int64_t>(south, r.south);
+        west = std::min<std::int64_t>(west, r.west);
+        length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
     }
-    std::sort(edges.begin(), edges.end(), [](const SEdge& a, const SEdge& b) { return a.south < b.south; });
+    const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
+    // (cell row << 32 | cell column, edge) for each cell an edge's rectangle touches.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> entries;
+    entries.reserve(static_cast<std::size_t>(2 * n));
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        const std::int64_t r0 = (r.south - south) / cell, r1 = (r.north - south) / cell;
+        const std::int64_t c0 = (r.west - west) / cell, c1 = (r.east - west) / cell;
+        if ((r1 - r0 + 1) * (c1 - c0 + 1) > 16)
+            return true;
+        for (std::int64_t row = r0; row <= r1; ++row)
+            for (std::int64_t col = c0; col <= c1; ++col)
+                entries.emplace_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(col), k);
+        if (entries.size() > 8 * static_cast<std::size_t>(n))
+            return true;
+    }
+    std::sort(entries.begin(), entries.end());
     // The walk's own test with edge i asking and edge u found.
     const auto crossing = [&](std::int32_t i, std::int32_t u)
     {
@@ -73,13 +93,14 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
                x != pj && x != pw;
     };
     std::int64_t budget = 16 * std::int64_t{n};
-    for (std::size_t a = 0; a < edges.size(); ++a)
-        for (std::size_t b = a + 1; b < edges.size() && edges[b].south <= edges[a].north; ++b)
+    for (std::size_t a = 0; a < entries.size(); ++a)
+        for (std::size_t b = a + 1; b < entries.size() && entries[b].first == entries[a].first; ++b)
         {
             if (--budget < 0)
                 return true;
-            const std::int32_t i = edges[a].start, u = edges[b].start;
-            if (u == i || u == next(i) || next(u) == i || !edges[a].rect.Intersects(edges[b].rect))
+            const std::int32_t i = entries[a].second, u = entries[b].second;
+            if (u == next(i) || next(u) == i ||
+                !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
                 continue;
             if (crossing(i, u) || crossing(u, i))
                 return true;

@@ -114,8 +114,8 @@ TEST(SplitAtSelfIntersections, PinchAndLoops)
 
 TEST(SplitAtSelfIntersections, LongRunsAlongAParallel)
 {
-    // 400 teeth along one parallel: more overlapping edges than the quick pass tries, so the indexed
-    // walk decides. Closed square, it is simple; closed by two crossing diagonals, it is cut.
+    // 400 short teeth along one parallel closed by long edges: the quick pass leaves such rings to the
+    // indexed walk. Closed square, it is simple; closed by two crossing diagonals, it is cut.
     std::vector<SCylPoint> teeth;
     for (std::int32_t k = 0; k <= 400; ++k)
         teeth.push_back({(k % 2) * 1000, k * 1000});
