@@ -9,6 +9,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace vc
 {
@@ -39,6 +40,74 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
     }
     return false;
 }
+
+namespace
+{
+// False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
+// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Edges go to the
+// cells of a grid about twice their mean length that their rectangles touch, and only edges sharing a
+// cell are tried, so every pair the walk could test is tried. It gives up (true, and the indexed walk
+// decides) where that would not be quick: rectangles across 180 degrees, crowded cells, long edges.
+bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
+    std::int64_t south = INT64_MAX, west = INT64_MAX, length = 0;
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
+        geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        r = geo::SCylRect(a, b);
+        if (r.Crosses())
+            return true;
+        south = std::min<std::int64_t>(south, r.south);
+        west = std::min<std::int64_t>(west, r.west);
+        length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
+    }
+    const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
+    // (cell row << 32 | cell column, edge) for each cell an edge's rectangle touches.
+    std::vector<std::pair<std::uint64_t, std::int32_t>> entries;
+    entries.reserve(static_cast<std::size_t>(2 * n));
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        const std::int64_t r0 = (r.south - south) / cell, r1 = (r.north - south) / cell;
+        const std::int64_t c0 = (r.west - west) / cell, c1 = (r.east - west) / cell;
+        if ((r1 - r0 + 1) * (c1 - c0 + 1) > 16)
+            return true;
+        for (std::int64_t row = r0; row <= r1; ++row)
+            for (std::int64_t col = c0; col <= c1; ++col)
+                entries.emplace_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(col), k);
+        if (entries.size() > 8 * static_cast<std::size_t>(n))
+            return true;
+    }
+    std::sort(entries.begin(), entries.end());
+    // The walk's own test with edge i asking and edge u found.
+    const auto crossing = [&](std::int32_t i, std::int32_t u)
+    {
+        const std::int32_t j = next(i), w = next(u);
+        const geo::SCylPoint pj = p[static_cast<std::size_t>(j)], pw = p[static_cast<std::size_t>(w)];
+        geo::SCylPoint x;
+        return IntersectionPoint(x, p[static_cast<std::size_t>(i)], pj, p[static_cast<std::size_t>(u)], pw) &&
+               x != pj && x != pw;
+    };
+    std::int64_t budget = 16 * std::int64_t{n};
+    for (std::size_t a = 0; a < entries.size(); ++a)
+        for (std::size_t b = a + 1; b < entries.size() && entries[b].first == entries[a].first; ++b)
+        {
+            if (--budget < 0)
+                return true;
+            const std::int32_t i = entries[a].second, u = entries[b].second;
+            if (u == next(i) || next(u) == i ||
+                !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
+                continue;
+            if (crossing(i, u) || crossing(u, i))
+                return true;
+        }
+    return false;
+}
+} // namespace
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
 {
@@ -92,6 +161,13 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         return false;
     }
     const std::int32_t n = m_rings[0].count;
+    {
+        std::vector<geo::SCylPoint> positions(static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < n; ++k)
+            positions[static_cast<std::size_t>(k)] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
+        if (!MayCrossItself(positions))
+            return false;
+    }
     CEdgeIndex index(m_unwrappedBounds, n);
     for (std::int32_t k = 0; k < n; ++k)
     {

@@ -112,6 +112,29 @@ TEST(SplitAtSelfIntersections, PinchAndLoops)
     }
 }
 
+TEST(SplitAtSelfIntersections, LongRunsAlongAParallel)
+{
+    // 400 short teeth along one parallel closed by long edges: the quick pass leaves such rings to the
+    // indexed walk. Closed square, it is simple; closed by two crossing diagonals, it is cut.
+    std::vector<SCylPoint> teeth;
+    for (std::int32_t k = 0; k <= 400; ++k)
+        teeth.push_back({(k % 2) * 1000, k * 1000});
+    std::vector<SCylPoint> square = teeth, twisted = teeth;
+    square.insert(square.end(), {{100000, 400000}, {100000, 0}});
+    twisted.insert(twisted.end(), {{100000, 0}, {100000, 400000}});
+
+    vc::CPolygon simple = MakePolygon({square});
+    std::vector<vc::CPolygon::SPart> parts;
+    EXPECT_FALSE(simple.SplitAtSelfIntersections(parts, nullptr, nullptr));
+    EXPECT_TRUE(parts.empty());
+
+    vc::CPolygon crossed = MakePolygon({twisted});
+    ASSERT_TRUE(crossed.SplitAtSelfIntersections(parts, nullptr, nullptr));
+    EXPECT_GE(parts.size(), 2u);
+    for (const auto& part : parts)
+        EXPECT_TRUE(vc::testing::PartIsSimple(crossed, part.vertices));
+}
+
 TEST(SplitAtSelfIntersections, Refusals)
 {
     CRecordingLogger log;

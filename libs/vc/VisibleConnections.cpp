@@ -90,7 +90,18 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
                                              const CEdgeIndex& index) const
 {
     SCandidate result = best;
-    // Nearest first through a heap: usually one of the first few passes, so most are never ordered.
+    if (pending.empty())
+        return result;
+    // The nearest is allowed most of the time: one scan finds it before anything is ordered.
+    std::iter_swap(std::min_element(pending.begin(), pending.end(), IsBefore), pending.end() - 1);
+    if (CanConnect(pending.back().from, pending.back().to, index))
+    {
+        result = pending.back();
+        pending.clear();
+        return result;
+    }
+    pending.pop_back();
+    // Then nearest first through a heap: usually one of the first few passes, so most are never ordered.
     // Equal distances go by (from, to), so the choice does not depend on the order they came in.
     const auto farther = [](const SCandidate& a, const SCandidate& b) { return IsBefore(b, a); };
     std::make_heap(pending.begin(), pending.end(), farther);
