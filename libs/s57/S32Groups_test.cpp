@@ -1,9 +1,6 @@
 #include "s57/S32Groups.h"
 
-#include "iso8211/DataDescriptiveRecord.h"
-#include "testing/TestData.h"
-#include "testing/iso8211/S57Writer.h"
-#include "win/FrameworkException.h"
+#include "s57/RecordTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -52,36 +49,16 @@ int CompareGroups(const s57::CDataRecord& record, const std::string& tag, const 
 // Every record of a file, for the coordinate fields and the extra two-label tags.
 int CompareGroupsInFile(const std::string& bytes, const std::vector<std::string>& pairTags = {})
 {
-    const iso8211::Bytes file = AsBytes(bytes);
-    if (!iso8211::CRecord::IsDDR(file))
-        return 0;
-    iso8211::CDataDescriptiveRecord ddr(file);
-    try
-    {
-        if (!ddr.CreateDataDescriptions())
-            return 0;
-    }
-    catch (const win::CInvalidArgException&)
-    {
-        return 0;
-    }
-    int differences = 0;
-    std::uint32_t offset = 0;
-    ddr.GetRecordLength(offset);
-    while (offset < file.size())
-    {
-        const s57::CDataRecord record(file.subspan(offset), &ddr);
-        std::uint32_t length = 0;
-        if (!record.GetRecordLength(length) || length == 0)
-            break;
-        differences += CompareGroups<2>(record, "SG2D", {"YCOO", "XCOO"});
-        differences += CompareGroups<3>(record, "SG3D", {"YCOO", "XCOO", "VE3D"});
-        differences += CompareGroups<1>(record, "SG3D", {"VE3D"});
-        for (const std::string& tag : pairTags)
-            differences += CompareGroups<2>(record, tag, {"YCOO", "XCOO"});
-        offset += length;
-    }
-    return differences;
+    return s57test::SumOverRecords(bytes,
+                                   [&](const s57::CDataRecord& record)
+                                   {
+                                       int differences = CompareGroups<2>(record, "SG2D", {"YCOO", "XCOO"});
+                                       differences += CompareGroups<3>(record, "SG3D", {"YCOO", "XCOO", "VE3D"});
+                                       differences += CompareGroups<1>(record, "SG3D", {"VE3D"});
+                                       for (const std::string& tag : pairTags)
+                                           differences += CompareGroups<2>(record, tag, {"YCOO", "XCOO"});
+                                       return differences;
+                                   });
 }
 
 std::string Le32(std::int32_t value)
@@ -148,10 +125,7 @@ TEST(S32Groups, ReadWhatTheIteratorReads)
         }
     }
 
-    std::vector<std::pair<std::string, std::string>> files = w::SampleFiles();
-    for (const char* name : {"gdal-cell.000", "maker-cell.000", "edges-cell.000"})
-        files.emplace_back(
-            name, zvtest::ReadSourceFile(u"testing/iso8211/cells/"_s + QLatin1String(name)).toStdString());
+    std::vector<std::pair<std::string, std::string>> files = s57test::SampleAndCommittedCells();
     files.emplace_back("forms", file);
     for (const auto& [name, bytes] : files)
         EXPECT_EQ(CompareGroupsInFile(bytes, tags), 0) << name;
@@ -159,19 +133,7 @@ TEST(S32Groups, ReadWhatTheIteratorReads)
     // Damaged copies: bytes set to terminators, digits or anything.
     std::mt19937 random(2411);
     for (const auto& [name, original] : files)
-    {
-        if (original.size() < 64)
-            continue;
-        for (int round = 0; round < 100; ++round)
-        {
-            std::string bytes = original;
-            for (int c = 0; c < 3; ++c)
-            {
-                static constexpr char kChoices[] = {'\x1E', '\x1F', '0', ' '};
-                bytes[random() % bytes.size()] = random() % 2 == 0 ? static_cast<char>(random())
-                                                                   : kChoices[random() % std::size(kChoices)];
-            }
-            ASSERT_EQ(CompareGroupsInFile(bytes, tags), 0) << name << " mutant " << round;
-        }
-    }
+        if (original.size() >= 64)
+            s57test::ForEachDamagedCopy(original, random, 100, [&](const std::string& bytes, int round)
+                                        { EXPECT_EQ(CompareGroupsInFile(bytes, tags), 0) << name << " copy " << round; });
 }
