@@ -296,7 +296,25 @@ TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
     const std::int32_t lons[] = {-geo::Lon180, geo::Lon180, 0, geo::Lon180 / 2, -geo::Lon180 / 2,
                                  geo::Lon180 - 1, -geo::Lon180 + 1, geo::UnsetCoordinate, INT32_MAX};
     STopology t;
-    for (int round = 0; round < 3000; ++round)
+    const auto expectUnion = [&](const SCylPoint& start, const std::vector<SCylPoint>& middle, const SCylPoint& end)
+    {
+        geo::SCylRect expected;
+        SCylPoint prev = start;
+        for (const SCylPoint& p : middle)
+        {
+            expected = expected.Union(geo::SCylRect(prev, p));
+            prev = p;
+        }
+        expected = expected.Union(geo::SCylRect(prev, end));
+        return t.Edge(start, middle, end)->GetBoundingCylRect() == expected;
+    };
+    // Across 180 degrees either way, and half a turn in one step.
+    const std::int32_t near = geo::Lon180 - 100;
+    EXPECT_TRUE(expectUnion(P(0, -near), {}, P(1, near)));
+    EXPECT_TRUE(expectUnion(P(0, near), {}, P(1, -near)));
+    EXPECT_TRUE(expectUnion(P(0, near - 50), {P(2, near), P(3, -near)}, P(1, -near + 50)));
+    EXPECT_TRUE(expectUnion(P(0, -geo::Lon180 / 2), {}, P(1, geo::Lon180 / 2)));
+    for (int round = 0; round < 20000; ++round)
     {
         const int kind = round % 4;
         std::int32_t lon = static_cast<std::int32_t>(random() % 3600000001u) - geo::Lon180;
@@ -322,14 +340,6 @@ TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
         for (SCylPoint& p : middle)
             p = point();
         const SCylPoint end = point();
-        geo::SCylRect expected;
-        SCylPoint prev = start;
-        for (const SCylPoint& p : middle)
-        {
-            expected = expected.Union(geo::SCylRect(prev, p));
-            prev = p;
-        }
-        expected = expected.Union(geo::SCylRect(prev, end));
-        ASSERT_EQ(t.Edge(start, middle, end)->GetBoundingCylRect(), expected) << "round " << round;
+        ASSERT_TRUE(expectUnion(start, middle, end)) << "round " << round;
     }
 }
