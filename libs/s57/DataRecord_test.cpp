@@ -4,6 +4,7 @@
 #include "iso8211/DataDescriptiveRecord.h"
 #include "pmx/Logger.h"
 #include "s57/CheckSettings.h"
+#include "s57/RecordTesting.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 #include "win/FrameworkException.h"
@@ -358,28 +359,10 @@ TEST(S57Cell, EveryRecordOfTheWritersCellIsValid)
 // query for the same occurrence, label and repeat; returns the reads that differ.
 int CompareIteratorWithQueries(const std::string& bytes)
 {
-    const iso8211::Bytes file = AsBytes(bytes);
-    if (!iso8211::CRecord::IsDDR(file))
-        return 0;
-    iso8211::CDataDescriptiveRecord ddr(file);
-    try
+    return s57test::SumOverRecords(bytes, [](const s57::CDataRecord& record)
     {
-        if (!ddr.CreateDataDescriptions())
-            return 0;
-    }
-    catch (const win::CInvalidArgException&)
-    {
-        return 0;
-    }
-    int differences = 0;
-    std::uint32_t offset = 0;
-    ddr.GetRecordLength(offset);
-    while (offset < file.size())
-    {
-        const s57::CDataRecord record(file.subspan(offset), &ddr);
-        std::uint32_t length = 0;
-        if (!record.GetRecordLength(length))
-            break;
+        const iso8211::CDataDescriptiveRecord& ddr = *record.GetDDR();
+        int differences = 0;
         int entries = 0;
         record.GetDirectoryEntryCount(entries);
         for (int entry = 0; entry < entries; ++entry)
@@ -423,37 +406,21 @@ int CompareIteratorWithQueries(const std::string& bytes)
                     it.GetAttribute(code1, value1) != byQuery || code1 != code2 || value1 != value2;
             }
         }
-        offset += length;
-    }
-    return differences;
+        return differences;
+    });
 }
 
 TEST(S57Cell, FieldIteratorReadsWhatTheQueriesRead)
 {
-    std::vector<std::pair<std::string, std::string>> files = w::SampleFiles();
-    for (const char* name : {"gdal-cell.000", "maker-cell.000", "edges-cell.000"})
-        files.emplace_back(
-            name, zvtest::ReadSourceFile(u"testing/iso8211/cells/"_s + QLatin1String(name)).toStdString());
+    const std::vector<std::pair<std::string, std::string>> files = s57test::SampleAndCommittedCells();
     for (const auto& [name, bytes] : files)
         EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name;
 
     // Damaged forms: bytes set to terminators, digits or anything.
     std::mt19937 random(57);
     for (const auto& [name, original] : files)
-    {
-        if (original.size() < 64)
-            continue;
-        for (int round = 0; round < 60; ++round)
-        {
-            std::string bytes = original;
-            for (int c = 0; c < 3; ++c)
-            {
-                static constexpr char kChoices[] = {'\x1E', '\x1F', '0', ' '};
-                bytes[random() % bytes.size()] = random() % 2 == 0 ? static_cast<char>(random())
-                                                                   : kChoices[random() % std::size(kChoices)];
-            }
-            ASSERT_EQ(CompareIteratorWithQueries(bytes), 0) << name << " mutant " << round;
-        }
-    }
+        if (original.size() >= 64)
+            s57test::ForEachDamagedCopy(original, random, 60, [&](const std::string& bytes, int round)
+                                        { EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name << " mutant " << round; });
 }
 } // namespace

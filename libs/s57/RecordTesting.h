@@ -7,8 +7,10 @@
 #include "pmx/LocaleProvider.h"
 #include "pmx/Logger.h"
 #include "s57/CheckSettings.h"
+#include "s57/DataRecord.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
+#include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,11 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace s57test
 {
@@ -96,4 +102,64 @@ protected:
     iso8211::CDataDescriptiveRecord m_ddr{zvtest::AsBytes(m_ddrBytes)};
     QStringList m_logged;
 };
+
+// Sums compare(record) over the records of a file whose DDR reads; 0 for any other file.
+template <class F>
+int SumOverRecords(const std::string& bytes, F&& compare)
+{
+    const iso8211::Bytes file = zvtest::AsBytes(bytes);
+    if (!iso8211::CRecord::IsDDR(file))
+        return 0;
+    iso8211::CDataDescriptiveRecord ddr(file);
+    try
+    {
+        if (!ddr.CreateDataDescriptions())
+            return 0;
+    }
+    catch (const win::CInvalidArgException&)
+    {
+        return 0;
+    }
+    int sum = 0;
+    std::uint32_t offset = 0;
+    ddr.GetRecordLength(offset);
+    while (offset < file.size())
+    {
+        const s57::CDataRecord record(file.subspan(offset), &ddr);
+        std::uint32_t length = 0;
+        if (!record.GetRecordLength(length))
+            break;
+        sum += compare(record);
+        offset += length;
+    }
+    return sum;
+}
+
+// The writer's sample files and the committed cells, which the readers are compared on.
+inline std::vector<std::pair<std::string, std::string>> SampleAndCommittedCells()
+{
+    std::vector<std::pair<std::string, std::string>> files = zvtest::s57w::SampleFiles();
+    for (const char* name : {"gdal-cell.000", "maker-cell.000", "edges-cell.000"})
+        files.emplace_back(name, zvtest::ReadSourceFile(QStringLiteral("testing/iso8211/cells/") + QLatin1String(name))
+                                     .toStdString());
+    return files;
+}
+
+// Calls check(copy, round) for `rounds` copies of a file with three bytes set to terminators, digits or
+// anything.
+template <class F>
+void ForEachDamagedCopy(const std::string& original, std::mt19937& random, int rounds, F&& check)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::string bytes = original;
+        for (int c = 0; c < 3; ++c)
+        {
+            static constexpr char kChoices[] = {'\x1E', '\x1F', '0', ' '};
+            bytes[random() % bytes.size()] =
+                random() % 2 == 0 ? static_cast<char>(random()) : kChoices[random() % std::size(kChoices)];
+        }
+        check(bytes, round);
+    }
+}
 } // namespace s57test

@@ -9,6 +9,7 @@
 #include "pmx/Logger.h"
 #include "pmx/NumberText.h"
 #include "s57/CheckSettings.h"
+#include "s57/S32Groups.h"
 #include "s57/EdgeSimplifier.h"
 #include "s57/FeatureRecord.h"
 #include "s57/VectorPoint.h"
@@ -272,14 +273,10 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         return;
     }
 
-    CDataRecord::CFieldIterator it(record, "SG2D");
-    points.reserve(it.GetTotalRepeatCount());
-    while (it.Next())
-    {
-        std::int32_t y = 0, x = 0;
-        if (it.GetS32(y, "YCOO") == iso8211::eDataValid && it.GetS32(x, "XCOO") == iso8211::eDataValid)
-            points.push_back(ConvertRecordPosition(y, x, comf));
-    }
+    const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
+    points.reserve(coordinates.GetTotalRepeatCount());
+    coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
+                        { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
     RemoveDuplicates(log, stats, settings.statistics != 0, lead);
     RewriteWholeLongitudeRectangle();
 

@@ -4,6 +4,7 @@
 #include "mfcx/ArchiveSchema.h"
 #include "pvc/Distance.h"
 #include "s57/FeatureRecord.h"
+#include "s57/S32Groups.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorRecord.h"
 #include "win/FrameworkException.h"
@@ -27,18 +28,15 @@ CVector_Sounding::CVector_Sounding(const CVectorRecord& record, std::uint32_t co
 {
     m_attributes.LoadFromVectorRecord(record);
     const double factor = somf != 0 ? 1.0 / somf : 0.1;
-    CDataRecord::CFieldIterator it(record, "SG3D");
-    m_soundings.reserve(it.GetTotalRepeatCount());
-    while (it.Next())
-    {
-        std::int32_t y = 0, x = 0, z = 0;
-        if (it.GetS32(y, "YCOO") != iso8211::eDataValid || it.GetS32(x, "XCOO") != iso8211::eDataValid ||
-            it.GetS32(z, "VE3D") != iso8211::eDataValid)
-            continue;
-        const geo::SCylPoint p = ConvertRecordPosition(y, x, comf);
-        m_soundings.push_back({p, z * factor});
-        m_rect = m_rect.Include(p);
-    }
+    const CS32Groups<3> soundings(record, "SG3D", {"YCOO", "XCOO", "VE3D"});
+    m_soundings.reserve(soundings.GetTotalRepeatCount());
+    soundings.ForEach(
+        [&](const std::array<std::int32_t, 3>& yxz)
+        {
+            const geo::SCylPoint p = ConvertRecordPosition(yxz[0], yxz[1], comf);
+            m_soundings.push_back({p, yxz[2] * factor});
+            m_rect = m_rect.Include(p);
+        });
 }
 
 CVector_Sounding& CVector_Sounding::Null()

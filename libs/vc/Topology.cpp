@@ -4,6 +4,9 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vc
 {
 namespace
@@ -134,6 +137,39 @@ const geo::SCylRect& CEdge::GetBoundingCylRect() const
 {
     if (!m_rectDone && m_start && m_end)
     {
+        // Along a chain whose longitudes lie in range and whose steps are under a quarter turn, every
+        // segment's rectangle is the plain span of its ends and overlaps the union so far at their shared
+        // vertex, so the union is the span of all vertices; any other chain takes the segment-by-segment
+        // union, which decides the crossings of 180 degrees.
+        const geo::SCylPoint first = m_start->GetPosition(), last = m_end->GetPosition();
+        const auto inRange = [](std::int32_t lon) { return lon >= -geo::Lon180 && lon <= geo::Lon180; };
+        const auto shortStep = [](std::int32_t a, std::int32_t b)
+        {
+            const std::int64_t d = std::int64_t{a} - b;
+            return d < geo::Lon180 / 2 && -d < geo::Lon180 / 2;
+        };
+        bool plain = inRange(first.lon) && inRange(last.lon);
+        std::int32_t north = std::max(first.lat, last.lat), south = std::min(first.lat, last.lat);
+        std::int32_t east = std::max(first.lon, last.lon), west = std::min(first.lon, last.lon);
+        std::int32_t prevLon = first.lon;
+        for (const geo::SCylPoint& p : m_positions)
+        {
+            plain = plain && inRange(p.lon) && shortStep(prevLon, p.lon);
+            north = std::max(north, p.lat);
+            south = std::min(south, p.lat);
+            east = std::max(east, p.lon);
+            west = std::min(west, p.lon);
+            prevLon = p.lon;
+        }
+        if (plain && shortStep(prevLon, last.lon))
+        {
+            m_rect.north = north;
+            m_rect.south = south;
+            m_rect.east = east;
+            m_rect.west = west;
+            m_rectDone = true;
+            return m_rect;
+        }
         geo::SCylRect rect;
         geo::SCylPoint prev = m_start->GetPosition();
         for (const geo::SCylPoint& p : m_positions)

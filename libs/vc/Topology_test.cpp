@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -286,3 +287,59 @@ TEST(Topology, Dumps)
     EXPECT_EQ(text, QString::fromUtf8(zvtest::ReadSourceFile("libs/vc/testdata/face_dump.txt")));
 }
 } // namespace
+
+// The edge's rectangle against the union of its segments' rectangles, the definition it shortens, on
+// random chains near and across 180 degrees, with long steps, out-of-range longitudes and the extremes.
+TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
+{
+    std::mt19937 random(33);
+    const std::int32_t lons[] = {-geo::Lon180, geo::Lon180, 0, geo::Lon180 / 2, -geo::Lon180 / 2,
+                                 geo::Lon180 - 1, -geo::Lon180 + 1, geo::UnsetCoordinate, INT32_MAX};
+    STopology t;
+    const auto expectUnion = [&](const SCylPoint& start, const std::vector<SCylPoint>& middle, const SCylPoint& end)
+    {
+        geo::SCylRect expected;
+        SCylPoint prev = start;
+        for (const SCylPoint& p : middle)
+        {
+            expected = expected.Union(geo::SCylRect(prev, p));
+            prev = p;
+        }
+        expected = expected.Union(geo::SCylRect(prev, end));
+        return t.Edge(start, middle, end)->GetBoundingCylRect() == expected;
+    };
+    // Across 180 degrees either way, and half a turn in one step.
+    const std::int32_t near = geo::Lon180 - 100;
+    EXPECT_TRUE(expectUnion(P(0, -near), {}, P(1, near)));
+    EXPECT_TRUE(expectUnion(P(0, near), {}, P(1, -near)));
+    EXPECT_TRUE(expectUnion(P(0, near - 50), {P(2, near), P(3, -near)}, P(1, -near + 50)));
+    EXPECT_TRUE(expectUnion(P(0, -geo::Lon180 / 2), {}, P(1, geo::Lon180 / 2)));
+    for (int round = 0; round < 20000; ++round)
+    {
+        const int kind = round % 4;
+        std::int32_t lon = static_cast<std::int32_t>(random() % 3600000001u) - geo::Lon180;
+        const auto step = [&]
+        {
+            if (kind == 3 || random() % 50 == 0)
+                return lons[random() % std::size(lons)];
+            const std::int64_t spread = kind == 0 ? 1000 : kind == 1 ? 100000000 : 1000000000;
+            std::int64_t next = lon + static_cast<std::int64_t>(random() % (2 * spread + 1)) - spread;
+            if (next > geo::Lon180)
+                next -= geo::FullTurn;
+            if (next < -geo::Lon180)
+                next += geo::FullTurn;
+            return static_cast<std::int32_t>(next);
+        };
+        const auto point = [&]
+        {
+            lon = step();
+            return P(static_cast<std::int32_t>(random() % 1800000001u) - 900000000, lon);
+        };
+        const SCylPoint start = point();
+        std::vector<SCylPoint> middle(random() % 6);
+        for (SCylPoint& p : middle)
+            p = point();
+        const SCylPoint end = point();
+        ASSERT_TRUE(expectUnion(start, middle, end)) << "round " << round;
+    }
+}
