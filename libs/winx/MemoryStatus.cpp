@@ -5,6 +5,7 @@
 #include "winx/SystemRoot.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -54,6 +55,32 @@ std::optional<std::uint64_t> CgroupLimit()
     }
     return std::nullopt;
 }
+// The least of physical memory (KiB), the cgroup's limit and RLIMIT_AS, in bytes; 0 when unknown.
+std::uint64_t LeastLimit(std::optional<std::uint64_t> totalKiB, std::optional<std::uint64_t> cgroup)
+{
+    std::uint64_t limit = 0;
+    const auto lower = [&limit](std::uint64_t value) { limit = limit == 0 ? value : std::min(limit, value); };
+    if (totalKiB && *totalKiB > 0)
+        lower(*totalKiB * 1024);
+    if (cgroup && *cgroup > 0)
+        lower(*cgroup);
+    rlimit address{};
+    if (getrlimit(RLIMIT_AS, &address) == 0 && address.rlim_cur != RLIM_INFINITY && address.rlim_cur > 0)
+        lower(std::uint64_t(address.rlim_cur));
+    return limit;
+}
+
+// The resident set in KiB, from the short statm line (the same count as VmRSS of status).
+std::optional<std::uint64_t> ResidentKiB()
+{
+    const QList<QByteArray> fields = ReadSystemFile(u"/proc/self/statm"_s, 256).split(' ');
+    bool ok = false;
+    const std::uint64_t pages = fields.value(1).toULongLong(&ok);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (!ok || pageSize <= 0)
+        return std::nullopt;
+    return pages * std::uint64_t(pageSize) / 1024;
+}
 } // namespace
 
 CMemoryStatus::CMemoryStatus(int mode) : m_mode(mode)
@@ -61,6 +88,8 @@ CMemoryStatus::CMemoryStatus(int mode) : m_mode(mode)
     const QByteArray meminfo = ReadSystemFile(u"/proc/meminfo"_s);
     const auto total = ReadKiB(meminfo, "MemTotal");
     const auto available = ReadKiB(meminfo, "MemAvailable");
+    if (total)
+        m_totalKiB = *total;
     if (total && available && *total > 0 && *available <= *total)
         m_memoryLoad = unsigned((*total - *available) * 100 / *total);
 }
@@ -79,23 +108,16 @@ unsigned CMemoryStatus::GetLoadPercent() const
         return m_memoryLoad;
     if (m_mode != 1)
         return 0;
-    const auto workingSet = ReadKiB(ReadSystemFile(u"/proc/self/status"_s), "VmRSS");
-    const unsigned share = workingSet ? ProcessShare(*workingSet, GetProcessMemoryLimit()) : 0;
+    const auto workingSet = ResidentKiB();
+    const std::uint64_t limit =
+        LeastLimit(m_totalKiB ? std::optional<std::uint64_t>(m_totalKiB) : std::nullopt, CgroupLimit());
+    const unsigned share = workingSet ? ProcessShare(*workingSet, limit) : 0;
     return std::max(share, m_memoryLoad);
 }
 
 std::uint64_t CMemoryStatus::GetProcessMemoryLimit()
 {
-    std::uint64_t limit = 0;
-    const auto lower = [&limit](std::uint64_t value) { limit = limit == 0 ? value : std::min(limit, value); };
-    if (const auto total = ReadKiB(ReadSystemFile(u"/proc/meminfo"_s), "MemTotal"); total && *total > 0)
-        lower(*total * 1024);
-    if (const auto cgroup = CgroupLimit(); cgroup && *cgroup > 0)
-        lower(*cgroup);
-    rlimit address{};
-    if (getrlimit(RLIMIT_AS, &address) == 0 && address.rlim_cur != RLIM_INFINITY && address.rlim_cur > 0)
-        lower(std::uint64_t(address.rlim_cur));
-    return limit;
+    return LeastLimit(ReadKiB(ReadSystemFile(u"/proc/meminfo"_s), "MemTotal"), CgroupLimit());
 }
 
 std::uint64_t CMemoryStatus::AddressSpaceLimitOf(const QString& programPath)

@@ -33,6 +33,7 @@ public:
 
 private:
     unsigned m_memoryLoad = 0;
+    std::uint64_t m_totalKiB = 0;
     int m_mode = 0;
 };
 } // namespace winx

@@ -4,6 +4,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace winx
@@ -32,18 +35,24 @@ QString SetSystemRoot(const QString& root)
 
 QByteArray ReadSystemFile(const QString& absolute, qint64 limit)
 {
-    QFile file(SystemPath(absolute));
-    if (!file.open(QIODevice::ReadOnly))
+    // Plain system calls: the memory check reads /proc files every second, and a QFile costs several
+    // times the read itself.
+    const int fd = ::open(QFile::encodeName(SystemPath(absolute)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
     // /proc files report no size; read in pieces until the end.
     QByteArray bytes;
+    char piece[4096];
     while (bytes.size() < limit)
     {
-        const QByteArray piece = file.read(std::min<qint64>(4096, limit - bytes.size()));
-        if (piece.isEmpty())
+        const ssize_t got = ::read(fd, piece, std::min<qint64>(sizeof piece, limit - bytes.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
             break;
-        bytes += piece;
+        bytes.append(piece, got);
     }
+    ::close(fd);
     return bytes;
 }
 } // namespace winx
