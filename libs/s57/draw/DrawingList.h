@@ -11,6 +11,7 @@
 #include "pvc/TimeZone.h"
 #include "s57/Symbology.h"
 #include "s57/draw/ChartDrawSettings.h"
+#include "s57/draw/FlatPtrMap.h"
 #include "s57/draw/PtrHashMap.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -80,7 +82,6 @@ public:
     static constexpr int kPriorityCount = 10;
     static constexpr int kBatch = 1000;
     static constexpr std::size_t kPassTableSize = 117;
-    static constexpr std::size_t kPixelAreaTableSize = 1013;
 
     // Identity of a draw object for the hit maps.
     class CDrawObjectBase
@@ -586,7 +587,7 @@ public:
     // Staging and state for the symbolization.
     SDrawObjectLists& Current() noexcept { return m_Current; }
     const SDrawObjectLists& Pending(int priority) const { return m_PendingByPriority.at(priority); }
-    const std::list<CEdgeLineObject*>& CellEdgeLines() const noexcept { return m_CellEdgeLines; }
+    const std::deque<CEdgeLineObject*>& CellEdgeLines() const noexcept { return m_CellEdgeLines; }
     int GetBucketCount() const noexcept { return m_BucketCount; }
     const SBucket& GetBucket(int i) const { return m_Buckets.at(i); }
     void SetHitKey(const CFeature* key) noexcept { m_HitKey = key; }
@@ -625,21 +626,10 @@ protected:
         CEdgeLineObject* first = nullptr;
         std::vector<CEdgeLineObject*> others;
     };
-    struct SFnv1aHash
-    {
-        std::size_t operator()(const void* p) const noexcept
-        {
-            auto value = reinterpret_cast<std::uintptr_t>(p);
-            std::uint32_t h = 2166136261u;
-            for (int i = 0; i < 4; ++i, value >>= 8)
-                h = (h ^ static_cast<std::uint32_t>(value & 0xFF)) * 16777619u;
-            return h;
-        }
-    };
-    std::unordered_map<const void*, SEdgeLines, SFnv1aHash> m_EdgeLines;
-    std::list<CEdgeLineObject*> m_CellEdgeLines;
-    CPtrHashMap<CVector_Areas, CPixelArea*> m_PixelAreas{kPixelAreaTableSize};
-    std::list<CPixelArea*> m_PassPixelAreas;
+    CFlatPtrMap<SEdgeLines> m_EdgeLines;
+    std::deque<CEdgeLineObject*> m_CellEdgeLines;
+    CFlatPtrMap<CPixelArea*> m_PixelAreas;
+    std::deque<CPixelArea*> m_PassPixelAreas;
     SDrawObjectLists m_Current;
     const geo::CGeoPix* m_Projection = nullptr;
     int m_PassSymbolDpi = 100;

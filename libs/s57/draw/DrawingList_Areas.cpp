@@ -186,12 +186,13 @@ bool CDrawingList::CPixelArea::GetLabelPoint(geo::SPixelF& point, double& area, 
 
 CDrawingList::CPixelArea* CDrawingList::GetPixelArea(const CVector_Areas& areas)
 {
-    if (CPixelArea* const* found = m_PixelAreas.Lookup(&areas))
-        return (*found)->polygons.IsEmpty() ? nullptr : *found;
+    CPixelArea*& known = m_PixelAreas[&areas];
+    if (known)
+        return known->polygons.IsEmpty() ? nullptr : known;
     CPixelArea* area = NewPixelArea();
     area->Clear();
     m_PassPixelAreas.push_front(area);
-    m_PixelAreas.SetAt(&areas, area);
+    known = area;
     // A failure stays in the map, so the cell never projects these areas again.
     if (!m_Projection || !area->Project(*m_Projection, areas))
         return nullptr;

@@ -244,7 +244,7 @@ void CDrawingList::Reset()
     m_ObjectValues.RemoveAll();
     m_KeyedFeatures.RemoveAll();
     m_EdgeLines.clear();
-    m_PixelAreas.RemoveAll();
+    m_PixelAreas.clear();
     for (SDrawObjectLists& set : m_PendingByPriority)
         set.Release();
     SChain<CPixelArea> areas;

@@ -57,7 +57,7 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
             ++m_BucketCount;
     }
     m_EdgeLines.clear();
-    m_PixelAreas.InitHashTable(kPixelAreaTableSize);
+    m_PixelAreas.clear();
     return false;
 }
 

@@ -254,4 +254,56 @@ TEST(PtrHashMap, ParkMillerStepAndCollisions)
     EXPECT_EQ(*map.Lookup(a), 1);
     EXPECT_EQ(*map.Lookup(b), 2);
 }
+
+TEST(FlatPtrMap, AgreesWithAModelThroughInsertsErasesAndClears)
+{
+    std::mt19937_64 random(64);
+    s57::CFlatPtrMap<int> map;
+    std::unordered_map<const void*, int> model;
+    for (int i = 0; i < 60000; ++i)
+    {
+        // Narrow key ranges make long probe runs, so erasing from their middle is exercised.
+        const std::uintptr_t raw = (random() % 4 == 0) ? (0x80000000u + random() % 3000) * 8 : random() % 3000 * 8;
+        const auto* key = reinterpret_cast<const void*>(raw);
+        const auto op = random() % 100;
+        if (op < 30)
+        {
+            const int* found = map.Find(key);
+            const auto it = model.find(key);
+            ASSERT_EQ(found != nullptr, it != model.end());
+            if (found)
+            {
+                ASSERT_EQ(*found, it->second);
+            }
+        }
+        else if (op < 60)
+        {
+            map.erase(key);
+            model.erase(key);
+        }
+        else if (op == 99 && random() % 20 == 0)
+        {
+            map.clear();
+            model.clear();
+        }
+        else
+        {
+            const int value = static_cast<int>(random() % 1000);
+            map[key] = value;
+            model[key] = value;
+        }
+        ASSERT_EQ(map.size(), model.size());
+    }
+    for (const auto& [key, value] : model)
+    {
+        ASSERT_NE(map.Find(key), nullptr);
+        EXPECT_EQ(*map.Find(key), value);
+    }
+    // A key new after a clear starts from a fresh value, not the one left in its slot.
+    const auto* key = model.empty() ? reinterpret_cast<const void*>(std::uintptr_t{8}) : model.begin()->first;
+    map[key] = 5;
+    map.clear();
+    EXPECT_EQ(map.Find(key), nullptr);
+    EXPECT_EQ(map[key], 0);
+}
 } // namespace

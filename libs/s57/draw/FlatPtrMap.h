@@ -1,0 +1,127 @@
+#pragma once
+// A map keyed by pointer identity in one flat table: FNV-1a over the key's low 32 bits, linear probing,
+// backward-shift erase. Emptying it only moves a stamp, so the table keeps its size from cell to cell
+// and a pass of hundreds of thousands of keys neither allocates per key nor regrows every cell.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace s57
+{
+inline std::size_t Fnv1aHash(const void* key) noexcept
+{
+    auto value = reinterpret_cast<std::uintptr_t>(key);
+    std::uint32_t h = 2166136261u;
+    for (int i = 0; i < 4; ++i, value >>= 8)
+        h = (h ^ static_cast<std::uint32_t>(value & 0xFF)) * 16777619u;
+    return h;
+}
+
+template <class V>
+class CFlatPtrMap
+{
+public:
+    // The value of a key, value-initialised when the key is new. The reference lasts until the next insert.
+    V& operator[](const void* key)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            Grow();
+        std::size_t i = Fnv1aHash(key) & m_mask;
+        while (m_slots[i].stamp == m_stamp)
+        {
+            if (m_slots[i].key == key)
+                return m_slots[i].value;
+            i = (i + 1) & m_mask;
+        }
+        SSlot& slot = m_slots[i];
+        slot.stamp = m_stamp;
+        slot.key = key;
+        slot.value = V{};
+        ++m_count;
+        return slot.value;
+    }
+
+    V* Find(const void* key) noexcept
+    {
+        if (m_count == 0)
+            return nullptr;
+        for (std::size_t i = Fnv1aHash(key) & m_mask; m_slots[i].stamp == m_stamp; i = (i + 1) & m_mask)
+            if (m_slots[i].key == key)
+                return &m_slots[i].value;
+        return nullptr;
+    }
+
+    void erase(const void* key)
+    {
+        if (m_count == 0)
+            return;
+        std::size_t hole = Fnv1aHash(key) & m_mask;
+        while (m_slots[hole].stamp == m_stamp && m_slots[hole].key != key)
+            hole = (hole + 1) & m_mask;
+        if (m_slots[hole].stamp != m_stamp)
+            return;
+        // Pull later entries of the run back over the hole when their home lies at or before it.
+        for (std::size_t j = (hole + 1) & m_mask; m_slots[j].stamp == m_stamp; j = (j + 1) & m_mask)
+        {
+            const std::size_t home = Fnv1aHash(m_slots[j].key) & m_mask;
+            if (((j - home) & m_mask) >= ((j - hole) & m_mask))
+            {
+                m_slots[hole].key = m_slots[j].key;
+                m_slots[hole].value = std::move(m_slots[j].value);
+                hole = j;
+            }
+        }
+        m_slots[hole].stamp = 0;
+        m_slots[hole].value = V{};
+        --m_count;
+    }
+
+    void clear() noexcept
+    {
+        m_count = 0;
+        if (++m_stamp == 0)
+        {
+            for (SSlot& slot : m_slots)
+                slot.stamp = 0;
+            m_stamp = 1;
+        }
+    }
+
+    std::size_t size() const noexcept { return m_count; }
+    bool empty() const noexcept { return m_count == 0; }
+
+private:
+    struct SSlot
+    {
+        const void* key = nullptr;
+        std::uint32_t stamp = 0;
+        V value{};
+    };
+
+    void Grow()
+    {
+        std::vector<SSlot> old(m_slots.empty() ? 64 : m_slots.size() * 2);
+        old.swap(m_slots);
+        m_mask = m_slots.size() - 1;
+        const std::uint32_t stamp = m_stamp;
+        m_stamp = 1;
+        for (SSlot& slot : old)
+            if (slot.stamp == stamp)
+            {
+                std::size_t i = Fnv1aHash(slot.key) & m_mask;
+                while (m_slots[i].stamp == m_stamp)
+                    i = (i + 1) & m_mask;
+                m_slots[i].stamp = m_stamp;
+                m_slots[i].key = slot.key;
+                m_slots[i].value = std::move(slot.value);
+            }
+    }
+
+    std::vector<SSlot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_count = 0;
+    std::uint32_t m_stamp = 1;
+};
+} // namespace s57
