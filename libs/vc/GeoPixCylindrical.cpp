@@ -227,6 +227,7 @@ void CGeoPix_Cylindrical<Policy>::CopyStateFrom(const CGeoPix_Cylindrical& o)
     m_viewArea = o.m_viewArea;
     m_fixedShift = o.m_fixedShift;
     m_fixedRounding = o.m_fixedRounding;
+    m_fixedNegativeBias = o.m_fixedNegativeBias;
     m_fixedXLon = o.m_fixedXLon;
     m_fixedXLat = o.m_fixedXLat;
     m_fixedYLon = o.m_fixedYLon;
@@ -352,6 +353,7 @@ void CGeoPix_Cylindrical<Policy>::Recalculate()
     }
     m_fixedShift = shift;
     m_fixedRounding = static_cast<std::int32_t>(s * 0.5 - 2);
+    m_fixedNegativeBias = ((std::int64_t{1} << shift) - 1) - 2 * std::int64_t{m_fixedRounding};
     const auto fixed = [s](double c) { return SaturateInt32(std::round(c * s)); };
     m_fixedXLon = fixed(m_xFromLon);
     m_fixedXLat = fixed(m_xFromLat);
@@ -482,7 +484,7 @@ geo::SPixelF CGeoPix_Cylindrical<Policy>::ClipVertexToPixelF(const SClipVertex& 
 }
 
 template <class Policy>
-inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
+[[gnu::always_inline]] inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
 {
     constexpr std::int64_t Small = std::int64_t{1} << 31;
     if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
@@ -503,7 +505,7 @@ inline std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexce
     // the sign picks the addend without a branch, which the points' signs would mislead half the time.
     const T negative = acc >> (sizeof(T) * 8 - 1); // all ones or none
     const T rounding = m_fixedRounding;
-    const T bias = rounding + (negative & (((T{1} << m_fixedShift) - 1) - 2 * rounding));
+    const T bias = rounding + (negative & T{m_fixedNegativeBias});
     const T r = (acc + bias) >> m_fixedShift;
     const T limit = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));

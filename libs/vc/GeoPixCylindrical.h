@@ -233,6 +233,8 @@ private:
     geo::CGeoArea_Parametric m_viewArea;
     std::int32_t m_fixedShift = 32;
     std::int32_t m_fixedRounding = 0;
+    // ((1 << shift) - 1) - 2 * rounding: what a negative sum adds before the shift, worked out once.
+    std::int64_t m_fixedNegativeBias = 4294967295;
     std::int32_t m_fixedXLon = 0;
     std::int32_t m_fixedXLat = 0;
     std::int32_t m_fixedYLon = 0;
