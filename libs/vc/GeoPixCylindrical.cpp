@@ -5,6 +5,7 @@
 #include "vc/PixelPolylines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -77,8 +78,9 @@ constexpr std::int64_t UnwrapShift = 3600000001;
 double RoundFloat(float v) noexcept
 {
     const double x = v;
+    // Beyond 2^23 every float is whole; NaN and infinities stay as they are, as std::round leaves them.
     if (!(std::abs(x) < 4.0e15))
-        return std::round(x);
+        return x;
     return std::copysign(static_cast<double>(static_cast<std::int64_t>(std::abs(x) + 0.5)), x);
 }
 } // namespace
@@ -106,6 +108,9 @@ struct SCubic
     double c0, c1, c2, c3;
 };
 
+// Set once the table is built, so the one-point conversions read it without the static's guard.
+std::atomic<const SCubic*> BuiltIsometricTable{nullptr};
+
 [[gnu::always_inline]] inline const std::vector<SCubic>& IsometricTable()
 {
     static const std::vector<SCubic> table = [] {
@@ -122,7 +127,18 @@ struct SCubic
         }
         return cubics;
     }();
+    BuiltIsometricTable.store(table.data(), std::memory_order_release);
     return table;
+}
+
+[[gnu::always_inline]] inline double TableIsometric(const SCubic* table, double latitude, double a) noexcept
+{
+    const double u = a * 100;
+    const auto i = static_cast<int>(u);
+    const double t = u - i;
+    const SCubic& c = table[static_cast<std::size_t>(i)];
+    const double value = c.c0 + t * (c.c1 + t * (c.c2 + t * c.c3));
+    return latitude < 0 ? -value : value;
 }
 
 // The fast paths project millions of points: the policy's ordinate is worked out in line there.
@@ -139,12 +155,28 @@ InlineOrdinate<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>(double latitud
     const double a = std::abs(latitude);
     if (!(a < TableLimit)) [[unlikely]]
         return ExactIsometric(latitude);
-    const double u = a * 100;
-    const auto i = static_cast<int>(u);
-    const double t = u - i;
-    const SCubic& c = IsometricTable()[static_cast<std::size_t>(i)];
-    const double value = c.c0 + t * (c.c1 + t * (c.c2 + t * c.c3));
-    return latitude < 0 ? -value : value;
+    return TableIsometric(IsometricTable().data(), latitude, a);
+}
+
+// InlineOrdinate's value where it needs no call, else false: the one-point conversions then hand the
+// whole point to an out-of-line copy, and their own code keeps no registers across a call.
+template <class Policy>
+[[gnu::always_inline]] inline bool TryInlineOrdinate(double latitude, double& ordinate) noexcept
+{
+    ordinate = Policy::Ordinate(latitude);
+    return true;
+}
+
+template <>
+[[gnu::always_inline]] inline bool
+TryInlineOrdinate<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>(double latitude, double& ordinate) noexcept
+{
+    const double a = std::abs(latitude);
+    const SCubic* table = BuiltIsometricTable.load(std::memory_order_acquire);
+    if (!(a < TableLimit) || table == nullptr) [[unlikely]]
+        return false;
+    ordinate = TableIsometric(table, latitude, a);
+    return true;
 }
 } // namespace
 
@@ -195,6 +227,7 @@ void CGeoPix_Cylindrical<Policy>::CopyStateFrom(const CGeoPix_Cylindrical& o)
     m_viewArea = o.m_viewArea;
     m_fixedShift = o.m_fixedShift;
     m_fixedRounding = o.m_fixedRounding;
+    m_fixedNegativeBias = o.m_fixedNegativeBias;
     m_fixedXLon = o.m_fixedXLon;
     m_fixedXLat = o.m_fixedXLat;
     m_fixedYLon = o.m_fixedYLon;
@@ -320,6 +353,7 @@ void CGeoPix_Cylindrical<Policy>::Recalculate()
     }
     m_fixedShift = shift;
     m_fixedRounding = static_cast<std::int32_t>(s * 0.5 - 2);
+    m_fixedNegativeBias = ((std::int64_t{1} << shift) - 1) - 2 * std::int64_t{m_fixedRounding};
     const auto fixed = [s](double c) { return SaturateInt32(std::round(c * s)); };
     m_fixedXLon = fixed(m_xFromLon);
     m_fixedXLat = fixed(m_xFromLat);
@@ -405,19 +439,33 @@ typename CGeoPix_Cylindrical<Policy>::SClipZone CGeoPix_Cylindrical<Policy>::Mak
 
 // The conversions of single points and of spans share these, in line, so both give the same pixels.
 template <class Policy>
-inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p) const noexcept
+[[gnu::always_inline]] inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p,
+                                                                               double ordinate) const noexcept
 {
     const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
-    const double dLat = (OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7;
+    const double dLat = (ordinate - m_centreOrdinate) * 1e7;
     return {static_cast<float>(dLat * m_xFromLat + dLon * m_xFromLon + m_centreX),
             static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};
 }
 
 template <class Policy>
+inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p) const noexcept
+{
+    return ProjectF(p, OrdinateOf(p.lat / 1e7));
+}
+
+template <class Policy>
+[[gnu::always_inline]] inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p,
+                                                                                 double ordinate) const noexcept
+{
+    const std::int64_t dLat = ToInt64Truncated((ordinate - m_centreOrdinate) * 1e7);
+    return FixedToPixel(dLat, Unwrap(p.lon) - m_centre.lon);
+}
+
+template <class Policy>
 inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p) const noexcept
 {
-    const std::int64_t dLat = ToInt64Truncated((OrdinateOf(p.lat / 1e7) - m_centreOrdinate) * 1e7);
-    return FixedToPixel(dLat, Unwrap(p.lon) - m_centre.lon);
+    return ProjectFixed(p, OrdinateOf(p.lat / 1e7));
 }
 
 template <class Policy>
@@ -436,7 +484,7 @@ geo::SPixelF CGeoPix_Cylindrical<Policy>::ClipVertexToPixelF(const SClipVertex& 
 }
 
 template <class Policy>
-inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
+[[gnu::always_inline]] inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
 {
     constexpr std::int64_t Small = std::int64_t{1} << 31;
     if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
@@ -457,7 +505,7 @@ inline std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexce
     // the sign picks the addend without a branch, which the points' signs would mislead half the time.
     const T negative = acc >> (sizeof(T) * 8 - 1); // all ones or none
     const T rounding = m_fixedRounding;
-    const T bias = rounding + (negative & (((T{1} << m_fixedShift) - 1) - 2 * rounding));
+    const T bias = rounding + (negative & T{m_fixedNegativeBias});
     const T r = (acc + bias) >> m_fixedShift;
     const T limit = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
@@ -473,9 +521,18 @@ geo::POINT CGeoPix_Cylindrical<Policy>::WideFixedToPixel(std::int64_t dLat, std:
 }
 
 template <class Policy>
-geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixel(const geo::SCylPoint& p) const noexcept
+geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixelOutOfLine(const geo::SCylPoint& p) const noexcept
 {
     return ProjectFixed(p);
+}
+
+template <class Policy>
+geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixel(const geo::SCylPoint& p) const noexcept
+{
+    double ordinate;
+    if (!TryInlineOrdinate<Policy>(p.lat / 1e7, ordinate)) [[unlikely]]
+        return CylToPixelOutOfLine(p);
+    return ProjectFixed(p, ordinate);
 }
 
 template <class Policy>
@@ -516,7 +573,8 @@ typename CGeoPix_Cylindrical<Policy>::SPos64 CGeoPix_Cylindrical<Policy>::PixelT
 }
 
 template <class Policy>
-inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p, const geo::SPixelF& pixel) const noexcept
+[[gnu::always_inline]] inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p,
+                                                                        const geo::SPixelF& pixel) const noexcept
 {
     if (!m_visible.Contains(p))
         return false;
@@ -526,9 +584,19 @@ inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p, cons
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::GeoToPixel(geo::SPixelF& pixel, const geo::SCylPoint& position) const
+bool CGeoPix_Cylindrical<Policy>::GeoToPixelOutOfLine(geo::SPixelF& pixel, const geo::SCylPoint& position) const noexcept
 {
     pixel = ProjectF(position);
+    return IsVisible(position, pixel);
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::GeoToPixel(geo::SPixelF& pixel, const geo::SCylPoint& position) const
+{
+    double ordinate;
+    if (!TryInlineOrdinate<Policy>(position.lat / 1e7, ordinate)) [[unlikely]]
+        return GeoToPixelOutOfLine(pixel, position);
+    pixel = ProjectF(position, ordinate);
     return IsVisible(position, pixel);
 }
 

@@ -188,7 +188,12 @@ private:
     SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;
     geo::SPixelF CylToPixelF(const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ProjectF(const geo::SCylPoint& position) const noexcept;
+    geo::SPixelF ProjectF(const geo::SCylPoint& position, double ordinate) const noexcept;
     geo::POINT ProjectFixed(const geo::SCylPoint& position) const noexcept;
+    geo::POINT ProjectFixed(const geo::SCylPoint& position, double ordinate) const noexcept;
+    // The one-point conversions where the ordinate needs a call (near the poles, or before first use).
+    [[gnu::noinline]] geo::POINT CylToPixelOutOfLine(const geo::SCylPoint& position) const noexcept;
+    [[gnu::noinline]] bool GeoToPixelOutOfLine(geo::SPixelF& pixel, const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ClipVertexToPixelF(const SClipVertex& vertex) const noexcept;
     SPos64 PixelToCyl64(const geo::SPixelF& pixel) const noexcept;
     geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
@@ -228,6 +233,8 @@ private:
     geo::CGeoArea_Parametric m_viewArea;
     std::int32_t m_fixedShift = 32;
     std::int32_t m_fixedRounding = 0;
+    // ((1 << shift) - 1) - 2 * rounding: what a negative sum adds before the shift, worked out once.
+    std::int64_t m_fixedNegativeBias = 4294967295;
     std::int32_t m_fixedXLon = 0;
     std::int32_t m_fixedXLat = 0;
     std::int32_t m_fixedYLon = 0;

@@ -151,6 +151,8 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
         constexpr std::size_t Block = 256;
         std::array<geo::SPixelF, Block> pixels;
         geo::SPixelF previous{};
+        // False before the first point too, so a segment is only ever added from the second point on.
+        bool previousFinite = false;
         bool joined = false;
         for (std::size_t start = 0; start < run.size(); start += Block)
         {
@@ -159,16 +161,18 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
             for (std::size_t i = 0; i < n; ++i)
             {
                 const geo::SPixelF p = pixels[i];
-                if (!Finite(p) || (start + i > 0 && !Finite(previous)))
+                const bool finite = Finite(p);
+                if (!finite || !previousFinite)
                     joined = false;
                 else if (joined)
                     out.AddNextSegment(p);
-                else if (start + i > 0)
+                else
                 {
                     out.AddSegment(previous, p);
                     joined = true;
                 }
                 previous = p;
+                previousFinite = finite;
             }
         }
     }
