@@ -317,7 +317,7 @@ TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
     for (int round = 0; round < 20000; ++round)
     {
         const int kind = round % 4;
-        std::int32_t lon = static_cast<std::int32_t>(random() % 3600000001u) - geo::Lon180;
+        std::int32_t lon = static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 3600000001u) - geo::Lon180);
         const auto step = [&]
         {
             if (kind == 3 || random() % 50 == 0)
