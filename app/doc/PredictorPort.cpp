@@ -591,22 +591,7 @@ CPredictorPortNonHarmonic::CPredictorPortNonHarmonic(CFeature_Point* feature) : 
     if (!m_Reference)
         return;
     m_HoldsReferenceUse = true;
-    const SLoadArguments load(*feature);
-    try
-    {
-        IPortNonHarmonic3Ptr server(CreateServerObject<IPortNonHarmonic>(CLSID_PortNonHarmonic));
-        if (!server || !load.data)
-            return;
-        const IPortHarmonicPtr reference = GetReferenceHarmonicPort(m_Reference);
-        const com::CComBSTR data(*load.data), number(load.number);
-        const HRESULT hr = server->Load(load.dataVersion, load.area, data, number, reference);
-        if (FAILED(hr))
-            throw com::TakeErrorInfo(hr);
-        m_Server = server;
-    }
-    catch (const com::CComError&)
-    {
-    }
+    m_Server = LoadSecondaryServer<IPortNonHarmonic, IPortNonHarmonic3Ptr>(*feature, m_Reference, CLSID_PortNonHarmonic);
 }
 
 CPredictorPortNonHarmonic::~CPredictorPortNonHarmonic()

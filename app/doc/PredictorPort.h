@@ -5,7 +5,10 @@
 // days to springs. A server failure of any kind reads as "not available" and never reaches the user.
 
 #include "api/ZvkespLib.h"
+#include "com/ComBSTR.h"
+#include "com/ErrorInfo.h"
 #include "doc/Predictor.h"
+#include "doc/ServerAccess.h"
 #include "pvc/DateTime.h"
 #include "pvc/Distance.h"
 
@@ -171,4 +174,28 @@ void ReleaseReferencePortUse(CFeature_Point* reference);
 // The reference port's harmonic server object for a secondary station's load, or null; CComError when
 // the port has no harmonic predictor.
 IPortHarmonicPtr GetReferenceHarmonicPort(const CFeature_Point* reference);
+
+// A secondary station's server object of the class, loaded with its reference port's harmonic object;
+// null when the class gives no object, the station has no record or the load fails.
+template <class Created, class Ptr>
+Ptr LoadSecondaryServer(const CFeature_Point& feature, const CFeature_Point* reference, const com::CLSID& clsid)
+{
+    const SLoadArguments load(feature);
+    try
+    {
+        Ptr server(CreateServerObject<Created>(clsid));
+        if (!server || !load.data)
+            return Ptr();
+        const IPortHarmonicPtr port = GetReferenceHarmonicPort(reference);
+        const com::CComBSTR data(*load.data), number(load.number);
+        const HRESULT hr = server->Load(load.dataVersion, load.area, data, number, port);
+        if (FAILED(hr))
+            throw com::TakeErrorInfo(hr);
+        return server;
+    }
+    catch (const com::CComError&)
+    {
+        return Ptr();
+    }
+}
 } // namespace hv

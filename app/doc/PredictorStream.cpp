@@ -154,22 +154,8 @@ CPredictorStreamNonHarmonic::CPredictorStreamNonHarmonic(CFeature_Point* feature
     if (!m_Reference)
         return;
     m_HoldsReferenceUse = true;
-    const SLoadArguments load(*feature);
-    try
-    {
-        IStreamNonHarmonic2Ptr server(CreateServerObject<IStreamNonHarmonic>(CLSID_StreamNonHarmonic));
-        if (!server || !load.data)
-            return;
-        const IPortHarmonicPtr reference = GetReferenceHarmonicPort(m_Reference);
-        const com::CComBSTR data(*load.data), number(load.number);
-        const HRESULT hr = server->Load(load.dataVersion, load.area, data, number, reference);
-        if (FAILED(hr))
-            throw com::TakeErrorInfo(hr);
-        m_Server = server;
-    }
-    catch (const com::CComError&)
-    {
-    }
+    m_Server =
+        LoadSecondaryServer<IStreamNonHarmonic, IStreamNonHarmonic2Ptr>(*feature, m_Reference, CLSID_StreamNonHarmonic);
 }
 
 CPredictorStreamNonHarmonic::~CPredictorStreamNonHarmonic()
