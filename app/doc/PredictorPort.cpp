@@ -591,7 +591,8 @@ CPredictorPortNonHarmonic::CPredictorPortNonHarmonic(CFeature_Point* feature) : 
     if (!m_Reference)
         return;
     m_HoldsReferenceUse = true;
-    m_Server = LoadSecondaryServer<IPortNonHarmonic, IPortNonHarmonic3Ptr>(*feature, m_Reference, CLSID_PortNonHarmonic);
+    m_Server = LoadSecondaryServer<IPortNonHarmonic, IPortNonHarmonic3Ptr>(*feature, m_Reference,
+                                                                           CLSID_PortNonHarmonic);
 }
 
 CPredictorPortNonHarmonic::~CPredictorPortNonHarmonic()

@@ -154,8 +154,8 @@ CPredictorStreamNonHarmonic::CPredictorStreamNonHarmonic(CFeature_Point* feature
     if (!m_Reference)
         return;
     m_HoldsReferenceUse = true;
-    m_Server =
-        LoadSecondaryServer<IStreamNonHarmonic, IStreamNonHarmonic2Ptr>(*feature, m_Reference, CLSID_StreamNonHarmonic);
+    m_Server = LoadSecondaryServer<IStreamNonHarmonic, IStreamNonHarmonic2Ptr>(*feature, m_Reference,
+                                                                               CLSID_StreamNonHarmonic);
 }
 
 CPredictorStreamNonHarmonic::~CPredictorStreamNonHarmonic()
