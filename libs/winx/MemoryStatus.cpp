@@ -19,14 +19,24 @@ namespace
 // A "Key:   123 kB" value of a /proc text, in KiB.
 std::optional<std::uint64_t> ReadKiB(const QByteArray& text, const QByteArray& key)
 {
-    for (const QByteArray& line : text.split('\n'))
+    // Found in place: the memory check reads these texts every second.
+    const QByteArray wanted = key + ':';
+    qsizetype at = 0;
+    while (at < text.size())
     {
-        if (!line.startsWith(key + ':'))
-            continue;
-        bool ok = false;
-        const std::uint64_t value =
-            line.mid(key.size() + 1).simplified().split(' ').value(0).toULongLong(&ok);
-        return ok ? std::optional<std::uint64_t>(value) : std::nullopt;
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line(text.constData() + at, end - at);
+        if (line.startsWith(wanted))
+        {
+            const QByteArray rest = line.sliced(wanted.size()).toByteArray().simplified();
+            const qsizetype space = rest.indexOf(' ');
+            bool ok = false;
+            const std::uint64_t value = (space < 0 ? rest : rest.first(space)).toULongLong(&ok);
+            return ok ? std::optional<std::uint64_t>(value) : std::nullopt;
+        }
+        at = end + 1;
     }
     return std::nullopt;
 }
