@@ -2,82 +2,38 @@
 
 #include "archive/Archive.h"
 #include "doc/Feature_Point.h"
+#include "doc/StationCellTesting.h"
 #include "mfcx/ArchiveSchema.h"
-#include "pmx/ProgressMonitor.h"
 #include "s57/Catalogue.h"
-#include "s57/LoadCell.h"
-#include "testing/iso8211/S57Writer.h"
 #include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
-namespace w = zvtest::s57w;
 
 namespace
 {
-std::string Node(std::uint16_t record, std::uint32_t rcid, std::int32_t lat)
-{
-    return w::Record(record).Field("VRID", w::Vrid(110, rcid)).Field("SG2D", w::Sg2d({{lat, -10000000}})).Build();
-}
-
-std::string Feature(std::uint16_t record, std::uint8_t prim, std::uint16_t objl, std::uint32_t fidn,
-                    const std::function<void(zvtest::RecordBuilder&)>& more)
-{
-    w::SFrid frid;
-    frid.rcid = record;
-    frid.prim = prim;
-    frid.objl = objl;
-    zvtest::RecordBuilder r = w::Record(record);
-    r.Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, fidn, 1));
-    more(r);
-    return r.Build();
-}
+using namespace zvtest::stations;
 
 std::string Station(std::uint16_t record, std::uint16_t objl, std::uint32_t fidn, std::uint32_t node,
                     const std::string& objnam, const std::string& data)
 {
-    return Feature(record, 1, objl, fidn, [&](auto& r) {
-        r.Field("ATTF", w::Attributes({{116, objnam}, {102, "Wales~Note\\nline~Remark"}, {45000, data}}))
-            .Field("FSPT", w::Fspt({{110, node, 255, 255, 0, 255}}));
-    });
+    return zvtest::stations::Station(record, objl, fidn, node, objnam, "Wales~Note\\nline~Remark", data.c_str());
 }
 
 // A harmonic port, a secondary port and a stream linked to it, a light, and a link record whose first
 // pointer names no feature.
 std::string StationCell()
 {
-    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid({})).Field("DSSI", w::Dssi()).Build() +
-                    w::Record(2).Field("DSPM", w::Dspm({})).Build();
+    std::string b = CellHeader();
     b += Node(3, 1, 500000000) + Node(4, 2, 500100000) + Node(5, 3, 500200000) + Node(6, 4, 500300000);
     b += Station(10, 140, 1, 1, "100,DOVER", "0H");
     b += Station(11, 141, 2, 2, "101,DEAL", "0F");
     b += Station(12, 137, 3, 3, "S1,", "0F");
     b += Station(13, 75, 4, 4, "", "");
-    b += Feature(14, 0, 400, 5, [](auto& r) { r.Field("FFPT", w::Ffpt({{550, 1, 1, 2, ""}, {550, 2, 1, 2, ""}, {550, 3, 1, 2, ""}})); });
-    b += Feature(15, 0, 400, 6, [](auto& r) { r.Field("FFPT", w::Ffpt({{550, 99, 1, 2, ""}, {550, 2, 1, 2, ""}})); });
+    b += Link(14, 5, {1, 2, 3});
+    b += Link(15, 6, {99, 2});
     return b;
-}
-
-void Load(s57::CCell& cell, const std::string& bytes)
-{
-    pmx::CProgressMonitor monitor;
-    s57::LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(bytes.data()),
-                            static_cast<std::uint32_t>(bytes.size()), nullptr, 0, {}, false, monitor, nullptr, {},
-                            u"T"_s, false, QString(), 0.00003, true);
-}
-
-const hv::CFeature_Point* ByNumber(const hv::CCell_AreaData& cell, const QString& number)
-{
-    for (s57::CFeature* feature : cell.GetDiscreteFeatures())
-    {
-        auto* station = dynamic_cast<const hv::CFeature_Point*>(feature);
-        if (station && station->GetPortNumber() == number)
-            return station;
-    }
-    return nullptr;
 }
 
 TEST(AreaDataCell, LoadsStationsAndTheirReferences)

@@ -616,6 +616,7 @@ std::unique_ptr<CPredictor> CFeature_Port_NonHarmonic::CreatePredictor()
 {
     return std::make_unique<CPredictorPortNonHarmonic>(this);
 }
+
 std::unique_ptr<CPropSheet> CPredictorPort::CreatePropertySheet(QWidget* parent)
 {
     ComputePageMask();

@@ -174,6 +174,7 @@ std::unique_ptr<CPredictor> CFeature_Stream_NonHarmonic::CreatePredictor()
 {
     return std::make_unique<CPredictorStreamNonHarmonic>(this);
 }
+
 void CPredictorStream::AddPages(CPropSheet& sheet)
 {
     if (const auto& make = GetStationPageMakers().stream)
