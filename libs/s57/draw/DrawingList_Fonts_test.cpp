@@ -89,9 +89,9 @@ TEST_F(DrawingListFonts, NumberLabelsAreHitThroughTheirBox)
     const s57::CFeature_NoGeo noGeometry;
     const s57::CFeature* feature = &noGeometry;
     CDrawingList::CNumberObject* n = list.NewNumberObject();
-    n->digits = "123";
+    n->label.SetText(u"123");
+    n->label.loweredLast = 1;
     n->size = 10;
-    n->tall = true;
     n->position = {100, 100};
     n->fonts = &list.Fonts();
     list.Current().numbers.PushBack(n);
