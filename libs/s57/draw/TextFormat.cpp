@@ -90,11 +90,11 @@ void AppendPadded(QString& out, const SConversion& c, bool negative, std::string
     const qsizetype length = static_cast<qsizetype>(body.size()) + (negative ? 1 : 0);
     const qsizetype fill = std::max<qsizetype>(0, c.width - length);
     if (fill > 0 && !(c.zero && zeroAllowed))
-        out.append(QString(fill, u' '));
+        out.resize(out.size() + fill, u' ');
     if (negative)
         out.append(u'-');
     if (fill > 0 && c.zero && zeroAllowed)
-        out.append(QString(fill, u'0'));
+        out.resize(out.size() + fill, u'0');
     out.append(QLatin1StringView(body.data(), static_cast<qsizetype>(body.size())));
 }
 
@@ -124,11 +124,15 @@ double LeadingDouble(QStringView text)
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         negative = text[i++] == u'-';
-    std::string ascii;
-    for (; i < text.size() && text[i].unicode() < 128 && ascii.size() < 512; ++i)
-        ascii.push_back(static_cast<char>(text[i].unicode()));
+    // A second sign is not part of a number.
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        return 0;
+    std::array<char, 512> ascii;
+    std::size_t length = 0;
+    for (; i < text.size() && text[i].unicode() < 128 && length < ascii.size(); ++i)
+        ascii[length++] = static_cast<char>(text[i].unicode());
     double value = 0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + length, value);
     if (error == std::errc::result_out_of_range)
     {
         // Too small gives 0, too large infinity, as strtod does.
@@ -206,6 +210,17 @@ EKind KindOf(QChar letter, bool isLong)
 bool IsUnit(int unit)
 {
     return unit >= 0 && unit < pvc::CDistance::UnitCount;
+}
+
+const QString& Abbreviation(int unit)
+{
+    static const std::array<QString, pvc::CDistance::UnitCount> abbreviations = [] {
+        std::array<QString, pvc::CDistance::UnitCount> texts;
+        for (int u = 0; u < pvc::CDistance::UnitCount; ++u)
+            texts[static_cast<std::size_t>(u)] = pvc::CDistance::GetUnitAbbreviation(u);
+        return texts;
+    }();
+    return abbreviations[static_cast<std::size_t>(unit)];
 }
 } // namespace
 
@@ -285,7 +300,11 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
             break;
         }
         const EKind kind = KindOf(format[e], isLong);
-        QString conversion = format.mid(percent, e - percent + 1).toString();
+        // At most 18 characters and the letter; changed in place for bearings and F and G.
+        std::array<char16_t, 24> buffer{};
+        const qsizetype length = e - percent + 1;
+        std::copy_n(format.utf16() + percent, length, buffer.begin());
+        const QStringView conversion(buffer.data(), length);
         d = e + 1;
         if (kind == eLiteral || nextCode >= codes.size())
         {
@@ -296,7 +315,7 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
         const char16_t* stored = nullptr;
         if (!attributes.FindValue(static_cast<std::uint32_t>(code), stored))
             return false;
-        const QString text = BlockText(stored);
+        const QStringView text(stored, static_cast<qsizetype>(std::char_traits<char16_t>::length(stored)));
         const int type = GetAttributeType(code);
         if (text.isEmpty() && (type == eList || type == eCodedString || type == eFreeText))
             return false;
@@ -320,7 +339,7 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
             if (kind == eText)
             {
                 isText = true;
-                written = GetListValueText(code, CListValue(text));
+                written = GetListValueText(code, CListValue(text.toString()));
             }
             else
                 number = kind == eInt ? LeadingInt(text) : LeadingDouble(text);
@@ -335,7 +354,7 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
                 number = units.heightUnit == pvc::CDistance::Feet
                              ? std::round(number / 0.3048)
                              : pvc::CDistance(number, pvc::CDistance::Metres).GetValue(units.heightUnit);
-                const QString abbreviation = pvc::CDistance::GetUnitAbbreviation(units.heightUnit);
+                const QString& abbreviation = Abbreviation(units.heightUnit);
                 if (after.startsWith(u'm'))
                 {
                     unitText = abbreviation;
@@ -362,7 +381,10 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
                     d += 4;
                 }
                 if (units.oneDecimalBearings && conversion.startsWith(u"%03.0"))
-                    conversion.replace(0, 5, QStringLiteral("%05.1"));
+                {
+                    buffer[2] = u'5';
+                    buffer[4] = u'1';
+                }
             }
             if (kind == eText)
             {
@@ -386,8 +408,9 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
             if (kind == eText)
             {
                 isText = true;
-                written = text;
-                FormatCodedStringValue(code, text, written);
+                const QString value = text.toString();
+                written = value;
+                FormatCodedStringValue(code, value, written);
             }
             else
                 number = kind == eInt ? LeadingInt(text) : LeadingDouble(text);
@@ -396,7 +419,7 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
             if (kind == eText)
             {
                 isText = true;
-                written = text;
+                written = text.toString();
             }
             else
                 number = kind == eInt ? LeadingInt(text) : LeadingDouble(text);
@@ -412,9 +435,8 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
             continue;
         }
         const qsizetype start = out.size();
-        const QChar letter = conversion.back();
-        if (letter == u'F' || letter == u'G')
-            conversion.back() = letter.toLower();
+        if (buffer[length - 1] == u'F' || buffer[length - 1] == u'G')
+            buffer[length - 1] = static_cast<char16_t>(buffer[length - 1] + (u'a' - u'A'));
         const bool formatted = kind == eInt ? AppendFormattedInt(out, conversion, TruncateToInt(number))
                                             : AppendFormattedDouble(out, conversion,
                                                                     kind == eSingle || kind == eSingleTrimmed
