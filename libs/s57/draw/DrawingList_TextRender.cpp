@@ -38,6 +38,14 @@ void DrawTextAt(QPainter& painter, const QPointF& topLeft, const QFont& font, co
     painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(font).ascent()), text);
 }
 
+// Figures and texts: glyphs smoothed, outlines and decorations not.
+void BeginTextPainting(QPainter& painter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
 void StrokeAndFill(QPainter& painter, const QPainterPath& path, const QPen& outline, const QColor& fill)
 {
     painter.setPen(outline);
@@ -52,9 +60,7 @@ void StrokeAndFill(QPainter& painter, const QPainterPath& path, const QPen& outl
 void CDrawingList::RenderNumberLabels(const SChain<CNumberObject>& labels, CDrawContext& dc)
 {
     QPainter& painter = dc.Painter();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    BeginTextPainting(painter);
     for (const CNumberObject* n = labels.head; n; n = n->next)
     {
         if (!n->fonts)
@@ -123,9 +129,7 @@ void CDrawingList::RenderNumberLabels(const SChain<CNumberObject>& labels, CDraw
 void CDrawingList::RenderTexts(const SChain<CTextObject>& texts, CDrawContext& dc)
 {
     QPainter& painter = dc.Painter();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    BeginTextPainting(painter);
     for (const CTextObject* t = texts.head; t; t = t->next)
     {
         if (!t->fonts || t->text.isEmpty())

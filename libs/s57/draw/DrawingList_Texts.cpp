@@ -42,50 +42,42 @@ int SaturatedProduct(int a, int b)
     return static_cast<int>(std::clamp<long long>(p, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// An integer parameter: the attribute read as a decimal integer, else the literal.
-bool ResolveInt(const CFeature* feature, const CSymbology::SArgument<int>& argument, int& value)
+// A parameter: the attribute's text through read when the feature has the attribute, else the literal;
+// false when neither is there.
+template <class T, class Read>
+bool Resolve(const CFeature* feature, const CSymbology::SArgument<T>& argument, T& value, Read read)
 {
-    if (argument.fromAttribute && feature->GetAttributes().Has(static_cast<std::uint32_t>(argument.attributeCode)))
+    const char16_t* stored = nullptr;
+    if (argument.fromAttribute &&
+        feature->GetAttributes().FindValue(static_cast<std::uint32_t>(argument.attributeCode), stored))
     {
-        value = 0;
-        feature->GetAttributes().GetInt(value, static_cast<std::uint32_t>(argument.attributeCode));
+        value = read(BlockText(stored));
         return true;
     }
     if (!argument.hasLiteral)
         return false;
     value = argument.value;
     return true;
+}
+
+// Integers as the C library reads them; colours as colour tokens.
+bool ResolveInt(const CFeature* feature, const CSymbology::SArgument<int>& argument, int& value)
+{
+    return Resolve(feature, argument, value, [&](const QString&) {
+        int read = 0;
+        feature->GetAttributes().GetInt(read, static_cast<std::uint32_t>(argument.attributeCode));
+        return read;
+    });
 }
 
 bool ResolveText(const CFeature* feature, const CSymbology::SArgument<QString>& argument, QString& value)
 {
-    const char16_t* stored = nullptr;
-    if (argument.fromAttribute &&
-        feature->GetAttributes().FindValue(static_cast<std::uint32_t>(argument.attributeCode), stored))
-    {
-        value = BlockText(stored);
-        return true;
-    }
-    if (!argument.hasLiteral)
-        return false;
-    value = argument.value;
-    return true;
+    return Resolve(feature, argument, value, [](const QString& text) { return text; });
 }
 
-// A colour parameter: the attribute's colour token, else the literal index.
 bool ResolveColourIndex(const CFeature* feature, const CSymbology::SArgument<int>& argument, int& colour)
 {
-    const char16_t* stored = nullptr;
-    if (argument.fromAttribute &&
-        feature->GetAttributes().FindValue(static_cast<std::uint32_t>(argument.attributeCode), stored))
-    {
-        colour = FindColourToken(BlockText(stored));
-        return true;
-    }
-    if (!argument.hasLiteral)
-        return false;
-    colour = argument.value;
-    return true;
+    return Resolve(feature, argument, colour, [](const QString& text) { return FindColourToken(text); });
 }
 
 STextUnits UnitsOf(const SChartDrawSettings* settings)

@@ -2,6 +2,7 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "s57/VectorPoint.h"
 #include "s57/draw/DrawTesting.h"
+#include "s57/draw/GuiTesting.h"
 #include "s57/draw/TextFormat.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/drawrec/DrawRecorder.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -86,27 +86,10 @@ std::string TextCellBytes()
     return b + features;
 }
 
-// Fonts need an application object; each suite makes one when none is there.
-class CWithFonts : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "s57_draw_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            s_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
-    static std::unique_ptr<QGuiApplication> s_app;
-};
-std::unique_ptr<QGuiApplication> CWithFonts::s_app;
-
-class DrawingListTextObjects : public CWithFonts
+class DrawingListTextObjects : public CGuiTest
 {
 };
-class DrawingListTextRender : public CWithFonts
+class DrawingListTextRender : public CGuiTest
 {
 };
 
@@ -117,7 +100,7 @@ public:
     void SetViewingGroup(int group) noexcept { m_ViewingGroup = group; }
 };
 
-class DrawingListTexts : public CWithFonts
+class DrawingListTexts : public CGuiTest
 {
 protected:
     void SetUp() override

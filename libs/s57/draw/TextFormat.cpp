@@ -98,15 +98,21 @@ void AppendPadded(QString& out, const SConversion& c, bool negative, std::string
     out.append(QLatin1StringView(body.data(), static_cast<qsizetype>(body.size())));
 }
 
+// Moves past leading blanks and a sign; true for a minus.
+bool SkipBlanksAndSign(QStringView text, qsizetype& i)
+{
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        return text[i++] == u'-';
+    return false;
+}
+
 // strtol in base 10 with a 32-bit long: blanks, a sign, digits; saturated; 0 when nothing converts.
 int LeadingInt(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    const bool negative = SkipBlanksAndSign(text, i);
     std::int64_t value = 0;
     constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<int>::max()} + 1;
     for (; i < text.size() && IsDigit(text[i]); ++i)
@@ -119,11 +125,7 @@ int LeadingInt(QStringView text)
 double LeadingDouble(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    const bool negative = SkipBlanksAndSign(text, i);
     // A second sign is not part of a number.
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         return 0;
