@@ -485,6 +485,26 @@ TEST_F(DrawingListTexts, SetsUniteTheExtentsOfTheirTexts)
                                                  std::max(a.right, b.right), std::max(a.bottom, b.bottom)}));
 }
 
+TEST_F(DrawingListTexts, ThePassPaintsLabelsAndThenTextsOfEachBucket)
+{
+    Begin(*view);
+    CDrawingList::SNumberLabel label;
+    label.SetText(u"12");
+    list.AddTextAt({500000000, 0}, u"Name"_qs, 1, 2, 2, u"15110", 0, 0, eCHBLK, 21);
+    list.AddNumberLabel({500000000, 0}, label, pvc::CDistance());
+    list.CommitFeature(Feature(50), 5);
+    list.EndCell(entry.usage, 0);
+    zvtest::CDrawRecorder recorder(640, 360);
+    QPainter painter(&recorder);
+    s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1)));
+    list.Render(dc);
+    painter.end();
+    std::vector<SDrawCall::EKind> kinds;
+    for (const SDrawCall& c : recorder.Calls())
+        kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<SDrawCall::EKind>{SDrawCall::eText, SDrawCall::ePath, SDrawCall::ePath}));
+}
+
 // One label of each decoration, and texts in each justification around cross marks.
 QImage LabelSheet(zvtest::CDrawRecorder* recorder = nullptr)
 {
