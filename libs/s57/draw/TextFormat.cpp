@@ -214,6 +214,21 @@ bool IsUnit(int unit)
     return unit >= 0 && unit < pvc::CDistance::UnitCount;
 }
 
+// The catalogue's rows never change once it is built, and the texts of a pass repeat a few codes.
+int CachedAttributeType(int code)
+{
+    struct SEntry
+    {
+        int code = -1;
+        int type = eNoRow;
+    };
+    thread_local std::array<SEntry, 16> cache;
+    SEntry& entry = cache[static_cast<unsigned>(code) & 15u];
+    if (entry.code != code)
+        entry = {code, GetAttributeType(code)};
+    return entry.type;
+}
+
 const QString& Abbreviation(int unit)
 {
     static const std::array<QString, pvc::CDistance::UnitCount> abbreviations = [] {
@@ -234,7 +249,7 @@ bool AppendFormattedInt(QString& out, QStringView conversion, int value)
     const bool negative = value < 0;
     const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
                                              : static_cast<std::uint64_t>(value);
-    std::array<char, 96> buffer{};
+    std::array<char, 96> buffer;
     char* digits = buffer.data() + kMaxTextFieldWidth;
     char* end = std::to_chars(digits, buffer.data() + buffer.size(), magnitude).ptr;
     if (c.hasPrecision && c.precision == 0 && magnitude == 0)
@@ -258,7 +273,7 @@ bool AppendFormattedDouble(QString& out, QStringView conversion, double value)
         return true;
     }
     // The largest double in fixed notation with the largest precision fits.
-    std::array<char, 400> buffer{};
+    std::array<char, 400> buffer;
     const int precision = c.hasPrecision ? c.precision : 6;
     const auto format = c.letter == u'f' ? std::chars_format::fixed : std::chars_format::general;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), format,
@@ -278,6 +293,7 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
     std::size_t nextCode = 0;
     qsizetype d = 0;
     const qsizetype n = format.size();
+    out.reserve(out.size() + n + 16);
     while (d < n)
     {
         const qsizetype percent = format.indexOf(u'%', d);
@@ -318,7 +334,7 @@ bool FormatTextTE(QString& out, QStringView format, std::span<const int> codes, 
         if (!attributes.FindValue(static_cast<std::uint32_t>(code), stored))
             return false;
         const QStringView text(stored, static_cast<qsizetype>(std::char_traits<char16_t>::length(stored)));
-        const int type = GetAttributeType(code);
+        const int type = CachedAttributeType(code);
         if (text.isEmpty() && (type == eList || type == eCodedString || type == eFreeText))
             return false;
 
