@@ -728,5 +728,7 @@ private:
     void StageColourFill(CPixelArea* area, int colour, int transparency);
     // TE and TX differ only in how the string is made.
     void AddTextInstruction(const CFeature* feature, const CSymbology::CDrawInfoTX& instruction, bool formatted);
+    void StageText(const geo::SPixelF& pixel, const QString& text, int hJust, int vJust, int spacing, QStringView chars,
+                   int xOffset, int yOffset, int colour, int displayGroup, int resolution);
 };
 } // namespace s57

@@ -197,12 +197,7 @@ void CDrawingList::AddTextAt(const geo::SCylPoint& position, const QString& text
     geo::SPixelF pixel;
     if (m_Projection)
         m_Projection->GeoToPixel(pixel, position);
-    CTextObject* object = NewTextObject();
-    object->fonts = &m_Fonts;
-    object->position = pixel;
-    object->Set(text, hJust, vJust, spacing, chars, xOffset, yOffset, colour, displayGroup, m_TextDpi);
-    object->rect = GetTextExtent(*object);
-    m_Current.texts.PushBack(object);
+    StageText(pixel, text, hJust, vJust, spacing, chars, xOffset, yOffset, colour, displayGroup, m_TextDpi);
 }
 
 void CDrawingList::AddText(const CFeature* feature, const QString& text, int hJust, int vJust, int spacing,
@@ -254,10 +249,17 @@ void CDrawingList::AddText(const CFeature* feature, const QString& text, int hJu
     }
     default: return;
     }
+    StageText(pixel, text, hJust, vJust, spacing, chars, xOffset, yOffset, colour, displayGroup, resolution);
+}
+
+void CDrawingList::StageText(const geo::SPixelF& pixel, const QString& text, int hJust, int vJust, int spacing,
+                             QStringView chars, int xOffset, int yOffset, int colour, int displayGroup, int resolution)
+{
     CTextObject* object = NewTextObject();
     object->fonts = &m_Fonts;
     object->position = pixel;
     object->Set(text, hJust, vJust, spacing, chars, xOffset, yOffset, colour, displayGroup, resolution);
+    // Measured once: boxes, the hit query and the drawn extent all read it.
     object->rect = GetTextExtent(*object);
     m_Current.texts.PushBack(object);
 }
