@@ -137,6 +137,21 @@ std::vector<SCylPoint> MonotoneWalk(std::mt19937& rng, int n)
     return v;
 }
 
+// A coil of about 32 turns around a centre longitude, turns 0.0006 degree apart: chords near the
+// tolerance meet the neighbouring turns, far from them along the edge.
+std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
+{
+    std::vector<SCylPoint> v;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = i * 0.05, r = 0.02 * (1 - static_cast<double>(i) / n);
+        std::int64_t lon = centreLon + std::lround(r * std::cos(a) * 1e7);
+        lon -= geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180));
+        v.push_back({static_cast<std::int32_t>(std::lround((50 + r * std::sin(a)) * 1e7)), static_cast<std::int32_t>(lon)});
+    }
+    return v;
+}
+
 // Teeth close together: a plain chord-splitting simplifier would cut across them.
 std::vector<SCylPoint> Comb(int teeth)
 {
@@ -365,7 +380,7 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         return out;
     };
     std::mt19937 rng(3);
-    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80)};
+    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80), Coil(4000, 10000000), Coil(3000, geo::Lon180)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
