@@ -49,6 +49,31 @@ SCylRect RandomRect(std::mt19937& rng, const SCylRect& extent, std::int64_t maxS
                 WrapLon(extent.west + x + w), WrapLon(extent.west + x));
 }
 
+struct SExtentCase
+{
+    const char* name;
+    SCylRect extent;
+};
+
+// Extents that test the grid: across 180 degrees, spans that are no multiple of the cell counts (so
+// cell limits fall between units), exactly as many units as cells, fewer, none, up to 180 and the world.
+const std::vector<SExtentCase>& Extents()
+{
+    static const std::vector<SExtentCase> cases{
+        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
+        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
+        {"odd span", Rect(1000003, 0, 2000077, 999)},
+        {"just the grid", Rect(31, 0, 63, 0)},
+        {"narrower than the grid", Rect(20, 0, 40, 7)},
+        {"one meridian", Rect(300000, -300000, 1234567, 1234567)},
+        {"one parallel", Rect(-5000000, -5000000, 80000, -70000)},
+        {"one point", Rect(17, 17, 1800000000, 1800000000)},
+        {"up to 180", Rect(10000000, -10000000, geo::Lon180, 1750000000)},
+        {"whole world", SCylRect::World()},
+    };
+    return cases;
+}
+
 template <int L> void CheckAgainstScan(const char* name, const SCylRect& extent, unsigned seed)
 {
     SCOPED_TRACE(testing::Message() << name << " levels " << L);
@@ -86,24 +111,8 @@ template <int L> void CheckAgainstScan(const char* name, const SCylRect& extent,
 TEST(SpatialIndex, QueriesMatchABruteForceScan)
 {
     geo::BuildMortonTables();
-    struct SCase
-    {
-        const char* name;
-        SCylRect extent;
-    };
-    const SCase cases[] = {
-        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
-        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
-        // Spans that are no multiple of the cell counts, so cell limits fall between units.
-        {"odd span", Rect(1000003, 0, 2000077, 999)},
-        {"narrower than the grid", Rect(20, 0, 40, 7)},
-        {"one meridian", Rect(300000, -300000, 1234567, 1234567)},
-        {"one parallel", Rect(-5000000, -5000000, 80000, -70000)},
-        {"one point", Rect(17, 17, 1800000000, 1800000000)},
-        {"whole world", SCylRect::World()},
-    };
     unsigned seed = 1;
-    for (const SCase& c : cases)
+    for (const SExtentCase& c : Extents())
     {
         CheckAgainstScan<7>(c.name, c.extent, seed++);
         CheckAgainstScan<12>(c.name, c.extent, seed++);
@@ -256,21 +265,8 @@ TEST(SpatialIndex, WalkYieldsEveryLevelInNodeOrder)
 {
     // Callers break ties by the order a query yields, so skipping nodes must not change it.
     geo::BuildMortonTables();
-    struct SCase
-    {
-        const char* name;
-        SCylRect extent;
-    };
-    const SCase cases[] = {
-        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
-        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
-        {"odd span", Rect(1000003, 0, 2000077, 999)},
-        {"narrower than the grid", Rect(20, 0, 40, 7)},
-        {"up to 180", Rect(10000000, -10000000, geo::Lon180, 1750000000)},
-        {"whole world", SCylRect::World()},
-    };
     unsigned seed = 100;
-    for (const SCase& c : cases)
+    for (const SExtentCase& c : Extents())
     {
         CheckWalkOrder<7, 8>(c.name, c.extent, seed++);
         CheckWalkOrder<12, 8>(c.name, c.extent, seed++);
@@ -358,23 +354,8 @@ template <int L, int B> void CheckPlacement(const char* name, const SCylRect& ex
 TEST(SpatialIndex, InsertPlacesLikeTheDescentThroughChildRectangles)
 {
     geo::BuildMortonTables();
-    struct SCase
-    {
-        const char* name;
-        SCylRect extent;
-    };
-    const SCase cases[] = {
-        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
-        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
-        {"odd span", Rect(1000003, 0, 2000077, 999)},
-        {"just the grid", Rect(31, 0, 63, 0)},
-        {"narrower than the grid", Rect(20, 0, 40, 7)},
-        {"one meridian", Rect(300000, -300000, 1234567, 1234567)},
-        {"up to 180", Rect(10000000, -10000000, geo::Lon180, 1750000000)},
-        {"whole world", SCylRect::World()},
-    };
     unsigned seed = 300;
-    for (const SCase& c : cases)
+    for (const SExtentCase& c : Extents())
     {
         CheckPlacement<7, 8>(c.name, c.extent, seed++);
         CheckPlacement<12, 8>(c.name, c.extent, seed++);

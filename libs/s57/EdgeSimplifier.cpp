@@ -314,16 +314,23 @@ CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) 
     return box;
 }
 
-void CEdgeSimplifier::SGrid::Cells(const SBox& box, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0,
-                                   std::int32_t& r1) const
+CEdgeSimplifier::SGrid::SCells CEdgeSimplifier::SGrid::Cells(const SBox& box) const
 {
     // Monotonic in each bound, so boxes that overlap share a cell.
     const auto cell = [](double v, std::int32_t count)
     { return v < 0 ? 0 : (v >= count ? count - 1 : static_cast<std::int32_t>(v)); };
-    c0 = cell(static_cast<double>(box.west - west) * columnScale, columns);
-    c1 = cell(static_cast<double>(box.east - west) * columnScale, columns);
-    r0 = cell((static_cast<double>(box.south) - south) * rowScale, rows);
-    r1 = cell((static_cast<double>(box.north) - south) * rowScale, rows);
+    return {cell(static_cast<double>(box.west - west) * columnScale, columns),
+            cell(static_cast<double>(box.east - west) * columnScale, columns),
+            cell((static_cast<double>(box.south) - south) * rowScale, rows),
+            cell((static_cast<double>(box.north) - south) * rowScale, rows)};
+}
+
+bool CEdgeSimplifier::GridCells(const SBox& box, SGrid::SCells& cells)
+{
+    if (!BuildGrid())
+        return false;
+    cells = m_grid.Cells(box);
+    return cells.Count() <= MaxQueryCells;
 }
 
 bool CEdgeSimplifier::BuildGrid()
@@ -365,12 +372,11 @@ bool CEdgeSimplifier::BuildGrid()
     m_longSegments.clear();
     const auto place = [this](std::size_t i, auto&& add)
     {
-        std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-        m_grid.Cells(SegmentBox(i), c0, c1, r0, r1);
-        if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) > MaxCellsPerItem)
+        const SGrid::SCells cells = m_grid.Cells(SegmentBox(i));
+        if (cells.Count() > MaxCellsPerItem)
             return false;
-        for (std::int32_t r = r0; r <= r1; ++r)
-            for (std::int32_t c = c0; c <= c1; ++c)
+        for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
                 add(static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) + static_cast<std::size_t>(c));
         return true;
     };
@@ -405,15 +411,14 @@ bool CEdgeSimplifier::BuildGrid()
 void CEdgeSimplifier::AddKeptToGrid(std::int32_t k)
 {
     const SSegment& s = m_kept[static_cast<std::size_t>(k)];
-    std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-    m_grid.Cells(ChordBox(s.first, s.second), c0, c1, r0, r1);
-    if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) > MaxCellsPerItem)
+    const SGrid::SCells cells = m_grid.Cells(ChordBox(s.first, s.second));
+    if (cells.Count() > MaxCellsPerItem)
     {
         m_longKept.push_back(k);
         return;
     }
-    for (std::int32_t r = r0; r <= r1; ++r)
-        for (std::int32_t c = c0; c <= c1; ++c)
+    for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+        for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
         {
             std::int32_t& head = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
                                              static_cast<std::size_t>(c)];
@@ -518,30 +523,25 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
     const SBox box = ChordBox(w, a);
-    if (BuildGrid())
+    if (SGrid::SCells cells{}; GridCells(box, cells))
     {
-        std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-        m_grid.Cells(box, c0, c1, r0, r1);
-        if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) <= MaxQueryCells)
+        const auto test = [&](std::int32_t i)
         {
-            const auto test = [&](std::int32_t i)
-            {
-                if (i >= w - 1 && i <= a)
-                    return false;
-                const SBox b = SegmentBox(static_cast<std::size_t>(i));
-                return Overlaps(b.west, b.east, b.south, b.north, box.west, box.east, box.south, box.north) && visit(i);
-            };
-            for (std::int32_t r = r0; r <= r1; ++r)
-            {
-                const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns);
-                for (std::int32_t k = m_segmentStarts[row + static_cast<std::size_t>(c0)],
-                                  end = m_segmentStarts[row + static_cast<std::size_t>(c1) + 1];
-                     k < end; ++k)
-                    if (test(m_segmentItems[static_cast<std::size_t>(k)]))
-                        return true;
-            }
-            return std::any_of(m_longSegments.begin(), m_longSegments.end(), test);
+            if (i >= w - 1 && i <= a)
+                return false;
+            const SBox b = SegmentBox(static_cast<std::size_t>(i));
+            return Overlaps(b.west, b.east, b.south, b.north, box.west, box.east, box.south, box.north) && visit(i);
+        };
+        for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+        {
+            const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns);
+            for (std::int32_t k = m_segmentStarts[row + static_cast<std::size_t>(cells.c0)],
+                              end = m_segmentStarts[row + static_cast<std::size_t>(cells.c1) + 1];
+                 k < end; ++k)
+                if (test(m_segmentItems[static_cast<std::size_t>(k)]))
+                    return true;
         }
+        return std::any_of(m_longSegments.begin(), m_longSegments.end(), test);
     }
     if (m_segmentTree.boxes.empty())
     {
@@ -562,39 +562,32 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
     BuildSearch();
     const SSegment chord = Chord(w, a);
     const SBox box = ChordBox(w, a);
-    if (BuildGrid())
+    if (SGrid::SCells cells{}; GridCells(box, cells))
     {
-        std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-        m_grid.Cells(box, c0, c1, r0, r1);
-        if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) <= MaxQueryCells)
-        {
-            const auto test = [&](std::int32_t k)
-            {
-                const SSegment& s = m_kept[static_cast<std::size_t>(k)];
-                return s.first != w && s.first != a && s.second != w && s.second != a && chord.Crosses(s);
-            };
-            for (std::int32_t r = r0; r <= r1; ++r)
-                for (std::int32_t c = c0; c <= c1; ++c)
-                    for (std::int32_t node = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
-                                                         static_cast<std::size_t>(c)];
-                         node >= 0; node = m_keptNodes[static_cast<std::size_t>(node)].next)
-                        if (test(m_keptNodes[static_cast<std::size_t>(node)].chord))
-                            return true;
-            return std::any_of(m_longKept.begin(), m_longKept.end(), test);
-        }
+        const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
+        for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
+                for (std::int32_t node = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
+                                                     static_cast<std::size_t>(c)];
+                     node >= 0; node = m_keptNodes[static_cast<std::size_t>(node)].next)
+                    if (test(m_keptNodes[static_cast<std::size_t>(node)].chord))
+                        return true;
+        return std::any_of(m_longKept.begin(), m_longKept.end(), test);
     }
     return TreeCrossesKept(chord, box);
+}
+
+bool CEdgeSimplifier::CrossesKeptChord(const SSegment& chord, std::size_t k) const
+{
+    const SSegment& s = m_kept[k];
+    return s.first != chord.first && s.first != chord.second && s.second != chord.first &&
+           s.second != chord.second && chord.Crosses(s);
 }
 
 bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
 {
     SyncKeptTree();
-    const std::int32_t w = chord.first, a = chord.second;
-    const auto visit = [&](std::int64_t i)
-    {
-        const SSegment& s = m_kept[static_cast<std::size_t>(i)];
-        return s.first != w && s.first != a && s.second != w && s.second != a && chord.Crosses(s);
-    };
+    const auto visit = [&](std::int64_t i) { return CrossesKeptChord(chord, static_cast<std::size_t>(i)); };
     // A chord's own rectangle is the first thing Crosses tests: no separate bounds.
     const auto bounds = [&box](std::size_t) -> const SBox& { return box; };
     return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(m_kept.size()) - 1, bounds, visit);

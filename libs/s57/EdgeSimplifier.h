@@ -90,7 +90,13 @@ private:
         double columnScale = 0, rowScale = 0;
         std::int32_t columns = 0, rows = 0;
 
-        void Cells(const SBox& box, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0, std::int32_t& r1) const;
+        // First and last column and row of the cells a box reaches.
+        struct SCells
+        {
+            std::int32_t c0, c1, r0, r1;
+            std::int64_t Count() const noexcept { return std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1); }
+        };
+        SCells Cells(const SBox& box) const;
     };
     // One listing of a kept chord in a grid cell: the cell's listings are chained from its head.
     struct SKeptNode
@@ -117,6 +123,9 @@ private:
     void AddKeptToGrid(std::int32_t k);
     void SyncKeptTree();
     bool TreeCrossesKept(const SSegment& chord, const SBox& box);
+    // The grid's cells for a chord's box, when the grid serves it.
+    bool GridCells(const SBox& box, SGrid::SCells& cells);
+    bool CrossesKeptChord(const SSegment& chord, std::size_t k) const;
     void Discard();
 
     std::vector<geo::SCylPoint> m_vertices;
