@@ -58,11 +58,16 @@ bool CEdgeSimplifier::SSegment::Crosses(const SSegment& other) const noexcept
         return false;
     if (p0 == other.p0 || p0 == other.p1 || p1 == other.p0 || p1 == other.p1)
         return true;
-    const double ref = rect.Union(other.rect).GetCentre().lon;
-    const auto unwrap = [ref](std::int32_t x)
+    // Two plain rectangles whose plain cover spans under half a turn have that cover as their union,
+    // and no longitude lies half a turn from its centre: nothing to unwrap, so the union is not needed.
+    const bool plain = !rect.Crosses() && !other.rect.Crosses() &&
+                       std::int64_t{std::max(rect.east, other.rect.east)} - std::min(rect.west, other.rect.west) <
+                           geo::Lon180;
+    const double ref = plain ? 0 : rect.Union(other.rect).GetCentre().lon;
+    const auto unwrap = [ref, plain](std::int32_t x)
     {
         double v = x;
-        if (std::abs(v - ref) > geo::Lon180)
+        if (!plain && std::abs(v - ref) > geo::Lon180)
             v += ref > 0 ? static_cast<double>(geo::FullTurn) : -static_cast<double>(geo::FullTurn);
         return v;
     };
