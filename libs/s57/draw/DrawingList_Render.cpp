@@ -81,5 +81,7 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     }
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
         RenderLine(*line, dc);
+    RenderSymbols(bucket.lists.symbols, dc);
+    RenderSymbols(bucket.lists.upperSymbols, dc);
 }
 } // namespace s57

@@ -519,14 +519,6 @@ void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology:
         AddAreaPattern(feature, pattern);
 }
 
-void CDrawingList::AddSymbol(const CFeature*, int, double, bool, double)
-{
-}
-
-void CDrawingList::AddSymbolAt(const geo::SCylPoint&, int, double, bool, double)
-{
-}
-
 void CDrawingList::AddTextTX(const CFeature*, const CSymbology::CDrawInfoTX&)
 {
 }

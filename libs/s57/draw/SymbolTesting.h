@@ -1,0 +1,72 @@
+#pragma once
+// Test helpers of the symbol drawing: a GUI application for the tests that measure or draw texts
+// (fonts need one), a small palette, drawing onto the recorder, and polygons compared within a
+// thousandth of a pixel (symbol scales are exact only to float precision).
+
+#include "s57/draw/DrawContext.h"
+#include "testing/drawrec/DrawRecorder.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace s57test
+{
+class CWithGuiApplication : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "s57_draw_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            App() = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { App().reset(); }
+
+private:
+    static std::unique_ptr<QGuiApplication>& App()
+    {
+        static std::unique_ptr<QGuiApplication> app;
+        return app;
+    }
+};
+
+// Palette entries 25 black and 3 red (0x00RRGGBB).
+inline s57::CDrawContext::Palette SymbolTestPalette()
+{
+    s57::CDrawContext::Palette palette{};
+    palette[25] = 0x000000;
+    palette[3] = 0xFF0000;
+    return palette;
+}
+
+inline std::vector<zvtest::SDrawCall> RecordDrawing(const std::function<void(s57::CDrawContext&)>& draw,
+                                                    int width = 600, int height = 400)
+{
+    zvtest::CDrawRecorder device(width, height);
+    {
+        QPainter painter(&device);
+        s57::CDrawContext dc(painter, SymbolTestPalette());
+        draw(dc);
+    }
+    return device.Calls();
+}
+
+inline ::testing::AssertionResult Near(const QPolygonF& actual, const QPolygonF& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " points, expected " << expected.size();
+    for (qsizetype i = 0; i < actual.size(); ++i)
+        if (std::abs(actual[i].x() - expected[i].x()) > 1e-3 || std::abs(actual[i].y() - expected[i].y()) > 1e-3)
+            return ::testing::AssertionFailure() << "point " << i << ": " << actual[i].x() << "," << actual[i].y();
+    return ::testing::AssertionSuccess();
+}
+} // namespace s57test
