@@ -35,6 +35,27 @@ bool ReadMidPoint(const CFeature& feature, geo::SCylPoint& point)
     return true;
 }
 
+// Sounding digit symbols at one point, each mapped to the depth when the pass records hits.
+void StageDigits(CDrawingList& list, CDrawingList::SChain<CDrawingList::CSymbolObject>& chain,
+                 const geo::SPixelF& position, const std::vector<int>& symbols, const pvc::CDistance& depth,
+                 bool recordHits)
+{
+    const std::shared_ptr<CPresentationLibrary> library = list.GetPresentationLibrary();
+    const int dpi = list.GetResolutions().symbol;
+    for (const int symbol : symbols)
+    {
+        const CSymbol* object = library ? library->GetPointSymbols().GetSymbol(symbol) : nullptr;
+        CDrawingList::CSymbolObject* added = list.NewSymbolObject();
+        added->Set(object, object ? object->GetName() : QString(), dpi);
+        added->icon = nullptr;
+        added->rotation = 0;
+        added->position = position;
+        chain.PushBack(added);
+        if (recordHits)
+            list.SetObjectValue(added, depth);
+    }
+}
+
 double ViewRotation(const geo::CGeoPix& projection)
 {
     return projection.GetRotation().GetValue(pvc::CAngle::Degrees);
@@ -162,20 +183,8 @@ void CDrawingList::AddSoundingSymbols(const geo::SCylPoint& position, const std:
         return;
     geo::SPixelF pixel;
     m_Projection->GeoToPixel(pixel, position);
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
     // The digit symbols carry their own offsets, so all of them share the sounding's point.
-    for (const int symbol : symbols)
-    {
-        const CSymbol* object = library ? library->GetPointSymbols().GetSymbol(symbol) : nullptr;
-        CSymbolObject* added = NewSymbolObject();
-        added->Set(object, object ? object->GetName() : QString(), m_SymbolDpi);
-        added->icon = nullptr;
-        added->rotation = 0;
-        added->position = pixel;
-        m_Current.upperSymbols.PushBack(added);
-        if (m_RecordHits)
-            SetObjectValue(added, depth);
-    }
+    StageDigits(*this, m_Current.upperSymbols, pixel, symbols, depth, m_RecordHits);
 }
 
 void CDrawingList::AddAreaSoundingSymbols(const CFeature* feature, const std::vector<int>& symbols,
@@ -188,19 +197,7 @@ void CDrawingList::AddAreaSoundingSymbols(const CFeature* feature, const std::ve
     if (!GetAreaLabelPoint(point, area, feature, {}))
         return;
     point = MovePointOutOfClipRect(point);
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
-    for (const int symbol : symbols)
-    {
-        const CSymbol* object = library ? library->GetPointSymbols().GetSymbol(symbol) : nullptr;
-        CSymbolObject* added = NewSymbolObject();
-        added->Set(object, object ? object->GetName() : QString(), m_SymbolDpi);
-        added->icon = nullptr;
-        added->rotation = 0;
-        added->position = point;
-        m_Current.symbols.PushBack(added);
-        if (m_RecordHits)
-            SetObjectValue(added, depth);
-    }
+    StageDigits(*this, m_Current.symbols, point, symbols, depth, m_RecordHits);
 }
 
 geo::RECT CDrawingList::GetSymbolExtent(const CSymbolObject& object)

@@ -3,7 +3,7 @@
 // a hole, each called symbol resolved to the symbol itself: no crash, no endless drawing, and the
 // symbol's extent is a rectangle.
 #include "env/Exception.h"
-#include "s57/SymbolCommands.h"
+#include "s57/SymbolFuzzInput.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/SymbolDraw.h"
 #include "testing/drawrec/DrawRecorder.h"
@@ -18,17 +18,6 @@ namespace
 {
 using namespace s57;
 
-class CFinder : public CPointSymbolFinder
-{
-public:
-    explicit CFinder(bool loaded) : m_loaded(loaded) {}
-    bool ArePointSymbolsLoaded() const override { return m_loaded; }
-    int FindPointSymbol(const QString& name) const override { return name.isEmpty() ? -1 : 1 + int(name.size()); }
-
-private:
-    bool m_loaded;
-};
-
 void Resolve(CSymbol& symbol, const CSymbol& target)
 {
     for (SSymbolRef& reference : symbol.GetSymbols())
@@ -40,15 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const CFinder finder((data[0] & 1) != 0);
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const std::vector<SColourReference> colours{{u'A', 1}, {u'B', 2}, {u'C', -1}};
+    const CFuzzSymbolFinder finder((data[0] & 1) != 0);
     std::vector<CSymbol::SPoint> points;
     std::vector<SSymbolRef> symbols;
     std::vector<CSymbol::SCommand> commands;
     try
     {
-        BuildCommands(points, symbols, commands, colours, text, finder);
+        BuildCommands(points, symbols, commands, FuzzSymbolColours(), FuzzSymbolText(data, size), finder);
     }
     catch (const env::CExceptionUser&)
     {

@@ -21,9 +21,10 @@ using s57::CSymbol;
 using SCommand = CSymbol::SCommand;
 using SPoint = CSymbol::SPoint;
 using zvtest::SDrawCall;
+using s57test::kTenth;
+constexpr std::int32_t kBlack = s57test::kTestBlack;
+constexpr std::int32_t kRed = s57test::kTestRed;
 
-constexpr std::int32_t kBlack = 0x1000000 + 25;
-constexpr std::int32_t kRed = 0x1000000 + 3;
 
 // A point symbol in 0.01 mm.
 CSymbol Point(std::vector<SPoint> points, std::vector<SCommand> commands, std::vector<QString> texts = {},
@@ -37,9 +38,6 @@ std::size_t CountKind(const std::vector<SDrawCall>& calls, SDrawCall::EKind kind
 {
     return std::size_t(std::count_if(calls.begin(), calls.end(), [kind](const SDrawCall& c) { return c.kind == kind; }));
 }
-
-// 254 pixels per inch: 0.1 pixel per 0.01 mm.
-constexpr double kTenth = 254;
 
 TEST(SymbolDraw, CommandsDrawWithTheStatesPenAndBrush)
 {

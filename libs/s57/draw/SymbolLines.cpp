@@ -19,6 +19,32 @@ QPointF ToQ(const geo::SPixelF& p)
     return {p.x, p.y};
 }
 
+struct SSegment
+{
+    QPointF a;
+    QPointF b;
+    double dx;
+    double dy;
+    double length;
+};
+
+SSegment SegmentAt(const geo::SPixelF* points, int i)
+{
+    SSegment segment{ToQ(points[i]), ToQ(points[i + 1]), 0, 0, 0};
+    segment.dx = segment.b.x() - segment.a.x();
+    segment.dy = segment.b.y() - segment.a.y();
+    segment.length = std::hypot(segment.dx, segment.dy);
+    return segment;
+}
+
+// How far outside the drawable area a style's symbols may still reach into it.
+double SymbolReach(const CSymbol::SBox& box, int length, double scale)
+{
+    return std::max({std::abs(box.left), std::abs(box.right), std::abs(box.top), std::abs(box.bottom), length}) *
+               scale +
+           2;
+}
+
 // The part of the segment a + t·(b − a), t in [0, 1], that lies in the rectangle: false when none.
 bool ClipSegment(const QPointF& a, const QPointF& b, const QRectF& r, double& t0, double& t1)
 {
@@ -117,8 +143,7 @@ void CSymbol::DrawDashed(CDrawContext& dc, CDrawState& state, const geo::SPixelF
     // Repeats closer than half a pixel are drawn half a pixel apart.
     const double repeat = m_length > 0 ? std::max(m_length * s, 0.5) : 0.0;
     const QRectF visible = DrawableRect(painter);
-    const double margin = std::max({std::abs(m_box.left), std::abs(m_box.right), std::abs(m_box.top),
-                                    std::abs(m_box.bottom), m_length}) * s + 2;
+    const double margin = SymbolReach(m_box, m_length, s);
     const QRectF near = visible.adjusted(-margin, -margin, margin, margin);
     state.pen.setCapStyle(m_colourCount < 2 ? Qt::SquareCap : Qt::FlatCap);
     state.pen.setJoinStyle(Qt::MiterJoin);
@@ -128,11 +153,7 @@ void CSymbol::DrawDashed(CDrawContext& dc, CDrawState& state, const geo::SPixelF
     std::size_t next = 0;
     for (int i = 0; i + 1 < count; ++i)
     {
-        const QPointF a = ToQ(points[i]);
-        const QPointF b = ToQ(points[i + 1]);
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        const double t = std::hypot(dx, dy);
+        const auto [a, b, dx, dy, t] = SegmentAt(points, i);
         if (!(t > 0) || !std::isfinite(t))
             continue;
         double t0 = 0;
@@ -197,8 +218,7 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
     QPainter& painter = dc.Painter();
     const double m = m_length * state.GetScale();
     const QRectF visible = DrawableRect(painter);
-    const double margin = std::max({std::abs(m_box.left), std::abs(m_box.right), std::abs(m_box.top),
-                                    std::abs(m_box.bottom), m_length}) * state.GetScale() + 2;
+    const double margin = SymbolReach(m_box, m_length, state.GetScale());
     const QRectF near = visible.adjusted(-margin, -margin, margin, margin);
     QPolygonF running;
     const auto drawRunning = [&]
@@ -220,11 +240,7 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
     };
     for (int i = 0; i + 1 < count; ++i)
     {
-        const QPointF a = ToQ(points[i]);
-        const QPointF b = ToQ(points[i + 1]);
-        const double dx = b.x() - a.x();
-        const double dy = b.y() - a.y();
-        const double t = std::hypot(dx, dy);
+        const auto [a, b, dx, dy, t] = SegmentAt(points, i);
         // Symbols shorter than half a pixel, or a segment shorter than one symbol, join only.
         if (!(m >= 0.5) || !(t + 0.1 >= m))
         {

@@ -22,10 +22,8 @@ using s57::CSymbol;
 using SCommand = CSymbol::SCommand;
 using SPoint = CSymbol::SPoint;
 using zvtest::SDrawCall;
-
-constexpr std::int32_t kBlack = 0x1000000 + 25;
-// 254 pixels per inch: 0.1 pixel per 0.01 mm.
-constexpr double kTenth = 254;
+using s57test::kTenth;
+constexpr std::int32_t kBlack = s57test::kTestBlack;
 
 vc::CPixelPolylines Polyline(std::initializer_list<geo::SPixelF> points)
 {

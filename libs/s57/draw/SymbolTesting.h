@@ -39,6 +39,11 @@ private:
     }
 };
 
+// Palette references of the test palette, and 254 pixels per inch: 0.1 pixel per 0.01 mm.
+constexpr std::int32_t kTestBlack = 0x1000000 + 25;
+constexpr std::int32_t kTestRed = 0x1000000 + 3;
+constexpr double kTenth = 254;
+
 // Palette entries 25 black and 3 red (0x00RRGGBB).
 inline s57::CDrawContext::Palette SymbolTestPalette()
 {
