@@ -176,9 +176,11 @@ void CSymbol::ExecuteCommand(CDrawContext& dc, CDrawState& state, const SCommand
             const CSymbol* called = m_symbols[std::size_t(command.a)].symbol;
             if (!called)
                 break;
+            // 9 turns along the line (tangential) and 10 across it, as the library's SC orientations 1
+            // and 2 are translated.
             const double rotation = command.type == 8   ? 0.0
-                                    : command.type == 9 ? state.GetRotation() + 90.0
-                                                        : state.GetRotation();
+                                    : command.type == 9 ? state.GetRotation()
+                                                        : state.GetRotation() + 90.0;
             const QPointF p = points[command.b];
             CDrawState inner(rotation, state.GetResolution(), {float(p.x()), float(p.y())}, state.GetDepth() + 1);
             called->Draw(dc, inner);

@@ -133,8 +133,8 @@ TEST(SymbolDraw, CalledSymbolsTurnByTheirKindAndACircleOfCallsEnds)
         return std::atan2(d.y(), d.x()) * 180 / M_PI;
     };
     EXPECT_NEAR(direction(calls[0]), 0, 1e-3) << "upright";
-    EXPECT_NEAR(direction(calls[1]), 120, 1e-3) << "perpendicular";
-    EXPECT_NEAR(direction(calls[2]), 30, 1e-3) << "tangential";
+    EXPECT_NEAR(direction(calls[1]), 30, 1e-3) << "tangential";
+    EXPECT_NEAR(direction(calls[2]), 120, 1e-3) << "perpendicular";
     // The called symbol's pivot is the caller's point, turned with the caller.
     EXPECT_NEAR(calls[0].points[0].x(), 100 + 50 * std::cos(M_PI / 6), 1e-3);
     EXPECT_NEAR(calls[0].points[0].y(), 100 + 50 * std::sin(M_PI / 6), 1e-3);

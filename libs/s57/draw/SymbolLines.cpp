@@ -194,9 +194,11 @@ void CSymbol::DrawDashed(CDrawContext& dc, CDrawState& state, const geo::SPixelF
             if (++next == m_commands.size())
             {
                 next = 0;
-                if (!(repeat > 0))
-                    return;
+                const double previous = repeatStart;
                 repeatStart += repeat;
+                // No repeat, or one too small to move so far along the line: nothing more to lay.
+                if (!(repeatStart > previous))
+                    return;
             }
         }
         travelled += t;
@@ -241,6 +243,8 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
     for (int i = 0; i + 1 < count; ++i)
     {
         const auto [a, b, dx, dy, t] = SegmentAt(points, i);
+        if (!std::isfinite(t))
+            continue;
         // Symbols shorter than half a pixel, or a segment shorter than one symbol, join only.
         if (!(m >= 0.5) || !(t + 0.1 >= m))
         {
@@ -272,9 +276,11 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
         const double firstIndex = std::max(0.0, std::floor((t0 * t - lead) / m) - 1);
         const double lastIndex = std::min(k - 1, std::ceil((t1 * t - lead) / m) + 1);
         state.Set(std::atan2(dy, dx) * 180.0 / std::numbers::pi, state.GetResolution());
-        for (double j = firstIndex; j <= lastIndex; ++j)
+        // Counted from the first, so that far along a line a step is never lost to rounding.
+        const double shown = lastIndex - firstIndex;
+        for (double n = 0; n <= shown; ++n)
         {
-            const double along = lead + j * m;
+            const double along = lead + (firstIndex + n) * m;
             state.SetTranslation({float(a.x() + ux * along), float(a.y() + uy * along)});
             Draw(dc, state);
         }
