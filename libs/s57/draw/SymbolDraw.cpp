@@ -5,6 +5,7 @@
 #include "s57/draw/SharedTextFont.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -80,6 +81,9 @@ void CSymbol::CDrawState::Transform(const std::vector<SPoint>& points)
 
 CSymbol::SBox CSymbol::MeasureText(const QString& text, const SPoint& at)
 {
+    // Fonts need a GUI application; a tool without one measures a text as its point.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {at.x, at.y, at.x, at.y};
     const QFontMetricsF metrics(GetSymbolFont(kSymbolTextEm));
     const double width = metrics.horizontalAdvance(text);
     const double height = metrics.height();
