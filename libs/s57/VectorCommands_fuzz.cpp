@@ -1,6 +1,5 @@
 // Arbitrary vector symbol texts into the translator: no crash; a refused text throws only our exception
 // and adds nothing to the lists; an accepted one leaves every command's points and symbols in range.
-#include "env/Exception.h"
 #include "s57/SymbolFuzzInput.h"
 
 #include <cstddef>
@@ -63,15 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const CFuzzSymbolFinder finder((data[0] & 1) != 0);
     std::vector<CSymbol::SPoint> points;
     std::vector<SSymbolRef> symbols;
     std::vector<CSymbol::SCommand> commands;
-    try
-    {
-        BuildCommands(points, symbols, commands, FuzzSymbolColours(), FuzzSymbolText(data, size), finder);
-    }
-    catch (const env::CExceptionUser&)
+    if (!TranslateFuzzSymbol(data, size, points, symbols, commands))
     {
         if (!points.empty() || !symbols.empty() || !commands.empty())
             std::abort();

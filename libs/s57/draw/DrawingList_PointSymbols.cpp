@@ -1,7 +1,5 @@
 // Point symbols of the drawing list: where each kind of feature gets its symbol, its rotation against
 // the view and its size, and how the symbol lists are painted.
-#include "pvc/CharacterSubstitutionTable.h"
-#include "s57/DerivedAttributes.h"
 #include "s57/Feature.h"
 #include "s57/PresentationLibrary.h"
 #include "s57/VectorPoint.h"
@@ -9,6 +7,7 @@
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/RasterSymbol.h"
 #include "s57/draw/SymbolDraw.h"
+#include "s57/draw/TextFormat.h"
 
 #include <QPainter>
 
@@ -18,23 +17,6 @@ namespace s57
 {
 namespace
 {
-// The line's mid point (latitude,longitude in 1e-7 degree). False without the attribute; a text
-// without a comma leaves the point as it was.
-bool ReadMidPoint(const CFeature& feature, geo::SCylPoint& point)
-{
-    const char16_t* value = nullptr;
-    if (!feature.GetAttributes().FindValue(eAttrMidPoint, value) || !value)
-        return false;
-    const QString text = QString::fromUtf16(value);
-    const qsizetype comma = text.indexOf(u',');
-    if (comma >= 0)
-    {
-        point.lat = pvc::ParseInteger(text.left(comma), 10);
-        point.lon = pvc::ParseInteger(text.mid(comma + 1), 10);
-    }
-    return true;
-}
-
 // Sounding digit symbols at one point, each mapped to the depth when the pass records hits.
 void StageDigits(CDrawingList& list, CDrawingList::SChain<CDrawingList::CSymbolObject>& chain,
                  const geo::SPixelF& position, const std::vector<int>& symbols, const pvc::CDistance& depth,
@@ -79,7 +61,7 @@ void CDrawingList::AddSymbol(const CFeature* feature, int symbol, double rotatio
     case ePrimitiveLine:
     {
         geo::SCylPoint mid{0, 0};
-        if (!ReadMidPoint(*feature, mid) || !m_Projection->GeoToPixel(position, mid))
+        if (!GetMidPoint(*feature, mid.lat, mid.lon) || !m_Projection->GeoToPixel(position, mid))
             return;
         break;
     }

@@ -83,5 +83,7 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
         RenderLine(*line, dc);
     RenderSymbols(bucket.lists.symbols, dc);
     RenderSymbols(bucket.lists.upperSymbols, dc);
+    RenderNumberLabels(bucket.lists.numbers, dc);
+    RenderTexts(bucket.lists.texts, dc);
 }
 } // namespace s57

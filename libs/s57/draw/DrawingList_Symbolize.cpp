@@ -519,14 +519,6 @@ void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology:
         AddAreaPattern(feature, pattern);
 }
 
-void CDrawingList::AddTextTX(const CFeature*, const CSymbology::CDrawInfoTX&)
-{
-}
-
-void CDrawingList::AddTextTE(const CFeature*, const CSymbology::CDrawInfoTE&)
-{
-}
-
 void CDrawingList::CSP_DATCVR03(const CFeature*) {}
 void CDrawingList::CSP_DEPARE03(const CFeature*) {}
 void CDrawingList::CSP_DEPCNT03(const CFeature*) {}

@@ -2,7 +2,6 @@
 // translated and drawn as a point symbol, a line style along a bent line and a pattern over a ring with
 // a hole, each called symbol resolved to the symbol itself: no crash, no endless drawing, and the
 // symbol's extent is a rectangle.
-#include "env/Exception.h"
 #include "s57/SymbolFuzzInput.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/SymbolDraw.h"
@@ -29,18 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const CFuzzSymbolFinder finder((data[0] & 1) != 0);
     std::vector<CSymbol::SPoint> points;
     std::vector<SSymbolRef> symbols;
     std::vector<CSymbol::SCommand> commands;
-    try
-    {
-        BuildCommands(points, symbols, commands, FuzzSymbolColours(), FuzzSymbolText(data, size), finder);
-    }
-    catch (const env::CExceptionUser&)
-    {
+    if (!TranslateFuzzSymbol(data, size, points, symbols, commands))
         return 0;
-    }
     const CSymbol::SBox box{-500, -500, 500, 500};
     CSymbol point("SymbolVector", "FUZZ0001", box, "", "", 2540, points, symbols, {}, commands);
     Resolve(point, point);

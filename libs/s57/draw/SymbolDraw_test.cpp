@@ -1,6 +1,7 @@
 #include "s57/draw/SymbolDraw.h"
 
 #include "s57/draw/DrawContext.h"
+#include "s57/draw/GuiTesting.h"
 #include "s57/draw/SymbolTesting.h"
 #include "testing/drawrec/DrawRecorder.h"
 
@@ -168,7 +169,7 @@ TEST(SymbolDraw, CommandsOutsideTheirListsDrawNothing)
               0u);
 }
 
-class SymbolTexts : public s57test::CWithGuiApplication
+class SymbolTexts : public s57test::CGuiTest
 {
 };
 

@@ -1,6 +1,7 @@
 #include "s57/draw/SymbolDraw.h"
 
 #include "s57/draw/DrawContext.h"
+#include "s57/draw/GuiTesting.h"
 #include "s57/draw/SymbolTesting.h"
 #include "testing/drawrec/DrawRecorder.h"
 
@@ -75,7 +76,7 @@ TEST(SymbolLines, RepeatedStylesFitWholeSymbolsAndJoinTheRest)
     EXPECT_TRUE(single.empty());
 }
 
-class SymbolLineTexts : public s57test::CWithGuiApplication
+class SymbolLineTexts : public s57test::CGuiTest
 {
 };
 

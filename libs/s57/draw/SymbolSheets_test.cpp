@@ -5,6 +5,7 @@
 #include "s57/PresentationLibrary.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/SymbolDraw.h"
+#include "s57/draw/GuiTesting.h"
 #include "s57/draw/SymbolTesting.h"
 #include "testing/drawrec/DrawingGolden.h"
 
@@ -35,7 +36,7 @@ struct SSheet
     const char* golden;
 };
 
-class SymbolSheets : public s57test::CWithGuiApplication, public ::testing::WithParamInterface<SSheet>
+class SymbolSheets : public s57test::CGuiTest, public ::testing::WithParamInterface<SSheet>
 {
 };
 

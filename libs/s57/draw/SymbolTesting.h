@@ -1,44 +1,20 @@
 #pragma once
-// Test helpers of the symbol drawing: a GUI application for the tests that measure or draw texts
-// (fonts need one), a small palette, drawing onto the recorder, and polygons compared within a
-// thousandth of a pixel (symbol scales are exact only to float precision).
+// Test helpers of the symbol drawing: a small palette, drawing onto the recorder, and polygons compared
+// within a thousandth of a pixel (symbol scales are exact only to float precision).
 
 #include "s57/draw/DrawContext.h"
 #include "testing/drawrec/DrawRecorder.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace s57test
 {
-class CWithGuiApplication : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "s57_draw_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            App() = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { App().reset(); }
-
-private:
-    static std::unique_ptr<QGuiApplication>& App()
-    {
-        static std::unique_ptr<QGuiApplication> app;
-        return app;
-    }
-};
-
 // Palette references of the test palette, and 254 pixels per inch: 0.1 pixel per 0.01 mm.
 constexpr std::int32_t kTestBlack = 0x1000000 + 25;
 constexpr std::int32_t kTestRed = 0x1000000 + 3;
