@@ -2,6 +2,8 @@
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/SymbolDraw.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -381,6 +383,23 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
     const long long ew = (long long)e.right - e.left + 1;
     const long long eh = (long long)e.bottom - e.top + 1;
     const bool sparse = ew < 2 * (width - ew) && eh < 2 * (rowStep - eh);
+    // Every pivot is a whole pixel, so on an image without a transform the symbol is drawn once into a
+    // tile and the tile copied to each pivot: the same pixels for a fraction of the stroking.
+    QImage tile;
+    constexpr int kPad = 4;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster && painter.transform().type() == QTransform::TxNone &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver && ew + 2 * kPad <= 4096 &&
+        eh + 2 * kPad <= 4096)
+    {
+        tile = QImage(int(ew) + 2 * kPad, int(eh) + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter tilePainter(&tile);
+        tilePainter.setRenderHints(painter.renderHints());
+        CDrawContext tileDc(tilePainter, dc);
+        CDrawState tileState(0, resolution, {float(kPad - e.left), float(kPad - e.top)});
+        Draw(tileDc, tileState);
+    }
     for (long long row = firstRow;; ++row)
     {
         const double pivotY = double(gy + row * rowStep - e.top);
@@ -409,8 +428,13 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
                     !area.contains(QPointF(x1, y1)) || !area.contains(QPointF(x0, y1)))
                     continue;
             }
-            state.SetTranslation({float(pivotX), float(pivotY)});
-            Draw(dc, state);
+            if (!tile.isNull())
+                painter.drawImage(QPoint(int(pivotX) + e.left - kPad, int(pivotY) + e.top - kPad), tile);
+            else
+            {
+                state.SetTranslation({float(pivotX), float(pivotY)});
+                Draw(dc, state);
+            }
         }
     }
     painter.restore();
