@@ -1,7 +1,11 @@
 #include "s57/DerivedAttributes.h"
 #include "s57/SymbolLookup.h"
 #include "s57/draw/DrawTesting.h"
+#include "s57/draw/GuiTesting.h"
+#include "s57/draw/RasterSymbol.h"
 #include "testing/drawrec/DrawRecorder.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +66,7 @@ std::string PointCellBytes()
     return b;
 }
 
-class DrawingListPointSymbols : public ::testing::Test
+class DrawingListPointSymbols : public s57test::CGuiTest
 {
 protected:
     void SetUp() override
@@ -279,5 +283,41 @@ TEST_F(DrawingListPointSymbols, RenderedBucketsDrawTheirSymbols)
         }
     CDrawingList::CSymbolObject none;
     EXPECT_EQ(CDrawingList::GetSymbolExtent(none), (geo::RECT{-1, -1, -1, -1}));
+}
+
+// Station icons: drawn with their pivot on the rounded position; their extent is the image's rectangle.
+TEST_F(DrawingListPointSymbols, IconsDrawAtTheirRoundedPosition)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("icon.png"));
+    ASSERT_TRUE(red.save(path));
+    s57::CRasterSymbol icon;
+    ASSERT_TRUE(icon.LoadBitmap(path, 0xFFFFFFFF, 5, 5));
+
+    const auto view = MakeView(800, 600);
+    Begin(*view);
+    list.AddIconAt({500010000, 10000}, &icon);
+    const auto staged = Staged();
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(staged[0]->symbol, nullptr);
+    const geo::SPixelF p = staged[0]->position;
+    const auto x = static_cast<std::int32_t>(std::lround(p.x));
+    const auto y = static_cast<std::int32_t>(std::lround(p.y));
+    EXPECT_EQ(CDrawingList::GetSymbolExtent(*staged[0]), (geo::RECT{x - 5, y - 5, x + 5, y + 5}));
+
+    QImage canvas(800, 600, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(0)));
+        CDrawingList::RenderSymbols(list.Current().symbols, dc);
+    }
+    EXPECT_EQ(QColor(canvas.pixel(x - 5, y - 5)), QColor(Qt::red));
+    EXPECT_EQ(QColor(canvas.pixel(x + 4, y + 4)), QColor(Qt::red));
+    EXPECT_EQ(QColor(canvas.pixel(x + 5, y + 5)), QColor(Qt::white));
+    list.Current().Release();
 }
 } // namespace
