@@ -281,12 +281,8 @@ void CDrawingList::UpdatePatternOffsets(const geo::SPixelF& offset, int resoluti
     const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
     if (!library || resolution <= 0)
         return;
-    // Pixels to 0.01 mm at the resolution; the tiling takes each phase modulo its pattern's period.
-    const float dx = offset.x * 2540.0f / static_cast<float>(resolution);
-    const float dy = offset.y * 2540.0f / static_cast<float>(resolution);
-    library->GetAreaPatterns().ComputePatternOrigins(m_PatternOffsets, [dx, dy](const CSymbol&, geo::SPixelF& phase) {
-        phase.x += dx;
-        phase.y += dy;
+    library->GetAreaPatterns().ComputePatternOrigins(m_PatternOffsets, [&](const CSymbol& pattern, geo::SPixelF& phase) {
+        pattern.GetPatternPhase(phase, resolution, offset);
     });
 }
 
@@ -297,9 +293,13 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
     {
         if (!fill->area || fill->area->polygons.IsEmpty())
             continue;
-        // Pattern tiling comes with the pattern drawing itself.
         if (fill->kind != 0)
+        {
+            if (fill->pattern)
+                fill->pattern->FillPattern(dc, fill->area->polygons, fill->patternPhase, fill->resolution,
+                                           fill->patternCentre);
             continue;
+        }
         const int alpha = fill->transparency == 1 ? 192 : fill->transparency == 2 ? 128 : fill->transparency == 3 ? 64 : 255;
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);

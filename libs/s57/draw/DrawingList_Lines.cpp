@@ -422,8 +422,13 @@ geo::RECT CDrawingList::GetLineExtent(const CLineData& line)
 
 void CDrawingList::RenderLine(const CLineData& line, CDrawContext& dc)
 {
-    // Complex line styles are stroked by their symbols, which come with the symbol drawing.
-    if (line.complex != 0 || line.colour1 == kTransparent)
+    if (line.complex != 0)
+    {
+        if (line.style)
+            line.style->DrawAlongPolylines(dc, line.polylines, line.resolution);
+        return;
+    }
+    if (line.colour1 == kTransparent)
         return;
     QPainter& painter = dc.Painter();
     painter.save();

@@ -81,6 +81,8 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     }
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
         RenderLine(*line, dc);
+    RenderSymbols(bucket.lists.symbols, dc);
+    RenderSymbols(bucket.lists.upperSymbols, dc);
     RenderNumberLabels(bucket.lists.numbers, dc);
     RenderTexts(bucket.lists.texts, dc);
 }

@@ -75,7 +75,17 @@ TEST_F(DrawingListRender, PaintsBucketsLowestPriorityFirstWithFlatFillsAndFlatCa
         {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}},
         {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCSTLN, thin, {10, 5}},
     };
-    const std::vector<SDrawCall>& calls = recorder.Calls();
+    // The pattern symbols, clipped to their areas, follow each area's fill.
+    std::vector<SDrawCall> calls;
+    std::size_t patternCalls = 0;
+    for (const SDrawCall& call : recorder.Calls())
+    {
+        if (call.clipped)
+            ++patternCalls;
+        else
+            calls.push_back(call);
+    }
+    EXPECT_GT(patternCalls, 0u);
     ASSERT_EQ(calls.size(), expected.size());
     for (std::size_t i = 0; i < calls.size(); ++i)
     {
