@@ -432,7 +432,14 @@ void CGeoPix_Cylindrical<Policy>::CylToPixelsF(std::span<geo::SPixelF> pixels,
 {
     const std::size_t n = std::min(pixels.size(), positions.size());
     for (std::size_t i = 0; i < n; ++i)
-        pixels[i] = ProjectF(positions[i]);
+    {
+        // The table read without OrdinateOf's static guard, which costs a test and a store per point.
+        const geo::SCylPoint& p = positions[i];
+        double ordinate;
+        if (!Policy::TryOrdinateInLine(p.lat / 1e7, ordinate)) [[unlikely]]
+            ordinate = OrdinateOf(p.lat / 1e7);
+        pixels[i] = ProjectF(p, ordinate);
+    }
 }
 
 template <class Policy>
