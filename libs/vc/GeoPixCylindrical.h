@@ -85,8 +85,8 @@ inline std::int64_t ToInt64Truncated(double v) noexcept
 
 inline std::int32_t SaturateInt32(std::int64_t v) noexcept
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // std::round of a float's value without the library call: below 2^52 in magnitude, a float plus one half
@@ -259,9 +259,11 @@ private:
     SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;
     geo::SPixelF CylToPixelF(const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ProjectF(const geo::SCylPoint& position) const noexcept;
-    [[gnu::always_inline]] geo::SPixelF ProjectF(const geo::SCylPoint& position, double ordinate) const noexcept;
+    [[gnu::always_inline]] geo::SPixelF ProjectF(const geo::SCylPoint& position,
+                                                 double ordinate) const noexcept;
     geo::POINT ProjectFixed(const geo::SCylPoint& position) const noexcept;
-    [[gnu::always_inline]] geo::POINT ProjectFixed(const geo::SCylPoint& position, double ordinate) const noexcept;
+    [[gnu::always_inline]] geo::POINT ProjectFixed(const geo::SCylPoint& position,
+                                                   double ordinate) const noexcept;
     // The one-point conversions where the ordinate needs a call (near the poles, or before first use).
     [[gnu::noinline]] geo::POINT CylToPixelOutOfLine(const geo::SCylPoint& position) const noexcept;
     [[gnu::noinline]] bool GeoToPixelOutOfLine(geo::SPixelF& pixel, const geo::SCylPoint& position) const noexcept;
@@ -274,7 +276,8 @@ private:
     template <class T>
     std::int64_t FixedScaled(T acc) const noexcept;
     double OrdinateOf(double latitudeDegrees) const noexcept;
-    [[gnu::always_inline]] bool IsVisible(const geo::SCylPoint& position, const geo::SPixelF& pixel) const noexcept;
+    [[gnu::always_inline]] bool IsVisible(const geo::SCylPoint& position,
+                                          const geo::SPixelF& pixel) const noexcept;
     void LocalDirectionAndScale(pvc::CBrg& screen, pvc::CDistance& groundPerPixel, const geo::SCylPoint& p,
                                 const pvc::CBrg& direction, bool isotropic) const noexcept;
     bool ComputeIsotropic() const noexcept;
@@ -322,11 +325,11 @@ private:
     double m_latFromDy = 0;
 };
 
-// One-point conversions are called per point by whoever projects many: in line, they cost no call.
-// The conversions of single points and of spans share these, in line, so both give the same pixels.
+// Per point, in line: callers projecting many points pay no call, and the single-point and span
+// conversions share this code, so both give the same pixels.
 template <class Policy>
 inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p,
-                                                                               double ordinate) const noexcept
+                                                          double ordinate) const noexcept
 {
     const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
     const double dLat = (ordinate - m_centreOrdinate) * 1e7;
@@ -336,7 +339,7 @@ inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& 
 
 template <class Policy>
 inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p,
-                                                                                 double ordinate) const noexcept
+                                                            double ordinate) const noexcept
 {
     const double lat = (ordinate - m_centreOrdinate) * 1e7;
     const std::int64_t dLon = Unwrap(p.lon) - m_centre.lon;
@@ -350,7 +353,8 @@ inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint
 }
 
 template <class Policy>
-inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
+inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat,
+                                                            std::int64_t dLon) const noexcept
 {
     constexpr std::int64_t Small = std::int64_t{1} << 31;
     if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
@@ -359,19 +363,21 @@ inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, s
 }
 
 template <class Policy>
-inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel64(std::int64_t dLat, std::int64_t dLon) const noexcept
+inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel64(std::int64_t dLat,
+                                                              std::int64_t dLon) const noexcept
 {
     // Two products below 2^62 each: the sum fits 64 bits, the usual case by far.
     const std::int64_t accX = std::int64_t{m_fixedXLat} * dLat + std::int64_t{m_fixedXLon} * dLon;
     const std::int64_t accY = std::int64_t{m_fixedYLat} * dLat + std::int64_t{m_fixedYLon} * dLon;
-    return {cylpix::SaturateInt32(FixedScaled(accX) + m_centreX), cylpix::SaturateInt32(FixedScaled(accY) + m_centreY)};
+    return {cylpix::SaturateInt32(FixedScaled(accX) + m_centreX),
+            cylpix::SaturateInt32(FixedScaled(accY) + m_centreY)};
 }
 
 template <class Policy>
 template <class T>
 inline std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexcept
 {
-    // (acc + R) >> shift when acc >= 0, else -((R - acc) >> shift), which is (acc + 2^shift - 1 - R) >> shift:
+    // (acc + R) >> shift when acc >= 0, else -((R - acc) >> shift), that is (acc + 2^shift - 1 - R) >> shift:
     // the sign picks the addend without a branch, which the points' signs would mislead half the time.
     const T negative = acc >> (sizeof(T) * 8 - 1); // all ones or none
     const T rounding = m_fixedRounding;
@@ -392,7 +398,7 @@ inline geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixel(const geo::SCylPoint& 
 
 template <class Policy>
 inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p,
-                                                                        const geo::SPixelF& pixel) const noexcept
+                                                   const geo::SPixelF& pixel) const noexcept
 {
     if (!m_visible.Contains(p))
         return false;
