@@ -20,27 +20,15 @@ __extension__ typedef __int128 Int128;
 
 constexpr double DegToRad = std::numbers::pi / 180;
 constexpr double MetresPerNauticalMile = 1852;
-// Far inside the int64 range, so sums and differences of such values cannot overflow either.
-constexpr double Int64Limit = 4.0e18;
+using cylpix::Int64Limit;
+using cylpix::SaturateInt32;
+using cylpix::ToInt64Truncated;
 
 std::int64_t ToInt64Rounded(double v) noexcept
 {
     if (std::isnan(v))
         return 0;
     return std::llround(std::clamp(v, -Int64Limit, Int64Limit));
-}
-
-std::int64_t ToInt64Truncated(double v) noexcept
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -Int64Limit, Int64Limit));
-}
-
-std::int32_t SaturateInt32(std::int64_t v) noexcept
-{
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t SaturateInt32(double v) noexcept
@@ -72,17 +60,6 @@ double NormaliseDegrees(double degrees) noexcept
 }
 
 constexpr std::int64_t UnwrapShift = 3600000001;
-
-// std::round of a float's value without the library call: below 2^52 in magnitude, a float plus one half
-// is exact in double (or, for a tiny one, stays below 1), so truncating it rounds half away from zero.
-double RoundFloat(float v) noexcept
-{
-    const double x = v;
-    // Beyond 2^23 every float is whole; NaN and infinities stay as they are, as std::round leaves them.
-    if (!(std::abs(x) < 4.0e15))
-        return x;
-    return std::copysign(static_cast<double>(static_cast<std::int64_t>(std::abs(x) + 0.5)), x);
-}
 } // namespace
 
 namespace
@@ -99,17 +76,9 @@ double ExactIsometric(double latitude) noexcept
 // millions. Below 84 degrees the cubic stays within 1e-10 degree of the exact value (its fourth
 // derivative grows as sec^5); nearer the poles the exact form is used.
 constexpr int TableSteps = 8502;
-constexpr double TableLimit = 84.0;
 
-// Per hundredth of a degree, the cubic through the four values about it as c0 + t (c1 + t (c2 + t c3)):
-// Horner's form costs far less per point than the Lagrange weights, and keeps the same cubic.
-struct SCubic
-{
-    double c0, c1, c2, c3;
-};
-
-// Set once the table is built, so the one-point conversions read it without the static's guard.
-std::atomic<const SCubic*> BuiltIsometricTable{nullptr};
+using MercatorPolicy = CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84;
+using SCubic = MercatorPolicy::SCubic;
 
 [[gnu::always_inline]] inline const std::vector<SCubic>& IsometricTable()
 {
@@ -127,18 +96,8 @@ std::atomic<const SCubic*> BuiltIsometricTable{nullptr};
         }
         return cubics;
     }();
-    BuiltIsometricTable.store(table.data(), std::memory_order_release);
+    MercatorPolicy::builtTable.store(table.data(), std::memory_order_release);
     return table;
-}
-
-[[gnu::always_inline]] inline double TableIsometric(const SCubic* table, double latitude, double a) noexcept
-{
-    const double u = a * 100;
-    const auto i = static_cast<int>(u);
-    const double t = u - i;
-    const SCubic& c = table[static_cast<std::size_t>(i)];
-    const double value = c.c0 + t * (c.c1 + t * (c.c2 + t * c.c3));
-    return latitude < 0 ? -value : value;
 }
 
 // The fast paths project millions of points: the policy's ordinate is worked out in line there.
@@ -153,30 +112,9 @@ template <>
 InlineOrdinate<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>(double latitude) noexcept
 {
     const double a = std::abs(latitude);
-    if (!(a < TableLimit)) [[unlikely]]
+    if (!(a < MercatorPolicy::TableLimit)) [[unlikely]]
         return ExactIsometric(latitude);
-    return TableIsometric(IsometricTable().data(), latitude, a);
-}
-
-// InlineOrdinate's value where it needs no call, else false: the one-point conversions then hand the
-// whole point to an out-of-line copy, and their own code keeps no registers across a call.
-template <class Policy>
-[[gnu::always_inline]] inline bool TryInlineOrdinate(double latitude, double& ordinate) noexcept
-{
-    ordinate = Policy::Ordinate(latitude);
-    return true;
-}
-
-template <>
-[[gnu::always_inline]] inline bool
-TryInlineOrdinate<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>(double latitude, double& ordinate) noexcept
-{
-    const double a = std::abs(latitude);
-    const SCubic* table = BuiltIsometricTable.load(std::memory_order_acquire);
-    if (!(a < TableLimit) || table == nullptr) [[unlikely]]
-        return false;
-    ordinate = TableIsometric(table, latitude, a);
-    return true;
+    return MercatorPolicy::FromTable(IsometricTable().data(), latitude, a);
 }
 } // namespace
 
@@ -437,29 +375,10 @@ typename CGeoPix_Cylindrical<Policy>::SClipZone CGeoPix_Cylindrical<Policy>::Mak
     return zone;
 }
 
-// The conversions of single points and of spans share these, in line, so both give the same pixels.
-template <class Policy>
-[[gnu::always_inline]] inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p,
-                                                                               double ordinate) const noexcept
-{
-    const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
-    const double dLat = (ordinate - m_centreOrdinate) * 1e7;
-    return {static_cast<float>(dLat * m_xFromLat + dLon * m_xFromLon + m_centreX),
-            static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};
-}
-
 template <class Policy>
 inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p) const noexcept
 {
     return ProjectF(p, OrdinateOf(p.lat / 1e7));
-}
-
-template <class Policy>
-[[gnu::always_inline]] inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p,
-                                                                                 double ordinate) const noexcept
-{
-    const std::int64_t dLat = ToInt64Truncated((ordinate - m_centreOrdinate) * 1e7);
-    return FixedToPixel(dLat, Unwrap(p.lon) - m_centre.lon);
 }
 
 template <class Policy>
@@ -483,34 +402,6 @@ geo::SPixelF CGeoPix_Cylindrical<Policy>::ClipVertexToPixelF(const SClipVertex& 
             static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};
 }
 
-template <class Policy>
-[[gnu::always_inline]] inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
-{
-    constexpr std::int64_t Small = std::int64_t{1} << 31;
-    if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
-    {
-        // Two products below 2^62 each: the sum fits 64 bits, the usual case by far.
-        const std::int64_t accX = std::int64_t{m_fixedXLat} * dLat + std::int64_t{m_fixedXLon} * dLon;
-        const std::int64_t accY = std::int64_t{m_fixedYLat} * dLat + std::int64_t{m_fixedYLon} * dLon;
-        return {SaturateInt32(FixedScaled(accX) + m_centreX), SaturateInt32(FixedScaled(accY) + m_centreY)};
-    }
-    return WideFixedToPixel(dLat, dLon);
-}
-
-template <class Policy>
-template <class T>
-inline std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexcept
-{
-    // (acc + R) >> shift when acc >= 0, else -((R - acc) >> shift), which is (acc + 2^shift - 1 - R) >> shift:
-    // the sign picks the addend without a branch, which the points' signs would mislead half the time.
-    const T negative = acc >> (sizeof(T) * 8 - 1); // all ones or none
-    const T rounding = m_fixedRounding;
-    const T bias = rounding + (negative & T{m_fixedNegativeBias});
-    const T r = (acc + bias) >> m_fixedShift;
-    const T limit = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
-}
-
 // 128 bits: at the poles the Mercator ordinate and a large coefficient pass 64 bits.
 template <class Policy>
 geo::POINT CGeoPix_Cylindrical<Policy>::WideFixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept
@@ -524,15 +415,6 @@ template <class Policy>
 geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixelOutOfLine(const geo::SCylPoint& p) const noexcept
 {
     return ProjectFixed(p);
-}
-
-template <class Policy>
-geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixel(const geo::SCylPoint& p) const noexcept
-{
-    double ordinate;
-    if (!TryInlineOrdinate<Policy>(p.lat / 1e7, ordinate)) [[unlikely]]
-        return CylToPixelOutOfLine(p);
-    return ProjectFixed(p, ordinate);
 }
 
 template <class Policy>
@@ -550,7 +432,14 @@ void CGeoPix_Cylindrical<Policy>::CylToPixelsF(std::span<geo::SPixelF> pixels,
 {
     const std::size_t n = std::min(pixels.size(), positions.size());
     for (std::size_t i = 0; i < n; ++i)
-        pixels[i] = ProjectF(positions[i]);
+    {
+        // The table read without OrdinateOf's static guard, which costs a test and a store per point.
+        const geo::SCylPoint& p = positions[i];
+        double ordinate;
+        if (!Policy::TryOrdinateInLine(p.lat / 1e7, ordinate)) [[unlikely]]
+            ordinate = OrdinateOf(p.lat / 1e7);
+        pixels[i] = ProjectF(p, ordinate);
+    }
 }
 
 template <class Policy>
@@ -573,30 +462,9 @@ typename CGeoPix_Cylindrical<Policy>::SPos64 CGeoPix_Cylindrical<Policy>::PixelT
 }
 
 template <class Policy>
-[[gnu::always_inline]] inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p,
-                                                                        const geo::SPixelF& pixel) const noexcept
-{
-    if (!m_visible.Contains(p))
-        return false;
-    const double x = RoundFloat(pixel.x);
-    const double y = RoundFloat(pixel.y);
-    return geo::PtInRect(m_client, x, y) && !geo::PtInRect(m_excluded, x, y);
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::GeoToPixelOutOfLine(geo::SPixelF& pixel, const geo::SCylPoint& position) const noexcept
 {
     pixel = ProjectF(position);
-    return IsVisible(position, pixel);
-}
-
-template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::GeoToPixel(geo::SPixelF& pixel, const geo::SCylPoint& position) const
-{
-    double ordinate;
-    if (!TryInlineOrdinate<Policy>(position.lat / 1e7, ordinate)) [[unlikely]]
-        return GeoToPixelOutOfLine(pixel, position);
-    pixel = ProjectF(position, ordinate);
     return IsVisible(position, pixel);
 }
 

@@ -6,8 +6,12 @@
 #include "geo/GeoAreaParametric.h"
 #include "geo/GeoPix.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -20,6 +24,12 @@ struct CGeoPix_Cylindrical_ProjectionPolicyCyl
     static constexpr bool conformal = false;
     static double Ordinate(double latitude) noexcept { return latitude; }
     static double Latitude(double ordinate) noexcept { return ordinate; }
+    // The ordinate where it needs no call, else false.
+    static bool TryOrdinateInLine(double latitude, double& ordinate) noexcept
+    {
+        ordinate = latitude;
+        return true;
+    }
 };
 
 struct CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84
@@ -28,7 +38,68 @@ struct CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84
     // Isometric latitude of a geodetic one, both in degrees; latitudes beyond the poles count as the pole.
     static double Ordinate(double latitude) noexcept;
     static double Latitude(double ordinate) noexcept;
+
+    // Below TableLimit degrees the ordinate comes from a table of cubics, one per hundredth of a degree,
+    // each as c0 + t (c1 + t (c2 + t c3)).
+    struct SCubic
+    {
+        double c0, c1, c2, c3;
+    };
+    static constexpr double TableLimit = 84.0;
+    // Set once the table is built, so the one-point conversions read it without a static's guard.
+    static inline std::atomic<const SCubic*> builtTable{nullptr};
+    static double FromTable(const SCubic* table, double latitude, double a) noexcept
+    {
+        const double u = a * 100;
+        const auto i = static_cast<int>(u);
+        const double t = u - i;
+        const SCubic& c = table[static_cast<std::size_t>(i)];
+        const double value = c.c0 + t * (c.c1 + t * (c.c2 + t * c.c3));
+        return latitude < 0 ? -value : value;
+    }
+    // The ordinate where it needs no call, else false: the one-point conversions then hand the whole
+    // point to an out-of-line copy, so their own code keeps no registers across a call.
+    static bool TryOrdinateInLine(double latitude, double& ordinate) noexcept
+    {
+        const double a = std::abs(latitude);
+        const SCubic* table = builtTable.load(std::memory_order_acquire);
+        if (!(a < TableLimit) || table == nullptr) [[unlikely]]
+            return false;
+        ordinate = FromTable(table, latitude, a);
+        return true;
+    }
 };
+
+// The conversions every point takes, shared by the header's in-line code and the projections.
+namespace cylpix
+{
+// Far inside the int64 range, so sums and differences of such values cannot overflow either.
+inline constexpr double Int64Limit = 4.0e18;
+
+inline std::int64_t ToInt64Truncated(double v) noexcept
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int64_t>(std::clamp(v, -Int64Limit, Int64Limit));
+}
+
+inline std::int32_t SaturateInt32(std::int64_t v) noexcept
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// std::round of a float's value without the library call: below 2^52 in magnitude, a float plus one half
+// is exact in double (or, for a tiny one, stays below 1), so truncating it rounds half away from zero.
+inline double RoundFloat(float v) noexcept
+{
+    const double x = v;
+    // Beyond 2^23 every float is whole; NaN and infinities stay as they are, as std::round leaves them.
+    if (!(std::abs(x) < 4.0e15))
+        return x;
+    return std::copysign(static_cast<double>(static_cast<std::int64_t>(std::abs(x) + 0.5)), x);
+}
+} // namespace cylpix
 
 template <class Policy>
 class CGeoPix_Cylindrical : public geo::CGeoPix
@@ -60,7 +131,7 @@ public:
     geo::SCylRect GetLimits() const noexcept { return m_limits; }
     std::int32_t GetMargin() const noexcept { return m_margin; }
     // The fixed-point fast path: the nearest pixel of a position (saturated at the int32 limits).
-    geo::POINT CylToPixel(const geo::SCylPoint& position) const noexcept;
+    [[gnu::always_inline]] geo::POINT CylToPixel(const geo::SCylPoint& position) const noexcept;
     // CylToPixel, and GeoToPixel's pixel, of each position in one call, for callers that project many:
     // each pixel is the one the single call gives. As many as both spans hold.
     void CylToPixels(std::span<geo::POINT> pixels, std::span<const geo::SCylPoint> positions) const noexcept;
@@ -188,20 +259,25 @@ private:
     SClipZone MakeClipZone(const geo::RECT& rect, std::int32_t margin) const;
     geo::SPixelF CylToPixelF(const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ProjectF(const geo::SCylPoint& position) const noexcept;
-    geo::SPixelF ProjectF(const geo::SCylPoint& position, double ordinate) const noexcept;
+    [[gnu::always_inline]] geo::SPixelF ProjectF(const geo::SCylPoint& position,
+                                                 double ordinate) const noexcept;
     geo::POINT ProjectFixed(const geo::SCylPoint& position) const noexcept;
-    geo::POINT ProjectFixed(const geo::SCylPoint& position, double ordinate) const noexcept;
+    [[gnu::always_inline]] geo::POINT ProjectFixed(const geo::SCylPoint& position,
+                                                   double ordinate) const noexcept;
     // The one-point conversions where the ordinate needs a call (near the poles, or before first use).
     [[gnu::noinline]] geo::POINT CylToPixelOutOfLine(const geo::SCylPoint& position) const noexcept;
     [[gnu::noinline]] bool GeoToPixelOutOfLine(geo::SPixelF& pixel, const geo::SCylPoint& position) const noexcept;
     geo::SPixelF ClipVertexToPixelF(const SClipVertex& vertex) const noexcept;
     SPos64 PixelToCyl64(const geo::SPixelF& pixel) const noexcept;
-    geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
+    [[gnu::always_inline]] geo::POINT FixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
+    // FixedToPixel where both differences lie within (-2^31, 2^31).
+    [[gnu::always_inline]] geo::POINT FixedToPixel64(std::int64_t dLat, std::int64_t dLon) const noexcept;
     [[gnu::noinline]] geo::POINT WideFixedToPixel(std::int64_t dLat, std::int64_t dLon) const noexcept;
     template <class T>
     std::int64_t FixedScaled(T acc) const noexcept;
     double OrdinateOf(double latitudeDegrees) const noexcept;
-    bool IsVisible(const geo::SCylPoint& position, const geo::SPixelF& pixel) const noexcept;
+    [[gnu::always_inline]] bool IsVisible(const geo::SCylPoint& position,
+                                          const geo::SPixelF& pixel) const noexcept;
     void LocalDirectionAndScale(pvc::CBrg& screen, pvc::CDistance& groundPerPixel, const geo::SCylPoint& p,
                                 const pvc::CBrg& direction, bool isotropic) const noexcept;
     bool ComputeIsotropic() const noexcept;
@@ -248,6 +324,98 @@ private:
     double m_latFromDx = 0;
     double m_latFromDy = 0;
 };
+
+// Per point, in line: callers projecting many points pay no call, and the single-point and span
+// conversions share this code, so both give the same pixels.
+template <class Policy>
+inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p,
+                                                          double ordinate) const noexcept
+{
+    const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
+    const double dLat = (ordinate - m_centreOrdinate) * 1e7;
+    return {static_cast<float>(dLat * m_xFromLat + dLon * m_xFromLon + m_centreX),
+            static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};
+}
+
+template <class Policy>
+inline geo::POINT CGeoPix_Cylindrical<Policy>::ProjectFixed(const geo::SCylPoint& p,
+                                                            double ordinate) const noexcept
+{
+    const double lat = (ordinate - m_centreOrdinate) * 1e7;
+    const std::int64_t dLon = Unwrap(p.lon) - m_centre.lon;
+    // Within these bounds the truncated latitude needs neither the NaN test nor the clamp, and
+    // FixedToPixel would take its 64-bit path; NaN fails them and goes the whole way.
+    constexpr std::int64_t Small = std::int64_t{1} << 31;
+    constexpr auto SmallF = static_cast<double>(Small);
+    if (lat > -SmallF && lat < SmallF && dLon > -Small && dLon < Small) [[likely]]
+        return FixedToPixel64(static_cast<std::int64_t>(lat), dLon);
+    return FixedToPixel(cylpix::ToInt64Truncated(lat), dLon);
+}
+
+template <class Policy>
+inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel(std::int64_t dLat,
+                                                            std::int64_t dLon) const noexcept
+{
+    constexpr std::int64_t Small = std::int64_t{1} << 31;
+    if (dLat > -Small && dLat < Small && dLon > -Small && dLon < Small) [[likely]]
+        return FixedToPixel64(dLat, dLon);
+    return WideFixedToPixel(dLat, dLon);
+}
+
+template <class Policy>
+inline geo::POINT CGeoPix_Cylindrical<Policy>::FixedToPixel64(std::int64_t dLat,
+                                                              std::int64_t dLon) const noexcept
+{
+    // Two products below 2^62 each: the sum fits 64 bits, the usual case by far.
+    const std::int64_t accX = std::int64_t{m_fixedXLat} * dLat + std::int64_t{m_fixedXLon} * dLon;
+    const std::int64_t accY = std::int64_t{m_fixedYLat} * dLat + std::int64_t{m_fixedYLon} * dLon;
+    return {cylpix::SaturateInt32(FixedScaled(accX) + m_centreX),
+            cylpix::SaturateInt32(FixedScaled(accY) + m_centreY)};
+}
+
+template <class Policy>
+template <class T>
+inline std::int64_t CGeoPix_Cylindrical<Policy>::FixedScaled(T acc) const noexcept
+{
+    // (acc + R) >> shift when acc >= 0, else -((R - acc) >> shift), that is (acc + 2^shift - 1 - R) >> shift:
+    // the sign picks the addend without a branch, which the points' signs would mislead half the time.
+    const T negative = acc >> (sizeof(T) * 8 - 1); // all ones or none
+    const T rounding = m_fixedRounding;
+    const T bias = rounding + (negative & T{m_fixedNegativeBias});
+    const T r = (acc + bias) >> m_fixedShift;
+    const T limit = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int64_t>(std::clamp<T>(r, -limit - 1, limit));
+}
+
+template <class Policy>
+inline geo::POINT CGeoPix_Cylindrical<Policy>::CylToPixel(const geo::SCylPoint& p) const noexcept
+{
+    double ordinate;
+    if (!Policy::TryOrdinateInLine(p.lat / 1e7, ordinate)) [[unlikely]]
+        return CylToPixelOutOfLine(p);
+    return ProjectFixed(p, ordinate);
+}
+
+template <class Policy>
+inline bool CGeoPix_Cylindrical<Policy>::IsVisible(const geo::SCylPoint& p,
+                                                   const geo::SPixelF& pixel) const noexcept
+{
+    if (!m_visible.Contains(p))
+        return false;
+    const double x = cylpix::RoundFloat(pixel.x);
+    const double y = cylpix::RoundFloat(pixel.y);
+    return geo::PtInRect(m_client, x, y) && !geo::PtInRect(m_excluded, x, y);
+}
+
+template <class Policy>
+inline bool CGeoPix_Cylindrical<Policy>::GeoToPixel(geo::SPixelF& pixel, const geo::SCylPoint& position) const
+{
+    double ordinate;
+    if (!Policy::TryOrdinateInLine(position.lat / 1e7, ordinate)) [[unlikely]]
+        return GeoToPixelOutOfLine(pixel, position);
+    pixel = ProjectF(position, ordinate);
+    return IsVisible(position, pixel);
+}
 
 extern template class CGeoPix_Cylindrical<CGeoPix_Cylindrical_ProjectionPolicyCyl>;
 extern template class CGeoPix_Cylindrical<CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84>;

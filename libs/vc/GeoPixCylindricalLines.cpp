@@ -237,7 +237,12 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const g
     while (result->enumerator->Next(p))
     {
         const SClipVertex current = ClipVertexInLine(p, m_extentZone);
-        AddLineSegment(out, run, previous, current, m_extentZone);
+        // Inside the zone at both ends and not across the far meridian: AddLineSegment only keeps the end.
+        if ((previous.zoneCode | current.zoneCode) == 0 &&
+            std::llabs(current.unwrappedLon - previous.unwrappedLon) <= geo::Lon180) [[likely]]
+            run.push_back(current.position);
+        else
+            AddLineSegment(out, run, previous, current, m_extentZone);
         previous = current;
     }
     FlushRun(out, run);

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -93,6 +95,44 @@ TEST(GeoPixCylindricalLines, ChartLineCases)
     view->ProjectChartLine(out, line);
     ASSERT_EQ(out.counts.size(), 2u);
     EXPECT_NEAR(out.points[1].x, out.points[2].x, 2.0);
+}
+
+// A line wholly inside the extent zone comes out as its projected vertices joined segment by segment:
+// wandering about half a pixel a vertex, so that many points add nothing and the joins are tested often.
+TEST(GeoPixCylindricalLines, ChartLineInsideTheZoneIsItsSegmentsJoined)
+{
+    for (const double rotation : {0.0, 30.0})
+    {
+        vc::CGeoPix_MercatorWGS84 view;
+        view.SetScale(2000000, NoAnchor);
+        view.SetRotation(pvc::CBrg(rotation, pvc::CAngle::Degrees), NoAnchor);
+        view.SetCentre(Geo(50, 0), NoAnchor);
+        const geo::SCylRect zone = view.GetExtentZone().covering;
+        std::mt19937 random(36);
+        std::normal_distribution<double> step(0, 20000);
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<geo::SCylPoint> points;
+            double lat = (static_cast<double>(zone.north) + zone.south) / 2;
+            double lon = (static_cast<double>(zone.east) + zone.west) / 2;
+            for (int i = 0; i < 3000; ++i)
+            {
+                lat = std::clamp(lat + step(random), double(zone.south), double(zone.north));
+                lon = std::clamp(lon + step(random), double(zone.west), double(zone.east));
+                points.push_back({static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)});
+            }
+            std::vector<geo::SPixelF> pixels(points.size());
+            view.CylToPixelsF(pixels, points);
+            vc::CPixelPolylines expected;
+            for (std::size_t i = 1; i < pixels.size(); ++i)
+                expected.AddSegment(pixels[i - 1], pixels[i]);
+            vc::CPixelPolylines out;
+            CListChartLine line(points);
+            ASSERT_TRUE(view.ProjectChartLine(out, line));
+            ASSERT_EQ(out.points, expected.points) << rotation << " " << round;
+            ASSERT_EQ(out.counts, expected.counts) << rotation << " " << round;
+        }
+    }
 }
 
 TEST(GeoPixCylindricalLines, ChartLineAcrossTheDatelineInADatelineView)

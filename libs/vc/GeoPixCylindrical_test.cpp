@@ -568,6 +568,55 @@ TEST(GeoPixCylindrical, SpansGiveThePixelsOfSingleCalls)
     ExpectSpansGiveSingleCallPixels<CGeoPix_Cyl>(positions);
 }
 
+// CornerToPixel converts a latitude and an unwrapped longitude the whole way (NaN test, clamp, 128-bit
+// products where needed): the one-point fixed-point call must give its pixel wherever it takes a shortcut.
+template <class View>
+void ExpectFixedPixelsOfTheWholeConversion(const std::vector<SCylPoint>& positions)
+{
+    struct SState
+    {
+        std::int32_t scale;
+        double lat, lon, rotation;
+    };
+    const SState states[] = {{1, 0, 0, 0},           {1, 89.9, -179.9, 45},   {2, -30, 179.9999999, 90},
+                             {10000, 50, 0, 30},     {1000000, -84, 10, 180}, {2147483647, 60, -170, 359.9999},
+                             {20000000, 83.99, 0, 0}, {2000, 0, 180, 271}};
+    for (const SState& s : states)
+    {
+        View v;
+        v.SetScale(s.scale, NoAnchor);
+        v.SetRotation(Brg(s.rotation), NoAnchor);
+        v.SetCentre(Geo(s.lat, s.lon), NoAnchor);
+        SCOPED_TRACE(testing::Message() << "1:" << s.scale << " " << s.lat << " " << s.lon << " " << s.rotation);
+        for (std::size_t i = 0; i < positions.size(); ++i)
+        {
+            const geo::POINT whole = v.CornerToPixel(positions[i].lat, v.Unwrap(positions[i].lon));
+            const geo::POINT single = v.CylToPixel(positions[i]);
+            ASSERT_EQ(single.x, whole.x) << i;
+            ASSERT_EQ(single.y, whole.y) << i;
+        }
+    }
+}
+
+TEST(GeoPixCylindrical, FixedPixelsAreThoseOfTheWholeConversion)
+{
+    std::vector<SCylPoint> positions = {{900000000, 1800000000}, {-900000000, -1800000000}, {0, 0},
+                                        {2147483647, 2147483647}, {-2147483647 - 1, -2147483647 - 1},
+                                        {839999999, 0}, {840000000, 0}, {-840000000, 1}};
+    std::mt19937 random(2831);
+    std::uniform_int_distribution<std::int32_t> lat(-900000000, 900000000);
+    std::uniform_int_distribution<std::int32_t> lon(-1800000000, 1800000000);
+    std::uniform_int_distribution<std::int32_t> nearby(-20000000, 20000000);
+    for (int i = 0; i < 2000; ++i)
+        positions.push_back({lat(random), lon(random)});
+    // Close to the centres too, where the 64-bit shortcut is taken.
+    for (const SCylPoint centre : {SCylPoint{0, 0}, SCylPoint{500000000, 0}, SCylPoint{-300000000, 1799999999}})
+        for (int i = 0; i < 500; ++i)
+            positions.push_back({centre.lat + nearby(random), centre.lon + nearby(random)});
+    ExpectFixedPixelsOfTheWholeConversion<CGeoPix_MercatorWGS84>(positions);
+    ExpectFixedPixelsOfTheWholeConversion<CGeoPix_Cyl>(positions);
+}
+
 TEST(GeoPixState, GuardPutsTheViewBack)
 {
     CGeoPix_Cyl p;

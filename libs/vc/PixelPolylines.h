@@ -4,6 +4,7 @@
 #include "geo/GeoPix.h"
 
 #include <cstdint>
+#include <cmath>
 #include <vector>
 
 namespace vc
@@ -49,7 +50,7 @@ public:
     void AddSegment(geo::SPixelF p0, geo::SPixelF p1);
     // AddSegment(p0, p1) right after an AddSegment that ended at p0, whose end is then within 0.3 pixel
     // of the last point: p1 joins the last part. For callers adding a polyline point by point.
-    void AddNextSegment(geo::SPixelF p1);
+    [[gnu::always_inline]] void AddNextSegment(geo::SPixelF p1);
     // Points only: the caller drops or corrects the last part count.
     void RemoveLastPoints(std::size_t count) noexcept;
     // All zero without points.
@@ -68,10 +69,14 @@ inline bool IsNearPixel(const geo::SPixelF& a, const geo::SPixelF& b) noexcept
 
 inline void CPixelPolylines::AddNextSegment(geo::SPixelF p1)
 {
-    if (!IsNearPixel(p1, points.back()))
-    {
-        points.push_back(p1);
-        ++counts.back();
-    }
+    // Whether p1 adds anything only sets the sizes: along a line wandering a fraction of a pixel per
+    // point it is a coin toss, which a branch would keep mispredicting.
+    const geo::SPixelF last = points.back();
+    // IsNearPixel's test without its short circuit, so the compiler can keep it free of branches.
+    const bool adds = !((std::abs(p1.x - last.x) <= 0.3f) & (std::abs(p1.y - last.y) <= 0.3f));
+    points.push_back(p1);
+    if (!adds)
+        points.pop_back();
+    counts.back() += adds;
 }
 } // namespace vc
