@@ -1,5 +1,6 @@
 #include "doc/DocBase.h"
 
+#include "doc/DocTesting.h"
 #include "doc/Selection.h"
 #include "doc/StationSetTesting.h"
 #include "mfcx/widgets/CommandManager.h"
@@ -49,29 +50,6 @@ protected:
     }
 };
 
-// Records every hint with what its object is.
-class RecordingView : public mfcx::CView
-{
-public:
-    QWidget* GetViewWidget() override { return &widget; }
-    void OnUpdate(mfcx::CView*, mfcx::LPARAM hint, const std::any& object) override
-    {
-        QString what;
-        if (object.has_value())
-        {
-            auto* cobject = std::any_cast<arch::CObject*>(object);
-            if (auto* station = dynamic_cast<hv::CFeature_Point*>(cobject))
-                what = station->GetStationNumber();
-            else if (auto* rect = dynamic_cast<tide::CViewUpdateHint_CObject<geo::SCylRect>*>(cobject))
-                what = rect->IsEmpty() ? u"empty rect"_s : u"rect"_s;
-            else if (dynamic_cast<tide::CViewUpdateHint_CObject<pvc::CGeoPoint>*>(cobject))
-                what = u"point"_s;
-        }
-        hints << u"%1 %2"_s.arg(hint).arg(what).trimmed();
-    }
-    QWidget widget;
-    QStringList hints;
-};
 
 class DocumentBase : public zvtest::WidgetTest
 {
@@ -93,7 +71,7 @@ protected:
     }
 
     TestDoc doc;
-    RecordingView view;
+    zvtest::stations::RecordingView view;
 };
 
 TEST_F(DocumentBase, SelectionChangesTellTheViewsAboutIncludedStationsOnly)
@@ -196,7 +174,7 @@ TEST_F(DocumentBase, SelectAndScrollChartQueuesTheScrollCommand)
 
 namespace
 {
-class TreeView : public RecordingView
+class TreeView : public zvtest::stations::RecordingView
 {
 };
 

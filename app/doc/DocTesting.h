@@ -4,10 +4,13 @@
 
 #include "archive/Archive.h"
 #include "doc/AreaArchive.h"
+#include "doc/DocBase.h"
 #include "doc/StationCellTesting.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include <cstdint>
 #include <string>
@@ -15,6 +18,32 @@
 
 namespace zvtest::stations
 {
+// Records every hint with what its object is: a station's number, a search text, "rect" or "point".
+class RecordingView : public mfcx::CView
+{
+public:
+    QWidget* GetViewWidget() override { return &widget; }
+    void OnUpdate(mfcx::CView*, mfcx::LPARAM hint, const std::any& object) override
+    {
+        QString what;
+        if (object.has_value())
+        {
+            auto* cobject = std::any_cast<arch::CObject*>(object);
+            if (auto* station = dynamic_cast<hv::CFeature_Point*>(cobject))
+                what = station->GetStationNumber();
+            else if (auto* text = dynamic_cast<tide::CViewUpdateHint_CObject<QString>*>(cobject))
+                what = *text;
+            else if (auto* rect = dynamic_cast<tide::CViewUpdateHint_CObject<geo::SCylRect>*>(cobject))
+                what = rect->IsEmpty() ? QStringLiteral("empty rect") : QStringLiteral("rect");
+            else if (dynamic_cast<tide::CViewUpdateHint_CObject<pvc::CGeoPoint>*>(cobject))
+                what = QStringLiteral("point");
+        }
+        hints << QStringLiteral("%1 %2").arg(hint).arg(what).trimmed();
+    }
+    QWidget widget;
+    QStringList hints;
+};
+
 struct SStation
 {
     std::uint32_t fidn;

@@ -11,8 +11,10 @@
 #include "s57/ProductUsage.h"
 #include "s57/SpatialFilter.h"
 #include "testing/ScopedProfile.h"
+#include "mfcx/widgets/CmdTarget.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QAction>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -28,26 +30,6 @@ namespace
 {
 using namespace zvtest::stations;
 
-class RecordingView : public mfcx::CView
-{
-public:
-    QWidget* GetViewWidget() override { return &widget; }
-    void OnUpdate(mfcx::CView*, mfcx::LPARAM hint, const std::any& object) override
-    {
-        QString what;
-        if (object.has_value())
-        {
-            auto* cobject = std::any_cast<arch::CObject*>(object);
-            if (auto* station = dynamic_cast<hv::CFeature_Point*>(cobject))
-                what = station->GetStationNumber();
-            else if (auto* text = dynamic_cast<tide::CViewUpdateHint_CObject<QString>*>(cobject))
-                what = *text;
-        }
-        hints << u"%1 %2"_s.arg(hint).arg(what).trimmed();
-    }
-    QWidget widget;
-    QStringList hints;
-};
 
 struct CAreasObserver : pmx::CInterestObserver<hv::CInterestSubject_AreasInterface>
 {
@@ -473,6 +455,25 @@ TEST_F(RandomStations, IteratorsYieldEachStationOnceUniquesFirst)
         EXPECT_EQ(cellCount, 2);
         EXPECT_EQ(drawn, Expected(true, &query.area)) << seed;
         EXPECT_FALSE(chart->Next());
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(StationDocument, ChartInformationRefreshesAndTheMenusReachTheirHelpers)
+{
+    view.hints.clear();
+    doc->LoadChartInformation(false);
+    EXPECT_EQ(view.hints, QStringList{u"0"_s});
+    EXPECT_TRUE(doc->OnNewDocument());
+    EXPECT_EQ(doc->GetTitle(), u"Zelvane"_s);
+    // The recent filters, the Window list and Export have their updates in the document.
+    for (int id : {57616, 57631, 32820, 32849, 32983})
+    {
+        QAction action;
+        mfcx::CCmdUI ui(id, &action);
+        EXPECT_TRUE(doc->OnCmdMsg(id, mfcx::ECmdCode::update, &ui)) << id;
     }
 }
 } // namespace
