@@ -2,8 +2,10 @@
 
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
+#include "s57/Feature.h"
 #include "win/FrameworkException.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +41,41 @@ public:
             if (!cells.emplace(area, cell).second)
                 discarded.push_back(cell);
         }
+        CheckFeatureCounts(ar);
+    }
+    // Every list and slave array holding a feature releases it once: a stored count below that (a
+    // feature shared between cells, or listed twice) would free it while others still hold it.
+    void CheckFeatureCounts(const arch::CArchive& ar) const
+    {
+        std::unordered_map<const s57::CFeature*, int> holders;
+        std::vector<const s57::CFeature*> pending;
+        const auto count = [&](const s57::CFeature* feature)
+        {
+            if (++holders[feature] == 1)
+                pending.push_back(feature);
+        };
+        const auto countCell = [&](const CCell_AreaData* cell)
+        {
+            for (const s57::CFeature* feature : cell->GetDiscreteFeatures())
+                count(feature);
+            for (const s57::CFeature* feature : cell->GetDependentFeatures())
+                count(feature);
+        };
+        for (const auto& [area, cell] : cells)
+            countCell(cell);
+        for (const CCell_AreaData* cell : discarded)
+            countCell(cell);
+        // Each feature's slaves once, however deep or looped.
+        while (!pending.empty())
+        {
+            const s57::CFeature* feature = pending.back();
+            pending.pop_back();
+            for (s57::CFeature::CSlaveIterator slaves(*feature); slaves.Next();)
+                count(slaves.GetSlave());
+        }
+        for (const auto& [feature, held] : holders)
+            if (feature->GetReferenceCount() < held)
+                throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
     }
     // The archive deletes what it made.
     void OnLoadAbandoned() noexcept override

@@ -125,11 +125,26 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
         ar.WriteObject(cell.get());
         ar.Close();
     }
+    // A station of the first cell listed again by the second under its count of one.
+    QByteArray sharedStation;
+    {
+        const auto first = PortCell(1, 1, "1");
+        hv::CCell_AreaData second(2, 1);
+        arch::CArchive ar(sharedStation, arch::CArchive::store);
+        ar << std::uint32_t{2} << std::int32_t{1};
+        ar.WriteObject(first.get());
+        second.AddDiscreteFeature(first->GetDiscreteFeatures().at(0));
+        second.BuildSpatialIndex();
+        ar << std::int32_t{2};
+        ar.WriteObject(&second);
+        ar.Close();
+    }
     const struct
     {
         const char* what;
         QByteArray bytes;
     } cases[] = {
+        {"station shared under a count of one", sharedStation},
         {"empty", QByteArray()},
         {"count beyond the file", QByteArray::fromHex("ffffffff05000000ffff")},
         {"null cell", count + QByteArray::fromHex("050000000000")},
