@@ -477,3 +477,43 @@ TEST_F(StationDocument, ChartInformationRefreshesAndTheMenusReachTheirHelpers)
     }
 }
 } // namespace
+
+namespace
+{
+int FeaturesOfStationUsage(tide::CDocBase& doc, int& cellCount)
+{
+    s57::CSpatialFilter query;
+    const auto chart = doc.CreateFeatureIteratorForChartView(query);
+    cellCount = 0;
+    int features = 0;
+    if (!chart->Next() || chart->GetUsage().GetCode() != 257)
+        return -1;
+    for (s57::CSpatialIterator_Cells* cells = chart->GetCells(); cells->Next(); ++cellCount)
+        for (s57::CSpatialIterator_Features* it = cells->GetFeatures(); it->Next();)
+            ++features;
+    return features;
+}
+
+TEST_F(StationDocument, EmptyDocumentsAndExcludedStationsYieldNothing)
+{
+    int cells = 0;
+    EXPECT_FALSE(doc->CreateFeatureIterator(0)->Next());
+    EXPECT_FALSE(doc->CreateFeatureIterator(1)->Next());
+    EXPECT_EQ(FeaturesOfStationUsage(*doc, cells), 0);
+    EXPECT_EQ(cells, 2);
+
+    // An area without stations is passed over.
+    hv::CAreaCellMap map;
+    map[2] = StationCell(2, 1, {});
+    map[5] = StationCell(5, 1, {{1, "A", 500000000, 10000000}, {2, "B", 500000000, 10000000}});
+    WriteArchive(u"0001_UK.tides"_s, map);
+    Load(hv::CDoc::kModeArchive);
+    EXPECT_EQ(Numbers(0), (QStringList{u"A"_s, u"B"_s}));
+    EXPECT_EQ(FeaturesOfStationUsage(*doc, cells), 2);
+    hv::CDoc::SetAreaIncluded(5, false);
+    EXPECT_TRUE(Numbers(0).isEmpty());
+    EXPECT_EQ(Numbers(1).size(), 2);
+    EXPECT_EQ(FeaturesOfStationUsage(*doc, cells), 0);
+    EXPECT_EQ(cells, 2);
+}
+} // namespace
