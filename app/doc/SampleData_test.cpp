@@ -1,0 +1,159 @@
+// The bundled station data (data/) as the program reads it: every area file loads through the cell loader
+// into an area data cell, and every station in it makes a working predictor on the real prediction
+// server: ports give heights and high and low waters, secondary ports find their reference, streams give
+// their thirteen diamond rows.
+
+#include "api/ClientFixture.h"
+#include "doc/Cell_AreaData.h"
+#include "doc/Feature_Point.h"
+#include "doc/PredictorPort.h"
+#include "doc/PredictorStream.h"
+#include "s57/LoadCell.h"
+#include "testing/TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+constexpr std::int32_t kDataVersion = 3;
+const pvc::CDateTime kSeptember2025 = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
+
+struct SCounts
+{
+    int harmonic = 0, secondary = 0, streams = 0;
+    std::vector<QString> failures;
+};
+
+// Takes a use of the station's predictor and checks what it answers; the use is given back by the
+// caller (secondary stations hold one of their reference).
+void Check(hv::CFeature_Point& station, SCounts& counts)
+{
+    const QString who = station.GetPortNumber() + u' ' + station.GetDisplayName(u" "_s);
+    station.UsePredictor(true);
+    hv::CPredictor* predictor = station.GetPredictor();
+    if (auto* harmonic = dynamic_cast<hv::CPredictorPortHarmonic*>(predictor))
+    {
+        ++counts.harmonic;
+        std::vector<hv::STimeHeight> events;
+        pvc::CDistance height;
+        if (!harmonic->IsHeightAvailable() || !harmonic->IsHighLowWaterAvailable() ||
+            !harmonic->GetHeightAt(height, kSeptember2025) || !std::isfinite(pvc::Metres(height)) ||
+            !harmonic->GetHighLowWaters(events, kSeptember2025, 2) || events.size() < 2)
+            counts.failures.push_back(who + u": harmonic port without heights or high and low waters"_s);
+    }
+    else if (auto* secondary = dynamic_cast<hv::CPredictorPortNonHarmonic*>(predictor))
+    {
+        ++counts.secondary;
+        std::vector<hv::STimeHeight> events;
+        pvc::CDistance height;
+        if (!secondary->HoldsReferenceUse())
+            counts.failures.push_back(who + u": secondary port without its reference"_s);
+        else if (!secondary->IsHeightAvailable() || !secondary->IsHighLowWaterAvailable() ||
+                 !secondary->GetHeightAt(height, kSeptember2025) || !std::isfinite(pvc::Metres(height)) ||
+                 !secondary->GetHighLowWaters(events, kSeptember2025, 2) || events.size() < 2)
+            counts.failures.push_back(who + u": secondary port without heights or high and low waters"_s);
+    }
+    else if (auto* stream = dynamic_cast<hv::CPredictorStreamNonHarmonic*>(predictor))
+    {
+        ++counts.streams;
+        std::vector<hv::SDiamondRow> rows;
+        bool centred = true;
+        if (!stream->HoldsReferenceUse() || !stream->GetDiamondRows(rows, centred) || rows.size() != 13 || centred)
+            counts.failures.push_back(who + u": stream without its reference or thirteen rows"_s);
+    }
+    else
+    {
+        counts.failures.push_back(who + u": no predictor"_s);
+    }
+}
+
+void Release(hv::CCell_AreaData& cell)
+{
+    // Secondary stations first: they hold uses of their reference.
+    for (const bool references : {false, true})
+        for (s57::CFeature* feature : cell.GetDiscreteFeatures())
+            if (auto* station = dynamic_cast<hv::CFeature_Point*>(feature);
+                station && (dynamic_cast<hv::CFeature_Port_Harmonic*>(station) != nullptr) == references)
+                while (station->GetPredictorUses() > 0)
+                    station->UsePredictor(false);
+}
+
+class SampleData : public zvtest::ClientFixture
+{
+};
+
+TEST_F(SampleData, EveryStationOfEveryAreaFileMakesAWorkingPredictor)
+{
+    const QDir data(zvtest::SourceFile(u"data"_s));
+    std::map<QString, int> files;
+    for (const QString& name : QDir(data.filePath(u"areas"_s)).entryList({u"0003_??.hvArea"_s}, QDir::Files))
+        files[u"areas/"_s + name] = name.mid(5, 2).toInt();
+    files[u"sample/0003_14.hvArea"_s] = 14;
+    ASSERT_EQ(files.size(), 9u);
+
+    std::set<std::uint64_t> harmonic, secondary, streams;
+    for (const auto& [file, area] : files)
+    {
+        SCOPED_TRACE(file.toStdString());
+        hv::CCell_AreaData cell(hv::CAreaNumber(area), kDataVersion);
+        s57::SLoadCellRequest request;
+        request.path = data.filePath(file);
+        s57::LoadCell(cell, request);
+        SCounts counts;
+        for (s57::CFeature* feature : cell.GetDiscreteFeatures())
+        {
+            auto* station = dynamic_cast<hv::CFeature_Point*>(feature);
+            ASSERT_NE(station, nullptr);
+            Check(*station, counts);
+            const std::uint64_t id = (std::uint64_t{station->GetLongName().FIDN} << 16) | station->GetLongName().FIDS;
+            if (area != 14)
+            {
+                auto& set = dynamic_cast<hv::CFeature_Port_Harmonic*>(station)     ? harmonic
+                            : dynamic_cast<hv::CFeature_Port_NonHarmonic*>(station) ? secondary
+                                                                                     : streams;
+                set.insert(id);
+            }
+        }
+        Release(cell);
+        EXPECT_GT(counts.harmonic, 0);
+        for (const QString& failure : counts.failures)
+            ADD_FAILURE() << failure.toStdString();
+        if (area == 14)
+        {
+            // The sample holds every kind.
+            EXPECT_GE(counts.harmonic + counts.secondary + counts.streams, 30);
+            EXPECT_GT(counts.secondary, 0);
+            EXPECT_GT(counts.streams, 0);
+        }
+    }
+    // Stations of area 15 are also area 1's, under one identifier.
+    EXPECT_GE(harmonic.size(), 500u);
+    EXPECT_GE(secondary.size(), 100u);
+    EXPECT_GE(streams.size(), 40u);
+}
+
+TEST_F(SampleData, StationsUnderAnAttributionLicenceShowItOnTheirNotePage)
+{
+    hv::CCell_AreaData cell(hv::CAreaNumber(15), kDataVersion);
+    s57::SLoadCellRequest request;
+    request.path = zvtest::SourceFile(u"data/areas/0003_15.hvArea"_s);
+    s57::LoadCell(cell, request);
+    ASSERT_FALSE(cell.GetDiscreteFeatures().empty());
+    for (s57::CFeature* feature : cell.GetDiscreteFeatures())
+    {
+        const auto* station = dynamic_cast<const hv::CFeature_Point*>(feature);
+        ASSERT_NE(station, nullptr);
+        EXPECT_TRUE(station->GetNotePageText(u"\n"_s).contains(u"Licensed CC BY 4.0"_s))
+            << station->GetPortNumber().toStdString();
+        EXPECT_FALSE(station->GetRegionName().isEmpty());
+    }
+}
+} // namespace
