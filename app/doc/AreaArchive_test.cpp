@@ -1,0 +1,156 @@
+#include "doc/AreaArchive.h"
+
+#include "archive/Archive.h"
+#include "doc/Cell_AreaData.h"
+#include "doc/StationCellTesting.h"
+#include "s57/Cell.h"
+#include "win/FrameworkException.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+using namespace zvtest::stations;
+
+// A cell of one harmonic port with the given number.
+std::unique_ptr<hv::CCell_AreaData> PortCell(int area, int version, const std::string& number)
+{
+    auto cell = std::make_unique<hv::CCell_AreaData>(area, version);
+    Load(*cell, CellHeader() + Node(3, 1, 500000000) +
+                    Station(10, 140, 1, 1, number + ",PORT", "", nullptr));
+    return cell;
+}
+
+QByteArray Store(hv::CAreaCellMap& map)
+{
+    QByteArray bytes;
+    arch::CArchive ar(bytes, arch::CArchive::store);
+    hv::SerializeAreaCellMap(ar, map);
+    ar.Close();
+    return bytes;
+}
+
+void Load(const QByteArray& bytes, hv::CAreaCellMap& map)
+{
+    QByteArray copy = bytes;
+    arch::CArchive ar(copy, arch::CArchive::load);
+    hv::SerializeAreaCellMap(ar, map);
+}
+
+QString FirstNumber(const hv::CCell_AreaData& cell)
+{
+    const auto* station = dynamic_cast<const hv::CFeature_Point*>(cell.GetDiscreteFeatures().at(0));
+    return station ? station->GetPortNumber() : QString();
+}
+
+TEST(AreaArchive, StoresInAreaOrderAndReadsBack)
+{
+    hv::CAreaCellMap map;
+    map[7] = PortCell(7, 12, "700");
+    map[3] = PortCell(3, 31, "300");
+    const QByteArray bytes = Store(map);
+
+    // The count, the first area, then the cell's class: a new class tag, schema 0, its name.
+    const QByteArray head = QByteArray::fromHex("02000000"
+                                                "03000000"
+                                                "ffff"
+                                                "0000"
+                                                "0e00") +
+                            "CCell_AreaData";
+    EXPECT_EQ(bytes.left(head.size()), head);
+
+    hv::CAreaCellMap back;
+    back[1] = PortCell(1, 1, "1"); // loading replaces what was there
+    Load(bytes, back);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.begin()->first, 3);
+    EXPECT_EQ(back.at(3)->GetDataVersion(), 31);
+    EXPECT_EQ(back.at(7)->GetArea().GetNumber(), 7);
+    EXPECT_EQ(FirstNumber(*back.at(3)), u"300"_s);
+    EXPECT_EQ(FirstNumber(*back.at(7)), u"700"_s);
+}
+
+// Written entry by entry as the storing direction does, with area 5 listed twice.
+QByteArray AreaFiveTwice()
+{
+    const auto first = PortCell(5, 1, "first");
+    const auto second = PortCell(5, 2, "second");
+    const auto other = PortCell(9, 1, "nine");
+    QByteArray bytes;
+    arch::CArchive ar(bytes, arch::CArchive::store);
+    ar << std::uint32_t{3} << std::int32_t{5};
+    ar.WriteObject(first.get());
+    ar << std::int32_t{5};
+    ar.WriteObject(second.get());
+    ar << std::int32_t{9};
+    ar.WriteObject(other.get());
+    ar.Close();
+    return bytes;
+}
+
+TEST(AreaArchive, FirstEntryOfAnAreaWins)
+{
+    hv::CAreaCellMap map;
+    Load(AreaFiveTwice(), map);
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(FirstNumber(*map.at(5)), u"first"_s);
+    EXPECT_EQ(map.at(5)->GetDataVersion(), 1);
+    EXPECT_EQ(FirstNumber(*map.at(9)), u"nine"_s);
+}
+
+TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
+{
+    const QByteArray good = AreaFiveTwice();
+    const QByteArray count = QByteArray::fromHex("01000000");
+    QByteArray plainCell;
+    {
+        s57::CCell cell;
+        arch::CArchive ar(plainCell, arch::CArchive::store);
+        ar << std::uint32_t{1} << std::int32_t{4};
+        ar.WriteObject(&cell);
+        ar.Close();
+    }
+    // The first cell's object again for a second area: WORD index of that object.
+    QByteArray sameCellTwice;
+    {
+        const auto cell = PortCell(2, 1, "2");
+        arch::CArchive ar(sameCellTwice, arch::CArchive::store);
+        ar << std::uint32_t{2} << std::int32_t{2};
+        ar.WriteObject(cell.get());
+        ar << std::int32_t{3};
+        ar.WriteObject(cell.get());
+        ar.Close();
+    }
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"count beyond the file", QByteArray::fromHex("ffffffff05000000ffff")},
+        {"null cell", count + QByteArray::fromHex("050000000000")},
+        {"cell of another class", plainCell},
+        {"one cell for two areas", sameCellTwice},
+        {"truncated after the first cell", good.left(good.size() * 2 / 3)},
+        {"truncated by one byte", good.chopped(1)},
+    };
+    for (const auto& c : cases)
+    {
+        hv::CAreaCellMap map;
+        map[1] = PortCell(1, 1, "1");
+        EXPECT_THROW(Load(c.bytes, map), win::CException) << c.what;
+        EXPECT_TRUE(map.empty()) << c.what;
+    }
+    // Every shorter prefix fails the same way.
+    for (qsizetype size = 0; size < good.size(); size += 7)
+    {
+        hv::CAreaCellMap map;
+        EXPECT_THROW(Load(good.left(size), map), win::CException) << size;
+        EXPECT_TRUE(map.empty());
+    }
+}
+} // namespace
