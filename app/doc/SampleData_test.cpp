@@ -4,6 +4,8 @@
 // their thirteen diamond rows.
 
 #include "api/ClientFixture.h"
+#include "archive/Archive.h"
+#include "doc/AreaArchive.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
@@ -66,7 +68,8 @@ void Check(hv::CFeature_Point& station, SCounts& counts)
         ++counts.streams;
         std::vector<hv::SDiamondRow> rows;
         bool centred = true;
-        if (!stream->HoldsReferenceUse() || !stream->GetDiamondRows(rows, centred) || rows.size() != 13 || centred)
+        if (!stream->HoldsReferenceUse() || !stream->GetDiamondRows(rows, centred) || rows.size() != 13 ||
+            centred)
             counts.failures.push_back(who + u": stream without its reference or thirteen rows"_s);
     }
     else
@@ -84,6 +87,26 @@ void Release(hv::CCell_AreaData& cell)
                 station && (dynamic_cast<hv::CFeature_Port_Harmonic*>(station) != nullptr) == references)
                 while (station->GetPredictorUses() > 0)
                     station->UsePredictor(false);
+}
+
+// Every station of a cell through Check, then the uses given back; the failures are test failures.
+SCounts CheckCell(hv::CCell_AreaData& cell)
+{
+    SCounts counts;
+    for (s57::CFeature* feature : cell.GetDiscreteFeatures())
+    {
+        auto* station = dynamic_cast<hv::CFeature_Point*>(feature);
+        if (!station)
+        {
+            counts.failures.push_back(u"a feature that is no station"_s);
+            continue;
+        }
+        Check(*station, counts);
+    }
+    Release(cell);
+    for (const QString& failure : counts.failures)
+        ADD_FAILURE() << failure.toStdString();
+    return counts;
 }
 
 class SampleData : public zvtest::ClientFixture
@@ -107,25 +130,22 @@ TEST_F(SampleData, EveryStationOfEveryAreaFileMakesAWorkingPredictor)
         s57::SLoadCellRequest request;
         request.path = data.filePath(file);
         s57::LoadCell(cell, request);
-        SCounts counts;
         for (s57::CFeature* feature : cell.GetDiscreteFeatures())
         {
-            auto* station = dynamic_cast<hv::CFeature_Point*>(feature);
+            const auto* station = dynamic_cast<const hv::CFeature_Point*>(feature);
             ASSERT_NE(station, nullptr);
-            Check(*station, counts);
-            const std::uint64_t id = (std::uint64_t{station->GetLongName().FIDN} << 16) | station->GetLongName().FIDS;
+            const std::uint64_t id =
+                (std::uint64_t{station->GetLongName().FIDN} << 16) | station->GetLongName().FIDS;
             if (area != 14)
             {
-                auto& set = dynamic_cast<hv::CFeature_Port_Harmonic*>(station)     ? harmonic
-                            : dynamic_cast<hv::CFeature_Port_NonHarmonic*>(station) ? secondary
-                                                                                     : streams;
+                auto& set = dynamic_cast<const hv::CFeature_Port_Harmonic*>(station)      ? harmonic
+                            : dynamic_cast<const hv::CFeature_Port_NonHarmonic*>(station) ? secondary
+                                                                                          : streams;
                 set.insert(id);
             }
         }
-        Release(cell);
+        const SCounts counts = CheckCell(cell);
         EXPECT_GT(counts.harmonic, 0);
-        for (const QString& failure : counts.failures)
-            ADD_FAILURE() << failure.toStdString();
         if (area == 14)
         {
             // The sample holds every kind.
@@ -138,6 +158,33 @@ TEST_F(SampleData, EveryStationOfEveryAreaFileMakesAWorkingPredictor)
     EXPECT_GE(harmonic.size(), 500u);
     EXPECT_GE(secondary.size(), 100u);
     EXPECT_GE(streams.size(), 40u);
+}
+
+TEST_F(SampleData, TheArchiveHoldsTheAreaFilesCells)
+{
+    QFile file(zvtest::SourceFile(u"data/areas/0003_UK.tides"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    hv::CAreaCellMap map;
+    arch::CArchive ar(&file, arch::CArchive::load);
+    hv::SerializeAreaCellMap(ar, map);
+    ar.Close();
+    std::vector<std::int32_t> areas;
+    for (const auto& [area, cell] : map)
+    {
+        SCOPED_TRACE(area);
+        areas.push_back(area);
+        EXPECT_EQ(cell->GetArea().GetNumber(), area);
+        EXPECT_EQ(cell->GetDataVersion(), kDataVersion);
+        hv::CCell_AreaData fromFile(hv::CAreaNumber(area), kDataVersion);
+        s57::SLoadCellRequest request;
+        request.path = zvtest::SourceFile(u"data/areas/0003_%1.hvArea"_s.arg(area, 2, 10, QLatin1Char('0')));
+        s57::LoadCell(fromFile, request);
+        EXPECT_EQ(cell->GetDiscreteFeatures().size(), fromFile.GetDiscreteFeatures().size());
+        const SCounts counts = CheckCell(*cell);
+        EXPECT_EQ(static_cast<std::size_t>(counts.harmonic + counts.secondary + counts.streams),
+                  fromFile.GetDiscreteFeatures().size());
+    }
+    EXPECT_EQ(areas, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 15}));
 }
 
 TEST_F(SampleData, StationsUnderAnAttributionLicenceShowItOnTheirNotePage)

@@ -92,7 +92,8 @@ public:
     {
         const double d = v.toDouble(std::nan(""));
         if (!v.isDouble() || !std::isfinite(d) || d < lowest || d > highest)
-            throw std::invalid_argument(std::string("field ") + key + " is missing, not finite or out of range");
+            throw std::invalid_argument(std::string("field ") + key +
+                                        " is missing, not finite or out of range");
         return d;
     }
 
@@ -100,8 +101,8 @@ private:
     QJsonObject m_object;
 };
 
-template <std::size_t N> std::array<double, N> Numbers(const QJsonArray& array, const char* key, double lowest,
-                                                      double highest)
+template <std::size_t N>
+std::array<double, N> Numbers(const QJsonArray& array, const char* key, double lowest, double highest)
 {
     std::array<double, N> out{};
     for (std::size_t i = 0; i < N; ++i)
@@ -131,10 +132,10 @@ SStation ReadStation(const QJsonObject& object, int rowCount)
     if (s.name.isEmpty())
         throw std::invalid_argument("no name");
     const QString kind = f.Text("kind");
-    s.kind = kind == u"harmonic"_s ? EKind::Harmonic
+    s.kind = kind == u"harmonic"_s    ? EKind::Harmonic
              : kind == u"secondary"_s ? EKind::Secondary
-             : kind == u"stream"_s ? EKind::Stream
-                                     : throw std::invalid_argument("unknown kind");
+             : kind == u"stream"_s    ? EKind::Stream
+                                      : throw std::invalid_argument("unknown kind");
     for (const QJsonValue& area : f.Array("areas"))
     {
         const int a = area.toInt(-1);
@@ -184,7 +185,8 @@ SStation ReadStation(const QJsonObject& object, int rowCount)
         s.levels.mlws = l.Number("mlws", -20, 30);
         s.levels.hat = l.OptionalNumber("hat", -20, 30);
         s.levels.lat = l.OptionalNumber("lat", -20, 30);
-        if (!(s.levels.mhws > s.levels.mhwn && s.levels.mhwn > s.levels.mlwn && s.levels.mlwn > s.levels.mlws))
+        if (!(s.levels.mhws > s.levels.mhwn && s.levels.mhwn > s.levels.mlwn &&
+              s.levels.mlwn > s.levels.mlws))
             throw std::invalid_argument("spring and neap levels out of order");
         s.tideType = static_cast<int>(f.Number("tide_type", 1, 2));
         s.daysToSprings = static_cast<int>(f.Number("days_to_springs", 0, 14));
@@ -198,7 +200,8 @@ SStation ReadStation(const QJsonObject& object, int rowCount)
             throw std::invalid_argument("unknown offset kind");
         s.ratio = kind == u"ratio"_s;
         const auto minutes = Numbers<2>(f.Array("time_minutes", 2), "time_minutes", -720, 720);
-        s.timeMinutes = {static_cast<int>(std::lround(minutes[0])), static_cast<int>(std::lround(minutes[1]))};
+        s.timeMinutes = {static_cast<int>(std::lround(minutes[0])),
+                         static_cast<int>(std::lround(minutes[1]))};
         s.height = s.ratio ? Numbers<2>(f.Array("height", 2), "height", 0.05, 5)
                            : Numbers<2>(f.Array("height", 2), "height", -10, 10);
         break;
@@ -276,7 +279,11 @@ CRecordWriter DiamondRecord(const SStation& s)
     for (std::size_t i = 0; i < 13; ++i)
         bearings[i] = Mod360(Round(s.bearings[i], 1));
     CRecordWriter r(7);
-    r.Bearings(15, bearings).Rates(16, s.springs).Rates(17, s.neaps).Flag(false).DaysToSprings(s.daysToSprings);
+    r.Bearings(15, bearings)
+        .Rates(16, s.springs)
+        .Rates(17, s.neaps)
+        .Flag(false)
+        .DaysToSprings(s.daysToSprings);
     return r;
 }
 
@@ -293,8 +300,9 @@ std::string Latin1(const QString& text)
             continue;
         }
         const QString base = QString(c).normalized(QString::NormalizationForm_D);
-        out += !base.isEmpty() && base[0].unicode() < 128 && base[0].unicode() >= 32 ? static_cast<char>(base[0].unicode())
-                                                                                     : '?';
+        out += !base.isEmpty() && base[0].unicode() < 128 && base[0].unicode() >= 32
+                   ? static_cast<char>(base[0].unicode())
+                   : '?';
     }
     return out;
 }
@@ -322,12 +330,16 @@ QString AreaText(int area)
 std::string CellBytes(int area, const std::vector<const SMade*>& stations)
 {
     w::SDsid dsid;
-    dsid.dsnm = QStringLiteral("%1_%2.000").arg(kDataVersion, 4, 10, QLatin1Char('0')).arg(AreaText(area)).toStdString();
+    dsid.dsnm = QStringLiteral("%1_%2.000")
+                    .arg(kDataVersion, 4, 10, QLatin1Char('0'))
+                    .arg(AreaText(area))
+                    .toStdString();
     dsid.uadt = kIssueDate;
     dsid.isdt = kIssueDate;
     w::SDssi dssi;
     dssi.noin = static_cast<std::uint32_t>(stations.size());
-    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid(dsid)).Field("DSSI", w::Dssi(dssi)).Build() +
+    std::string b = w::CellDdr().Build() +
+                    w::Record(1).Field("DSID", w::Dsid(dsid)).Field("DSSI", w::Dssi(dssi)).Build() +
                     w::Record(2).Field("DSPM", w::Dspm({})).Build();
 
     std::uint16_t record = 3;
@@ -355,12 +367,15 @@ std::string CellBytes(int area, const std::vector<const SMade*>& stations)
         if (!s.attribution.isEmpty())
             inform += u'~' + NoteText(s.attribution) + u'~';
         // Reference ports show from a world view, the others as the chart closes in.
-        const char* scamin = s.kind == EKind::Harmonic ? "20000000" : s.kind == EKind::Secondary ? "3000000" : "1500000";
+        const char* scamin = s.kind == EKind::Harmonic    ? "20000000"
+                             : s.kind == EKind::Secondary ? "3000000"
+                                                          : "1500000";
         const std::vector<std::pair<std::uint16_t, std::string>> attributes = {
             {AttrInform, Latin1(inform)},
             {AttrObjnam, Latin1(s.number + u',' + s.name)},
             {AttrScamin, scamin},
-            {AttrRecord, m->record.Enciphered(kDataVersion, static_cast<short>(area), s.number).toStdString()},
+            {AttrRecord,
+             m->record.Enciphered(kDataVersion, static_cast<short>(area), s.number).toStdString()},
             {AttrLabelSide, "0"},
         };
         b += w::Record(record++)
@@ -407,7 +422,9 @@ QString Csv(const QString& field)
 
 QString KindText(EKind kind)
 {
-    return kind == EKind::Harmonic ? u"harmonic port"_s : kind == EKind::Secondary ? u"secondary port"_s : u"tidal diamond"_s;
+    return kind == EKind::Harmonic    ? u"harmonic port"_s
+           : kind == EKind::Secondary ? u"secondary port"_s
+                                      : u"tidal diamond"_s;
 }
 
 // Every n-th of a list, starting with the first.
@@ -559,13 +576,14 @@ std::map<QString, QByteArray> BuildFiles(const std::vector<SStation>& stations, 
     for (const auto& [area, list] : byArea)
     {
         const std::string bytes = CellBytes(area, list);
-        const QString name = QStringLiteral("%1_%2.hvArea").arg(kDataVersion, 4, 10, QLatin1Char('0')).arg(AreaText(area));
+        const QString name =
+            QStringLiteral("%1_%2.hvArea").arg(kDataVersion, 4, 10, QLatin1Char('0')).arg(AreaText(area));
         files[(area == kSampleArea ? u"sample/"_s : u"areas/"_s) + name] = QByteArray::fromStdString(bytes);
         for (const SMade* m : list)
         {
             const SStation& s = *m->station;
-            csv += QStringList{QString::number(area), Csv(s.number), Csv(s.name), KindText(s.kind), Csv(s.source),
-                               Csv(s.sourceId), Csv(s.licence), Csv(s.attribution)}
+            csv += QStringList{QString::number(area), Csv(s.number),   Csv(s.name),    KindText(s.kind),
+                               Csv(s.source),         Csv(s.sourceId), Csv(s.licence), Csv(s.attribution)}
                        .join(u',') +
                    u'\n';
         }

@@ -21,7 +21,8 @@ namespace
 {
 QJsonArray FiveStations()
 {
-    return QJsonDocument::fromJson(zvtest::ReadSourceFile(u"tools/sampledata/fuzz/SampleStations/five_stations.json"_s))
+    return QJsonDocument::fromJson(
+               zvtest::ReadSourceFile(u"tools/sampledata/fuzz/SampleStations/five_stations.json"_s))
         .object()[u"stations"_s]
         .toArray();
 }

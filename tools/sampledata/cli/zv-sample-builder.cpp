@@ -2,13 +2,16 @@
 //
 //   zv-sample-builder [--check] STATIONS.json DATA_FOLDER
 //
-// Writes DATA_FOLDER/areas/0003_NN.hvArea, DATA_FOLDER/sample/0003_14.hvArea and DATA_FOLDER/stations.csv,
-// each atomically; with --check writes nothing and fails unless every file already there holds exactly
-// the bytes it would write. Stations left out are listed on standard error. Exit status 0 on success, 1
-// for a bad input, a failed write or a difference, 2 for bad arguments.
+// Writes DATA_FOLDER/areas/0003_NN.hvArea, the archive of the same cells DATA_FOLDER/areas/0003_UK.tides,
+// DATA_FOLDER/sample/0003_14.hvArea and DATA_FOLDER/stations.csv, each atomically; with --check writes
+// nothing and fails unless every file already there holds exactly the bytes it would write. Stations left out
+// are listed on standard error. Exit status 0 on success, 1 for a bad input, a failed write or a difference,
+// 2 for bad arguments.
 
+#include "AreaArchive.h"
 #include "sampledata/SampleBuilder.h"
 #include "win/AtomicFile.h"
+#include "win/FrameworkException.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +55,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zv-sample-builder: %s: %s\n", qPrintable(arguments[0]), e.what());
         return 1;
     }
+    try
+    {
+        files[QStringLiteral("areas/%1_UK.tides").arg(sampledata::kDataVersion, 4, 10, QLatin1Char('0'))] =
+            sampledata::AreaArchive(files);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zv-sample-builder: the archive of the area cells: %s\n", e.what());
+        return 1;
+    }
+    catch (const win::CException& e)
+    {
+        QString message;
+        e.GetErrorMessage(message);
+        std::fprintf(stderr, "zv-sample-builder: the archive of the area cells: %s\n", qPrintable(message));
+        return 1;
+    }
     for (const QString& line : log)
         std::fprintf(stderr, "%s\n", qPrintable(line));
 
@@ -65,7 +85,8 @@ int main(int argc, char** argv)
             QFile existing(path);
             if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != bytes)
             {
-                std::fprintf(stderr, "zv-sample-builder: %s differs from what the stations make\n", qPrintable(path));
+                std::fprintf(stderr, "zv-sample-builder: %s differs from what the stations make\n",
+                             qPrintable(path));
                 ++failures;
             }
             continue;
