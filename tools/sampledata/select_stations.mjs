@@ -56,7 +56,10 @@ const SEASONAL = new Set(['SA_KV']);
 // Most stations per area and kind; areas 2 and 3 have few free stations.
 const HARMONIC_CAP = { 1: 150, 2: 40, 3: 40, 4: 80, 5: 60, 6: 130, 7: 130, 15: 50 };
 const SECONDARY_CAP = { 6: 60, 7: 80 };
-const STREAM_CAP = { 6: 25, 7: 35 };
+const STREAM_CAP = { 6: 25, 7: 50 };
+// Thirteen hourly rows about high water describe a semidiurnal stream only: both the stream and its
+// reference port must be nearly free of diurnal inequality.
+const STREAM_FORM = 0.25;
 const STREAM_REACH_KM = 50;
 // A check against the other NOAA source: M2 within 1 cm and 1 degree.
 const CROSS_AMPLITUDE = 0.01;
@@ -380,7 +383,7 @@ for (const [area, cap] of Object.entries(HARMONIC_CAP)) {
 // Area 15's stations are also area 1's.
 const areaOneExtra = [...harmonic.values()].filter((h) => h.areas.includes(15) && chosenHarmonic.has(h.station.id));
 
-// 3. Streams: NOAA current stations with constants near a chosen, mainly semidiurnal harmonic port.
+// 3. Streams: NOAA current stations with constants near a chosen, semidiurnal harmonic port.
 const KNOT = 1;
 function predictorOf(list, offset) {
     return createTidePredictor(list.map((c) => ({ name: c.name, amplitude: c.amplitude, phase: c.phase })), { offset });
@@ -437,11 +440,11 @@ for (const s of all) {
         { leave(s, 'current axis missing or not finite'); continue; }
     const c = constituents(s);
     if (c.reason) { leave(s, c.reason); continue; }
-    if (amplitudeOf(c.kept, 'M2') < 0.3 || tideType(c.kept).form > 0.5)
+    if (amplitudeOf(c.kept, 'M2') < 0.3 || tideType(c.kept).form > STREAM_FORM)
         continue;
     let ref = null, best = STREAM_REACH_KM;
     for (const p of chosenPorts) {
-        if (p.areas[0] !== areas[0] || p.form > 0.5)
+        if (p.areas[0] !== areas[0] || p.form > STREAM_FORM)
             continue;
         const d = km(s, p.station);
         if (d < best) { best = d; ref = p; }
