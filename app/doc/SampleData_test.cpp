@@ -34,6 +34,16 @@ struct SCounts
     std::vector<QString> failures;
 };
 
+// A port answers a height and at least two high and low waters in two days.
+bool Answers(const hv::CPredictorPort& port)
+{
+    std::vector<hv::STimeHeight> events;
+    pvc::CDistance height;
+    return port.IsHeightAvailable() && port.IsHighLowWaterAvailable() &&
+           port.GetHeightAt(height, kSeptember2025) && std::isfinite(pvc::Metres(height)) &&
+           port.GetHighLowWaters(events, kSeptember2025, 2) && events.size() >= 2;
+}
+
 // Takes a use of the station's predictor and checks what it answers; the use is given back by the
 // caller (secondary stations hold one of their reference).
 void Check(hv::CFeature_Point& station, SCounts& counts)
@@ -44,23 +54,15 @@ void Check(hv::CFeature_Point& station, SCounts& counts)
     if (auto* harmonic = dynamic_cast<hv::CPredictorPortHarmonic*>(predictor))
     {
         ++counts.harmonic;
-        std::vector<hv::STimeHeight> events;
-        pvc::CDistance height;
-        if (!harmonic->IsHeightAvailable() || !harmonic->IsHighLowWaterAvailable() ||
-            !harmonic->GetHeightAt(height, kSeptember2025) || !std::isfinite(pvc::Metres(height)) ||
-            !harmonic->GetHighLowWaters(events, kSeptember2025, 2) || events.size() < 2)
+        if (!Answers(*harmonic))
             counts.failures.push_back(who + u": harmonic port without heights or high and low waters"_s);
     }
     else if (auto* secondary = dynamic_cast<hv::CPredictorPortNonHarmonic*>(predictor))
     {
         ++counts.secondary;
-        std::vector<hv::STimeHeight> events;
-        pvc::CDistance height;
         if (!secondary->HoldsReferenceUse())
             counts.failures.push_back(who + u": secondary port without its reference"_s);
-        else if (!secondary->IsHeightAvailable() || !secondary->IsHighLowWaterAvailable() ||
-                 !secondary->GetHeightAt(height, kSeptember2025) || !std::isfinite(pvc::Metres(height)) ||
-                 !secondary->GetHighLowWaters(events, kSeptember2025, 2) || events.size() < 2)
+        else if (!Answers(*secondary))
             counts.failures.push_back(who + u": secondary port without heights or high and low waters"_s);
     }
     else if (auto* stream = dynamic_cast<hv::CPredictorStreamNonHarmonic*>(predictor))
