@@ -124,11 +124,16 @@ SStation ReadStation(const QJsonObject& object, int rowCount)
     const CFields f(object);
     SStation s;
     s.sourceId = f.Text("source_id");
-    s.source = f.Text("source");
+    // Source ids key the feature identifiers and stations.csv: printable ASCII, nothing to quote.
+    if (s.sourceId.isEmpty() || s.sourceId.size() > 200 ||
+        !std::all_of(s.sourceId.begin(), s.sourceId.end(),
+                     [](QChar c) { return c.unicode() > 32 && c.unicode() < 127 && c != u',' && c != u'"'; }))
+        throw std::invalid_argument("source id not usable");
+    s.source = f.Text("source").simplified();
     s.number = f.Text("number");
     if (!UsableNumber(s.number))
         throw std::invalid_argument("station number not usable");
-    s.name = f.Text("name").trimmed();
+    s.name = f.Text("name").simplified();
     if (s.name.isEmpty())
         throw std::invalid_argument("no name");
     const QString kind = f.Text("kind");
@@ -148,9 +153,9 @@ SStation ReadStation(const QJsonObject& object, int rowCount)
     s.latitude = f.Number("latitude", -89.9, 89.9);
     s.longitude = f.Number("longitude", -180, 180);
     s.biasMinutes = static_cast<int>(f.Number("zone_bias_minutes", -14 * 60, 14 * 60));
-    s.region = f.Text("region");
-    s.licence = f.Text("licence");
-    s.attribution = f.Text("attribution", false);
+    s.region = f.Text("region").simplified();
+    s.licence = f.Text("licence").simplified();
+    s.attribution = f.Text("attribution", false).simplified();
     if (s.licence != u"public domain"_s && s.attribution.isEmpty())
         throw std::invalid_argument("a licence that asks for attribution without one");
 
