@@ -21,9 +21,11 @@ trap 'rm -rf "$tmp"' EXIT
 (cd "$tmp" && npm install --no-audit --no-fund --silent @neaps/tide-predictor@0.11.0 @neaps/tide-database@0.10.20260924)
 
 cc -O1 -Wall -o "$tmp/tcd_m2" "$here/tcd_m2.c" -ltcd -lm
-"$tmp/tcd_m2" /usr/share/xtide/harmonics-dwf-20191229-free.tcd > "$tmp/tcd_m2.csv"
+tcd=/usr/share/xtide/harmonics-dwf-20191229-free.tcd
+"$tmp/tcd_m2" "$tcd" > "$tmp/tcd_m2.csv"
+"$tmp/tcd_m2" --full "$tcd" > "$tmp/tcd_full.jsonl"
 
-node "$here/select_stations.mjs" "$tmp/node_modules" "$tmp/tcd_m2.csv" | tee "$tmp/select.log" | tail -1
+node "$here/select_stations.mjs" "$tmp/node_modules" "$tmp/tcd_m2.csv" "$tmp/tcd_full.jsonl" | tee "$tmp/select.log" | tail -1
 echo "selection log: $(grep -c '^left out' "$tmp/select.log" || true) stations left out"
 
 "$build/tools/sampledata/zv-sample-builder" "$here/stations.json" "$root/data"

@@ -1,10 +1,11 @@
 // Chooses the stations of the bundled sample data and writes tools/sampledata/stations.json, the input of
 // zv-sample-builder. Run by build.sh:
 //
-//   node tools/sampledata/select_stations.mjs NODE_MODULES [TCD_M2_CSV]
+//   node tools/sampledata/select_stations.mjs NODE_MODULES [TCD_M2_CSV [TCD_FULL_JSONL]]
 //
 // NODE_MODULES holds @neaps/tide-database 0.10.20260924 and @neaps/tide-predictor 0.11.0; TCD_M2_CSV is
-// the M2 list that tcd_m2 makes from Debian's xtide-data (the NOAA cross-check; left out without it).
+// the M2 list that tcd_m2 makes from Debian's xtide-data (the NOAA cross-check; left out without it);
+// TCD_FULL_JSONL its full list (tcd_m2 --full), from which NOAA ports the database lacks are taken.
 // The choice is deterministic: candidates are sorted by source id and taken at even steps up to a count
 // per area. Every station left out for bad data is named in the log with its reason.
 //
@@ -453,7 +454,52 @@ const chosenStreams = [];
 for (const [area, cap] of Object.entries(STREAM_CAP))
     chosenStreams.push(...spread(streams.filter((x) => x.areas[0] === Number(area)), cap));
 
-// 4. The records' values, numbered.
+// 4. NOAA ports of xtide-data that the database lacks (public domain there too), heights above MLLW.
+const XTIDE_PORTS = 2;
+const xtide = [];
+if (process.argv[4]) {
+    const known = new Set(all.filter((s) => s.id.startsWith('noaa/')).map((s) => s.source.id));
+    const lines = readFileSync(process.argv[4], 'utf8').split('\n').filter((l) => l.trim());
+    const records = lines.map((l) => JSON.parse(l)).sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+    for (const r of records) {
+        if (xtide.length >= XTIDE_PORTS)
+            break;
+        if (known.has(r.id) || r.restriction !== 'Public domain' || r.country !== 'USA' || !/^\d{7}$/.test(r.id))
+            continue;
+        const s = {
+            id: `xtide/${r.id}`, name: r.name.split(',')[0].trim(), latitude: r.latitude, longitude: r.longitude,
+            timezone: r.zone.replace(/^:/, ''), harmonic_constituents: r.constituents.map(([name, amplitude, phase]) => ({ name, amplitude, phase })),
+        };
+        if (RIVER.test(r.name))
+            continue;
+        const c = constituents(s);
+        if (c.reason) { leave(s, c.reason); continue; }
+        if (amplitudeOf(c.kept, 'M2') < 0.1)
+            continue;
+        if (standardOffset(s.timezone) === null) { leave(s, `zone ${s.timezone} unknown`); continue; }
+        if (r.datum !== 'Mean Lower Low Water' || !(r.datum_offset > 0 && r.datum_offset < 15))
+            { leave(s, 'absurd datum'); continue; }
+        const areas = areasOf(s);
+        if (!(areas[0] in SECONDARY_CAP))
+            continue;
+        const m2 = amplitudeOf(c.kept, 'M2'), s2 = amplitudeOf(c.kept, 'S2'), msl = round(r.datum_offset, 4);
+        const t = tideType(c.kept);
+        xtide.push({
+            source_id: s.id, source: 'NOAA (xtide-data)', number: r.id, name: s.name, kind: 'harmonic', areas,
+            latitude: round(s.latitude, 6), longitude: round(s.longitude, 6), zone: s.timezone,
+            zone_bias_minutes: -standardOffset(s.timezone),
+            region: `${r.name.split(',').slice(-1)[0].trim()}, United States`, licence: 'public domain',
+            constituents: c.kept.map((k) => [k.row, round(k.amplitude, 5), round(k.phase, 3), k.name]),
+            dropped: c.dropped,
+            levels: { datum: 'MLLW', msl, mhws: round(msl + m2 + s2, 4), mhwn: round(msl + m2 - s2, 4),
+                      mlwn: round(msl - m2 + s2, 4), mlws: round(msl - m2 - s2, 4), hat: null, lat: null },
+            tide_type: t.type,
+            days_to_springs: daysToSprings(c.kept),
+        });
+    }
+}
+
+// 5. The records' values, numbered.
 const out = [];
 let ticon = 0;
 const numbers = new Set();
@@ -467,6 +513,10 @@ function numberOf(entry) {
 for (const id of [...chosenHarmonic].sort()) {
     const h = harmonic.get(id);
     const e = { ...base(h.station, 'harmonic', h.areas), ...h.record };
+    numberOf(e);
+    out.push(e);
+}
+for (const e of xtide) {
     numberOf(e);
     out.push(e);
 }
