@@ -87,24 +87,28 @@ protected:
                         s && (dynamic_cast<hv::CFeature_Port_Harmonic*>(s) != nullptr) == references)
                         while (s->GetPredictorUses() > 0)
                             s->UsePredictor(false);
+        m_used.clear();
         m_cells.clear();
         ClientFixture::TearDown();
     }
 
-    // The predictor of the first station of that number, with a use taken.
+    // The predictor of the first station of that number; one use is taken the first time.
     template <class P> P* Use(const QString& number)
     {
-        for (const auto& cell : m_cells)
-            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
+        hv::CFeature_Point*& station = m_used[number];
+        for (std::size_t c = 0; !station && c < m_cells.size(); ++c)
+            for (s57::CFeature* feature : m_cells[c]->GetDiscreteFeatures())
                 if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature); s && s->GetPortNumber() == number)
                 {
                     s->UsePredictor(true);
-                    return dynamic_cast<P*>(s->GetPredictor());
+                    station = s;
+                    break;
                 }
-        return nullptr;
+        return station ? dynamic_cast<P*>(station->GetPredictor()) : nullptr;
     }
 
     std::vector<std::unique_ptr<hv::CCell_AreaData>> m_cells;
+    std::map<QString, hv::CFeature_Point*> m_used;
 };
 
 TEST_F(SampleAccuracy, HeightsWithinThreeCentimetresRms)
