@@ -3,19 +3,31 @@
 #include "doc/Feature_Point.h"
 #include "doc/Selection.h"
 
+#include "env/Boundary.h"
+#include "file/FolderName.h"
 #include "geo/RhumbLine.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "pmx/ProfilePrivate.h"
+#include "pmx/ProfileRegistryKey.h"
+#include "pmx/ProgressMonitor.h"
+#include "s57/Senc.h"
 
 #include <QMetaObject>
 #include <QWidget>
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace tide
 {
 namespace
 {
+// "<Help placeholder> World chart failed to load"
+constexpr int kWorldFailedIcon = 253;
+constexpr int kWorldFailedHelp = 4692;
+
 void MakeOnlySelected(hv::CFeature_Point* station)
 {
     CSelection& selection = CSelection::GetGlobal();
@@ -67,10 +79,54 @@ void CDocBase::SetRememberedView(mfcx::CView*& remembered, mfcx::CView* view, bo
         }
 }
 
-CDocBase::CDocBase()
+CDocBase::CDocBase() : m_senc(std::make_unique<s57::CSenc>())
 {
     OnCommand(kCloseAllCommand, [this](int) { CloseAllPropertySheets(); });
     OnUpdateCommandUI(kCloseAllCommand, [this](mfcx::CCmdUI& ui) { OnUpdateCloseAll(ui); });
+}
+
+CDocBase::~CDocBase() = default;
+
+void CDocBase::OnPublished(CNotices&)
+{
+    CloseAllPropertySheets();
+}
+
+bool CDocBase::OpenChartData(pmx::CProgressMonitor& monitor)
+{
+    bool loadWorld = true;
+    bool loadLibrary = true;
+    {
+        pmx::CProfilePrivateDebug debug;
+        loadWorld = debug.GetBool(u"Load S57 World"_s, true, true);
+        loadLibrary = debug.GetBool(u"Load S57 prslib"_s, true, true);
+    }
+    if (loadLibrary)
+        monitor.AddTasks(5);
+    if (!loadWorld)
+        return true;
+    const QString path = pmx::CProfileLocalMachine(u"Directories"_s).GetString(u"WVS Path"_s, QString(), true);
+    if (path.isEmpty())
+        return true;
+    try
+    {
+        env::ConvertExceptions(__FILE__, __LINE__,
+                               [&]
+                               {
+                                   const env::CContextScope scope(u"Opening World Vector Shoreline", path,
+                                                                  __FILE__, __LINE__);
+                                   m_senc->Open(file::CFolderName(path), true);
+                               });
+    }
+    catch (const env::CExceptionBase& e)
+    {
+        // Start-up goes on without the background.
+        env::SProblem problem = env::MakeProblem(e);
+        problem.iconId = kWorldFailedIcon;
+        problem.helpId = kWorldFailedHelp;
+        env::Report(problem);
+    }
+    return true;
 }
 
 void CDocBase::SendHint(int hint, arch::CObject* object)

@@ -1,22 +1,44 @@
 #pragma once
 // The base of the station document: the view update hints through which it tells its views and panels
 // what changed, and the operations that select stations, scroll the chart and the list to them, and open
-// or close their property sheets. The stations come from the derived document's walk.
+// or close their property sheets. It owns the world cell store drawn behind the stations, and hands out
+// iterators over the stations of the derived document's area cells.
 
 #include "archive/Object.h"
 #include "dockbase/DockDocBase.h"
 #include "geo/CylRect.h"
 #include "pvc/GeoPoint.h"
 
+#include "pmx/Publisher.h"
+#include "s57/FeatureSpatialIndex.h"
+
 #include <QString>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
+class CNotices;
 class QWidget;
 
 namespace hv
 {
+class CCell_AreaData;
 class CFeature_Point;
+}
+
+namespace pmx
+{
+class CProgressMonitor;
+}
+
+namespace s57
+{
+class CSenc;
+class CSpatialFilter;
 }
 
 namespace tide
@@ -46,7 +68,7 @@ enum EViewHint : int
     kHintIncludedSetChanged = 12,
 };
 
-class CDocBase : public dockbase::CDockDocBase
+class CDocBase : public dockbase::CDockDocBase, public pmx::CSubscriber<CNotices>
 {
 public:
     static constexpr int kCloseAllCommand = 32801;
@@ -54,8 +76,42 @@ public:
 
     // Visits one station; false ends the walk.
     using StationVisit = std::function<bool(hv::CFeature_Point& station)>;
+    // The loaded area cells in ascending area; a cell may be null.
+    using AreaCells = std::vector<hv::CCell_AreaData*>;
+    // Per identifier of a station held by several areas, the copy in use.
+    using Duplicates = std::map<std::int64_t, hv::CFeature_Point*>;
+
+    // Yields each station once: those held by one area (by cell, in list order), then the copies in use
+    // of those held by several (by identifier). Valid until the document's cells change.
+    class CFeatureIterator
+    {
+    public:
+        virtual ~CFeatureIterator() = default;
+        // False at the end.
+        virtual bool Next() = 0;
+        // Valid after Next returned true.
+        virtual hv::CFeature_Point* GetFeature() const = 0;
+    };
+
+    // The stations as one more usage in front of the cell store's, for the chart draw.
+    class CFeatureIteratorForChartView : public s57::CSpatialIterator_Usages
+    {
+    public:
+        CFeatureIteratorForChartView();
+        ~CFeatureIteratorForChartView() override;
+        bool Next() override;
+        s57::SUsage GetUsage() const override;
+        s57::CSpatialIterator_Cells* GetCells() override;
+        bool IsGroup1Pass() const override;
+        // The last pushed runs first.
+        void Push(std::unique_ptr<s57::CSpatialIterator_Usages> usages);
+
+    private:
+        std::deque<std::unique_ptr<s57::CSpatialIterator_Usages>> m_stack;
+    };
 
     CDocBase();
+    ~CDocBase() override;
 
     // Nothing for null; open shows the sheet (or brings the open one forward), else closes it.
     static void ShowPropertyWindow(hv::CFeature_Point* station, bool open, QWidget* owner, bool showNotice);
@@ -80,6 +136,22 @@ public:
 
     void SendHint(int hint, arch::CObject* object = nullptr);
 
+    // Kind 0 the included stations, 1 all of them; any other kind null.
+    std::unique_ptr<CFeatureIterator> CreateFeatureIterator(int kind) const;
+    // The station usage over the query's rectangle, then the cell store's usages.
+    virtual std::unique_ptr<CFeatureIteratorForChartView> CreateFeatureIteratorForChartView(
+        const s57::CSpatialFilter& query);
+    virtual const AreaCells& GetAreaCells() const = 0;
+    virtual const Duplicates& GetDuplicates() const = 0;
+
+    // Opens the world cell store named by the machine-wide "WVS Path"; a store that fails to open is
+    // reported and start-up goes on without it. Debug switches "Load S57 World" and "Load S57 prslib".
+    bool OpenChartData(pmx::CProgressMonitor& monitor);
+    s57::CSenc& GetSenc() const { return *m_senc; }
+
+    // New notices: every open sheet closes.
+    void OnPublished(CNotices& notices) override;
+
     // Whether a view is of the main frame's station tree (list) view class, or derives from it; the main
     // frame sets them.
     using ViewKindTest = std::function<bool(mfcx::CView* view)>;
@@ -95,7 +167,7 @@ public:
 protected:
     // Every station once, in the document's order; with a rectangle only the included stations that meet
     // it.
-    virtual void ForEachStation(const geo::SCylRect* includedIn, const StationVisit& visit) = 0;
+    virtual void ForEachStation(const geo::SCylRect* includedIn, const StationVisit& visit);
 
 private:
     void OnUpdateCloseAll(mfcx::CCmdUI& ui);
@@ -103,5 +175,18 @@ private:
 
     mfcx::CView* m_treeView = nullptr;
     mfcx::CView* m_listView = nullptr;
+    std::unique_ptr<s57::CSenc> m_senc;
+};
+
+// All stations once, as CreateFeatureIterator(1) gives them; built on the caller's stack.
+class CIterAll : public CDocBase::CFeatureIterator
+{
+public:
+    explicit CIterAll(const CDocBase& doc);
+    bool Next() override { return m_iterator->Next(); }
+    hv::CFeature_Point* GetFeature() const override { return m_iterator->GetFeature(); }
+
+private:
+    std::unique_ptr<CDocBase::CFeatureIterator> m_iterator;
 };
 } // namespace tide

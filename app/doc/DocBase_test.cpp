@@ -1,9 +1,15 @@
 #include "doc/DocBase.h"
 
+#include "doc/DocTesting.h"
 #include "doc/Selection.h"
 #include "doc/StationSetTesting.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "env/Boundary.h"
+#include "pmx/ProfilePrivate.h"
+#include "pmx/ProfileRegistryKey.h"
+#include "pmx/ProgressMonitor.h"
+#include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QCoreApplication>
@@ -26,6 +32,10 @@ class TestDoc : public tide::CDocBase
 {
 public:
     zvtest::stations::CStationSet set;
+    const AreaCells& GetAreaCells() const override { return cells; }
+    const Duplicates& GetDuplicates() const override { return duplicates; }
+    AreaCells cells;
+    Duplicates duplicates;
 
 protected:
     void ForEachStation(const geo::SCylRect* includedIn, const StationVisit& visit) override
@@ -40,29 +50,6 @@ protected:
     }
 };
 
-// Records every hint with what its object is.
-class RecordingView : public mfcx::CView
-{
-public:
-    QWidget* GetViewWidget() override { return &widget; }
-    void OnUpdate(mfcx::CView*, mfcx::LPARAM hint, const std::any& object) override
-    {
-        QString what;
-        if (object.has_value())
-        {
-            auto* cobject = std::any_cast<arch::CObject*>(object);
-            if (auto* station = dynamic_cast<hv::CFeature_Point*>(cobject))
-                what = station->GetStationNumber();
-            else if (auto* rect = dynamic_cast<tide::CViewUpdateHint_CObject<geo::SCylRect>*>(cobject))
-                what = rect->IsEmpty() ? u"empty rect"_s : u"rect"_s;
-            else if (dynamic_cast<tide::CViewUpdateHint_CObject<pvc::CGeoPoint>*>(cobject))
-                what = u"point"_s;
-        }
-        hints << u"%1 %2"_s.arg(hint).arg(what).trimmed();
-    }
-    QWidget widget;
-    QStringList hints;
-};
 
 class DocumentBase : public zvtest::WidgetTest
 {
@@ -84,7 +71,7 @@ protected:
     }
 
     TestDoc doc;
-    RecordingView view;
+    zvtest::stations::RecordingView view;
 };
 
 TEST_F(DocumentBase, SelectionChangesTellTheViewsAboutIncludedStationsOnly)
@@ -187,7 +174,7 @@ TEST_F(DocumentBase, SelectAndScrollChartQueuesTheScrollCommand)
 
 namespace
 {
-class TreeView : public RecordingView
+class TreeView : public zvtest::stations::RecordingView
 {
 };
 
@@ -217,5 +204,66 @@ TEST_F(DocumentBase, AGoingTreeViewHandsItsPartToAnotherTreeView)
     doc.RemoveView(&floating);
     doc.RemoveView(&first);
     tide::CDocBase::SetViewKinds(nullptr, nullptr);
+}
+} // namespace
+
+// The notices publisher is the application's; here a stand-in of the same name.
+class CNotices
+{
+};
+
+namespace
+{
+TEST_F(DocumentBase, NewNoticesCloseEverySheet)
+{
+    for (int i = 0; i < 3; ++i)
+        tide::CDocBase::ShowPropertyWindow(&doc.set.Add(1, QString::number(i)), true, nullptr, false);
+    ASSERT_TRUE(CloseAllEnabled());
+    CNotices notices;
+    static_cast<pmx::CSubscriber<CNotices>&>(doc).OnPublished(notices);
+    for (std::size_t i = 0; i < doc.set.Size(); ++i)
+        EXPECT_FALSE(doc.set.At(i).IsPropertySheetOpen()) << i;
+}
+
+class WorldChart : public DocumentBase
+{
+protected:
+    WorldChart()
+    {
+        previous = env::SetReporter([this](const env::SProblem& problem) { problems.push_back(problem); });
+    }
+    ~WorldChart() override { env::SetReporter(previous); }
+    zvtest::CScopedProfile profile;
+    env::Reporter previous;
+    std::vector<env::SProblem> problems;
+};
+
+TEST_F(WorldChart, AStoreThatFailsToOpenIsReportedAndStartUpGoesOn)
+{
+    pmx::CProgressMonitor monitor;
+    EXPECT_TRUE(doc.OpenChartData(monitor));
+    EXPECT_TRUE(problems.empty()); // "WVS Path" absent: nothing opened, nothing said
+    EXPECT_EQ(monitor.GetTaskCount(), 5);
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"WVS Path"_s);
+        directories << u"/nonexistent/world"_s;
+    }
+    EXPECT_TRUE(doc.OpenChartData(monitor));
+    ASSERT_EQ(problems.size(), 1u);
+    const env::SProblem& problem = problems[0];
+    EXPECT_EQ(problem.iconId, 253);
+    EXPECT_EQ(problem.helpId, 4692);
+    ASSERT_FALSE(problem.contexts.empty());
+    EXPECT_EQ(problem.contexts.back().what, u"Opening World Vector Shoreline"_s);
+    EXPECT_EQ(problem.contexts.back().detail, u"/nonexistent/world"_s);
+
+    // Switched off: the store is not even tried.
+    pmx::CProfilePrivateDebug().SetBool(u"Load S57 World"_s, false);
+    pmx::CProfilePrivateDebug().SetBool(u"Load S57 prslib"_s, false);
+    pmx::CProgressMonitor quiet;
+    EXPECT_TRUE(doc.OpenChartData(quiet));
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_EQ(quiet.GetTaskCount(), 0);
 }
 } // namespace

@@ -34,6 +34,8 @@ public:
     void OnShowPropertyWindow(int id);
     // The station an item of the last built list shows, or null.
     CFeature_Point* GetStation(int id) const;
+    // Forgets the last built list (its stations are about to go).
+    void Clear() { m_items.clear(); }
 
     static void OnExport();
     static void OnUpdateExport(mfcx::CCmdUI& ui);

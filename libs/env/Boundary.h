@@ -62,6 +62,9 @@ struct SProblem
     QString text; // FormatException of the exception
     CContextList contexts;
     bool structured = false; // a translated processor fault: the caller's report is fatal
+    // The dialog's icon resource and help prompt, when the reporting place names them (0: none).
+    int iconId = 0;
+    int helpId = 0;
 };
 
 SProblem MakeProblem(const CExceptionBase& e);
