@@ -7,15 +7,23 @@
 #include "archive/Archive.h"
 #include "doc/AreaArchive.h"
 #include "doc/Cell_AreaData.h"
+#include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
+#include "env/Boundary.h"
+#include "file/StandardFolder.h"
+#include "pmx/ProfileKeys.h"
+#include "pmx/ProfileRegistryKey.h"
 #include "s57/LoadCell.h"
 #include "testing/TestData.h"
+#include "testing/widgets/WidgetTest.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <map>
@@ -187,6 +195,63 @@ TEST_F(SampleData, TheArchiveHoldsTheAreaFilesCells)
                   fromFile.GetDiscreteFeatures().size());
     }
     EXPECT_EQ(areas, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 15}));
+}
+
+// The program's way in: the station document loads the archive (mode 1), the sample beside the program
+// (mode 2) and the home area's file (mode 3), and every station it holds works.
+TEST_F(SampleData, TheDocumentLoadsEveryModeWithWorkingStations)
+{
+    zvtest::EnsureApplication();
+    const QString company = pmx::GetProfileCompanyName(), product = pmx::GetProfileProductName();
+    pmx::SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
+    const auto restoreProfile = qScopeGuard([&] { pmx::SetApplicationProfile(company, product); });
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"Areas Root"_s);
+        directories << zvtest::SourceFile(u"data/areas"_s);
+    }
+    // The sample file sits beside the program, here the test.
+    const QString sample = QDir(file::GetStandardFolder(4).AsString()).filePath(u"0003_14.hvArea"_s);
+    QFile::remove(sample);
+    ASSERT_TRUE(QFile::copy(zvtest::SourceFile(u"data/sample/0003_14.hvArea"_s), sample));
+    const auto removeSample = qScopeGuard([&] { QFile::remove(sample); });
+    std::vector<env::SProblem> problems;
+    const env::Reporter previous = env::SetReporter([&](const env::SProblem& p) { problems.push_back(p); });
+    const auto restoreReporter = qScopeGuard([&] { env::SetReporter(previous); });
+
+    const struct
+    {
+        int mode;
+        std::vector<std::int32_t> areas;
+        std::size_t duplicates;
+    } cases[] = {
+        {hv::CDoc::kModeArchive, {1, 2, 3, 4, 5, 6, 7, 15}, 50},
+        {hv::CDoc::kModeSampleArea, {14}, 0},
+        {hv::CDoc::kModeAreaFiles, {15}, 0},
+    };
+    hv::CDoc doc;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        doc.LoadAreaData(c.mode, {}, true);
+        EXPECT_TRUE(problems.empty())
+            << (problems.empty() ? std::string() : problems[0].description.toStdString());
+        problems.clear();
+        EXPECT_EQ(doc.GetLoadedMode(), c.mode);
+        std::vector<std::int32_t> areas;
+        SCounts counts;
+        for (hv::CCell_AreaData* cell : doc.GetAreaCells())
+        {
+            areas.push_back(cell->GetArea().GetNumber());
+            const SCounts one = CheckCell(*cell);
+            counts.harmonic += one.harmonic;
+            counts.secondary += one.secondary;
+            counts.streams += one.streams;
+        }
+        EXPECT_EQ(areas, c.areas);
+        EXPECT_EQ(doc.GetDuplicates().size(), c.duplicates);
+        EXPECT_GT(counts.harmonic, 0);
+    }
 }
 
 TEST_F(SampleData, StationsUnderAnAttributionLicenceShowItOnTheirNotePage)
