@@ -12,18 +12,11 @@
 // The packages are used here only; the program never links them. The independent predictor is given
 // exactly the constants the records hold (after their rounding), so that only the predictors differ.
 
-import { readFileSync, writeFileSync, mkdirSync } from 'fs';
+import { writeFileSync, mkdirSync } from 'fs';
 import { dirname, join } from 'path';
-import { fileURLToPath, pathToFileURL } from 'url';
+import { fileURLToPath } from 'url';
+import { load } from './npm_package.mjs';
 
-// The packages are modules only: find their entry points in the given node_modules folder.
-async function load(name) {
-    const folder = join(process.argv[2] || 'node_modules', name);
-    const manifest = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8'));
-    const entry = manifest.exports?.['.'];
-    const file = (typeof entry === 'string' ? entry : entry?.node || entry?.import) || manifest.main;
-    return import(pathToFileURL(join(folder, file)).href);
-}
 const { createTidePredictor, constituents: models } = await load('@neaps/tide-predictor');
 const { stationsById } = await load('@neaps/tide-database');
 

@@ -13,17 +13,11 @@
 // exactly the constants the records hold (after their rounding) and predicts each component as a signed
 // series in knots; rates, bearings, turning points and slack waters are derived from those series here.
 
-import { readFileSync, writeFileSync, mkdirSync } from 'fs';
+import { writeFileSync, mkdirSync } from 'fs';
 import { dirname, join } from 'path';
-import { fileURLToPath, pathToFileURL } from 'url';
+import { fileURLToPath } from 'url';
+import { load } from './npm_package.mjs';
 
-async function load(name) {
-    const folder = join(process.argv[2] || 'node_modules', name);
-    const manifest = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8'));
-    const entry = manifest.exports?.['.'];
-    const file = (typeof entry === 'string' ? entry : entry?.node || entry?.import) || manifest.main;
-    return import(pathToFileURL(join(folder, file)).href);
-}
 const { createTidePredictor, constituents: models } = await load('@neaps/tide-predictor');
 const { stationsById } = await load('@neaps/tide-database');
 

@@ -8,7 +8,10 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 ARCH_IMPLEMENT_SERIAL(hv::CCell_AreaData, s57::CCell, 0)
 
@@ -33,7 +36,8 @@ const CFeature_Point* FindStation(const s57::SFeatureContext& context, const s57
 
 void RegisterStationAttribute()
 {
-    s57::RegisterExtendedAttribute(45000, QStringLiteral("ostrhv"), QStringLiteral("Havrun port and stream data"));
+    s57::RegisterExtendedAttribute(45000, QStringLiteral("ostrhv"),
+                                   QStringLiteral("Havrun port and stream data"));
 }
 
 s57::CFeature* CCell_AreaData::CreateFeature_NoGeo(const s57::SFeatureContext& context)
@@ -96,7 +100,21 @@ void CCell_AreaData::Serialize(arch::CArchive& ar)
     {
         ar << m_dataVersion << static_cast<std::int32_t>(m_area.GetNumber());
         ar << static_cast<std::uint32_t>(m_references.size());
-        for (const auto& [station, reference] : m_references)
+        // In the cell's feature order, not the map's address order, so that one cell always stores the
+        // same bytes.
+        std::unordered_map<const s57::CFeature*, std::size_t> order;
+        for (const s57::CFeature* feature : GetDiscreteFeatures())
+            order.emplace(feature, order.size());
+        std::vector<std::pair<const CFeature_Point*, const CFeature_Point*>> entries(m_references.begin(),
+                                                                                     m_references.end());
+        const auto position = [&order](const CFeature_Point* station)
+        {
+            const auto found = order.find(station);
+            return found != order.end() ? found->second : order.size();
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
+        for (const auto& [station, reference] : entries)
         {
             ar.WriteObject(station);
             ar.WriteObject(reference);
@@ -117,7 +135,8 @@ void CCell_AreaData::Serialize(arch::CArchive& ar)
         auto* station = static_cast<CFeature_Point*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CFeature_Point)));
         auto* reference = static_cast<CFeature_Point*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CFeature_Point)));
         // Only stations the cell's lists hold; anything else would be owned by nobody.
-        if (!station || !reference || station->GetReferenceCount() <= 0 || reference->GetReferenceCount() <= 0)
+        if (!station || !reference || station->GetReferenceCount() <= 0 ||
+            reference->GetReferenceCount() <= 0)
             throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
         m_references.emplace(station, reference);
     }
