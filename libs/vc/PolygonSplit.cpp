@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 
 namespace vc
 {
@@ -229,22 +228,30 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
 
     const auto original = static_cast<std::int32_t>(m_vertices.size());
     const bool gridCuts = rows > 0 && cols > 0 && (rows > 1 || cols > 1) && original > 10;
-    // A single ring without grid cuts needs no cut, connection or bridge, so nothing asks the index.
-    std::optional<CEdgeIndex> indexStore;
-    if (gridCuts || m_rings.size() > 1)
+    if (!gridCuts && m_rings.size() == 1)
     {
-        indexStore.emplace(m_unwrappedBounds, original);
-        for (const SRing& ring : m_rings)
-            for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
-            {
-                const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
-                indexStore->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
-                                   m_vertices[static_cast<std::size_t>(k)].Unwrapped());
-                if (cancelled())
-                    return;
-            }
+        // Nothing to cut or bridge: the face graph would walk the ring from its first vertex in ring
+        // order, so the ring is its own part.
+        if (cancelled())
+            return;
+        std::vector<std::int32_t> ring(static_cast<std::size_t>(m_rings[0].count));
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            ring[k] = m_rings[0].first + static_cast<std::int32_t>(k);
+        SPart part(this, std::move(ring));
+        if (part.GetArea2() > 0)
+            parts.push_back(std::move(part));
+        return;
     }
-    CEdgeIndex* const index = indexStore ? &*indexStore : nullptr;
+    CEdgeIndex index(m_unwrappedBounds, original);
+    for (const SRing& ring : m_rings)
+        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+        {
+            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+            index.Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                         m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+            if (cancelled())
+                return;
+        }
 
     SRunList runs;
     if (gridCuts)
@@ -259,7 +266,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             for (std::int64_t i = 0; i <= cols; ++i)
             {
                 const geo::SCylPoint node{latOf(j), lonOf(i)};
-                if (!IsInside(node, *index))
+                if (!IsInside(node, index))
                     continue;
                 runs.reserve = 1;
                 runs.AddPoint(node);
@@ -272,7 +279,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             for (std::int64_t lat : {(south + grid.south) / 2, (north + grid.north) / 2})
             {
                 const geo::SCylPoint corner{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)};
-                if (IsInside(corner, *index))
+                if (IsInside(corner, index))
                 {
                     runs.reserve = 1;
                     runs.AddPoint(corner);
@@ -284,7 +291,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         const auto cutLine = [&](const geo::SCylPoint& s, const geo::SCylPoint& t,
                                  const std::vector<geo::SCylPoint>& nodes, bool horizontal)
         {
-            CollectCrossings(points, *index, s, t);
+            CollectCrossings(points, index, s, t);
             points.insert(points.end(), nodes.begin(), nodes.end());
             std::sort(points.begin(), points.end(),
                       [](const geo::SCylPoint& p, const geo::SCylPoint& q)
@@ -300,7 +307,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
                                       : geo::SCylPoint{static_cast<std::int32_t>(from.lat + d), from.lon};
                 };
                 const geo::SCylPoint middle = along(p, gap / 2);
-                if (IsInside(middle, *index))
+                if (IsInside(middle, index))
                 {
                     runs.reserve = 2;
                     if (gap > 2 * step)
@@ -344,7 +351,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         const auto last = static_cast<std::int32_t>(m_vertices.size()) - 1;
         if (run.size() == 2)
             newEdges.emplace_back(last, first);
-        index->Insert(last, first, run.back(), run.front());
+        index.Insert(last, first, run.back(), run.front());
         if (cancelled())
             return;
     }
@@ -370,13 +377,13 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         if (degree(v) < 2)
         {
             const std::int32_t n = degree(v) == 1 ? adjacency[static_cast<std::size_t>(v)][0] : -1;
-            const SCandidate found = FindConnection(v, n, runNumbers, *index);
+            const SCandidate found = FindConnection(v, n, runNumbers, index);
             const std::int32_t c = found.to;
             if (c != -1)
             {
                 newEdges.emplace_back(v, c);
                 join(v, c);
-                index->Insert(v, c, m_vertices[static_cast<std::size_t>(v)].Unwrapped(),
+                index.Insert(v, c, m_vertices[static_cast<std::size_t>(v)].Unwrapped(),
                              m_vertices[static_cast<std::size_t>(c)].Unwrapped());
                 if (degree(v) == 1)
                     dangling.push_back(v);
@@ -438,7 +445,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         }
         else
         {
-            const SCandidate bridge = FindBridge(label, labels, *index);
+            const SCandidate bridge = FindBridge(label, labels, index);
             if (bridge.from == -1)
             {
                 if (log != nullptr)
@@ -447,7 +454,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             }
             newEdges.emplace_back(bridge.from, bridge.to);
             join(bridge.from, bridge.to);
-            index->Insert(bridge.from, bridge.to,
+            index.Insert(bridge.from, bridge.to,
                          m_vertices[static_cast<std::size_t>(bridge.from)].Unwrapped(),
                          m_vertices[static_cast<std::size_t>(bridge.to)].Unwrapped());
             target = labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(bridge.to)].ring)];
