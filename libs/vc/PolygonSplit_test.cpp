@@ -64,6 +64,15 @@ void ExpectCover(vc::CPolygon& polygon, std::vector<vc::CPolygon::SPart>& parts,
     EXPECT_NEAR(sum, area2, std::abs(area2) * 1e-12) << name;
 }
 
+// Input for the split decoder: fewer than `limit` random bytes.
+std::vector<std::uint8_t> RandomBytes(std::mt19937& random, unsigned limit)
+{
+    std::vector<std::uint8_t> bytes(random() % limit);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
 // The parts the face graph gives a polygon whose rings get no cut point: its ring edges walked the
 // way Split walks them.
 std::vector<vc::CPolygon::SPart> FaceGraphParts(const vc::CPolygon& polygon)
@@ -92,13 +101,10 @@ TEST(PolygonSplit, UncutRingIsWhatTheFaceGraphWalks)
     // Degenerate lattice rings, at their own spacing and at one too wide for any grid line: whenever
     // Split adds no vertex to a lone ring, its parts are the face graph's walk of the oriented ring.
     std::mt19937 random(1414);
-    std::vector<std::uint8_t> bytes;
     int compared = 0, withPart = 0;
     for (int round = 0; round < 1500; ++round)
     {
-        bytes.resize(random() % 300);
-        for (auto& b : bytes)
-            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> bytes = RandomBytes(random, 300);
         if (!bytes.empty())
             bytes[0] &= 0xFC; // no holes
         const vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
@@ -332,13 +338,10 @@ TEST(PolygonSplit, RandomDegenerateRingsEndInADefinedOutcome)
     // Fixed seed: lattice rings with repeats, spikes, crossings, near 180 degrees, the poles and the
     // limits. Every outcome is allowed; the parts returned must name vertices and grid parts be positive.
     std::mt19937 random(2718);
-    std::vector<std::uint8_t> bytes;
     int cut = 0, selfCut = 0;
     for (int round = 0; round < 600; ++round)
     {
-        bytes.resize(random() % 400);
-        for (auto& b : bytes)
-            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> bytes = RandomBytes(random, 400);
         if (bytes.size() > 1 && round % 2 == 0)
             bytes[1] |= 8; // half of them star-shaped
         vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
