@@ -1,19 +1,24 @@
 // The cell store's costs on a drawing pass: walking a large store for a screen-sized area with its
-// cells loaded (target under 1 ms), reading a cell file cold and getting a held cell warm, and the
-// memory check of every tick (target under 50 us).
+// cells loaded (target under 1 ms), reading a cell file cold (a 50 MB one at 300 MB/s) and getting a
+// held cell warm, and the memory check of every tick (target under 50 us).
 #include "s57/Senc.h"
 
 #include "file/FolderName.h"
 #include "pvc/Angle.h"
 #include "s57/Cell.h"
 #include "testing/ScopedProfile.h"
+#include "pmx/ProgressMonitor.h"
+#include "s57/LoadCell.h"
+#include "testing/iso8211/S57Writer.h"
 #include "testing/senc/SencWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +112,120 @@ void BM_SencCellLoadCold(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_SencCellLoadCold)->Unit(benchmark::kMicrosecond);
+
+// A large cell: `shapes` closed edges of 400 vertices on a grid, a quarter of them areas and the rest
+// lines, and a sounding node of 50 soundings per 20 shapes; made from S-57 records, loaded at tolerance 0
+// and stored, all at set-up time (nothing this size is kept in the tree).
+QByteArray LargeCellFile(int shapes)
+{
+    namespace w = zvtest::s57w;
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3; // wraps; nothing reads it
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(shapes))));
+    const auto centre = [side](int i) { return std::pair{500000000 + (i / side) * 200000, (i % side) * 200000}; };
+    const auto nodeId = [](int i) { return static_cast<std::uint32_t>(i + 1); };
+    const auto edgeId = [](int i) { return static_cast<std::uint32_t>(1000000 + i); };
+    const auto soundingId = [](int i) { return static_cast<std::uint32_t>(2000000 + i); };
+    constexpr int vertices = 400, soundingEvery = 20, depths = 50;
+    for (int i = 0; i < shapes; ++i)
+    {
+        const auto [lat, lon] = centre(i);
+        b += w::Record(record++).Field("VRID", w::Vrid(120, nodeId(i))).Field("SG2D", w::Sg2d({{lat + 80000, lon}})).Build();
+        std::vector<std::pair<std::int32_t, std::int32_t>> points;
+        for (int v = 1; v < vertices; ++v)
+        {
+            // Clockwise from north, with a wobble so no vertex lies on a line through its neighbours.
+            const double a = 2 * std::numbers::pi * v / vertices;
+            const double r = 80000 + (v % 2) * 500;
+            points.push_back({lat + static_cast<std::int32_t>(r * std::cos(a)), lon + static_cast<std::int32_t>(r * std::sin(a))});
+        }
+        b += w::Record(record++)
+                 .Field("VRID", w::Vrid(130, edgeId(i)))
+                 .Field("VRPT", w::Vrpt({{120, nodeId(i), 1, 1, 255, 255}, {120, nodeId(i), 1, 1, 255, 255}}))
+                 .Field("SG2D", w::Sg2d(points))
+                 .Build();
+        if (i % soundingEvery == 0)
+        {
+            std::vector<std::array<std::int32_t, 3>> soundings;
+            for (int k = 0; k < depths; ++k)
+                soundings.push_back({lat + (k % 7) * 9000 - 30000, lon + (k / 7) * 9000 - 30000, 100 + k * 37});
+            b += w::Record(record++).Field("VRID", w::Vrid(110, soundingId(i))).Field("SG3D", w::Sg3d(soundings)).Build();
+        }
+    }
+    for (int i = 0; i < shapes; ++i)
+    {
+        const bool area = i % 4 == 0;
+        w::SFrid frid;
+        frid.rcid = static_cast<std::uint32_t>(i + 1);
+        frid.prim = area ? 3 : 2;
+        frid.objl = area ? 42 : 43;
+        frid.grup = area ? 1 : 2;
+        b += w::Record(record++)
+                 .Field("FRID", w::Frid(frid))
+                 .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
+                 .Field("ATTF", w::Attributes({{87, "5"}, {88, "10"}}))
+                 .Field("FSPT", w::Fspt({{130, edgeId(i), 1, 1, 0, 2}}))
+                 .Build();
+        if (i % soundingEvery == 0)
+        {
+            frid.rcid = static_cast<std::uint32_t>(shapes + i + 1);
+            frid.prim = 1;
+            frid.objl = 129;
+            frid.grup = 2;
+            b += w::Record(record++)
+                     .Field("FRID", w::Frid(frid))
+                     .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(shapes + i + 1), 1))
+                     .Field("FSPT", w::Fspt({{110, soundingId(i), 255, 255, 0, 255}}))
+                     .Build();
+        }
+    }
+    s57::CCell cell;
+    pmx::CProgressMonitor monitor;
+    s57::LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(b.data()), static_cast<std::uint32_t>(b.size()),
+                            nullptr, 0, {}, false, monitor, nullptr, s57::SCheckSettings(), u"large"_s, false, QString(),
+                            0.0, true);
+    return zvtest::senc::CellFile(cell);
+}
+
+// A store of one large cell, its file about 50 MB.
+struct SLargeStore
+{
+    SLargeStore()
+    {
+        zvtest::senc::SCell c;
+        c.name = u"LARGE"_s;
+        c.usage = s57::SUsage(5, 1);
+        c.extent = Degrees(50.0, 0.0, 54.0, 4.0);
+        c.current = LargeCellFile(14400);
+        bytes = c.current.size();
+        folder = dir.path() + u"/store/"_s;
+        zvtest::senc::WriteStore(folder, {c});
+        store.Open(file::CFolderName(folder), false);
+    }
+    zvtest::CScopedProfile profile;
+    QTemporaryDir dir;
+    QString folder;
+    qsizetype bytes = 0;
+    s57::CSenc store;
+};
+
+void BM_SencLargeCellLoadCold(benchmark::State& state)
+{
+    static SLargeStore s;
+    const auto senc = s.store.GetState();
+    s57::CCellAccess& access = *senc->GetAccesses().begin()->second;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        access.Unload(*senc, s57::CCellAccess::eCurrent);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(access.GetCell(*senc, s57::CCellAccess::eCurrent));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * s.bytes);
+    state.counters["MB"] = static_cast<double>(s.bytes) / 1e6;
+}
+BENCHMARK(BM_SencLargeCellLoadCold)->Unit(benchmark::kMillisecond);
 
 void BM_SencCellWarm(benchmark::State& state)
 {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -520,6 +521,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
 {
     SBuild b;
     std::vector<vc::CRing> perimeters;
+    // A perimeter's polygon as the self-crossing test left it, when that is just the ring added.
+    std::vector<std::optional<vc::CPolygon>> perimeterPolygons;
     std::vector<SBuild::SRing> holes;
     bool firstRing = true;
     vc::CRing ring;
@@ -544,7 +547,15 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             if (!single.SplitAtSelfIntersections(parts, &log, cancel))
             {
                 if (firstRing)
+                {
                     perimeters.push_back(std::move(ring));
+                    // Without crossing vertices added it is the polygon step 2 would build again.
+                    if (single.GetRings().size() == 1)
+                    {
+                        perimeterPolygons.resize(perimeters.size());
+                        perimeterPolygons.back() = std::move(single);
+                    }
+                }
                 else
                     holes.push_back({std::move(ring), false});
             }
@@ -608,10 +619,14 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     // 2. Each hole joins the first perimeter that contains it.
     std::vector<vc::CPolygon> polygons;
     polygons.reserve(perimeters.size());
-    for (vc::CRing& perimeter : perimeters)
+    perimeterPolygons.resize(perimeters.size());
+    for (std::size_t p = 0; p < perimeters.size(); ++p)
     {
-        vc::CPolygon& polygon = polygons.emplace_back();
-        polygon.AddRing(perimeter);
+        vc::CRing& perimeter = perimeters[p];
+        vc::CPolygon& polygon = perimeterPolygons[p] ? polygons.emplace_back(std::move(*perimeterPolygons[p]))
+                                                     : polygons.emplace_back();
+        if (!perimeterPolygons[p])
+            polygon.AddRing(perimeter);
         for (SBuild::SRing& hole : holes)
         {
             if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))

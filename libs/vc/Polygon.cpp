@@ -17,10 +17,70 @@ void CPolygon::AddPoint(const geo::SCylPoint& position, int key)
         m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
 }
 
+namespace
+{
+// The union of a closed chain's segment rectangles taken in order from an empty rectangle, when every
+// longitude lies in range and every step, the closing one too, is under a quarter turn: each segment's
+// rectangle is then the plain span of its ends and meets the union so far at their shared vertex, so
+// the union is the span of all positions. Empty otherwise (across 180 degrees, long steps), when the
+// segments decide. `at(k)` gives position k of n.
+template <class At> geo::SCylRect PlainSpan(std::size_t n, const At& at)
+{
+    const auto inRange = [](std::int32_t lon) { return lon >= -geo::Lon180 && lon <= geo::Lon180; };
+    const auto shortStep = [](std::int32_t a, std::int32_t b)
+    {
+        const std::int64_t d = std::int64_t{a} - b;
+        return d < geo::Lon180 / 2 && -d < geo::Lon180 / 2;
+    };
+    if (n < 2)
+        return {};
+    geo::SCylPoint previous = at(n - 1);
+    if (!inRange(previous.lon))
+        return {};
+    std::int32_t north = previous.lat, south = previous.lat, east = previous.lon, west = previous.lon;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint p = at(k);
+        if (!inRange(p.lon) || !shortStep(previous.lon, p.lon))
+            return {};
+        north = std::max(north, p.lat);
+        south = std::min(south, p.lat);
+        east = std::max(east, p.lon);
+        west = std::min(west, p.lon);
+        previous = p;
+    }
+    geo::SCylRect r;
+    r.north = north;
+    r.south = south;
+    r.east = east;
+    r.west = west;
+    return r;
+}
+} // namespace
+
 void CPolygon::AddRing(const CRing& ring)
 {
+    // The first ring's bounds are the union of its segments (AddPoint, then the closing one in
+    // FinishRing); for a plain ring that is its span, found in one pass.
+    const bool first = m_rings.empty() && m_vertices.empty() && m_bounds.IsEmpty();
     for (CRing::CVertexIterator it(ring); it.Next();)
-        AddPoint(it.GetPoint(), it.GetKey());
+    {
+        if (!first)
+        {
+            AddPoint(it.GetPoint(), it.GetKey());
+            continue;
+        }
+        const int key = it.GetKey() == 0 ? ++m_lastKey : it.GetKey();
+        const geo::SCylPoint p = it.GetPoint();
+        m_vertices.push_back(SVertex{p.lat, p.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, 0, key});
+    }
+    if (first)
+    {
+        m_bounds = PlainSpan(m_vertices.size(), [this](std::size_t k) { return m_vertices[k].Position(); });
+        if (m_bounds.IsEmpty())
+            for (std::size_t k = 1; k < m_vertices.size(); ++k)
+                m_bounds = m_bounds.Union(geo::SCylRect(m_vertices[k].Position(), m_vertices[k - 1].Position()));
+    }
     FinishRing();
 }
 
@@ -83,7 +143,10 @@ void CPolygon::ComputeUnwrapped(int r)
         v->unwrappedLat = v->lat;
         v->unwrappedLon = RelativeLongitude(v->lon, c);
     }
-    ring.unwrappedBounds = geo::SCylRect();
+    ring.unwrappedBounds = PlainSpan(static_cast<std::size_t>(ring.count),
+                                     [&](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k)].Unwrapped(); });
+    if (!ring.unwrappedBounds.IsEmpty())
+        return;
     for (auto v = begin + 1; v != end; ++v)
         ring.unwrappedBounds = ring.unwrappedBounds.Union(geo::SCylRect((v - 1)->Unwrapped(), v->Unwrapped()));
     ring.unwrappedBounds = ring.unwrappedBounds.Union(geo::SCylRect(begin->Unwrapped(), (end - 1)->Unwrapped()));

@@ -227,6 +227,21 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     const std::int64_t cols = (std::int64_t{grid.GetWidth()} + lonStep / 2) / lonStep;
 
     const auto original = static_cast<std::int32_t>(m_vertices.size());
+    const bool gridCuts = rows > 0 && cols > 0 && (rows > 1 || cols > 1) && original > 10;
+    if (!gridCuts && m_rings.size() == 1)
+    {
+        // Nothing to cut or bridge: the face graph would walk the ring from its first vertex in ring
+        // order, so the ring is its own part.
+        if (cancelled())
+            return;
+        std::vector<std::int32_t> ring(static_cast<std::size_t>(m_rings[0].count));
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            ring[k] = m_rings[0].first + static_cast<std::int32_t>(k);
+        SPart part(this, std::move(ring));
+        if (part.GetArea2() > 0)
+            parts.push_back(std::move(part));
+        return;
+    }
     CEdgeIndex index(m_unwrappedBounds, original);
     for (const SRing& ring : m_rings)
         for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
@@ -239,7 +254,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         }
 
     SRunList runs;
-    if (rows > 0 && cols > 0 && (rows > 1 || cols > 1) && original > 10)
+    if (gridCuts)
     {
         const auto latOf = [&](std::int64_t j)
         { return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep); };

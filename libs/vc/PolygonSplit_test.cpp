@@ -1,4 +1,5 @@
 #include "vc/EdgeIndex.h"
+#include "vc/FaceGraph.h"
 #include "vc/Polygon.h"
 #include "vc/PolygonSplit.h"
 #include "vc/SplitFuzzInput.h"
@@ -61,6 +62,76 @@ void ExpectCover(vc::CPolygon& polygon, std::vector<vc::CPolygon::SPart>& parts,
         sum += part.GetArea2();
     }
     EXPECT_NEAR(sum, area2, std::abs(area2) * 1e-12) << name;
+}
+
+// Input for the split decoder: fewer than `limit` random bytes.
+std::vector<std::uint8_t> RandomBytes(std::mt19937& random, unsigned limit)
+{
+    std::vector<std::uint8_t> bytes(random() % limit);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// The parts the face graph gives a polygon whose rings get no cut point: its ring edges walked the
+// way Split walks them.
+std::vector<vc::CPolygon::SPart> FaceGraphParts(const vc::CPolygon& polygon)
+{
+    vc::CFaceGraph graph(polygon);
+    for (std::size_t v = 0; v < polygon.GetVertices().size(); ++v)
+    {
+        const vc::CPolygon::SVertex& vertex = polygon.GetVertices()[v];
+        if (polygon.GetRings()[static_cast<std::size_t>(vertex.ring)].count < 2)
+            continue;
+        const int next = polygon.GetNextInRing(static_cast<int>(v));
+        graph.AddEdge(static_cast<int>(v), next, vc::CFaceGraph::eRingForward);
+        graph.AddEdge(next, static_cast<int>(v), vc::CFaceGraph::eRingBackward);
+    }
+    graph.PruneDeadEnds();
+    graph.RemoveStraightCutVertices();
+    vc::CFaceTable table;
+    graph.MergeThinFaces(table, nullptr);
+    std::vector<vc::CPolygon::SPart> parts;
+    graph.OutputFaces(parts);
+    return parts;
+}
+
+TEST(PolygonSplit, UncutRingIsWhatTheFaceGraphWalks)
+{
+    // Degenerate lattice rings, at their own spacing and at one too wide for any grid line: whenever
+    // Split adds no vertex to a lone ring, its parts are the face graph's walk of the oriented ring.
+    std::mt19937 random(1414);
+    int compared = 0, withPart = 0;
+    for (int round = 0; round < 1500; ++round)
+    {
+        std::vector<std::uint8_t> bytes = RandomBytes(random, 300);
+        if (!bytes.empty())
+            bytes[0] &= 0xFC; // no holes
+        const vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
+        for (const bool wide : {false, true})
+        {
+            vc::CPolygon polygon = input.polygon;
+            vc::CPolygon walked = input.polygon;
+            CRecordingLogger log;
+            std::vector<vc::CPolygon::SPart> parts;
+            polygon.Split(parts, wide ? INT_MAX : input.lonSpacing, wide ? INT_MAX : input.latSpacing, &log, nullptr);
+            walked.OrientRings();
+            if (!log.texts.isEmpty() || walked.GetRings().size() != 1 ||
+                polygon.GetVertices().size() != walked.GetVertices().size())
+                continue;
+            std::vector<vc::CPolygon::SPart> expected = FaceGraphParts(walked);
+            ASSERT_EQ(parts.size(), expected.size()) << round;
+            for (std::size_t k = 0; k < parts.size(); ++k)
+            {
+                EXPECT_EQ(parts[k].vertices, expected[k].vertices) << round;
+                EXPECT_EQ(parts[k].GetArea2(), expected[k].GetArea2()) << round;
+            }
+            ++compared;
+            withPart += parts.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(compared, 300);
+    EXPECT_GT(withPart, 200);
 }
 
 TEST(PolygonSplit, TooFewVerticesGiveNothing)
@@ -267,13 +338,10 @@ TEST(PolygonSplit, RandomDegenerateRingsEndInADefinedOutcome)
     // Fixed seed: lattice rings with repeats, spikes, crossings, near 180 degrees, the poles and the
     // limits. Every outcome is allowed; the parts returned must name vertices and grid parts be positive.
     std::mt19937 random(2718);
-    std::vector<std::uint8_t> bytes;
     int cut = 0, selfCut = 0;
     for (int round = 0; round < 600; ++round)
     {
-        bytes.resize(random() % 400);
-        for (auto& b : bytes)
-            b = static_cast<std::uint8_t>(random());
+        std::vector<std::uint8_t> bytes = RandomBytes(random, 400);
         if (bytes.size() > 1 && round % 2 == 0)
             bytes[1] |= 8; // half of them star-shaped
         vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());

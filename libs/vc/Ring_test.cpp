@@ -344,3 +344,67 @@ TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
     EXPECT_EQ(part.GetArea2(), 100.0 * 10 * 0 + 100.0);
 }
 } // namespace
+
+namespace
+{
+// The union of a closed chain's segment rectangles in order, the closing one last (from, to), as the
+// polygon's bounds were always built.
+geo::SCylRect SegmentUnion(const std::vector<SCylPoint>& p, bool closingFirstToLast)
+{
+    geo::SCylRect r;
+    for (std::size_t k = 1; k < p.size(); ++k)
+        r = r.Union(closingFirstToLast ? geo::SCylRect(p[k - 1], p[k]) : geo::SCylRect(p[k], p[k - 1]));
+    if (p.size() >= 2)
+        r = r.Union(closingFirstToLast ? geo::SCylRect(p.front(), p.back()) : geo::SCylRect(p.back(), p.front()));
+    return r;
+}
+
+bool SameRect(const geo::SCylRect& a, const geo::SCylRect& b)
+{
+    return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west;
+}
+} // namespace
+
+TEST(Polygon, BoundsAreTheUnionOfTheSegments)
+{
+    // Perimeters and holes of short, long and half-turn steps, near and across 180 degrees: the bounds of
+    // the perimeter and of each ring's unwrapped positions are the segment-by-segment unions.
+    std::mt19937 random(4242);
+    int plain = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        const int kind = round % 4;
+        const std::int32_t centre = kind == 1 ? 1795000000 : static_cast<std::int32_t>(random() % 3000000000u) - 1500000000;
+        const std::int32_t step = kind == 2 ? 900000000 : kind == 3 ? 2000000000 / 3 : 20000000;
+        vc::CPolygon polygon;
+        std::vector<SCylPoint> perimeter;
+        for (int ringNumber = 0; ringNumber < 2; ++ringNumber)
+        {
+            std::vector<SCylPoint> points;
+            const int n = 3 + static_cast<int>(random() % 12);
+            for (int k = 0; k < n; ++k)
+            {
+                const std::int64_t lon = std::int64_t{centre} + static_cast<std::int64_t>(random() % (2u * step)) - step;
+                const std::int64_t wrapped = lon > 1800000000 ? lon - 3600000000LL : lon < -1800000000 ? lon + 3600000000LL : lon;
+                points.push_back({static_cast<std::int32_t>(random() % 1600000000u) - 800000000,
+                                  static_cast<std::int32_t>(wrapped)});
+            }
+            const vc::CRing ring = MakeRing(points);
+            if (ringNumber == 0)
+                perimeter = Positions(ring);
+            polygon.AddRing(ring);
+        }
+        if (polygon.GetRings().empty())
+            continue;
+        EXPECT_TRUE(SameRect(polygon.GetBounds(), SegmentUnion(perimeter, false))) << round;
+        for (const vc::CPolygon::SRing& ring : polygon.GetRings())
+        {
+            std::vector<SCylPoint> unwrapped;
+            for (std::int32_t k = 0; k < ring.count; ++k)
+                unwrapped.push_back(polygon.GetVertices()[static_cast<std::size_t>(ring.first + k)].Unwrapped());
+            EXPECT_TRUE(SameRect(ring.unwrappedBounds, SegmentUnion(unwrapped, true))) << round;
+        }
+        plain += kind == 0 ? 1 : 0;
+    }
+    EXPECT_GT(plain, 500);
+}

@@ -6,6 +6,7 @@
 #include "pmx/Logger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -53,7 +54,7 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
     std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
-    std::int64_t south = INT64_MAX, west = INT64_MAX, length = 0;
+    std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
     for (std::int32_t k = 0; k < n; ++k)
     {
         const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
@@ -63,11 +64,21 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
             return true;
         south = std::min<std::int64_t>(south, r.south);
         west = std::min<std::int64_t>(west, r.west);
+        north = std::max<std::int64_t>(north, r.north);
+        east = std::max<std::int64_t>(east, r.east);
         length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
     }
     const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
-    // (cell row << 32 | cell column, edge) for each cell an edge's rectangle touches.
-    std::vector<std::pair<std::uint64_t, std::int32_t>> entries;
+    // (cell number, edge) for each cell an edge's rectangle touches, packed in one word so that they
+    // sort as numbers: cells row by row, then edges in order.
+    const auto columns = static_cast<std::uint64_t>((east - west) / cell + 1);
+    const auto rows = static_cast<std::uint64_t>((north - south) / cell + 1);
+    const int edgeBits = std::bit_width(static_cast<std::uint32_t>(n));
+    const std::uint64_t cellLimit = std::uint64_t{1} << (64 - edgeBits);
+    if (columns >= cellLimit || rows > (cellLimit - 1) / columns)
+        return true;
+    const std::uint64_t edgeMask = (std::uint64_t{1} << edgeBits) - 1;
+    std::vector<std::uint64_t> entries;
     entries.reserve(static_cast<std::size_t>(2 * n));
     for (std::int32_t k = 0; k < n; ++k)
     {
@@ -78,7 +89,9 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
             return true;
         for (std::int64_t row = r0; row <= r1; ++row)
             for (std::int64_t col = c0; col <= c1; ++col)
-                entries.emplace_back(static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(col), k);
+                entries.push_back((static_cast<std::uint64_t>(row) * columns + static_cast<std::uint64_t>(col))
+                                      << edgeBits |
+                                  static_cast<std::uint64_t>(k));
         if (entries.size() > 8 * static_cast<std::size_t>(n))
             return true;
     }
@@ -94,11 +107,12 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
     };
     std::int64_t budget = 16 * std::int64_t{n};
     for (std::size_t a = 0; a < entries.size(); ++a)
-        for (std::size_t b = a + 1; b < entries.size() && entries[b].first == entries[a].first; ++b)
+        for (std::size_t b = a + 1; b < entries.size() && (entries[b] >> edgeBits) == (entries[a] >> edgeBits); ++b)
         {
             if (--budget < 0)
                 return true;
-            const std::int32_t i = entries[a].second, u = entries[b].second;
+            const auto i = static_cast<std::int32_t>(entries[a] & edgeMask);
+            const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
             if (u == next(i) || next(u) == i ||
                 !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
                 continue;

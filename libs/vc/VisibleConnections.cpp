@@ -4,6 +4,7 @@
 #include "vc/Predicates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 #include <utility>
@@ -220,8 +221,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     // A sixteenth of the component is about where a neighbour starts to be likely.
     std::int64_t half = std::max<std::int64_t>(
         1, std::min<std::int64_t>(span / 128, std::max(north - south, east - west) / 16));
-    // Targets in rows of the half-width's height, each row by longitude, so that a source reads only
-    // the stretches of the three rows about it that lie within its square.
+    // Targets in rows, each row by longitude, so that a source reads only the stretches of the rows
+    // about it that lie within its square.
     struct STarget
     {
         std::int64_t row;
@@ -246,13 +247,15 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                     static_cast<std::int32_t>(std::min<std::int64_t>(east + half, extent.east)),
                     static_cast<std::int32_t>(std::max<std::int64_t>(west - half, extent.west)), 10000000);
         targets.clear();
+        // Rows a quarter of the reach high: a narrowed search reads only the rows its gap spans.
+        const std::int64_t rowHeight = std::max<std::int64_t>(1, half / 4);
+        const auto rowOf = [&](std::int64_t lat) { return (lat - box.south) / rowHeight; };
         const auto take = [&](std::int32_t t)
         {
             const SVertex& v = m_vertices[static_cast<std::size_t>(t)];
             if (labels[static_cast<std::size_t>(v.ring)] != label)
                 targets.push_back(
-                    STarget{whole ? 0 : (std::int64_t{v.unwrappedLat} - box.south) / half, v.unwrappedLon,
-                            v.unwrappedLat, t});
+                    STarget{whole ? 0 : rowOf(v.unwrappedLat), v.unwrappedLon, v.unwrappedLat, t});
         };
         for (CEdgeIndex::CQuery q(index, box); q.Next();)
         {
@@ -264,35 +267,122 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         targets.erase(std::unique(targets.begin(), targets.end(),
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
                       targets.end());
-        const double reach = whole ? 1e100 : double(half) * double(half);
-        const auto offer = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+        // Where each row's targets begin, when the rows are not too spread out for a table.
+        std::vector<std::size_t> rowStarts;
+        const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
+        if (!targets.empty() && targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
         {
-            const double d = Length2(at, geo::SCylPoint{t.lat, t.lon});
-            if (d <= offered || d > reach || d > best.distance2)
-                return;
-            const SCandidate c{s, t.vertex, d};
-            if (IsBefore(c, best))
-                pending.push_back(c);
-        };
-        for (std::int32_t s : sources)
-        {
-            const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
-            if (whole)
+            rowStarts.resize(static_cast<std::size_t>(targets.back().row - firstRow + 2));
+            std::size_t k = 0;
+            for (std::size_t r = 0; r < rowStarts.size(); ++r)
             {
-                for (const STarget& t : targets)
-                    offer(s, at, t);
-                continue;
+                while (k < targets.size() && targets[k].row - firstRow < static_cast<std::int64_t>(r))
+                    ++k;
+                rowStarts[r] = k;
             }
-            const std::int64_t row = (std::int64_t{at.lat} - box.south) / half;
-            for (std::int64_t r = row - 1; r <= row + 1; ++r)
-                for (auto it = std::lower_bound(targets.begin(), targets.end(), std::pair(r, at.lon - half),
-                                                [](const STarget& t, const std::pair<std::int64_t, std::int64_t>& k)
-                                                { return std::pair<std::int64_t, std::int64_t>(t.row, t.lon) < k; });
-                     it != targets.end() && it->row == r && it->lon <= at.lon + half; ++it)
-                    offer(s, at, *it);
         }
-        if (!pending.empty())
-            best = SelectVisible(pending, best, index);
+        // The targets of row r from longitude lon on, and the end of the row.
+        const auto rowFrom = [&](std::int64_t r, std::int64_t lon)
+        {
+            if (rowStarts.empty())
+            {
+                const auto begin = std::lower_bound(targets.begin(), targets.end(), std::pair(r, lon),
+                                                    [](const STarget& t, const std::pair<std::int64_t, std::int64_t>& k)
+                                                    { return std::pair<std::int64_t, std::int64_t>(t.row, t.lon) < k; });
+                auto end = begin;
+                while (end != targets.end() && end->row == r)
+                    ++end;
+                return std::pair(begin, end);
+            }
+            if (r < firstRow || r - firstRow + 1 >= static_cast<std::int64_t>(rowStarts.size()))
+                return std::pair(targets.end(), targets.end());
+            const auto rowBegin = targets.begin() + static_cast<std::ptrdiff_t>(rowStarts[static_cast<std::size_t>(r - firstRow)]);
+            const auto rowEnd = targets.begin() + static_cast<std::ptrdiff_t>(rowStarts[static_cast<std::size_t>(r - firstRow + 1)]);
+            return std::pair(std::lower_bound(rowBegin, rowEnd, lon,
+                                              [](const STarget& t, std::int64_t l) { return t.lon < l; }),
+                             rowEnd);
+        };
+        const double reach = whole ? 1e100 : double(half) * double(half);
+        // Calls f(s, at, t) for each source and each target within `gap` of it in both directions (read
+        // again as the caller narrows it); gap = half gives every pair within reach.
+        const auto forPairs = [&](const std::int64_t& gap, auto&& f)
+        {
+            for (std::int32_t s : sources)
+            {
+                const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
+                if (whole)
+                {
+                    for (const STarget& t : targets)
+                        f(s, at, t);
+                    continue;
+                }
+                for (std::int64_t r = rowOf(at.lat - gap); r <= rowOf(at.lat + gap); ++r)
+                    for (auto [it, end] = rowFrom(r, at.lon - gap); it != end && it->lon <= at.lon + gap; ++it)
+                        f(s, at, *it);
+            }
+        };
+        const auto allowed = [&](const SCandidate& c, const SCandidate* after)
+        { return c.distance2 > offered && c.distance2 <= reach && (after == nullptr || IsBefore(*after, c)); };
+        // The pairs are tried first by (distance, from, to), as SelectVisible would order them; most
+        // rounds end with the first, so each is found by a scan that narrows as it goes, and only
+        // after several refusals are the rest of the round's pairs gathered and ordered.
+        const SCandidate* after = nullptr;
+        SCandidate refused;
+        bool found = false, more = true;
+        for (int attempt = 0; attempt < 4 && !found && more; ++attempt)
+        {
+            SCandidate first;
+            std::int64_t gap = half;
+            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+            {
+                const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
+                if (c.distance2 <= first.distance2 && allowed(c, after) && IsBefore(c, first))
+                {
+                    first = c;
+                    // No pair farther apart in longitude than the root of its length can be nearer.
+                    gap = std::min<std::int64_t>(half, static_cast<std::int64_t>(std::sqrt(c.distance2)) + 2);
+                }
+            };
+            if (!whole)
+            {
+                // A first bound from each source's neighbours by longitude in its own row, so that the
+                // full scan starts narrow.
+                for (std::int32_t s : sources)
+                {
+                    const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
+                    const std::int64_t r = rowOf(at.lat);
+                    const auto [it, end] = rowFrom(r, at.lon);
+                    if (it != end)
+                        consider(s, at, *it);
+                    if (it != targets.begin() && std::prev(it)->row == r)
+                        consider(s, at, *std::prev(it));
+                }
+            }
+            forPairs(gap, consider);
+            more = first.from != -1;
+            if (!more)
+                break;
+            if (CanConnect(first.from, first.to, index))
+            {
+                best = first;
+                found = true;
+            }
+            refused = first;
+            after = &refused;
+        }
+        if (!found && more)
+        {
+            // Still no allowed pair: the rest of the round, ordered.
+            forPairs(half,
+                     [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+                     {
+                         const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
+                         if (allowed(c, after))
+                             pending.push_back(c);
+                     });
+            if (!pending.empty())
+                best = SelectVisible(pending, best, index);
+        }
         if (whole || best.from != -1)
             break;
         offered = reach;
