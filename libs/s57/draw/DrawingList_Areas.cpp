@@ -59,12 +59,20 @@ void CDrawingList::CPixelArea::Clear()
 bool CDrawingList::CPixelArea::Project(const geo::CGeoPix& projection, const CVector_Areas& areas)
 {
     Clear();
-    vc::CPixelPolygons ring;
+    // Most areas have one face: it goes straight into the rings, whose storage a pooled area keeps from
+    // pass to pass; only further faces go through the scratch rings.
+    thread_local vc::CPixelPolygons ring;
     for (const CVector_Area* face : areas.GetAreas())
     {
         if (!face)
             continue;
         vc::CGeoPix_Face_Area adaptor(*face);
+        if (polygons.IsEmpty())
+        {
+            if (!projection.ProjectChartArea(polygons, adaptor))
+                polygons.Clear();
+            continue;
+        }
         if (!projection.ProjectChartArea(ring, adaptor))
             continue;
         polygons.points.insert(polygons.points.end(), ring.points.begin(), ring.points.end());
@@ -292,7 +300,16 @@ void CDrawingList::UpdatePatternOffsets(const geo::SPixelF& offset, int resoluti
 
 void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawContext& dc) const
 {
+    if (!fills.head)
+        return;
     QPainter& painter = dc.Painter();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    // Fills of one colour follow each other: the brush is only set again when the colour changes.
+    std::uint32_t brush = 0;
+    bool brushSet = false;
+    QPolygon part;
     for (const CAreaFillObject* fill = fills.head; fill; fill = fill->next)
     {
         if (!fill->area || fill->area->polygons.IsEmpty())
@@ -301,13 +318,15 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         if (fill->kind != 0)
             continue;
         const int alpha = fill->transparency == 1 ? 192 : fill->transparency == 2 ? 128 : fill->transparency == 3 ? 64 : 255;
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(dc.GetQColor(alpha, CDrawContext::PaletteColour(fill->colour)));
+        const std::uint32_t colour = dc.GetColour(alpha, CDrawContext::PaletteColour(fill->colour));
+        if (!brushSet || colour != brush)
+        {
+            painter.setBrush(QColor::fromRgba(colour));
+            brush = colour;
+            brushSet = true;
+        }
         const vc::CPixelPolygons& polygons = fill->area->polygons;
         std::size_t first = 0;
-        QPolygon part;
         for (const std::int32_t count : polygons.counts)
         {
             part.resize(count);
@@ -316,7 +335,7 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             painter.drawPolygon(part, Qt::OddEvenFill);
             first += std::size_t(count);
         }
-        painter.restore();
     }
+    painter.restore();
 }
 } // namespace s57

@@ -1,6 +1,7 @@
 // The end of a cell (edge lines and pending sets into buckets) and painting the buckets.
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/LineStroker.h"
 
 #include <QPainter>
 
@@ -70,6 +71,9 @@ void CDrawingList::Render(CDrawContext& dc)
 void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
 {
     RenderAreaFills(bucket.lists.areaFills, dc);
+    QPainter& painter = dc.Painter();
+    painter.save();
+    CLineStroker stroker(dc);
     for (CEdgeLineObject* line = bucket.lists.edgeLines.head; line; line = line->next)
     {
         if (line->wantedDirection != line->storedDirection)
@@ -77,9 +81,10 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
             Reverse(line->polylines);
             line->storedDirection = line->wantedDirection;
         }
-        RenderLine(*line, dc);
+        stroker.Stroke(*line);
     }
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
-        RenderLine(*line, dc);
+        stroker.Stroke(*line);
+    painter.restore();
 }
 } // namespace s57

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace
@@ -199,6 +200,74 @@ TEST(DrawingListBuckets, CellsFillBucketsHighestPriorityFirstAndTheLastBucketTak
     list.EndCell(17, 0);
     EXPECT_EQ(list.GetBucket(CDrawingList::kBucketCount - 1).usage, 17);
     EXPECT_EQ(list.GetBucketCount(), CDrawingList::kBucketCount);
+}
+
+// A bucket strokes its lines with one painter state and fills with one brush per run of a colour; drawn
+// that way it must give the same image as each line and fill painted on its own from a fresh state.
+TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
+{
+    const auto palette = s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1));
+    std::mt19937 random(64);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto point = [&] { return geo::SPixelF{static_cast<float>(pick(2600) - 300) / 10.0f, static_cast<float>(pick(2600) - 300) / 10.0f}; };
+    CDrawingList list;
+    CDrawingList::SBucket bucket;
+    for (int i = 0; i < 300; ++i)
+    {
+        // Runs of a few objects of one style, as a cell gives them, with the odd change between.
+        const int colour = 2 + pick(3) * 20;
+        CDrawingList::CLineObject* line = list.NewLineObject();
+        line->polylines.Clear();
+        for (int k = 0, n = 2 + pick(4); k + 1 < n; ++k)
+            line->polylines.AddSegment(point(), point());
+        line->SetStyle(pick(3), static_cast<float>(1 + pick(3)), colour, 96);
+        line->complex = pick(20) == 0 ? 1 : 0;
+        if (pick(4) == 0)
+        {
+            line->colour2 = colour + 1;
+            line->width2 = 1;
+        }
+        bucket.lists.lines.PushBack(line);
+        CDrawingList::CPixelArea* area = list.NewPixelArea();
+        area->Clear();
+        const geo::SPixelF c = point();
+        const auto x = static_cast<std::int32_t>(c.x);
+        const auto y = static_cast<std::int32_t>(c.y);
+        area->polygons.AddRect({x, y, x + 1 + pick(30), y + 1 + pick(30)});
+        CDrawingList::CAreaFillObject* fill = list.NewAreaFillObject();
+        fill->kind = 0;
+        fill->area = area;
+        fill->colour = colour;
+        fill->transparency = pick(4);
+        bucket.lists.areaFills.PushBack(fill);
+    }
+    const auto paint = [&](auto draw) {
+        QImage image(256, 256, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setBrush(Qt::red);
+        s57::CDrawContext dc(painter, palette);
+        draw(dc);
+        painter.end();
+        return image;
+    };
+    const QImage together = paint([&](s57::CDrawContext& dc) { list.RenderBucket(bucket, dc); });
+    const QImage alone = paint([&](s57::CDrawContext& dc) {
+        for (CDrawingList::CAreaFillObject* f = bucket.lists.areaFills.head; f; f = f->next)
+        {
+            CDrawingList::CAreaFillObject one = *f;
+            one.next = nullptr;
+            CDrawingList::SChain<CDrawingList::CAreaFillObject> single{&one, &one};
+            list.RenderAreaFills(single, dc);
+        }
+        for (const CDrawingList::CLineObject* l = bucket.lists.lines.head; l; l = l->next)
+            CDrawingList::RenderLine(*l, dc);
+    });
+    EXPECT_TRUE(together == alone);
+    for (CDrawingList::CAreaFillObject* f = bucket.lists.areaFills.head; f; f = f->next)
+        list.AddPassPixelArea(f->area);
+    bucket.lists.Release();
+    list.Reset();
 }
 
 TEST_F(DrawingListRender, GoldenImages)
