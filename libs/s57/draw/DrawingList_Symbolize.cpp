@@ -207,6 +207,14 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
         m_ViewingGroup = 1;
         m_Scamin = -1;
         ExecuteSymbology(feature, *entry);
+        if (const CSymbology* highlight = GetHighlightSymbology(primitive))
+        {
+            m_DisplayPriority = 9;
+            m_Radar = 1;
+            m_ViewingGroup = 1;
+            m_Scamin = -1;
+            ExecuteSymbology(feature, *highlight);
+        }
         if (m_Boxes.mode == 2 && m_Boxes.boxes.empty())
             if (const CFeature_Point* p = AsPoint(feature); p && m_Projection)
             {
