@@ -22,6 +22,10 @@ struct SChartDrawSettings
     float symbolSizeFactor = 1.0f;
     float textSizeFactor = 1.0f;
     bool alternativeStyle = false;
+    // Units of heights and depths and of ranges in texts; 12 keeps metres and nautical miles.
+    int heightUnit = 12;
+    int rangeUnit = 12;
+    bool oneDecimalBearings = false;
     // Look-up variants: simplified point symbols (else paper-chart ones), symbolized area boundaries
     // (else plain ones).
     bool simplifiedPoints = true;

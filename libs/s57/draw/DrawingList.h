@@ -17,6 +17,7 @@
 #include "vc/PixelPolylines.h"
 
 #include <QFont>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -209,7 +210,7 @@ public:
         struct SFontEntry
         {
             int size = 10; // height key in pixels; the em size is 1.35 times it
-            int style = 0; // 0 regular, 1 bold, 2 italic, 3 bold italic
+            int style = 0; // bits: 1 bold, 2 italic, 4 underlined
             std::optional<QFont> font;
             float height = 0;
             float allowance = 0;
@@ -225,6 +226,8 @@ public:
             SMetrics GetMetrics();
             float GetWidth(int digits) { return static_cast<float>(digits) * GetMetrics().advance + GetMetrics().allowance; }
             float GetHeight() { return GetMetrics().height; }
+            // Advance and line height of a text in this font at 96 DPI; nothing without a font.
+            QSizeF Measure(const QString& text) const;
         };
         static constexpr int kEntries = 10;
 
@@ -243,16 +246,37 @@ public:
         std::array<SFontEntry, kEntries> m_entries;
     };
 
+    // What callers hand over for a number label: the figures and their decorations.
+    struct SNumberLabel
+    {
+        static constexpr int kMaxCharacters = 11;
+        std::int32_t mode = 0; // 0 drawn in SNDG2, 1 in SNDG1, 2 in SNDG1 as an outlined figure
+        std::uint8_t underline = 0;
+        std::uint8_t bracket = 0;
+        std::uint8_t circle = 0;
+        std::uint8_t loweredLast = 0; // the last character is a lowered digit
+        std::int8_t count = 0;
+        std::array<char16_t, kMaxCharacters> characters{};
+
+        // Longer texts keep their first eleven characters.
+        void SetText(QStringView text) noexcept;
+        // The count within 0..11, whatever the record says.
+        int GetCount() const noexcept { return count < 0 ? 0 : count > kMaxCharacters ? kMaxCharacters : count; }
+        QStringView GetText() const noexcept { return {characters.data(), GetCount()}; }
+    };
+
     class CNumberObject : public CDrawObjectBase
     {
     public:
         CNumberObject* next = nullptr;
-        std::string digits;
+        SNumberLabel label;
         geo::SPixelF position;
         int size = 10;
         int colour = -1;
-        bool tall = false;
         CFontCache* fonts = nullptr;
+
+        // Ten points of 0.351 mm at the resolution; SNDG1 unless the mode is 0.
+        void Set(const SNumberLabel& record, int resolution);
     };
 
     class CSymbolObject : public CDrawObjectBase
@@ -290,6 +314,16 @@ public:
         geo::SPixelF position;
         CFontCache* fonts = nullptr;
         geo::RECT rect; // pixel bounding rectangle, set by whoever places the text
+
+        // Height from the CHARS body size, the resolution and the "Font size" scale; bold for weight 6;
+        // the x offset in body sizes, the y offset in text lines. Spacing and display group are unused.
+        void Set(const QString& newText, int hJust, int vJust, int spacing, QStringView chars, int x, int y,
+                 int newColour, int displayGroup, int resolution);
+        // Inches per point (0.351 mm) times the machine's "Font size" (0.5-2.0, 1 when absent, stored
+        // back clamped), read once per process.
+        static double GetFontScale();
+        // The same, read now.
+        static double ReadFontScale();
     };
 
     // A singly linked chain with its tail.
@@ -384,6 +418,8 @@ public:
         SChain<CTextObject> texts;
 
         bool IsEmpty() const noexcept;
+        // The union of the extents of the texts; empty without texts.
+        geo::RECT GetTextExtent() const;
         // Appends each of other's lists to the tail of the same list here; other is left empty.
         void Append(SDrawObjectLists& other) noexcept;
         // Returns every list to its pool; the set is left empty.
@@ -602,6 +638,21 @@ public:
     void CSP_sdd___01(const CFeature* feature);
     void CSP_dismar01(const CFeature* feature);
 
+    // Texts and number labels.
+    bool FormatTextTE(QString& out, const CSymbology::CDrawInfoTE& instruction, const CFeature* feature) const;
+    bool FormatTextTX(QString& out, const CSymbology::CDrawInfoTX& instruction, const CFeature* feature) const;
+    // depth goes into the hit values when hits are recorded.
+    void AddNumberLabel(const geo::SCylPoint& position, const SNumberLabel& label, const pvc::CDistance& depth);
+    void AddAreaNumberLabel(const CFeature* feature, const SNumberLabel& label, const pvc::CDistance& depth);
+    void AddTextAt(const geo::SCylPoint& position, const QString& text, int hJust, int vJust, int spacing,
+                   QStringView chars, int xOffset, int yOffset, int colour, int displayGroup);
+    void AddText(const CFeature* feature, const QString& text, int hJust, int vJust, int spacing, QStringView chars,
+                 int xOffset, int yOffset, int colour, int displayGroup);
+    // Pixels the text covers, with the outline's margin.
+    static geo::RECT GetTextExtent(const CTextObject& text);
+    static void RenderNumberLabels(const SChain<CNumberObject>& labels, CDrawContext& dc);
+    static void RenderTexts(const SChain<CTextObject>& texts, CDrawContext& dc);
+
     // Staging and state for the symbolization.
     SDrawObjectLists& Current() noexcept { return m_Current; }
     const SDrawObjectLists& Pending(int priority) const { return m_PendingByPriority.at(priority); }
@@ -693,5 +744,9 @@ private:
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);
     void StageColourFill(CPixelArea* area, int colour, int transparency);
+    // TE and TX differ only in how the string is made.
+    void AddTextInstruction(const CFeature* feature, const CSymbology::CDrawInfoTX& instruction, bool formatted);
+    void StageText(const geo::SPixelF& pixel, const QString& text, int hJust, int vJust, int spacing, QStringView chars,
+                   int xOffset, int yOffset, int colour, int displayGroup, int resolution);
 };
 } // namespace s57

@@ -31,6 +31,7 @@ void CDrawingList::CFontCache::Make(SFontEntry& entry)
     font.setPointSizeF(static_cast<double>(entry.size) * 1.35 * 72.0 / 96.0);
     font.setBold((entry.style & 1) != 0);
     font.setItalic((entry.style & 2) != 0);
+    font.setUnderline((entry.style & 4) != 0);
     entry.font = font;
     entry.measured = false;
     ++m_createdCount;
@@ -85,16 +86,24 @@ CDrawingList::CFontCache::SFontEntry::SMetrics CDrawingList::CFontCache::SFontEn
     return {height, allowance, advance};
 }
 
+QSizeF CDrawingList::CFontCache::SFontEntry::Measure(const QString& text) const
+{
+    if (!font)
+        return {};
+    const QFontMetricsF metrics(*font, &MeasuringDevice());
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
 geo::RECT CDrawingList::GetNumberBox(const CNumberObject& number)
 {
     if (!number.fonts)
         return {};
     CFontCache::SFontEntry& entry = number.fonts->GetFont(number.size, 0);
-    const float w = entry.GetWidth(static_cast<int>(number.digits.size()));
+    const float w = entry.GetWidth(number.label.GetCount());
     const float h = entry.GetHeight();
     const float left = number.position.x - w / 2;
     const float top = number.position.y - h / 2;
-    const float height = number.tall ? h * 1.3f : h;
+    const float height = number.label.loweredLast != 0 ? h * 1.3f : h;
     const auto l = static_cast<std::int32_t>(std::lround(left));
     const auto t = static_cast<std::int32_t>(std::lround(top));
     return {l, t, l + static_cast<std::int32_t>(std::lround(w)), t + static_cast<std::int32_t>(std::lround(height))};

@@ -1,8 +1,8 @@
 #include "s57/Feature.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/GuiTesting.h"
 
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QImage>
 
@@ -12,21 +12,9 @@ namespace
 {
 using s57::CDrawingList;
 
-class DrawingListFonts : public ::testing::Test
+class DrawingListFonts : public s57test::CGuiTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "s57_draw_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            s_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
-    static std::unique_ptr<QGuiApplication> s_app;
 };
-std::unique_ptr<QGuiApplication> DrawingListFonts::s_app;
 
 TEST_F(DrawingListFonts, ReuseOrder)
 {
@@ -89,9 +77,9 @@ TEST_F(DrawingListFonts, NumberLabelsAreHitThroughTheirBox)
     const s57::CFeature_NoGeo noGeometry;
     const s57::CFeature* feature = &noGeometry;
     CDrawingList::CNumberObject* n = list.NewNumberObject();
-    n->digits = "123";
+    n->label.SetText(u"123");
+    n->label.loweredLast = 1;
     n->size = 10;
-    n->tall = true;
     n->position = {100, 100};
     n->fonts = &list.Fonts();
     list.Current().numbers.PushBack(n);

@@ -120,5 +120,7 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
         stroker.Stroke(*line);
     painter.restore();
+    RenderNumberLabels(bucket.lists.numbers, dc);
+    RenderTexts(bucket.lists.texts, dc);
 }
 } // namespace s57

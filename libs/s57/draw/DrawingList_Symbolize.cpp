@@ -535,14 +535,6 @@ void CDrawingList::AddSymbolAt(const geo::SCylPoint&, int, double, bool, double)
 {
 }
 
-void CDrawingList::AddTextTX(const CFeature*, const CSymbology::CDrawInfoTX&)
-{
-}
-
-void CDrawingList::AddTextTE(const CFeature*, const CSymbology::CDrawInfoTE&)
-{
-}
-
 void CDrawingList::CSP_DATCVR03(const CFeature*) {}
 void CDrawingList::CSP_DEPARE03(const CFeature*) {}
 void CDrawingList::CSP_DEPCNT03(const CFeature*) {}
