@@ -5,6 +5,7 @@
 #include "s57/Feature.h"
 #include "s57/PresentationLibrary.h"
 #include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
 #include "s57/draw/DrawingList.h"
 
 #include <algorithm>
@@ -308,8 +309,20 @@ void CDrawingList::AddHiddenFeatureMarks(const CFeature* feature)
         if (keyed.areaPriority == 255)
             AddAreaColour(feature, eDEPVS, 0);
         break;
+    case ePrimitiveSounding:
+        // Metres are shown as sounding symbols, which come with the symbol drawing; other units as labels.
+        if (keyed.pointPriority == 255 && m_ShowSmallTexts[0] && m_Projection && m_Settings && m_Settings->heightUnit != 12)
+        {
+            SNumberLabel label;
+            label.mode = 1;
+            label.SetText(u"00");
+            CVector_Sounding::CSoundingIterator it(static_cast<const CFeature_Sounding*>(feature)->GetSounding(),
+                                                   m_Projection->GetCylRect());
+            while (it.Next())
+                AddNumberLabel(it.Get().position, label, pvc::CDistance(it.Get().depth, pvc::CDistance::Metres));
+        }
+        break;
     default:
-        // Soundings are marked with the sounding symbols and labels, which come with them.
         break;
     }
     m_ViewingGroup = viewingGroup;

@@ -357,6 +357,62 @@ TEST_F(DrawingListSymbolize, HighlightedAreaDrawsItsOwnEntryThenTheHighlightAtPr
     EXPECT_EQ(withoutHighlight, Fills(plain));
 }
 
+// A cell of one sounding feature: two soundings near 50 N 0 E and one far outside any view of them.
+std::string SoundingCell()
+{
+    namespace w = zvtest::s57w;
+    w::SFrid frid;
+    frid.rcid = 1;
+    frid.prim = 1;
+    frid.objl = 129;
+    frid.grup = 2;
+    return w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+           w::Record(2).Field("DSPM", w::Dspm()).Build() +
+           w::Record(3)
+               .Field("VRID", w::Vrid(110, 1))
+               .Field("SG3D", w::Sg3d({{500010000, 10000, 125}, {499990000, -10000, 31}, {100000000, 10000, 50}}))
+               .Build() +
+           w::Record(4).Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 1, 1)).Field("FSPT", w::Fspt({{110, 1, 255, 255, 255, 255}})).Build();
+}
+
+TEST(DrawingListHiddenMarks, SoundingsThatDrewNothingGetDoubleZeroLabelsInUnitsOtherThanSymbols)
+{
+    s57::CCell cell;
+    LoadBytes(cell, SoundingCell());
+    ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+    const s57::CFeature* sounding = cell.GetDiscreteFeatures().front();
+    ASSERT_EQ(sounding->GetPrimitive(), s57::ePrimitiveSounding);
+    struct SCase
+    {
+        int unit;
+        bool smallTexts;
+        std::size_t labels;
+    } cases[] = {{pvc::CDistance::Feet, true, 2}, {12, true, 0}, {pvc::CDistance::Feet, false, 0}};
+    const s57::CPresentationLibraries libraries(Library(0));
+    for (const SCase& c : cases)
+    {
+        s57::SChartDrawSettings settings = AllGroups();
+        settings.heightUnit = c.unit;
+        // Small texts go when the alternative style shrinks a 1:50 000 cell shown at 1:500 000.
+        settings.alternativeStyle = !c.smallTexts;
+        const auto view = MakeView(640, 360, c.smallTexts ? 20000 : 500000);
+        const s57::SCellDirectoryEntry entry{0x0100, 50000};
+        CDrawingList list;
+        list.SetPresentationLibraries(&libraries);
+        list.BeginPass(true, true, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.AddHiddenFeatureMarks(sounding);
+        EXPECT_EQ(list.Current().numbers.Count(), c.labels) << c.unit << c.smallTexts;
+        for (const auto* n = list.Current().numbers.head; n; n = n->next)
+        {
+            EXPECT_EQ(n->label.mode, 1);
+            EXPECT_EQ(n->label.GetText(), u"00");
+            EXPECT_EQ(n->label.underline + n->label.bracket + n->label.circle + n->label.loweredLast, 0);
+        }
+        list.Current().Release();
+    }
+}
+
 TEST(DrawingListBoxes, IncludeUnitesPerPositionAndIgnoresEmptyRectangles)
 {
     CDrawingList::CBoxSet boxes;
