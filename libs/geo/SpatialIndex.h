@@ -74,6 +74,9 @@ public:
         bool split = false;
         // The node's rectangle, kept because walks and inserts test it far more often than buckets are made.
         SCylRect rect;
+        // Each element's rectangle as it was inserted, beside it: a walk reads these in a row instead of
+        // visiting every element where it lies.
+        std::vector<SCylRect> rects;
     };
 
     explicit CSpatialIndex(const SCylRect& extent) : m_extent(extent)
@@ -88,6 +91,19 @@ public:
             // Everything on one meridian or parallel: one unit keeps the grid division defined.
             m_lonSpan = std::max<std::int64_t>(m_lonSpan, 1);
             m_latSpan = std::max<std::int64_t>(m_latSpan, 1);
+            // Without a crossing of 180 degrees and with no empty cell, the cells of a level split the
+            // extent into runs of whole units, so a rectangle inside it meets exactly the cells its
+            // corners name: the inserting walk can follow the corners' common node.
+            if (!extent.Crosses() && m_lonSpan >= Columns && m_latSpan >= Rows)
+            {
+                m_byCells = true;
+                for (int i = 0; i <= Columns; ++i)
+                    m_columnStarts[static_cast<std::size_t>(i)] = (i * m_lonSpan + Columns - 1) / Columns;
+                for (int i = 0; i <= Rows; ++i)
+                    m_rowStarts[static_cast<std::size_t>(i)] = (i * m_latSpan + Rows - 1) / Rows;
+                m_columnScale = Columns / static_cast<double>(m_lonSpan);
+                m_rowScale = Rows / static_cast<double>(m_latSpan);
+            }
         }
     }
     CSpatialIndex(const CSpatialIndex&) = delete;
@@ -97,6 +113,7 @@ public:
     {
         auto bucket = std::make_unique<SBucket>();
         bucket->elements.reserve(B);
+        bucket->rects.reserve(B);
         return bucket;
     }
 
@@ -111,20 +128,12 @@ public:
     void Insert(T* element)
     {
         const SCylRect& rect = element->GetCylRect();
-        int n = 1;
-        while (n <= m_highest / 2 && m_slots[n] && m_slots[n]->split)
-        {
-            // A split bucket's children both hold buckets.
-            const bool i0 = rect.Intersects(m_slots[2 * n]->rect);
-            const bool i1 = rect.Intersects(m_slots[2 * n + 1]->rect);
-            if (i0 && i1)
-                break;
-            n = i0 ? 2 * n : 2 * n + 1;
-        }
+        const int n = m_byCells && Inside(rect) ? NodeByCells(rect) : NodeByDescent(rect);
         auto& slot = m_slots[n];
         if (!slot)
             slot = NewBucket(n);
         slot->elements.push_back(element);
+        slot->rects.push_back(rect);
         if (n > m_highest)
             m_highest = n;
         if (static_cast<int>(slot->elements.size()) >= B && !slot->split && 2 * n < SlotCount)
@@ -143,17 +152,19 @@ public:
         for (int child : {2 * node, 2 * node + 1})
             if (!m_slots[child])
                 m_slots[child] = NewBucket(child);
-        const SCylRect r0 = m_slots[2 * node]->rect;
-        const SCylRect r1 = m_slots[2 * node + 1]->rect;
+        SBucket& b0 = *m_slots[2 * node];
+        SBucket& b1 = *m_slots[2 * node + 1];
         std::vector<char> stays(bucket.elements.size(), 1);
         for (std::size_t i = 0; i < bucket.elements.size(); ++i)
         {
-            const SCylRect& rect = bucket.elements[i]->GetCylRect();
-            const bool i0 = rect.Intersects(r0);
-            const bool i1 = rect.Intersects(r1);
+            const SCylRect& rect = bucket.rects[i];
+            const bool i0 = rect.Intersects(b0.rect);
+            const bool i1 = rect.Intersects(b1.rect);
             if (i0 == i1)
                 continue;
-            m_slots[i0 ? 2 * node : 2 * node + 1]->elements.push_back(bucket.elements[i]);
+            SBucket& child = i0 ? b0 : b1;
+            child.elements.push_back(bucket.elements[i]);
+            child.rects.push_back(rect);
             stays[i] = 0;
         }
         for (std::size_t i = 0; i < bucket.elements.size();)
@@ -164,11 +175,14 @@ public:
                 continue;
             }
             bucket.elements[i] = bucket.elements.back();
+            bucket.rects[i] = bucket.rects.back();
             stays[i] = stays.back();
             bucket.elements.pop_back();
+            bucket.rects.pop_back();
             stays.pop_back();
         }
         bucket.split = true;
+        m_split[static_cast<std::size_t>(node)] = true;
     }
 
     // Column 0 .. Columns - 1 and row 0 .. Rows - 1 of the deepest grid.
@@ -305,11 +319,20 @@ public:
             {
                 if (m_bucket)
                 {
-                    while (m_pos < m_bucket->elements.size())
+                    const SCylRect* rects = m_bucket->rects.data();
+                    const std::size_t count = m_bucket->rects.size();
+                    const std::int32_t south = m_query.south, north = m_query.north;
+                    for (std::size_t i = m_pos; i < count; ++i)
                     {
-                        T* element = m_bucket->elements[m_pos++];
+                        // Most rectangles of a bucket miss a small query in latitude: a test without
+                        // branches first, then the full one.
+                        const SCylRect& r = rects[i];
+                        if (!((r.north >= south) & (r.south <= north)) || !r.Intersects(m_query))
+                            continue;
+                        T* element = m_bucket->elements[i];
                         if (element->GetCylRect().Intersects(m_query) && m_constraint.Accept(*element))
                         {
+                            m_pos = i + 1;
                             m_current = element;
                             return true;
                         }
@@ -430,6 +453,59 @@ public:
     };
 
 private:
+    bool Inside(const SCylRect& r) const noexcept
+    {
+        return !r.IsEmpty() && r.west <= r.east && r.west >= m_extent.west && r.east <= m_extent.east &&
+               r.south >= m_extent.south && r.north <= m_extent.north && r.south <= r.north;
+    }
+
+    // The cell of an offset from the extent's west or south edge: the estimate, then the exact starts.
+    template <std::size_t N>
+    static int CellOf(std::int64_t d, double scale, const std::array<std::int64_t, N>& starts) noexcept
+    {
+        constexpr int last = static_cast<int>(N) - 2;
+        int c = static_cast<int>(static_cast<double>(d) * scale);
+        c = c < 0 ? 0 : (c > last ? last : c);
+        while (c > 0 && d < starts[static_cast<std::size_t>(c)])
+            --c;
+        while (c < last && d >= starts[static_cast<std::size_t>(c) + 1])
+            ++c;
+        return c;
+    }
+
+    // The node the descent below reaches for a rectangle inside the extent: down the path to the
+    // deepest node holding both corners' cells, as far as buckets are split.
+    int NodeByCells(const SCylRect& r) const noexcept
+    {
+        const int c1 = CellOf(std::int64_t{r.west} - m_extent.west, m_columnScale, m_columnStarts);
+        const int c2 = CellOf(std::int64_t{r.east} - m_extent.west, m_columnScale, m_columnStarts);
+        const int r1 = CellOf(std::int64_t{r.south} - m_extent.south, m_rowScale, m_rowStarts);
+        const int r2 = CellOf(std::int64_t{r.north} - m_extent.south, m_rowScale, m_rowStarts);
+        const std::uint32_t a = DeepestNode(c1, r1);
+        const int shift = std::bit_width(a ^ DeepestNode(c2, r2));
+        const std::uint32_t common = a >> shift;
+        const int level = Deepest - shift;
+        std::uint32_t n = 1;
+        for (int l = 1; l <= level && m_split[n]; ++l)
+            n = common >> (level - l);
+        return static_cast<int>(n);
+    }
+
+    int NodeByDescent(const SCylRect& rect) const noexcept
+    {
+        int n = 1;
+        while (n <= m_highest / 2 && m_slots[n] && m_slots[n]->split)
+        {
+            // A split bucket's children both hold buckets.
+            const bool i0 = rect.Intersects(m_slots[2 * n]->rect);
+            const bool i1 = rect.Intersects(m_slots[2 * n + 1]->rect);
+            if (i0 && i1)
+                break;
+            n = i0 ? 2 * n : 2 * n + 1;
+        }
+        return n;
+    }
+
     std::unique_ptr<SBucket> NewBucket(int node) const
     {
         auto bucket = NewBucket();
@@ -446,6 +522,12 @@ private:
     }
 
     std::array<std::unique_ptr<SBucket>, SlotCount> m_slots{};
+    std::array<bool, SlotCount> m_split{};
+    bool m_byCells = false;
+    std::array<std::int64_t, Columns + 1> m_columnStarts{};
+    std::array<std::int64_t, Rows + 1> m_rowStarts{};
+    double m_columnScale = 0;
+    double m_rowScale = 0;
     SCylRect m_extent;
     std::int32_t m_centreLon = 0;
     std::int64_t m_lonSpan = 0;

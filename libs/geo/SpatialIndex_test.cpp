@@ -49,6 +49,31 @@ SCylRect RandomRect(std::mt19937& rng, const SCylRect& extent, std::int64_t maxS
                 WrapLon(extent.west + x + w), WrapLon(extent.west + x));
 }
 
+struct SExtentCase
+{
+    const char* name;
+    SCylRect extent;
+};
+
+// Extents that test the grid: across 180 degrees, spans that are no multiple of the cell counts (so
+// cell limits fall between units), exactly as many units as cells, fewer, none, up to 180 and the world.
+const std::vector<SExtentCase>& Extents()
+{
+    static const std::vector<SExtentCase> cases{
+        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
+        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
+        {"odd span", Rect(1000003, 0, 2000077, 999)},
+        {"just the grid", Rect(31, 0, 63, 0)},
+        {"narrower than the grid", Rect(20, 0, 40, 7)},
+        {"one meridian", Rect(300000, -300000, 1234567, 1234567)},
+        {"one parallel", Rect(-5000000, -5000000, 80000, -70000)},
+        {"one point", Rect(17, 17, 1800000000, 1800000000)},
+        {"up to 180", Rect(10000000, -10000000, geo::Lon180, 1750000000)},
+        {"whole world", SCylRect::World()},
+    };
+    return cases;
+}
+
 template <int L> void CheckAgainstScan(const char* name, const SCylRect& extent, unsigned seed)
 {
     SCOPED_TRACE(testing::Message() << name << " levels " << L);
@@ -86,24 +111,8 @@ template <int L> void CheckAgainstScan(const char* name, const SCylRect& extent,
 TEST(SpatialIndex, QueriesMatchABruteForceScan)
 {
     geo::BuildMortonTables();
-    struct SCase
-    {
-        const char* name;
-        SCylRect extent;
-    };
-    const SCase cases[] = {
-        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
-        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
-        // Spans that are no multiple of the cell counts, so cell limits fall between units.
-        {"odd span", Rect(1000003, 0, 2000077, 999)},
-        {"narrower than the grid", Rect(20, 0, 40, 7)},
-        {"one meridian", Rect(300000, -300000, 1234567, 1234567)},
-        {"one parallel", Rect(-5000000, -5000000, 80000, -70000)},
-        {"one point", Rect(17, 17, 1800000000, 1800000000)},
-        {"whole world", SCylRect::World()},
-    };
     unsigned seed = 1;
-    for (const SCase& c : cases)
+    for (const SExtentCase& c : Extents())
     {
         CheckAgainstScan<7>(c.name, c.extent, seed++);
         CheckAgainstScan<12>(c.name, c.extent, seed++);
@@ -256,24 +265,100 @@ TEST(SpatialIndex, WalkYieldsEveryLevelInNodeOrder)
 {
     // Callers break ties by the order a query yields, so skipping nodes must not change it.
     geo::BuildMortonTables();
-    struct SCase
-    {
-        const char* name;
-        SCylRect extent;
-    };
-    const SCase cases[] = {
-        {"ordinary", Rect(500000000, 400000000, 50000000, -30000000)},
-        {"across 180", Rect(100000000, -100000000, -1700000000, 1700000000)},
-        {"odd span", Rect(1000003, 0, 2000077, 999)},
-        {"narrower than the grid", Rect(20, 0, 40, 7)},
-        {"up to 180", Rect(10000000, -10000000, geo::Lon180, 1750000000)},
-        {"whole world", SCylRect::World()},
-    };
     unsigned seed = 100;
-    for (const SCase& c : cases)
+    for (const SExtentCase& c : Extents())
     {
         CheckWalkOrder<7, 8>(c.name, c.extent, seed++);
         CheckWalkOrder<12, 8>(c.name, c.extent, seed++);
         CheckWalkOrder<12, 2>(c.name, c.extent, seed++);
+    }
+}
+
+namespace
+{
+// The index filled by the plain descent through the children's rectangles, step by step: every
+// bucket must hold the same elements in the same order, however Insert finds the node.
+template <int L, int B> void CheckPlacement(const char* name, const SCylRect& extent, unsigned seed)
+{
+    SCOPED_TRACE(testing::Message() << name << " levels " << L << " bucket " << B);
+    using Index = geo::CSpatialIndex<SElement, L, B>;
+    std::mt19937 rng(seed);
+    std::int64_t width = std::int64_t{extent.east} - extent.west;
+    if (width < 0)
+        width += geo::FullTurn;
+    const std::int64_t height = std::int64_t{extent.north} - extent.south;
+    const std::int64_t span = std::max<std::int64_t>({width, height, 1});
+    std::vector<SElement> elements;
+    for (int i = 0; i < 3000; ++i)
+    {
+        SCylRect r = RandomRect(rng, extent, i % 5 == 0 ? 0 : (i % 5 == 4 ? span / 10 : span / 2000));
+        // Some reach past the extent, across 180 degrees, or are empty.
+        if (i % 97 == 0)
+            r = Rect(std::min<std::int32_t>(r.north + 1000, geo::Lat90), r.south, WrapLon(r.east + std::int64_t{span} / 3 + 7), r.west);
+        if (i % 211 == 0)
+            r = SCylRect();
+        elements.push_back({r});
+    }
+    Index index(extent);
+    std::vector<std::vector<const SElement*>> buckets(Index::SlotCount);
+    std::vector<char> split(Index::SlotCount, 0);
+    for (auto& e : elements)
+    {
+        index.Insert(&e);
+        int n = 1;
+        while (split[static_cast<std::size_t>(n)])
+        {
+            const bool i0 = e.rect.Intersects(index.GetNodeRect(2 * n));
+            const bool i1 = e.rect.Intersects(index.GetNodeRect(2 * n + 1));
+            if (i0 && i1)
+                break;
+            n = i0 ? 2 * n : 2 * n + 1;
+        }
+        auto& bucket = buckets[static_cast<std::size_t>(n)];
+        bucket.push_back(&e);
+        if (static_cast<int>(bucket.size()) < B || split[static_cast<std::size_t>(n)] || 2 * n >= Index::SlotCount)
+            continue;
+        std::vector<const SElement*> stay;
+        for (const SElement* s : bucket)
+        {
+            const bool i0 = s->rect.Intersects(index.GetNodeRect(2 * n));
+            const bool i1 = s->rect.Intersects(index.GetNodeRect(2 * n + 1));
+            if (i0 == i1)
+                stay.push_back(s);
+            else
+                buckets[static_cast<std::size_t>(i0 ? 2 * n : 2 * n + 1)].push_back(s);
+        }
+        // The index removes moved elements by swapping in the last one: compare as sets here.
+        bucket = stay;
+        split[static_cast<std::size_t>(n)] = 1;
+    }
+    for (int n = 1; n < Index::SlotCount; ++n)
+    {
+        const auto* b = index.GetBucket(n);
+        const auto& expected = buckets[static_cast<std::size_t>(n)];
+        ASSERT_EQ(b != nullptr && b->split, split[static_cast<std::size_t>(n)] != 0) << n;
+        std::vector<const SElement*> found;
+        if (b)
+            found.assign(b->elements.begin(), b->elements.end());
+        if (split[static_cast<std::size_t>(n)])
+        {
+            std::multiset<const SElement*> a(found.begin(), found.end()), x(expected.begin(), expected.end());
+            ASSERT_EQ(a, x) << n;
+        }
+        else
+            ASSERT_EQ(found, expected) << n;
+    }
+}
+} // namespace
+
+TEST(SpatialIndex, InsertPlacesLikeTheDescentThroughChildRectangles)
+{
+    geo::BuildMortonTables();
+    unsigned seed = 300;
+    for (const SExtentCase& c : Extents())
+    {
+        CheckPlacement<7, 8>(c.name, c.extent, seed++);
+        CheckPlacement<12, 8>(c.name, c.extent, seed++);
+        CheckPlacement<12, 2>(c.name, c.extent, seed++);
     }
 }

@@ -35,6 +35,12 @@ std::int64_t ShortLonUnits(std::int32_t a, std::int32_t b)
 }
 
 constexpr std::int64_t WholeLongitudes = std::int64_t{1} << 60;
+// An item reaching more grid cells goes to the list every query reads; a query reaching more cells
+// goes to the run trees, which skip the chord's own run at once.
+constexpr std::int64_t MaxCellsPerItem = 64;
+constexpr std::int64_t MaxQueryCells = 256;
+constexpr std::size_t MaxMeanListing = 8;
+constexpr double MaxCellArea = 64;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
@@ -52,11 +58,16 @@ bool CEdgeSimplifier::SSegment::Crosses(const SSegment& other) const noexcept
         return false;
     if (p0 == other.p0 || p0 == other.p1 || p1 == other.p0 || p1 == other.p1)
         return true;
-    const double ref = rect.Union(other.rect).GetCentre().lon;
-    const auto unwrap = [ref](std::int32_t x)
+    // Two plain rectangles whose plain cover spans under half a turn have that cover as their union,
+    // and no longitude lies half a turn from its centre: nothing to unwrap, so the union is not needed.
+    const bool plain = !rect.Crosses() && !other.rect.Crosses() &&
+                       std::int64_t{std::max(rect.east, other.rect.east)} - std::min(rect.west, other.rect.west) <
+                           geo::Lon180;
+    const double ref = plain ? 0 : rect.Union(other.rect).GetCentre().lon;
+    const auto unwrap = [ref, plain](std::int32_t x)
     {
         double v = x;
-        if (std::abs(v - ref) > geo::Lon180)
+        if (!plain && std::abs(v - ref) > geo::Lon180)
             v += ref > 0 ? static_cast<double>(geo::FullTurn) : -static_cast<double>(geo::FullTurn);
         return v;
     };
@@ -308,6 +319,145 @@ CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) 
     return box;
 }
 
+CEdgeSimplifier::SGrid::SCells CEdgeSimplifier::SGrid::Cells(const SBox& box) const
+{
+    // Monotonic in each bound, so boxes that overlap share a cell.
+    const auto cell = [](double v, std::int32_t count)
+    { return v < 0 ? 0 : (v >= count ? count - 1 : static_cast<std::int32_t>(v)); };
+    return {cell(static_cast<double>(box.west - west) * columnScale, columns),
+            cell(static_cast<double>(box.east - west) * columnScale, columns),
+            cell((static_cast<double>(box.south) - south) * rowScale, rows),
+            cell((static_cast<double>(box.north) - south) * rowScale, rows)};
+}
+
+bool CEdgeSimplifier::GridCells(const SBox& box, SGrid::SCells& cells)
+{
+    if (!BuildGrid())
+        return false;
+    cells = m_grid.Cells(box);
+    return cells.Count() <= MaxQueryCells;
+}
+
+bool CEdgeSimplifier::BuildGrid()
+{
+    if (m_gridState != 0)
+        return m_gridState > 0;
+    m_gridState = -1;
+    BuildSearch();
+    const std::size_t n = m_vertices.size();
+    const SBox& all = m_vertexTree.boxes[1];
+    if (n < 3 || all.IsEmpty() || all.east - all.west >= geo::Lon180 - 2)
+        return false;
+    // About one cell per segment, shaped like the mean segment (a comb's teeth are tall and narrow).
+    const double width = static_cast<double>(all.east - all.west) + 1;
+    const double height = static_cast<double>(all.north) - all.south + 1;
+    double stepX = 1, stepY = 1;
+    for (std::size_t i = 1; i < n; ++i)
+    {
+        stepX += static_cast<double>(std::abs(m_unwrapped[i] - m_unwrapped[i - 1]));
+        stepY += std::abs(static_cast<double>(m_vertices[i].lat) - m_vertices[i - 1].lat);
+    }
+    const double cells = static_cast<double>(n);
+    // Cells many steps across mean a curve that fills little of its bounds (a ragged line along a
+    // parallel): its cells would be crowded and the run trees serve it better. Known before any
+    // memory is taken, which matters as much as the search for short simplifications.
+    if (width * height / cells > MaxCellArea * (stepX / cells) * (stepY / cells))
+        return false;
+    const double rowsPerColumn = stepX * height / (stepY * width);
+    const double columns = std::clamp(std::sqrt(cells / rowsPerColumn), 1.0, std::min(cells, width));
+    const double rows = std::clamp(cells / columns, 1.0, height);
+    m_grid.west = all.west;
+    m_grid.south = all.south;
+    m_grid.columns = static_cast<std::int32_t>(columns);
+    m_grid.rows = static_cast<std::int32_t>(rows);
+    m_grid.columnScale = m_grid.columns / width;
+    m_grid.rowScale = m_grid.rows / height;
+    const auto cellCount = static_cast<std::size_t>(m_grid.columns) * static_cast<std::size_t>(m_grid.rows);
+    m_segmentStarts.assign(cellCount + 1, 0);
+    m_longSegments.clear();
+    const auto place = [this](std::size_t i, auto&& add)
+    {
+        const SGrid::SCells cells = m_grid.Cells(SegmentBox(i));
+        if (cells.Count() > MaxCellsPerItem)
+            return false;
+        for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
+                add(static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) + static_cast<std::size_t>(c));
+        return true;
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (!place(i, [this](std::size_t cell) { ++m_segmentStarts[cell + 1]; }))
+            m_longSegments.push_back(static_cast<std::int32_t>(i));
+    // A curve filling few cells of its bounds (a ragged line along a parallel) crowds them: the run
+    // trees serve it better.
+    const auto occupied = static_cast<std::size_t>(
+        std::count_if(m_segmentStarts.begin() + 1, m_segmentStarts.end(), [](std::int32_t c) { return c > 0; }));
+    for (std::size_t c = 0; c < cellCount; ++c)
+        m_segmentStarts[c + 1] += m_segmentStarts[c];
+    if (static_cast<std::size_t>(m_segmentStarts[cellCount]) > MaxMeanListing * std::max<std::size_t>(occupied, 1))
+    {
+        m_segmentStarts = {};
+        return false;
+    }
+    m_segmentItems.resize(static_cast<std::size_t>(m_segmentStarts[cellCount]));
+    std::vector<std::int32_t> fill(m_segmentStarts.begin(), m_segmentStarts.end() - 1);
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        (void)place(i, [&](std::size_t cell)
+                    { m_segmentItems[static_cast<std::size_t>(fill[cell]++)] = static_cast<std::int32_t>(i); });
+    m_keptHeads.assign(cellCount, -1);
+    m_keptNodes.clear();
+    m_longKept.clear();
+    m_gridState = 1;
+    for (std::size_t k = 0; k < m_kept.size(); ++k)
+        AddKeptToGrid(static_cast<std::int32_t>(k));
+    return true;
+}
+
+void CEdgeSimplifier::AddKeptToGrid(std::int32_t k)
+{
+    const SSegment& s = m_kept[static_cast<std::size_t>(k)];
+    const SGrid::SCells cells = m_grid.Cells(ChordBox(s.first, s.second));
+    if (cells.Count() > MaxCellsPerItem)
+    {
+        m_longKept.push_back(k);
+        return;
+    }
+    for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+        for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
+        {
+            std::int32_t& head = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
+                                             static_cast<std::size_t>(c)];
+            m_keptNodes.push_back({k, head});
+            head = static_cast<std::int32_t>(m_keptNodes.size() - 1);
+        }
+}
+
+void CEdgeSimplifier::SyncKeptTree()
+{
+    for (; m_keptInTree < m_kept.size(); ++m_keptInTree)
+    {
+        const std::size_t k = m_keptInTree;
+        // Sized by the chords kept so far, not by the vertices: a tree for every vertex of a long
+        // edge costs more to clear than most simplifications keep.
+        if (k >= static_cast<std::size_t>(m_keptTree.leafCount) * ShortLeafSize)
+        {
+            m_keptTree.Reset(std::max<std::size_t>(1024, 2 * k), ShortLeafSize);
+            for (std::size_t j = 0; j < k; ++j)
+                m_keptTree.Add(j, ChordBox(m_kept[j].first, m_kept[j].second));
+        }
+        m_keptTree.Add(k, ChordBox(m_kept[k].first, m_kept[k].second));
+    }
+}
+
+namespace
+{
+bool Overlaps(std::int64_t west, std::int64_t east, std::int32_t south, std::int32_t north, std::int64_t w,
+              std::int64_t e, std::int32_t s, std::int32_t n)
+{
+    return east >= west && south <= n && north >= s && west <= e && east >= w;
+}
+} // namespace
+
 template <class B, class F>
 bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
                                    B&& bounds, F&& visit) const
@@ -323,8 +473,7 @@ bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std:
     {
         if (!plain)
             return Meets(box, chord);
-        return !box.IsEmpty() && box.south <= chord.north && box.north >= chord.south && box.west <= chord.east &&
-               box.east >= chord.west;
+        return Overlaps(box.west, box.east, box.south, box.north, chord.west, chord.east, chord.south, chord.north);
     };
     std::array<std::int32_t, 64> stack{};
     int top = 0;
@@ -370,13 +519,6 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
     BuildSearch();
     const std::size_t n = m_vertices.size();
-    if (m_segmentTree.boxes.empty())
-    {
-        std::vector<SBox> items(n - 1);
-        for (std::size_t i = 0; i + 1 < n; ++i)
-            items[i] = SegmentBox(i);
-        m_segmentTree.Build(items, ShortLeafSize);
-    }
     const SSegment chord = Chord(w, a);
     const auto visit = [&](std::int64_t i)
     {
@@ -386,24 +528,72 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
     const SBox box = ChordBox(w, a);
+    if (SGrid::SCells cells{}; GridCells(box, cells))
+    {
+        const auto test = [&](std::int32_t i)
+        {
+            if (i >= w - 1 && i <= a)
+                return false;
+            const SBox b = SegmentBox(static_cast<std::size_t>(i));
+            return Overlaps(b.west, b.east, b.south, b.north, box.west, box.east, box.south, box.north) && visit(i);
+        };
+        for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+        {
+            const std::size_t row = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns);
+            for (std::int32_t k = m_segmentStarts[row + static_cast<std::size_t>(cells.c0)],
+                              end = m_segmentStarts[row + static_cast<std::size_t>(cells.c1) + 1];
+                 k < end; ++k)
+                if (test(m_segmentItems[static_cast<std::size_t>(k)]))
+                    return true;
+        }
+        return std::any_of(m_longSegments.begin(), m_longSegments.end(), test);
+    }
+    if (m_segmentTree.boxes.empty())
+    {
+        std::vector<SBox> items(n - 1);
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            items[i] = SegmentBox(i);
+        m_segmentTree.Build(items, ShortLeafSize);
+    }
     const auto bounds = [this](std::size_t i) { return SegmentBox(i); };
     return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, bounds, visit) ||
            VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, bounds, visit);
 }
 
-bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a) const
+bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
 {
     if (m_kept.empty())
         return false;
     BuildSearch();
     const SSegment chord = Chord(w, a);
-    const auto visit = [&](std::int64_t i)
-    {
-        const SSegment& s = m_kept[static_cast<std::size_t>(i)];
-        return s.first != w && s.first != a && s.second != w && s.second != a && chord.Crosses(s);
-    };
-    // A chord's own rectangle is the first thing Crosses tests: no separate bounds.
     const SBox box = ChordBox(w, a);
+    if (SGrid::SCells cells{}; GridCells(box, cells))
+    {
+        const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
+        for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
+            for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
+                for (std::int32_t node = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
+                                                     static_cast<std::size_t>(c)];
+                     node >= 0; node = m_keptNodes[static_cast<std::size_t>(node)].next)
+                    if (test(m_keptNodes[static_cast<std::size_t>(node)].chord))
+                        return true;
+        return std::any_of(m_longKept.begin(), m_longKept.end(), test);
+    }
+    return TreeCrossesKept(chord, box);
+}
+
+bool CEdgeSimplifier::CrossesKeptChord(const SSegment& chord, std::size_t k) const
+{
+    const SSegment& s = m_kept[k];
+    return s.first != chord.first && s.first != chord.second && s.second != chord.first &&
+           s.second != chord.second && chord.Crosses(s);
+}
+
+bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
+{
+    SyncKeptTree();
+    const auto visit = [&](std::int64_t i) { return CrossesKeptChord(chord, static_cast<std::size_t>(i)); };
+    // A chord's own rectangle is the first thing Crosses tests: no separate bounds.
     const auto bounds = [&box](std::size_t) -> const SBox& { return box; };
     return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(m_kept.size()) - 1, bounds, visit);
 }
@@ -435,16 +625,8 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         {
             kept.push_back(w);
             m_kept.push_back(Chord(w, a));
-            const std::size_t k = m_kept.size() - 1;
-            // Sized by the chords kept so far, not by the vertices: a tree for every vertex of a long
-            // edge costs more to clear than most simplifications keep.
-            if (k >= static_cast<std::size_t>(m_keptTree.leafCount) * ShortLeafSize)
-            {
-                m_keptTree.Reset(std::max<std::size_t>(1024, 2 * k), ShortLeafSize);
-                for (std::size_t j = 0; j < k; ++j)
-                    m_keptTree.Add(j, ChordBox(m_kept[j].first, m_kept[j].second));
-            }
-            m_keptTree.Add(k, ChordBox(w, a));
+            if (m_gridState > 0)
+                AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
             continue;
         }
         stack.emplace_back(m, a);
@@ -470,6 +652,14 @@ void CEdgeSimplifier::Discard()
     m_segmentTree = {};
     m_kept = {};
     m_keptTree = {};
+    m_keptInTree = 0;
+    m_gridState = 0;
+    m_segmentStarts = {};
+    m_segmentItems = {};
+    m_longSegments = {};
+    m_keptHeads = {};
+    m_keptNodes = {};
+    m_longKept = {};
 }
 
 std::vector<geo::SCylPoint> CEdgeSimplifier::GetInternalPoints() const

@@ -51,7 +51,7 @@ public:
     // The chord against the edge's segments, other than those with an end in [w, a].
     bool CrossesSegment(std::int32_t w, std::int32_t a);
     // The chord against the chords kept so far, other than those sharing an end with it.
-    bool CrossesKept(std::int32_t w, std::int32_t a) const;
+    bool CrossesKept(std::int32_t w, std::int32_t a);
 
 private:
     // Bounds of a run of vertices or segments, longitudes unwrapped along the edge.
@@ -79,6 +79,32 @@ private:
         void Build(const std::vector<SBox>& items, std::int32_t leaf);
     };
 
+    // A uniform grid over the edge's unwrapped bounds (used while the edge spans under half a turn):
+    // each item is listed in every cell its bounds meet, those reaching many cells in one list of
+    // their own. A spiral's neighbouring turns fall in separate cells, which path-ordered runs cannot
+    // separate.
+    struct SGrid
+    {
+        std::int64_t west = 0;
+        std::int32_t south = 0;
+        double columnScale = 0, rowScale = 0;
+        std::int32_t columns = 0, rows = 0;
+
+        // First and last column and row of the cells a box reaches.
+        struct SCells
+        {
+            std::int32_t c0, c1, r0, r1;
+            std::int64_t Count() const noexcept { return std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1); }
+        };
+        SCells Cells(const SBox& box) const;
+    };
+    // One listing of a kept chord in a grid cell: the cell's listings are chained from its head.
+    struct SKeptNode
+    {
+        std::int32_t chord;
+        std::int32_t next;
+    };
+
     // Whether two unwrapped bounds can meet at some whole number of turns apart.
     static bool Meets(const SBox& box, const SBox& chord) noexcept;
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
@@ -93,6 +119,13 @@ private:
     bool VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, B&& bounds,
                       F&& visit) const;
     SBox SegmentBox(std::size_t i) const;
+    bool BuildGrid();
+    void AddKeptToGrid(std::int32_t k);
+    void SyncKeptTree();
+    bool TreeCrossesKept(const SSegment& chord, const SBox& box);
+    // The grid's cells for a chord's box, when the grid serves it.
+    bool GridCells(const SBox& box, SGrid::SCells& cells);
+    bool CrossesKeptChord(const SSegment& chord, std::size_t k) const;
     void Discard();
 
     std::vector<geo::SCylPoint> m_vertices;
@@ -104,5 +137,17 @@ private:
     SRunTree m_segmentTree;
     std::vector<SSegment> m_kept;
     SRunTree m_keptTree;
+    // How many kept chords the tree holds: it is brought up to date only when a query needs it.
+    std::size_t m_keptInTree = 0;
+    // 0 not built yet, 1 in use, -1 not usable for this edge.
+    int m_gridState = 0;
+    SGrid m_grid;
+    // Cell c lists the segments m_segmentItems[m_segmentStarts[c] .. m_segmentStarts[c + 1]).
+    std::vector<std::int32_t> m_segmentStarts;
+    std::vector<std::int32_t> m_segmentItems;
+    std::vector<std::int32_t> m_longSegments;
+    std::vector<std::int32_t> m_keptHeads;
+    std::vector<SKeptNode> m_keptNodes;
+    std::vector<std::int32_t> m_longKept;
 };
 } // namespace s57

@@ -137,6 +137,21 @@ std::vector<SCylPoint> MonotoneWalk(std::mt19937& rng, int n)
     return v;
 }
 
+// A coil of about 32 turns around a centre longitude, turns 0.0006 degree apart: chords near the
+// tolerance meet the neighbouring turns, far from them along the edge.
+std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
+{
+    std::vector<SCylPoint> v;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = i * 0.05, r = 0.02 * (1 - static_cast<double>(i) / n);
+        std::int64_t lon = centreLon + std::lround(r * std::cos(a) * 1e7);
+        lon -= geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180));
+        v.push_back({static_cast<std::int32_t>(std::lround((50 + r * std::sin(a)) * 1e7)), static_cast<std::int32_t>(lon)});
+    }
+    return v;
+}
+
 // Teeth close together: a plain chord-splitting simplifier would cut across them.
 std::vector<SCylPoint> Comb(int teeth)
 {
@@ -223,6 +238,62 @@ TEST(EdgeSimplifier, KeepsPoleVerticesAndShortEdges)
               (std::vector<SCylPoint>{{0, 0}, {0, 200000}, {100000, 200000}, {100000, 0}, {0, 0}}));
     // Zero tolerance keeps everything.
     EXPECT_EQ(Simplified(ring, 0), ring);
+}
+
+TEST(EdgeSimplifier, SegmentCrossingsAgreeWithTheUnwrapAroundTheUnionCentre)
+{
+    // The crossing test as it was first written: longitudes unwrapped around the centre of the two
+    // rectangles' union, whatever the rectangles. Skipping the union must not change an answer.
+    const auto reference = [](const CEdgeSimplifier::SSegment& p, const CEdgeSimplifier::SSegment& q)
+    {
+        if (!p.rect.Intersects(q.rect))
+            return false;
+        if (p.p0 == q.p0 || p.p0 == q.p1 || p.p1 == q.p0 || p.p1 == q.p1)
+            return true;
+        const double ref = p.rect.Union(q.rect).GetCentre().lon;
+        const auto unwrap = [ref](std::int32_t x)
+        {
+            double v = x;
+            if (std::abs(v - ref) > geo::Lon180)
+                v += ref > 0 ? static_cast<double>(geo::FullTurn) : -static_cast<double>(geo::FullTurn);
+            return v;
+        };
+        const double px = unwrap(p.p0.lon), py = p.p0.lat, dpx = unwrap(p.p1.lon) - px, dpy = p.p1.lat - py;
+        const double qx = unwrap(q.p0.lon), qy = q.p0.lat, dqx = unwrap(q.p1.lon) - qx, dqy = q.p1.lat - qy;
+        const double det = dqy * dpx - dqx * dpy;
+        if (std::abs(det) < 1)
+            return false;
+        const double ox = qx - px, oy = qy - py;
+        const double u = (ox * dpy - oy * dpx) / det, t = (ox * dqy - oy * dqx) / det;
+        return u >= 0 && u <= 1 && t >= 0 && t <= 1;
+    };
+    std::mt19937 rng(21);
+    // Centres anywhere, near 180 degrees and near 90 degrees east or west of the first (half-turn
+    // covers); steps from a few units to more than half a turn.
+    std::uniform_int_distribution<std::int64_t> anywhere(-geo::Lon180, geo::Lon180), lat(-800000000, 800000000);
+    std::uniform_int_distribution<int> kind(0, 3), scale(0, 9);
+    const auto wrap = [](std::int64_t lon)
+    { return static_cast<std::int32_t>(lon - geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180))); };
+    int crossings = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const std::int64_t c = kind(rng) == 0 ? geo::Lon180 - 1000 : anywhere(rng);
+        const std::int64_t reach = std::int64_t{1} << (4 * scale(rng));
+        std::uniform_int_distribution<std::int64_t> near(-reach, reach);
+        const std::int64_t shift = kind(rng) == 0 ? geo::Lon180 / 2 * (kind(rng) - 1) : 0;
+        const std::int64_t y = lat(rng);
+        const auto point = [&](std::int64_t dx)
+        { return SCylPoint{static_cast<std::int32_t>(std::clamp<std::int64_t>(y + near(rng), -geo::Lat90, geo::Lat90)), wrap(c + dx + near(rng))}; };
+        SCylPoint a = point(0), b = point(0), d = point(shift), e = point(shift);
+        if (kind(rng) == 0)
+            d = b; // a shared end
+        const CEdgeSimplifier::SSegment s(0, 1, a, b), t(5, 6, d, e);
+        const bool expected = reference(s, t);
+        crossings += expected;
+        ASSERT_EQ(s.Crosses(t), expected) << i;
+        ASSERT_EQ(t.Crosses(s), reference(t, s)) << i;
+    }
+    EXPECT_GT(crossings, 20000);
 }
 
 TEST(EdgeSimplifier, RefusesChordsThatCross)
@@ -365,7 +436,7 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         return out;
     };
     std::mt19937 rng(3);
-    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80)};
+    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80), Coil(4000, 10000000), Coil(3000, geo::Lon180)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.

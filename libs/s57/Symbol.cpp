@@ -1,9 +1,11 @@
 #include "s57/Symbol.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <set>
 #include <utility>
@@ -120,6 +122,10 @@ template <typename Map> void RenumberPoints(SCommand& command, Map map)
         break;
     }
 }
+
+std::atomic<CSymbol::TextMeasure> g_textMeasure{nullptr};
+
+constexpr double kInchesPer100thMm = 0.0003937008;
 
 bool RunWithin(long long first, long long count, std::size_t size)
 {
@@ -317,6 +323,121 @@ CSymbol::CSymbol(EShape shape, const QString& kind, const QString& name, const S
     if (shape == EShape::Point)
         m_anchor = {std::max(m_box.left, std::min(0, m_box.right)),
                     std::max(m_box.top, std::min(0, m_box.bottom))};
+    else if (shape == EShape::Line)
+        AnalyseDashes();
+}
+
+void CSymbol::SetTextMeasure(TextMeasure measure)
+{
+    g_textMeasure.store(measure);
+}
+
+// A line style whose strokes all lie on its axis, two points each, before any called symbol or text, is
+// drawn with one dashed pen; its called symbols and texts are then laid along the line by themselves.
+void CSymbol::AnalyseDashes()
+{
+    std::map<int, int> strokes;
+    std::vector<SCommand> laid;
+    SBox united;
+    bool disqualified = false;
+    const auto unite = [&](const SBox& box)
+    {
+        if (laid.size() == 1)
+            united = box;
+        else
+            united = {std::min(united.left, box.left), std::min(united.top, box.top),
+                      std::max(united.right, box.right), std::max(united.bottom, box.bottom)};
+    };
+    for (const SCommand& command : m_commands)
+    {
+        switch (command.type)
+        {
+        case 0:
+            disqualified = disqualified || !laid.empty();
+            break;
+        case 2:
+            if (command.b == 2 && RunWithin(command.a, 2, m_points.size()) &&
+                m_points[std::size_t(command.a)].y == 0 && m_points[std::size_t(command.a) + 1].y == 0)
+            {
+                const int x0 = m_points[std::size_t(command.a)].x;
+                const int x1 = m_points[std::size_t(command.a) + 1].x;
+                strokes[std::min(x0, x1)] = std::max(x0, x1);
+            }
+            else
+                disqualified = true;
+            break;
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        {
+            const bool isText = command.type >= 11;
+            SPoint at;
+            if (RunWithin(command.b, 1, m_points.size()))
+                at = m_points[std::size_t(command.b)];
+            laid.push_back(command);
+            SBox box{at.x, at.y, at.x, at.y};
+            if (isText)
+            {
+                const TextMeasure measure = g_textMeasure.load();
+                if (measure && RunWithin(command.a, 1, m_texts.size()))
+                    box = measure(m_texts[std::size_t(command.a)], at);
+            }
+            else if (RunWithin(command.a, 1, m_symbols.size()) && m_symbols[std::size_t(command.a)].symbol)
+            {
+                // At 2540 pixels per inch a pixel is 0.01 mm.
+                const geo::RECT r = m_symbols[std::size_t(command.a)].symbol->GetExtent(
+                    {float(at.x), float(at.y)}, 0, 1 / kInchesPer100thMm);
+                box = {r.left, r.top, r.right, r.bottom};
+            }
+            unite(box);
+            break;
+        }
+        default:
+            disqualified = true;
+            break;
+        }
+    }
+    if (laid.empty())
+        return;
+    m_box = {std::min(m_box.left, united.left), std::min(m_box.top, united.top),
+             std::max(m_box.right, united.right), std::max(m_box.bottom, united.bottom)};
+    m_length = std::max(m_length, united.right);
+    if (disqualified)
+        return;
+    m_isDashPattern = true;
+    m_commands = std::move(laid);
+    if (!strokes.empty())
+    {
+        const float width = float(std::max(m_penWidth, 1));
+        std::vector<float> bounds;
+        for (const auto& [start, end] : strokes)
+        {
+            bounds.push_back(float(start) / width);
+            bounds.push_back(float(end) / width);
+        }
+        const float repeatEnd = float(m_length + strokes.begin()->first) / width;
+        if (bounds.back() < repeatEnd)
+            bounds.push_back(repeatEnd);
+        m_dashOffset = bounds.front();
+        for (std::size_t i = 1; i < bounds.size(); ++i)
+            m_dashes.push_back(bounds[i] - bounds[i - 1]);
+    }
+    CompactPoints(m_points, m_commands);
+}
+
+geo::POINT CSymbol::GetAnchorPixels(double resolution) const
+{
+    if (m_anchor.x == 0 && m_anchor.y == 0)
+        return {0, 0};
+    const double s = resolution * kInchesPer100thMm;
+    return {std::int32_t(std::round(s * m_anchor.x)), std::int32_t(std::round(s * m_anchor.y))};
+}
+
+int CSymbol::GetHeightPixels(double resolution) const
+{
+    return int(std::trunc(double(m_box.bottom - m_box.top) * kInchesPer100thMm * resolution + 0.5));
 }
 geo::RECT ToPixelRect(const vc::SRectF& r)
 {
@@ -326,7 +447,6 @@ geo::RECT ToPixelRect(const vc::SRectF& r)
 
 geo::RECT CSymbol::GetExtent(const geo::SPixelF& position, double rotation, double resolution) const
 {
-    constexpr double kInchesPer100thMm = 0.0003937008;
     const double scale = resolution * kInchesPer100thMm;
     const double angle = rotation * std::numbers::pi / 180.0;
     const double c = scale * std::cos(angle);

@@ -14,8 +14,12 @@
 #include <cstdint>
 #include <vector>
 
+class QPainterPath;
+class QString;
+
 namespace s57
 {
+class CDrawContext;
 class CSymbol;
 
 // Each edge of a float rectangle rounded half away from zero.
@@ -33,9 +37,14 @@ struct SSymbolRef
     int number = 0; // the point symbol's number in the library's table; 0 while not known
 };
 
+// The symbols' drawing members are defined with the drawing code (s57/draw/SymbolDraw.cpp and
+// SymbolLines.cpp), so that the chart data itself needs no GUI library.
 class CSymbol
 {
 public:
+    // Pen, brush and the transform from 0.01 mm to pixels of one drawing (s57/draw/SymbolDraw.h).
+    class CDrawState;
+
     struct SPoint
     {
         int x = 0;
@@ -104,6 +113,40 @@ public:
     // The pixels the symbol may touch drawn with its pivot at position, turned clockwise by rotation
     // degrees, at resolution pixels per inch: its box's corners, two pixels more on each side for the pen.
     geo::RECT GetExtent(const geo::SPixelF& position, double rotation, double resolution) const;
+    // The anchor in pixels at the resolution, each axis rounded half away from zero.
+    geo::POINT GetAnchorPixels(double resolution) const;
+    // The box's height in pixels, rounded.
+    int GetHeightPixels(double resolution) const;
+
+    // How line styles measure their texts (0.01 mm, centred on the point) while they are analysed. The
+    // drawing code installs the real measure; without it a text counts as its point alone.
+    using TextMeasure = SBox (*)(const QString& text, const SPoint& at);
+    static void SetTextMeasure(TextMeasure measure);
+
+    // Drawing (defined with the drawing code). Nothing here throws or reports: painter failures are the
+    // painter's, and a missing called symbol draws nothing.
+    void DrawAt(CDrawContext& dc, const geo::SPixelF& position, double rotation, double resolution) const;
+    void Draw(CDrawContext& dc, CDrawState& state) const;
+    void ExecuteCommand(CDrawContext& dc, CDrawState& state, const SCommand& command) const;
+    // A text of a symbol as drawn at scale 1 (0.01 mm), centred on the point.
+    static SBox MeasureText(const QString& text, const SPoint& at);
+    // Line styles along pixel polylines: true when a part of at least two points was drawn.
+    bool DrawAlongPolylines(CDrawContext& dc, const vc::CPixelPolylines& polylines, double resolution) const;
+    void DrawDashed(CDrawContext& dc, CDrawState& state, const geo::SPixelF* points, int count) const;
+    void DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixelF* points, int count) const;
+    void SetJoinPen(CDrawContext& dc, CDrawState& state) const;
+    // Area patterns: the grid is anchored at centre minus the phase (0.01 mm) so that neighbouring
+    // areas share it. False for an area without points.
+    bool FillPattern(CDrawContext& dc, const vc::CPixelPolygons& area, const geo::POINT& phase, double resolution,
+                     const geo::POINT& centre) const;
+    bool FillPattern(CDrawContext& dc, const geo::POINT* points, int count, const geo::POINT& phase,
+                     double resolution, const geo::POINT& centre) const;
+    bool TilePattern(CDrawContext& dc, const QPainterPath& area, const geo::POINT& phase, double resolution,
+                     const geo::POINT& centre) const;
+    // Moves a phase (0.01 mm) by a pixel offset, modulo the pattern's period on each axis.
+    void GetPatternPhase(geo::SPixelF& phase, double resolution, const geo::SPixelF& offset) const;
+    // Width and height of one pattern cell in pixels; twice the row step for staggered patterns.
+    geo::SIZE GetPatternCell(const CDrawState& state) const;
 
     const QString& GetKind() const { return m_kind; }
     const QString& GetName() const { return m_name; }
@@ -123,6 +166,10 @@ public:
     int GetPenWidth() const { return m_penWidth; }
     int GetColourCount() const { return m_colourCount; }
     int GetLength() const { return m_length; }
+    bool IsDashPattern() const { return m_isDashPattern; }
+    // Start of the first dash and the dash and gap lengths, in pen widths.
+    float GetDashOffset() const { return m_dashOffset; }
+    const std::vector<float>& GetDashes() const { return m_dashes; }
 
 private:
     enum class EShape
@@ -136,6 +183,7 @@ private:
             const QString& description, const QString& vectorText, int unitsPerInch,
             std::vector<SPoint> points, std::vector<SSymbolRef> symbols, std::vector<QString> texts,
             std::vector<SCommand> commands, bool joinLines, int spacing, bool staggered);
+    void AnalyseDashes();
 
     QString m_kind;
     QString m_name;
@@ -154,6 +202,9 @@ private:
     int m_penWidth = 1;
     int m_colourCount = 0;
     int m_length = 0;
+    bool m_isDashPattern = false;
+    float m_dashOffset = 0;
+    std::vector<float> m_dashes;
     // Keeps the shared symbol font alive while any symbol is.
     CSharedTextFontRef m_fontRef;
 };

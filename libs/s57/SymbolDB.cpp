@@ -70,6 +70,19 @@ void CSymbolDB::Enter(std::vector<CSymbol> symbols)
     m_built = true;
 }
 
+bool CSymbolDB::AddExtra(std::unique_ptr<CSymbol> symbol, const QString& name, int* value)
+{
+    if (!symbol || name.isEmpty() || m_names.contains(name))
+        return false;
+    const int next = m_nextValue++;
+    m_names.insert(name, next);
+    m_extraNames[next] = name;
+    m_symbols[next] = std::move(symbol);
+    if (value)
+        *value = next;
+    return true;
+}
+
 CSymbolDBPoint::CSymbolDBPoint()
     : CSymbolDB(int(SymbolPoint::None), 624, NextPrimeAtLeast(1228), int(SymbolPoint::QUESMRK1))
 {

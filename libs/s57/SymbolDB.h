@@ -42,6 +42,9 @@ public:
     // The value that stands for no symbol: the size of the built-in list.
     int GetNoSymbol() const { return m_builtinCount; }
     std::size_t GetSymbolCount() const { return m_symbols.size(); }
+    // Enters a symbol under a name the table does not hold yet, with the next free number (written to
+    // value when given). False, with nothing entered, for a known name or no symbol.
+    bool AddExtra(std::unique_ptr<CSymbol> symbol, const QString& name, int* value = nullptr);
 
 protected:
     CSymbolDB(int builtinCount, int firstExtra, unsigned buckets, int questionMark);

@@ -226,3 +226,69 @@ TEST(Symbol, EverySymbolHoldsTheSharedFont)
     EXPECT_EQ(s57::CSharedTextFontRef::GetHolderCount(), before);
 }
 } // namespace
+
+namespace
+{
+CSymbol LineStyle(std::vector<SPoint> points, std::vector<SCommand> commands, std::vector<QString> texts = {},
+                  CSymbol::SBox box = {0, -50, 600, 50})
+{
+    return CSymbol("LineVector", "TESTLN01", box, "test", "", 2540, std::move(points), {}, std::move(texts),
+                   std::move(commands), true);
+}
+
+TEST(Symbol, LineStylesOfAxisStrokesAndLaidTextsBecomeDashPatterns)
+{
+    const SCommand pen{0, 0x1000019, 30, 0};
+    struct CCase
+    {
+        const char* what;
+        std::vector<SPoint> points;
+        std::vector<SCommand> commands;
+        bool dashed;
+        float offset;
+        std::vector<float> dashes;
+        int length;
+        std::size_t commandsLeft;
+    };
+    const CCase cases[] = {
+        // Strokes 60-300 and 360-480 with a text at 540; repeat length 600 ends at 660 from the first start.
+        {"two strokes and a text",
+         {{60, 0}, {300, 0}, {360, 0}, {480, 0}, {540, 0}, {600, 0}},
+         {pen, {2, 0, 2, 0}, {2, 2, 2, 0}, {11, 0, 4, 0}},
+         true, 2, {8, 2, 4, 6}, 600, 1},
+        {"strokes alone are repeated", {{0, 0}, {300, 0}, {600, 0}}, {pen, {2, 0, 2, 0}}, false, 0, {}, 600, 2},
+        {"a stroke off the axis", {{0, 0}, {300, 10}, {540, 0}}, {pen, {2, 0, 2, 0}, {11, 0, 2, 0}}, false, 0, {}, 540, 3},
+        {"a pen after a text", {{0, 0}, {300, 0}, {540, 0}}, {pen, {11, 0, 2, 0}, pen, {2, 0, 2, 0}}, false, 0, {}, 540, 4},
+        {"a three-point stroke", {{0, 0}, {300, 0}, {400, 0}, {540, 0}}, {pen, {2, 0, 3, 0}, {11, 0, 3, 0}}, false, 0, {}, 540, 3},
+        {"a text without strokes", {{0, 0}, {540, 0}}, {pen, {11, 0, 1, 0}}, true, 0, {}, 540, 1},
+    };
+    for (const CCase& c : cases)
+    {
+        const CSymbol style = LineStyle(c.points, c.commands, {"T"});
+        EXPECT_EQ(style.IsDashPattern(), c.dashed) << c.what;
+        EXPECT_FLOAT_EQ(style.GetDashOffset(), c.offset) << c.what;
+        EXPECT_EQ(style.GetDashes(), c.dashes) << c.what;
+        EXPECT_GE(style.GetLength(), c.length) << c.what;
+        EXPECT_EQ(style.GetCommands().size(), c.commandsLeft) << c.what;
+    }
+    // The laid text's point is all that stays of the dash pattern's points.
+    const CSymbol dashed = LineStyle(cases[0].points, cases[0].commands, {"T"});
+    ASSERT_EQ(dashed.GetPoints().size(), 1u);
+    EXPECT_EQ(dashed.GetPoints()[0], (SPoint{540, 0}));
+    EXPECT_EQ(dashed.GetCommands()[0], (SCommand{11, 0, 0, 0}));
+}
+
+TEST(Symbol, AnchorAndHeightInPixels)
+{
+    // 100 pixels per inch: 0.03937 pixel per 0.01 mm.
+    const CSymbol below = PointSymbol(2540, {{0, 0}}, {}, {-100, 254, 100, 508});
+    EXPECT_EQ(below.GetAnchorPixels(100), (geo::POINT{0, 10}));
+    EXPECT_EQ(below.GetHeightPixels(100), 10);
+    const CSymbol left = PointSymbol(2540, {{0, 0}}, {}, {-500, -100, -127, 100});
+    EXPECT_EQ(left.GetAnchorPixels(100), (geo::POINT{-5, 0}));
+    EXPECT_EQ(left.GetAnchorPixels(200), (geo::POINT{-10, 0}));
+    const CSymbol around = PointSymbol(2540, {{0, 0}}, {}, {-100, -100, 100, 100});
+    EXPECT_EQ(around.GetAnchorPixels(100), (geo::POINT{0, 0}));
+    EXPECT_EQ(around.GetHeightPixels(96), 8); // 7.56 rounds up
+}
+} // namespace

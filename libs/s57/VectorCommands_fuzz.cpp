@@ -1,7 +1,6 @@
 // Arbitrary vector symbol texts into the translator: no crash; a refused text throws only our exception
 // and adds nothing to the lists; an accepted one leaves every command's points and symbols in range.
-#include "env/Exception.h"
-#include "s57/SymbolCommands.h"
+#include "s57/SymbolFuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,20 +9,6 @@
 namespace
 {
 using namespace s57;
-
-class CFinder : public CPointSymbolFinder
-{
-public:
-    explicit CFinder(bool loaded) : m_loaded(loaded) {}
-    bool ArePointSymbolsLoaded() const override { return m_loaded; }
-    int FindPointSymbol(const QString& name) const override
-    {
-        return name.isEmpty() ? -1 : 1 + int(name.size());
-    }
-
-private:
-    bool m_loaded;
-};
 
 bool InRange(long long first, long long count, std::size_t size)
 {
@@ -77,19 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // The first byte chooses whether the point symbols are loaded; the rest is the text, one byte a
-    // character as the library's texts are.
-    const CFinder finder((data[0] & 1) != 0);
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const std::vector<SColourReference> colours{{u'A', 1}, {u'B', 2}, {u'C', -1}};
     std::vector<CSymbol::SPoint> points;
     std::vector<SSymbolRef> symbols;
     std::vector<CSymbol::SCommand> commands;
-    try
-    {
-        BuildCommands(points, symbols, commands, colours, text, finder);
-    }
-    catch (const env::CExceptionUser&)
+    if (!TranslateFuzzSymbol(data, size, points, symbols, commands))
     {
         if (!points.empty() || !symbols.empty() || !commands.empty())
             std::abort();

@@ -23,6 +23,8 @@ public:
             m_brush = state.brush();
         if (state.state() & DirtyHints)
             m_antialiased = state.renderHints().testFlag(QPainter::Antialiasing);
+        if (state.state() & (DirtyClipEnabled | DirtyClipPath | DirtyClipRegion))
+            m_clipped = state.isClipEnabled() && state.clipOperation() != Qt::NoClip;
     }
 
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
@@ -124,12 +126,14 @@ private:
         call.brushStyle = m_brush.style();
         call.brushColour = m_brush.color();
         call.antialiased = m_antialiased;
+        call.clipped = m_clipped;
         return call;
     }
 
     QPen m_pen;
     QBrush m_brush;
     bool m_antialiased = false;
+    bool m_clipped = false;
 };
 
 CDrawRecorder::CDrawRecorder(int width, int height)

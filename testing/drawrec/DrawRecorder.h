@@ -40,6 +40,8 @@ struct SDrawCall
     Qt::BrushStyle brushStyle = Qt::NoBrush;
     QColor brushColour;
     bool antialiased = false;
+    // Drawn under a clip (pattern symbols are clipped to their area).
+    bool clipped = false;
 };
 
 class CDrawRecorder : public QPaintDevice

@@ -26,6 +26,13 @@ public:
         : m_painter(painter), m_palette(palette), m_colours(m_palette.data(), 0, opacity)
     {
     }
+    // The same palette and opacity on another painter.
+    CDrawContext(QPainter& painter, const CDrawContext& colours)
+        : m_painter(painter), m_palette(colours.m_palette),
+          m_colours(m_palette.data(), colours.m_colours.Mode(),
+                    colours.m_colours.Factor() == 256 ? 255 : colours.m_colours.Factor())
+    {
+    }
     CDrawContext(const CDrawContext&) = delete;
     CDrawContext& operator=(const CDrawContext&) = delete;
 

@@ -38,6 +38,7 @@ namespace s57
 {
 class CDrawContext;
 class CFeature;
+class CRasterSymbol;
 class CSymbol;
 class CSymbology;
 class CVector_Areas;
@@ -290,6 +291,7 @@ public:
         // A station icon's rectangle about the position; without one the library symbol's extent counts.
         bool hasIcon = false;
         geo::RECT iconRect;
+        const CRasterSymbol* icon = nullptr;
         geo::SPixelF position;
 
         void Set(const CSymbol* s, const QString& symbolName, int newSize);
@@ -614,9 +616,19 @@ public:
     static geo::RECT GetLineExtent(const CLineData& line);
     static void RenderLine(const CLineData& line, CDrawContext& dc);
 
-    // Point symbols and texts have objects of their own that these do not make yet.
+    // Point symbols (DrawingList_PointSymbols.cpp). Rotations are degrees clockwise on the screen; a
+    // geographic one, or a bearing, is turned against the view.
     void AddSymbol(const CFeature* feature, int symbol, double rotation, bool geographic, double scale);
+    void AddSimpleSymbol(const CFeature* feature, int symbol);
     void AddSymbolAt(const geo::SCylPoint& position, int symbol, double rotation, bool geographic, double scale);
+    void AddUnrotatedSymbolAt(const geo::SCylPoint& position, int symbol);
+    void AddIconAt(const geo::SCylPoint& position, const CRasterSymbol* icon);
+    void AddSoundingSymbols(const geo::SCylPoint& position, const std::vector<int>& symbols, const pvc::CDistance& depth);
+    void AddAreaSoundingSymbols(const CFeature* feature, const std::vector<int>& symbols, const pvc::CDistance& depth);
+    static geo::RECT GetSymbolExtent(const CSymbolObject& object);
+    static void RenderSymbols(const SChain<CSymbolObject>& symbols, CDrawContext& dc);
+    // A complex line along the outline of an area feature (DrawingList_ComplexLines.cpp).
+    void AddComplexLineOnAreaOutline(const CFeature* feature, int lineStyle);
     void AddTextTX(const CFeature* feature, const CSymbology::CDrawInfoTX& instruction);
     void AddTextTE(const CFeature* feature, const CSymbology::CDrawInfoTE& instruction);
 

@@ -289,34 +289,47 @@ void CDrawingList::UpdatePatternOffsets(const geo::SPixelF& offset, int resoluti
     const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
     if (!library || resolution <= 0)
         return;
-    // Pixels to 0.01 mm at the resolution; the tiling takes each phase modulo its pattern's period.
-    const float dx = offset.x * 2540.0f / static_cast<float>(resolution);
-    const float dy = offset.y * 2540.0f / static_cast<float>(resolution);
-    library->GetAreaPatterns().ComputePatternOrigins(m_PatternOffsets, [dx, dy](const CSymbol&, geo::SPixelF& phase) {
-        phase.x += dx;
-        phase.y += dy;
+    library->GetAreaPatterns().ComputePatternOrigins(m_PatternOffsets, [&](const CSymbol& pattern, geo::SPixelF& phase) {
+        pattern.GetPatternPhase(phase, resolution, offset);
     });
 }
 
 void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawContext& dc) const
 {
-    if (!fills.head)
-        return;
     QPainter& painter = dc.Painter();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    // Fills of one colour follow each other: the brush is only set again when the colour changes.
+    // Colour fills of a run share one saved painter state and set the brush only when the colour
+    // changes; a pattern sees the painter as the bucket left it, as a fill alone would.
+    bool saved = false;
     std::uint32_t brush = 0;
     bool brushSet = false;
+    const auto restore = [&] {
+        if (saved)
+            painter.restore();
+        saved = false;
+        brushSet = false;
+    };
     QPolygon part;
     for (const CAreaFillObject* fill = fills.head; fill; fill = fill->next)
     {
         if (!fill->area || fill->area->polygons.IsEmpty())
             continue;
-        // Pattern tiling comes with the pattern drawing itself.
         if (fill->kind != 0)
+        {
+            if (fill->pattern)
+            {
+                restore();
+                fill->pattern->FillPattern(dc, fill->area->polygons, fill->patternPhase, fill->resolution,
+                                           fill->patternCentre);
+            }
             continue;
+        }
+        if (!saved)
+        {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::NoPen);
+            saved = true;
+        }
         const int alpha = fill->transparency == 1 ? 192 : fill->transparency == 2 ? 128 : fill->transparency == 3 ? 64 : 255;
         const std::uint32_t colour = dc.GetColour(alpha, CDrawContext::PaletteColour(fill->colour));
         if (!brushSet || colour != brush)
@@ -336,6 +349,6 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             first += std::size_t(count);
         }
     }
-    painter.restore();
+    restore();
 }
 } // namespace s57

@@ -422,24 +422,49 @@ geo::RECT CDrawingList::GetLineExtent(const CLineData& line)
 
 void CDrawingList::RenderLine(const CLineData& line, CDrawContext& dc)
 {
-    QPainter& painter = dc.Painter();
-    painter.save();
     CLineStroker(dc).Stroke(line);
-    painter.restore();
 }
 
 CLineStroker::CLineStroker(CDrawContext& dc)
     : m_dc(dc)
     , m_painter(dc.Painter())
 {
-    m_painter.setBrush(Qt::NoBrush);
+}
+
+CLineStroker::~CLineStroker()
+{
+    Finish();
+}
+
+void CLineStroker::Finish()
+{
+    if (!m_saved)
+        return;
+    m_painter.restore();
+    m_saved = false;
+    m_pen = {};
 }
 
 void CLineStroker::Stroke(const CDrawingList::CLineData& line)
 {
-    // Complex line styles are stroked by their symbols, which come with the symbol drawing.
-    if (line.complex != 0 || line.colour1 == kTransparent)
+    if (line.complex != 0)
+    {
+        // The symbols of a complex line see the painter as the bucket left it, as a line alone would.
+        if (line.style)
+        {
+            Finish();
+            line.style->DrawAlongPolylines(m_dc, line.polylines, line.resolution);
+        }
         return;
+    }
+    if (line.colour1 == kTransparent)
+        return;
+    if (!m_saved)
+    {
+        m_painter.save();
+        m_painter.setBrush(Qt::NoBrush);
+        m_saved = true;
+    }
     const auto colour = [this](int index) { return m_dc.GetColour(255, CDrawContext::PaletteColour(index)); };
     SetPen({colour(line.colour1), line.width1, line.gap != 0 ? line.dash : 0, line.gap});
     DrawParts(line.polylines);

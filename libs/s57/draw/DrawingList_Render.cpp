@@ -105,8 +105,6 @@ void CDrawingList::Render(CDrawContext& dc)
 void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
 {
     RenderAreaFills(bucket.lists.areaFills, dc);
-    QPainter& painter = dc.Painter();
-    painter.save();
     CLineStroker stroker(dc);
     for (CEdgeLineObject* line = bucket.lists.edgeLines.head; line; line = line->next)
     {
@@ -119,7 +117,9 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     }
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
         stroker.Stroke(*line);
-    painter.restore();
+    stroker.Finish();
+    RenderSymbols(bucket.lists.symbols, dc);
+    RenderSymbols(bucket.lists.upperSymbols, dc);
     RenderNumberLabels(bucket.lists.numbers, dc);
     RenderTexts(bucket.lists.texts, dc);
 }

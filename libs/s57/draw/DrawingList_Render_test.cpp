@@ -77,7 +77,17 @@ TEST_F(DrawingListRender, PaintsBucketsLowestPriorityFirstWithFlatFillsAndFlatCa
         {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}},
         {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCSTLN, thin, {10, 5}},
     };
-    const std::vector<SDrawCall>& calls = recorder.Calls();
+    // The pattern symbols, clipped to their areas, follow each area's fill.
+    std::vector<SDrawCall> calls;
+    std::size_t patternCalls = 0;
+    for (const SDrawCall& call : recorder.Calls())
+    {
+        if (call.clipped)
+            ++patternCalls;
+        else
+            calls.push_back(call);
+    }
+    EXPECT_GT(patternCalls, 0u);
     ASSERT_EQ(calls.size(), expected.size());
     for (std::size_t i = 0; i < calls.size(); ++i)
     {
@@ -312,10 +322,23 @@ TEST(DrawingListBuckets, OverscalePatternLiesOverLowPrioritiesAndCoverageFillsCo
 }
 
 // A bucket strokes its lines with one painter state and fills with one brush per run of a colour; drawn
-// that way it must give the same image as each line and fill painted on its own from a fresh state.
+// that way it must give the same image as each line and fill painted on its own from a fresh state,
+// complex lines and patterns between them included.
 TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
 {
-    const auto palette = s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1));
+    const auto library = Library(0);
+    const auto palette = s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(1));
+    std::vector<const s57::CSymbol*> styles;
+    std::vector<const s57::CSymbol*> patterns;
+    for (int k = 0; k < 300; ++k)
+    {
+        if (const s57::CSymbol* style = library->GetLineStyles().GetSymbol(k))
+            styles.push_back(style);
+        if (const s57::CSymbol* pattern = library->GetAreaPatterns().GetSymbol(k))
+            patterns.push_back(pattern);
+    }
+    ASSERT_FALSE(styles.empty());
+    ASSERT_FALSE(patterns.empty());
     std::mt19937 random(64);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const auto point = [&] { return geo::SPixelF{static_cast<float>(pick(2600) - 300) / 10.0f, static_cast<float>(pick(2600) - 300) / 10.0f}; };
@@ -330,7 +353,11 @@ TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
         for (int k = 0, n = 2 + pick(4); k + 1 < n; ++k)
             line->polylines.AddSegment(point(), point());
         line->SetStyle(pick(3), static_cast<float>(1 + pick(3)), colour, 96);
-        line->complex = pick(20) == 0 ? 1 : 0;
+        if (pick(10) == 0)
+        {
+            line->complex = 1;
+            line->style = styles[static_cast<std::size_t>(pick(static_cast<int>(styles.size())))];
+        }
         if (pick(4) == 0)
         {
             line->colour2 = colour + 1;
@@ -344,7 +371,11 @@ TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
         const auto y = static_cast<std::int32_t>(c.y);
         area->polygons.AddRect({x, y, x + 1 + pick(30), y + 1 + pick(30)});
         CDrawingList::CAreaFillObject* fill = list.NewAreaFillObject();
-        fill->kind = 0;
+        fill->kind = pick(10) == 0 ? 1 : 0;
+        fill->pattern = fill->kind ? patterns[static_cast<std::size_t>(pick(static_cast<int>(patterns.size())))] : nullptr;
+        fill->resolution = 96;
+        fill->patternPhase = {0, 0};
+        fill->patternCentre = {128, 128};
         fill->area = area;
         fill->colour = colour;
         fill->transparency = pick(4);

@@ -540,14 +540,6 @@ void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology:
         AddAreaPattern(feature, pattern);
 }
 
-void CDrawingList::AddSymbol(const CFeature*, int, double, bool, double)
-{
-}
-
-void CDrawingList::AddSymbolAt(const geo::SCylPoint&, int, double, bool, double)
-{
-}
-
 void CDrawingList::CSP_DATCVR03(const CFeature*) {}
 void CDrawingList::CSP_DEPARE03(const CFeature*) {}
 void CDrawingList::CSP_DEPCNT03(const CFeature*) {}

@@ -1,7 +1,7 @@
 #pragma once
-// Strokes the simple lines of a bucket one after another. Lines of one style follow each other, so the
-// pen is only rebuilt when it changes and the point buffer is reused; the caller saves the painter
-// before a run and restores it after.
+// Strokes the lines of a bucket one after another. Lines of one style follow each other, so the painter
+// is saved once for a run of simple lines, the pen is only rebuilt when it changes and the point buffer
+// is reused; the painter is restored before a complex line and when the stroker finishes.
 #include "s57/draw/DrawingList.h"
 
 #include <QPolygonF>
@@ -16,8 +16,13 @@ class CLineStroker
 {
 public:
     explicit CLineStroker(CDrawContext& dc);
-    // Nothing for complex lines (their symbols stroke them) and for hidden ones.
+    ~CLineStroker();
+    CLineStroker(const CLineStroker&) = delete;
+    CLineStroker& operator=(const CLineStroker&) = delete;
+    // Complex lines are drawn by the symbols of their style; hidden ones not at all.
     void Stroke(const CDrawingList::CLineData& line);
+    // Restores the painter; the stroker can go on after it.
+    void Finish();
 
 private:
     struct SPenKey
@@ -34,6 +39,7 @@ private:
     CDrawContext& m_dc;
     QPainter& m_painter;
     SPenKey m_pen;
+    bool m_saved = false;
     QPolygonF m_part;
 };
 } // namespace s57

@@ -1,0 +1,248 @@
+#include "s57/draw/SymbolDraw.h"
+
+#include "s57/draw/DrawContext.h"
+#include "s57/draw/GuiTesting.h"
+#include "s57/draw/SymbolTesting.h"
+#include "testing/drawrec/DrawRecorder.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using s57::CSymbol;
+using SCommand = CSymbol::SCommand;
+using SPoint = CSymbol::SPoint;
+using zvtest::SDrawCall;
+using s57test::kTenth;
+constexpr std::int32_t kBlack = s57test::kTestBlack;
+constexpr std::int32_t kRed = s57test::kTestRed;
+
+
+// A point symbol in 0.01 mm.
+CSymbol Point(std::vector<SPoint> points, std::vector<SCommand> commands, std::vector<QString> texts = {},
+              CSymbol::SBox box = {-500, -500, 500, 500})
+{
+    return CSymbol("SymbolVector", "TEST0001", box, "", "", 2540, std::move(points), {}, std::move(texts),
+                   std::move(commands));
+}
+
+std::size_t CountKind(const std::vector<SDrawCall>& calls, SDrawCall::EKind kind)
+{
+    return std::size_t(std::count_if(calls.begin(), calls.end(), [kind](const SDrawCall& c) { return c.kind == kind; }));
+}
+
+TEST(SymbolDraw, CommandsDrawWithTheStatesPenAndBrush)
+{
+    const CSymbol symbol = Point({{0, 0}, {100, 0}, {100, 100}, {3, 2}, {0, 100}},
+                                 {{0, kBlack, 30, 0},
+                                  {1, kRed, 2, 0},
+                                  {2, 0, 3, 0},
+                                  {6, 0, 3, 0},
+                                  {4, 0, 50, 0},
+                                  {7, 1, 20, 0},
+                                  {5, 2, 0, 0},
+                                  {14, std::int32_t((4u << 16) | 0u), 0, 0},
+                                  {1, kRed, 9, 0},
+                                  {6, 0, 3, 0},
+                                  {3, 0, 3, 0}});
+    const auto calls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { symbol.DrawAt(dc, {200, 100}, 0, kTenth); });
+    ASSERT_EQ(calls.size(), 8u);
+    const QPolygonF triangle({{200, 100}, {210, 100}, {210, 110}});
+
+    EXPECT_EQ(calls[0].kind, SDrawCall::ePolyline);
+    EXPECT_TRUE(s57test::Near(calls[0].points, triangle));
+    EXPECT_EQ(calls[0].penColour, QColor(0, 0, 0));
+    EXPECT_NEAR(calls[0].penWidth, 3.0, 1e-6);
+    // One colour: square caps; miter joins limited at 3.
+    EXPECT_EQ(calls[0].cap, Qt::SquareCap);
+    EXPECT_EQ(calls[0].join, Qt::MiterJoin);
+    EXPECT_EQ(calls[0].miterLimit, 3);
+
+    EXPECT_EQ(calls[1].kind, SDrawCall::ePolygon);
+    EXPECT_EQ(calls[1].penStyle, Qt::NoPen);
+    EXPECT_EQ(calls[1].fillRule, Qt::OddEvenFill);
+    EXPECT_EQ(calls[1].brushColour, QColor(255, 0, 0, 128)) << "transparency 2";
+
+    EXPECT_EQ(calls[2].kind, SDrawCall::eEllipse);
+    EXPECT_TRUE(s57test::Near(QPolygonF(calls[2].points.boundingRect()), QPolygonF(QRectF(195, 95, 10, 10))));
+    EXPECT_EQ(calls[2].brushStyle, Qt::NoBrush);
+    EXPECT_EQ(calls[3].kind, SDrawCall::eEllipse);
+    EXPECT_TRUE(s57test::Near(QPolygonF(calls[3].points.boundingRect()), QPolygonF(QRectF(208, 98, 4, 4))));
+    EXPECT_EQ(calls[3].penStyle, Qt::NoPen);
+
+    EXPECT_EQ(calls[4].kind, SDrawCall::eLines) << "dot";
+    EXPECT_TRUE(s57test::Near(calls[4].points, QPolygonF({{209.5, 110}, {210.5, 110}})));
+
+    // The figure's last point lies 0.36 pixel from its first: dropped, the ring closes on the first.
+    EXPECT_EQ(calls[5].kind, SDrawCall::ePath);
+    EXPECT_EQ(calls[5].points.size(), 4);
+
+    EXPECT_EQ(calls[6].kind, SDrawCall::ePolygon);
+    EXPECT_EQ(calls[6].brushColour, QColor(255, 0, 0, 255)) << "transparency 9";
+    EXPECT_EQ(calls[7].kind, SDrawCall::ePolygon);
+    EXPECT_EQ(calls[7].brushStyle, Qt::NoBrush);
+}
+
+TEST(SymbolDraw, RotationTurnsClockwiseAndScalesWithTheResolution)
+{
+    const CSymbol symbol = Point({{0, 0}, {1000, 0}, {0, 500}}, {{0, kBlack, 10, 0}, {2, 0, 3, 0}});
+    struct CCase
+    {
+        double rotation;
+        double resolution;
+        QPolygonF points;
+    };
+    const CCase cases[] = {
+        {0, kTenth, QPolygonF({{50, 50}, {150, 50}, {50, 100}})},
+        {90, kTenth, QPolygonF({{50, 50}, {50, 150}, {0, 50}})},
+        {180, kTenth * 2, QPolygonF({{50, 50}, {-150, 50}, {50, -50}})},
+    };
+    for (const CCase& c : cases)
+    {
+        const auto calls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { symbol.DrawAt(dc, {50, 50}, c.rotation, c.resolution); });
+        ASSERT_EQ(calls.size(), 1u);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(calls[0].points[i].x(), c.points[i].x(), 1e-3) << c.rotation << " point " << i;
+            EXPECT_NEAR(calls[0].points[i].y(), c.points[i].y(), 1e-3) << c.rotation << " point " << i;
+        }
+    }
+}
+
+TEST(SymbolDraw, CalledSymbolsTurnByTheirKindAndACircleOfCallsEnds)
+{
+    CSymbol called = Point({{0, 0}, {1000, 0}}, {{0, kBlack, 10, 0}, {2, 0, 2, 0}});
+    CSymbol caller("SymbolVector", "CALLER01", {-10, -10, 10, 10}, "", "", 2540, {{0, 0}, {500, 0}},
+                   {s57::SSymbolRef(), s57::SSymbolRef(), s57::SSymbolRef()}, {},
+                   {{8, 0, 1, 0}, {9, 1, 1, 0}, {10, 2, 1, 0}});
+    for (auto& reference : caller.GetSymbols())
+        reference.symbol = &called;
+    const auto calls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { caller.DrawAt(dc, {100, 100}, 30, kTenth); });
+    ASSERT_EQ(calls.size(), 3u);
+    const auto direction = [](const SDrawCall& c)
+    {
+        const QPointF d = c.points[1] - c.points[0];
+        return std::atan2(d.y(), d.x()) * 180 / M_PI;
+    };
+    EXPECT_NEAR(direction(calls[0]), 0, 1e-3) << "upright";
+    EXPECT_NEAR(direction(calls[1]), 30, 1e-3) << "tangential";
+    EXPECT_NEAR(direction(calls[2]), 120, 1e-3) << "perpendicular";
+    // The called symbol's pivot is the caller's point, turned with the caller.
+    EXPECT_NEAR(calls[0].points[0].x(), 100 + 50 * std::cos(M_PI / 6), 1e-3);
+    EXPECT_NEAR(calls[0].points[0].y(), 100 + 50 * std::sin(M_PI / 6), 1e-3);
+
+    // A symbol that calls itself stops after a few levels instead of exhausting the stack.
+    CSymbol looping("SymbolVector", "LOOP0001", {-10, -10, 10, 10}, "", "", 2540, {{0, 0}, {10, 0}},
+                    {s57::SSymbolRef()}, {}, {{0, kBlack, 10, 0}, {2, 0, 2, 0}, {8, 0, 1, 0}});
+    looping.GetSymbols()[0].symbol = &looping;
+    const auto loopCalls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { looping.DrawAt(dc, {100, 100}, 0, kTenth); });
+    EXPECT_EQ(loopCalls.size(), std::size_t(CSymbol::CDrawState::kMaxDepth + 1));
+}
+
+TEST(SymbolDraw, CommandsOutsideTheirListsDrawNothing)
+{
+    const CSymbol symbol("SymbolVector", "BROKEN01", {-10, -10, 10, 10}, "", "", 2540, {{0, 0}, {10, 0}},
+                         {s57::SSymbolRef("NOTFOUND")}, {"T"},
+                         {{0, kBlack, 10, 0},
+                          {2, 1, 5, 0},
+                          {2, -1, 2, 0},
+                          {4, 7, 10, 0},
+                          {8, 0, 0, 0},
+                          {8, 3, 0, 0},
+                          {11, 2, 0, 0},
+                          {13, 0, 0, 0},
+                          {14, std::int32_t((9u << 16) | 1u), 0, 0},
+                          {99, 0, 0, 0}});
+    const auto calls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { symbol.DrawAt(dc, {50, 50}, 0, kTenth); });
+    // Only the empty figure reaches the painter, and it fills nothing.
+    EXPECT_EQ(CountKind(calls, SDrawCall::ePolyline) + CountKind(calls, SDrawCall::eEllipse) +
+                  CountKind(calls, SDrawCall::eText),
+              0u);
+}
+
+class SymbolTexts : public s57test::CGuiTest
+{
+};
+
+TEST_F(SymbolTexts, TextsUseTheSharedFontScaledToTheResolution)
+{
+    const CSymbol symbol = Point({{0, 0}}, {{0, kRed, 10, 0}, {11, 0, 0, 0}, {12, 0, 0, 0}}, {"A"});
+    QImage image(200, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
+        symbol.DrawAt(dc, {100, 100}, 0, 100);
+    }
+    // Centred: ink on both sides of the pivot's row; top-aligned: ink below it too. Red, the pen's colour.
+    int redAbove = 0;
+    int redBelow = 0;
+    for (int y = 80; y < 130; ++y)
+        for (int x = 90; x < 110; ++x)
+            if (QColor(image.pixel(x, y)).red() > 200 && QColor(image.pixel(x, y)).green() < 100)
+                (y < 100 ? redAbove : redBelow) += 1;
+    EXPECT_GT(redAbove, 5);
+    EXPECT_GT(redBelow, 5);
+    EXPECT_EQ(s57::GetSymbolFont(s57::kSymbolTextEm * 100 * s57::kSymbolInchesPer100thMm).pixelSize(), 19);
+}
+
+// Symbol texts are drawn by the chart thread and the drawing worker at once, each at its own size.
+TEST_F(SymbolTexts, TwoThreadsDrawTextsAtTheirOwnSizes)
+{
+    const CSymbol symbol = Point({{0, 0}}, {{0, kBlack, 10, 0}, {11, 0, 0, 0}}, {"42"});
+    std::atomic<int> wrong{0};
+    const auto run = [&](int emPixels)
+    {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        for (int i = 0; i < 200; ++i)
+        {
+            if (s57::GetSymbolFont(emPixels).pixelSize() != emPixels)
+                ++wrong;
+            QPainter painter(&image);
+            s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
+            symbol.DrawAt(dc, {32, 32}, 0, emPixels / (s57::kSymbolTextEm * s57::kSymbolInchesPer100thMm));
+        }
+    };
+    std::thread first(run, 12);
+    std::thread second(run, 30);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(SymbolDraw, ExtentHoldsEveryDrawnPixel)
+{
+    const CSymbol symbol = Point({{-300, -200}, {400, -200}, {400, 300}, {-300, 300}},
+                                 {{0, kBlack, 60, 0}, {1, kBlack, 0, 0}, {3, 0, 4, 0}, {6, 0, 4, 0}}, {},
+                                 {-300, -200, 400, 300});
+    for (const double rotation : {0.0, 45.0, 200.0})
+    {
+        QImage image(200, 200, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
+            symbol.DrawAt(dc, {100.3f, 99.6f}, rotation, 100);
+        }
+        const geo::RECT extent = symbol.GetExtent({100.3f, 99.6f}, rotation, 100);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+            {
+                if (qAlpha(image.pixel(x, y)) != 0)
+                {
+                    ASSERT_TRUE(x >= extent.left && x < extent.right && y >= extent.top && y < extent.bottom)
+                        << rotation << ": " << x << "," << y;
+                }
+            }
+    }
+}
+} // namespace

@@ -1,0 +1,443 @@
+// Line styles along pixel polylines and area patterns tiled over pixel areas.
+#include "s57/draw/DrawContext.h"
+#include "s57/draw/SymbolDraw.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace s57
+{
+namespace
+{
+QPointF ToQ(const geo::SPixelF& p)
+{
+    return {p.x, p.y};
+}
+
+struct SSegment
+{
+    QPointF a;
+    QPointF b;
+    double dx;
+    double dy;
+    double length;
+};
+
+SSegment SegmentAt(const geo::SPixelF* points, int i)
+{
+    SSegment segment{ToQ(points[i]), ToQ(points[i + 1]), 0, 0, 0};
+    segment.dx = segment.b.x() - segment.a.x();
+    segment.dy = segment.b.y() - segment.a.y();
+    segment.length = std::hypot(segment.dx, segment.dy);
+    return segment;
+}
+
+// How far outside the drawable area a style's symbols may still reach into it.
+double SymbolReach(const CSymbol::SBox& box, int length, double scale)
+{
+    return std::max({std::abs(box.left), std::abs(box.right), std::abs(box.top), std::abs(box.bottom), length}) *
+               scale +
+           2;
+}
+
+// The part of the segment a + t·(b − a), t in [0, 1], that lies in the rectangle: false when none.
+bool ClipSegment(const QPointF& a, const QPointF& b, const QRectF& r, double& t0, double& t1)
+{
+    t0 = 0;
+    t1 = 1;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (p[i] == 0)
+        {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+}
+
+// Where drawing can show: the device, or the painter's clip when one is set.
+QRectF DrawableRect(const QPainter& painter)
+{
+    QRectF r;
+    if (const QPaintDevice* device = painter.device())
+        r = QRectF(0, 0, device->width(), device->height());
+    if (painter.hasClipping())
+        r = r.isEmpty() ? painter.clipBoundingRect() : r.intersected(painter.clipBoundingRect());
+    return painter.transform().inverted().mapRect(r);
+}
+
+// Qt wants an even number of positive dash lengths.
+QVector<qreal> DashPattern(const std::vector<float>& dashes, float factor)
+{
+    QVector<qreal> pattern;
+    pattern.reserve(qsizetype(dashes.size() + 1));
+    for (const float d : dashes)
+        pattern.push_back(std::max(qreal(d) * factor, qreal(1e-3)));
+    if (pattern.size() % 2 != 0)
+        pattern.push_back(1e-3);
+    return pattern;
+}
+} // namespace
+
+bool CSymbol::DrawAlongPolylines(CDrawContext& dc, const vc::CPixelPolylines& polylines, double resolution) const
+{
+    CDrawState state(0, resolution);
+    bool drawn = false;
+    std::size_t first = 0;
+    for (const std::int32_t count : polylines.counts)
+    {
+        if (count < 0 || first + std::size_t(count) > polylines.points.size())
+            break;
+        if (count >= 2)
+        {
+            if (m_isDashPattern)
+                DrawDashed(dc, state, polylines.points.data() + first, count);
+            else
+                DrawRepeated(dc, state, polylines.points.data() + first, count);
+            drawn = true;
+        }
+        first += std::size_t(count);
+    }
+    return drawn;
+}
+
+void CSymbol::DrawDashed(CDrawContext& dc, CDrawState& state, const geo::SPixelF* points, int count) const
+{
+    QPainter& painter = dc.Painter();
+    const double s = state.GetScale();
+    if (!m_dashes.empty())
+    {
+        const double w = m_penWidth * s;
+        QPen pen(dc.GetQColor(255, m_colour), w);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(3);
+        pen.setDashPattern(DashPattern(m_dashes, w < 1 ? float(w) : 1.0f));
+        pen.setDashOffset(-m_dashOffset);
+        QPolygonF line(count);
+        for (int i = 0; i < count; ++i)
+            line[i] = ToQ(points[i]);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+    }
+    if (m_commands.empty())
+        return;
+    // The called symbols and texts, repeat after repeat; each on the segment where its distance falls.
+    // Repeats closer than half a pixel are drawn half a pixel apart.
+    const double repeat = m_length > 0 ? std::max(m_length * s, 0.5) : 0.0;
+    const QRectF visible = DrawableRect(painter);
+    const double margin = SymbolReach(m_box, m_length, s);
+    const QRectF near = visible.adjusted(-margin, -margin, margin, margin);
+    state.pen.setCapStyle(m_colourCount < 2 ? Qt::SquareCap : Qt::FlatCap);
+    state.pen.setJoinStyle(Qt::MiterJoin);
+    state.pen.setMiterLimit(3);
+    double travelled = 0;   // along the part to the start of the current segment
+    double repeatStart = 0; // along the part to the start of the current repeat
+    std::size_t next = 0;
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        const auto [a, b, dx, dy, t] = SegmentAt(points, i);
+        if (!(t > 0) || !std::isfinite(t))
+            continue;
+        double t0 = 0;
+        double t1 = 0;
+        double shownFrom = t + 2 * margin; // nothing of the segment shows unless the clip says so
+        double shownTo = -2 * margin;
+        if (ClipSegment(a, b, near, t0, t1))
+        {
+            shownFrom = t0 * t;
+            shownTo = t1 * t;
+        }
+        const double ux = dx / t;
+        const double uy = dy / t;
+        state.Set(std::atan2(dy, dx) * 180.0 / std::numbers::pi, state.GetResolution());
+        for (;;)
+        {
+            // Whole repeats before the part that shows are stepped over.
+            if (next == 0 && repeat > 0)
+            {
+                const double gap = shownFrom - margin - (repeatStart - travelled) - repeat;
+                if (gap > 0)
+                    repeatStart += std::ceil(gap / repeat) * repeat;
+            }
+            const SCommand& command = m_commands[next];
+            const int at = command.b;
+            const double x = at >= 0 && std::size_t(at) < m_points.size() ? m_points[std::size_t(at)].x * s : 0.0;
+            const double d = repeatStart + x - travelled;
+            if (d > t)
+                break;
+            if (d >= shownFrom - margin && d <= shownTo + margin)
+            {
+                // The repeat's start put on this segment's line.
+                const double along = repeatStart - travelled;
+                state.SetTranslation({float(a.x() + ux * along), float(a.y() + uy * along)});
+                state.Transform(m_points);
+                ExecuteCommand(dc, state, command);
+            }
+            if (++next == m_commands.size())
+            {
+                next = 0;
+                const double previous = repeatStart;
+                repeatStart += repeat;
+                // No repeat, or one too small to move so far along the line: nothing more to lay.
+                if (!(repeatStart > previous))
+                    return;
+            }
+        }
+        travelled += t;
+    }
+}
+
+void CSymbol::SetJoinPen(CDrawContext& dc, CDrawState& state) const
+{
+    state.pen = QPen(dc.GetQColor(255, m_colour), m_penWidth * state.GetScale());
+    state.pen.setCapStyle(Qt::FlatCap);
+    state.pen.setJoinStyle(Qt::MiterJoin);
+    state.pen.setMiterLimit(3);
+    state.pen.setDashPattern({12, 6});
+    state.pen.setDashOffset(-3);
+}
+
+void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixelF* points, int count) const
+{
+    QPainter& painter = dc.Painter();
+    const double m = m_length * state.GetScale();
+    const QRectF visible = DrawableRect(painter);
+    const double margin = SymbolReach(m_box, m_length, state.GetScale());
+    const QRectF near = visible.adjusted(-margin, -margin, margin, margin);
+    QPolygonF running;
+    const auto drawRunning = [&]
+    {
+        if (running.size() >= 2)
+        {
+            CDrawState join(0, state.GetResolution());
+            SetJoinPen(dc, join);
+            painter.setPen(join.pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(running);
+        }
+        running.clear();
+    };
+    const auto append = [&](const QPointF& p)
+    {
+        if (running.isEmpty() || running.back() != p)
+            running.push_back(p);
+    };
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        const auto [a, b, dx, dy, t] = SegmentAt(points, i);
+        if (!std::isfinite(t))
+            continue;
+        // Symbols shorter than half a pixel, or a segment shorter than one symbol, join only.
+        if (!(m >= 0.5) || !(t + 0.1 >= m))
+        {
+            if (m_joinLines)
+            {
+                append(a);
+                append(b);
+            }
+            continue;
+        }
+        const double k = std::floor((t + 0.1) / m);
+        const double lead = (t - k * m) / 2;
+        const double ux = dx / t;
+        const double uy = dy / t;
+        if (m_joinLines)
+        {
+            append(a);
+            append(QPointF(a.x() + ux * lead, a.y() + uy * lead));
+            drawRunning();
+            const double end = lead + k * m;
+            append(QPointF(a.x() + ux * end, a.y() + uy * end));
+            append(b);
+        }
+        // Only the symbols near the drawable area are drawn.
+        double t0 = 0;
+        double t1 = 0;
+        if (!ClipSegment(a, b, near, t0, t1))
+            continue;
+        const double firstIndex = std::max(0.0, std::floor((t0 * t - lead) / m) - 1);
+        const double lastIndex = std::min(k - 1, std::ceil((t1 * t - lead) / m) + 1);
+        state.Set(std::atan2(dy, dx) * 180.0 / std::numbers::pi, state.GetResolution());
+        // Counted from the first, so that far along a line a step is never lost to rounding.
+        const double shown = lastIndex - firstIndex;
+        for (double n = 0; n <= shown; ++n)
+        {
+            const double along = lead + (firstIndex + n) * m;
+            state.SetTranslation({float(a.x() + ux * along), float(a.y() + uy * along)});
+            Draw(dc, state);
+        }
+    }
+    drawRunning();
+}
+
+void CSymbol::GetPatternPhase(geo::SPixelF& phase, double resolution, const geo::SPixelF& offset) const
+{
+    const double s = resolution * kSymbolInchesPer100thMm;
+    if (!(s > 0))
+        return;
+    const auto move = [s](float& value, double period, double pixels)
+    {
+        if (!(period > 0))
+            return;
+        double r = std::fmod(value + pixels / s, period);
+        if (r < 0)
+            r += period;
+        value = float(r);
+    };
+    move(phase.x, double(m_spacing) + std::max(m_box.right, 0) - std::min(m_box.left, 0), offset.x);
+    move(phase.y, double(m_spacing) + std::max(m_box.bottom, 0) - std::min(m_box.top, 0), offset.y);
+}
+
+geo::SIZE CSymbol::GetPatternCell(const CDrawState& state) const
+{
+    const double s = state.GetScale();
+    const auto w = std::int32_t(std::lround(s * (double(m_spacing) + std::max(m_box.right, 0) - std::min(m_box.left, 0))));
+    const auto h = std::int32_t(std::lround(s * (double(m_spacing) + std::max(m_box.bottom, 0) - std::min(m_box.top, 0))));
+    return {w, m_staggered ? 2 * h : h};
+}
+
+bool CSymbol::FillPattern(CDrawContext& dc, const vc::CPixelPolygons& area, const geo::POINT& phase, double resolution,
+                          const geo::POINT& centre) const
+{
+    if (area.points.empty())
+        return false;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    std::size_t first = 0;
+    for (const std::int32_t count : area.counts)
+    {
+        if (count < 0 || first + std::size_t(count) > area.points.size())
+            break;
+        QPolygonF ring(count);
+        for (std::int32_t i = 0; i < count; ++i)
+            ring[i] = QPointF(area.points[first + std::size_t(i)].x, area.points[first + std::size_t(i)].y);
+        path.addPolygon(ring);
+        path.closeSubpath();
+        first += std::size_t(count);
+    }
+    return TilePattern(dc, path, phase, resolution, centre);
+}
+
+bool CSymbol::FillPattern(CDrawContext& dc, const geo::POINT* points, int count, const geo::POINT& phase,
+                          double resolution, const geo::POINT& centre) const
+{
+    if (!points || count < 3)
+        return false;
+    QPolygonF ring(count);
+    for (int i = 0; i < count; ++i)
+        ring[i] = QPointF(points[i].x, points[i].y);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addPolygon(ring);
+    path.closeSubpath();
+    return TilePattern(dc, path, phase, resolution, centre);
+}
+
+bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo::POINT& phase, double resolution,
+                          const geo::POINT& centre) const
+{
+    QPainter& painter = dc.Painter();
+    const QRectF bounds = area.boundingRect().intersected(DrawableRect(painter));
+    if (bounds.isEmpty())
+        return true;
+    CDrawState state(0, resolution);
+    const double s = state.GetScale();
+    const geo::RECT e = GetExtent({0, 0}, 0, resolution);
+    const geo::SIZE cell = GetPatternCell(state);
+    const std::int32_t width = cell.cx;
+    const std::int32_t rowStep = m_staggered ? cell.cy / 2 : cell.cy;
+    if (width <= 0 || rowStep <= 0)
+        return true;
+    painter.save();
+    painter.setClipPath(area, Qt::IntersectClip);
+    const long long gx = centre.x - std::lround(s * phase.x);
+    const long long gy = centre.y - std::lround(s * phase.y);
+    const auto left = (long long)std::floor(bounds.left());
+    const auto top = (long long)std::floor(bounds.top());
+    const double right = bounds.right();
+    const double bottom = bounds.bottom();
+    const auto floorDiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const long long firstColumn = floorDiv(left - gx, width);
+    const long long firstRow = floorDiv(top - gy, rowStep);
+    const long long startX = gx + firstColumn * width;
+    const long long ew = (long long)e.right - e.left + 1;
+    const long long eh = (long long)e.bottom - e.top + 1;
+    const bool sparse = ew < 2 * (width - ew) && eh < 2 * (rowStep - eh);
+    // Every pivot is a whole pixel, so on an image without a transform the symbol is drawn once into a
+    // tile and the tile copied to each pivot: the same pixels for a fraction of the stroking.
+    QImage tile;
+    constexpr int kPad = 4;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster && painter.transform().type() == QTransform::TxNone &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver && ew + 2 * kPad <= 4096 &&
+        eh + 2 * kPad <= 4096)
+    {
+        tile = QImage(int(ew) + 2 * kPad, int(eh) + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        QPainter tilePainter(&tile);
+        tilePainter.setRenderHints(painter.renderHints());
+        CDrawContext tileDc(tilePainter, dc);
+        CDrawState tileState(0, resolution, {float(kPad - e.left), float(kPad - e.top)});
+        Draw(tileDc, tileState);
+    }
+    for (long long row = firstRow;; ++row)
+    {
+        const double pivotY = double(gy + row * rowStep - e.top);
+        if (!(pivotY < bottom + cell.cy - e.bottom))
+            break;
+        long long x = startX;
+        // Staggered rows alternate by their place in the shared grid, so neighbouring areas agree.
+        if (m_staggered && row % 2 == 0)
+        {
+            x -= width / 2;
+            if (x < left - width)
+                x += width;
+        }
+        for (;; x += width)
+        {
+            const double pivotX = double(x - e.left);
+            if (!(pivotX < right + width - e.right))
+                break;
+            if (sparse)
+            {
+                const double x0 = pivotX + e.left;
+                const double y0 = pivotY + e.top;
+                const double x1 = pivotX + e.right;
+                const double y1 = pivotY + e.bottom;
+                if (!area.contains(QPointF(x0, y0)) || !area.contains(QPointF(x1, y0)) ||
+                    !area.contains(QPointF(x1, y1)) || !area.contains(QPointF(x0, y1)))
+                    continue;
+            }
+            if (!tile.isNull())
+                painter.drawImage(QPoint(int(pivotX) + e.left - kPad, int(pivotY) + e.top - kPad), tile);
+            else
+            {
+                state.SetTranslation({float(pivotX), float(pivotY)});
+                Draw(dc, state);
+            }
+        }
+    }
+    painter.restore();
+    return true;
+}
+} // namespace s57
