@@ -310,16 +310,24 @@ void CDrawingList::AddHiddenFeatureMarks(const CFeature* feature)
             AddAreaColour(feature, eDEPVS, 0);
         break;
     case ePrimitiveSounding:
-        // Metres are shown as sounding symbols, which come with the symbol drawing; other units as labels.
-        if (keyed.pointPriority == 255 && m_ShowSmallTexts[0] && m_Projection && m_Settings && m_Settings->heightUnit != 12)
+        // Metres are shown as sounding symbols, so the mark is a question mark among them; other units
+        // as figures.
+        if (keyed.pointPriority == 255 && m_ShowSmallTexts[0] && m_Projection)
         {
+            const bool symbols = !m_Settings || m_Settings->heightUnit == 12;
             SNumberLabel label;
             label.mode = 1;
             label.SetText(u"00");
             CVector_Sounding::CSoundingIterator it(static_cast<const CFeature_Sounding*>(feature)->GetSounding(),
                                                    m_Projection->GetCylRect());
             while (it.Next())
-                AddNumberLabel(it.Get().position, label, pvc::CDistance(it.Get().depth, pvc::CDistance::Metres));
+            {
+                const pvc::CDistance depth(it.Get().depth, pvc::CDistance::Metres);
+                if (symbols)
+                    AddSoundingSymbols(it.Get().position, {eQUESMRK1}, depth);
+                else
+                    AddNumberLabel(it.Get().position, label, depth);
+            }
         }
         break;
     default:

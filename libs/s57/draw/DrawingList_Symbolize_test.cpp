@@ -375,7 +375,7 @@ std::string SoundingCell()
            w::Record(4).Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 1, 1)).Field("FSPT", w::Fspt({{110, 1, 255, 255, 255, 255}})).Build();
 }
 
-TEST(DrawingListHiddenMarks, SoundingsThatDrewNothingGetDoubleZeroLabelsInUnitsOtherThanSymbols)
+TEST(DrawingListHiddenMarks, SoundingsThatDrewNothingGetQuestionMarksOrDoubleZeroLabels)
 {
     s57::CCell cell;
     LoadBytes(cell, SoundingCell());
@@ -387,7 +387,8 @@ TEST(DrawingListHiddenMarks, SoundingsThatDrewNothingGetDoubleZeroLabelsInUnitsO
         int unit;
         bool smallTexts;
         std::size_t labels;
-    } cases[] = {{pvc::CDistance::Feet, true, 2}, {12, true, 0}, {pvc::CDistance::Feet, false, 0}};
+        std::size_t questionMarks;
+    } cases[] = {{pvc::CDistance::Feet, true, 2, 0}, {12, true, 0, 2}, {pvc::CDistance::Feet, false, 0, 0}, {12, false, 0, 0}};
     const s57::CPresentationLibraries libraries(Library(0));
     for (const SCase& c : cases)
     {
@@ -409,6 +410,10 @@ TEST(DrawingListHiddenMarks, SoundingsThatDrewNothingGetDoubleZeroLabelsInUnitsO
             EXPECT_EQ(n->label.GetText(), u"00");
             EXPECT_EQ(n->label.underline + n->label.bracket + n->label.circle + n->label.loweredLast, 0);
         }
+        std::size_t questionMarks = 0;
+        for (const auto* symbol = list.Current().upperSymbols.head; symbol; symbol = symbol->next)
+            questionMarks += symbol->symbol && symbol->symbol == libraries.GetLibrary(0)->GetPointSymbols().GetSymbol(258) ? 1 : 0;
+        EXPECT_EQ(questionMarks, c.questionMarks) << c.unit << c.smallTexts;
         list.Current().Release();
     }
 }
