@@ -549,6 +549,24 @@ public:
     void Render(CDrawContext& dc);
     void RenderBucket(SBucket& bucket, CDrawContext& dc);
 
+    // What the end of a cell and the render ask of the coverage state. Until that state exists there are
+    // no waiting overlays, nothing to flush or paint, and the view is never found covered.
+    // The overlay features waiting for the cells of their band, copied.
+    virtual std::vector<const CFeature*> GetWaitingOverlayFeatures() const { return {}; }
+    // Set around the replay of the waiting overlays at the end of a cell of the band.
+    virtual void SetOverlayReplay(bool /*replaying*/, std::uint8_t /*band*/) {}
+    virtual void FlushCoverageCell() {}
+    // Whether the coverage gathered so far covers the view (the caller may stop drawing cells then).
+    virtual bool TestCoverage(bool /*test*/, bool /*drewSomething*/, std::uint16_t /*usage*/, const geo::RECT& /*view*/)
+    {
+        return false;
+    }
+    virtual void DrawOverscalePattern(CDrawContext& /*dc*/) {}
+    virtual void RenderCoverageFills(CDrawContext& /*dc*/) {}
+    // The fixed entry drawn over a highlighted feature of the primitive; none until the highlight entries
+    // exist.
+    virtual const CSymbology* GetHighlightSymbology(int /*primitive*/) const { return nullptr; }
+
     // Symbolization of one feature of the pass.
     void AddFeature(const CFeature* feature);
     void SymbolizeFeature(const CFeature* feature);

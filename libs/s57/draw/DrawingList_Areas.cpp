@@ -59,12 +59,20 @@ void CDrawingList::CPixelArea::Clear()
 bool CDrawingList::CPixelArea::Project(const geo::CGeoPix& projection, const CVector_Areas& areas)
 {
     Clear();
-    vc::CPixelPolygons ring;
+    // Most areas have one face: it goes straight into the rings, whose storage a pooled area keeps from
+    // pass to pass; only further faces go through the scratch rings.
+    thread_local vc::CPixelPolygons ring;
     for (const CVector_Area* face : areas.GetAreas())
     {
         if (!face)
             continue;
         vc::CGeoPix_Face_Area adaptor(*face);
+        if (polygons.IsEmpty())
+        {
+            if (!projection.ProjectChartArea(polygons, adaptor))
+                polygons.Clear();
+            continue;
+        }
         if (!projection.ProjectChartArea(ring, adaptor))
             continue;
         polygons.points.insert(polygons.points.end(), ring.points.begin(), ring.points.end());
@@ -289,6 +297,18 @@ void CDrawingList::UpdatePatternOffsets(const geo::SPixelF& offset, int resoluti
 void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawContext& dc) const
 {
     QPainter& painter = dc.Painter();
+    // Colour fills of a run share one saved painter state and set the brush only when the colour
+    // changes; a pattern sees the painter as the bucket left it, as a fill alone would.
+    bool saved = false;
+    std::uint32_t brush = 0;
+    bool brushSet = false;
+    const auto restore = [&] {
+        if (saved)
+            painter.restore();
+        saved = false;
+        brushSet = false;
+    };
+    QPolygon part;
     for (const CAreaFillObject* fill = fills.head; fill; fill = fill->next)
     {
         if (!fill->area || fill->area->polygons.IsEmpty())
@@ -296,18 +316,30 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         if (fill->kind != 0)
         {
             if (fill->pattern)
+            {
+                restore();
                 fill->pattern->FillPattern(dc, fill->area->polygons, fill->patternPhase, fill->resolution,
                                            fill->patternCentre);
+            }
             continue;
         }
+        if (!saved)
+        {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(Qt::NoPen);
+            saved = true;
+        }
         const int alpha = fill->transparency == 1 ? 192 : fill->transparency == 2 ? 128 : fill->transparency == 3 ? 64 : 255;
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(dc.GetQColor(alpha, CDrawContext::PaletteColour(fill->colour)));
+        const std::uint32_t colour = dc.GetColour(alpha, CDrawContext::PaletteColour(fill->colour));
+        if (!brushSet || colour != brush)
+        {
+            painter.setBrush(QColor::fromRgba(colour));
+            brush = colour;
+            brushSet = true;
+        }
         const vc::CPixelPolygons& polygons = fill->area->polygons;
         std::size_t first = 0;
-        QPolygon part;
         for (const std::int32_t count : polygons.counts)
         {
             part.resize(count);
@@ -316,7 +348,7 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             painter.drawPolygon(part, Qt::OddEvenFill);
             first += std::size_t(count);
         }
-        painter.restore();
     }
+    restore();
 }
 } // namespace s57

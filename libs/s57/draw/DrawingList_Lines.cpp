@@ -6,8 +6,8 @@
 #include "s57/VectorEdge.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/LineStroker.h"
 #include "vc/GeoPixAdaptors.h"
-#include "vc/draw/PixelDraw.h"
 
 #include <QPainter>
 #include <QPen>
@@ -422,34 +422,89 @@ geo::RECT CDrawingList::GetLineExtent(const CLineData& line)
 
 void CDrawingList::RenderLine(const CLineData& line, CDrawContext& dc)
 {
+    CLineStroker(dc).Stroke(line);
+}
+
+CLineStroker::CLineStroker(CDrawContext& dc)
+    : m_dc(dc)
+    , m_painter(dc.Painter())
+{
+}
+
+CLineStroker::~CLineStroker()
+{
+    Finish();
+}
+
+void CLineStroker::Finish()
+{
+    if (!m_saved)
+        return;
+    m_painter.restore();
+    m_saved = false;
+    m_pen = {};
+}
+
+void CLineStroker::Stroke(const CDrawingList::CLineData& line)
+{
     if (line.complex != 0)
     {
+        // The symbols of a complex line see the painter as the bucket left it, as a line alone would.
         if (line.style)
-            line.style->DrawAlongPolylines(dc, line.polylines, line.resolution);
+        {
+            Finish();
+            line.style->DrawAlongPolylines(m_dc, line.polylines, line.resolution);
+        }
         return;
     }
     if (line.colour1 == kTransparent)
         return;
-    QPainter& painter = dc.Painter();
-    painter.save();
-    QPen pen(dc.GetQColor(255, CDrawContext::PaletteColour(line.colour1)), static_cast<qreal>(line.width1));
+    if (!m_saved)
+    {
+        m_painter.save();
+        m_painter.setBrush(Qt::NoBrush);
+        m_saved = true;
+    }
+    const auto colour = [this](int index) { return m_dc.GetColour(255, CDrawContext::PaletteColour(index)); };
+    SetPen({colour(line.colour1), line.width1, line.gap != 0 ? line.dash : 0, line.gap});
+    DrawParts(line.polylines);
+    if (line.colour2 != kTransparent)
+    {
+        SetPen({colour(line.colour2), line.width2, 0, 0});
+        DrawParts(line.polylines);
+    }
+}
+
+void CLineStroker::SetPen(const SPenKey& key)
+{
+    if (key == m_pen)
+        return;
+    m_pen = key;
+    QPen pen(QColor::fromRgba(key.colour), static_cast<qreal>(key.width));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(10);
-    if (line.gap != 0)
-        pen.setDashPattern({static_cast<qreal>(line.dash), static_cast<qreal>(line.gap)});
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    vc::Draw(painter, line.polylines);
-    if (line.colour2 != kTransparent)
+    if (key.gap != 0)
+        pen.setDashPattern({static_cast<qreal>(key.dash), static_cast<qreal>(key.gap)});
+    m_painter.setPen(pen);
+}
+
+void CLineStroker::DrawParts(const vc::CPixelPolylines& polylines)
+{
+    std::size_t start = 0;
+    for (const std::int32_t count : polylines.counts)
     {
-        QPen inner(dc.GetQColor(255, CDrawContext::PaletteColour(line.colour2)), static_cast<qreal>(line.width2));
-        inner.setCapStyle(Qt::FlatCap);
-        inner.setJoinStyle(Qt::MiterJoin);
-        inner.setMiterLimit(10);
-        painter.setPen(inner);
-        vc::Draw(painter, line.polylines);
+        if (count < 0 || static_cast<std::size_t>(count) > polylines.points.size() - start)
+            break;
+        m_part.resize(count);
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const geo::SPixelF& p = polylines.points[start + static_cast<std::size_t>(i)];
+            m_part[i] = QPointF(p.x, p.y);
+        }
+        if (count >= 2)
+            m_painter.drawPolyline(m_part);
+        start += static_cast<std::size_t>(count);
     }
-    painter.restore();
 }
 } // namespace s57

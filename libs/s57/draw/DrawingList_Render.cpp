@@ -1,6 +1,7 @@
 // The end of a cell (edge lines and pending sets into buckets) and painting the buckets.
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/LineStroker.h"
 
 #include <QPainter>
 
@@ -18,8 +19,22 @@ void Reverse(vc::CPixelPolylines& polylines)
 }
 } // namespace
 
-bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo::RECT&, bool)
+bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo::RECT& view, bool test)
 {
+    // Overlays of the band wait for the end of a cell of it, when they are drawn into its buckets.
+    if ((usage >> 8) == 1)
+    {
+        const std::vector<const CFeature*> overlays = GetWaitingOverlayFeatures();
+        if (!overlays.empty())
+        {
+            const auto band = static_cast<std::uint8_t>(usage & 0xFF);
+            SetOverlayReplay(true, band);
+            for (const CFeature* feature : overlays)
+                AddFeature(feature);
+            SetOverlayReplay(false, band);
+        }
+    }
+    FlushCoverageCell();
     for (CEdgeLineObject* edge : m_CellEdgeLines)
     {
         if (edge->complex == 0 && edge->colour1 == 20)
@@ -43,6 +58,7 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
             }
     }
     m_CellEdgeLines.clear();
+    bool drewSomething = false;
     for (int p = kPriorityCount - 1; p >= 0; --p)
     {
         // Once every bucket is used, the last one takes the sets of every further cell and priority.
@@ -54,22 +70,42 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
         bucket.priority = static_cast<std::uint8_t>(p);
         bucket.cellFlag = cellFlag;
         if (!bucket.lists.IsEmpty())
+        {
             ++m_BucketCount;
+            drewSomething = true;
+        }
     }
     m_EdgeLines.clear();
     m_PixelAreas.clear();
-    return false;
+    return TestCoverage(test, drewSomething, usage, view);
 }
 
 void CDrawingList::Render(CDrawContext& dc)
 {
-    for (int i = m_BucketCount - 1; i >= 0; --i)
+    // The overscale pattern lies over the buckets below priority 4 and under the others.
+    const int count = m_BucketCount;
+    int under = count - 1;
+    for (int i = 0; i < count; ++i)
+        if (m_Buckets[static_cast<std::size_t>(i)].priority < 4)
+        {
+            under = i - 1;
+            break;
+        }
+    for (int i = count - 1; i >= 0; --i)
+    {
+        if (i == under)
+            DrawOverscalePattern(dc);
         RenderBucket(m_Buckets[static_cast<std::size_t>(i)], dc);
+    }
+    if (count > 0 && under == -1)
+        DrawOverscalePattern(dc);
+    RenderCoverageFills(dc);
 }
 
 void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
 {
     RenderAreaFills(bucket.lists.areaFills, dc);
+    CLineStroker stroker(dc);
     for (CEdgeLineObject* line = bucket.lists.edgeLines.head; line; line = line->next)
     {
         if (line->wantedDirection != line->storedDirection)
@@ -77,10 +113,11 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
             Reverse(line->polylines);
             line->storedDirection = line->wantedDirection;
         }
-        RenderLine(*line, dc);
+        stroker.Stroke(*line);
     }
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
-        RenderLine(*line, dc);
+        stroker.Stroke(*line);
+    stroker.Finish();
     RenderSymbols(bucket.lists.symbols, dc);
     RenderSymbols(bucket.lists.upperSymbols, dc);
     RenderNumberLabels(bucket.lists.numbers, dc);

@@ -1,6 +1,6 @@
 // A drawing pass over 50k areas of 4 edges each (200k edges) and the paint of the result into a
-// 1920 × 1080 image, with the cell loaded beforehand: target under 40 ms on one core. And the label point
-// of a 10k-point ring: target under 200 µs.
+// 1920 × 1080 image, with the cell loaded and the list warmed by a pass beforehand: target under 40 ms on
+// one core. And the label point of a 10k-point ring: target under 200 µs.
 #include "s57/draw/DrawTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -79,10 +79,23 @@ void Pass(benchmark::State& state)
     const s57::CPresentationLibraries libraries(Library(0));
     s57::CDrawingList list;
     list.SetPresentationLibraries(&libraries);
+    DrawPass(list, cell, *view, settings);
     for (auto _ : state)
         DrawPass(list, cell, *view, settings);
 }
 BENCHMARK(Pass)->Unit(benchmark::kMillisecond);
+
+// Not inlined, so that an instruction count can be confined to the timed passes
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedPassAndRender*').
+[[gnu::noinline]] void TimedPassAndRender(s57::CDrawingList& list, const s57::CCell& cell, const geo::CGeoPix& view,
+                                          const s57::SChartDrawSettings& settings, QImage& image,
+                                          const s57::CDrawContext::Palette& palette)
+{
+    DrawPass(list, cell, view, settings);
+    QPainter painter(&image);
+    s57::CDrawContext dc(painter, palette);
+    list.Render(dc);
+}
 
 void PassAndRender(benchmark::State& state)
 {
@@ -95,13 +108,10 @@ void PassAndRender(benchmark::State& state)
     list.SetPresentationLibraries(&libraries);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const auto palette = s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(1));
+    // Warm: a drawing list lives from pass to pass, so its pools and node storage are already there.
+    DrawPass(list, cell, *view, settings);
     for (auto _ : state)
-    {
-        DrawPass(list, cell, *view, settings);
-        QPainter painter(&image);
-        s57::CDrawContext dc(painter, palette);
-        list.Render(dc);
-    }
+        TimedPassAndRender(list, cell, *view, settings, image, palette);
     state.counters["features"] = static_cast<double>(cell.GetDiscreteFeatures().size());
     state.counters["buckets"] = list.GetBucketCount();
 }

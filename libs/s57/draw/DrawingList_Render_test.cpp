@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace
@@ -22,6 +23,7 @@ enum : int
     eCSTLN = 46,
     eDEPVS = 54
 };
+constexpr int eLAKARE = 69;
 
 class DrawingListRender : public ::testing::Test
 {
@@ -209,6 +211,203 @@ TEST(DrawingListBuckets, CellsFillBucketsHighestPriorityFirstAndTheLastBucketTak
     list.EndCell(17, 0);
     EXPECT_EQ(list.GetBucket(CDrawingList::kBucketCount - 1).usage, 17);
     EXPECT_EQ(list.GetBucketCount(), CDrawingList::kBucketCount);
+}
+
+// Stands in for the coverage state: overlays that wait, and a log of what the end of a cell and the
+// render ask of it.
+class CCoverageStandIn : public CDrawingList
+{
+public:
+    std::vector<const s57::CFeature*> GetWaitingOverlayFeatures() const override { return overlays; }
+    void SetOverlayReplay(bool replaying, std::uint8_t band) override
+    {
+        log.push_back(QStringLiteral("replay %1 band %2 fills %3").arg(replaying).arg(band).arg(Current().areaFills.Count()));
+    }
+    void FlushCoverageCell() override { log.push_back(QStringLiteral("flush")); }
+    bool TestCoverage(bool test, bool drewSomething, std::uint16_t usage, const geo::RECT& view) override
+    {
+        log.push_back(QStringLiteral("test %1 drew %2 usage %3 view %4").arg(test).arg(drewSomething).arg(usage, 0, 16).arg(view.right));
+        return covered;
+    }
+    void DrawOverscalePattern(s57::CDrawContext& dc) override { dc.Painter().drawRect(0, 0, 1, 1); }
+    void RenderCoverageFills(s57::CDrawContext& dc) override { dc.Painter().drawEllipse(0, 0, 1, 1); }
+
+    std::vector<const s57::CFeature*> overlays;
+    QStringList log;
+    bool covered = false;
+};
+
+TEST_F(DrawingListRender, EndCellReplaysWaitingOverlaysOfItsBandAndAnswersTheCoverageTest)
+{
+    const auto view = MakeView(640, 360);
+    libraries = std::make_unique<s57::CPresentationLibraries>(Library(0));
+    const s57::CFeature* lake = nullptr;
+    for (const s57::CFeature* f : cell.GetDiscreteFeatures())
+        if (f->GetObjectClass() == eLAKARE)
+            lake = f;
+    ASSERT_NE(lake, nullptr);
+    const s57::SCellDirectoryEntry entry{0x0105, 50000};
+    struct SCase
+    {
+        std::uint16_t usage;
+        bool covered;
+        QStringList log;
+        std::size_t fills;
+    } cases[] = {
+        // Band 5 of the first product: the lake is drawn into this cell's buckets, then the test runs.
+        {0x0105, true, {"replay 1 band 5 fills 0", "replay 0 band 5 fills 0", "flush", "test 1 drew 1 usage 105 view 640"}, 1},
+        // Another product: nothing is replayed and the cell drew nothing.
+        {0x0205, false, {"flush", "test 1 drew 0 usage 205 view 640"}, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        CCoverageStandIn list;
+        list.SetPresentationLibraries(libraries.get());
+        list.overlays = {lake};
+        list.covered = c.covered;
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        EXPECT_EQ(list.EndCell(c.usage, 0, {0, 0, 640, 360}, true), c.covered) << c.usage;
+        EXPECT_EQ(list.log, c.log) << c.usage;
+        std::size_t fills = 0;
+        for (int b = 0; b < list.GetBucketCount(); ++b)
+            fills += list.GetBucket(b).lists.areaFills.Count();
+        EXPECT_EQ(fills, c.fills) << c.usage;
+    }
+}
+
+TEST(DrawingListBuckets, OverscalePatternLiesOverLowPrioritiesAndCoverageFillsComeLast)
+{
+    static s57::CFeature_NoGeo feature;
+    struct SCase
+    {
+        std::vector<std::vector<int>> cells; // priorities staged per cell
+        QString order;                       // lines by priority, P the pattern, C the coverage fills
+    } cases[] = {
+        {{{6, 2}}, "2P6C"},
+        {{{2}, {6}}, "62PC"}, // the first bucket is below 4: the pattern goes over everything
+        {{{6}, {5}}, "P56C"}, // none below 4: under everything
+        {{{7, 5}, {3}}, "3P57C"},
+        {{}, "C"},
+    };
+    for (const SCase& c : cases)
+    {
+        CCoverageStandIn list;
+        std::uint16_t usage = 1;
+        for (const std::vector<int>& priorities : c.cells)
+        {
+            for (const int p : priorities)
+            {
+                CDrawingList::CLineObject* line = list.NewLineObject();
+                line->polylines.Clear();
+                line->polylines.AddSegment({static_cast<float>(p), 0}, {static_cast<float>(p), 9});
+                line->SetStyle(0, 1, 2, 96);
+                list.Current().lines.PushBack(line);
+                list.CommitFeature(&feature, p);
+            }
+            list.EndCell(usage++, 0);
+        }
+        zvtest::CDrawRecorder recorder(64, 64);
+        QPainter painter(&recorder);
+        s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1)));
+        list.Render(dc);
+        painter.end();
+        QString order;
+        for (const SDrawCall& call : recorder.Calls())
+            order += call.kind == SDrawCall::eRects     ? QStringLiteral("P")
+                     : call.kind == SDrawCall::eEllipse ? QStringLiteral("C")
+                                                        : QString::number(static_cast<int>(call.points.value(0).x()));
+        EXPECT_EQ(order, c.order) << c.order.toStdString();
+    }
+}
+
+// A bucket strokes its lines with one painter state and fills with one brush per run of a colour; drawn
+// that way it must give the same image as each line and fill painted on its own from a fresh state,
+// complex lines and patterns between them included.
+TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
+{
+    const auto library = Library(0);
+    const auto palette = s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(1));
+    std::vector<const s57::CSymbol*> styles;
+    std::vector<const s57::CSymbol*> patterns;
+    for (int k = 0; k < 300; ++k)
+    {
+        if (const s57::CSymbol* style = library->GetLineStyles().GetSymbol(k))
+            styles.push_back(style);
+        if (const s57::CSymbol* pattern = library->GetAreaPatterns().GetSymbol(k))
+            patterns.push_back(pattern);
+    }
+    ASSERT_FALSE(styles.empty());
+    ASSERT_FALSE(patterns.empty());
+    std::mt19937 random(64);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto point = [&] { return geo::SPixelF{static_cast<float>(pick(2600) - 300) / 10.0f, static_cast<float>(pick(2600) - 300) / 10.0f}; };
+    CDrawingList list;
+    CDrawingList::SBucket bucket;
+    for (int i = 0; i < 300; ++i)
+    {
+        // Runs of a few objects of one style, as a cell gives them, with the odd change between.
+        const int colour = 2 + pick(3) * 20;
+        CDrawingList::CLineObject* line = list.NewLineObject();
+        line->polylines.Clear();
+        for (int k = 0, n = 2 + pick(4); k + 1 < n; ++k)
+            line->polylines.AddSegment(point(), point());
+        line->SetStyle(pick(3), static_cast<float>(1 + pick(3)), colour, 96);
+        if (pick(10) == 0)
+        {
+            line->complex = 1;
+            line->style = styles[static_cast<std::size_t>(pick(static_cast<int>(styles.size())))];
+        }
+        if (pick(4) == 0)
+        {
+            line->colour2 = colour + 1;
+            line->width2 = 1;
+        }
+        bucket.lists.lines.PushBack(line);
+        CDrawingList::CPixelArea* area = list.NewPixelArea();
+        area->Clear();
+        const geo::SPixelF c = point();
+        const auto x = static_cast<std::int32_t>(c.x);
+        const auto y = static_cast<std::int32_t>(c.y);
+        area->polygons.AddRect({x, y, x + 1 + pick(30), y + 1 + pick(30)});
+        CDrawingList::CAreaFillObject* fill = list.NewAreaFillObject();
+        fill->kind = pick(10) == 0 ? 1 : 0;
+        fill->pattern = fill->kind ? patterns[static_cast<std::size_t>(pick(static_cast<int>(patterns.size())))] : nullptr;
+        fill->resolution = 96;
+        fill->patternPhase = {0, 0};
+        fill->patternCentre = {128, 128};
+        fill->area = area;
+        fill->colour = colour;
+        fill->transparency = pick(4);
+        bucket.lists.areaFills.PushBack(fill);
+    }
+    const auto paint = [&](auto draw) {
+        QImage image(256, 256, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setBrush(Qt::red);
+        s57::CDrawContext dc(painter, palette);
+        draw(dc);
+        painter.end();
+        return image;
+    };
+    const QImage together = paint([&](s57::CDrawContext& dc) { list.RenderBucket(bucket, dc); });
+    const QImage alone = paint([&](s57::CDrawContext& dc) {
+        for (CDrawingList::CAreaFillObject* f = bucket.lists.areaFills.head; f; f = f->next)
+        {
+            CDrawingList::CAreaFillObject one = *f;
+            one.next = nullptr;
+            CDrawingList::SChain<CDrawingList::CAreaFillObject> single{&one, &one};
+            list.RenderAreaFills(single, dc);
+        }
+        for (const CDrawingList::CLineObject* l = bucket.lists.lines.head; l; l = l->next)
+            CDrawingList::RenderLine(*l, dc);
+    });
+    EXPECT_TRUE(together == alone);
+    for (CDrawingList::CAreaFillObject* f = bucket.lists.areaFills.head; f; f = f->next)
+        list.AddPassPixelArea(f->area);
+    bucket.lists.Release();
+    list.Reset();
 }
 
 TEST_F(DrawingListRender, GoldenImages)

@@ -5,6 +5,7 @@
 #include "s57/Feature.h"
 #include "s57/PresentationLibrary.h"
 #include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
 #include "s57/draw/DrawingList.h"
 
 #include <algorithm>
@@ -207,6 +208,14 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
         m_ViewingGroup = 1;
         m_Scamin = -1;
         ExecuteSymbology(feature, *entry);
+        if (const CSymbology* highlight = GetHighlightSymbology(primitive))
+        {
+            m_DisplayPriority = 9;
+            m_Radar = 1;
+            m_ViewingGroup = 1;
+            m_Scamin = -1;
+            ExecuteSymbology(feature, *highlight);
+        }
         if (m_Boxes.mode == 2 && m_Boxes.boxes.empty())
             if (const CFeature_Point* p = AsPoint(feature); p && m_Projection)
             {
@@ -300,8 +309,28 @@ void CDrawingList::AddHiddenFeatureMarks(const CFeature* feature)
         if (keyed.areaPriority == 255)
             AddAreaColour(feature, eDEPVS, 0);
         break;
+    case ePrimitiveSounding:
+        // Metres are shown as sounding symbols, so the mark is a question mark among them; other units
+        // as figures.
+        if (keyed.pointPriority == 255 && m_ShowSmallTexts[0] && m_Projection)
+        {
+            const bool symbols = !m_Settings || m_Settings->heightUnit == 12;
+            SNumberLabel label;
+            label.mode = 1;
+            label.SetText(u"00");
+            CVector_Sounding::CSoundingIterator it(static_cast<const CFeature_Sounding*>(feature)->GetSounding(),
+                                                   m_Projection->GetCylRect());
+            while (it.Next())
+            {
+                const pvc::CDistance depth(it.Get().depth, pvc::CDistance::Metres);
+                if (symbols)
+                    AddSoundingSymbols(it.Get().position, {eQUESMRK1}, depth);
+                else
+                    AddNumberLabel(it.Get().position, label, depth);
+            }
+        }
+        break;
     default:
-        // Soundings are marked with the sounding symbols and labels, which come with them.
         break;
     }
     m_ViewingGroup = viewingGroup;

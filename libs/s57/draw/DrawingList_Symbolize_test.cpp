@@ -256,6 +256,168 @@ TEST_F(DrawingListSymbolize, TransparencyFromTheAttributesFirstDigitElseTheLiter
     }
 }
 
+// A cell of one land square whose southern edge lies at the given latitude (1e-7 degree).
+std::string SquareCell(std::int32_t south)
+{
+    namespace w = zvtest::s57w;
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    const std::pair<std::int32_t, std::int32_t> corners[] = {
+        {south, -100000}, {south + 100000, -100000}, {south + 100000, 100000}, {south, 100000}};
+    std::uint16_t record = 3;
+    for (std::uint32_t k = 0; k < 4; ++k)
+        b += w::Record(record++).Field("VRID", w::Vrid(120, k + 1)).Field("SG2D", w::Sg2d({corners[k]})).Build();
+    for (std::uint32_t k = 0; k < 4; ++k)
+        b += w::Record(record++)
+                 .Field("VRID", w::Vrid(130, k + 1))
+                 .Field("VRPT", w::Vrpt({{120, k + 1, 255, 255, 1, 255}, {120, (k + 1) % 4 + 1, 255, 255, 2, 255}}))
+                 .Build();
+    w::SFrid frid;
+    frid.rcid = 1;
+    frid.prim = 3;
+    frid.objl = eLNDARE;
+    frid.grup = 1;
+    return b + w::Record(record)
+                   .Field("FRID", w::Frid(frid))
+                   .Field("FOID", w::Foid(550, 1, 1))
+                   .Field("FSPT", w::Fspt({{130, 1, 1, 1, 255, 255}, {130, 2, 1, 1, 255, 255},
+                                           {130, 3, 1, 1, 255, 255}, {130, 4, 1, 1, 255, 255}}))
+                   .Build();
+}
+
+TEST(DrawingListLandColour, WhiteFromSixtyDegreesSouthElseTheEntrysColour)
+{
+    constexpr int eCHWHT = 34;
+    struct SCase
+    {
+        std::int32_t south;
+        int colour;
+    } cases[] = {{-650000000, eCHWHT}, {-600000000, eCHWHT}, {-599999999, eCHBLK}, {499940000, eCHBLK}};
+    const s57::CPresentationLibraries libraries(Library(2));
+    const s57::CSymbology entry(3, true, 4, false, 0, 12010, {}, QStringLiteral("WC(CHBLK)"),
+                                libraries.GetLibrary(0).get());
+    ASSERT_TRUE(entry.IsParsed());
+    const s57::SChartDrawSettings settings = AllGroups();
+    for (const SCase& c : cases)
+    {
+        s57::CCell cell;
+        LoadBytes(cell, SquareCell(c.south));
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+        auto view = MakeView(640, 360);
+        view->SetCentre(Geo((c.south + 50000) / 1e7, 0), geo::NoAnchor);
+        CDrawingList list;
+        list.SetPresentationLibraries(&libraries);
+        const s57::SCellDirectoryEntry entryOfCell{0x0100, 50000};
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entryOfCell, false);
+        list.SetDisplayPriority(4);
+        ASSERT_TRUE(list.ExecuteSymbology(cell.GetDiscreteFeatures().front(), entry));
+        const auto* fill = list.Pending(4).areaFills.head;
+        ASSERT_NE(fill, nullptr) << c.south;
+        EXPECT_EQ(fill->colour, c.colour) << c.south;
+        list.Reset();
+    }
+}
+
+// Stands in for the highlight entries: a green fill over highlighted areas.
+class CHighlightList : public CDrawingList
+{
+public:
+    const s57::CSymbology* GetHighlightSymbology(int primitive) const override
+    {
+        return primitive == 3 ? entry.get() : nullptr;
+    }
+    std::unique_ptr<s57::CSymbology> entry;
+};
+
+TEST_F(DrawingListSymbolize, HighlightedAreaDrawsItsOwnEntryThenTheHighlightAtPriorityNine)
+{
+    constexpr int eCHGRN = 29;
+    Load();
+    CHighlightList highlight;
+    libraries = std::make_unique<s57::CPresentationLibraries>(Library(2));
+    highlight.SetPresentationLibraries(libraries.get());
+    // An entry of a hidden group at a low priority: the highlight shows it all the same.
+    highlight.entry = std::make_unique<s57::CSymbology>(3, true, 2, false, 0, 10000, s57::CSymbology::AttributeCombination{},
+                                                        QStringLiteral("AC(CHGRN)"), libraries->GetLibrary(0).get());
+    s57::SChartDrawSettings::SetBit(settings.viewingGroups, 1, true);
+    highlight.SetHighlighted({ByRecord(0)});
+    DrawPass(highlight, *cell, *view, settings);
+    std::vector<std::pair<int, int>> landFills;
+    for (const auto& [priority, colour] : Fills(highlight))
+        if (colour == eCHGRN || priority == 9)
+            landFills.emplace_back(priority, colour);
+    EXPECT_EQ(landFills, (std::vector<std::pair<int, int>>{{9, eCHGRN}}));
+    // The land's own fill stays as the plain pass draws it.
+    CDrawingList plain;
+    plain.SetPresentationLibraries(libraries.get());
+    DrawPass(plain, *cell, *view, settings);
+    auto withoutHighlight = Fills(highlight);
+    std::erase(withoutHighlight, std::pair<int, int>{9, eCHGRN});
+    EXPECT_EQ(withoutHighlight, Fills(plain));
+}
+
+// A cell of one sounding feature: two soundings near 50 N 0 E and one far outside any view of them.
+std::string SoundingCell()
+{
+    namespace w = zvtest::s57w;
+    w::SFrid frid;
+    frid.rcid = 1;
+    frid.prim = 1;
+    frid.objl = 129;
+    frid.grup = 2;
+    return w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+           w::Record(2).Field("DSPM", w::Dspm()).Build() +
+           w::Record(3)
+               .Field("VRID", w::Vrid(110, 1))
+               .Field("SG3D", w::Sg3d({{500010000, 10000, 125}, {499990000, -10000, 31}, {100000000, 10000, 50}}))
+               .Build() +
+           w::Record(4).Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 1, 1)).Field("FSPT", w::Fspt({{110, 1, 255, 255, 255, 255}})).Build();
+}
+
+TEST(DrawingListHiddenMarks, SoundingsThatDrewNothingGetQuestionMarksOrDoubleZeroLabels)
+{
+    s57::CCell cell;
+    LoadBytes(cell, SoundingCell());
+    ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+    const s57::CFeature* sounding = cell.GetDiscreteFeatures().front();
+    ASSERT_EQ(sounding->GetPrimitive(), s57::ePrimitiveSounding);
+    struct SCase
+    {
+        int unit;
+        bool smallTexts;
+        std::size_t labels;
+        std::size_t questionMarks;
+    } cases[] = {{pvc::CDistance::Feet, true, 2, 0}, {12, true, 0, 2}, {pvc::CDistance::Feet, false, 0, 0}, {12, false, 0, 0}};
+    const s57::CPresentationLibraries libraries(Library(0));
+    for (const SCase& c : cases)
+    {
+        s57::SChartDrawSettings settings = AllGroups();
+        settings.heightUnit = c.unit;
+        // Small texts go when the alternative style shrinks a 1:50 000 cell shown at 1:500 000.
+        settings.alternativeStyle = !c.smallTexts;
+        const auto view = MakeView(640, 360, c.smallTexts ? 20000 : 500000);
+        const s57::SCellDirectoryEntry entry{0x0100, 50000};
+        CDrawingList list;
+        list.SetPresentationLibraries(&libraries);
+        list.BeginPass(true, true, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.AddHiddenFeatureMarks(sounding);
+        EXPECT_EQ(list.Current().numbers.Count(), c.labels) << c.unit << c.smallTexts;
+        for (const auto* n = list.Current().numbers.head; n; n = n->next)
+        {
+            EXPECT_EQ(n->label.mode, 1);
+            EXPECT_EQ(n->label.GetText(), u"00");
+            EXPECT_EQ(n->label.underline + n->label.bracket + n->label.circle + n->label.loweredLast, 0);
+        }
+        std::size_t questionMarks = 0;
+        for (const auto* symbol = list.Current().upperSymbols.head; symbol; symbol = symbol->next)
+            questionMarks += symbol->symbol && symbol->symbol == libraries.GetLibrary(0)->GetPointSymbols().GetSymbol(258) ? 1 : 0;
+        EXPECT_EQ(questionMarks, c.questionMarks) << c.unit << c.smallTexts;
+        list.Current().Release();
+    }
+}
+
 TEST(DrawingListBoxes, IncludeUnitesPerPositionAndIgnoresEmptyRectangles)
 {
     CDrawingList::CBoxSet boxes;

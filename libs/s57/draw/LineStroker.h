@@ -1,0 +1,45 @@
+#pragma once
+// Strokes the lines of a bucket one after another. Lines of one style follow each other, so the painter
+// is saved once for a run of simple lines, the pen is only rebuilt when it changes and the point buffer
+// is reused; the painter is restored before a complex line and when the stroker finishes.
+#include "s57/draw/DrawingList.h"
+
+#include <QPolygonF>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace s57
+{
+class CLineStroker
+{
+public:
+    explicit CLineStroker(CDrawContext& dc);
+    ~CLineStroker();
+    CLineStroker(const CLineStroker&) = delete;
+    CLineStroker& operator=(const CLineStroker&) = delete;
+    // Complex lines are drawn by the symbols of their style; hidden ones not at all.
+    void Stroke(const CDrawingList::CLineData& line);
+    // Restores the painter; the stroker can go on after it.
+    void Finish();
+
+private:
+    struct SPenKey
+    {
+        std::uint32_t colour = 0;
+        float width = -1;
+        int dash = 0;
+        int gap = 0;
+        friend bool operator==(const SPenKey&, const SPenKey&) = default;
+    };
+    void SetPen(const SPenKey& key);
+    void DrawParts(const vc::CPixelPolylines& polylines);
+
+    CDrawContext& m_dc;
+    QPainter& m_painter;
+    SPenKey m_pen;
+    bool m_saved = false;
+    QPolygonF m_part;
+};
+} // namespace s57
