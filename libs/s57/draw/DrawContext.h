@@ -6,9 +6,11 @@
 #include "s57/GdiPlusColourContext.h"
 
 #include <QColor>
+#include <QImage>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QPainter;
 
@@ -52,9 +54,32 @@ public:
     // The palette reference of a colour index.
     static constexpr std::int32_t PaletteColour(int index) noexcept { return 0x1000000 + (index & 0xFF); }
 
+    // A pattern's symbol drawn once into a tile depends only on the symbol, the resolution, the render
+    // hints and these colours, so every area of a render that tiles it can share the one tile.
+    const QImage* FindPatternTile(const void* symbol, double resolution, int hints) const noexcept
+    {
+        for (const STile& t : m_tiles)
+            if (t.symbol == symbol && t.resolution == resolution && t.hints == hints)
+                return &t.image;
+        return nullptr;
+    }
+    const QImage& KeepPatternTile(const void* symbol, double resolution, int hints, QImage image)
+    {
+        m_tiles.push_back({symbol, resolution, hints, std::move(image)});
+        return m_tiles.back().image;
+    }
+
 private:
+    struct STile
+    {
+        const void* symbol;
+        double resolution;
+        int hints;
+        QImage image;
+    };
     QPainter& m_painter;
     Palette m_palette;
     CGdiPlusColourContext m_colours;
+    std::vector<STile> m_tiles;
 };
 } // namespace s57

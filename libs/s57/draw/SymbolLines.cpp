@@ -385,20 +385,28 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
     const bool sparse = ew < 2 * (width - ew) && eh < 2 * (rowStep - eh);
     // Every pivot is a whole pixel, so on an image without a transform the symbol is drawn once into a
     // tile and the tile copied to each pivot: the same pixels for a fraction of the stroking.
-    QImage tile;
+    const QImage* tile = nullptr;
     constexpr int kPad = 4;
     const QPaintEngine* engine = painter.paintEngine();
     if (engine && engine->type() == QPaintEngine::Raster && painter.transform().type() == QTransform::TxNone &&
         painter.compositionMode() == QPainter::CompositionMode_SourceOver && ew + 2 * kPad <= 4096 &&
         eh + 2 * kPad <= 4096)
     {
-        tile = QImage(int(ew) + 2 * kPad, int(eh) + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
-        tile.fill(Qt::transparent);
-        QPainter tilePainter(&tile);
-        tilePainter.setRenderHints(painter.renderHints());
-        CDrawContext tileDc(tilePainter, dc);
-        CDrawState tileState(0, resolution, {float(kPad - e.left), float(kPad - e.top)});
-        Draw(tileDc, tileState);
+        const int hints = int(painter.renderHints());
+        tile = dc.FindPatternTile(this, resolution, hints);
+        if (!tile)
+        {
+            QImage image(int(ew) + 2 * kPad, int(eh) + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter tilePainter(&image);
+                tilePainter.setRenderHints(painter.renderHints());
+                CDrawContext tileDc(tilePainter, dc);
+                CDrawState tileState(0, resolution, {float(kPad - e.left), float(kPad - e.top)});
+                Draw(tileDc, tileState);
+            }
+            tile = &dc.KeepPatternTile(this, resolution, hints, std::move(image));
+        }
     }
     for (long long row = firstRow;; ++row)
     {
@@ -428,8 +436,8 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
                     !area.contains(QPointF(x1, y1)) || !area.contains(QPointF(x0, y1)))
                     continue;
             }
-            if (!tile.isNull())
-                painter.drawImage(QPoint(int(pivotX) + e.left - kPad, int(pivotY) + e.top - kPad), tile);
+            if (tile)
+                painter.drawImage(QPoint(int(pivotX) + e.left - kPad, int(pivotY) + e.top - kPad), *tile);
             else
             {
                 state.SetTranslation({float(pivotX), float(pivotY)});
