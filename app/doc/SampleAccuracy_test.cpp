@@ -177,8 +177,9 @@ TEST_F(SampleAccuracy, DiamondRatesFollowTheStreamsAtSpringsAndNeaps)
         const double along = (velocity.GetEast() * std::sin(r.flood * kRadiansPerDegree) +
                               velocity.GetNorth() * std::cos(r.flood * kRadiansPerDegree)) /
                              kKnot;
-        // At neaps the server scales the neap rows by the tide's range over the mean neap range of the
-        // reference's levels, which a stream's own neaps follow less closely: measured up to 0.49 knot.
+        // The rows hold a mean tide; a single tide departs from them by the diurnal inequality. At neaps
+        // the rows are scaled by the range of the one half-tide at the neap instant, which that inequality
+        // moves most: here 1.59 m against this tide's 1.14 m (mean neap range 1.34 m), 0.49 knot off.
         EXPECT_NEAR(along, r.value, r.kind == u"S"_s ? 0.3 : 0.5);
         ++counts[r.number];
     }
