@@ -6,11 +6,13 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace s57
 {
@@ -36,6 +38,103 @@ int OpacityOf(int transparency)
     default:
         return 255;
     }
+}
+
+// Qt strokes a non-cosmetic pen wider than a pixel by filling its outline; filling the same outline
+// made once draws the same pixels without stroking again.
+bool IsWideStroke(const QPen& pen)
+{
+    return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1;
+}
+
+void SetSymbolPen(QPen& pen, int colourCount)
+{
+    pen.setCapStyle(colourCount < 2 ? Qt::SquareCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(3);
+}
+
+// The wide strokes of one symbol at one rotation and resolution. The symbol's points and commands are
+// kept to be compared: another symbol may later live at the same address.
+struct SOutlines
+{
+    std::vector<CSymbol::SPoint> points;
+    std::vector<SCommand> commands;
+    int colourCount = 0;
+    std::vector<QPainterPath> paths;
+};
+
+struct SOutlineKey
+{
+    const CSymbol* symbol;
+    double rotation;
+    double resolution;
+    bool operator==(const SOutlineKey&) const = default;
+};
+
+struct SOutlineKeyHash
+{
+    std::size_t operator()(const SOutlineKey& key) const noexcept
+    {
+        return qHashMulti(0, key.symbol, key.rotation, key.resolution);
+    }
+};
+
+std::vector<QPainterPath> MakeOutlines(const SOutlines& symbol, double rotation, double resolution)
+{
+    CSymbol::CDrawState state(rotation, resolution);
+    state.Transform(symbol.points);
+    SetSymbolPen(state.pen, symbol.colourCount);
+    const auto& points = state.buffer;
+    const qsizetype count = points.size();
+    std::vector<QPainterPath> paths(symbol.commands.size());
+    for (std::size_t i = 0; i < symbol.commands.size(); ++i)
+    {
+        const SCommand& command = symbol.commands[i];
+        if (command.type == 0)
+            state.pen.setWidthF(command.b * state.GetScale());
+        if (!IsWideStroke(state.pen))
+            continue;
+        QPainterPath path;
+        // A lone point stays with the painter, which may draw a cap for it.
+        if ((command.type == 2 || command.type == 3) && Within(command.a, command.b, count) && command.b > 1)
+        {
+            path.moveTo(points[command.a]);
+            for (int k = 1; k < command.b; ++k)
+                path.lineTo(points[command.a + k]);
+            if (command.type == 3)
+                path.lineTo(points[command.a]);
+        }
+        else if (command.type == 4 && Within(command.a, 1, count))
+        {
+            const double r = command.b * state.GetScale();
+            path.addEllipse(points[command.a], r, r);
+        }
+        else
+            continue;
+        paths[i] = QPainterPathStroker(state.pen).createStroke(path);
+    }
+    return paths;
+}
+
+// Per thread, so that drawing needs no lock; dropped whole when it grows past a screenful of rotations.
+const std::vector<QPainterPath>& GetOutlines(const CSymbol& symbol, double rotation, double resolution)
+{
+    constexpr std::size_t kMaxEntries = 4096;
+    thread_local std::unordered_map<SOutlineKey, SOutlines, SOutlineKeyHash> cache;
+    const SOutlineKey key{&symbol, rotation, resolution};
+    auto found = cache.find(key);
+    if (found != cache.end() && found->second.points == symbol.GetPoints() &&
+        found->second.commands == symbol.GetCommands() && found->second.colourCount == symbol.GetColourCount())
+        return found->second.paths;
+    if (found == cache.end() && cache.size() >= kMaxEntries)
+        cache.clear();
+    SOutlines& entry = cache[key];
+    entry.points = symbol.GetPoints();
+    entry.commands = symbol.GetCommands();
+    entry.colourCount = symbol.GetColourCount();
+    entry.paths = MakeOutlines(entry, rotation, resolution);
+    return entry.paths;
 }
 
 // Line styles measure their texts while they are built; the drawing code knows the font.
@@ -94,14 +193,16 @@ CSymbol::SBox CSymbol::MeasureText(const QString& text, const SPoint& at)
 void CSymbol::DrawAt(CDrawContext& dc, const geo::SPixelF& position, double rotation, double resolution) const
 {
     CDrawState state(rotation, resolution, position);
+    // The raster engine is the one known to stroke by filling the outline.
+    const QPaintEngine* engine = dc.Painter().paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster && dc.Painter().transform().type() == QTransform::TxNone)
+        state.outlines = &GetOutlines(*this, rotation, resolution);
     Draw(dc, state);
 }
 
 void CSymbol::Draw(CDrawContext& dc, CDrawState& state) const
 {
-    state.pen.setCapStyle(m_colourCount < 2 ? Qt::SquareCap : Qt::FlatCap);
-    state.pen.setJoinStyle(Qt::MiterJoin);
-    state.pen.setMiterLimit(3);
+    SetSymbolPen(state.pen, m_colourCount);
     state.Transform(m_points);
     for (const SCommand& command : m_commands)
         ExecuteCommand(dc, state, command);
@@ -113,6 +214,17 @@ void CSymbol::ExecuteCommand(CDrawContext& dc, CDrawState& state, const SCommand
     const auto& points = state.buffer;
     const qsizetype count = points.size();
     const double s = state.GetScale();
+    if (state.outlines && state.outlines->size() == m_commands.size() && &command >= m_commands.data() &&
+        &command < m_commands.data() + m_commands.size())
+    {
+        const QPainterPath& outline = (*state.outlines)[std::size_t(&command - m_commands.data())];
+        if (!outline.isEmpty())
+        {
+            const geo::SPixelF& at = state.GetTranslation();
+            painter.fillPath(outline.translated(at.x, at.y), state.pen.color());
+            return;
+        }
+    }
     switch (command.type)
     {
     case 0:

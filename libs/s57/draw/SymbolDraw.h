@@ -7,9 +7,12 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QPainterPath>
 #include <QPen>
 #include <QPointF>
 #include <QVarLengthArray>
+
+#include <vector>
 
 namespace s57
 {
@@ -54,6 +57,9 @@ public:
     QBrush brush{Qt::black};
     bool valid = true;
     QVarLengthArray<QPointF, 64> buffer;
+    // The outlines of wide strokes made once for this rotation and resolution, one per command (empty
+    // where the command draws itself), relative to the pivot.
+    const std::vector<QPainterPath>* outlines = nullptr;
 
 private:
     double m_rotation = 0;

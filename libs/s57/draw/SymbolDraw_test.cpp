@@ -1,5 +1,8 @@
 #include "s57/draw/SymbolDraw.h"
 
+#include "file/FileName.h"
+#include "s57/PresentationLibrary.h"
+
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/GuiTesting.h"
 #include "s57/draw/SymbolTesting.h"
@@ -243,6 +246,46 @@ TEST(SymbolDraw, ExtentHoldsEveryDrawnPixel)
                         << rotation << ": " << x << "," << y;
                 }
             }
+    }
+}
+
+// DrawAt fills the wide strokes' outlines it keeps per rotation; drawing the same symbols through Draw
+// strokes them with the painter. Both must give the same pixels, the second DrawAt of a symbol (from
+// the kept outlines) included.
+TEST_F(SymbolTexts, KeptOutlinesDrawTheSamePixelsAsThePainter)
+{
+    const s57::CPresentationLibrary library(0, nullptr, 0, file::CFileName());
+    const auto& table = library.GetPointSymbols();
+    for (const bool antialiased : {false, true})
+    {
+        QImage kept(1200, 900, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::white);
+        QImage stroked = kept;
+        QPainter keptPainter(&kept);
+        QPainter strokedPainter(&stroked);
+        keptPainter.setRenderHint(QPainter::Antialiasing, antialiased);
+        strokedPainter.setRenderHint(QPainter::Antialiasing, antialiased);
+        const auto palette = s57::CDrawContext::MakePalette(library.GetPaletteDB().GetPalette(0));
+        s57::CDrawContext keptDc(keptPainter, palette);
+        s57::CDrawContext strokedDc(strokedPainter, palette);
+        int n = 0;
+        for (int value = 0; value < 2000; ++value)
+        {
+            const CSymbol* symbol = table.GetSymbol(value);
+            if (!symbol || symbol->GetName() != table.GetBuiltinName(value))
+                continue;
+            for (const double rotation : {0.0, 45.0, 117.3})
+                for (int twice = 0; twice < 2; ++twice, ++n)
+                {
+                    const geo::SPixelF at{float(n % 30 * 40) + 20.37f, float(n / 30 % 22 * 40) + 20.81f};
+                    symbol->DrawAt(keptDc, at, rotation, 100);
+                    CSymbol::CDrawState state(rotation, 100, at);
+                    symbol->Draw(strokedDc, state);
+                }
+        }
+        keptPainter.end();
+        strokedPainter.end();
+        EXPECT_TRUE(kept == stroked) << "antialiased " << antialiased;
     }
 }
 } // namespace
