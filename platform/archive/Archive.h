@@ -252,6 +252,8 @@ private:
     char* m_writeCur = nullptr;
     char* m_writeEnd = nullptr;
     int m_uncaughtAtStart = 0;
+    // Loading from a read-only file: its size, taken when the archive opens.
+    std::optional<qint64> m_deviceSize;
 
     // Storing: the number given to each class and object written so far.
     std::unordered_map<const void*, DWORD> m_storeMap;

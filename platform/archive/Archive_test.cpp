@@ -388,6 +388,45 @@ TEST(ArchiveDevice, WritesAndReadsAFileAcrossBufferBoundaries)
     }
 }
 
+TEST(ArchiveDevice, BytesLeftOfAFileFollowTheReadsAndAWritableFileItsGrowth)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"left.bin"_s);
+    const qint64 size = 200;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(size, '\x02')), size);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    {
+        CArchive ar(&file, CArchive::load, 64);
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size));
+        std::int32_t v = 0;
+        for (int i = 0; i < 20; ++i) // past the first buffer
+            ar >> v;
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size - 80));
+        ar.Flush();
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size - 80));
+        char rest[200];
+        EXPECT_EQ(ar.Read(rest, 200), 120u);
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(0));
+    }
+    file.close();
+
+    // A file also open for writing may grow while it is read.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    CArchive ar(&file, CArchive::load, 64);
+    EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size));
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    ASSERT_EQ(other.write("abcd", 4), 4);
+    other.close();
+    EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size + 4));
+}
+
 TEST(ArchiveDevice, AFullDiskIsAFileException)
 {
     QFile full(u"/dev/full"_s);
