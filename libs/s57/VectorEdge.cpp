@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 ARCH_IMPLEMENT_SERIAL(s57::CVector_Edge, arch::CObject, 1)
@@ -40,7 +41,6 @@ constexpr double MetresPerNauticalMile = 1852.0;
 constexpr double StepRenewal = 1111200.0;
 constexpr std::int32_t RingLimit = 850000000;
 constexpr std::uint64_t PointBytes = 8;
-constexpr std::uint32_t ReserveLimit = 4096;
 
 double Deg(const pvc::CBrg& b)
 {
@@ -426,14 +426,12 @@ void CVector_Edge::Serialize(arch::CArchive& ar)
         throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
     if (left && static_cast<std::uint64_t>(count) * PointBytes > *left)
         throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    // Stored as latitude then longitude, each an int32: the point's own layout.
+    static_assert(sizeof(geo::SCylPoint) == PointBytes && offsetof(geo::SCylPoint, lat) == 0 &&
+                  offsetof(geo::SCylPoint, lon) == 4);
     std::vector<geo::SCylPoint> points;
-    points.reserve(std::min(static_cast<std::uint32_t>(count), ReserveLimit));
-    for (std::int32_t i = 0; i < count; ++i)
-    {
-        geo::SCylPoint p;
-        ar >> p;
-        points.push_back(p);
-    }
+    ar.ReadRecords(points, static_cast<std::uint64_t>(count),
+                   [](arch::CArchive& in, geo::SCylPoint& p) { in >> p; });
     SetReferenceCount(refs);
     m_attributes = std::move(attributes);
     SetBoundingCylRect(rect);

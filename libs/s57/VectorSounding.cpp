@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstddef>
 
 ARCH_IMPLEMENT_SERIAL(s57::CVector_Sounding, arch::CObject, 1)
 
@@ -20,8 +21,6 @@ namespace s57
 namespace
 {
 constexpr std::uint64_t SoundingBytes = 16;
-// Grows as it reads, so a device that cannot tell its size allocates only for what arrives.
-constexpr std::uint32_t ReserveLimit = 4096;
 } // namespace
 
 CVector_Sounding::CVector_Sounding(const CVectorRecord& record, std::uint32_t comf, std::uint32_t somf)
@@ -74,14 +73,11 @@ void CVector_Sounding::Serialize(arch::CArchive& ar)
     const auto left = ar.GetBytesLeft();
     if (left && count * SoundingBytes > *left)
         throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    // Stored as latitude, longitude (int32 each) and depth (double): the sounding's own layout.
+    static_assert(sizeof(SSounding) == SoundingBytes && offsetof(SSounding, position) == 0 &&
+                  sizeof(geo::SCylPoint) == 8 && offsetof(SSounding, depth) == 8);
     std::vector<SSounding> soundings;
-    soundings.reserve(std::min(count, ReserveLimit));
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        SSounding s;
-        ar >> s.position >> s.depth;
-        soundings.push_back(s);
-    }
+    ar.ReadRecords(soundings, count, [](arch::CArchive& in, SSounding& s) { in >> s.position >> s.depth; });
     SetReferenceCount(refs);
     m_attributes = std::move(attributes);
     m_rect = rect;

@@ -73,6 +73,10 @@ void CArchive::Open(QIODevice* file, Mode mode, int bufferSize)
     {
         m_readCur = m_readEnd = m_buffer.data();
         m_loadTable.push_back({}); // number 0: the null object
+        // Asking a file for its size is a system call, and bounded counts ask often; a file opened
+        // only for reading is taken not to change under the archive. Buffers answer from memory.
+        if (qobject_cast<QFileDevice*>(file) && !file->isSequential() && !file->isWritable())
+            m_deviceSize = file->size();
     }
     else
     {
@@ -286,7 +290,7 @@ std::optional<std::uint64_t> CArchive::GetBytesLeft() const
 {
     if (m_mode != load || m_file == nullptr || m_file->isSequential())
         return std::nullopt;
-    const qint64 unread = m_file->size() - m_file->pos();
+    const qint64 unread = (m_deviceSize ? *m_deviceSize : m_file->size()) - m_file->pos();
     return static_cast<std::uint64_t>(m_readEnd - m_readCur) + static_cast<std::uint64_t>(unread > 0 ? unread : 0);
 }
 

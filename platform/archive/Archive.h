@@ -42,6 +42,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -140,6 +141,30 @@ public:
         return *this;
     }
 
+    // Loading: count records of T stored back to back, appended to out. readOne(ar, record) reads one
+    // field by field; where T's bytes in memory are its stored form (the caller checks the layout: a
+    // trivially copyable T without padding) a little-endian machine copies them all at once instead.
+    // The same bytes and errors either way. The vector grows in pieces, so a count that the data cannot
+    // hold allocates only for what arrives; bound counts by GetBytesLeft before calling.
+    template <class T, class ReadOne> void ReadRecords(std::vector<T>& out, std::uint64_t count,
+                                                     [[maybe_unused]] ReadOne readOne)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        constexpr std::uint64_t piece = std::max<std::uint64_t>(1, RecordPieceBytes / sizeof(T));
+        while (count > 0)
+        {
+            const std::size_t start = out.size();
+            const auto take = static_cast<std::size_t>(std::min(count, piece));
+            out.resize(start + take);
+            if constexpr (std::endian::native == std::endian::little)
+                ReadExact(reinterpret_cast<char*>(out.data() + start), take * sizeof(T));
+            else
+                for (std::size_t i = start; i < out.size(); ++i)
+                    readOne(*this, out[i]);
+            count -= take;
+        }
+    }
+
     // A Windows BOOL: a 32-bit 1 or 0; any non-zero value reads as true.
     void WriteBool32(bool value);
     bool ReadBool32();
@@ -167,6 +192,8 @@ public:
     UINT GetObjectSchema();
 
 private:
+    static constexpr std::uint64_t RecordPieceBytes = 1 << 20;
+
     struct LoadEntry
     {
         const CRuntimeClass* runtimeClass = nullptr;
@@ -252,6 +279,8 @@ private:
     char* m_writeCur = nullptr;
     char* m_writeEnd = nullptr;
     int m_uncaughtAtStart = 0;
+    // Loading from a read-only file: its size, taken when the archive opens.
+    std::optional<qint64> m_deviceSize;
 
     // Storing: the number given to each class and object written so far.
     std::unordered_map<const void*, DWORD> m_storeMap;

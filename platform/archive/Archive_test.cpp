@@ -181,6 +181,56 @@ TEST(ArchiveValues, BytesLeftCountWhatIsBufferedAndWhatTheDeviceStillHolds)
     EXPECT_FALSE(storing.GetBytesLeft().has_value());
 }
 
+TEST(ArchiveValues, RecordsReadAtOnceAreTheValuesReadOneByOne)
+{
+    struct SRecord
+    {
+        std::int32_t a;
+        std::int32_t b;
+        double c;
+    };
+    const auto readOne = [](CArchive& ar, SRecord& r) { ar >> r.a >> r.b >> r.c; };
+    std::uint32_t seed = 12345;
+    QByteArray bytes(1200000, '\0');
+    for (char& b : bytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<char>(seed >> 24);
+    }
+    // Buffers of several sizes, a start off the record grid, counts across buffers and over one
+    // piece of the vector's growth, and counts the bytes cannot hold.
+    for (const int bufferSize : {64, 100, CArchive::DefaultBufferSize})
+        for (const UINT skip : {0u, 3u})
+            for (const std::uint64_t count : {0ull, 1ull, 5ull, 300ull, 70000ull, 74999ull, 75000ull})
+            {
+                SCOPED_TRACE(testing::Message() << bufferSize << " " << skip << " " << count);
+                QBuffer expectedDevice(&bytes);
+                QBuffer actualDevice(&bytes);
+                ASSERT_TRUE(expectedDevice.open(QIODevice::ReadOnly) && actualDevice.open(QIODevice::ReadOnly));
+                CArchive expectedAr(&expectedDevice, CArchive::load, bufferSize);
+                CArchive actualAr(&actualDevice, CArchive::load, bufferSize);
+                char skipped[4];
+                expectedAr.Read(skipped, skip);
+                actualAr.Read(skipped, skip);
+                std::vector<SRecord> expected;
+                CArchiveException::Cause expectedCause = CauseOf([&] {
+                    for (std::uint64_t i = 0; i < count; ++i)
+                        readOne(expectedAr, expected.emplace_back());
+                });
+                std::vector<SRecord> actual;
+                CArchiveException::Cause actualCause = CauseOf([&] { actualAr.ReadRecords(actual, count, readOne); });
+                EXPECT_EQ(actualCause, expectedCause);
+                if (actualCause != CArchiveException::none)
+                    continue;
+                ASSERT_EQ(actual.size(), expected.size());
+                for (std::size_t i = 0; i < actual.size(); ++i)
+                    ASSERT_TRUE(actual[i].a == expected[i].a && actual[i].b == expected[i].b &&
+                                std::bit_cast<std::uint64_t>(actual[i].c) == std::bit_cast<std::uint64_t>(expected[i].c))
+                        << i;
+                EXPECT_EQ(actualAr.GetBytesLeft(), expectedAr.GetBytesLeft());
+            }
+}
+
 TEST(ArchiveValues, WrongDirectionIsRefused)
 {
     QByteArray out;
@@ -386,6 +436,45 @@ TEST(ArchiveDevice, WritesAndReadsAFileAcrossBufferBoundaries)
         ASSERT_TRUE(e.GetErrorMessage(message));
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
     }
+}
+
+TEST(ArchiveDevice, BytesLeftOfAFileFollowTheReadsAndAWritableFileItsGrowth)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"left.bin"_s);
+    const qint64 size = 200;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(size, '\x02')), size);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    {
+        CArchive ar(&file, CArchive::load, 64);
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size));
+        std::int32_t v = 0;
+        for (int i = 0; i < 20; ++i) // past the first buffer
+            ar >> v;
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size - 80));
+        ar.Flush();
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size - 80));
+        char rest[200];
+        EXPECT_EQ(ar.Read(rest, 200), 120u);
+        EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(0));
+    }
+    file.close();
+
+    // A file also open for writing may grow while it is read.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    CArchive ar(&file, CArchive::load, 64);
+    EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size));
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    ASSERT_EQ(other.write("abcd", 4), 4);
+    other.close();
+    EXPECT_EQ(ar.GetBytesLeft(), std::uint64_t(size + 4));
 }
 
 TEST(ArchiveDevice, AFullDiskIsAFileException)
