@@ -2,8 +2,10 @@
 
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
+#include "doc/Feature_Point.h"
 #include "doc/StationCellTesting.h"
 #include "s57/Cell.h"
+#include "s57/VectorPoint.h"
 #include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
@@ -139,12 +141,29 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
         ar.WriteObject(&second);
         ar.Close();
     }
+    // A second cell's station on the first cell's node, whose count was stored before the second held it.
+    QByteArray sharedNode;
+    {
+        const auto first = PortCell(1, 1, "1");
+        hv::CCell_AreaData second(2, 1);
+        arch::CArchive ar(sharedNode, arch::CArchive::store);
+        ar << std::uint32_t{2} << std::int32_t{1};
+        ar.WriteObject(first.get());
+        const auto& station = dynamic_cast<const hv::CFeature_Point&>(*first->GetDiscreteFeatures().at(0));
+        s57::CVector_Point& node = station.GetPoint();
+        second.AddDiscreteFeature(new hv::CFeature_Point(s57::LongForeignPointer{550, 9, 1}, &node));
+        second.BuildSpatialIndex();
+        ar << std::int32_t{2};
+        ar.WriteObject(&second);
+        ar.Close();
+    }
     const struct
     {
         const char* what;
         QByteArray bytes;
     } cases[] = {
         {"station shared under a count of one", sharedStation},
+        {"node shared across cells under a count of one", sharedNode},
         {"empty", QByteArray()},
         {"count beyond the file", QByteArray::fromHex("ffffffff05000000ffff")},
         {"null cell", count + QByteArray::fromHex("050000000000")},
