@@ -325,10 +325,11 @@ protected:
         m_topology.Edge(100, a, b);
         s57test::Rectangle(m_topology, 200, 0, 0, 1000, 1000);
         CCell cell;
+        const std::vector<std::uint32_t> ring = {200, 201, 202, 203};
         for (CFeature* f : std::initializer_list<CFeature*>{
                  PointOn(75, node), PointOn(75, node), Edges<s57::CFeature_Line>(2, 30, {100}),
-                 Edges<s57::CFeature_Line>(2, 30, {100}), Edges<s57::CFeature_Area>(3, 42, {200, 201, 202, 203}),
-                 Edges<s57::CFeature_Area>(3, 42, {200, 201, 202, 203})})
+                 Edges<s57::CFeature_Line>(2, 30, {100}), Edges<s57::CFeature_Area>(3, 42, ring),
+                 Edges<s57::CFeature_Area>(3, 42, ring)})
             cell.AddDiscreteFeature(f);
         cell.BuildSpatialIndex();
         LetGo();

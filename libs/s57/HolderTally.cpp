@@ -26,12 +26,12 @@ void CHolderTally::Check()
 {
     if (!m_counting)
         return;
-    std::vector<SHeld>& held = m_held;
-    std::sort(held.begin(), held.end(),
+    std::sort(m_held.begin(), m_held.end(),
               [](const SHeld& a, const SHeld& b) { return std::less<const void*>()(a.object, b.object); });
-    for (auto run = held.begin(); run != held.end();)
+    for (auto run = m_held.begin(); run != m_held.end();)
     {
-        const auto end = std::find_if(run, held.end(), [&](const SHeld& h) { return h.object != run->object; });
+        const auto end =
+            std::find_if(run, m_held.end(), [&](const SHeld& h) { return h.object != run->object; });
         if (run->count(run->object) < end - run)
             throw win::CArchiveException(win::CArchiveException::badIndex, m_archive->GetFileName());
         run = end;
