@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -127,36 +128,32 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
         ar.WriteObject(cell.get());
         ar.Close();
     }
-    // A station of the first cell listed again by the second under its count of one.
-    QByteArray sharedStation;
+    // Area 1's cell is written before area 2's cell is given a feature sharing what it holds, so the
+    // shared object's stored count leaves out the second holder.
+    const auto firstSharedBySecond = [](const std::function<s57::CFeature*(const hv::CCell_AreaData&)>& share)
     {
+        QByteArray bytes;
         const auto first = PortCell(1, 1, "1");
         hv::CCell_AreaData second(2, 1);
-        arch::CArchive ar(sharedStation, arch::CArchive::store);
+        arch::CArchive ar(bytes, arch::CArchive::store);
         ar << std::uint32_t{2} << std::int32_t{1};
         ar.WriteObject(first.get());
-        second.AddDiscreteFeature(first->GetDiscreteFeatures().at(0));
+        second.AddDiscreteFeature(share(*first));
         second.BuildSpatialIndex();
         ar << std::int32_t{2};
         ar.WriteObject(&second);
         ar.Close();
-    }
-    // A second cell's station on the first cell's node, whose count was stored before the second held it.
-    QByteArray sharedNode;
-    {
-        const auto first = PortCell(1, 1, "1");
-        hv::CCell_AreaData second(2, 1);
-        arch::CArchive ar(sharedNode, arch::CArchive::store);
-        ar << std::uint32_t{2} << std::int32_t{1};
-        ar.WriteObject(first.get());
-        const auto& station = dynamic_cast<const hv::CFeature_Point&>(*first->GetDiscreteFeatures().at(0));
-        s57::CVector_Point& node = station.GetPoint();
-        second.AddDiscreteFeature(new hv::CFeature_Point(s57::LongForeignPointer{550, 9, 1}, &node));
-        second.BuildSpatialIndex();
-        ar << std::int32_t{2};
-        ar.WriteObject(&second);
-        ar.Close();
-    }
+        return bytes;
+    };
+    // The first cell's station itself, or a new station on its node.
+    const QByteArray sharedStation =
+        firstSharedBySecond([](const hv::CCell_AreaData& first) { return first.GetDiscreteFeatures().at(0); });
+    const QByteArray sharedNode = firstSharedBySecond(
+        [](const hv::CCell_AreaData& first) -> s57::CFeature*
+        {
+            const auto& station = dynamic_cast<const hv::CFeature_Point&>(*first.GetDiscreteFeatures().at(0));
+            return new hv::CFeature_Point(s57::LongForeignPointer{550, 9, 1}, &station.GetPoint());
+        });
     const struct
     {
         const char* what;
