@@ -146,8 +146,8 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
         return bytes;
     };
     // The first cell's station itself, or a new station on its node.
-    const QByteArray sharedStation =
-        firstSharedBySecond([](const hv::CCell_AreaData& first) { return first.GetDiscreteFeatures().at(0); });
+    const QByteArray sharedStation = firstSharedBySecond(
+        [](const hv::CCell_AreaData& first) { return first.GetDiscreteFeatures().at(0); });
     const QByteArray sharedNode = firstSharedBySecond(
         [](const hv::CCell_AreaData& first) -> s57::CFeature*
         {
