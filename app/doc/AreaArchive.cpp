@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
 #include "s57/Feature.h"
+#include "s57/HolderTally.h"
 #include "win/FrameworkException.h"
 
 #include <unordered_map>
@@ -23,6 +24,8 @@ class CAreaCellMapReader : public arch::CObject
 public:
     void Serialize(arch::CArchive& ar) override
     {
+        // Vectors may be shared between cells: their holders are counted over the whole map.
+        s57::CHolderTally holders(ar);
         std::uint32_t count = 0;
         ar >> count;
         const std::optional<std::uint64_t> left = ar.GetBytesLeft();
@@ -42,6 +45,7 @@ public:
                 discarded.push_back(cell);
         }
         CheckFeatureCounts(ar);
+        holders.Check();
     }
     // Every list and slave array holding a feature releases it once: a stored count below that (a
     // feature shared between cells, or listed twice) would free it while others still hold it.

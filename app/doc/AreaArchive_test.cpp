@@ -2,12 +2,15 @@
 
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
+#include "doc/Feature_Point.h"
 #include "doc/StationCellTesting.h"
 #include "s57/Cell.h"
+#include "s57/VectorPoint.h"
 #include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -125,26 +128,39 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
         ar.WriteObject(cell.get());
         ar.Close();
     }
-    // A station of the first cell listed again by the second under its count of one.
-    QByteArray sharedStation;
+    // Area 1's cell is written before area 2's cell is given a feature sharing what it holds, so the
+    // shared object's stored count leaves out the second holder.
+    const auto firstSharedBySecond = [](const std::function<s57::CFeature*(const hv::CCell_AreaData&)>& share)
     {
+        QByteArray bytes;
         const auto first = PortCell(1, 1, "1");
         hv::CCell_AreaData second(2, 1);
-        arch::CArchive ar(sharedStation, arch::CArchive::store);
+        arch::CArchive ar(bytes, arch::CArchive::store);
         ar << std::uint32_t{2} << std::int32_t{1};
         ar.WriteObject(first.get());
-        second.AddDiscreteFeature(first->GetDiscreteFeatures().at(0));
+        second.AddDiscreteFeature(share(*first));
         second.BuildSpatialIndex();
         ar << std::int32_t{2};
         ar.WriteObject(&second);
         ar.Close();
-    }
+        return bytes;
+    };
+    // The first cell's station itself, or a new station on its node.
+    const QByteArray sharedStation = firstSharedBySecond(
+        [](const hv::CCell_AreaData& first) { return first.GetDiscreteFeatures().at(0); });
+    const QByteArray sharedNode = firstSharedBySecond(
+        [](const hv::CCell_AreaData& first) -> s57::CFeature*
+        {
+            const auto& station = dynamic_cast<const hv::CFeature_Point&>(*first.GetDiscreteFeatures().at(0));
+            return new hv::CFeature_Point(s57::LongForeignPointer{550, 9, 1}, &station.GetPoint());
+        });
     const struct
     {
         const char* what;
         QByteArray bytes;
     } cases[] = {
         {"station shared under a count of one", sharedStation},
+        {"node shared across cells under a count of one", sharedNode},
         {"empty", QByteArray()},
         {"count beyond the file", QByteArray::fromHex("ffffffff05000000ffff")},
         {"null cell", count + QByteArray::fromHex("050000000000")},

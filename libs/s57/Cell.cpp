@@ -7,6 +7,7 @@
 #include "s57/CellCatalyst.h"
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
+#include "s57/HolderTally.h"
 #include "vc/ReferenceCount.h"
 
 #include <QFile>
@@ -131,6 +132,7 @@ void CCell::Serialize(arch::CArchive& ar)
 
     // Read into a fresh cell so that a failure leaves this one empty rather than half read.
     ReleaseFeatures();
+    CHolderTally holders(ar);
     CCell loaded;
     const mfcx::CArchiveSchema schema(ar, OldestSchema, CurrentSchema);
     ar >> loaded.m_compilationScale >> loaded.m_usage;
@@ -150,6 +152,7 @@ void CCell::Serialize(arch::CArchive& ar)
     SerializeFeatureList(ar, m_discrete);
     SerializeFeatureList(ar, m_dependent);
     m_index.Serialize(ar, m_discrete);
+    holders.Check();
 
     m_compilationScale = loaded.m_compilationScale;
     m_usage = loaded.m_usage;

@@ -5,6 +5,7 @@
 #include "pmx/LocaleProvider.h"
 #include "s57/Feature.h"
 #include "s57/SpatialTesting.h"
+#include "s57/VectorAreas.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <QTextStream>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -304,4 +308,73 @@ TEST_F(CellFactories, EachFactoryMakesItsKindUncounted)
     }
     CPointlessCell derived;
     EXPECT_EQ(derived.CreateFeature_Point(context), nullptr);
+}
+
+namespace
+{
+// A cell whose features share their geometry: two points on one node, two lines on one edge and two
+// areas over the same ring (so one area set), stored with the cell as their only holder.
+class CellHolders : public s57test::SpatialFeatures
+{
+protected:
+    std::string SharedGeometryCell()
+    {
+        s57::CVector_Point* node = m_topology.Node(100, 100);
+        s57::CVector_Point* a = m_topology.Node(200, 200);
+        s57::CVector_Point* b = m_topology.Node(300, 300);
+        m_topology.Edge(100, a, b);
+        s57test::Rectangle(m_topology, 200, 0, 0, 1000, 1000);
+        CCell cell;
+        const std::vector<std::uint32_t> ring = {200, 201, 202, 203};
+        for (CFeature* f : std::initializer_list<CFeature*>{
+                 PointOn(75, node), PointOn(75, node), Edges<s57::CFeature_Line>(2, 30, {100}),
+                 Edges<s57::CFeature_Line>(2, 30, {100}), Edges<s57::CFeature_Area>(3, 42, ring),
+                 Edges<s57::CFeature_Area>(3, 42, ring)})
+            cell.AddDiscreteFeature(f);
+        cell.BuildSpatialIndex();
+        LetGo();
+        return Store(cell).toStdString();
+    }
+};
+} // namespace
+
+TEST_F(CellHolders, StoredCountsBelowTheirHoldersAreRefusedAndTheCellStaysEmpty)
+{
+    const std::string shared = SharedGeometryCell();
+    CCell good;
+    Load(good, shared);
+    const auto& features = good.GetDiscreteFeatures();
+    ASSERT_EQ(features.size(), 6u);
+    EXPECT_EQ(static_cast<const s57::CFeature_Point*>(features[0])->GetPoint().GetReferenceCount(), 2);
+    EXPECT_EQ(static_cast<const s57::CFeature_Line*>(features[2])->GetEdges()[0]->GetReferenceCount(), 2);
+    EXPECT_EQ(static_cast<const s57::CFeature_Area*>(features[4])->GetAreas().GetReferenceCount(), 2);
+
+    // Each stored count is exactly its holders: one less frees the object while one still holds it
+    // (the shared node, edge, area set and slave), or at least leaves a holder a count it never had.
+    const auto lowered = [](std::string bytes, const std::string& className, std::size_t countAfterName)
+    {
+        // The class name is followed by the object's first schema byte.
+        const std::size_t at = bytes.find(className + "\x01") + className.size() + countAfterName;
+        std::int32_t count = 0;
+        std::memcpy(&count, bytes.data() + at, sizeof(count));
+        bytes.replace(at, sizeof(count), Raw(count - 1));
+        return bytes;
+    };
+    std::string slave = CellBytes(6);
+    const std::string slaveData = FeatureData(2, 2, "", 0);
+    slave.replace(slave.find(slaveData), slaveData.size(), FeatureData(1, 2, "", 0));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"slave feature", slave},
+        {"point feature", lowered(shared, "CFeature_Point", 2)},
+        {"node", lowered(shared, "CVector_Point", 1)},
+        {"edge", lowered(shared, "CVector_Edge", 1)},
+        {"face", lowered(shared, "CVector_Area", 1)},
+        {"area set", lowered(shared, "CVector_Areas", 1)},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        CCell cell;
+        EXPECT_THROW(Load(cell, bytes), win::CArchiveException) << name;
+        EXPECT_TRUE(IsEmpty(cell)) << name;
+    }
 }

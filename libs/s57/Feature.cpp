@@ -5,6 +5,7 @@
 #include "pmx/Logger.h"
 #include "s57/CellCatalyst.h"
 #include "s57/FeatureRecord.h"
+#include "s57/HolderTally.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
@@ -143,6 +144,7 @@ template <class T> T* ReadVector(arch::CArchive& ar, T& null)
 {
     T* read = nullptr;
     ar >> read;
+    CHolderTally::Note(ar, read);
     return read ? read : &null;
 }
 
@@ -247,6 +249,7 @@ void CFeature::Serialize(arch::CArchive& ar)
         // A null entry would end the array early and hide the slaves after it.
         if (!slave)
             throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        CHolderTally::Note(ar, slave);
         slaves.push_back(slave);
     }
     SetReferenceCount(refs);
@@ -462,6 +465,7 @@ void CFeatureEdges::SerializeEdges(arch::CArchive& ar)
         // Iterators and assembly follow every edge of the list.
         if (!edge)
             throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        CHolderTally::Note(ar, edge);
         edges.push_back(edge);
     }
     std::uint32_t flagCount = 0;

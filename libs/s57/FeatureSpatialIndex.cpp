@@ -4,6 +4,7 @@
 #include "geo/SpatialIndex.h"
 #include "mfcx/ArchiveSchema.h"
 #include "s57/Feature.h"
+#include "s57/HolderTally.h"
 #include "s57/LightReach.h"
 #include "s57/VectorPoint.h"
 
@@ -585,6 +586,7 @@ void SerializeFeatureList(arch::CArchive& ar, std::vector<CFeature*>& features)
         ar >> f;
         if (!f)
             throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        CHolderTally::Note(ar, f);
         features.push_back(f);
     }
 }

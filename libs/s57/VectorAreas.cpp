@@ -5,6 +5,7 @@
 #include "pmx/DescribeObject.h"
 #include "pmx/Logger.h"
 #include "s57/FeatureRecord.h"
+#include "s57/HolderTally.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "vc/Polygon.h"
@@ -291,6 +292,7 @@ void CVector_Area::Serialize(arch::CArchive& ar)
         // Every walk over a face follows its edges; an entry without one cannot be drawn or tested.
         if (!edge)
             throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        CHolderTally::Note(ar, edge);
         use.edge = edge;
         uses.push_back(use);
     }
@@ -767,6 +769,7 @@ void CVector_Areas::Serialize(arch::CArchive& ar)
         ar >> area;
         if (!area)
             throw win::CArchiveException(win::CArchiveException::genericException, ar.GetFileName());
+        CHolderTally::Note(ar, area);
         areas.push_back(area);
     }
     geo::SCylRect rect;

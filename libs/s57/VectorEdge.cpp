@@ -12,6 +12,7 @@
 #include "s57/S32Groups.h"
 #include "s57/EdgeSimplifier.h"
 #include "s57/FeatureRecord.h"
+#include "s57/HolderTally.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorRecord.h"
 #include "win/FrameworkException.h"
@@ -416,6 +417,8 @@ void CVector_Edge::Serialize(arch::CArchive& ar)
     CVector_Point* start = nullptr;
     CVector_Point* end = nullptr;
     ar >> start >> end;
+    CHolderTally::Note(ar, start);
+    CHolderTally::Note(ar, end);
     // The nodes belong to the graph being read from here on (their own data restored their counts).
     AdoptNodes(start, end);
     geo::SCylRect rect;
