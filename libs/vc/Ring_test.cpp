@@ -374,7 +374,7 @@ TEST(Polygon, BoundsAreTheUnionOfTheSegments)
     for (int round = 0; round < 3000; ++round)
     {
         const int kind = round % 4;
-        const std::int32_t centre = kind == 1 ? 1795000000 : static_cast<std::int32_t>(random() % 3000000000u) - 1500000000;
+        const std::int32_t centre = kind == 1 ? 1795000000 : static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 3000000000u) - 1500000000);
         const std::int32_t step = kind == 2 ? 900000000 : kind == 3 ? 2000000000 / 3 : 20000000;
         vc::CPolygon polygon;
         std::vector<SCylPoint> perimeter;
