@@ -1,9 +1,10 @@
 #include "s57/draw/SharedTextFont.h"
 
+#include "s57/draw/GuiTesting.h"
+
 #include "s57/Symbol.h"
 
 #include <QFontInfo>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,14 @@ namespace
 {
 using s57::CSharedTextFont;
 
-class SharedTextFont : public ::testing::Test
+class SharedTextFont : public s57test::CGuiTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "s57_draw_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            s_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
-
     static s57::CSymbol Symbol()
     {
         return s57::CSymbol("SymbolVector", "TEST0001", {}, "", "", 2540, {}, {}, {}, {});
     }
-
-    static std::unique_ptr<QGuiApplication> s_app;
 };
-std::unique_ptr<QGuiApplication> SharedTextFont::s_app;
 
 TEST_F(SharedTextFont, FontIsArialsStandInAtTheAskedSizeAndGoesWithTheLastSymbol)
 {
