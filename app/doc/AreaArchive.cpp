@@ -2,11 +2,9 @@
 
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
-#include "s57/Feature.h"
 #include "s57/HolderTally.h"
 #include "win/FrameworkException.h"
 
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +22,8 @@ class CAreaCellMapReader : public arch::CObject
 public:
     void Serialize(arch::CArchive& ar) override
     {
-        // Vectors may be shared between cells: their holders are counted over the whole map.
+        // Features and vectors may be shared between cells: their holders are counted over the whole map,
+        // so a stored count below them (a hostile archive) fails the load instead of freeing twice.
         s57::CHolderTally holders(ar);
         std::uint32_t count = 0;
         ar >> count;
@@ -44,42 +43,7 @@ public:
             if (!cells.emplace(area, cell).second)
                 discarded.push_back(cell);
         }
-        CheckFeatureCounts(ar);
         holders.Check();
-    }
-    // Every list and slave array holding a feature releases it once: a stored count below that (a
-    // feature shared between cells, or listed twice) would free it while others still hold it.
-    void CheckFeatureCounts(const arch::CArchive& ar) const
-    {
-        std::unordered_map<const s57::CFeature*, int> holders;
-        std::vector<const s57::CFeature*> pending;
-        const auto count = [&](const s57::CFeature* feature)
-        {
-            if (++holders[feature] == 1)
-                pending.push_back(feature);
-        };
-        const auto countCell = [&](const CCell_AreaData* cell)
-        {
-            for (const s57::CFeature* feature : cell->GetDiscreteFeatures())
-                count(feature);
-            for (const s57::CFeature* feature : cell->GetDependentFeatures())
-                count(feature);
-        };
-        for (const auto& [area, cell] : cells)
-            countCell(cell);
-        for (const CCell_AreaData* cell : discarded)
-            countCell(cell);
-        // Each feature's slaves once, however deep or looped.
-        while (!pending.empty())
-        {
-            const s57::CFeature* feature = pending.back();
-            pending.pop_back();
-            for (s57::CFeature::CSlaveIterator slaves(*feature); slaves.Next();)
-                count(slaves.GetSlave());
-        }
-        for (const auto& [feature, held] : holders)
-            if (feature->GetReferenceCount() < held)
-                throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
     }
     // The archive deletes what it made.
     void OnLoadAbandoned() noexcept override
