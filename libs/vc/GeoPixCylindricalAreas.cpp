@@ -100,7 +100,8 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CP
     geo::SCylPoint p;
     if (!result->enumerator->Next(p))
         return false;
-    CPixelAreaBuilder builder;
+    // Kept from area to area, with the storage of its first part: Begin resets everything else.
+    thread_local CPixelAreaBuilder builder;
     builder.Begin(m_clientZone.pixels, m_rotationVector,
                   static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)) + 4);
     const SClipVertex first = MakeClipVertex(p, m_clientZone);

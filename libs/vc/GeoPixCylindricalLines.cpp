@@ -149,7 +149,13 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
         // Projected a block at a time, without a call per point; a segment between finite ends is added,
         // and one right after an added segment joins the part that one ended.
         constexpr std::size_t Block = 256;
-        std::array<geo::SPixelF, Block> pixels;
+        // Left unset: a run is mostly a few points, and each entry read has just been written.
+        union UBlock
+        {
+            UBlock() {}
+            geo::SPixelF points[Block];
+        } block;
+        const std::span<geo::SPixelF, Block> pixels(block.points);
         geo::SPixelF previous{};
         // False before the first point too, so a segment is only ever added from the second point on.
         bool previousFinite = false;
@@ -157,7 +163,7 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
         for (std::size_t start = 0; start < run.size(); start += Block)
         {
             const std::size_t n = std::min(Block, run.size() - start);
-            CylToPixelsF(std::span(pixels).first(n), std::span(run).subspan(start, n));
+            CylToPixelsF(pixels.first(n), std::span(run).subspan(start, n));
             for (std::size_t i = 0; i < n; ++i)
             {
                 const geo::SPixelF p = pixels[i];
@@ -229,7 +235,9 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const g
     geo::SCylPoint p;
     if (!result->enumerator->Next(p))
         return false;
-    std::vector<geo::SCylPoint> run;
+    // Kept from line to line: most lines are short and would otherwise each allocate their run.
+    thread_local std::vector<geo::SCylPoint> run;
+    run.clear();
     run.reserve(static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)));
     SClipVertex previous = ClipVertexInLine(p, m_extentZone);
     if (previous.zoneCode == 0)

@@ -400,14 +400,15 @@ void CPixelAreaBuilder::CBorderList::RemovePair(std::size_t end, std::size_t sta
 
 void CPixelAreaBuilder::Begin(const geo::RECT& clip, const SPixelF& direction, std::size_t expectedPoints)
 {
-    m_parts.clear();
+    // The first part keeps its storage, so a builder used for ring after ring stops allocating.
+    m_parts.resize(1);
+    m_parts.front().clear();
     northCrossings = southCrossings = 0;
     m_clip = clip;
     m_direction = direction;
     m_last = {};
     m_lastCode = 0;
-    m_parts.emplace_back();
-    m_parts.back().reserve(expectedPoints + 4);
+    m_parts.front().reserve(expectedPoints + 4);
 }
 
 void CPixelAreaBuilder::Push(const SPixelF& p)

@@ -70,6 +70,14 @@ const s57::CCell& Grid()
     return cell;
 }
 
+// Not inlined, so that an instruction count can be confined to the timed passes
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedPass(*').
+[[gnu::noinline]] void TimedPass(s57::CDrawingList& list, const s57::CCell& cell, const geo::CGeoPix& view,
+                                 const s57::SChartDrawSettings& settings)
+{
+    DrawPass(list, cell, view, settings);
+}
+
 // The pass alone, for telling its share from the paint's.
 void Pass(benchmark::State& state)
 {
@@ -81,7 +89,7 @@ void Pass(benchmark::State& state)
     list.SetPresentationLibraries(&libraries);
     DrawPass(list, cell, *view, settings);
     for (auto _ : state)
-        DrawPass(list, cell, *view, settings);
+        TimedPass(list, cell, *view, settings);
 }
 BENCHMARK(Pass)->Unit(benchmark::kMillisecond);
 
