@@ -2,11 +2,30 @@
 
 namespace vc
 {
+void CGeoPix_Edge_LineVertexEnumerator::Reset(const CEdge& edge, bool forwards) noexcept
+{
+    const geo::SCylPoint start = edge.GetVertex(0);
+    const geo::SCylPoint end = edge.GetVertex(edge.GetVertexCount() - 1);
+    m_first = forwards ? start : end;
+    m_last = forwards ? end : start;
+    m_positions = edge.GetPositions().data();
+    m_middle = edge.GetPositions().size();
+    m_done = 0;
+    m_forwards = forwards;
+}
+
 bool CGeoPix_Edge_LineVertexEnumerator::Next(geo::SCylPoint& out)
 {
-    if (iterator == nullptr || !iterator->Next())
+    const std::size_t k = m_done;
+    if (k == 0)
+        out = m_first;
+    else if (k <= m_middle)
+        out = m_positions[m_forwards ? k - 1 : m_middle - k];
+    else if (k == m_middle + 1)
+        out = m_last;
+    else
         return false;
-    out = iterator->GetPoint();
+    m_done = k + 1;
     return true;
 }
 
@@ -14,8 +33,7 @@ const geo::CVectorChartLine::SResult* CGeoPix_Edge_Line::GetVertexEnumerator(con
 {
     if (!m_edge.GetBoundingCylRect().Intersects(clip))
         return nullptr;
-    m_iterator = CEdgeVertexIterator(m_edge, m_forwards);
-    m_enumerator.iterator = &m_iterator;
+    m_enumerator.Reset(m_edge, m_forwards);
     m_result = SResult{&m_enumerator, m_edge.GetVertexCount()};
     return &m_result;
 }

@@ -8,11 +8,23 @@
 
 namespace vc
 {
+// All n + 2 vertices of an edge, as CEdgeVertexIterator walks them, read straight from the edge: the
+// projections ask for every vertex of every edge line of a pass.
 class CGeoPix_Edge_LineVertexEnumerator final : public geo::CVectorChartLine::CVertexEnumerator
 {
 public:
+    // forwards: from vertex 0 to vertex n + 1.
+    void Reset(const CEdge& edge, bool forwards) noexcept;
     bool Next(geo::SCylPoint& out) override;
-    CEdgeVertexIterator* iterator = nullptr;
+
+private:
+    geo::SCylPoint m_first;
+    geo::SCylPoint m_last;
+    const geo::SCylPoint* m_positions = nullptr;
+    std::size_t m_middle = 0;
+    // Past the end until reset.
+    std::size_t m_done = 2;
+    bool m_forwards = true;
 };
 
 class CGeoPix_Edge_Line final : public geo::CVectorChartLine
@@ -28,7 +40,6 @@ private:
     const CEdge& m_edge;
     bool m_forwards;
     CGeoPix_Edge_LineVertexEnumerator m_enumerator;
-    CEdgeVertexIterator m_iterator;
     SResult m_result;
 };
 

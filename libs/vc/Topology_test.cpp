@@ -274,6 +274,43 @@ TEST(Topology, ReferencesAndAdaptors)
     EXPECT_EQ(alive, 0);
 }
 
+// The edge line reads the edge itself rather than through the iterator: it must hand out the same
+// vertices in the same order, and start over when asked again.
+TEST(Topology, EdgeLineEnumeratesAsTheIterator)
+{
+    std::mt19937 random(7);
+    STopology t;
+    const auto point = [&] {
+        return P(static_cast<std::int32_t>(random() % 1000000) - 500000, static_cast<std::int32_t>(random() % 1000000) - 500000);
+    };
+    for (int round = 0; round < 400; ++round)
+    {
+        std::vector<SCylPoint> middle(random() % 7);
+        for (SCylPoint& p : middle)
+            p = point();
+        const vc::CEdge& edge = *t.Edge(point(), middle, point());
+        for (const bool forwards : {true, false})
+        {
+            std::vector<SCylPoint> expected;
+            for (vc::CEdgeVertexIterator it(edge, forwards); it.Next();)
+                expected.push_back(it.GetPoint());
+            vc::CGeoPix_Edge_Line line(edge, forwards);
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                const auto* r = line.GetVertexEnumerator(geo::SCylRect::World());
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->vertexCount, static_cast<int>(expected.size()));
+                std::vector<SCylPoint> got;
+                for (SCylPoint p; r->enumerator->Next(p);)
+                    got.push_back(p);
+                EXPECT_EQ(got, expected) << "round " << round << (forwards ? " forwards" : " backwards");
+                SCylPoint p;
+                EXPECT_FALSE(r->enumerator->Next(p));
+            }
+        }
+    }
+}
+
 TEST(Topology, Dumps)
 {
     STopology t;
