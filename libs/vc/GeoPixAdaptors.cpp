@@ -4,8 +4,11 @@ namespace vc
 {
 void CGeoPix_Edge_LineVertexEnumerator::Reset(const CEdge& edge, bool forwards) noexcept
 {
-    const geo::SCylPoint start = edge.GetVertex(0);
-    const geo::SCylPoint end = edge.GetVertex(edge.GetVertexCount() - 1);
+    // The unset pair for a missing node, as the edge's own vertex numbering gives.
+    const CNode* const startNode = edge.GetStartNode();
+    const CNode* const endNode = edge.GetEndNode();
+    const geo::SCylPoint start = startNode ? startNode->GetPosition() : geo::SCylPoint{};
+    const geo::SCylPoint end = endNode ? endNode->GetPosition() : geo::SCylPoint{};
     m_first = forwards ? start : end;
     m_last = forwards ? end : start;
     m_positions = edge.GetPositions().data();
