@@ -1,6 +1,5 @@
 #pragma once
-// A map keyed by pointer identity in one flat table: FNV-1a over the key's low 32 bits, linear probing,
-// backward-shift erase. Emptying it only moves a stamp, so the table keeps its size from cell to cell
+// A map keyed by pointer identity in one flat table: linear probing, backward-shift erase. Emptying it only moves a stamp, so the table keeps its size from cell to cell
 // and a pass of hundreds of thousands of keys neither allocates per key nor regrows every cell.
 
 #include <cstddef>
@@ -10,13 +9,14 @@
 
 namespace s57
 {
-inline std::size_t Fnv1aHash(const void* key) noexcept
+// Keys within one 4 KB stretch of memory keep their order within a 256-slot window, and the windows are
+// scattered by a multiply over the higher bits. A pass visits edges and areas in about the order they
+// were allocated, so its look-ups walk the table instead of missing the cache at every key; keys on a
+// stride of 4 KB or more still spread over the whole table.
+inline std::size_t PtrSlotHash(const void* key) noexcept
 {
-    auto value = reinterpret_cast<std::uintptr_t>(key);
-    std::uint32_t h = 2166136261u;
-    for (int i = 0; i < 4; ++i, value >>= 8)
-        h = (h ^ static_cast<std::uint32_t>(value & 0xFF)) * 16777619u;
-    return h;
+    const std::uint64_t v = reinterpret_cast<std::uintptr_t>(key) >> 4;
+    return static_cast<std::size_t>(v ^ (((v >> 8) * 0x9E3779B97F4A7C15ull) >> 24));
 }
 
 template <class V>
@@ -28,7 +28,7 @@ public:
     {
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             Grow();
-        std::size_t i = Fnv1aHash(key) & m_mask;
+        std::size_t i = PtrSlotHash(key) & m_mask;
         while (m_slots[i].stamp == m_stamp)
         {
             if (m_slots[i].key == key)
@@ -47,7 +47,7 @@ public:
     {
         if (m_count == 0)
             return nullptr;
-        for (std::size_t i = Fnv1aHash(key) & m_mask; m_slots[i].stamp == m_stamp; i = (i + 1) & m_mask)
+        for (std::size_t i = PtrSlotHash(key) & m_mask; m_slots[i].stamp == m_stamp; i = (i + 1) & m_mask)
             if (m_slots[i].key == key)
                 return &m_slots[i].value;
         return nullptr;
@@ -57,7 +57,7 @@ public:
     {
         if (m_count == 0)
             return;
-        std::size_t hole = Fnv1aHash(key) & m_mask;
+        std::size_t hole = PtrSlotHash(key) & m_mask;
         while (m_slots[hole].stamp == m_stamp && m_slots[hole].key != key)
             hole = (hole + 1) & m_mask;
         if (m_slots[hole].stamp != m_stamp)
@@ -65,7 +65,7 @@ public:
         // Pull later entries of the run back over the hole when their home lies at or before it.
         for (std::size_t j = (hole + 1) & m_mask; m_slots[j].stamp == m_stamp; j = (j + 1) & m_mask)
         {
-            const std::size_t home = Fnv1aHash(m_slots[j].key) & m_mask;
+            const std::size_t home = PtrSlotHash(m_slots[j].key) & m_mask;
             if (((j - home) & m_mask) >= ((j - hole) & m_mask))
             {
                 m_slots[hole].key = m_slots[j].key;
@@ -110,7 +110,7 @@ private:
         for (SSlot& slot : old)
             if (slot.stamp == stamp)
             {
-                std::size_t i = Fnv1aHash(slot.key) & m_mask;
+                std::size_t i = PtrSlotHash(slot.key) & m_mask;
                 while (m_slots[i].stamp == m_stamp)
                     i = (i + 1) & m_mask;
                 m_slots[i].stamp = m_stamp;
