@@ -260,10 +260,15 @@ TEST(FlatPtrMap, AgreesWithAModelThroughInsertsErasesAndClears)
     std::mt19937_64 random(64);
     s57::CFlatPtrMap<int> map;
     std::unordered_map<const void*, int> model;
+    std::uintptr_t previous = 8;
     for (int i = 0; i < 60000; ++i)
     {
-        // Narrow key ranges make long probe runs, so erasing from their middle is exercised.
-        const std::uintptr_t raw = (random() % 4 == 0) ? (0x80000000u + random() % 3000) * 8 : random() % 3000 * 8;
+        // Narrow key ranges make long probe runs, so erasing from their middle is exercised; the key just
+        // used comes again often, as in a pass, after whatever the last operation did to its slot.
+        std::uintptr_t raw = (random() % 4 == 0) ? (0x80000000u + random() % 3000) * 8 : random() % 3000 * 8;
+        if (random() % 3 == 0)
+            raw = previous;
+        previous = raw;
         const auto* key = reinterpret_cast<const void*>(raw);
         const auto op = random() % 100;
         if (op < 30)

@@ -26,13 +26,20 @@ public:
     // The value of a key, value-initialised when the key is new. The reference lasts until the next insert.
     V& operator[](const void* key)
     {
+        // A pass often asks for the key it just asked for (an area's fill, then its pattern): the slot
+        // of the last answer is checked first. Erases and clears only change what the slot holds.
+        if (m_last && m_last->stamp == m_stamp && m_last->key == key)
+            return m_last->value;
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             Grow();
         std::size_t i = PtrSlotHash(key) & m_mask;
         while (m_slots[i].stamp == m_stamp)
         {
             if (m_slots[i].key == key)
+            {
+                m_last = &m_slots[i];
                 return m_slots[i].value;
+            }
             i = (i + 1) & m_mask;
         }
         SSlot& slot = m_slots[i];
@@ -40,6 +47,7 @@ public:
         slot.key = key;
         slot.value = V{};
         ++m_count;
+        m_last = &slot;
         return slot.value;
     }
 
@@ -104,6 +112,7 @@ private:
     {
         std::vector<SSlot> old(m_slots.empty() ? 64 : m_slots.size() * 2);
         old.swap(m_slots);
+        m_last = nullptr;
         m_mask = m_slots.size() - 1;
         const std::uint32_t stamp = m_stamp;
         m_stamp = 1;
@@ -120,6 +129,7 @@ private:
     }
 
     std::vector<SSlot> m_slots;
+    SSlot* m_last = nullptr;
     std::size_t m_mask = 0;
     std::size_t m_count = 0;
     std::uint32_t m_stamp = 1;
