@@ -368,8 +368,16 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
     const std::int32_t rowStep = m_staggered ? cell.cy / 2 : cell.cy;
     if (width <= 0 || rowStep <= 0)
         return true;
-    painter.save();
-    painter.setClipPath(area, Qt::IntersectClip);
+    // Setting a clip path costs a device-high clip buffer, so it is set only once a symbol is to be drawn:
+    // a small area often holds no whole symbol of a sparse pattern.
+    bool clipped = false;
+    const auto clip = [&] {
+        if (clipped)
+            return;
+        painter.save();
+        painter.setClipPath(area, Qt::IntersectClip);
+        clipped = true;
+    };
     const long long gx = centre.x - std::lround(s * phase.x);
     const long long gy = centre.y - std::lround(s * phase.y);
     const auto left = (long long)std::floor(bounds.left());
@@ -436,6 +444,7 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
                     !area.contains(QPointF(x1, y1)) || !area.contains(QPointF(x0, y1)))
                     continue;
             }
+            clip();
             if (tile)
                 painter.drawImage(QPoint(int(pivotX) + e.left - kPad, int(pivotY) + e.top - kPad), *tile);
             else
@@ -445,7 +454,8 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
             }
         }
     }
-    painter.restore();
+    if (clipped)
+        painter.restore();
     return true;
 }
 } // namespace s57
