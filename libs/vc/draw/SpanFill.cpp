@@ -39,6 +39,37 @@ std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
     return x | t;
 }
 
+// Whether the angle from the short cut to the previous line, as the stroker measures it (counter-clockwise
+// on the screen, 0 to 360 degrees), lies beyond a right angle by more than its fuzzy compare allows. The
+// angle itself, two arc tangents, is only worked out when the vectors are too close to call: within a
+// billionth of a radian of an axis, unless that is so close to the right angle that it compares as one.
+bool TurnsPastRightAngle(const QLineF& shortCut, const QLineF& previous)
+{
+    const double ux = shortCut.dx();
+    const double uy = shortCut.dy();
+    const double vx = previous.dx();
+    const double vy = previous.dy();
+    const double dot = ux * vx + uy * vy;
+    const double cross = uy * vx - ux * vy; // sine sign with the screen's y turned up
+    const double norms = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+    if (norms > 1e-200 && norms < 1e200)
+    {
+        const double clear = 1e-18 * norms;
+        const bool dotClear = dot * dot >= clear;
+        const bool crossClear = cross * cross >= clear;
+        if (dotClear && crossClear)
+            return !(cross > 0 && dot > 0);
+        if (crossClear && cross < 0) // near three right angles
+            return true;
+        if (dotClear && dot < 0) // near two
+            return true;
+        if (crossClear && dot * dot <= 1e-26 * norms) // a right angle to within 1e-13 radians
+            return false;
+    }
+    const double angle = shortCut.angleTo(previous);
+    return angle > 90 && !qFuzzyCompare(angle, 90.0);
+}
+
 // Builds the outline of a stroked polyline the way the painter's stroker does: each side offset by
 // half the width, joined by miters cut at the limit, inner corners taken through the vertex, flat caps.
 // A polyline is open even when it ends where it starts.
@@ -116,8 +147,7 @@ private:
         const QLineF previous(m_back2, m_back1);
         QPointF crossing;
         const QLineF::IntersectionType type = previous.intersects(next, &crossing);
-        const double angle = QLineF(previous.p2(), next.p1()).angleTo(previous);
-        if (type == QLineF::BoundedIntersection || (angle > 90 && !qFuzzyCompare(angle, 90.0)))
+        if (type == QLineF::BoundedIntersection || TurnsPastRightAngle(QLineF(previous.p2(), next.p1()), previous))
         {
             LineTo(focal);
             LineTo(next.p1());
