@@ -5,10 +5,12 @@
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
 #include "vc/GeoPixAdaptors.h"
+#include "vc/draw/SpanFill.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace s57
 {
@@ -309,6 +311,8 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         brushSet = false;
     };
     QPolygon part;
+    // Where the painter's state allows, the rings go straight into the image, with the painter's pixels.
+    std::optional<vc::CSpanCanvas> canvas;
     for (const CAreaFillObject* fill = fills.head; fill; fill = fill->next)
     {
         if (!fill->area || fill->area->polygons.IsEmpty())
@@ -329,6 +333,8 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             painter.setRenderHint(QPainter::Antialiasing, false);
             painter.setPen(Qt::NoPen);
             saved = true;
+            if (!canvas)
+                canvas.emplace(painter);
         }
         const int alpha = fill->transparency == 1 ? 192 : fill->transparency == 2 ? 128 : fill->transparency == 3 ? 64 : 255;
         const std::uint32_t colour = dc.GetColour(alpha, CDrawContext::PaletteColour(fill->colour));
@@ -345,7 +351,8 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             part.resize(count);
             for (int i = 0; i < count; ++i)
                 part[i] = QPoint(polygons.points[first + std::size_t(i)].x, polygons.points[first + std::size_t(i)].y);
-            painter.drawPolygon(part, Qt::OddEvenFill);
+            if (!canvas->IsUsable() || !canvas->FillPolygon(part.constData(), count, colour))
+                painter.drawPolygon(part, Qt::OddEvenFill);
             first += std::size_t(count);
         }
     }
