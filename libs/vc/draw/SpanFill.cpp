@@ -183,14 +183,14 @@ private:
 };
 } // namespace
 
-CSpanCanvas::CSpanCanvas(QPainter& painter)
+CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
 {
     if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
         return;
     QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image)
         return;
-    if (painter.testRenderHint(QPainter::Antialiasing) || painter.hasClipping() ||
+    if ((hint != eAliased && painter.testRenderHint(QPainter::Antialiasing)) || painter.hasClipping() ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
         return;
     const QTransform transform = painter.deviceTransform();

@@ -18,9 +18,14 @@ namespace vc
 class CSpanCanvas
 {
 public:
+    enum EHint
+    {
+        ePainterHints,
+        eAliased // the caller paints aliased whatever the painter's hint says, as colour fills do
+    };
     // Unusable unless the painter paints into a 32-bit RGB image without antialiasing, clipping, a
     // transform beyond a translation, another composition mode or an opacity.
-    explicit CSpanCanvas(QPainter& painter);
+    explicit CSpanCanvas(QPainter& painter, EHint hint = ePainterHints);
     bool IsUsable() const noexcept { return m_bits != nullptr; }
     // Whether a colour (0xAARRGGBB) blends exactly as the painter would blend it.
     bool CanPaint(std::uint32_t argb) const noexcept;

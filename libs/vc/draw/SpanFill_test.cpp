@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -199,6 +200,9 @@ TEST(SpanFill, DeclinesStatesItDoesNotReproduce)
         QPainter painter(&image);
         c.set(painter);
         EXPECT_EQ(CSpanCanvas(painter).IsUsable(), c.usable) << c.name;
+        // Fills that are aliased whatever the hint overlook only the hint.
+        EXPECT_EQ(CSpanCanvas(painter, CSpanCanvas::eAliased).IsUsable(), c.usable || std::string(c.name) == "antialiased")
+            << c.name;
     }
     QImage plain(8, 8, QImage::Format_ARGB32);
     QPainter painter(&plain);
