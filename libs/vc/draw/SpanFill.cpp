@@ -374,6 +374,42 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
     const bool opaque = qAlpha(argb) == 255;
     const std::uint32_t pixel = opaque ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
     const std::int32_t mask = winding ? ~0 : 1;
+    const auto spans = [&](std::int32_t y) {
+        // Few crossings per row, mostly in order already.
+        for (std::size_t i = 1; i < m_crossings.size(); ++i)
+            for (std::size_t j = i; j > 0 && m_crossings[j].x < m_crossings[j - 1].x; --j)
+                std::swap(m_crossings[j], m_crossings[j - 1]);
+        std::int32_t x = 0;
+        std::int32_t sum = 0;
+        for (const SCrossing& c : m_crossings)
+        {
+            if ((sum & mask) != 0 && c.x > x)
+                Span(y, x, c.x, pixel, opaque);
+            x = c.x;
+            sum += c.winding;
+        }
+    };
+    if (m_edges.size() <= 16)
+    {
+        // A small shape: every edge is asked in every row, its crossing stepped there at once (the same
+        // sum as stepping row by row).
+        std::int32_t top = m_edges.front().top;
+        std::int32_t bottom = m_edges.front().bottom;
+        for (const SEdge& edge : m_edges)
+        {
+            top = std::min(top, edge.top);
+            bottom = std::max(bottom, edge.bottom);
+        }
+        for (std::int32_t y = top; y <= bottom; ++y)
+        {
+            m_crossings.clear();
+            for (const SEdge& edge : m_edges)
+                if (edge.top <= y && y <= edge.bottom)
+                    m_crossings.push_back({static_cast<std::int32_t>((edge.x + Mul(edge.step, y - edge.top)) >> 16), edge.winding});
+            spans(y);
+        }
+        return;
+    }
     std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
     m_active.clear();
     std::size_t next = 0;
@@ -392,19 +428,7 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
             m_active[kept++] = edge;
         }
         m_active.resize(kept);
-        // Few crossings per row, mostly in order already.
-        for (std::size_t i = 1; i < m_crossings.size(); ++i)
-            for (std::size_t j = i; j > 0 && m_crossings[j].x < m_crossings[j - 1].x; --j)
-                std::swap(m_crossings[j], m_crossings[j - 1]);
-        std::int32_t x = 0;
-        std::int32_t sum = 0;
-        for (const SCrossing& c : m_crossings)
-        {
-            if ((sum & mask) != 0 && c.x > x)
-                Span(y, x, c.x, pixel, opaque);
-            x = c.x;
-            sum += c.winding;
-        }
+        spans(y);
         if (m_active.empty())
         {
             if (next == m_edges.size())

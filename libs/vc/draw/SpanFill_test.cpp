@@ -87,8 +87,9 @@ TEST(SpanFill, PolygonsMatchThePainter)
     for (const SScene& scene : Scenes())
         for (int i = 0; i < 1500; ++i)
         {
-            // Rings of a few points, some reaching past the image's sides, some self-crossing.
-            std::vector<QPoint> ring(3 + random() % 6);
+            // Rings of a few points, some reaching past the image's sides, some self-crossing; every
+            // fourth one has more edges than the small-shape scan takes.
+            std::vector<QPoint> ring(i % 4 == 0 ? 17 + random() % 24 : 3 + random() % 6);
             const int spread = i % 3 == 0 ? 90 : 30;
             const int cx = static_cast<int>(random() % 60) - 6;
             const int cy = static_cast<int>(random() % 50) - 5;
