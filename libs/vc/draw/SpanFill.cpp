@@ -201,7 +201,7 @@ CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
     if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32 &&
         format != QImage::Format_ARGB32)
         return;
-    if (image->width() <= 0 || image->height() <= 0)
+    if (image->width() <= 0 || image->height() <= 0 || image->devicePixelRatio() != 1.0)
         return;
     m_premultiplied = format != QImage::Format_ARGB32;
     m_width = image->width();

@@ -205,6 +205,13 @@ TEST(SpanFill, DeclinesStatesItDoesNotReproduce)
         EXPECT_EQ(CSpanCanvas(painter, CSpanCanvas::eAliased).IsUsable(), c.usable || std::string(c.name) == "antialiased")
             << c.name;
     }
+    // Logical pixels on a high-density image are scaled.
+    QImage dense(16, 16, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    {
+        QPainter painter(&dense);
+        EXPECT_FALSE(CSpanCanvas(painter).IsUsable());
+    }
     QImage plain(8, 8, QImage::Format_ARGB32);
     QPainter painter(&plain);
     const CSpanCanvas canvas(painter);
