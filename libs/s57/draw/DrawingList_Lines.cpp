@@ -504,10 +504,11 @@ void CLineStroker::DrawParts(const vc::CPixelPolylines& polylines)
         if (count < 0 || static_cast<std::size_t>(count) > polylines.points.size() - start)
             break;
         m_part.resize(count);
+        QPointF* part = m_part.data();
         for (std::int32_t i = 0; i < count; ++i)
         {
             const geo::SPixelF& p = polylines.points[start + static_cast<std::size_t>(i)];
-            m_part[i] = QPointF(p.x, p.y);
+            part[i] = QPointF(p.x, p.y);
         }
         if (count >= 2 && !(m_pen.gap == 0 && m_canvas->IsUsable() &&
                             m_canvas->StrokePolyline(m_part.constData(), count, m_pen.width, kMiterLimit, m_pen.colour)))
