@@ -279,16 +279,11 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
 
 void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
 {
-    // Two pixels inside either side, within 32768 pixels up and down (so that a crossing strays less than
-    // a pixel from its edge by the slope's rounding), no crossing reaches a side: no clipping is needed.
-    bool inside = true;
-    for (int i = 0; i < count; ++i)
-        inside = inside && xy[2 * i] >= 2 * 64 && xy[2 * i] <= (m_width - 2) * 64 && std::abs(xy[2 * i + 1]) <= (32768 * 64);
     for (int i = 0; i + 1 < count; ++i)
-        AddEdge(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], inside);
+        AddEdge(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3]);
 }
 
-void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, bool inside)
+void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
 {
     std::int32_t winding = 1;
     if (ay > by)
@@ -313,8 +308,7 @@ void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std
     const double slope = (bx - ax) / double(by - ay);
     const auto step = static_cast<std::int64_t>(slope * 65536.);
     std::int64_t x = start + (Mul(step, (std::int64_t(top) << 16) + 32768 - std::int64_t(ay) * 1024) >> 16);
-    if (!inside &&
-        (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding)))
+    if (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding))
         return;
     m_edges.push_back({x, step, top, bottom, winding});
 }

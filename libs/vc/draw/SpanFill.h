@@ -55,7 +55,7 @@ private:
     void Begin();
     // The edges of a closed run of 26.6 points.
     void AddContour(const std::int32_t* xy, int count);
-    void AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, bool inside);
+    void AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by);
     bool ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bottom, std::int64_t step, std::int64_t side,
                   std::int32_t winding);
     void Fill(bool winding, std::uint32_t argb);
