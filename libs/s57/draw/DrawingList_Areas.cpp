@@ -5,10 +5,12 @@
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
 #include "vc/GeoPixAdaptors.h"
+#include "vc/draw/SpanFill.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace s57
 {
@@ -297,8 +299,8 @@ void CDrawingList::UpdatePatternOffsets(const geo::SPixelF& offset, int resoluti
 void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawContext& dc) const
 {
     QPainter& painter = dc.Painter();
-    // Colour fills of a run share one saved painter state and set the brush only when the colour
-    // changes; a pattern sees the painter as the bucket left it, as a fill alone would.
+    // Colour fills that go to the painter share one saved painter state per run and set the brush only
+    // when the colour changes; a pattern sees the painter as the bucket left it, as a fill alone would.
     bool saved = false;
     std::uint32_t brush = 0;
     bool brushSet = false;
@@ -309,6 +311,8 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         brushSet = false;
     };
     QPolygon part;
+    // Where the painter's state allows, the rings go straight into the image, with the painter's pixels.
+    std::optional<vc::CSpanCanvas> canvas;
     for (const CAreaFillObject* fill = fills.head; fill; fill = fill->next)
     {
         if (!fill->area || fill->area->polygons.IsEmpty())
@@ -323,21 +327,10 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             }
             continue;
         }
-        if (!saved)
-        {
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.setPen(Qt::NoPen);
-            saved = true;
-        }
+        if (!canvas)
+            canvas.emplace(painter, vc::CSpanCanvas::eAliased);
         const int alpha = fill->transparency == 1 ? 192 : fill->transparency == 2 ? 128 : fill->transparency == 3 ? 64 : 255;
         const std::uint32_t colour = dc.GetColour(alpha, CDrawContext::PaletteColour(fill->colour));
-        if (!brushSet || colour != brush)
-        {
-            painter.setBrush(QColor::fromRgba(colour));
-            brush = colour;
-            brushSet = true;
-        }
         const vc::CPixelPolygons& polygons = fill->area->polygons;
         std::size_t first = 0;
         for (const std::int32_t count : polygons.counts)
@@ -345,8 +338,23 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             part.resize(count);
             for (int i = 0; i < count; ++i)
                 part[i] = QPoint(polygons.points[first + std::size_t(i)].x, polygons.points[first + std::size_t(i)].y);
-            painter.drawPolygon(part, Qt::OddEvenFill);
             first += std::size_t(count);
+            if (canvas->IsUsable() && canvas->FillPolygon(part.constData(), count, colour))
+                continue;
+            if (!saved)
+            {
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.setPen(Qt::NoPen);
+                saved = true;
+            }
+            if (!brushSet || colour != brush)
+            {
+                painter.setBrush(QColor::fromRgba(colour));
+                brush = colour;
+                brushSet = true;
+            }
+            painter.drawPolygon(part, Qt::OddEvenFill);
         }
     }
     restore();

@@ -425,6 +425,11 @@ void CDrawingList::RenderLine(const CLineData& line, CDrawContext& dc)
     CLineStroker(dc).Stroke(line);
 }
 
+namespace
+{
+constexpr qreal kMiterLimit = 10;
+} // namespace
+
 CLineStroker::CLineStroker(CDrawContext& dc)
     : m_dc(dc)
     , m_painter(dc.Painter())
@@ -443,6 +448,7 @@ void CLineStroker::Finish()
     m_painter.restore();
     m_saved = false;
     m_pen = {};
+    m_canvas.reset();
 }
 
 void CLineStroker::Stroke(const CDrawingList::CLineData& line)
@@ -464,6 +470,7 @@ void CLineStroker::Stroke(const CDrawingList::CLineData& line)
         m_painter.save();
         m_painter.setBrush(Qt::NoBrush);
         m_saved = true;
+        m_canvas.emplace(m_painter);
     }
     const auto colour = [this](int index) { return m_dc.GetColour(255, CDrawContext::PaletteColour(index)); };
     SetPen({colour(line.colour1), line.width1, line.gap != 0 ? line.dash : 0, line.gap});
@@ -483,7 +490,7 @@ void CLineStroker::SetPen(const SPenKey& key)
     QPen pen(QColor::fromRgba(key.colour), static_cast<qreal>(key.width));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(10);
+    pen.setMiterLimit(kMiterLimit);
     if (key.gap != 0)
         pen.setDashPattern({static_cast<qreal>(key.dash), static_cast<qreal>(key.gap)});
     m_painter.setPen(pen);
@@ -497,12 +504,14 @@ void CLineStroker::DrawParts(const vc::CPixelPolylines& polylines)
         if (count < 0 || static_cast<std::size_t>(count) > polylines.points.size() - start)
             break;
         m_part.resize(count);
+        QPointF* part = m_part.data();
         for (std::int32_t i = 0; i < count; ++i)
         {
             const geo::SPixelF& p = polylines.points[start + static_cast<std::size_t>(i)];
-            m_part[i] = QPointF(p.x, p.y);
+            part[i] = QPointF(p.x, p.y);
         }
-        if (count >= 2)
+        if (count >= 2 && !(m_pen.gap == 0 && m_canvas->IsUsable() &&
+                            m_canvas->StrokePolyline(m_part.constData(), count, m_pen.width, kMiterLimit, m_pen.colour)))
             m_painter.drawPolyline(m_part);
         start += static_cast<std::size_t>(count);
     }

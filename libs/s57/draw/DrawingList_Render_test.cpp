@@ -430,4 +430,34 @@ TEST_F(DrawingListRender, GoldenImages)
         EXPECT_TRUE(zvtest::MatchesDrawingGolden(image, QStringLiteral("libs/s57/draw/golden/%1.png").arg(QLatin1String(c.name))));
     }
 }
+
+// Fills and wide lines go straight into the image when the painter's state allows; a clip of the whole
+// image sends everything through the painter without changing what it may touch, so both renders must
+// agree to the pixel, on every image format and opacity the direct path takes on.
+TEST_F(DrawingListRender, DirectPaintingGivesThePaintersPixels)
+{
+    const auto view = MakeView(640, 360);
+    for (const int kind : {0, 2})
+    {
+        CDrawingList list;
+        Pass(list, kind, *view);
+        const auto palette = s57::CDrawContext::MakePalette(Library(kind)->GetPaletteDB().GetPalette(s57::CPaletteDB::eDay));
+        for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32})
+            for (const int opacity : {255, 160})
+            {
+                const auto render = [&](bool viaPainter) {
+                    QImage image(640, 360, format);
+                    image.fill(QColor(200, 220, 240));
+                    QPainter painter(&image);
+                    if (viaPainter)
+                        painter.setClipRect(image.rect());
+                    s57::CDrawContext dc(painter, palette, opacity);
+                    list.Render(dc);
+                    painter.end();
+                    return image;
+                };
+                EXPECT_TRUE(render(false) == render(true)) << kind << " " << format << " " << opacity;
+            }
+    }
+}
 } // namespace

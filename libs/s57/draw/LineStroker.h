@@ -1,12 +1,15 @@
 #pragma once
 // Strokes the lines of a bucket one after another. Lines of one style follow each other, so the painter
 // is saved once for a run of simple lines, the pen is only rebuilt when it changes and the point buffer
-// is reused; the painter is restored before a complex line and when the stroker finishes.
+// is reused; the painter is restored before a complex line and when the stroker finishes. Solid wide
+// lines go straight into the image when the painter's state allows it, with the painter's pixels.
 #include "s57/draw/DrawingList.h"
+#include "vc/draw/SpanFill.h"
 
 #include <QPolygonF>
 
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -41,5 +44,6 @@ private:
     SPenKey m_pen;
     bool m_saved = false;
     QPolygonF m_part;
+    std::optional<vc::CSpanCanvas> m_canvas;
 };
 } // namespace s57

@@ -73,6 +73,14 @@ bool ClipSegment(const QPointF& a, const QPointF& b, const QRectF& r, double& t0
     return t0 <= t1;
 }
 
+// A pattern whose symbols take little of their cell draws only the symbols that lie wholly inside the area.
+bool IsSparse(const geo::RECT& extent, long long width, long long rowStep)
+{
+    const long long ew = (long long)extent.right - extent.left + 1;
+    const long long eh = (long long)extent.bottom - extent.top + 1;
+    return ew < 2 * (width - ew) && eh < 2 * (rowStep - eh);
+}
+
 // Where drawing can show: the device, or the painter's clip when one is set.
 QRectF DrawableRect(const QPainter& painter)
 {
@@ -321,6 +329,26 @@ bool CSymbol::FillPattern(CDrawContext& dc, const vc::CPixelPolygons& area, cons
 {
     if (area.points.empty())
         return false;
+    // An area narrower or lower than a symbol of a sparse pattern holds none: it is left before its path
+    // is built, as most areas of a detailed chart are.
+    {
+        CDrawState state(0, resolution);
+        const geo::RECT e = GetExtent({0, 0}, 0, resolution);
+        const geo::SIZE cell = GetPatternCell(state);
+        const std::int32_t rowStep = m_staggered ? cell.cy / 2 : cell.cy;
+        if (cell.cx <= 0 || rowStep <= 0)
+            return true;
+        if (IsSparse(e, cell.cx, rowStep))
+        {
+            const auto [xMin, xMax] = std::minmax_element(area.points.begin(), area.points.end(),
+                                                          [](const auto& a, const auto& b) { return a.x < b.x; });
+            const auto [yMin, yMax] = std::minmax_element(area.points.begin(), area.points.end(),
+                                                          [](const auto& a, const auto& b) { return a.y < b.y; });
+            if ((long long)e.right - e.left > (long long)xMax->x - xMin->x ||
+                (long long)e.bottom - e.top > (long long)yMax->y - yMin->y)
+                return true;
+        }
+    }
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     std::size_t first = 0;
@@ -368,8 +396,16 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
     const std::int32_t rowStep = m_staggered ? cell.cy / 2 : cell.cy;
     if (width <= 0 || rowStep <= 0)
         return true;
-    painter.save();
-    painter.setClipPath(area, Qt::IntersectClip);
+    // Setting a clip path costs a device-high clip buffer, so it is set only once a symbol is to be drawn:
+    // a small area often holds no whole symbol of a sparse pattern.
+    bool clipped = false;
+    const auto clip = [&] {
+        if (clipped)
+            return;
+        painter.save();
+        painter.setClipPath(area, Qt::IntersectClip);
+        clipped = true;
+    };
     const long long gx = centre.x - std::lround(s * phase.x);
     const long long gy = centre.y - std::lround(s * phase.y);
     const auto left = (long long)std::floor(bounds.left());
@@ -382,7 +418,7 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
     const long long startX = gx + firstColumn * width;
     const long long ew = (long long)e.right - e.left + 1;
     const long long eh = (long long)e.bottom - e.top + 1;
-    const bool sparse = ew < 2 * (width - ew) && eh < 2 * (rowStep - eh);
+    const bool sparse = IsSparse(e, width, rowStep);
     // Every pivot is a whole pixel, so on an image without a transform the symbol is drawn once into a
     // tile and the tile copied to each pivot: the same pixels for a fraction of the stroking.
     const QImage* tile = nullptr;
@@ -436,6 +472,7 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
                     !area.contains(QPointF(x1, y1)) || !area.contains(QPointF(x0, y1)))
                     continue;
             }
+            clip();
             if (tile)
                 painter.drawImage(QPoint(int(pivotX) + e.left - kPad, int(pivotY) + e.top - kPad), *tile);
             else
@@ -445,7 +482,8 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
             }
         }
     }
-    painter.restore();
+    if (clipped)
+        painter.restore();
     return true;
 }
 } // namespace s57

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -188,6 +189,63 @@ TEST(SymbolLines, SparsePatternsNeverDrawACutSymbol)
     const auto empty = s57test::RecordDrawing([&](s57::CDrawContext& dc)
                               { EXPECT_FALSE(dense.FillPattern(dc, vc::CPixelPolygons(), {0, 0}, kTenth, {0, 0})); });
     EXPECT_TRUE(empty.empty());
+}
+
+// Areas about a symbol's size, where the ring overload leaves early when no whole symbol fits: it must
+// draw what the point overload, which always builds the path, draws. Rectangles round a symbol's box,
+// a pixel either way on each side, find the edge; random rings and triangles the rest.
+TEST(SymbolLines, SmallAreasOfASparsePatternDrawWhatTheirPathHolds)
+{
+    const CSymbol sparse = Pattern(400, false, 50);
+    const geo::RECT e = sparse.GetExtent({0, 0}, 0, kTenth);
+    const std::int32_t spanX = e.right - e.left;
+    const std::int32_t spanY = e.bottom - e.top;
+    const geo::SIZE cell = sparse.GetPatternCell(CSymbol::CDrawState(0, kTenth));
+    std::vector<std::vector<geo::POINT>> rings;
+    // Symbol boxes start at the grid's origin (3, 2) and every cell from it.
+    for (std::int32_t l = -1; l <= 1; ++l)
+        for (std::int32_t r = -1; r <= 1; ++r)
+            for (std::int32_t t = -1; t <= 1; ++t)
+                for (std::int32_t b = -1; b <= 1; ++b)
+                {
+                    const std::int32_t x0 = 3 + cell.cx - l, x1 = 3 + cell.cx + spanX + r;
+                    const std::int32_t y0 = 2 + cell.cy - t, y1 = 2 + cell.cy + spanY + b;
+                    rings.push_back({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+                }
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::int32_t x = static_cast<std::int32_t>(random() % 80);
+        const std::int32_t y = static_cast<std::int32_t>(random() % 60);
+        const std::int32_t w = 4 + static_cast<std::int32_t>(random() % 30);
+        const std::int32_t h = 4 + static_cast<std::int32_t>(random() % 30);
+        rings.push_back({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+        if (i % 2)
+            rings.back().erase(rings.back().begin() + 2);
+    }
+    QImage white(120, 100, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    int drawn = 0;
+    for (const std::vector<geo::POINT>& ring : rings)
+    {
+        vc::CPixelPolygons area;
+        for (const geo::POINT& p : ring)
+            area.points.push_back({p.x, p.y});
+        area.counts.push_back(static_cast<std::int32_t>(ring.size()));
+        const auto paint = [&](auto fill) {
+            QImage image = white.copy();
+            QPainter painter(&image);
+            s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
+            fill(dc);
+            return image;
+        };
+        const QImage viaRings = paint([&](s57::CDrawContext& dc) { sparse.FillPattern(dc, area, {0, 0}, kTenth, {3, 2}); });
+        const QImage viaPoints = paint([&](s57::CDrawContext& dc)
+                                       { sparse.FillPattern(dc, ring.data(), int(ring.size()), {0, 0}, kTenth, {3, 2}); });
+        EXPECT_TRUE(viaRings == viaPoints) << ring[0].x << "," << ring[0].y << " to " << ring[2].x << "," << ring[2].y;
+        drawn += viaPoints != white;
+    }
+    EXPECT_GE(drawn, 4);
 }
 
 QImage Fill(const CSymbol& pattern, const std::vector<std::vector<geo::SPixelF>>& areas, const geo::POINT& phase)

@@ -1,0 +1,459 @@
+#include "vc/draw/SpanFill.h"
+
+#include <QImage>
+#include <QLineF>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vc
+{
+namespace
+{
+// Far beyond any image, well inside what the 26.6 and 16.16 arithmetic holds.
+constexpr double kCoordinateLimit = 1 << 20;
+
+// The scan converter's products as the painter's compiled arithmetic gives them, wrapping included.
+std::int64_t Mul(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+bool InRange(double x, double y)
+{
+    return std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit;
+}
+
+// Each byte of x times a / 255, rounded as the painter's blending rounds.
+std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// Whether the angle from the short cut to the previous line, as the stroker measures it (counter-clockwise
+// on the screen, 0 to 360 degrees), lies beyond a right angle by more than its fuzzy compare allows. The
+// angle itself, two arc tangents, is only worked out when the vectors are too close to call: within a
+// billionth of a radian of an axis, unless that is so close to the right angle that it compares as one.
+bool TurnsPastRightAngle(const QLineF& shortCut, const QLineF& previous)
+{
+    const double ux = shortCut.dx();
+    const double uy = shortCut.dy();
+    const double vx = previous.dx();
+    const double vy = previous.dy();
+    const double dot = ux * vx + uy * vy;
+    const double cross = uy * vx - ux * vy; // sine sign with the screen's y turned up
+    const double norms = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+    if (norms > 1e-200 && norms < 1e200)
+    {
+        const double clear = 1e-18 * norms;
+        const bool dotClear = dot * dot >= clear;
+        const bool crossClear = cross * cross >= clear;
+        if (dotClear && crossClear)
+            return !(cross > 0 && dot > 0);
+        if (crossClear && cross < 0) // near three right angles
+            return true;
+        if (dotClear && dot < 0) // near two
+            return true;
+        if (crossClear && dot * dot <= 1e-26 * norms) // a right angle to within 1e-13 radians
+            return false;
+    }
+    const double angle = shortCut.angleTo(previous);
+    return angle > 90 && !qFuzzyCompare(angle, 90.0);
+}
+
+// Builds the outline of a stroked polyline the way the painter's stroker does: each side offset by
+// half the width, joined by miters cut at the limit, inner corners taken through the vertex, flat caps.
+// A polyline is open even when it ends where it starts.
+class COutlineBuilder
+{
+public:
+    COutlineBuilder(std::vector<QPointF>& outline, double width, double miterLimit)
+        : m_outline(outline), m_width(width), m_miterLimit(miterLimit)
+    {
+    }
+
+    void Build(const QPointF* points, int count)
+    {
+        QLineF forwardStart;
+        QLineF backwardStart;
+        Side(points, count, 1, false, forwardStart);
+        Side(points + count - 1, count, -1, true, backwardStart);
+        if (!forwardStart.isNull())
+            Join(points[0], forwardStart, true);
+    }
+
+private:
+    void MoveTo(const QPointF& p)
+    {
+        m_back2 = m_back1;
+        m_back1 = p;
+        m_outline.push_back(p);
+    }
+    void LineTo(const QPointF& p)
+    {
+        m_back2 = m_back1;
+        m_back1 = p;
+        m_outline.push_back(p);
+    }
+
+    static bool Same(const QPointF& a, const QPointF& b)
+    {
+        return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y());
+    }
+
+    void Side(const QPointF* p, int count, int step, bool capFirst, QLineF& startTangent)
+    {
+        QPointF previous = *p;
+        bool first = true;
+        const double offset = m_width / 2;
+        for (int i = 1; i < count; ++i)
+        {
+            p += step;
+            QLineF line(previous, *p);
+            if (line.p1() == line.p2())
+                continue;
+            QLineF normal = line.normalVector();
+            normal.setLength(offset);
+            line.translate(normal.dx(), normal.dy());
+            if (first)
+            {
+                if (capFirst)
+                    Join(previous, line, true);
+                else
+                    MoveTo(line.p1());
+                startTangent = line;
+                first = false;
+            }
+            else
+                Join(previous, line, false);
+            LineTo(line.p2());
+            previous = *p;
+        }
+    }
+
+    void Join(const QPointF& focal, const QLineF& next, bool cap)
+    {
+        if (Same(m_back1, next.p1()))
+            return;
+        const QLineF previous(m_back2, m_back1);
+        QPointF crossing;
+        const QLineF::IntersectionType type = previous.intersects(next, &crossing);
+        if (type == QLineF::BoundedIntersection || TurnsPastRightAngle(QLineF(previous.p2(), next.p1()), previous))
+        {
+            LineTo(focal);
+            LineTo(next.p1());
+            return;
+        }
+        if (cap)
+        {
+            LineTo(next.p1());
+            return;
+        }
+        const double limit = m_width * m_miterLimit;
+        if (type == QLineF::NoIntersection || QLineF(m_back1, crossing).length() > limit)
+        {
+            QLineF l1(previous);
+            l1.setLength(limit);
+            l1.translate(previous.dx(), previous.dy());
+            QLineF l2(next);
+            l2.setLength(limit);
+            l2.translate(-l2.dx(), -l2.dy());
+            LineTo(l1.p2());
+            LineTo(l2.p1());
+        }
+        else
+            LineTo(crossing);
+        LineTo(next.p1());
+    }
+
+    std::vector<QPointF>& m_outline;
+    double m_width;
+    double m_miterLimit;
+    QPointF m_back1;
+    QPointF m_back2;
+};
+} // namespace
+
+CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
+{
+    if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
+        return;
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    if ((hint != eAliased && painter.testRenderHint(QPainter::Antialiasing)) || painter.hasClipping() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
+        return;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32 &&
+        format != QImage::Format_ARGB32)
+        return;
+    if (image->width() <= 0 || image->height() <= 0 || image->devicePixelRatio() != 1.0)
+        return;
+    m_premultiplied = format != QImage::Format_ARGB32;
+    m_width = image->width();
+    m_height = image->height();
+    m_stride = image->bytesPerLine();
+    m_dx = transform.dx();
+    m_dy = transform.dy();
+    m_bits = image->bits();
+}
+
+bool CSpanCanvas::CanPaint(std::uint32_t argb) const noexcept
+{
+    return m_bits && (qAlpha(argb) == 255 || m_premultiplied);
+}
+
+void CSpanCanvas::Begin()
+{
+    m_edges.clear();
+}
+
+bool CSpanCanvas::AddPoint(const QPointF& p)
+{
+    const double x = p.x() + m_dx;
+    const double y = p.y() + m_dy;
+    if (!InRange(x, y))
+        return false;
+    m_points.push_back(qRound(x * 64));
+    m_points.push_back(qRound(y * 64));
+    return true;
+}
+
+bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t argb)
+{
+    if (!CanPaint(argb))
+        return false;
+    if (count < 3 || qAlpha(argb) == 0)
+        return true;
+    m_points.clear();
+    for (int i = 0; i < count; ++i)
+        if (!AddPoint(QPointF(points[i])))
+            return false;
+    if (points[count - 1] != points[0] && !AddPoint(QPointF(points[0])))
+        return false;
+    Begin();
+    AddContour(m_points.data(), static_cast<int>(m_points.size() / 2));
+    Fill(false, argb);
+    return true;
+}
+
+bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width, double miterLimit,
+                                 std::uint32_t argb)
+{
+    if (!CanPaint(argb) || !(width > 1) || !(width < kCoordinateLimit) || !(miterLimit >= 0))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!InRange(points[i].x() + m_dx, points[i].y() + m_dy))
+            return false;
+    if (count < 2 || qAlpha(argb) == 0)
+        return true;
+    m_outline.clear();
+    COutlineBuilder(m_outline, width, miterLimit).Build(points, count);
+    if (m_outline.empty())
+        return true;
+    m_points.clear();
+    for (const QPointF& p : m_outline)
+        if (!AddPoint(p))
+            return false;
+    if (m_outline.back() != m_outline.front() && !AddPoint(m_outline.front()))
+        return false;
+    Begin();
+    AddContour(m_points.data(), static_cast<int>(m_points.size() / 2));
+    Fill(true, argb);
+    return true;
+}
+
+void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
+{
+    for (int i = 0; i + 1 < count; ++i)
+        AddEdge(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3]);
+}
+
+void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
+{
+    std::int32_t winding = 1;
+    if (ay > by)
+    {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        winding = -1;
+    }
+    // Rows whose centre lies in [ay, by).
+    std::int32_t top = std::max(0, (ay + 32) >> 6);
+    std::int32_t bottom = std::min(m_height - 1, (by - 32) >> 6);
+    if (top > bottom)
+        return;
+    const std::int64_t left = 0;
+    const std::int64_t right = std::int64_t(m_width) << 16;
+    const std::int64_t start = 32768 + std::int64_t(ax) * 1024;
+    if (ax == bx)
+    {
+        m_edges.push_back({std::clamp(start, left, right), 0, top, bottom, winding});
+        return;
+    }
+    const double slope = (bx - ax) / double(by - ay);
+    const auto step = static_cast<std::int64_t>(slope * 65536.);
+    std::int64_t x = start + (Mul(step, (std::int64_t(top) << 16) + 32768 - std::int64_t(ay) * 1024) >> 16);
+    if (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding))
+        return;
+    m_edges.push_back({x, step, top, bottom, winding});
+}
+
+// Keeps the part of an edge beyond a side of the image on that side, as a vertical edge, so that its
+// winding still counts; true when nothing of the edge is left to add.
+bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bottom, std::int64_t step,
+                           std::int64_t side, std::int32_t winding)
+{
+    const bool right = side != 0;
+    if (x == side)
+    {
+        if ((step > 0) != right)
+            return false;
+        m_edges.push_back({side, 0, top, bottom, winding});
+        return true;
+    }
+    const std::int64_t last = x + Mul(step, bottom - top);
+    if (last == side)
+    {
+        if ((step < 0) != right)
+            return false;
+        m_edges.push_back({side, 0, top, bottom, winding});
+        return true;
+    }
+    if ((last < side) != (x < side))
+    {
+        const auto rows = static_cast<std::int64_t>(double(side - x) / (double(step) * (1. / 65536.)));
+        if ((x < side) != right)
+        {
+            const auto height = static_cast<std::int32_t>((rows + 1) >> 16);
+            const std::int32_t middle = top + height;
+            m_edges.push_back({side, 0, top, middle, winding});
+            if (middle == bottom)
+                return true;
+            x += Mul(step, height + 1);
+            top = middle + 1;
+        }
+        else
+        {
+            const auto height = static_cast<std::int32_t>(rows >> 16);
+            const std::int32_t middle = top + height;
+            if (middle != bottom)
+            {
+                m_edges.push_back({side, 0, middle + 1, bottom, winding});
+                bottom = middle;
+            }
+        }
+        return false;
+    }
+    if ((x < side) != right)
+    {
+        m_edges.push_back({side, 0, top, bottom, winding});
+        return true;
+    }
+    return false;
+}
+
+void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
+{
+    if (m_edges.empty())
+        return;
+    const bool opaque = qAlpha(argb) == 255;
+    const std::uint32_t pixel = opaque ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
+    const std::int32_t mask = winding ? ~0 : 1;
+    const auto spans = [&](std::int32_t y) {
+        // Few crossings per row, mostly in order already.
+        for (std::size_t i = 1; i < m_crossings.size(); ++i)
+            for (std::size_t j = i; j > 0 && m_crossings[j].x < m_crossings[j - 1].x; --j)
+                std::swap(m_crossings[j], m_crossings[j - 1]);
+        std::int32_t x = 0;
+        std::int32_t sum = 0;
+        for (const SCrossing& c : m_crossings)
+        {
+            if ((sum & mask) != 0 && c.x > x)
+                Span(y, x, c.x, pixel, opaque);
+            x = c.x;
+            sum += c.winding;
+        }
+    };
+    if (m_edges.size() <= 16)
+    {
+        // A small shape: every edge is asked in every row, its crossing stepped there at once (the same
+        // sum as stepping row by row).
+        std::int32_t top = m_edges.front().top;
+        std::int32_t bottom = m_edges.front().bottom;
+        for (const SEdge& edge : m_edges)
+        {
+            top = std::min(top, edge.top);
+            bottom = std::max(bottom, edge.bottom);
+        }
+        for (std::int32_t y = top; y <= bottom; ++y)
+        {
+            m_crossings.clear();
+            for (const SEdge& edge : m_edges)
+                if (edge.top <= y && y <= edge.bottom)
+                    m_crossings.push_back({static_cast<std::int32_t>((edge.x + Mul(edge.step, y - edge.top)) >> 16), edge.winding});
+            spans(y);
+        }
+        return;
+    }
+    std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
+    m_active.clear();
+    std::size_t next = 0;
+    for (std::int32_t y = m_edges.front().top;;)
+    {
+        for (; next < m_edges.size() && m_edges[next].top == y; ++next)
+            m_active.push_back(&m_edges[next]);
+        m_crossings.clear();
+        std::size_t kept = 0;
+        for (SEdge* edge : m_active)
+        {
+            m_crossings.push_back({static_cast<std::int32_t>(edge->x >> 16), edge->winding});
+            if (edge->bottom == y)
+                continue;
+            edge->x += edge->step;
+            m_active[kept++] = edge;
+        }
+        m_active.resize(kept);
+        spans(y);
+        if (m_active.empty())
+        {
+            if (next == m_edges.size())
+                break;
+            y = m_edges[next].top;
+        }
+        else
+            ++y;
+    }
+}
+
+void CSpanCanvas::Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, m_width);
+    if (y < 0 || y >= m_height || x0 >= x1)
+        return;
+    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y);
+    if (opaque)
+    {
+        std::fill(row + x0, row + x1, pixel);
+        return;
+    }
+    const std::uint32_t rest = 255 - qAlpha(pixel);
+    for (int x = x0; x < x1; ++x)
+        row[x] = pixel + ByteMul(row[x], rest);
+}
+} // namespace vc

@@ -1,0 +1,225 @@
+#include "vc/draw/SpanFill.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vc::CSpanCanvas;
+
+constexpr int kWidth = 48;
+constexpr int kHeight = 40;
+
+struct SScene
+{
+    QImage::Format format;
+    QTransform transform;
+};
+
+// A background of every kind of pixel, so that a blend with the wrong rounding shows.
+QImage Background(std::mt19937& random, QImage::Format format)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y, random());
+    return image.convertToFormat(format);
+}
+
+std::uint32_t RandomColour(std::mt19937& random, bool translucent)
+{
+    const std::uint32_t alphas[] = {255, 192, 128, 64, 1};
+    const std::uint32_t alpha = translucent ? alphas[random() % 5] : 255;
+    return (alpha << 24) | (random() & 0xFFFFFF);
+}
+
+// Both images painted from the same background: one through the painter, one through the canvas. The
+// number of cases the canvas declined is counted, so a check that turns everything down shows too.
+template <class Painter, class Canvas>
+int CountDifferences(const QImage& background, const SScene& scene, Painter&& viaPainter, Canvas&& viaCanvas,
+                     int& declined)
+{
+    QImage expected = background.copy();
+    {
+        QPainter painter(&expected);
+        painter.setTransform(scene.transform);
+        viaPainter(painter);
+    }
+    QImage actual = background.copy();
+    {
+        QPainter painter(&actual);
+        painter.setTransform(scene.transform);
+        CSpanCanvas canvas(painter);
+        if (!canvas.IsUsable() || !viaCanvas(canvas))
+        {
+            ++declined;
+            viaPainter(painter);
+        }
+    }
+    int differences = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            differences += expected.pixel(x, y) != actual.pixel(x, y);
+    return differences;
+}
+
+std::vector<SScene> Scenes()
+{
+    return {{QImage::Format_ARGB32_Premultiplied, {}},
+            {QImage::Format_RGB32, {}},
+            {QImage::Format_ARGB32, {}},
+            {QImage::Format_ARGB32_Premultiplied, QTransform::fromTranslate(3, -2)},
+            {QImage::Format_ARGB32_Premultiplied, QTransform::fromTranslate(0.37, 1.61)}};
+}
+
+TEST(SpanFill, PolygonsMatchThePainter)
+{
+    std::mt19937 random(11);
+    int declined = 0;
+    int cases = 0;
+    for (const SScene& scene : Scenes())
+        for (int i = 0; i < 1500; ++i)
+        {
+            // Rings of a few points, some reaching past the image's sides, some self-crossing; every
+            // fourth one has more edges than the small-shape scan takes.
+            std::vector<QPoint> ring(i % 4 == 0 ? 17 + random() % 24 : 3 + random() % 6);
+            const int spread = i % 3 == 0 ? 90 : 30;
+            const int cx = static_cast<int>(random() % 60) - 6;
+            const int cy = static_cast<int>(random() % 50) - 5;
+            for (QPoint& p : ring)
+                p = {cx + static_cast<int>(random() % spread) - spread / 2, cy + static_cast<int>(random() % spread) - spread / 2};
+            if (i % 5 == 0)
+                ring.push_back(ring.front());
+            const std::uint32_t colour = RandomColour(random, i % 2 == 0);
+            const QImage background = Background(random, scene.format);
+            const int differences = CountDifferences(
+                background, scene,
+                [&](QPainter& painter) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(QColor::fromRgba(colour));
+                    painter.drawPolygon(ring.data(), static_cast<int>(ring.size()), Qt::OddEvenFill);
+                },
+                [&](CSpanCanvas& canvas) {
+                    return canvas.FillPolygon(ring.data(), static_cast<int>(ring.size()), colour);
+                },
+                declined);
+            EXPECT_EQ(differences, 0) << "case " << i << " format " << scene.format;
+            ++cases;
+        }
+    // Only translucent colours on the unpremultiplied image go to the painter.
+    EXPECT_LT(declined, cases / 8);
+}
+
+TEST(SpanFill, WideLinesMatchThePainter)
+{
+    std::mt19937 random(12);
+    int declined = 0;
+    int cases = 0;
+    for (const SScene& scene : Scenes())
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto coordinate = [&](int range) {
+                return static_cast<float>(static_cast<int>(random() % (range * 100)) - range * 10) / 100.0f;
+            };
+            std::vector<QPointF> line(2 + random() % 4);
+            for (QPointF& p : line)
+                p = {coordinate(60), coordinate(50)};
+            switch (i % 6)
+            {
+            case 0: // a vertex on the way, as edges carry them
+                line = {line[0], (line[0] + line[1]) / 2, line[1]};
+                break;
+            case 1: // ends where it starts
+                line.push_back(line.front());
+                break;
+            case 2: // a repeated point
+                line.insert(line.begin() + 1, line[1]);
+                break;
+            case 3: // straight along a row or a column
+                if (line.size() == 2)
+                    line[1].setY(line[0].y());
+                break;
+            default:
+                break;
+            }
+            const double widths[] = {1.13, 1.5, 2.27, 2.362188, 3.4, 5.0, 9.0};
+            const double width = widths[random() % 7];
+            const std::uint32_t colour = RandomColour(random, i % 3 == 0);
+            const QImage background = Background(random, scene.format);
+            const int differences = CountDifferences(
+                background, scene,
+                [&](QPainter& painter) {
+                    QPen pen(QColor::fromRgba(colour), width);
+                    pen.setCapStyle(Qt::FlatCap);
+                    pen.setJoinStyle(Qt::MiterJoin);
+                    pen.setMiterLimit(10);
+                    painter.setPen(pen);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+                },
+                [&](CSpanCanvas& canvas) {
+                    return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
+                },
+                declined);
+            EXPECT_EQ(differences, 0) << "case " << i << " format " << scene.format << " width " << width;
+            ++cases;
+        }
+    EXPECT_LT(declined, cases / 8);
+}
+
+// States the canvas does not reproduce leave it unusable, so the caller paints through the painter.
+TEST(SpanFill, DeclinesStatesItDoesNotReproduce)
+{
+    struct SCase
+    {
+        const char* name;
+        QImage::Format format;
+        void (*set)(QPainter&);
+        bool usable;
+    } cases[] = {
+        {"plain", QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}, true},
+        {"translated", QImage::Format_RGB32, [](QPainter& p) { p.translate(2.5, 1); }, true},
+        {"antialiased", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); }, false},
+        {"clipped", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setClipRect(1, 1, 5, 5); }, false},
+        {"scaled", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.scale(2, 2); }, false},
+        {"rotated", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.rotate(10); }, false},
+        {"composition", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }, false},
+        {"opacity", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setOpacity(0.5); }, false},
+        {"16-bit image", QImage::Format_RGB16, [](QPainter&) {}, false},
+    };
+    for (const SCase& c : cases)
+    {
+        QImage image(8, 8, c.format);
+        QPainter painter(&image);
+        c.set(painter);
+        EXPECT_EQ(CSpanCanvas(painter).IsUsable(), c.usable) << c.name;
+        // Fills that are aliased whatever the hint overlook only the hint.
+        EXPECT_EQ(CSpanCanvas(painter, CSpanCanvas::eAliased).IsUsable(), c.usable || std::string(c.name) == "antialiased")
+            << c.name;
+    }
+    // Logical pixels on a high-density image are scaled.
+    QImage dense(16, 16, QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    {
+        QPainter painter(&dense);
+        EXPECT_FALSE(CSpanCanvas(painter).IsUsable());
+    }
+    QImage plain(8, 8, QImage::Format_ARGB32);
+    QPainter painter(&plain);
+    const CSpanCanvas canvas(painter);
+    EXPECT_TRUE(canvas.CanPaint(0xFF102030));
+    EXPECT_FALSE(canvas.CanPaint(0x80102030));
+    // A one-pixel pen is drawn by another stroker.
+    CSpanCanvas lines(painter);
+    const QPointF line[] = {{1, 1}, {6, 5}};
+    EXPECT_FALSE(lines.StrokePolyline(line, 2, 1.0, 10, 0xFF000000));
+}
+} // namespace
