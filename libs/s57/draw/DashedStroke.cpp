@@ -24,6 +24,13 @@ struct SPoint
     double y;
 };
 
+// The smallest whole number not below v, for |v| well inside the int range (a library call otherwise).
+int Ceil(double v)
+{
+    const int i = int(v);
+    return i + (v > i);
+}
+
 // Polygons of a few points filled by the non-zero rule, each pixel whose centre lies inside.
 class CFiller
 {
@@ -36,18 +43,40 @@ public:
 
     void Fill(const SPoint* p, int n)
     {
-        double top = p[0].y;
-        double bottom = p[0].y;
-        for (int i = 1; i < n; ++i)
+        // Each edge once: where it starts, how x moves per row, which rows it crosses.
+        struct SEdge
         {
-            top = std::min(top, p[i].y);
-            bottom = std::max(bottom, p[i].y);
+            double x;     // at the first row's centre
+            double slope; // x per row
+            int first;
+            int last; // one past
+            int winding;
+        };
+        std::array<SEdge, 8> edges;
+        int count = 0;
+        int top = m_height;
+        int bottom = 0;
+        for (int i = 0; i < n && count < int(edges.size()); ++i)
+        {
+            const SPoint& a = p[i];
+            const SPoint& b = p[i + 1 == n ? 0 : i + 1];
+            if (a.y == b.y)
+                continue;
+            const bool down = b.y > a.y;
+            const SPoint& upper = down ? a : b;
+            const SPoint& lower = down ? b : a;
+            // Rows whose centre y + 0.5 lies in [upper.y, lower.y).
+            const int first = std::max(0, Ceil(upper.y - 0.5));
+            const int last = std::min(m_height, Ceil(lower.y - 0.5));
+            if (first >= last)
+                continue;
+            const double slope = (lower.x - upper.x) / (lower.y - upper.y);
+            edges[std::size_t(count++)] = {upper.x + (first + 0.5 - upper.y) * slope, slope, first, last, down ? 1 : -1};
+            top = std::min(top, first);
+            bottom = std::max(bottom, last);
         }
-        const int first = std::max(0, int(std::ceil(top - 0.5)));
-        const int last = std::min(m_height, int(std::ceil(bottom - 0.5)));
-        for (int y = first; y < last; ++y)
+        for (int y = top; y < bottom; ++y)
         {
-            const double sy = y + 0.5;
             struct SCrossing
             {
                 double x;
@@ -55,22 +84,17 @@ public:
             };
             std::array<SCrossing, 8> crossings;
             int k = 0;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < count; ++i)
             {
-                const SPoint& a = p[i];
-                const SPoint& b = p[i + 1 == n ? 0 : i + 1];
-                if (a.y == b.y)
+                const SEdge& e = edges[std::size_t(i)];
+                if (y < e.first || y >= e.last)
                     continue;
-                const bool down = b.y > a.y;
-                if (sy < (down ? a.y : b.y) || sy >= (down ? b.y : a.y))
-                    continue;
-                if (k == int(crossings.size()))
-                    break;
-                crossings[std::size_t(k++)] = {a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y), down ? 1 : -1};
+                SCrossing c{e.x + (y - e.first) * e.slope, e.winding};
+                int j = k++;
+                for (; j > 0 && c.x < crossings[std::size_t(j - 1)].x; --j)
+                    crossings[std::size_t(j)] = crossings[std::size_t(j - 1)];
+                crossings[std::size_t(j)] = c;
             }
-            for (int i = 1; i < k; ++i)
-                for (int j = i; j > 0 && crossings[std::size_t(j)].x < crossings[std::size_t(j - 1)].x; --j)
-                    std::swap(crossings[std::size_t(j)], crossings[std::size_t(j - 1)]);
             auto* row = reinterpret_cast<std::uint32_t*>(m_bits + y * m_stride);
             int winding = 0;
             for (int i = 0; i + 1 < k; ++i)
@@ -78,10 +102,8 @@ public:
                 winding += crossings[std::size_t(i)].winding;
                 if (winding == 0)
                     continue;
-                const double from = std::ceil(crossings[std::size_t(i)].x - 0.5);
-                const double to = std::ceil(crossings[std::size_t(i + 1)].x - 0.5);
-                const int x0 = int(std::max(from, 0.0));
-                const int x1 = int(std::min(to, double(m_width)));
+                const int x0 = std::max(Ceil(crossings[std::size_t(i)].x - 0.5), 0);
+                const int x1 = std::min(Ceil(crossings[std::size_t(i + 1)].x - 0.5), m_width);
                 if (x0 < x1)
                     std::fill(row + x0, row + x1, m_colour);
             }
@@ -117,7 +139,7 @@ void FillDash(CFiller& filler, const std::vector<SPoint>& dash, double width, do
         const SPoint& b = points[i + 1];
         const double dx = b.x - a.x;
         const double dy = b.y - a.y;
-        const double length = std::hypot(dx, dy);
+        const double length = std::sqrt(dx * dx + dy * dy);
         const SPoint unit{dx / length, dy / length};
         const SPoint normal{unit.y * half, -unit.x * half};
         const SPoint rectangle[4] = {{a.x + normal.x, a.y + normal.y},
@@ -169,7 +191,7 @@ void FillDash(CFiller& filler, const std::vector<SPoint>& dash, double width, do
                 const bool outer = sx * ax + sy * ay >= 0 && sx * ay - sy * ax <= 0;
                 if (bounded || !outer)
                     continue;
-                if (parallel || std::hypot(crossing.x - p2.x, crossing.y - p2.y) > limit)
+                if (parallel || (crossing.x - p2.x) * (crossing.x - p2.x) + (crossing.y - p2.y) * (crossing.y - p2.y) > limit * limit)
                 {
                     const SPoint cut[5] = {focal,
                                            p2,
@@ -273,7 +295,7 @@ bool FillDashedPolyline(QPainter& painter, const QPen& pen, const QPointF* point
     for (int i = 1; i < count; ++i)
     {
         const SPoint to{points[i].x(), points[i].y()};
-        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        const double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
         const double stop = start + length;
         bool done = pos >= stop;
         while (!done)
