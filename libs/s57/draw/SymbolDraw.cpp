@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_map>
 
@@ -137,6 +139,391 @@ const std::vector<QPainterPath>& GetOutlines(const CSymbol& symbol, double rotat
     return entry.paths;
 }
 
+// A point symbol drawn without antialiasing, moved by whole pixels, sets the same pixels; so each
+// (symbol, rotation, resolution, sub-pixel phase of the pivot, colours) is drawn once into a premultiplied
+// image that is then composed at every pivot with that phase. Source-over composition gives the very
+// pixels of direct drawing as long as no pixel is blended twice with a translucent colour: opaque
+// layers replace, and one translucent layer on top of them (or alone) blends alike. Symbols with texts,
+// translucent pens or more than one translucent fill are drawn directly.
+struct SStampNode
+{
+    const CSymbol* symbol = nullptr;
+    std::vector<CSymbol::SPoint> points;
+    std::vector<SCommand> commands;
+    std::vector<const CSymbol*> called;
+    int colourCount = 0;
+};
+
+struct SStamp
+{
+    // What the image was drawn from, compared at each use: another symbol may later live at the same
+    // address, and the palette or the context's opacity may change.
+    std::vector<SStampNode> nodes;
+    std::vector<std::uint32_t> colours;
+    bool usable = false;
+    bool built = false;
+    double left = 0; // the pixels the drawing may reach, relative to the pivot
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    QImage image;
+    QPoint origin; // the image's top left relative to the pivot's whole pixel
+    // The image's pixels that are not transparent, row by row: only they change the target.
+    struct SRun
+    {
+        std::int16_t row;
+        std::int16_t x;
+        std::int16_t length;
+        bool opaque;
+        std::uint32_t first; // in pixels
+    };
+    std::vector<SRun> runs;
+    std::vector<std::uint32_t> pixels;
+    // Whether a drawing cut by the device's edge sets the pixels of the whole drawing that lie on the
+    // device. Thin pens are not: their lines are cut in floating point before they are stepped.
+    bool cuttable = true;
+};
+
+// Source-over of one premultiplied pixel, rounded as the raster engine rounds it.
+inline std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+void FindRuns(SStamp& stamp)
+{
+    const QImage& image = stamp.image;
+    for (int y = 0; y < image.height(); ++y)
+    {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width();)
+        {
+            const std::uint32_t alpha = qAlpha(line[x]);
+            if (alpha == 0)
+            {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < image.width() && (qAlpha(line[end]) == 255) == (alpha == 255) && qAlpha(line[end]) != 0)
+                ++end;
+            stamp.runs.push_back(
+                {std::int16_t(y), std::int16_t(x), std::int16_t(end - x), alpha == 255, std::uint32_t(stamp.pixels.size())});
+            stamp.pixels.insert(stamp.pixels.end(), line + x, line + end);
+            x = end;
+        }
+    }
+}
+
+// Composes the kept pixels that fall on the image straight into it: for a premultiplied or opaque
+// target without a clip that is what the engine's source-over does.
+void ComposeRuns(const SStamp& stamp, QImage& target, const QPoint& at)
+{
+    // The engine writes through the image's current buffer; so do we (bits() could detach it).
+    auto* bits = const_cast<uchar*>(target.constBits());
+    const qsizetype stride = target.bytesPerLine();
+    const int width = target.width();
+    const int height = target.height();
+    for (const SStamp::SRun& run : stamp.runs)
+    {
+        const int y = at.y() + run.row;
+        if (y < 0 || y >= height)
+            continue;
+        int x = at.x() + run.x;
+        int skip = std::max(0, -x);
+        const int length = std::min(int(run.length), width - x) - skip;
+        if (length <= 0)
+            continue;
+        x += skip;
+        const std::uint32_t* from = stamp.pixels.data() + run.first + skip;
+        auto* to = reinterpret_cast<std::uint32_t*>(bits + y * stride) + x;
+        if (run.opaque)
+            std::memcpy(to, from, std::size_t(length) * 4);
+        else
+            for (int i = 0; i < length; ++i)
+                to[i] = from[i] + ByteMul(to[i], 255 - qAlpha(from[i]));
+    }
+}
+
+struct SStampKey
+{
+    const CSymbol* symbol;
+    double rotation;
+    double resolution;
+    float phaseX;
+    float phaseY;
+    int hints;
+    bool operator==(const SStampKey&) const = default;
+};
+
+struct SStampKeyHash
+{
+    std::size_t operator()(const SStampKey& key) const noexcept
+    {
+        return qHashMulti(0, key.symbol, key.rotation, key.resolution, key.phaseX, key.phaseY, key.hints);
+    }
+};
+
+struct SStamps
+{
+    std::unordered_map<SStampKey, SStamp, SStampKeyHash> entries;
+    std::size_t bytes = 0;
+    std::size_t built = 0;
+};
+
+// Per thread, so that drawing needs no lock; dropped whole when it outgrows its bounds.
+SStamps& Stamps()
+{
+    thread_local SStamps stamps;
+    return stamps;
+}
+
+constexpr std::size_t kMaxStampEntries = 16384;
+constexpr std::size_t kMaxStampBytes = std::size_t(32) << 20;
+constexpr int kMaxStampNodes = 64;
+
+// Walks the symbol as Draw and ExecuteCommand do: what it is drawn from, whether composing its image
+// gives the pixels of drawing it, and how far it may reach from the pivot (px, py).
+void WalkStamp(const CSymbol& symbol, const CDrawContext& dc, double rotation, double resolution, double px,
+               double py, int depth, SStamp& stamp, int& translucentFills)
+{
+    if (int(stamp.nodes.size()) >= kMaxStampNodes)
+    {
+        stamp.usable = false;
+        return;
+    }
+    SStampNode& node = stamp.nodes.emplace_back();
+    node.symbol = &symbol;
+    node.points = symbol.GetPoints();
+    node.commands = symbol.GetCommands();
+    node.colourCount = symbol.GetColourCount();
+    for (const SSymbolRef& ref : symbol.GetSymbols())
+        node.called.push_back(ref.symbol);
+    CSymbol::CDrawState state(rotation, resolution, {0, 0});
+    const double s = state.GetScale();
+    const geo::RECT box = symbol.GetExtent({0, 0}, rotation, resolution);
+    double widest = 1;
+    double penWidth = 1;
+    std::uint32_t pen = 0xFF000000;
+    std::uint32_t brush = 0xFF000000;
+    const auto& points = symbol.GetPoints();
+    const qsizetype count = qsizetype(points.size());
+    for (const SCommand& command : symbol.GetCommands())
+    {
+        switch (command.type)
+        {
+        case 0:
+            pen = dc.GetColour(255, command.a);
+            stamp.colours.push_back(pen);
+            penWidth = command.b * s;
+            widest = std::max(widest, penWidth);
+            break;
+        case 1:
+            brush = dc.GetColour(OpacityOf(command.b), command.a);
+            stamp.colours.push_back(brush);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            if (qAlpha(pen) != 255)
+                stamp.usable = false;
+            if (command.type == 5 || !(penWidth > 1))
+                stamp.cuttable = false;
+            break;
+        case 6:
+        case 7:
+        case 14:
+            if (qAlpha(brush) != 255)
+                ++translucentFills;
+            break;
+        case 8:
+        case 9:
+        case 10:
+            if (Within(command.a, 1, qsizetype(symbol.GetSymbols().size())) && Within(command.b, 1, count) &&
+                depth < CSymbol::CDrawState::kMaxDepth)
+            {
+                const CSymbol* called = symbol.GetSymbols()[std::size_t(command.a)].symbol;
+                if (!called)
+                    break;
+                const double turned = command.type == 8 ? 0.0 : command.type == 9 ? rotation : rotation + 90.0;
+                const QPointF p = state.Map(points[std::size_t(command.b)]);
+                // The drawing puts the called pivot at float precision.
+                WalkStamp(*called, dc, turned, resolution, double(float(p.x() + px)), double(float(p.y() + py)),
+                          depth + 1, stamp, translucentFills);
+            }
+            break;
+        case 11:
+        case 12:
+            stamp.usable = false;
+            break;
+        default:
+            break;
+        }
+    }
+    const double reach = widest + 2;
+    stamp.left = std::min(stamp.left, px + box.left - reach);
+    stamp.top = std::min(stamp.top, py + box.top - reach);
+    stamp.right = std::max(stamp.right, px + box.right + reach);
+    stamp.bottom = std::max(stamp.bottom, py + box.bottom + reach);
+}
+
+bool StampMatches(const SStamp& stamp, const CDrawContext& dc)
+{
+    std::size_t colour = 0;
+    for (const SStampNode& node : stamp.nodes)
+    {
+        const CSymbol& symbol = *node.symbol;
+        if (symbol.GetColourCount() != node.colourCount || symbol.GetPoints() != node.points ||
+            symbol.GetCommands() != node.commands || symbol.GetSymbols().size() != node.called.size())
+            return false;
+        for (std::size_t i = 0; i < node.called.size(); ++i)
+            if (symbol.GetSymbols()[i].symbol != node.called[i])
+                return false;
+        for (const SCommand& command : node.commands)
+            if (command.type == 0 || command.type == 1)
+            {
+                const int alpha = command.type == 0 ? 255 : OpacityOf(command.b);
+                if (colour >= stamp.colours.size() || dc.GetColour(alpha, command.a) != stamp.colours[colour++])
+                    return false;
+            }
+    }
+    return colour == stamp.colours.size();
+}
+
+bool ComposesLikeDrawing(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = painter.device();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devType() != QInternal::Image)
+        return false;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    // A target that is not premultiplied rounds each blend through its own conversion: drawn directly.
+    return (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
+           painter.deviceTransform().type() == QTransform::TxNone && !painter.testRenderHint(QPainter::Antialiasing) &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
+}
+
+// Draws the image of the symbol when there is one that gives the same pixels; false when the caller
+// must draw the symbol itself.
+bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& position, double rotation,
+               double resolution)
+{
+    QPainter& painter = dc.Painter();
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || std::abs(position.x) > 1e6f ||
+        std::abs(position.y) > 1e6f || !ComposesLikeDrawing(painter))
+        return false;
+    const float wholeX = std::floor(position.x);
+    const float wholeY = std::floor(position.y);
+    const SStampKey key{&symbol, rotation, resolution, position.x - wholeX, position.y - wholeY,
+                        int(painter.renderHints())};
+    SStamps& stamps = Stamps();
+    auto found = stamps.entries.find(key);
+    if (found == stamps.entries.end() || !StampMatches(found->second, dc))
+    {
+        // Seen once: remembered only. A pivot phase that comes back gets its image.
+        if (found == stamps.entries.end())
+        {
+            if (stamps.entries.size() >= kMaxStampEntries)
+            {
+                stamps.entries.clear();
+                stamps.bytes = 0;
+                stamps.built = 0;
+            }
+            found = stamps.entries.emplace(key, SStamp{}).first;
+        }
+        SStamp& stamp = found->second;
+        if (stamp.built)
+        {
+            stamps.bytes -= std::size_t(stamp.image.sizeInBytes()) + stamp.pixels.size() * 4;
+            --stamps.built;
+        }
+        stamp = SStamp{};
+        stamp.usable = true;
+        int translucentFills = 0;
+        WalkStamp(symbol, dc, rotation, resolution, key.phaseX, key.phaseY, 0, stamp, translucentFills);
+        if (translucentFills > 1)
+            stamp.usable = false;
+        return false;
+    }
+    SStamp& stamp = found->second;
+    if (!stamp.usable)
+        return false;
+    if (!stamp.built)
+    {
+        const int left = int(std::floor(stamp.left)) - 1;
+        const int top = int(std::floor(stamp.top)) - 1;
+        const int width = int(std::ceil(stamp.right)) + 2 - left;
+        const int height = int(std::ceil(stamp.bottom)) + 2 - top;
+        // The pivot inside the image must be the same float the direct drawing would see, less whole pixels.
+        const float x = key.phaseX - float(left);
+        const float y = key.phaseY - float(top);
+        if (width <= 0 || height <= 0 || width > 1024 || height > 1024 || double(x) != double(key.phaseX) - left ||
+            double(y) != double(key.phaseY) - top)
+        {
+            stamp.usable = false;
+            return false;
+        }
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter stampPainter(&image);
+            stampPainter.setRenderHints(painter.renderHints());
+            CDrawContext stampDc(stampPainter, dc);
+            DrawSymbolThroughPainter(symbol, stampDc, {x, y}, rotation, resolution);
+        }
+        // A drawing that reached the image's edge may have been cut: not used.
+        for (int row = 0; row < height && stamp.usable; ++row)
+        {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+            if (row == 0 || row == height - 1)
+                stamp.usable = std::all_of(line, line + width, [](QRgb p) { return p == 0; });
+            else
+                stamp.usable = line[0] == 0 && line[width - 1] == 0;
+        }
+        if (!stamp.usable)
+            return false;
+        if (stamps.bytes + std::size_t(image.sizeInBytes()) > kMaxStampBytes)
+        {
+            // Dropping the others keeps this one: the map's other entries go, their images with them.
+            SStamp kept = std::move(stamp);
+            stamps.entries.clear();
+            stamps.bytes = 0;
+            stamps.built = 0;
+            found = stamps.entries.emplace(key, std::move(kept)).first;
+        }
+        SStamp& entry = found->second;
+        entry.image = std::move(image);
+        entry.origin = QPoint(left, top);
+        entry.built = true;
+        FindRuns(entry);
+        stamps.bytes += std::size_t(entry.image.sizeInBytes()) + entry.pixels.size() * 4;
+        ++stamps.built;
+    }
+    SStamp& entry = found->second;
+    const QRect at(int(wholeX) + entry.origin.x(), int(wholeY) + entry.origin.y(), entry.image.width(),
+                   entry.image.height());
+    const QPaintDevice* device = painter.device();
+    if (!QRect(0, 0, device->width(), device->height()).contains(at) && !entry.cuttable)
+        return false;
+    if (painter.hasClipping())
+    {
+        // The engine cuts thin lines at the device, not at the clip.
+        if (!painter.clipBoundingRect().contains(QRectF(at)) && !entry.cuttable)
+            return false;
+        painter.drawImage(at.topLeft(), entry.image);
+        return true;
+    }
+    ComposeRuns(entry, *static_cast<QImage*>(painter.device()), at.topLeft());
+    return true;
+}
+
 // Line styles measure their texts while they are built; the drawing code knows the font.
 const bool g_measureInstalled = []
 {
@@ -190,14 +577,26 @@ CSymbol::SBox CSymbol::MeasureText(const QString& text, const SPoint& at)
             int(std::lround(at.x + width / 2)), int(std::lround(at.y + height / 2))};
 }
 
-void CSymbol::DrawAt(CDrawContext& dc, const geo::SPixelF& position, double rotation, double resolution) const
+void DrawSymbolThroughPainter(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& position, double rotation,
+                              double resolution)
 {
-    CDrawState state(rotation, resolution, position);
+    CSymbol::CDrawState state(rotation, resolution, position);
     // The raster engine is the one known to stroke by filling the outline.
     const QPaintEngine* engine = dc.Painter().paintEngine();
     if (engine && engine->type() == QPaintEngine::Raster && dc.Painter().transform().type() == QTransform::TxNone)
-        state.outlines = &GetOutlines(*this, rotation, resolution);
-    Draw(dc, state);
+        state.outlines = &GetOutlines(symbol, rotation, resolution);
+    symbol.Draw(dc, state);
+}
+
+std::size_t GetKeptSymbolImageCount()
+{
+    return Stamps().built;
+}
+
+void CSymbol::DrawAt(CDrawContext& dc, const geo::SPixelF& position, double rotation, double resolution) const
+{
+    if (!DrawStamp(*this, dc, position, rotation, resolution))
+        DrawSymbolThroughPainter(*this, dc, position, rotation, resolution);
 }
 
 void CSymbol::Draw(CDrawContext& dc, CDrawState& state) const

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QVarLengthArray>
 
+#include <cstddef>
 #include <vector>
 
 namespace s57
@@ -24,6 +25,12 @@ constexpr double kSymbolTextEm = 476.25;
 // The one font of symbol texts at an em size in pixels. Safe from any thread: the font is made and
 // replaced under a lock, and each caller gets its own copy.
 QFont GetSymbolFont(double emSize);
+
+// Draws a point symbol as DrawAt does, but always through the painter, never from a kept image.
+void DrawSymbolThroughPainter(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& position, double rotation,
+                              double resolution);
+// How many images of drawn point symbols this thread keeps.
+std::size_t GetKeptSymbolImageCount();
 
 class CSymbol::CDrawState
 {

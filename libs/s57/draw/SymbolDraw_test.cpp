@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -287,5 +288,58 @@ TEST_F(SymbolTexts, KeptOutlinesDrawTheSamePixelsAsThePainter)
         strokedPainter.end();
         EXPECT_TRUE(kept == stroked) << "antialiased " << antialiased;
     }
+}
+} // namespace
+
+namespace
+{
+// Kept images of drawn symbols hold only what composes to the drawn pixels: two translucent layers on
+// one pixel blend twice when drawn but once when composed, so such a symbol must still be drawn. The
+// table mixes translucent and opaque fills in both orders, and a symbol whose colours change with the
+// context's palette between drawings.
+TEST_F(SymbolTexts, KeptSymbolImagesKeepTranslucentLayersExact)
+{
+    const std::vector<SPoint> square{{-300, -300}, {300, -300}, {300, 300}, {-300, 300},
+                                     {0, 0},       {500, 0},    {500, 500}, {0, 500}};
+    const SCommand first{6, 0, 4, 0};
+    const SCommand second{6, 4, 4, 0};
+    const std::int32_t blue = 0xFF0000;
+    const std::int32_t green = 0x00C000;
+    const std::vector<std::vector<SCommand>> cases{
+        {{1, blue, 2, 0}, first, {1, green, 1, 0}, second},  // two translucent layers
+        {{1, blue, 0, 0}, first, {1, green, 3, 0}, second},  // translucent over opaque
+        {{1, blue, 2, 0}, first, {1, green, 0, 0}, second},  // opaque over translucent
+        {{1, kRed, 1, 0}, first, {1, kBlack, 0, 0}, second}, // palette colours
+    };
+    std::mt19937 random(5);
+    QImage noise(80, 80, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qPremultiply(qRgba(int(random() % 256), int(random() % 256), int(random() % 256),
+                                                    int(random() % 256))));
+    s57::CDrawContext::Palette base = s57test::SymbolTestPalette();
+    s57::CDrawContext::Palette other = base;
+    other[3] = 0x00FFFF;
+    // Each symbol is made afresh at the same place: a kept image of the one before must not be used.
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const auto* palette : {&base, &other})
+        {
+            const CSymbol symbol = Point(square, cases[i]);
+            QImage kept = noise;
+            QImage drawn = noise;
+            {
+                QPainter painter(&kept);
+                s57::CDrawContext dc(painter, *palette);
+                for (int n = 0; n < 3; ++n)
+                    symbol.DrawAt(dc, {30.5f, 40.25f}, 30, kTenth);
+            }
+            {
+                QPainter painter(&drawn);
+                s57::CDrawContext dc(painter, *palette);
+                for (int n = 0; n < 3; ++n)
+                    s57::DrawSymbolThroughPainter(symbol, dc, {30.5f, 40.25f}, 30, kTenth);
+            }
+            EXPECT_TRUE(kept == drawn) << "case " << i;
+        }
 }
 } // namespace

@@ -1,4 +1,5 @@
 // Line styles along pixel polylines and area patterns tiled over pixel areas.
+#include "s57/draw/DashedStroke.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/SymbolDraw.h"
 
@@ -241,7 +242,8 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
             SetJoinPen(dc, join);
             painter.setPen(join.pen);
             painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(running);
+            if (!FillDashedPolyline(painter, join.pen, running.constData(), int(running.size())))
+                painter.drawPolyline(running);
         }
         running.clear();
     };

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace
@@ -136,6 +138,94 @@ TEST_P(SymbolSheets, EveryPointSymbolStaysInItsExtent)
                         ++outside;
             EXPECT_EQ(outside, 0) << symbol->GetName().toStdString() << " at " << rotation;
         }
+}
+
+// Point symbols composed from their kept images set exactly the pixels that drawing them sets: every
+// symbol, at several rotations, whole and fractional pivots, near and across the image's edges, over a
+// noisy background, on each image format, with and without clips, with opaque and translucent contexts
+// and two palettes sharing one cache.
+TEST_P(SymbolSheets, KeptSymbolImagesDrawTheSamePixels)
+{
+    const CPresentationLibrary library(GetParam().kind, nullptr, 0, file::CFileName());
+    const auto symbols = Symbols(library.GetPointSymbols());
+    const CDrawContext::Palette day = CDrawContext::MakePalette(library.GetPaletteDB().GetPalette(0));
+    const CDrawContext::Palette night =
+        CDrawContext::MakePalette(library.GetPaletteDB().GetPalette(CPaletteDB::eNight));
+    struct SContext
+    {
+        const CDrawContext::Palette* palette;
+        int opacity;
+    };
+    const SContext contexts[] = {{&day, 255}, {&night, 255}, {&day, 128}};
+    const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32,
+                                      QImage::Format_ARGB32};
+    constexpr int kSize = 120;
+    std::mt19937 random(GetParam().kind + 11);
+    QImage noise(kSize, kSize, QImage::Format_ARGB32);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            noise.setPixel(x, y, qRgba(int(random() % 256), int(random() % 256), int(random() % 256),
+                                       y < kSize / 2 ? 255 : int(random() % 256)));
+    const std::size_t keptBefore = GetKeptSymbolImageCount();
+    std::size_t variant = 0;
+    int cases = 0;
+    int differing = 0;
+    for (const CSymbol* symbol : symbols)
+        for (const double rotation : {0.0, 30.0, 45.0, 90.0, 200.0})
+        {
+            ++variant;
+            const SContext& context = contexts[variant % std::size(contexts)];
+            const QImage::Format format = formats[variant / 3 % std::size(formats)];
+            // Pivots with the phase of a kept image: inside, across an edge, and whole pixels.
+            const float phaseX = float(random() % 8) / 8;
+            const float phaseY = float(random() % 5) / 5;
+            const geo::SPixelF pivots[] = {{40 + phaseX, 70 + phaseY},
+                                           {60 + phaseX, 55 + phaseY},
+                                           {2 + phaseX, kSize - 3 + phaseY},
+                                           {kSize - 4 + phaseX, -5 + phaseY},
+                                           {-7 + phaseX, 30 + phaseY},
+                                           {float(random() % kSize), float(random() % kSize)}};
+            // Without a clip, with a rectangle and with a region of two rectangles.
+            const int clip = int(variant / 9 % 3);
+            const auto setClip = [clip](QPainter& painter)
+            {
+                if (clip == 1)
+                    painter.setClipRect(20, 15, 70, 80);
+                else if (clip == 2)
+                    painter.setClipRegion(QRegion(0, 0, 50, 50) + QRegion(45, 60, 70, 40));
+            };
+            for (const geo::SPixelF& pivot : pivots)
+            {
+                QImage kept = noise.convertToFormat(format);
+                QImage drawn = kept;
+                {
+                    QPainter painter(&kept);
+                    setClip(painter);
+                    CDrawContext dc(painter, *context.palette, context.opacity);
+                    // The first drawing at a phase only remembers it; later ones compose the image.
+                    for (int i = 0; i < 3; ++i)
+                        symbol->DrawAt(dc, pivot, rotation, kDpi);
+                }
+                {
+                    QPainter painter(&drawn);
+                    setClip(painter);
+                    CDrawContext dc(painter, *context.palette, context.opacity);
+                    for (int i = 0; i < 3; ++i)
+                        DrawSymbolThroughPainter(*symbol, dc, pivot, rotation, kDpi);
+                }
+                ++cases;
+                if (kept != drawn)
+                {
+                    ++differing;
+                    ADD_FAILURE() << symbol->GetName().toStdString() << " at " << rotation << " degrees, pivot "
+                                  << pivot.x << "," << pivot.y << ", format " << int(format) << ", opacity "
+                                  << context.opacity << ", clip " << clip;
+                }
+            }
+        }
+    EXPECT_EQ(differing, 0) << "of " << cases;
+    // The images were used: most symbols have no texts and no translucent layers.
+    EXPECT_GT(GetKeptSymbolImageCount(), keptBefore + symbols.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltinTexts, SymbolSheets,
