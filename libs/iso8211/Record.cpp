@@ -429,6 +429,18 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
     m_currentField = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
     m_currentBytes = {};
     m_currentStatus = FindField(m_currentBytes, tag, occurrence);
+    m_walk = {};
+    m_fixedGroup = 0;
+    const CDataDescriptiveField* field = m_currentField;
+    if (key != 0 && field != nullptr && m_currentStatus == eDataValid && field->AreAllSubfieldsSupported())
+    {
+        const SFieldUnits units = UnitsOf(m_currentBytes, field->IsTwoByte());
+        m_currentSize = units.size;
+        m_currentUnit = units.unit;
+        // A wider group fits no second time, and its multiples could overflow.
+        if (field->GetFixedGroupWidth() <= units.size)
+            m_fixedGroup = field->GetFixedGroupWidth();
+    }
 }
 
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
@@ -449,17 +461,26 @@ AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32
 namespace
 {
 // The subfield of a field with delimited subfields, or one whose fixed place lies beyond the field:
-// walks the subfields up to the wanted one, each bounded by the field. Kept apart from the common
-// fixed-width case, which it would slow.
+// walks the subfields up to the wanted one, each bounded by the field, from where the last walk over the
+// field stopped when that lies before it. Kept apart from the common fixed-width case, which it would slow.
+template <class Walk>
 [[gnu::noinline]] AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field,
                                               const SFieldUnits& units,
                                               const std::vector<std::uint32_t>& widths, std::size_t index,
-                                              int repeat)
+                                              int repeat, Walk& resume)
 {
     const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
     std::size_t at = 0, i = 0, groupStart = 0;
-    for (std::uint64_t step = 0; step < steps; ++step)
+    std::uint64_t step = 0;
+    if (resume.steps < steps)
+    {
+        step = resume.steps;
+        at = resume.at;
+        i = resume.index;
+        groupStart = resume.groupStart;
+    }
+    for (; step < steps; ++step)
     {
         // A repeat beyond the field's last group; a group that took nothing (it stands on a field
         // terminator inside the field) is the last.
@@ -493,6 +514,10 @@ namespace
             subfield.address = units.data + at;
             subfield.length = static_cast<std::uint32_t>(length);
             subfield.rest = bytes->subspan(at);
+            resume.steps = steps;
+            resume.at = at + advance;
+            resume.index = i + 1 == widths.size() ? 0 : i + 1;
+            resume.groupStart = groupStart;
             return length > 0 ? eDataValid : eSubfieldEmpty;
         }
         at += advance;
@@ -503,8 +528,8 @@ namespace
 }
 } // namespace
 
-AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
-                                         std::string_view label, int repeat) const
+AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
+                                       std::string_view label, int repeat) const
 {
     Resolve(PackText(tag), tag, occurrence);
     const CDataDescriptiveField* field = m_currentField;
@@ -528,8 +553,9 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
     const std::vector<std::uint32_t>& widths = field->GetWidths();
     const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
 
-    // Every subfield of fixed width: the place is known without a walk.
-    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
+    // Every subfield of fixed width: the place is known without a walk. A group wider than the field
+    // fits only once.
+    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0 && (repeat == 0 || group <= units.size))
     {
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
         const std::uint64_t at = start + field->GetFixedOffset(index);
@@ -545,7 +571,7 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
         }
     }
 
-    return WalkToSubfield(subfield, *bytes, units, widths, index, repeat);
+    return WalkToSubfield(subfield, *bytes, units, widths, index, repeat, m_walk);
 }
 
 CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence)

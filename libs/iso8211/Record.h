@@ -190,6 +190,8 @@ public:
                                 std::string_view label, int repeat) const;
 
 private:
+    AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence, std::string_view label,
+                              int repeat) const;
     // The field's bytes, or status 2 (not in the directory) or 3 (not readable).
     AccessStatus FindField(Bytes& bytes, std::string_view tag, int occurrence) const;
     // Makes the field occurrence the current one: its description and its bytes or status.
@@ -210,7 +212,51 @@ private:
     mutable const CDataDescriptiveField* m_currentField = nullptr;
     mutable AccessStatus m_currentStatus = eNoDataField;
     mutable Bytes m_currentBytes;
+    // With the current field readable and every subfield of fixed width and supported: the width of a
+    // group, at most the field's size in units; else 0.
+    mutable std::uint64_t m_fixedGroup = 0;
+    mutable std::size_t m_currentSize = 0; // the field's bytes, a whole number of units
+    mutable std::size_t m_currentUnit = 1;
+    // How far the last walk over the current field's delimited subfields went, so that reading its
+    // subfields in order walks it once.
+    struct SWalk
+    {
+        std::uint64_t steps = 0; // subfields passed
+        std::size_t at = 0;
+        std::size_t index = 0; // of the next subfield in its group
+        std::size_t groupStart = 0;
+    };
+    mutable SWalk m_walk;
 };
+
+inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                                std::string_view label, int repeat) const
+{
+    // Every subfield of a field of fixed width read in a row: the place is known without a walk.
+    if (m_fixedGroup != 0 && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence && repeat >= 0 &&
+        (repeat == 0 || m_currentField->IsRepeating()))
+    {
+        const std::ptrdiff_t index = m_currentField->FindSubfieldIndex(label);
+        if (index >= 0)
+        {
+            const CDataDescriptiveField::SPlace& place = m_currentField->GetPlace(static_cast<std::size_t>(index));
+            const std::uint64_t start = m_fixedGroup * static_cast<std::uint64_t>(repeat);
+            const std::uint64_t at = start + place.offset;
+            // A later group needs more than a field terminator where it starts.
+            if (at + place.width <= m_currentSize &&
+                (repeat == 0 || m_currentSize - start != m_currentUnit ||
+                 !IsFieldTerminator(m_currentBytes.data() + start, m_currentUnit == 2)))
+            {
+                subfield.type = place.type;
+                subfield.address = m_currentBytes.data() + at;
+                subfield.length = place.width;
+                subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
+                return eDataValid;
+            }
+        }
+    }
+    return LocateSlowly(subfield, tag, occurrence, label, repeat);
+}
 
 // Reads the subfields of one field occurrence in group order, repeat after repeat, in one pass over the
 // field: each read answers exactly as LocateSubfield does for that subfield's label and repeat (for a label
