@@ -13,13 +13,28 @@ std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::s
     return ParseUnsigned(data.subspan(offset, width));
 }
 
-// A one-digit size of the entry map within [1, max].
+// A one-digit size of the entry map within [1, max]; one byte reads as a number only when it is a digit.
 std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
 {
-    const auto value = LeaderNumber(data, offset, 1);
-    if (!value || *value < 1 || *value > max)
+    const unsigned value = std::to_integer<unsigned>(data[offset]) - '0';
+    if (value < 1 || value > max)
         return std::nullopt;
-    return static_cast<std::uint16_t>(*value);
+    return static_cast<std::uint16_t>(value);
+}
+
+// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9).
+bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
+{
+    std::uint32_t sum = 0;
+    unsigned bad = 0;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const unsigned digit = std::to_integer<unsigned>(digits[k]) - '0';
+        bad |= static_cast<unsigned>(digit > 9);
+        sum = sum * 10 + digit;
+    }
+    value = sum;
+    return bad == 0;
 }
 } // namespace
 
@@ -105,23 +120,31 @@ void CRecord::FillTable()
     if (m_map.entryCount < 0 || m_map.entryCount > kTableEntries)
         return;
     // Every entry counted lies within the record.
-    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const std::size_t tagSize = m_map.sizeOfTag;
+    const std::size_t lengthSize = m_map.sizeOfLength;
+    const std::size_t positionSize = m_map.sizeOfPosition;
+    const std::size_t entrySize = tagSize + lengthSize + positionSize;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
-    for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
+    STableEntry* row = m_table.data();
+    for (STableEntry* end = row + m_map.entryCount; row != end; ++row, entry += entrySize)
     {
-        STableEntry& row = m_table[static_cast<std::size_t>(i)];
-        row.key = PackText(std::string_view(reinterpret_cast<const char*>(entry), m_map.sizeOfTag));
-        const std::byte* digits = entry + m_map.sizeOfTag;
-        const auto length = ParseUnsigned({digits, m_map.sizeOfLength});
-        const auto position = ParseUnsigned({digits + m_map.sizeOfLength, m_map.sizeOfPosition});
+        row->key = PackText(std::string_view(reinterpret_cast<const char*>(entry), tagSize));
+        const std::byte* digits = entry + tagSize;
+        if (ReadDigits(digits, lengthSize, row->length) &&
+            ReadDigits(digits + lengthSize, positionSize, row->position))
+            continue;
+        const auto length = ParseUnsigned({digits, lengthSize});
+        const auto position = ParseUnsigned({digits + lengthSize, positionSize});
         if (length && position)
         {
-            row.length = *length;
-            row.position = *position;
+            row->length = *length;
+            row->position = *position;
         }
         else
         {
-            row.key |= kUnreadable;
+            row->length = 0;
+            row->position = 0;
+            row->key |= kUnreadable;
         }
     }
     m_tabled = true;
@@ -184,28 +207,26 @@ bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
 bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uint32_t& position,
                                   std::uint32_t& length) const
 {
-    std::string_view entryTag;
-    return FindEntry(tag, occurrence, entryTag, position, length);
+    return FindEntry(PackText(tag), tag, occurrence, position, length);
 }
 
-bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag,
-                        std::uint32_t& position, std::uint32_t& length) const
+bool CRecord::FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
+                        std::uint32_t& length) const
 {
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
     if (m_tabled)
     {
-        const std::uint64_t key = PackText(tag);
-        for (int i = 0; i < m_map.entryCount; ++i)
+        // Tags are 1 to 7 bytes here, so key stands for the tag.
+        const STableEntry* row = m_table.data();
+        for (const STableEntry* end = row + m_map.entryCount; row != end; ++row)
         {
-            const STableEntry& row = m_table[static_cast<std::size_t>(i)];
-            if ((row.key & ~kUnreadable) != key || occurrence-- > 0)
+            if ((row->key & ~kUnreadable) != key || occurrence-- > 0)
                 continue;
-            if ((row.key & kUnreadable) != 0)
+            if ((row->key & kUnreadable) != 0)
                 return false;
-            entryTag = EntryTag(i);
-            position = row.position;
-            length = row.length;
+            position = row->position;
+            length = row->length;
             return true;
         }
         return false;
@@ -218,6 +239,7 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
             continue;
         if (occurrence-- > 0)
             continue;
+        std::string_view entryTag;
         return GetDirectoryEntry(i, entryTag, position, length);
     }
     return false;
@@ -409,11 +431,10 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
     return CountGroups(count, m_currentField, m_currentStatus, m_currentBytes);
 }
 
-AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
+AccessStatus CDataRecord::FindField(Bytes& bytes, std::uint64_t key, std::string_view tag, int occurrence) const
 {
-    std::string_view entryTag;
     std::uint32_t position = 0, length = 0;
-    if (!FindEntry(tag, occurrence, entryTag, position, length))
+    if (!FindEntry(key, tag, occurrence, position, length))
         return eNoDataField;
     const auto field = GetFieldData(position, length);
     if (!field)
@@ -428,7 +449,7 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
     m_currentOccurrence = occurrence;
     m_currentField = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
     m_currentBytes = {};
-    m_currentStatus = FindField(m_currentBytes, tag, occurrence);
+    m_currentStatus = FindField(m_currentBytes, key, tag, occurrence);
     m_walk = {};
     m_fixedGroup = 0;
     const CDataDescriptiveField* field = m_currentField;

@@ -54,8 +54,8 @@ public:
 protected:
     // The tag of a counted entry, viewing the record's bytes.
     std::string_view EntryTag(int index) const;
-    // FindFieldOccurrence, with the entry's tag viewing the record's bytes.
-    bool FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
+    // FindFieldOccurrence, given PackText(tag) too.
+    bool FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
                    std::uint32_t& length) const;
 
 private:
@@ -192,8 +192,8 @@ public:
 private:
     AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence, std::string_view label,
                               int repeat) const;
-    // The field's bytes, or status 2 (not in the directory) or 3 (not readable).
-    AccessStatus FindField(Bytes& bytes, std::string_view tag, int occurrence) const;
+    // The field's bytes, or status 2 (not in the directory) or 3 (not readable); key is PackText(tag).
+    AccessStatus FindField(Bytes& bytes, std::uint64_t key, std::string_view tag, int occurrence) const;
     // Makes the field occurrence the current one: its description and its bytes or status.
     void Resolve(std::uint64_t key, std::string_view tag, int occurrence) const
     {
