@@ -77,13 +77,8 @@ void CDataDescriptiveRecord::FillKeys()
     m_lastKey = 0;
 }
 
-const CDataDescriptiveField* CDataDescriptiveRecord::FindField(std::string_view tag) const
+const CDataDescriptiveField* CDataDescriptiveRecord::LookUp(std::uint64_t key) const
 {
-    const std::uint64_t key = PackText(tag);
-    if (key == 0)
-        return nullptr;
-    if (key == m_lastKey)
-        return m_lastField;
     const CDataDescriptiveField* field = nullptr;
     if (!m_byKey.empty())
     {

@@ -29,7 +29,16 @@ public:
 
     // Null when the tag has no description. Remembers the last tag asked for, so a DDR and its records
     // are used by one thread at a time.
-    const CDataDescriptiveField* FindField(std::string_view tag) const;
+    const CDataDescriptiveField* FindField(std::string_view tag) const { return FindFieldByKey(PackText(tag)); }
+    // The same for the tag that PackText packs to key.
+    const CDataDescriptiveField* FindFieldByKey(std::uint64_t key) const
+    {
+        if (key == 0)
+            return nullptr;
+        if (key == m_lastKey)
+            return m_lastField;
+        return LookUp(key);
+    }
     const CFieldControlField* GetFieldControlField() const { return m_controlField.get(); }
     const std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>>& GetFields() const
     {
@@ -38,6 +47,7 @@ public:
 
 private:
     void FillKeys();
+    const CDataDescriptiveField* LookUp(std::uint64_t key) const;
 
     std::unique_ptr<CFieldControlField> m_controlField;
     std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>> m_fields;

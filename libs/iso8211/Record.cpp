@@ -447,7 +447,7 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
 {
     m_currentKey = key;
     m_currentOccurrence = occurrence;
-    m_currentField = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    m_currentField = m_ddr != nullptr ? m_ddr->FindFieldByKey(key) : nullptr;
     m_currentBytes = {};
     m_currentStatus = FindField(m_currentBytes, key, tag, occurrence);
     m_walk = {};
@@ -604,7 +604,19 @@ CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, std::string_view tag
 CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, int entry)
 {
     int entries = 0;
-    if (record.m_ddr == nullptr || !record.GetDirectoryEntryCount(entries) || entry < 0 || entry >= entries)
+    if (record.m_ddr == nullptr)
+        return;
+    if (const CRecord::STableEntry* row = record.TableRow(entry))
+    {
+        const CDataDescriptiveField* field = record.m_ddr->FindFieldByKey(row->key & ~CRecord::kUnreadable);
+        const auto bytes = record.GetFieldData(row->position, row->length);
+        if ((row->key & CRecord::kUnreadable) != 0)
+            Start(field, eNoDataField, {});
+        else
+            Start(field, bytes ? eDataValid : eFieldDataProblem, bytes.value_or(Bytes{}));
+        return;
+    }
+    if (!record.GetDirectoryEntryCount(entries) || entry < 0 || entry >= entries)
         return;
     // As FindEntry finds this entry for its tag and occurrence: an entry whose numbers can't be read is
     // no data field.

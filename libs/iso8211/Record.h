@@ -52,6 +52,24 @@ public:
     char GetInlineCodeExtensionIndicator() const;
 
 protected:
+    // The directory of a record of up to kTableEntries fields, read once: each entry's tag as PackText
+    // gives it (kUnreadable set when its numbers can't be read), its position and its length. Larger
+    // records read their directory on each query. Only the rows of counted entries are written.
+    static constexpr int kTableEntries = 16;
+    static constexpr std::uint64_t kUnreadable = std::uint64_t(1) << 63;
+    struct STableEntry
+    {
+        std::uint64_t key;
+        std::uint32_t position;
+        std::uint32_t length;
+    };
+    // The row of a counted entry, or null when the directory is not in the table.
+    const STableEntry* TableRow(int index) const
+    {
+        return m_tabled && index >= 0 && index < m_map.entryCount ? &m_table[static_cast<std::size_t>(index)]
+                                                                   : nullptr;
+    }
+
     // The tag of a counted entry, viewing the record's bytes.
     std::string_view EntryTag(int index) const;
     // FindFieldOccurrence, given PackText(tag) too.
@@ -81,25 +99,13 @@ private:
     bool ReadEntryDigits(int index, SEntry& entry) const;
     void FillTable();
 
-    // The directory of a record of up to kTableEntries fields, read once: each entry's tag as PackText
-    // gives it (kUnreadable set when its numbers can't be read), its position and its length. Larger
-    // records read their directory on each query.
-    static constexpr int kTableEntries = 16;
-    static constexpr std::uint64_t kUnreadable = std::uint64_t(1) << 63;
-    struct STableEntry
-    {
-        std::uint64_t key = 0;
-        std::uint32_t position = 0;
-        std::uint32_t length = 0;
-    };
-
     static constexpr std::size_t kLeaderSize = 24;
 
     Bytes m_bytes;
     SEntryMap m_map;
     bool m_mapValid = false;
     bool m_tabled = false;
-    std::array<STableEntry, kTableEntries> m_table{};
+    std::array<STableEntry, kTableEntries> m_table;
 };
 
 // The directory is read for every field of every record: these stay in line.
