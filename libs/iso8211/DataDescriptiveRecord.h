@@ -29,7 +29,10 @@ public:
 
     // Null when the tag has no description. Remembers the last tag asked for, so a DDR and its records
     // are used by one thread at a time.
-    const CDataDescriptiveField* FindField(std::string_view tag) const { return FindFieldByKey(PackText(tag)); }
+    const CDataDescriptiveField* FindField(std::string_view tag) const
+    {
+        return FindFieldByKey(PackText(tag));
+    }
     // The same for the tag that PackText packs to key.
     const CDataDescriptiveField* FindFieldByKey(std::uint64_t key) const
     {

@@ -360,7 +360,8 @@ SFieldUnits UnitsOf(Bytes field, bool twoByte)
 namespace
 {
 // The complete groups of a field occurrence with this description and these bytes or status.
-AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessStatus status, Bytes fieldBytes)
+AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessStatus status,
+                         Bytes fieldBytes)
 {
     if (field == nullptr)
         return eFieldTagUnresolved;
@@ -431,7 +432,8 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
     return CountGroups(count, m_currentField, m_currentStatus, m_currentBytes);
 }
 
-AccessStatus CDataRecord::FindField(Bytes& bytes, std::uint64_t key, std::string_view tag, int occurrence) const
+AccessStatus CDataRecord::FindField(Bytes& bytes, std::uint64_t key, std::string_view tag,
+                                    int occurrence) const
 {
     std::uint32_t position = 0, length = 0;
     if (!FindEntry(key, tag, occurrence, position, length))
@@ -485,10 +487,9 @@ namespace
 // walks the subfields up to the wanted one, each bounded by the field, from where the last walk over the
 // field stopped when that lies before it. Kept apart from the common fixed-width case, which it would slow.
 template <class Walk>
-[[gnu::noinline]] AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field,
-                                              const SFieldUnits& units,
-                                              const std::vector<std::uint32_t>& widths, std::size_t index,
-                                              int repeat, Walk& resume)
+[[gnu::noinline]] AccessStatus
+WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const SFieldUnits& units,
+               const std::vector<std::uint32_t>& widths, std::size_t index, int repeat, Walk& resume)
 {
     const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
@@ -576,7 +577,8 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
 
     // Every subfield of fixed width: the place is known without a walk. A group wider than the field
     // fits only once.
-    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0 && (repeat == 0 || group <= units.size))
+    if (const std::uint64_t group = field->GetFixedGroupWidth();
+        group > 0 && (repeat == 0 || group <= units.size))
     {
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
         const std::uint64_t at = start + field->GetFixedOffset(index);

@@ -67,7 +67,7 @@ protected:
     const STableEntry* TableRow(int index) const
     {
         return m_tabled && index >= 0 && index < m_map.entryCount ? &m_table[static_cast<std::size_t>(index)]
-                                                                   : nullptr;
+                                                                  : nullptr;
     }
 
     // The tag of a counted entry, viewing the record's bytes.
@@ -121,7 +121,8 @@ inline bool CRecord::GetDirectoryEntryCount(int& count) const
 inline std::string_view CRecord::EntryTag(int index) const
 {
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
-    return {reinterpret_cast<const char*>(m_bytes.data()) + kLeaderSize + entrySize * static_cast<std::size_t>(index),
+    return {reinterpret_cast<const char*>(m_bytes.data()) + kLeaderSize +
+                entrySize * static_cast<std::size_t>(index),
             m_map.sizeOfTag};
 }
 
@@ -196,8 +197,8 @@ public:
                                 std::string_view label, int repeat) const;
 
 private:
-    AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence, std::string_view label,
-                              int repeat) const;
+    AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
+                              std::string_view label, int repeat) const;
     // The field's bytes, or status 2 (not in the directory) or 3 (not readable); key is PackText(tag).
     AccessStatus FindField(Bytes& bytes, std::uint64_t key, std::string_view tag, int occurrence) const;
     // Makes the field occurrence the current one: its description and its bytes or status.
@@ -239,13 +240,14 @@ inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string
                                                 std::string_view label, int repeat) const
 {
     // Every subfield of a field of fixed width read in a row: the place is known without a walk.
-    if (m_fixedGroup != 0 && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence && repeat >= 0 &&
-        (repeat == 0 || m_currentField->IsRepeating()))
+    if (m_fixedGroup != 0 && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
+        repeat >= 0 && (repeat == 0 || m_currentField->IsRepeating()))
     {
         const std::ptrdiff_t index = m_currentField->FindSubfieldIndex(label);
         if (index >= 0)
         {
-            const CDataDescriptiveField::SPlace& place = m_currentField->GetPlace(static_cast<std::size_t>(index));
+            const CDataDescriptiveField::SPlace& place =
+                m_currentField->GetPlace(static_cast<std::size_t>(index));
             const std::uint64_t start = m_fixedGroup * static_cast<std::uint64_t>(repeat);
             const std::uint64_t at = start + place.offset;
             // A later group needs more than a field terminator where it starts.
