@@ -247,7 +247,8 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
                 std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
             m_widths.push_back(m_subfields.back()->GetWidth());
             m_types.push_back(m_subfields.back()->GetType());
-            m_places.push_back({PackText(m_labels[i]), sum, m_widths.back(), m_types.back()});
+            const auto next = static_cast<std::uint32_t>(i + 1 < formats.size() ? i + 1 : 0);
+            m_places.push_back({PackText(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
             allFixed = allFixed && m_widths.back() > 0;
             sum += m_widths.back();
         }

@@ -61,9 +61,10 @@ public:
         const std::uint64_t key = PackText(label);
         if (key != 0 && m_lastValid)
         {
-            if (m_places[m_lastSubfield].key == key)
+            const SPlace& last = m_places[m_lastSubfield];
+            if (last.key == key)
                 return static_cast<std::ptrdiff_t>(m_lastSubfield);
-            const std::size_t next = m_lastSubfield + 1 < m_places.size() ? m_lastSubfield + 1 : 0;
+            const std::size_t next = last.next;
             if (!m_duplicateLabels && m_places[next].key == key)
             {
                 m_lastSubfield = next;
@@ -92,6 +93,7 @@ public:
         std::uint64_t offset = 0;
         std::uint32_t width = 0;
         SubfieldType type = eUnsupported;
+        std::uint32_t next = 0; // the index of the subfield after it, 0 after the last
     };
     const SPlace& GetPlace(std::size_t index) const { return m_places[index]; }
     std::size_t GetSubfieldCount() const { return m_subfields.size(); }

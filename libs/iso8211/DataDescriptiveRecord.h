@@ -40,7 +40,22 @@ public:
             return nullptr;
         if (key == m_lastKey)
             return m_lastField;
-        return LookUp(key);
+        const CDataDescriptiveField* field = nullptr;
+        if (!m_byKey.empty())
+        {
+            const std::size_t mask = m_byKey.size() - 1;
+            for (std::size_t slot = Slot(key, m_keyShift);; slot = (slot + 1) & mask)
+            {
+                const auto& [k, f] = m_byKey[slot];
+                if (k == key)
+                    field = f;
+                if (k == key || k == 0)
+                    break;
+            }
+        }
+        m_lastKey = key;
+        m_lastField = field;
+        return field;
     }
     const CFieldControlField* GetFieldControlField() const { return m_controlField.get(); }
     const std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>>& GetFields() const
@@ -50,7 +65,6 @@ public:
 
 private:
     void FillKeys();
-    const CDataDescriptiveField* LookUp(std::uint64_t key) const;
 
     std::unique_ptr<CFieldControlField> m_controlField;
     std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>> m_fields;

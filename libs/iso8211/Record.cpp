@@ -432,26 +432,26 @@ AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int o
     return CountGroups(count, m_currentField, m_currentStatus, m_currentBytes);
 }
 
-AccessStatus CDataRecord::FindField(Bytes& bytes, std::uint64_t key, std::string_view tag,
-                                    int occurrence) const
-{
-    std::uint32_t position = 0, length = 0;
-    if (!FindEntry(key, tag, occurrence, position, length))
-        return eNoDataField;
-    const auto field = GetFieldData(position, length);
-    if (!field)
-        return eFieldDataProblem;
-    bytes = *field;
-    return eDataValid;
-}
-
 void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const
 {
     m_currentKey = key;
     m_currentOccurrence = occurrence;
     m_currentField = m_ddr != nullptr ? m_ddr->FindFieldByKey(key) : nullptr;
     m_currentBytes = {};
-    m_currentStatus = FindField(m_currentBytes, key, tag, occurrence);
+    std::uint32_t position = 0, length = 0;
+    if (!FindEntry(key, tag, occurrence, position, length))
+    {
+        m_currentStatus = eNoDataField;
+    }
+    else if (const auto bytes = GetFieldData(position, length))
+    {
+        m_currentBytes = *bytes;
+        m_currentStatus = eDataValid;
+    }
+    else
+    {
+        m_currentStatus = eFieldDataProblem;
+    }
     m_walk = {};
     m_fixedGroup = 0;
     const CDataDescriptiveField* field = m_currentField;

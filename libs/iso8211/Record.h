@@ -199,8 +199,6 @@ public:
 private:
     AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
                               std::string_view label, int repeat) const;
-    // The field's bytes, or status 2 (not in the directory) or 3 (not readable); key is PackText(tag).
-    AccessStatus FindField(Bytes& bytes, std::uint64_t key, std::string_view tag, int occurrence) const;
     // Makes the field occurrence the current one: its description and its bytes or status.
     void Resolve(std::uint64_t key, std::string_view tag, int occurrence) const
     {
