@@ -210,27 +210,11 @@ bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uin
     return FindEntry(PackText(tag), tag, occurrence, position, length);
 }
 
-bool CRecord::FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
-                        std::uint32_t& length) const
+bool CRecord::FindEntryInDirectory(std::string_view tag, int occurrence, std::uint32_t& position,
+                                   std::uint32_t& length) const
 {
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
-    if (m_tabled)
-    {
-        // Tags are 1 to 7 bytes here, so key stands for the tag.
-        const STableEntry* row = m_table.data();
-        for (const STableEntry* end = row + m_map.entryCount; row != end; ++row)
-        {
-            if ((row->key & ~kUnreadable) != key || occurrence-- > 0)
-                continue;
-            if ((row->key & kUnreadable) != 0)
-                return false;
-            position = row->position;
-            length = row->length;
-            return true;
-        }
-        return false;
-    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -426,9 +410,8 @@ AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessS
 }
 } // namespace
 
-AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+AccessStatus CDataRecord::CountCurrentGroups(int& count) const
 {
-    Resolve(PackText(tag), tag, occurrence);
     return CountGroups(count, m_currentField, m_currentStatus, m_currentBytes);
 }
 

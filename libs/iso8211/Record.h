@@ -75,6 +75,8 @@ protected:
     // FindFieldOccurrence, given PackText(tag) too.
     bool FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
                    std::uint32_t& length) const;
+    bool FindEntryInDirectory(std::string_view tag, int occurrence, std::uint32_t& position,
+                              std::uint32_t& length) const;
 
 private:
     // The sizes of the directory entries and the base address, read once when the record is accepted.
@@ -141,6 +143,28 @@ inline bool CRecord::ReadEntry(int index, SEntry& entry) const
     return true;
 }
 
+inline bool CRecord::FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
+                               std::uint32_t& length) const
+{
+    if (!m_tabled)
+        return FindEntryInDirectory(tag, occurrence, position, length);
+    if (tag.size() != m_map.sizeOfTag || occurrence < 0)
+        return false;
+    // Tags are 1 to 7 bytes here, so key stands for the tag.
+    const STableEntry* row = m_table.data();
+    for (const STableEntry* end = row + m_map.entryCount; row != end; ++row)
+    {
+        if ((row->key & ~kUnreadable) != key || occurrence-- > 0)
+            continue;
+        if ((row->key & kUnreadable) != 0)
+            return false;
+        position = row->position;
+        length = row->length;
+        return true;
+    }
+    return false;
+}
+
 inline bool CRecord::GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t& position,
                                        std::uint32_t& length) const
 {
@@ -197,6 +221,7 @@ public:
                                 std::string_view label, int repeat) const;
 
 private:
+    AccessStatus CountCurrentGroups(int& count) const;
     AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
                               std::string_view label, int repeat) const;
     // Makes the field occurrence the current one: its description and its bytes or status.
@@ -233,6 +258,18 @@ private:
     };
     mutable SWalk m_walk;
 };
+
+inline AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+{
+    Resolve(PackText(tag), tag, occurrence);
+    // Groups of fixed width: one division.
+    if (m_fixedGroup != 0 && m_currentField->IsRepeating())
+    {
+        count = static_cast<int>(m_currentBytes.size() / m_fixedGroup);
+        return eDataValid;
+    }
+    return CountCurrentGroups(count);
+}
 
 inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
                                                 std::string_view label, int repeat) const
