@@ -4,6 +4,7 @@
 // order, backwards, repeated and jumping between fields.
 #include "iso8211/DataDescriptiveRecord.h"
 #include "iso8211/Record.h"
+#include "iso8211/SubfieldTesting.h"
 
 #include "testing/iso8211/Iso8211Writer.h"
 #include "win/FrameworkException.h"
@@ -229,15 +230,7 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
 {
     std::mt19937 random(8211);
     const std::byte sentinel{0x5A};
-    const auto fresh = [&sentinel]
-    {
-        CDataRecord::SSubfield subfield;
-        subfield.address = &sentinel;
-        subfield.length = 77;
-        subfield.type = eUnconverted;
-        subfield.rest = Bytes(&sentinel, 1);
-        return subfield;
-    };
+    const auto fresh = [&sentinel] { return zvtest::MarkedSubfield(sentinel); };
     std::size_t compared = 0, shortcuts = 0, walks = 0;
     for (int file = 0; file < 300; ++file)
     {
