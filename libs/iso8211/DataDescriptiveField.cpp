@@ -235,7 +235,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     m_subfields.clear();
     m_widths.clear();
     m_types.clear();
-    m_offsets.clear();
+    m_places.clear();
     m_fixedGroupWidth = 0;
     if (formats.size() == m_labels.size())
     {
@@ -245,18 +245,16 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
         {
             m_subfields.push_back(
                 std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
-            m_offsets.push_back(sum);
             m_widths.push_back(m_subfields.back()->GetWidth());
             m_types.push_back(m_subfields.back()->GetType());
+            const auto next = static_cast<std::uint32_t>(i + 1 < formats.size() ? i + 1 : 0);
+            m_places.push_back({PackText(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
             allFixed = allFixed && m_widths.back() > 0;
             sum += m_widths.back();
         }
         m_fixedGroupWidth = allFixed ? sum : 0;
     }
     m_allSupported = std::find(m_types.begin(), m_types.end(), eUnsupported) == m_types.end();
-    m_labelKeys.clear();
-    for (std::size_t i = 0; i < m_subfields.size(); ++i)
-        m_labelKeys.push_back(PackText(m_labels[i]));
     m_duplicateLabels = false;
     for (std::size_t i = 0; i < m_subfields.size() && !m_duplicateLabels; ++i)
         m_duplicateLabels =
@@ -267,21 +265,20 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     return true;
 }
 
-const CDataDescriptiveSubfield* CDataDescriptiveField::SearchSubfield(std::string_view label,
-                                                                      std::uint64_t key) const
+std::ptrdiff_t CDataDescriptiveField::SearchSubfield(std::string_view label, std::uint64_t key) const
 {
     // A label given twice names its last subfield, as a map filled in order would. Labels of 1 to 7 bytes
     // compare as numbers.
     for (std::size_t i = m_subfields.size(); i-- > 0;)
     {
-        if (key != 0 ? m_labelKeys[i] == key : SameText(m_labels[i], label))
+        if (key != 0 ? m_places[i].key == key : SameText(m_labels[i], label))
         {
             m_lastSubfield = i;
             m_lastValid = true;
-            return m_subfields[i].get();
+            return static_cast<std::ptrdiff_t>(i);
         }
     }
-    return nullptr;
+    return -1;
 }
 
 bool CDataDescriptiveField::GetSubfieldIndex(std::string_view label, int& index) const

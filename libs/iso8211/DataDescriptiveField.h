@@ -50,18 +50,25 @@ public:
 
     const CDataDescriptiveSubfield* FindSubfield(std::string_view label) const
     {
+        const std::ptrdiff_t index = FindSubfieldIndex(label);
+        return index >= 0 ? m_subfields[static_cast<std::size_t>(index)].get() : nullptr;
+    }
+    // The index in the group of the subfield FindSubfield finds, or -1.
+    std::ptrdiff_t FindSubfieldIndex(std::string_view label) const
+    {
         // Readers mostly ask for the labels of a group in order: the last label again, or the next one. A
         // label that stands twice is left to the search, which finds its last place.
         const std::uint64_t key = PackText(label);
         if (key != 0 && m_lastValid)
         {
-            if (m_labelKeys[m_lastSubfield] == key)
-                return m_subfields[m_lastSubfield].get();
-            const std::size_t next = m_lastSubfield + 1 < m_labelKeys.size() ? m_lastSubfield + 1 : 0;
-            if (!m_duplicateLabels && m_labelKeys[next] == key)
+            const SPlace& last = m_places[m_lastSubfield];
+            if (last.key == key)
+                return static_cast<std::ptrdiff_t>(m_lastSubfield);
+            const std::size_t next = last.next;
+            if (!m_duplicateLabels && m_places[next].key == key)
             {
                 m_lastSubfield = next;
-                return m_subfields[next].get();
+                return static_cast<std::ptrdiff_t>(next);
             }
         }
         return SearchSubfield(label, key);
@@ -77,7 +84,18 @@ public:
     // The sum of the widths when every subfield is of fixed width, else 0.
     std::uint64_t GetFixedGroupWidth() const { return m_fixedGroupWidth; }
     // With every subfield of fixed width: where subfield i starts within its group.
-    std::uint64_t GetFixedOffset(std::size_t index) const { return m_offsets[index]; }
+    std::uint64_t GetFixedOffset(std::size_t index) const { return m_places[index].offset; }
+    // What the readers of every subfield need of subfield i, in one place: its label as PackText gives
+    // it, its width and type, and its offset in the group when every subfield is of fixed width.
+    struct SPlace
+    {
+        std::uint64_t key = 0;
+        std::uint64_t offset = 0;
+        std::uint32_t width = 0;
+        SubfieldType type = eUnsupported;
+        std::uint32_t next = 0; // the index of the subfield after it, 0 after the last
+    };
+    const SPlace& GetPlace(std::size_t index) const { return m_places[index]; }
     std::size_t GetSubfieldCount() const { return m_subfields.size(); }
     const CDataDescriptiveSubfield& GetSubfield(std::size_t index) const { return *m_subfields[index]; }
     bool IsRepeating() const { return m_repeating; }
@@ -97,13 +115,13 @@ public:
     static std::vector<std::string> ParseFormatControls(std::string_view text, std::size_t limit);
 
 private:
-    // key: PackText(label), or 0 to compare the label as text.
-    const CDataDescriptiveSubfield* SearchSubfield(std::string_view label, std::uint64_t key) const;
+    // key: PackText(label), or 0 to compare the label as text. The index, or -1.
+    std::ptrdiff_t SearchSubfield(std::string_view label, std::uint64_t key) const;
 
     std::vector<std::uint32_t> m_widths;
     std::vector<SubfieldType> m_types;
     bool m_allSupported = true;
-    std::vector<std::uint64_t> m_offsets;
+    std::vector<SPlace> m_places; // one per subfield
     std::uint64_t m_fixedGroupWidth = 0;
     int m_structureCode = 0;
     int m_typeCode = 0;
@@ -111,7 +129,6 @@ private:
     bool m_twoByte = false;
     std::vector<std::unique_ptr<CDataDescriptiveSubfield>> m_subfields; // in group order
     std::vector<std::string> m_labels;
-    std::vector<std::uint64_t> m_labelKeys; // PackText of each subfield's label
     std::string m_name;
     std::string m_descriptor;
     std::string m_formatControls;

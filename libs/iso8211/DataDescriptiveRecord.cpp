@@ -77,28 +77,4 @@ void CDataDescriptiveRecord::FillKeys()
     m_lastKey = 0;
 }
 
-const CDataDescriptiveField* CDataDescriptiveRecord::FindField(std::string_view tag) const
-{
-    const std::uint64_t key = PackText(tag);
-    if (key == 0)
-        return nullptr;
-    if (key == m_lastKey)
-        return m_lastField;
-    const CDataDescriptiveField* field = nullptr;
-    if (!m_byKey.empty())
-    {
-        const std::size_t mask = m_byKey.size() - 1;
-        for (std::size_t slot = Slot(key, m_keyShift);; slot = (slot + 1) & mask)
-        {
-            const auto& [k, f] = m_byKey[slot];
-            if (k == key)
-                field = f;
-            if (k == key || k == 0)
-                break;
-        }
-    }
-    m_lastKey = key;
-    m_lastField = field;
-    return field;
-}
 } // namespace iso8211

@@ -29,7 +29,34 @@ public:
 
     // Null when the tag has no description. Remembers the last tag asked for, so a DDR and its records
     // are used by one thread at a time.
-    const CDataDescriptiveField* FindField(std::string_view tag) const;
+    const CDataDescriptiveField* FindField(std::string_view tag) const
+    {
+        return FindFieldByKey(PackText(tag));
+    }
+    // The same for the tag that PackText packs to key.
+    const CDataDescriptiveField* FindFieldByKey(std::uint64_t key) const
+    {
+        if (key == 0)
+            return nullptr;
+        if (key == m_lastKey)
+            return m_lastField;
+        const CDataDescriptiveField* field = nullptr;
+        if (!m_byKey.empty())
+        {
+            const std::size_t mask = m_byKey.size() - 1;
+            for (std::size_t slot = Slot(key, m_keyShift);; slot = (slot + 1) & mask)
+            {
+                const auto& [k, f] = m_byKey[slot];
+                if (k == key)
+                    field = f;
+                if (k == key || k == 0)
+                    break;
+            }
+        }
+        m_lastKey = key;
+        m_lastField = field;
+        return field;
+    }
     const CFieldControlField* GetFieldControlField() const { return m_controlField.get(); }
     const std::map<std::string, std::unique_ptr<CDataDescriptiveField>, std::less<>>& GetFields() const
     {

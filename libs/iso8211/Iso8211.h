@@ -119,15 +119,15 @@ inline bool SameText(std::string_view a, std::string_view b)
 // when their numbers are; 0 for an empty or longer text.
 inline std::uint64_t PackText(std::string_view text)
 {
-    if (text.empty() || text.size() > 7)
-        return 0;
-    std::uint64_t key = std::uint64_t(text.size()) << 56;
-    if (text.size() == 4)
+    if (text.size() == 4) // tags and labels of chart cells
     {
         std::uint32_t x = 0;
         std::memcpy(&x, text.data(), 4);
-        return key | x;
+        return (std::uint64_t(4) << 56) | x;
     }
+    if (text.empty() || text.size() > 7)
+        return 0;
+    std::uint64_t key = std::uint64_t(text.size()) << 56;
     for (std::size_t i = 0; i < text.size(); ++i)
         key |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
     return key;

@@ -13,13 +13,28 @@ std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::s
     return ParseUnsigned(data.subspan(offset, width));
 }
 
-// A one-digit size of the entry map within [1, max].
+// A one-digit size of the entry map within [1, max]; one byte reads as a number only when it is a digit.
 std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
 {
-    const auto value = LeaderNumber(data, offset, 1);
-    if (!value || *value < 1 || *value > max)
+    const unsigned value = std::to_integer<unsigned>(data[offset]) - '0';
+    if (value < 1 || value > max)
         return std::nullopt;
-    return static_cast<std::uint16_t>(*value);
+    return static_cast<std::uint16_t>(value);
+}
+
+// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9).
+bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
+{
+    std::uint32_t sum = 0;
+    unsigned bad = 0;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const unsigned digit = std::to_integer<unsigned>(digits[k]) - '0';
+        bad |= static_cast<unsigned>(digit > 9);
+        sum = sum * 10 + digit;
+    }
+    value = sum;
+    return bad == 0;
 }
 } // namespace
 
@@ -105,23 +120,31 @@ void CRecord::FillTable()
     if (m_map.entryCount < 0 || m_map.entryCount > kTableEntries)
         return;
     // Every entry counted lies within the record.
-    const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
+    const std::size_t tagSize = m_map.sizeOfTag;
+    const std::size_t lengthSize = m_map.sizeOfLength;
+    const std::size_t positionSize = m_map.sizeOfPosition;
+    const std::size_t entrySize = tagSize + lengthSize + positionSize;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
-    for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
+    STableEntry* row = m_table.data();
+    for (STableEntry* end = row + m_map.entryCount; row != end; ++row, entry += entrySize)
     {
-        STableEntry& row = m_table[static_cast<std::size_t>(i)];
-        row.key = PackText(std::string_view(reinterpret_cast<const char*>(entry), m_map.sizeOfTag));
-        const std::byte* digits = entry + m_map.sizeOfTag;
-        const auto length = ParseUnsigned({digits, m_map.sizeOfLength});
-        const auto position = ParseUnsigned({digits + m_map.sizeOfLength, m_map.sizeOfPosition});
+        row->key = PackText(std::string_view(reinterpret_cast<const char*>(entry), tagSize));
+        const std::byte* digits = entry + tagSize;
+        if (ReadDigits(digits, lengthSize, row->length) &&
+            ReadDigits(digits + lengthSize, positionSize, row->position))
+            continue;
+        const auto length = ParseUnsigned({digits, lengthSize});
+        const auto position = ParseUnsigned({digits + lengthSize, positionSize});
         if (length && position)
         {
-            row.length = *length;
-            row.position = *position;
+            row->length = *length;
+            row->position = *position;
         }
         else
         {
-            row.key |= kUnreadable;
+            row->length = 0;
+            row->position = 0;
+            row->key |= kUnreadable;
         }
     }
     m_tabled = true;
@@ -184,32 +207,14 @@ bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
 bool CRecord::FindFieldOccurrence(std::string_view tag, int occurrence, std::uint32_t& position,
                                   std::uint32_t& length) const
 {
-    std::string_view entryTag;
-    return FindEntry(tag, occurrence, entryTag, position, length);
+    return FindEntry(PackText(tag), tag, occurrence, position, length);
 }
 
-bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag,
-                        std::uint32_t& position, std::uint32_t& length) const
+bool CRecord::FindEntryInDirectory(std::string_view tag, int occurrence, std::uint32_t& position,
+                                   std::uint32_t& length) const
 {
     if (!m_mapValid || tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
-    if (m_tabled)
-    {
-        const std::uint64_t key = PackText(tag);
-        for (int i = 0; i < m_map.entryCount; ++i)
-        {
-            const STableEntry& row = m_table[static_cast<std::size_t>(i)];
-            if ((row.key & ~kUnreadable) != key || occurrence-- > 0)
-                continue;
-            if ((row.key & kUnreadable) != 0)
-                return false;
-            entryTag = EntryTag(i);
-            position = row.position;
-            length = row.length;
-            return true;
-        }
-        return false;
-    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -218,6 +223,7 @@ bool CRecord::FindEntry(std::string_view tag, int occurrence, std::string_view& 
             continue;
         if (occurrence-- > 0)
             continue;
+        std::string_view entryTag;
         return GetDirectoryEntry(i, entryTag, position, length);
     }
     return false;
@@ -338,7 +344,8 @@ SFieldUnits UnitsOf(Bytes field, bool twoByte)
 namespace
 {
 // The complete groups of a field occurrence with this description and these bytes or status.
-AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessStatus status, Bytes fieldBytes)
+AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessStatus status,
+                         Bytes fieldBytes)
 {
     if (field == nullptr)
         return eFieldTagUnresolved;
@@ -403,32 +410,43 @@ AccessStatus CountGroups(int& count, const CDataDescriptiveField* field, AccessS
 }
 } // namespace
 
-AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+AccessStatus CDataRecord::CountCurrentGroups(int& count) const
 {
-    Resolve(PackText(tag), tag, occurrence);
     return CountGroups(count, m_currentField, m_currentStatus, m_currentBytes);
-}
-
-AccessStatus CDataRecord::FindField(Bytes& bytes, std::string_view tag, int occurrence) const
-{
-    std::string_view entryTag;
-    std::uint32_t position = 0, length = 0;
-    if (!FindEntry(tag, occurrence, entryTag, position, length))
-        return eNoDataField;
-    const auto field = GetFieldData(position, length);
-    if (!field)
-        return eFieldDataProblem;
-    bytes = *field;
-    return eDataValid;
 }
 
 void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const
 {
     m_currentKey = key;
     m_currentOccurrence = occurrence;
-    m_currentField = m_ddr != nullptr ? m_ddr->FindField(tag) : nullptr;
+    m_currentField = m_ddr != nullptr ? m_ddr->FindFieldByKey(key) : nullptr;
     m_currentBytes = {};
-    m_currentStatus = FindField(m_currentBytes, tag, occurrence);
+    std::uint32_t position = 0, length = 0;
+    if (!FindEntry(key, tag, occurrence, position, length))
+    {
+        m_currentStatus = eNoDataField;
+    }
+    else if (const auto bytes = GetFieldData(position, length))
+    {
+        m_currentBytes = *bytes;
+        m_currentStatus = eDataValid;
+    }
+    else
+    {
+        m_currentStatus = eFieldDataProblem;
+    }
+    m_walk = {};
+    m_fixedGroup = 0;
+    const CDataDescriptiveField* field = m_currentField;
+    if (key != 0 && field != nullptr && m_currentStatus == eDataValid && field->AreAllSubfieldsSupported())
+    {
+        const SFieldUnits units = UnitsOf(m_currentBytes, field->IsTwoByte());
+        m_currentSize = units.size;
+        m_currentUnit = units.unit;
+        // A wider group fits no second time, and its multiples could overflow.
+        if (field->GetFixedGroupWidth() <= units.size)
+            m_fixedGroup = field->GetFixedGroupWidth();
+    }
 }
 
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
@@ -449,17 +467,25 @@ AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32
 namespace
 {
 // The subfield of a field with delimited subfields, or one whose fixed place lies beyond the field:
-// walks the subfields up to the wanted one, each bounded by the field. Kept apart from the common
-// fixed-width case, which it would slow.
-[[gnu::noinline]] AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field,
-                                              const SFieldUnits& units,
-                                              const std::vector<std::uint32_t>& widths, std::size_t index,
-                                              int repeat)
+// walks the subfields up to the wanted one, each bounded by the field, from where the last walk over the
+// field stopped when that lies before it. Kept apart from the common fixed-width case, which it would slow.
+template <class Walk>
+[[gnu::noinline]] AccessStatus
+WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const SFieldUnits& units,
+               const std::vector<std::uint32_t>& widths, std::size_t index, int repeat, Walk& resume)
 {
     const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
     std::size_t at = 0, i = 0, groupStart = 0;
-    for (std::uint64_t step = 0; step < steps; ++step)
+    std::uint64_t step = 0;
+    if (resume.steps < steps)
+    {
+        step = resume.steps;
+        at = resume.at;
+        i = resume.index;
+        groupStart = resume.groupStart;
+    }
+    for (; step < steps; ++step)
     {
         // A repeat beyond the field's last group; a group that took nothing (it stands on a field
         // terminator inside the field) is the last.
@@ -493,6 +519,10 @@ namespace
             subfield.address = units.data + at;
             subfield.length = static_cast<std::uint32_t>(length);
             subfield.rest = bytes->subspan(at);
+            resume.steps = steps;
+            resume.at = at + advance;
+            resume.index = i + 1 == widths.size() ? 0 : i + 1;
+            resume.groupStart = groupStart;
             return length > 0 ? eDataValid : eSubfieldEmpty;
         }
         at += advance;
@@ -503,8 +533,8 @@ namespace
 }
 } // namespace
 
-AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
-                                         std::string_view label, int repeat) const
+AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
+                                       std::string_view label, int repeat) const
 {
     Resolve(PackText(tag), tag, occurrence);
     const CDataDescriptiveField* field = m_currentField;
@@ -528,8 +558,10 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
     const std::vector<std::uint32_t>& widths = field->GetWidths();
     const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
 
-    // Every subfield of fixed width: the place is known without a walk.
-    if (const std::uint64_t group = field->GetFixedGroupWidth(); group > 0)
+    // Every subfield of fixed width: the place is known without a walk. A group wider than the field
+    // fits only once.
+    if (const std::uint64_t group = field->GetFixedGroupWidth();
+        group > 0 && (repeat == 0 || group <= units.size))
     {
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
         const std::uint64_t at = start + field->GetFixedOffset(index);
@@ -545,7 +577,7 @@ AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view t
         }
     }
 
-    return WalkToSubfield(subfield, *bytes, units, widths, index, repeat);
+    return WalkToSubfield(subfield, *bytes, units, widths, index, repeat, m_walk);
 }
 
 CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, std::string_view tag, int occurrence)
@@ -557,7 +589,19 @@ CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, std::string_view tag
 CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, int entry)
 {
     int entries = 0;
-    if (record.m_ddr == nullptr || !record.GetDirectoryEntryCount(entries) || entry < 0 || entry >= entries)
+    if (record.m_ddr == nullptr)
+        return;
+    if (const CRecord::STableEntry* row = record.TableRow(entry))
+    {
+        const CDataDescriptiveField* field = record.m_ddr->FindFieldByKey(row->key & ~CRecord::kUnreadable);
+        const auto bytes = record.GetFieldData(row->position, row->length);
+        if ((row->key & CRecord::kUnreadable) != 0)
+            Start(field, eNoDataField, {});
+        else
+            Start(field, bytes ? eDataValid : eFieldDataProblem, bytes.value_or(Bytes{}));
+        return;
+    }
+    if (!record.GetDirectoryEntryCount(entries) || entry < 0 || entry >= entries)
         return;
     // As FindEntry finds this entry for its tag and occurrence: an entry whose numbers can't be read is
     // no data field.

@@ -52,11 +52,31 @@ public:
     char GetInlineCodeExtensionIndicator() const;
 
 protected:
+    // The directory of a record of up to kTableEntries fields, read once: each entry's tag as PackText
+    // gives it (kUnreadable set when its numbers can't be read), its position and its length. Larger
+    // records read their directory on each query. Only the rows of counted entries are written.
+    static constexpr int kTableEntries = 16;
+    static constexpr std::uint64_t kUnreadable = std::uint64_t(1) << 63;
+    struct STableEntry
+    {
+        std::uint64_t key;
+        std::uint32_t position;
+        std::uint32_t length;
+    };
+    // The row of a counted entry, or null when the directory is not in the table.
+    const STableEntry* TableRow(int index) const
+    {
+        return m_tabled && index >= 0 && index < m_map.entryCount ? &m_table[static_cast<std::size_t>(index)]
+                                                                  : nullptr;
+    }
+
     // The tag of a counted entry, viewing the record's bytes.
     std::string_view EntryTag(int index) const;
-    // FindFieldOccurrence, with the entry's tag viewing the record's bytes.
-    bool FindEntry(std::string_view tag, int occurrence, std::string_view& entryTag, std::uint32_t& position,
+    // FindFieldOccurrence, given PackText(tag) too.
+    bool FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
                    std::uint32_t& length) const;
+    bool FindEntryInDirectory(std::string_view tag, int occurrence, std::uint32_t& position,
+                              std::uint32_t& length) const;
 
 private:
     // The sizes of the directory entries and the base address, read once when the record is accepted.
@@ -81,25 +101,13 @@ private:
     bool ReadEntryDigits(int index, SEntry& entry) const;
     void FillTable();
 
-    // The directory of a record of up to kTableEntries fields, read once: each entry's tag as PackText
-    // gives it (kUnreadable set when its numbers can't be read), its position and its length. Larger
-    // records read their directory on each query.
-    static constexpr int kTableEntries = 16;
-    static constexpr std::uint64_t kUnreadable = std::uint64_t(1) << 63;
-    struct STableEntry
-    {
-        std::uint64_t key = 0;
-        std::uint32_t position = 0;
-        std::uint32_t length = 0;
-    };
-
     static constexpr std::size_t kLeaderSize = 24;
 
     Bytes m_bytes;
     SEntryMap m_map;
     bool m_mapValid = false;
     bool m_tabled = false;
-    std::array<STableEntry, kTableEntries> m_table{};
+    std::array<STableEntry, kTableEntries> m_table;
 };
 
 // The directory is read for every field of every record: these stay in line.
@@ -115,7 +123,8 @@ inline bool CRecord::GetDirectoryEntryCount(int& count) const
 inline std::string_view CRecord::EntryTag(int index) const
 {
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
-    return {reinterpret_cast<const char*>(m_bytes.data()) + kLeaderSize + entrySize * static_cast<std::size_t>(index),
+    return {reinterpret_cast<const char*>(m_bytes.data()) + kLeaderSize +
+                entrySize * static_cast<std::size_t>(index),
             m_map.sizeOfTag};
 }
 
@@ -132,6 +141,28 @@ inline bool CRecord::ReadEntry(int index, SEntry& entry) const
     entry.position = row.position;
     entry.length = row.length;
     return true;
+}
+
+inline bool CRecord::FindEntry(std::uint64_t key, std::string_view tag, int occurrence, std::uint32_t& position,
+                               std::uint32_t& length) const
+{
+    if (!m_tabled)
+        return FindEntryInDirectory(tag, occurrence, position, length);
+    if (tag.size() != m_map.sizeOfTag || occurrence < 0)
+        return false;
+    // Tags are 1 to 7 bytes here, so key stands for the tag.
+    const STableEntry* row = m_table.data();
+    for (const STableEntry* end = row + m_map.entryCount; row != end; ++row)
+    {
+        if ((row->key & ~kUnreadable) != key || occurrence-- > 0)
+            continue;
+        if ((row->key & kUnreadable) != 0)
+            return false;
+        position = row->position;
+        length = row->length;
+        return true;
+    }
+    return false;
 }
 
 inline bool CRecord::GetDirectoryEntry(int index, std::string_view& tag, std::uint32_t& position,
@@ -190,8 +221,9 @@ public:
                                 std::string_view label, int repeat) const;
 
 private:
-    // The field's bytes, or status 2 (not in the directory) or 3 (not readable).
-    AccessStatus FindField(Bytes& bytes, std::string_view tag, int occurrence) const;
+    AccessStatus CountCurrentGroups(int& count) const;
+    AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
+                              std::string_view label, int repeat) const;
     // Makes the field occurrence the current one: its description and its bytes or status.
     void Resolve(std::uint64_t key, std::string_view tag, int occurrence) const
     {
@@ -210,7 +242,64 @@ private:
     mutable const CDataDescriptiveField* m_currentField = nullptr;
     mutable AccessStatus m_currentStatus = eNoDataField;
     mutable Bytes m_currentBytes;
+    // With the current field readable and every subfield of fixed width and supported: the width of a
+    // group, at most the field's size in units; else 0.
+    mutable std::uint64_t m_fixedGroup = 0;
+    mutable std::size_t m_currentSize = 0; // the field's bytes, a whole number of units
+    mutable std::size_t m_currentUnit = 1;
+    // How far the last walk over the current field's delimited subfields went, so that reading its
+    // subfields in order walks it once.
+    struct SWalk
+    {
+        std::uint64_t steps = 0; // subfields passed
+        std::size_t at = 0;
+        std::size_t index = 0; // of the next subfield in its group
+        std::size_t groupStart = 0;
+    };
+    mutable SWalk m_walk;
 };
+
+inline AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag, int occurrence) const
+{
+    Resolve(PackText(tag), tag, occurrence);
+    // Groups of fixed width: one division.
+    if (m_fixedGroup != 0 && m_currentField->IsRepeating())
+    {
+        count = static_cast<int>(m_currentBytes.size() / m_fixedGroup);
+        return eDataValid;
+    }
+    return CountCurrentGroups(count);
+}
+
+inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
+                                                std::string_view label, int repeat) const
+{
+    // Every subfield of a field of fixed width read in a row: the place is known without a walk.
+    if (m_fixedGroup != 0 && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
+        repeat >= 0 && (repeat == 0 || m_currentField->IsRepeating()))
+    {
+        const std::ptrdiff_t index = m_currentField->FindSubfieldIndex(label);
+        if (index >= 0)
+        {
+            const CDataDescriptiveField::SPlace& place =
+                m_currentField->GetPlace(static_cast<std::size_t>(index));
+            const std::uint64_t start = m_fixedGroup * static_cast<std::uint64_t>(repeat);
+            const std::uint64_t at = start + place.offset;
+            // A later group needs more than a field terminator where it starts.
+            if (at + place.width <= m_currentSize &&
+                (repeat == 0 || m_currentSize - start != m_currentUnit ||
+                 !IsFieldTerminator(m_currentBytes.data() + start, m_currentUnit == 2)))
+            {
+                subfield.type = place.type;
+                subfield.address = m_currentBytes.data() + at;
+                subfield.length = place.width;
+                subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
+                return eDataValid;
+            }
+        }
+    }
+    return LocateSlowly(subfield, tag, occurrence, label, repeat);
+}
 
 // Reads the subfields of one field occurrence in group order, repeat after repeat, in one pass over the
 // field: each read answers exactly as LocateSubfield does for that subfield's label and repeat (for a label

@@ -1,5 +1,6 @@
 #include "iso8211/DataDescriptiveRecord.h"
 #include "iso8211/Record.h"
+#include "iso8211/SubfieldTesting.h"
 
 #include "testing/TestData.h"
 #include "testing/iso8211/Iso8211Writer.h"
@@ -469,7 +470,8 @@ TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
 // The cursor made from directory entry `entry` against the one made from its tag and occurrence: the same
 // description, repeat count and reads, one repeat past the last included. Counts the differences.
 template <class Fresh>
-std::size_t CompareEntryCursor(const CDataRecord& record, int entry, const std::string& tag, const Fresh& fresh)
+std::size_t CompareEntryCursor(const CDataRecord& record, int entry, const std::string& tag,
+                               const Fresh& fresh)
 {
     // Its occurrence among the entries of its tag; unknown when an entry before it can't be read.
     int occurrence = 0;
@@ -496,7 +498,8 @@ std::size_t CompareEntryCursor(const CDataRecord& record, int entry, const std::
             const AccessStatus statusA = byEntry.Next(a);
             const AccessStatus statusB = byTag.Next(b);
             differences += statusA != statusB || a.address != b.address || a.length != b.length ||
-                           a.type != b.type || a.rest.data() != b.rest.data() || a.rest.size() != b.rest.size();
+                           a.type != b.type || a.rest.data() != b.rest.data() ||
+                           a.rest.size() != b.rest.size();
         }
     }
     if (differences != 0)
@@ -520,15 +523,7 @@ std::size_t CompareCursorWithQueries(const std::string& bytes, std::size_t& diff
         return 0;
     }
     const std::byte sentinel{0x5A};
-    const auto fresh = [&sentinel]
-    {
-        CDataRecord::SSubfield subfield;
-        subfield.address = &sentinel;
-        subfield.length = 77;
-        subfield.type = eUnconverted;
-        subfield.rest = Bytes(&sentinel, 1);
-        return subfield;
-    };
+    const auto fresh = [&sentinel] { return zvtest::MarkedSubfield(sentinel); };
     std::size_t compared = 0;
     std::uint32_t offset = 0;
     ddr.GetRecordLength(offset);
