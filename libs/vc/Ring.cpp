@@ -39,6 +39,24 @@ std::int64_t LonDifference(std::int32_t a, std::int32_t b) noexcept
     return d;
 }
 
+// bounds.Union(geo::SCylRect(a, b)). A segment under a quarter turn between longitudes in range is the
+// plain span of its ends; when it overlaps plain bounds in range the union is the span of both, taken
+// here without deciding crossings of 180 degrees. Anything else goes to the general union.
+geo::SCylRect WithSegment(const geo::SCylRect& bounds, const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
+{
+    const auto inRange = [](std::int32_t lon) { return lon >= -geo::Lon180 && lon <= geo::Lon180; };
+    const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
+    if (!inRange(lo) || !inRange(hi) || std::int64_t{hi} - lo >= geo::Lon180 / 2 || !inRange(bounds.west) ||
+        !inRange(bounds.east) || bounds.west > bounds.east || hi < bounds.west || lo > bounds.east)
+        return bounds.Union(geo::SCylRect(a, b));
+    geo::SCylRect r;
+    r.north = std::max({bounds.north, a.lat, b.lat});
+    r.south = std::min({bounds.south, a.lat, b.lat});
+    r.east = std::max(bounds.east, hi);
+    r.west = std::min(bounds.west, lo);
+    return r;
+}
+
 bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo::SCylPoint& next) noexcept
 {
     return (std::int64_t{cur.lat} - next.lat) * (std::int64_t{prev.lon} - next.lon) ==
@@ -113,7 +131,7 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     if (m_vertices.size() >= 2)
-        m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
+        m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     DropIndexes();
 }
 
@@ -121,7 +139,7 @@ void CRing::Finish()
 {
     DropIndexes();
     if (m_vertices.size() >= 2)
-        m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
+        m_bounds = WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position());
     const std::int32_t ref = m_bounds.GetCentre().lon;
     std::size_t i = 0;
     while (i < m_vertices.size() && m_vertices.size() >= 2)
@@ -222,11 +240,10 @@ void CRing::ComputeUnwrapped()
         v.unwrappedLon = RelativeLongitude(v.lon, ref);
     }
     for (std::size_t k = 1; k < m_vertices.size(); ++k)
-        m_unwrappedBounds =
-            m_unwrappedBounds.Union(geo::SCylRect(m_vertices[k - 1].Unwrapped(), m_vertices[k].Unwrapped()));
+        m_unwrappedBounds = WithSegment(m_unwrappedBounds, m_vertices[k - 1].Unwrapped(), m_vertices[k].Unwrapped());
     if (!m_vertices.empty())
         m_unwrappedBounds =
-            m_unwrappedBounds.Union(geo::SCylRect(m_vertices.front().Unwrapped(), m_vertices.back().Unwrapped()));
+            WithSegment(m_unwrappedBounds, m_vertices.front().Unwrapped(), m_vertices.back().Unwrapped());
 }
 
 double CRing::GetArea2(int first, int end) const noexcept
