@@ -6,8 +6,10 @@
 #include "pmx/Logger.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -44,11 +46,93 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 
 namespace
 {
+// The walk's own test with edge i asking and edge u found.
+bool WalkFindsCrossing(const std::vector<geo::SCylPoint>& p, std::int32_t i, std::int32_t u) noexcept
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    const std::int32_t j = i + 1 == n ? 0 : i + 1, w = u + 1 == n ? 0 : u + 1;
+    const geo::SCylPoint pj = p[static_cast<std::size_t>(j)], pw = p[static_cast<std::size_t>(w)];
+    geo::SCylPoint x;
+    return IntersectionPoint(x, p[static_cast<std::size_t>(i)], pj, p[static_cast<std::size_t>(u)], pw) && x != pj &&
+           x != pw;
+}
+
+// Whether a pair the walk could test crosses, tried by runs of edges whose latitude strictly rises or
+// strictly falls (an edge along a parallel is a run of its own): within a run, edges that are not
+// neighbours have latitude ranges apart, so their rectangles never meet; two runs are walked together
+// in latitude order for the pairs whose ranges meet. Empty when the runs are too many for that to pay.
+std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const std::vector<geo::SCylRect>& rects)
+{
+    constexpr std::size_t MaxRuns = 16;
+    struct SRun
+    {
+        std::int32_t first = 0, count = 0;
+        int direction = 0;
+        std::int64_t south = 0, north = 0, west = 0, east = 0;
+        // The run's k-th edge in latitude order, southernmost first.
+        std::int32_t Edge(std::int32_t k) const noexcept { return direction < 0 ? first + count - 1 - k : first + k; }
+    };
+    const auto n = static_cast<std::int32_t>(p.size());
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    std::array<SRun, MaxRuns> runs;
+    std::size_t count = 0;
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const std::int32_t a = p[static_cast<std::size_t>(k)].lat, b = p[static_cast<std::size_t>(next(k))].lat;
+        const int direction = a < b ? 1 : a > b ? -1 : 0;
+        const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        if (count > 0 && direction != 0 && runs[count - 1].direction == direction)
+        {
+            SRun& run = runs[count - 1];
+            ++run.count;
+            run.south = std::min<std::int64_t>(run.south, r.south);
+            run.north = std::max<std::int64_t>(run.north, r.north);
+            run.west = std::min<std::int64_t>(run.west, r.west);
+            run.east = std::max<std::int64_t>(run.east, r.east);
+            continue;
+        }
+        if (count == MaxRuns)
+            return std::nullopt;
+        runs[count++] = SRun{k, 1, direction, r.south, r.north, r.west, r.east};
+    }
+    for (std::size_t h = 0; h < count; ++h)
+        for (std::size_t g = h + 1; g < count; ++g)
+        {
+            const SRun& a = runs[h];
+            const SRun& b = runs[g];
+            if (a.north < b.south || b.north < a.south || a.east < b.west || b.east < a.west)
+                continue;
+            std::int32_t from = 0;
+            for (std::int32_t s = 0; s < a.count; ++s)
+            {
+                const std::int32_t i = a.Edge(s);
+                const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
+                while (from < b.count && rects[static_cast<std::size_t>(b.Edge(from))].north < ri.south)
+                    ++from;
+                for (std::int32_t t = from; t < b.count; ++t)
+                {
+                    const std::int32_t u = b.Edge(t);
+                    const geo::SCylRect& ru = rects[static_cast<std::size_t>(u)];
+                    if (ru.south > ri.north)
+                        break;
+                    if (u == next(i) || next(u) == i || !ri.Intersects(ru))
+                        continue;
+                    if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
+                        return true;
+                }
+            }
+        }
+    return false;
+}
+
+} // namespace
+
 // False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
-// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Edges go to the
-// cells of a grid about twice their mean length that their rectangles touch, and only edges sharing a
-// cell are tried, so every pair the walk could test is tried. It gives up (true, and the indexed walk
-// decides) where that would not be quick: rectangles across 180 degrees, crowded cells, long edges.
+// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Rings of few
+// monotone runs are tried run against run; otherwise edges go to the cells of a grid about twice their
+// mean length that their rectangles touch, and only edges sharing a cell are tried, so every pair the
+// walk could test is tried. It gives up (true, and the indexed walk decides) where that would not be
+// quick: rectangles across 180 degrees, crowded cells, long edges.
 bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
 {
     const auto n = static_cast<std::int32_t>(p.size());
@@ -68,6 +152,8 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
         east = std::max<std::int64_t>(east, r.east);
         length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
     }
+    if (const std::optional<bool> crosses = CrossesByRuns(p, rects))
+        return *crosses;
     const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
     // (cell number, edge) for each cell an edge's rectangle touches, packed in one word so that they
     // sort as numbers: cells row by row, then edges in order.
@@ -95,16 +181,23 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
         if (entries.size() > 8 * static_cast<std::size_t>(n))
             return true;
     }
-    std::sort(entries.begin(), entries.end());
-    // The walk's own test with edge i asking and edge u found.
-    const auto crossing = [&](std::int32_t i, std::int32_t u)
+    const std::uint64_t cells = rows * columns;
+    if (cells <= 8 * static_cast<std::uint64_t>(n))
     {
-        const std::int32_t j = next(i), w = next(u);
-        const geo::SCylPoint pj = p[static_cast<std::size_t>(j)], pw = p[static_cast<std::size_t>(w)];
-        geo::SCylPoint x;
-        return IntersectionPoint(x, p[static_cast<std::size_t>(i)], pj, p[static_cast<std::size_t>(u)], pw) &&
-               x != pj && x != pw;
-    };
+        // Few cells: placed by counting. Each cell's entries were made in edge order, so the result is
+        // the sorted order.
+        std::vector<std::uint32_t> start(static_cast<std::size_t>(cells) + 1, 0);
+        for (const std::uint64_t e : entries)
+            ++start[static_cast<std::size_t>(e >> edgeBits) + 1];
+        for (std::size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        std::vector<std::uint64_t> sorted(entries.size());
+        for (const std::uint64_t e : entries)
+            sorted[start[static_cast<std::size_t>(e >> edgeBits)]++] = e;
+        entries.swap(sorted);
+    }
+    else
+        std::sort(entries.begin(), entries.end());
     std::int64_t budget = 16 * std::int64_t{n};
     for (std::size_t a = 0; a < entries.size(); ++a)
         for (std::size_t b = a + 1; b < entries.size() && (entries[b] >> edgeBits) == (entries[a] >> edgeBits); ++b)
@@ -116,12 +209,11 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
             if (u == next(i) || next(u) == i ||
                 !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
                 continue;
-            if (crossing(i, u) || crossing(u, i))
+            if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
                 return true;
         }
     return false;
 }
-} // namespace
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
 {
