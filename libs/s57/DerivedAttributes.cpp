@@ -83,31 +83,39 @@ double ToRadians(std::int32_t cyl)
     return cyl / 1e7 * std::numbers::pi / 180.0;
 }
 
-// The point half way along the vertices, or nothing for a path of zero length.
-template <class Next, class Get>
-bool MidPoint(Next next, Get get, const geo::SCylRect& rect, QString& text)
+// The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
+// with every vertex in order.
+template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, QString& text)
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
-    std::vector<std::pair<double, double>> vertices;
-    while (next())
-        vertices.emplace_back(ToRadians(get().lat), ToRadians(get().lon));
+    // Kept between calls: a cell has thousands of edges and lines, and each step is measured once.
+    thread_local std::vector<std::pair<double, double>> vertices;
+    thread_local std::vector<double> steps;
+    vertices.clear();
+    steps.clear();
+    each([](const geo::SCylPoint& p) { vertices.emplace_back(ToRadians(p.lat), ToRadians(p.lon)); });
     double length = 0;
     for (std::size_t i = 1; i < vertices.size(); ++i)
-        length += std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
+    {
+        const double s =
+            std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
+        steps.push_back(s);
+        length += s;
+    }
     if (!(length > 0) || k == 0)
         return false;
     const double half = length / 2;
     double sum = 0;
     for (std::size_t i = 1; i < vertices.size(); ++i)
     {
-        const auto [lat1, lon1] = vertices[i - 1];
-        const auto [lat2, lon2] = vertices[i];
-        const double s = std::hypot(lat2 - lat1, (lon2 - lon1) * k);
+        const double s = steps[i - 1];
         if (sum + s < half && i + 1 < vertices.size())
         {
             sum += s;
             continue;
         }
+        const auto [lat1, lon1] = vertices[i - 1];
+        const auto [lat2, lon2] = vertices[i];
         const double t = s > 0 ? (half - sum) / s : 0;
         const double lat = lat1 + (lat2 - lat1) * t;
         const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
@@ -298,9 +306,13 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
 
 void AddLineMidpoint(CFeature_Line& line)
 {
-    CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World());
+    const auto each = [&line](const auto& add)
+    {
+        for (CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World()); it.Next();)
+            add(it.GetPosition());
+    };
     QString text;
-    if (MidPoint([&] { return it.Next(); }, [&] { return it.GetPosition(); }, line.GetBoundingCylRect(), text))
+    if (MidPoint(each, line.GetBoundingCylRect(), text))
         Append(line.GetAttributes(), eAttrMidPoint, text);
 }
 
@@ -308,9 +320,16 @@ void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
 {
     if (edge.GetAttributes().Has(eAttrMidPoint))
         return;
-    vc::CEdgeVertexIterator it(edge, true);
+    // Vertex 0, the intermediate positions, then the last vertex.
+    const auto each = [&edge](const auto& add)
+    {
+        add(edge.GetVertex(0));
+        for (const geo::SCylPoint& p : edge.GetPositions())
+            add(p);
+        add(edge.GetVertex(edge.GetVertexCount() - 1));
+    };
     QString text;
-    if (MidPoint([&] { return it.Next(); }, [&] { return it.GetPoint(); }, edge.GetBoundingCylRect(), text))
+    if (MidPoint(each, edge.GetBoundingCylRect(), text))
         Append(edge.GetAttributes(), eAttrMidPoint, text);
 }
 
