@@ -44,16 +44,17 @@ std::int64_t LonDifference(std::int32_t a, std::int32_t b) noexcept
 // here without deciding crossings of 180 degrees. Anything else goes to the general union.
 geo::SCylRect WithSegment(const geo::SCylRect& bounds, const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
 {
-    const auto inRange = [](std::int32_t lon) { return lon >= -geo::Lon180 && lon <= geo::Lon180; };
     const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
-    if (!inRange(lo) || !inRange(hi) || std::int64_t{hi} - lo >= geo::Lon180 / 2 || !inRange(bounds.west) ||
-        !inRange(bounds.east) || bounds.west > bounds.east || hi < bounds.west || lo > bounds.east)
+    // Unset longitudes fail the range tests.
+    if (lo < -geo::Lon180 || hi > geo::Lon180 || std::int64_t{hi} - lo >= geo::Lon180 / 2 ||
+        bounds.west < -geo::Lon180 || bounds.east > geo::Lon180 || bounds.west > bounds.east || hi < bounds.west ||
+        lo > bounds.east)
         return bounds.Union(geo::SCylRect(a, b));
-    geo::SCylRect r;
-    r.north = std::max({bounds.north, a.lat, b.lat});
-    r.south = std::min({bounds.south, a.lat, b.lat});
-    r.east = std::max(bounds.east, hi);
-    r.west = std::min(bounds.west, lo);
+    geo::SCylRect r = bounds;
+    r.north = std::max(r.north, std::max(a.lat, b.lat));
+    r.south = std::min(r.south, std::min(a.lat, b.lat));
+    r.east = std::max(r.east, hi);
+    r.west = std::min(r.west, lo);
     return r;
 }
 
@@ -132,7 +133,8 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
-    DropIndexes();
+    if (m_index || m_buckets)
+        DropIndexes();
 }
 
 void CRing::Finish()

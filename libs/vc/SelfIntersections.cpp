@@ -59,8 +59,9 @@ bool WalkFindsCrossing(const std::vector<geo::SCylPoint>& p, std::int32_t i, std
 
 // Whether a pair the walk could test crosses, tried by runs of edges whose latitude strictly rises or
 // strictly falls (an edge along a parallel is a run of its own): within a run, edges that are not
-// neighbours have latitude ranges apart, so their rectangles never meet; two runs are walked together
-// in latitude order for the pairs whose ranges meet. Empty when the runs are too many for that to pay.
+// neighbours have latitude ranges apart, so their rectangles never meet; between two runs, an edge of
+// one that meets both runs' bounds is looked up by latitude in the other. Empty when the runs are too
+// many for that to pay.
 std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const std::vector<geo::SCylRect>& rects)
 {
     constexpr std::size_t MaxRuns = 16;
@@ -102,14 +103,25 @@ std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const st
             const SRun& b = runs[g];
             if (a.north < b.south || b.north < a.south || a.east < b.west || b.east < a.west)
                 continue;
-            std::int32_t from = 0;
-            for (std::int32_t s = 0; s < a.count; ++s)
+            // Only an edge of a that meets both runs' bounds can meet an edge of b; its partners in b
+            // start at the first whose range reaches its southern end.
+            const std::int64_t south = std::max(a.south, b.south), north = std::min(a.north, b.north);
+            const std::int64_t west = std::max(a.west, b.west), east = std::min(a.east, b.east);
+            for (std::int32_t i = a.first; i < a.first + a.count; ++i)
             {
-                const std::int32_t i = a.Edge(s);
                 const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
-                while (from < b.count && rects[static_cast<std::size_t>(b.Edge(from))].north < ri.south)
-                    ++from;
-                for (std::int32_t t = from; t < b.count; ++t)
+                if (ri.north < south || ri.south > north || ri.east < west || ri.west > east)
+                    continue;
+                std::int32_t lo = 0, hi = b.count;
+                while (lo < hi)
+                {
+                    const std::int32_t mid = lo + (hi - lo) / 2;
+                    if (rects[static_cast<std::size_t>(b.Edge(mid))].north < ri.south)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                for (std::int32_t t = lo; t < b.count; ++t)
                 {
                     const std::int32_t u = b.Edge(t);
                     const geo::SCylRect& ru = rects[static_cast<std::size_t>(u)];
@@ -143,7 +155,17 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
     {
         const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        r = geo::SCylRect(a, b);
+        const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
+        // A segment under a quarter turn between longitudes in range spans them plainly.
+        if (lo >= -geo::Lon180 && hi <= geo::Lon180 && std::int64_t{hi} - lo < geo::Lon180 / 2)
+        {
+            r.north = std::max(a.lat, b.lat);
+            r.south = std::min(a.lat, b.lat);
+            r.east = hi;
+            r.west = lo;
+        }
+        else
+            r = geo::SCylRect(a, b);
         if (r.Crosses())
             return true;
         south = std::min<std::int64_t>(south, r.south);
