@@ -1,5 +1,6 @@
 #include "vc/Ring.h"
 
+#include "vc/PlainBounds.h"
 #include "vc/Predicates.h"
 
 #include <algorithm>
@@ -37,25 +38,6 @@ std::int64_t LonDifference(std::int32_t a, std::int32_t b) noexcept
     else if (d < -geo::Lon180)
         d += geo::FullTurn;
     return d;
-}
-
-// bounds.Union(geo::SCylRect(a, b)). A segment under a quarter turn between longitudes in range is the
-// plain span of its ends; when it overlaps plain bounds in range the union is the span of both, taken
-// here without deciding crossings of 180 degrees. Anything else goes to the general union.
-geo::SCylRect WithSegment(const geo::SCylRect& bounds, const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
-{
-    const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
-    // Unset longitudes fail the range tests.
-    if (lo < -geo::Lon180 || hi > geo::Lon180 || std::int64_t{hi} - lo >= geo::Lon180 / 2 ||
-        bounds.west < -geo::Lon180 || bounds.east > geo::Lon180 || bounds.west > bounds.east || hi < bounds.west ||
-        lo > bounds.east)
-        return bounds.Union(geo::SCylRect(a, b));
-    geo::SCylRect r = bounds;
-    r.north = std::max(r.north, std::max(a.lat, b.lat));
-    r.south = std::min(r.south, std::min(a.lat, b.lat));
-    r.east = std::max(r.east, hi);
-    r.west = std::min(r.west, lo);
-    return r;
 }
 
 bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo::SCylPoint& next) noexcept
@@ -241,6 +223,9 @@ void CRing::ComputeUnwrapped()
         v.unwrappedLat = v.lat;
         v.unwrappedLon = RelativeLongitude(v.lon, ref);
     }
+    m_unwrappedBounds = PlainSpan(m_vertices.size(), [this](std::size_t k) { return m_vertices[k].Unwrapped(); });
+    if (!m_unwrappedBounds.IsEmpty())
+        return;
     for (std::size_t k = 1; k < m_vertices.size(); ++k)
         m_unwrappedBounds = WithSegment(m_unwrappedBounds, m_vertices[k - 1].Unwrapped(), m_vertices[k].Unwrapped());
     if (!m_vertices.empty())

@@ -1,4 +1,5 @@
 #include "vc/EdgeIndex.h"
+#include "vc/PlainBounds.h"
 #include "vc/Polygon.h"
 #include "vc/PolygonSplit.h"
 #include "vc/Predicates.h"
@@ -155,17 +156,7 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
     {
         const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
-        // A segment under a quarter turn between longitudes in range spans them plainly.
-        if (lo >= -geo::Lon180 && hi <= geo::Lon180 && std::int64_t{hi} - lo < geo::Lon180 / 2)
-        {
-            r.north = std::max(a.lat, b.lat);
-            r.south = std::min(a.lat, b.lat);
-            r.east = hi;
-            r.west = lo;
-        }
-        else
-            r = geo::SCylRect(a, b);
+        r = SegmentRect(a, b);
         if (r.Crosses())
             return true;
         south = std::min<std::int64_t>(south, r.south);
