@@ -304,15 +304,38 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
     return false;
 }
 
-void AddLineMidpoint(CFeature_Line& line)
+namespace
+{
+bool LineMidPoint(const CFeature_Line& line, QString& text)
 {
     const auto each = [&line](const auto& add)
     {
         for (CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World()); it.Next();)
             add(it.GetPosition());
     };
+    return MidPoint(each, line.GetBoundingCylRect(), text);
+}
+
+// The line's one edge when it runs forwards under the line's own rectangle: the line's positions are
+// then that edge's vertices, so the two mid-points are the same. Null otherwise.
+const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
+{
+    CFeature_Line::CEdgeIterator it(line, true, geo::SCylRect::World());
+    if (!it.Next() || !it.IsForward())
+        return nullptr;
+    const CVector_Edge* edge = it.GetEdge();
+    const geo::SCylRect& a = line.GetBoundingCylRect();
+    const geo::SCylRect& b = edge->GetBoundingCylRect();
+    if (it.Next() || a.north != b.north || a.south != b.south || a.east != b.east || a.west != b.west)
+        return nullptr;
+    return edge;
+}
+} // namespace
+
+void AddLineMidpoint(CFeature_Line& line)
+{
     QString text;
-    if (MidPoint(each, line.GetBoundingCylRect(), text))
+    if (LineMidPoint(line, text))
         Append(line.GetAttributes(), eAttrMidPoint, text);
 }
 
@@ -414,7 +437,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            AddLineMidpoint(line);
+            QString lineMidPoint;
+            const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint);
+            if (lineHasMidPoint)
+                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint);
             const auto each = [&](auto&& action)
             {
                 for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
@@ -429,10 +455,14 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                 double value = 0;
                 if (!f.GetAttributes().GetDouble(value, VALDCO))
                     value = 0;
+                const CVector_Edge* same = SameMidPointEdge(line);
                 each([&](CVector_Edge& e)
                 {
                     edges[&e].contour = pvc::CDistance(value, pvc::CDistance::Metres);
-                    AddEdgeMidpoint(cell, e);
+                    if (&e != same)
+                        AddEdgeMidpoint(cell, e);
+                    else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
+                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint);
                 });
             }
             else if (c == LNDARE || c == UNSARE)

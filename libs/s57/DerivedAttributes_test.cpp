@@ -236,6 +236,29 @@ QString PlainMidPoint(const std::vector<geo::SCylPoint>& points, const geo::SCyl
     }
     return u"-"_s;
 }
+
+// 2 to 40 points, tiny to wide, with repeated points; every 17th path has zero length.
+std::vector<geo::SCylPoint> RandomPath(std::mt19937& random, int round)
+{
+    const std::int32_t spread = round % 3 == 0 ? 50 : round % 3 == 1 ? 300000 : 300000000;
+    const std::int32_t lat0 = static_cast<std::int32_t>(random() % 1200000000u) - 600000000;
+    const std::int32_t lon0 = static_cast<std::int32_t>(random() % 2400000000u) - 1200000000;
+    std::vector<geo::SCylPoint> points;
+    const int n = 2 + static_cast<int>(random() % 39);
+    for (int k = 0; k < n; ++k)
+    {
+        if (k > 0 && random() % 5 == 0)
+        {
+            points.push_back(points.back());
+            continue;
+        }
+        points.push_back({lat0 + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread)),
+                          lon0 + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread))});
+    }
+    if (round % 17 == 0)
+        points.assign(static_cast<std::size_t>(n), points.front());
+    return points;
+}
 } // namespace
 
 TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
@@ -245,23 +268,7 @@ TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
     std::mt19937 random(31337);
     for (int round = 0; round < 400; ++round)
     {
-        const std::int32_t spread = round % 3 == 0 ? 50 : round % 3 == 1 ? 300000 : 300000000;
-        const std::int32_t lat0 = static_cast<std::int32_t>(random() % 1200000000u) - 600000000;
-        const std::int32_t lon0 = static_cast<std::int32_t>(random() % 2400000000u) - 1200000000;
-        std::vector<geo::SCylPoint> points;
-        const int n = 2 + static_cast<int>(random() % 39);
-        for (int k = 0; k < n; ++k)
-        {
-            if (k > 0 && random() % 5 == 0)
-            {
-                points.push_back(points.back());
-                continue;
-            }
-            points.push_back({lat0 + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread)),
-                              lon0 + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread))});
-        }
-        if (round % 17 == 0)
-            points.assign(static_cast<std::size_t>(n), points.front());
+        const std::vector<geo::SCylPoint> points = RandomPath(random, round);
         s57::CFeature_Line* line = Line(COALNE, points);
         s57::AddLineMidpoint(*line);
         EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, line->GetBoundingCylRect()))
@@ -272,5 +279,34 @@ TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
         s57::AddEdgeMidpoint(m_cell, edge);
         EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, edge.GetBoundingCylRect()))
             << round;
+    }
+}
+
+TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
+{
+    // Depth contours of one edge each: the line's and the edge's mid-points are each their own two-pass
+    // walk, and the edge has at most one.
+    std::mt19937 random(4711);
+    std::vector<std::pair<s57::CFeature_Line*, std::vector<geo::SCylPoint>>> lines;
+    for (int round = 0; round < 120; ++round)
+    {
+        std::vector<geo::SCylPoint> points = RandomPath(random, round);
+        lines.emplace_back(Add(Line(DEPCNT, points, {{VALDCO, "5"}})), std::move(points));
+    }
+    Run();
+    for (std::size_t k = 0; k < lines.size(); ++k)
+    {
+        const auto& [line, points] = lines[k];
+        EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, line->GetBoundingCylRect()))
+            << k;
+        s57::CFeature_Line::CEdgeIterator edges(*line, true, geo::SCylRect::World());
+        ASSERT_TRUE(edges.Next());
+        const s57::CVector_Edge& edge = *edges.GetEdge();
+        const QString expected = PlainMidPoint(points, edge.GetBoundingCylRect());
+        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), expected) << k;
+        int midpoints = 0;
+        for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
+            midpoints += edge.GetAttributes().GetCode(i) == s57::eAttrMidPoint;
+        EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
     }
 }
