@@ -306,8 +306,33 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
 
 namespace
 {
+// Calls add with the edge's vertices in order: vertex 0, the intermediate positions, the last vertex.
+auto EdgeVertices(const CVector_Edge& edge)
+{
+    return [&edge](const auto& add)
+    {
+        add(edge.GetVertex(0));
+        for (const geo::SCylPoint& p : edge.GetPositions())
+            add(p);
+        add(edge.GetVertex(edge.GetVertexCount() - 1));
+    };
+}
+
+// The line's one edge when it has one and runs it forwards (the line's positions are then that edge's
+// vertices); null otherwise.
+const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
+{
+    CFeature_Line::CEdgeIterator it(line, true, geo::SCylRect::World());
+    if (!it.Next() || !it.IsForward())
+        return nullptr;
+    const CVector_Edge* edge = it.GetEdge();
+    return it.Next() ? nullptr : edge;
+}
+
 bool LineMidPoint(const CFeature_Line& line, QString& text)
 {
+    if (const CVector_Edge* edge = SingleForwardEdge(line))
+        return MidPoint(EdgeVertices(*edge), line.GetBoundingCylRect(), text);
     const auto each = [&line](const auto& add)
     {
         for (CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World()); it.Next();)
@@ -316,19 +341,16 @@ bool LineMidPoint(const CFeature_Line& line, QString& text)
     return MidPoint(each, line.GetBoundingCylRect(), text);
 }
 
-// The line's one edge when it runs forwards under the line's own rectangle: the line's positions are
-// then that edge's vertices, so the two mid-points are the same. Null otherwise.
+// The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
+// same. Null otherwise.
 const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
 {
-    CFeature_Line::CEdgeIterator it(line, true, geo::SCylRect::World());
-    if (!it.Next() || !it.IsForward())
+    const CVector_Edge* edge = SingleForwardEdge(line);
+    if (!edge)
         return nullptr;
-    const CVector_Edge* edge = it.GetEdge();
     const geo::SCylRect& a = line.GetBoundingCylRect();
     const geo::SCylRect& b = edge->GetBoundingCylRect();
-    if (it.Next() || a.north != b.north || a.south != b.south || a.east != b.east || a.west != b.west)
-        return nullptr;
-    return edge;
+    return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west ? edge : nullptr;
 }
 } // namespace
 
@@ -343,16 +365,8 @@ void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
 {
     if (edge.GetAttributes().Has(eAttrMidPoint))
         return;
-    // Vertex 0, the intermediate positions, then the last vertex.
-    const auto each = [&edge](const auto& add)
-    {
-        add(edge.GetVertex(0));
-        for (const geo::SCylPoint& p : edge.GetPositions())
-            add(p);
-        add(edge.GetVertex(edge.GetVertexCount() - 1));
-    };
     QString text;
-    if (MidPoint(each, edge.GetBoundingCylRect(), text))
+    if (MidPoint(EdgeVertices(edge), edge.GetBoundingCylRect(), text))
         Append(edge.GetAttributes(), eAttrMidPoint, text);
 }
 

@@ -263,13 +263,16 @@ std::vector<geo::SCylPoint> RandomPath(std::mt19937& random, int round)
 
 TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
 {
-    // Lines of 2 to 40 points, wide and tiny, with repeated points and runs of zero length: the line's
-    // and its edge's mid-points are those of the plain two-pass walk, to the last digit.
+    // Lines of 2 to 40 points, wide and tiny, with repeated points and runs of zero length, on edges run
+    // either way: the line's and its edge's mid-points are those of the plain two-pass walk over their
+    // own orders, to the last digit.
     std::mt19937 random(31337);
     for (int round = 0; round < 400; ++round)
     {
         const std::vector<geo::SCylPoint> points = RandomPath(random, round);
-        s57::CFeature_Line* line = Line(COALNE, points);
+        // Every other line runs its edge backwards: the edge's own order is then the reverse.
+        const bool reversed = round % 2 == 1;
+        s57::CFeature_Line* line = Line(COALNE, points, {}, reversed);
         s57::AddLineMidpoint(*line);
         EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, line->GetBoundingCylRect()))
             << round;
@@ -277,21 +280,22 @@ TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
         ASSERT_TRUE(edges.Next());
         s57::CVector_Edge& edge = *edges.GetEdge();
         s57::AddEdgeMidpoint(m_cell, edge);
-        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, edge.GetBoundingCylRect()))
+        const std::vector<geo::SCylPoint> edgeOrder = reversed ? std::vector<geo::SCylPoint>(points.rbegin(), points.rend()) : points;
+        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(edgeOrder, edge.GetBoundingCylRect()))
             << round;
     }
 }
 
 TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
 {
-    // Depth contours of one edge each: the line's and the edge's mid-points are each their own two-pass
-    // walk, and the edge has at most one.
+    // Depth contours of one edge each, some run backwards: the line's and the edge's mid-points are each
+    // their own two-pass walk in their own order, and the edge has at most one.
     std::mt19937 random(4711);
     std::vector<std::pair<s57::CFeature_Line*, std::vector<geo::SCylPoint>>> lines;
     for (int round = 0; round < 120; ++round)
     {
         std::vector<geo::SCylPoint> points = RandomPath(random, round);
-        lines.emplace_back(Add(Line(DEPCNT, points, {{VALDCO, "5"}})), std::move(points));
+        lines.emplace_back(Add(Line(DEPCNT, points, {{VALDCO, "5"}}, round % 3 == 2)), std::move(points));
     }
     Run();
     for (std::size_t k = 0; k < lines.size(); ++k)
@@ -302,7 +306,10 @@ TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
         s57::CFeature_Line::CEdgeIterator edges(*line, true, geo::SCylRect::World());
         ASSERT_TRUE(edges.Next());
         const s57::CVector_Edge& edge = *edges.GetEdge();
-        const QString expected = PlainMidPoint(points, edge.GetBoundingCylRect());
+        const bool reversed = k % 3 == 2;
+        const QString expected =
+            PlainMidPoint(reversed ? std::vector<geo::SCylPoint>(points.rbegin(), points.rend()) : points,
+                          edge.GetBoundingCylRect());
         EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), expected) << k;
         int midpoints = 0;
         for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
