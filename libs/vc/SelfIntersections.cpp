@@ -151,22 +151,24 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
     std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
-    std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
     for (std::int32_t k = 0; k < n; ++k)
     {
-        const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        r = SegmentRect(a, b);
+        r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(next(k))]);
         if (r.Crosses())
             return true;
+    }
+    if (const std::optional<bool> crosses = CrossesByRuns(p, rects))
+        return *crosses;
+    std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
+    for (const geo::SCylRect& r : rects)
+    {
         south = std::min<std::int64_t>(south, r.south);
         west = std::min<std::int64_t>(west, r.west);
         north = std::max<std::int64_t>(north, r.north);
         east = std::max<std::int64_t>(east, r.east);
         length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
     }
-    if (const std::optional<bool> crosses = CrossesByRuns(p, rects))
-        return *crosses;
     const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
     // (cell number, edge) for each cell an edge's rectangle touches, packed in one word so that they
     // sort as numbers: cells row by row, then edges in order.
