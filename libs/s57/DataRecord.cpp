@@ -7,6 +7,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +40,16 @@ const char* Abbreviation(std::uint8_t rcnm)
     default:
         return "??";
     }
+}
+
+// The value in decimal, zero-padded to width; returns the end.
+char* PutDecimal(char* out, std::uint32_t value, int width)
+{
+    char digits[10];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto k = end - digits; k < width; ++k)
+        *out++ = '0';
+    return std::copy(static_cast<const char*>(digits), end, out);
 }
 
 std::uint64_t Msb(const std::byte* bytes, std::size_t width)
@@ -103,14 +115,27 @@ AccessStatus ParseText(const STextLimits& limits, const std::byte* bytes, int co
 }
 } // namespace
 
+// Formatted by hand: a load names every record it reads, and the general formatter cost more than
+// reading the record.
 QString FormatRecordName(const RecordName& name)
 {
-    return QString::asprintf("%s %010u", Abbreviation(name.RCNM), name.RCID);
+    char text[16];
+    const char* abbreviation = Abbreviation(name.RCNM);
+    char* out = std::copy(abbreviation, abbreviation + std::strlen(abbreviation), text);
+    *out++ = ' ';
+    out = PutDecimal(out, name.RCID, 10);
+    return QString::fromLatin1(text, out - text);
 }
 
 QString FormatLongForeignPointer(const LongForeignPointer& name)
 {
-    return QString::asprintf("%u %010u %05u", unsigned(name.AGEN), name.FIDN, unsigned(name.FIDS));
+    char text[32];
+    char* out = PutDecimal(text, name.AGEN, 0);
+    *out++ = ' ';
+    out = PutDecimal(out, name.FIDN, 10);
+    *out++ = ' ';
+    out = PutDecimal(out, name.FIDS, 5);
+    return QString::fromLatin1(text, out - text);
 }
 
 QString TextFromBytes(const std::byte* bytes, int count)

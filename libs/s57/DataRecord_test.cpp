@@ -135,6 +135,18 @@ TEST_F(S57Record, RecordNames)
     EXPECT_EQ(s57::FormatRecordName({20, 4294967295u}), u"DP 4294967295"_s);
     EXPECT_EQ(s57::FormatLongForeignPointer({550, 1234, 1}), u"550 0000001234 00001"_s);
     EXPECT_EQ(s57::FormatLongForeignPointer({65535, 4294967295u, 65535}), u"65535 4294967295 65535"_s);
+    // Numbers of every length, against the general formatter.
+    std::mt19937 random(5);
+    for (int round = 0; round < 2000; ++round)
+    {
+        const auto bits = [&](unsigned n) { return static_cast<std::uint32_t>(random() >> (32 - n)); };
+        const std::uint32_t id = bits(1 + static_cast<unsigned>(round % 32));
+        const auto agen = static_cast<std::uint16_t>(bits(1 + static_cast<unsigned>(round % 16)));
+        const auto fids = static_cast<std::uint16_t>(bits(16 - static_cast<unsigned>(round % 16)));
+        EXPECT_EQ(s57::FormatRecordName({110, id}), QString::asprintf("VI %010u", id));
+        EXPECT_EQ(s57::FormatLongForeignPointer({agen, id, fids}),
+                  QString::asprintf("%u %010u %05u", unsigned(agen), id, unsigned(fids)));
+    }
 }
 
 TEST_F(S57Record, TypedReadersInEachStorageForm)

@@ -83,31 +83,39 @@ double ToRadians(std::int32_t cyl)
     return cyl / 1e7 * std::numbers::pi / 180.0;
 }
 
-// The point half way along the vertices, or nothing for a path of zero length.
-template <class Next, class Get>
-bool MidPoint(Next next, Get get, const geo::SCylRect& rect, QString& text)
+// The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
+// with every vertex in order.
+template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, QString& text)
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
-    std::vector<std::pair<double, double>> vertices;
-    while (next())
-        vertices.emplace_back(ToRadians(get().lat), ToRadians(get().lon));
+    // Kept between calls: a cell has thousands of edges and lines, and each step is measured once.
+    thread_local std::vector<std::pair<double, double>> vertices;
+    thread_local std::vector<double> steps;
+    vertices.clear();
+    steps.clear();
+    each([](const geo::SCylPoint& p) { vertices.emplace_back(ToRadians(p.lat), ToRadians(p.lon)); });
     double length = 0;
     for (std::size_t i = 1; i < vertices.size(); ++i)
-        length += std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
+    {
+        const double s =
+            std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
+        steps.push_back(s);
+        length += s;
+    }
     if (!(length > 0) || k == 0)
         return false;
     const double half = length / 2;
     double sum = 0;
     for (std::size_t i = 1; i < vertices.size(); ++i)
     {
-        const auto [lat1, lon1] = vertices[i - 1];
-        const auto [lat2, lon2] = vertices[i];
-        const double s = std::hypot(lat2 - lat1, (lon2 - lon1) * k);
+        const double s = steps[i - 1];
         if (sum + s < half && i + 1 < vertices.size())
         {
             sum += s;
             continue;
         }
+        const auto [lat1, lon1] = vertices[i - 1];
+        const auto [lat2, lon2] = vertices[i];
         const double t = s > 0 ? (half - sum) / s : 0;
         const double lat = lat1 + (lat2 - lat1) * t;
         const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
@@ -296,11 +304,60 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
     return false;
 }
 
+namespace
+{
+// Calls add with the edge's vertices in order: vertex 0, the intermediate positions, the last vertex.
+auto EdgeVertices(const CVector_Edge& edge)
+{
+    return [&edge](const auto& add)
+    {
+        add(edge.GetVertex(0));
+        for (const geo::SCylPoint& p : edge.GetPositions())
+            add(p);
+        add(edge.GetVertex(edge.GetVertexCount() - 1));
+    };
+}
+
+// The line's one edge when it has one and runs it forwards (the line's positions are then that edge's
+// vertices); null otherwise.
+const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
+{
+    CFeature_Line::CEdgeIterator it(line, true, geo::SCylRect::World());
+    if (!it.Next() || !it.IsForward())
+        return nullptr;
+    const CVector_Edge* edge = it.GetEdge();
+    return it.Next() ? nullptr : edge;
+}
+
+bool LineMidPoint(const CFeature_Line& line, QString& text)
+{
+    if (const CVector_Edge* edge = SingleForwardEdge(line))
+        return MidPoint(EdgeVertices(*edge), line.GetBoundingCylRect(), text);
+    const auto each = [&line](const auto& add)
+    {
+        for (CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World()); it.Next();)
+            add(it.GetPosition());
+    };
+    return MidPoint(each, line.GetBoundingCylRect(), text);
+}
+
+// The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
+// same. Null otherwise.
+const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
+{
+    const CVector_Edge* edge = SingleForwardEdge(line);
+    if (!edge)
+        return nullptr;
+    const geo::SCylRect& a = line.GetBoundingCylRect();
+    const geo::SCylRect& b = edge->GetBoundingCylRect();
+    return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west ? edge : nullptr;
+}
+} // namespace
+
 void AddLineMidpoint(CFeature_Line& line)
 {
-    CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World());
     QString text;
-    if (MidPoint([&] { return it.Next(); }, [&] { return it.GetPosition(); }, line.GetBoundingCylRect(), text))
+    if (LineMidPoint(line, text))
         Append(line.GetAttributes(), eAttrMidPoint, text);
 }
 
@@ -308,9 +365,8 @@ void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
 {
     if (edge.GetAttributes().Has(eAttrMidPoint))
         return;
-    vc::CEdgeVertexIterator it(edge, true);
     QString text;
-    if (MidPoint([&] { return it.Next(); }, [&] { return it.GetPoint(); }, edge.GetBoundingCylRect(), text))
+    if (MidPoint(EdgeVertices(edge), edge.GetBoundingCylRect(), text))
         Append(edge.GetAttributes(), eAttrMidPoint, text);
 }
 
@@ -395,7 +451,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            AddLineMidpoint(line);
+            QString lineMidPoint;
+            const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint);
+            if (lineHasMidPoint)
+                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint);
             const auto each = [&](auto&& action)
             {
                 for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
@@ -410,10 +469,14 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                 double value = 0;
                 if (!f.GetAttributes().GetDouble(value, VALDCO))
                     value = 0;
+                const CVector_Edge* same = SameMidPointEdge(line);
                 each([&](CVector_Edge& e)
                 {
                     edges[&e].contour = pvc::CDistance(value, pvc::CDistance::Metres);
-                    AddEdgeMidpoint(cell, e);
+                    if (&e != same)
+                        AddEdgeMidpoint(cell, e);
+                    else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
+                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint);
                 });
             }
             else if (c == LNDARE || c == UNSARE)

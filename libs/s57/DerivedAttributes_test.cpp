@@ -6,6 +6,12 @@
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 
+#include "env/Numbers.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
 using namespace Qt::StringLiterals;
 using s57::CFeature;
 
@@ -194,4 +200,120 @@ TEST_F(DerivedAttributes, FloatingAidsMidPointsAndCoverage)
     const auto& a = coverage->GetAttributes();
     EXPECT_EQ(Value(a, s57::eAttrCompilationScale) + u'|' + Value(a, s57::eAttrOfficial) + u'|' + Value(a, s57::eAttrCellName),
               u"22000|1|GB5X01SW"_s);
+}
+
+namespace
+{
+// The mid-point text as first written: every step measured for the length, then again while walking to
+// the half; "-" for a path of zero length.
+QString PlainMidPoint(const std::vector<geo::SCylPoint>& points, const geo::SCylRect& rect)
+{
+    const auto radians = [](std::int32_t cyl) { return cyl / 1e7 * std::numbers::pi / 180.0; };
+    const double k = std::cos(radians(rect.GetCentre().lat));
+    double length = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        length += std::hypot(radians(points[i].lat) - radians(points[i - 1].lat),
+                             (radians(points[i].lon) - radians(points[i - 1].lon)) * k);
+    if (!(length > 0) || k == 0)
+        return u"-"_s;
+    const double half = length / 2;
+    double sum = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+    {
+        const double lat1 = radians(points[i - 1].lat), lon1 = radians(points[i - 1].lon);
+        const double lat2 = radians(points[i].lat), lon2 = radians(points[i].lon);
+        const double s = std::hypot(lat2 - lat1, (lon2 - lon1) * k);
+        if (sum + s < half && i + 1 < points.size())
+        {
+            sum += s;
+            continue;
+        }
+        const double t = s > 0 ? (half - sum) / s : 0;
+        const double lat = lat1 + (lat2 - lat1) * t;
+        const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
+        return env::FormatInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0)) + u',' +
+               env::FormatInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
+    }
+    return u"-"_s;
+}
+
+// 2 to 40 points, tiny to wide, with repeated points; every 17th path has zero length.
+std::vector<geo::SCylPoint> RandomPath(std::mt19937& random, int round)
+{
+    const std::int32_t spread = round % 3 == 0 ? 50 : round % 3 == 1 ? 300000 : 300000000;
+    const std::int32_t lat0 = static_cast<std::int32_t>(random() % 1200000000u) - 600000000;
+    const std::int32_t lon0 = static_cast<std::int32_t>(random() % 2400000000u) - 1200000000;
+    std::vector<geo::SCylPoint> points;
+    const int n = 2 + static_cast<int>(random() % 39);
+    for (int k = 0; k < n; ++k)
+    {
+        if (k > 0 && random() % 5 == 0)
+        {
+            points.push_back(points.back());
+            continue;
+        }
+        points.push_back({lat0 + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread)),
+                          lon0 + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread))});
+    }
+    if (round % 17 == 0)
+        points.assign(static_cast<std::size_t>(n), points.front());
+    return points;
+}
+} // namespace
+
+TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
+{
+    // Lines of 2 to 40 points, wide and tiny, with repeated points and runs of zero length, on edges run
+    // either way: the line's and its edge's mid-points are those of the plain two-pass walk over their
+    // own orders, to the last digit.
+    std::mt19937 random(31337);
+    for (int round = 0; round < 400; ++round)
+    {
+        const std::vector<geo::SCylPoint> points = RandomPath(random, round);
+        // Every other line runs its edge backwards: the edge's own order is then the reverse.
+        const bool reversed = round % 2 == 1;
+        s57::CFeature_Line* line = Line(COALNE, points, {}, reversed);
+        s57::AddLineMidpoint(*line);
+        EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, line->GetBoundingCylRect()))
+            << round;
+        s57::CFeature_Line::CEdgeIterator edges(*line, true, geo::SCylRect::World());
+        ASSERT_TRUE(edges.Next());
+        s57::CVector_Edge& edge = *edges.GetEdge();
+        s57::AddEdgeMidpoint(m_cell, edge);
+        const std::vector<geo::SCylPoint> edgeOrder = reversed ? std::vector<geo::SCylPoint>(points.rbegin(), points.rend()) : points;
+        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(edgeOrder, edge.GetBoundingCylRect()))
+            << round;
+    }
+}
+
+TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
+{
+    // Depth contours of one edge each, some run backwards: the line's and the edge's mid-points are each
+    // their own two-pass walk in their own order, and the edge has at most one.
+    std::mt19937 random(4711);
+    std::vector<std::pair<s57::CFeature_Line*, std::vector<geo::SCylPoint>>> lines;
+    for (int round = 0; round < 120; ++round)
+    {
+        std::vector<geo::SCylPoint> points = RandomPath(random, round);
+        lines.emplace_back(Add(Line(DEPCNT, points, {{VALDCO, "5"}}, round % 3 == 2)), std::move(points));
+    }
+    Run();
+    for (std::size_t k = 0; k < lines.size(); ++k)
+    {
+        const auto& [line, points] = lines[k];
+        EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(points, line->GetBoundingCylRect()))
+            << k;
+        s57::CFeature_Line::CEdgeIterator edges(*line, true, geo::SCylRect::World());
+        ASSERT_TRUE(edges.Next());
+        const s57::CVector_Edge& edge = *edges.GetEdge();
+        const bool reversed = k % 3 == 2;
+        const QString expected =
+            PlainMidPoint(reversed ? std::vector<geo::SCylPoint>(points.rbegin(), points.rend()) : points,
+                          edge.GetBoundingCylRect());
+        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), expected) << k;
+        int midpoints = 0;
+        for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
+            midpoints += edge.GetAttributes().GetCode(i) == s57::eAttrMidPoint;
+        EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
+    }
 }

@@ -6,6 +6,7 @@
 #include "s57/Cell.h"
 #include "s57/FeatureRecord.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,12 +54,12 @@ protected:
     // A feature of the primitive over the edges (record ids), e.g. an area over a Rectangle's four.
     template <class T>
     T* Edges(std::uint8_t prim, std::uint16_t objl, const std::vector<std::uint32_t>& edges,
-             const Attributes& attributes = {}, std::uint8_t usage = 1)
+             const Attributes& attributes = {}, std::uint8_t usage = 1, std::uint8_t orientation = 1)
     {
         const std::uint32_t id = m_nextId++;
         std::vector<zvtest::s57w::SPointer> pointers;
         for (std::uint32_t e : edges)
-            pointers.push_back({130, e, 1, usage});
+            pointers.push_back({130, e, orientation, usage});
         return Hold(new T(Context(Record(prim, objl, id, [&](zvtest::RecordBuilder& r)
         {
             r.Field("FSPT", zvtest::s57w::Fspt(pointers));
@@ -76,14 +77,18 @@ protected:
         return Edges<s57::CFeature_Area>(3, objl, {first, first + 1, first + 2, first + 3}, attributes);
     }
 
-    // A line along the points of the class, one edge.
-    s57::CFeature_Line* Line(std::uint16_t objl, std::vector<geo::SCylPoint> points, const Attributes& attributes = {})
+    // A line along the points of the class, one edge (stored the other way round and used reversed when
+    // asked).
+    s57::CFeature_Line* Line(std::uint16_t objl, std::vector<geo::SCylPoint> points, const Attributes& attributes = {},
+                             bool reversed = false)
     {
         const std::uint32_t id = m_nextEdge++;
+        if (reversed)
+            std::reverse(points.begin(), points.end());
         s57::CVector_Point* a = m_topology.Node(points.front().lat, points.front().lon);
         s57::CVector_Point* b = m_topology.Node(points.back().lat, points.back().lon);
         m_topology.Edge(id, a, b, std::vector<geo::SCylPoint>(points.begin() + 1, points.end() - 1));
-        return Edges<s57::CFeature_Line>(2, objl, {id}, attributes);
+        return Edges<s57::CFeature_Line>(2, objl, {id}, attributes, 1, reversed ? 2 : 1);
     }
 
     s57::CFeature_NoGeo* NoGeo(std::uint16_t objl, const std::vector<std::uint32_t>& slaves = {})

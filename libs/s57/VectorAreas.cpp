@@ -600,7 +600,12 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         ringStart = nullptr;
     };
 
-    // 1. Rings from the edges.
+    // 1. Rings from the edges; the first has room for all the vertices, which most often are its own.
+    std::size_t vertices = 0;
+    for (const CVector_Edge* edge : vVEs)
+        vertices += static_cast<std::size_t>(edge->GetVertexCount() - 1);
+    b.points.reserve(vertices + 1);
+    ring.Reserve(vertices);
     for (std::size_t k = 0; k < vVEs.size(); ++k)
     {
         CVector_Edge* edge = vVEs[k];

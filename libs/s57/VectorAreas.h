@@ -7,6 +7,7 @@
 #include "archive/Object.h"
 #include "env/Exception.h"
 #include "geo/CylRect.h"
+#include "vc/PlainBounds.h"
 #include "vc/Topology.h"
 
 #include <QString>
@@ -83,7 +84,7 @@ public:
     void DumpText(QTextStream& out, int indent, unsigned flags) const;
 
     // The ring's cached rectangle, filled while the face is built.
-    void IncludeInBounds(const geo::SCylPoint& p) { SetCachedBounds(GetCachedBounds().Include(p)); }
+    void IncludeInBounds(const geo::SCylPoint& p) { SetCachedBounds(vc::WithPoint(GetCachedBounds(), p)); }
 };
 
 class CVector_Areas : public arch::CObject, public vc::CReferenceCount<CVector_Areas>

@@ -1,5 +1,6 @@
 #include "vc/Polygon.h"
 
+#include "vc/PlainBounds.h"
 #include "vc/Predicates.h"
 #include "vc/Ring.h"
 
@@ -16,47 +17,6 @@ void CPolygon::AddPoint(const geo::SCylPoint& position, int key)
     if (m_rings.empty() && m_vertices.size() >= 2)
         m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
 }
-
-namespace
-{
-// The union of a closed chain's segment rectangles taken in order from an empty rectangle, when every
-// longitude lies in range and every step, the closing one too, is under a quarter turn: each segment's
-// rectangle is then the plain span of its ends and meets the union so far at their shared vertex, so
-// the union is the span of all positions. Empty otherwise (across 180 degrees, long steps), when the
-// segments decide. `at(k)` gives position k of n.
-template <class At> geo::SCylRect PlainSpan(std::size_t n, const At& at)
-{
-    const auto inRange = [](std::int32_t lon) { return lon >= -geo::Lon180 && lon <= geo::Lon180; };
-    const auto shortStep = [](std::int32_t a, std::int32_t b)
-    {
-        const std::int64_t d = std::int64_t{a} - b;
-        return d < geo::Lon180 / 2 && -d < geo::Lon180 / 2;
-    };
-    if (n < 2)
-        return {};
-    geo::SCylPoint previous = at(n - 1);
-    if (!inRange(previous.lon))
-        return {};
-    std::int32_t north = previous.lat, south = previous.lat, east = previous.lon, west = previous.lon;
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        const geo::SCylPoint p = at(k);
-        if (!inRange(p.lon) || !shortStep(previous.lon, p.lon))
-            return {};
-        north = std::max(north, p.lat);
-        south = std::min(south, p.lat);
-        east = std::max(east, p.lon);
-        west = std::min(west, p.lon);
-        previous = p;
-    }
-    geo::SCylRect r;
-    r.north = north;
-    r.south = south;
-    r.east = east;
-    r.west = west;
-    return r;
-}
-} // namespace
 
 void CPolygon::AddRing(const CRing& ring)
 {

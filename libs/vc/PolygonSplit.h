@@ -2,12 +2,18 @@
 // Free helpers of the polygon cutting operations (CPolygon::Split, CPolygon::SplitAtSelfIntersections).
 #include "geo/CylRect.h"
 
+#include <vector>
+
 namespace vc
 {
 // The crossing of segments AB and CD (ends included) on unwrapped positions, truncated to units; for
 // parallel segments that overlap or touch, C.
 bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SCylPoint& b,
                        const geo::SCylPoint& c, const geo::SCylPoint& d) noexcept;
+
+// For the closed ring of unwrapped positions p: false only when SplitAtSelfIntersections would find no
+// crossing, which then skips building its edge index.
+bool MayCrossItself(const std::vector<geo::SCylPoint>& p);
 
 // Cut spacings (1e-7 degree) for a cell of the chart scale denominator and data extent: 4 cm at chart
 // scale, raised to a tenth of the cell's mean size (then true).

@@ -91,24 +91,4 @@ bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b
     return SegmentsIntersect(RelativePoint(a, ref), RelativePoint(b, ref), RelativePoint(c, ref),
                              RelativePoint(d, ref), excludeTouching);
 }
-
-std::int32_t RelativeLongitude(std::int32_t lon, std::int32_t ref) noexcept
-{
-    std::int64_t d = std::int64_t{lon} - ref;
-    if (d > geo::Lon180 || d < -geo::Lon180)
-        d += ref <= 0 ? -geo::FullTurn : geo::FullTurn;
-    return static_cast<std::int32_t>(d);
-}
-
-geo::SCylPoint RelativePoint(const geo::SCylPoint& p, std::int32_t ref) noexcept
-{
-    return {p.lat, RelativeLongitude(p.lon, ref)};
-}
-
-double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept
-{
-    const double dlat = static_cast<double>(Span(p.lat, q.lat));
-    const double dlon = static_cast<double>(Span(RelativeLongitude(p.lon, ref), RelativeLongitude(q.lon, ref)));
-    return dlat * dlat + dlon * dlon;
-}
 } // namespace vc

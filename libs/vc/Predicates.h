@@ -19,9 +19,26 @@ bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const g
 // across 180 degrees; for geographic or unwrapped positions.
 bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
                                 const geo::SCylPoint& d, bool excludeTouching) noexcept;
+// Inline: ring cleaning calls these three times a vertex.
 // The longitude relative to ref, brought into -180 .. 180 degrees.
-std::int32_t RelativeLongitude(std::int32_t lon, std::int32_t ref) noexcept;
-geo::SCylPoint RelativePoint(const geo::SCylPoint& p, std::int32_t ref) noexcept;
+inline std::int32_t RelativeLongitude(std::int32_t lon, std::int32_t ref) noexcept
+{
+    std::int64_t d = std::int64_t{lon} - ref;
+    if (d > geo::Lon180 || d < -geo::Lon180)
+        d += ref <= 0 ? -geo::FullTurn : geo::FullTurn;
+    return static_cast<std::int32_t>(d);
+}
+inline geo::SCylPoint RelativePoint(const geo::SCylPoint& p, std::int32_t ref) noexcept
+{
+    return {p.lat, RelativeLongitude(p.lon, ref)};
+}
 // Squared distance in units, longitudes relative to ref.
-double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept;
+inline double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept
+{
+    const std::int64_t dLat = std::int64_t{q.lat} - p.lat;
+    const std::int64_t dLon = std::int64_t{RelativeLongitude(q.lon, ref)} - RelativeLongitude(p.lon, ref);
+    const auto dlat = static_cast<double>(dLat < 0 ? -dLat : dLat);
+    const auto dlon = static_cast<double>(dLon < 0 ? -dLon : dLon);
+    return dlat * dlat + dlon * dlon;
+}
 } // namespace vc

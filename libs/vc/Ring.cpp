@@ -1,5 +1,6 @@
 #include "vc/Ring.h"
 
+#include "vc/PlainBounds.h"
 #include "vc/Predicates.h"
 
 #include <algorithm>
@@ -113,15 +114,16 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     if (m_vertices.size() >= 2)
-        m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
-    DropIndexes();
+        m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
+    if (m_index || m_buckets)
+        DropIndexes();
 }
 
 void CRing::Finish()
 {
     DropIndexes();
     if (m_vertices.size() >= 2)
-        m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
+        m_bounds = WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position());
     const std::int32_t ref = m_bounds.GetCentre().lon;
     std::size_t i = 0;
     while (i < m_vertices.size() && m_vertices.size() >= 2)
@@ -221,12 +223,14 @@ void CRing::ComputeUnwrapped()
         v.unwrappedLat = v.lat;
         v.unwrappedLon = RelativeLongitude(v.lon, ref);
     }
+    m_unwrappedBounds = PlainSpan(m_vertices.size(), [this](std::size_t k) { return m_vertices[k].Unwrapped(); });
+    if (!m_unwrappedBounds.IsEmpty())
+        return;
     for (std::size_t k = 1; k < m_vertices.size(); ++k)
-        m_unwrappedBounds =
-            m_unwrappedBounds.Union(geo::SCylRect(m_vertices[k - 1].Unwrapped(), m_vertices[k].Unwrapped()));
+        m_unwrappedBounds = WithSegment(m_unwrappedBounds, m_vertices[k - 1].Unwrapped(), m_vertices[k].Unwrapped());
     if (!m_vertices.empty())
         m_unwrappedBounds =
-            m_unwrappedBounds.Union(geo::SCylRect(m_vertices.front().Unwrapped(), m_vertices.back().Unwrapped()));
+            WithSegment(m_unwrappedBounds, m_vertices.front().Unwrapped(), m_vertices.back().Unwrapped());
 }
 
 double CRing::GetArea2(int first, int end) const noexcept

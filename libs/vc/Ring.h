@@ -36,6 +36,7 @@ public:
     CRing& operator=(CRing&&) noexcept = default;
     ~CRing();
 
+    void Reserve(std::size_t count) { m_vertices.reserve(count); }
     void AddPoint(const geo::SCylPoint& position, int key);
     // Removes repeats, spikes and vertices where the ring doubles back, widens moderately thin spikes,
     // then unwraps; a ring left with fewer than 3 vertices is emptied.

@@ -408,3 +408,57 @@ TEST(Polygon, BoundsAreTheUnionOfTheSegments)
     }
     EXPECT_GT(plain, 500);
 }
+
+TEST(Ring, BoundsAreTheUnionOfTheSegments)
+{
+    // Rings of short, long and half-turn steps, near and across 180 degrees, some with unset positions:
+    // while points are added the bounds are the union of the segments so far, once finished that union
+    // with the closing segment (and any widened spike tip), and the unwrapped bounds the closed union of
+    // the unwrapped positions.
+    std::mt19937 random(777);
+    int plain = 0, checkedFinal = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        const int kind = round % 5;
+        const std::int32_t centre =
+            kind == 1 ? 1795000000 : static_cast<std::int32_t>(random() % 3000000000u) - 1500000000;
+        const std::int32_t step = kind == 2 ? 900000000 : kind == 3 ? 2000000000 / 3 : kind == 4 ? 5 : 20000000;
+        std::vector<SCylPoint> points;
+        const int n = 3 + static_cast<int>(random() % 20);
+        vc::CRing ring;
+        geo::SCylRect expected;
+        for (int k = 0; k < n; ++k)
+        {
+            const std::int64_t lon = std::int64_t{centre} + static_cast<std::int64_t>(random() % (2u * step + 1)) - step;
+            const std::int64_t wrapped = lon > 1800000000 ? lon - 3600000000LL : lon < -1800000000 ? lon + 3600000000LL : lon;
+            SCylPoint p{static_cast<std::int32_t>(random() % 1600000000u) - 800000000, static_cast<std::int32_t>(wrapped)};
+            if (kind == 4 && random() % 8 == 0)
+                p = SCylPoint{};
+            points.push_back(p);
+            ring.AddPoint(p, k + 1);
+            if (k > 0)
+                expected = expected.Union(geo::SCylRect(p, points[static_cast<std::size_t>(k - 1)]));
+            ASSERT_TRUE(SameRect(ring.GetBounds(), expected)) << round << ' ' << k;
+        }
+        expected = expected.Union(geo::SCylRect(points.back(), points.front()));
+        ring.Finish();
+        const auto& v = ring.GetVertices();
+        if (std::count_if(v.begin(), v.end(), [](const vc::CRing::SVertex& x) { return x.key == 0; }) <= 1)
+        {
+            for (const vc::CRing::SVertex& x : v)
+                if (x.key == 0)
+                    expected = expected.Include(x.Position());
+            EXPECT_TRUE(SameRect(ring.GetBounds(), expected)) << round;
+            ++checkedFinal;
+        }
+        if (v.empty())
+            continue;
+        std::vector<SCylPoint> unwrapped;
+        for (const vc::CRing::SVertex& x : v)
+            unwrapped.push_back(x.Unwrapped());
+        EXPECT_TRUE(SameRect(ring.GetUnwrappedBounds(), SegmentUnion(unwrapped, true))) << round;
+        plain += kind == 0 ? 1 : 0;
+    }
+    EXPECT_GT(plain, 500);
+    EXPECT_GT(checkedFinal, 3000);
+}

@@ -1,4 +1,5 @@
 #include "vc/EdgeIndex.h"
+#include "vc/PlainBounds.h"
 #include "vc/Polygon.h"
 #include "vc/PolygonSplit.h"
 #include "vc/Predicates.h"
@@ -6,8 +7,10 @@
 #include "pmx/Logger.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -44,24 +47,122 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 
 namespace
 {
+// The walk's own test with edge i asking and edge u found.
+bool WalkFindsCrossing(const std::vector<geo::SCylPoint>& p, std::int32_t i, std::int32_t u) noexcept
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    const std::int32_t j = i + 1 == n ? 0 : i + 1, w = u + 1 == n ? 0 : u + 1;
+    const geo::SCylPoint pj = p[static_cast<std::size_t>(j)], pw = p[static_cast<std::size_t>(w)];
+    geo::SCylPoint x;
+    return IntersectionPoint(x, p[static_cast<std::size_t>(i)], pj, p[static_cast<std::size_t>(u)], pw) && x != pj &&
+           x != pw;
+}
+
+// Whether a pair the walk could test crosses, tried by runs of edges whose latitude strictly rises or
+// strictly falls (an edge along a parallel is a run of its own): within a run, edges that are not
+// neighbours have latitude ranges apart, so their rectangles never meet; between two runs, an edge of
+// one that meets both runs' bounds is looked up by latitude in the other. Empty when the runs are too
+// many for that to pay.
+std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const std::vector<geo::SCylRect>& rects)
+{
+    constexpr std::size_t MaxRuns = 16;
+    struct SRun
+    {
+        std::int32_t first = 0, count = 0;
+        int direction = 0;
+        std::int64_t south = 0, north = 0, west = 0, east = 0;
+        // The run's k-th edge in latitude order, southernmost first.
+        std::int32_t Edge(std::int32_t k) const noexcept { return direction < 0 ? first + count - 1 - k : first + k; }
+    };
+    const auto n = static_cast<std::int32_t>(p.size());
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    std::array<SRun, MaxRuns> runs;
+    std::size_t count = 0;
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const std::int32_t a = p[static_cast<std::size_t>(k)].lat, b = p[static_cast<std::size_t>(next(k))].lat;
+        const int direction = a < b ? 1 : a > b ? -1 : 0;
+        const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        if (count > 0 && direction != 0 && runs[count - 1].direction == direction)
+        {
+            SRun& run = runs[count - 1];
+            ++run.count;
+            run.south = std::min<std::int64_t>(run.south, r.south);
+            run.north = std::max<std::int64_t>(run.north, r.north);
+            run.west = std::min<std::int64_t>(run.west, r.west);
+            run.east = std::max<std::int64_t>(run.east, r.east);
+            continue;
+        }
+        if (count == MaxRuns)
+            return std::nullopt;
+        runs[count++] = SRun{k, 1, direction, r.south, r.north, r.west, r.east};
+    }
+    for (std::size_t h = 0; h < count; ++h)
+        for (std::size_t g = h + 1; g < count; ++g)
+        {
+            const SRun& a = runs[h];
+            const SRun& b = runs[g];
+            if (a.north < b.south || b.north < a.south || a.east < b.west || b.east < a.west)
+                continue;
+            // Only an edge of a that meets both runs' bounds can meet an edge of b; its partners in b
+            // start at the first whose range reaches its southern end.
+            const std::int64_t south = std::max(a.south, b.south), north = std::min(a.north, b.north);
+            const std::int64_t west = std::max(a.west, b.west), east = std::min(a.east, b.east);
+            for (std::int32_t i = a.first; i < a.first + a.count; ++i)
+            {
+                const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
+                if (ri.north < south || ri.south > north || ri.east < west || ri.west > east)
+                    continue;
+                std::int32_t lo = 0, hi = b.count;
+                while (lo < hi)
+                {
+                    const std::int32_t mid = lo + (hi - lo) / 2;
+                    if (rects[static_cast<std::size_t>(b.Edge(mid))].north < ri.south)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                for (std::int32_t t = lo; t < b.count; ++t)
+                {
+                    const std::int32_t u = b.Edge(t);
+                    const geo::SCylRect& ru = rects[static_cast<std::size_t>(u)];
+                    if (ru.south > ri.north)
+                        break;
+                    if (u == next(i) || next(u) == i || !ri.Intersects(ru))
+                        continue;
+                    if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
+                        return true;
+                }
+            }
+        }
+    return false;
+}
+
+} // namespace
+
 // False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
-// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Edges go to the
-// cells of a grid about twice their mean length that their rectangles touch, and only edges sharing a
-// cell are tried, so every pair the walk could test is tried. It gives up (true, and the indexed walk
-// decides) where that would not be quick: rectangles across 180 degrees, crowded cells, long edges.
+// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Rings of few
+// monotone runs are tried run against run; otherwise edges go to the cells of a grid about twice their
+// mean length that their rectangles touch, and only edges sharing a cell are tried, so every pair the
+// walk could test is tried. It gives up (true, and the indexed walk decides) where that would not be
+// quick: rectangles across 180 degrees, crowded cells, long edges.
 bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
     std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
-    std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
     for (std::int32_t k = 0; k < n; ++k)
     {
-        const geo::SCylPoint a = p[static_cast<std::size_t>(k)], b = p[static_cast<std::size_t>(next(k))];
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        r = geo::SCylRect(a, b);
+        r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(next(k))]);
         if (r.Crosses())
             return true;
+    }
+    if (const std::optional<bool> crosses = CrossesByRuns(p, rects))
+        return *crosses;
+    std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
+    for (const geo::SCylRect& r : rects)
+    {
         south = std::min<std::int64_t>(south, r.south);
         west = std::min<std::int64_t>(west, r.west);
         north = std::max<std::int64_t>(north, r.north);
@@ -95,16 +196,23 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
         if (entries.size() > 8 * static_cast<std::size_t>(n))
             return true;
     }
-    std::sort(entries.begin(), entries.end());
-    // The walk's own test with edge i asking and edge u found.
-    const auto crossing = [&](std::int32_t i, std::int32_t u)
+    const std::uint64_t cells = rows * columns;
+    if (cells <= 8 * static_cast<std::uint64_t>(n))
     {
-        const std::int32_t j = next(i), w = next(u);
-        const geo::SCylPoint pj = p[static_cast<std::size_t>(j)], pw = p[static_cast<std::size_t>(w)];
-        geo::SCylPoint x;
-        return IntersectionPoint(x, p[static_cast<std::size_t>(i)], pj, p[static_cast<std::size_t>(u)], pw) &&
-               x != pj && x != pw;
-    };
+        // Few cells: placed by counting. Each cell's entries were made in edge order, so the result is
+        // the sorted order.
+        std::vector<std::uint32_t> start(static_cast<std::size_t>(cells) + 1, 0);
+        for (const std::uint64_t e : entries)
+            ++start[static_cast<std::size_t>(e >> edgeBits) + 1];
+        for (std::size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        std::vector<std::uint64_t> sorted(entries.size());
+        for (const std::uint64_t e : entries)
+            sorted[start[static_cast<std::size_t>(e >> edgeBits)]++] = e;
+        entries.swap(sorted);
+    }
+    else
+        std::sort(entries.begin(), entries.end());
     std::int64_t budget = 16 * std::int64_t{n};
     for (std::size_t a = 0; a < entries.size(); ++a)
         for (std::size_t b = a + 1; b < entries.size() && (entries[b] >> edgeBits) == (entries[a] >> edgeBits); ++b)
@@ -116,12 +224,11 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
             if (u == next(i) || next(u) == i ||
                 !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
                 continue;
-            if (crossing(i, u) || crossing(u, i))
+            if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
                 return true;
         }
     return false;
 }
-} // namespace
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
 {

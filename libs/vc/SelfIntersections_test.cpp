@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <random>
 
 namespace
 {
@@ -166,5 +168,83 @@ TEST(SplitAtSelfIntersections, CrossingsAlongAnEdgeInOrder)
     polygon.AddEdgeCrossing(crossings, 0, 1);
     polygon.AddEdgeCrossing(crossings, 0, 3);
     EXPECT_EQ(crossings[0], (std::vector<std::int32_t>{1, 3, 2}));
+}
+
+// Whether the crossing walk could find anything: some two edges sharing no vertex, whose rectangles
+// meet, cross other than at the end the walk skips; every pair tried.
+bool AnyPairCrosses(const std::vector<SCylPoint>& p)
+{
+    const std::size_t n = p.size();
+    const auto at = [&](std::size_t k) { return p[k % n]; };
+    const auto crossing = [&](std::size_t i, std::size_t u)
+    {
+        SCylPoint x;
+        return vc::IntersectionPoint(x, at(i), at(i + 1), at(u), at(u + 1)) && x != at(i + 1) && x != at(u + 1);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t u = i + 1; u < n; ++u)
+            if ((u + 1) % n != i && u != i + 1 &&
+                geo::SCylRect(at(i), at(i + 1)).Intersects(geo::SCylRect(at(u), at(u + 1))) &&
+                (crossing(i, u) || crossing(u, i)))
+                return true;
+    return false;
+}
+
+TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
+{
+    // Wobbly circles (simple or not), random stars, shapes on a tiny grid (touching, collinear and
+    // repeated vertices), rings with runs along parallels and long zigzags (many runs): whenever some
+    // pair the walk tests crosses, the quick pass must say it may.
+    std::mt19937 random(9001);
+    int simple = 0, crossing = 0, rejected = 0;
+    for (int round = 0; round < 6000; ++round)
+    {
+        const int kind = round % 5;
+        std::vector<SCylPoint> p;
+        const auto jitter = [&](int amount) { return static_cast<std::int32_t>(random() % (2u * amount + 1)) - amount; };
+        if (kind == 0 || kind == 1)
+        {
+            // Circle of n vertices, each moved by up to a fraction of the step (more for kind 1).
+            const int n = 4 + static_cast<int>(random() % 60);
+            const double radius = 1e4 + random() % 1000000;
+            const int wobble = static_cast<int>(radius * (kind == 0 ? 0.02 : 0.6) * 6 / n) + 1;
+            for (int k = 0; k < n; ++k)
+            {
+                const double a = 2 * std::numbers::pi * k / n;
+                p.push_back({static_cast<std::int32_t>(radius * std::cos(a)) + jitter(wobble),
+                             static_cast<std::int32_t>(radius * std::sin(a)) + jitter(wobble)});
+            }
+        }
+        else if (kind == 2)
+        {
+            const int n = 3 + static_cast<int>(random() % 7);
+            for (int k = 0; k < n; ++k)
+                p.push_back({jitter(3), jitter(3)});
+        }
+        else if (kind == 3)
+        {
+            // Steps along parallels between a few latitudes.
+            const int n = 4 + static_cast<int>(random() % 12);
+            for (int k = 0; k < n; ++k)
+                p.push_back({jitter(2) * 100, jitter(500)});
+        }
+        else
+        {
+            const int n = 20 + static_cast<int>(random() % 60);
+            for (int k = 0; k < n; ++k)
+                p.push_back({(k % 2) * 1000 + jitter(300), k * 100 + jitter(150)});
+            p.push_back({-5000, p.back().lon});
+            p.push_back({-5000 + jitter(4000), jitter(400)});
+        }
+        const bool crosses = AnyPairCrosses(p);
+        const bool may = vc::MayCrossItself(p);
+        EXPECT_TRUE(may || !crosses) << round;
+        crossing += crosses ? 1 : 0;
+        simple += crosses ? 0 : 1;
+        rejected += may ? 0 : 1;
+    }
+    EXPECT_GT(crossing, 1500);
+    EXPECT_GT(simple, 1500);
+    EXPECT_GT(rejected, 1000);
 }
 } // namespace

@@ -1,0 +1,67 @@
+#include "vc/PlainBounds.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+using geo::SCylPoint;
+using geo::SCylRect;
+
+bool Same(const SCylRect& a, const SCylRect& b)
+{
+    return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west;
+}
+
+TEST(PlainBounds, AgreeWithTheGeneralRectangleOperations)
+{
+    // Bounds empty, plain, across 180 degrees, over all longitudes or out of range, grown by points and
+    // segments near and far, short and long, across 180 degrees and unset: the quick forms give what the
+    // general constructor, union and inclusion give.
+    std::mt19937 random(2718);
+    const auto lon = [&](std::int64_t centre, std::int64_t spread)
+    {
+        std::int64_t v = centre + static_cast<std::int64_t>(random() % (2 * static_cast<std::uint64_t>(spread) + 1)) - spread;
+        if (v > geo::Lon180)
+            v -= geo::FullTurn;
+        else if (v < -geo::Lon180)
+            v += geo::FullTurn;
+        return static_cast<std::int32_t>(v);
+    };
+    const auto lat = [&] { return static_cast<std::int32_t>(random() % 1800000001u) - 900000000; };
+    const std::int64_t spreads[] = {10, 100000, 400000000, 900000000, 1700000000};
+    int plain = 0;
+    for (int round = 0; round < 200000; ++round)
+    {
+        const std::int64_t centre = lon(0, geo::Lon180);
+        const std::int64_t spread = spreads[random() % 5];
+        SCylRect bounds;
+        switch (round % 6)
+        {
+        case 0:
+            break;
+        case 1:
+            bounds = SCylRect::World();
+            break;
+        case 2:
+            bounds.Set(lat(), -900000000, geo::Lon180 + 5, -geo::Lon180 - 5, 10000000);
+            break;
+        default:
+            bounds = SCylRect(SCylPoint{lat(), lon(centre, spread)}, SCylPoint{lat(), lon(centre, spread)});
+            bounds = bounds.Union(SCylRect(SCylPoint{lat(), lon(centre, spread)}, SCylPoint{lat(), lon(centre, spread)}));
+            break;
+        }
+        SCylPoint a{lat(), lon(centre, spread)}, b{lat(), lon(a.lon, spreads[random() % 5])};
+        if (random() % 50 == 0)
+            a = SCylPoint{};
+        if (random() % 50 == 0)
+            b = SCylPoint{};
+        ASSERT_TRUE(Same(vc::SegmentRect(a, b), SCylRect(a, b))) << round;
+        ASSERT_TRUE(Same(vc::WithSegment(bounds, a, b), bounds.Union(SCylRect(a, b)))) << round;
+        ASSERT_TRUE(Same(vc::WithPoint(bounds, a), bounds.Include(a))) << round;
+        plain += vc::detail::UnitePlainly(bounds, a.lon, a.lon) && !bounds.IsEmpty() ? 1 : 0;
+    }
+    EXPECT_GT(plain, 50000);
+}
+} // namespace
