@@ -540,7 +540,11 @@ void CEdgeSimplifier::SyncKeptTree()
         const SSegment& k = m_kept[m_keptInTree];
         if (m_keptTree.count == 0)
             m_keptTree.Reset(ShortLeafSize);
-        m_keptTree.Append(ChordBox(k.first, k.second));
+        const SBox box = ChordBox(k.first, k.second);
+        m_keptTree.Append(box);
+        m_keptBefore.push_back(box);
+        if (m_keptBefore.size() > 1)
+            m_keptBefore.back().Include(m_keptBefore[m_keptBefore.size() - 2]);
     }
 }
 
@@ -557,14 +561,7 @@ template <class B, class F>
 bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
                                    B&& bounds, F&& visit) const
 {
-    // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
-    const bool plain = m_all.east - m_all.west < geo::Lon180 - 2;
-    const auto meets = [plain, &chord](const SBox& box)
-    {
-        if (!plain)
-            return Meets(box, chord);
-        return Overlaps(box.west, box.east, box.south, box.north, chord.west, chord.east, chord.south, chord.north);
-    };
+    const auto meets = [this, &chord](const SBox& box) { return Reaches(box, chord); };
     const auto items = [&](std::int64_t leaf, std::int64_t first, std::int64_t last)
     {
         if (!meets(tree.levels[0][static_cast<std::size_t>(leaf)]))
@@ -605,6 +602,14 @@ bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, st
         return false;
     };
     return ForRange(tree, from, to, items, run);
+}
+
+bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
+{
+    // An edge spanning less than half a turn has every chord and run on the same turn.
+    if (m_all.east - m_all.west < geo::Lon180 - 2)
+        return Overlaps(box.west, box.east, box.south, box.north, chord.west, chord.east, chord.south, chord.north);
+    return Meets(box, chord);
 }
 
 CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
@@ -655,13 +660,43 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
         }
         return std::any_of(m_longSegments.begin(), m_longSegments.end(), test);
     }
-    if (m_segmentTree.count == 0)
+    if (m_segmentsBefore.empty())
     {
-        m_segmentTree.Build(n - 1, ShortLeafSize, [this](std::size_t i) { return SegmentBox(i); });
+        // Segments 0 to i span vertices 0 to i + 1; a segment of half a turn or more reaches every longitude.
+        m_segmentsBefore.resize(n - 1);
+        m_segmentsAfter.resize(n - 1);
+        const auto widen = [this](SBox& box, std::size_t i, std::size_t next)
+        {
+            box.west = std::min(box.west, m_unwrapped[i]);
+            box.east = std::max(box.east, m_unwrapped[i]);
+            box.south = std::min(box.south, m_vertices[i].lat);
+            box.north = std::max(box.north, m_vertices[i].lat);
+            if (std::abs(m_unwrapped[next] - m_unwrapped[i]) >= geo::Lon180 - 2)
+            {
+                box.west = -WholeLongitudes;
+                box.east = WholeLongitudes;
+            }
+        };
+        SBox before{m_unwrapped[0], m_unwrapped[0], m_vertices[0].lat, m_vertices[0].lat};
+        SBox after{m_unwrapped[n - 1], m_unwrapped[n - 1], m_vertices[n - 1].lat, m_vertices[n - 1].lat};
+        for (std::size_t i = 0; i + 1 < n; ++i)
+        {
+            widen(before, i + 1, i);
+            m_segmentsBefore[i] = before;
+            widen(after, n - 2 - i, n - 1 - i);
+            m_segmentsAfter[n - 2 - i] = after;
+        }
     }
     const auto bounds = [this](std::size_t i) { return SegmentBox(i); };
-    return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, bounds, visit) ||
-           VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, bounds, visit);
+    const auto last = static_cast<std::int64_t>(n) - 2;
+    const bool before = w >= 2 && Reaches(m_segmentsBefore[static_cast<std::size_t>(w) - 2], box);
+    const bool after = a + 1 <= last && Reaches(m_segmentsAfter[static_cast<std::size_t>(a) + 1], box);
+    if (!before && !after)
+        return false;
+    if (m_segmentTree.count == 0)
+        m_segmentTree.Build(n - 1, ShortLeafSize, [this](std::size_t i) { return SegmentBox(i); });
+    return (before && VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, bounds, visit)) ||
+           (after && VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, last, bounds, visit));
 }
 
 bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
@@ -699,7 +734,11 @@ bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
     const auto visit = [&](std::int64_t i) { return CrossesKeptChord(chord, static_cast<std::size_t>(i)); };
     // A chord's own rectangle is the first thing Crosses tests: no separate bounds.
     const auto bounds = [&box](std::size_t) -> const SBox& { return box; };
-    return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(m_kept.size()) - 1, bounds, visit);
+    // The latest chord often ends where this one starts, and the ones before it lie behind.
+    const std::size_t k = m_kept.size();
+    if (k >= 2 && !Reaches(m_keptBefore[k - 2], box))
+        return visit(static_cast<std::int64_t>(k) - 1);
+    return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(k) - 1, bounds, visit);
 }
 
 void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
@@ -756,6 +795,9 @@ void CEdgeSimplifier::Discard()
     m_all = {};
     m_pending = {};
     m_segmentTree = {};
+    m_segmentsBefore = {};
+    m_segmentsAfter = {};
+    m_keptBefore = {};
     m_kept = {};
     m_keptTree = {};
     m_keptInTree = 0;

@@ -117,6 +117,8 @@ private:
 
     // Whether two unwrapped bounds can meet at some whole number of turns apart.
     static bool Meets(const SBox& box, const SBox& chord) noexcept;
+    // Meets, or plain overlap for an edge spanning under half a turn.
+    bool Reaches(const SBox& box, const SBox& chord) const noexcept;
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     void BuildSearch() const;
@@ -152,8 +154,14 @@ private:
     mutable SBox m_all;
     mutable std::vector<SPending> m_pending;
     SBlockTree m_segmentTree;
+    // Bounds of segments 0 to i, and of segments i to the last: an edge that moves on leaves the rest of
+    // itself behind, and one test rules all of it out.
+    std::vector<SBox> m_segmentsBefore;
+    std::vector<SBox> m_segmentsAfter;
     std::vector<SSegment> m_kept;
     SBlockTree m_keptTree;
+    // Bounds of kept chords 0 to k.
+    std::vector<SBox> m_keptBefore;
     // How many kept chords the tree holds: it is brought up to date only when a query needs it.
     std::size_t m_keptInTree = 0;
     // 0 not built yet, 1 in use, -1 not usable for this edge.

@@ -152,6 +152,47 @@ std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
     return v;
 }
 
+// Midpoint displacement along a parallel: a ragged line of 2^levels + 1 vertices that fills little of
+// its bounds, so the crossing checks search runs of the edge rather than a grid.
+std::vector<SCylPoint> Ragged(int levels, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<double> lat{0, 0};
+    double amplitude = 0.01;
+    for (int l = 0; l < levels; ++l, amplitude *= 0.55)
+    {
+        std::normal_distribution<double> n(0, amplitude);
+        std::vector<double> next;
+        for (std::size_t i = 0; i + 1 < lat.size(); ++i)
+        {
+            next.push_back(lat[i]);
+            next.push_back((lat[i] + lat[i + 1]) / 2 + n(rng));
+        }
+        next.push_back(lat.back());
+        lat = std::move(next);
+    }
+    std::vector<SCylPoint> v;
+    for (std::size_t i = 0; i < lat.size(); ++i)
+        v.push_back({static_cast<std::int32_t>(std::lround((50 + lat[i]) * 1e7)),
+                     static_cast<std::int32_t>(i * 20000000 / (lat.size() - 1))});
+    return v;
+}
+
+// The ragged line run back and forth in rows a small gap apart: chords of one row meet the next row,
+// far from them along the edge.
+std::vector<SCylPoint> Folded(int levels, unsigned seed, int rows, std::int32_t gap)
+{
+    const std::vector<SCylPoint> line = Ragged(levels, seed);
+    std::vector<SCylPoint> v;
+    for (int r = 0; r < rows; ++r)
+        for (std::size_t i = 0; i < line.size(); ++i)
+        {
+            const SCylPoint& p = line[r % 2 == 0 ? i : line.size() - 1 - i];
+            v.push_back({p.lat + r * gap, p.lon});
+        }
+    return v;
+}
+
 // Teeth close together: a plain chord-splitting simplifier would cut across them.
 std::vector<SCylPoint> Comb(int teeth)
 {
@@ -388,6 +429,70 @@ TEST(EdgeSimplifier, LongRunsFindTheSameVertexAndCrossingsAsAPlainScan)
     EXPECT_TRUE(IsSimple(out));
 }
 
+TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
+{
+    // The search opens runs of vertices by their bounds; the plain scan below, in the simplifier's own
+    // arithmetic, takes the first vertex of the largest squared distance. Index and distance must agree
+    // to the bit, exact ties included (teeth along a parallel).
+    std::mt19937 rng(17);
+    std::vector<SCylPoint> nearPole = MonotoneWalk(rng, 3000);
+    for (SCylPoint& p : nearPole)
+        p.lat += 1190000000;
+    nearPole[2500].lat = 899500000;
+    // Teeth whose last run reaches past the end: that run's bound is the largest, but its farthest
+    // vertex only ties with the teeth before it.
+    std::vector<SCylPoint> pastEnd = Comb(1000);
+    pastEnd.push_back({0, 999900});
+    pastEnd.push_back({0, 999700});
+    const std::vector<std::vector<SCylPoint>> shapes{Ragged(12, 4), Comb(1000), pastEnd, MonotoneWalk(rng, 5000), nearPole,
+                                                     Coil(5000, geo::Lon180)};
+    for (std::size_t k = 0; k < shapes.size(); ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "shape " << k);
+        const std::vector<SCylPoint>& v = shapes[k];
+        double c = 1;
+        (void)Simplified(v, 0, &c);
+        const auto lonDegrees = [c](std::int32_t a, std::int32_t b)
+        {
+            double d = static_cast<double>(std::int64_t{a} - b) * 1e-7;
+            if (std::abs(d) > 180)
+                d = d > 0 ? d - 360 : d + 360;
+            return d * c;
+        };
+        const auto latDegrees = [](std::int32_t a, std::int32_t b) { return static_cast<double>(std::int64_t{a} - b) * 1e-7; };
+        const auto scan = [&](std::int32_t w, std::int32_t a)
+        {
+            const double ax = lonDegrees(v[a].lon, v[w].lon), ay = latDegrees(v[a].lat, v[w].lat);
+            const double d2 = ax * ax + ay * ay;
+            std::pair<std::int32_t, double> best{-1, -1};
+            for (std::int32_t i = w + 1; i < a; ++i)
+            {
+                if (std::abs(v[i].lat * 1e-7) > 89.9)
+                    return std::pair<std::int32_t, double>{i, 1e100};
+                const double ix = lonDegrees(v[i].lon, v[w].lon), iy = latDegrees(v[i].lat, v[w].lat);
+                const double gx = lonDegrees(v[i].lon, v[a].lon), gy = latDegrees(v[i].lat, v[a].lat);
+                const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
+                const double cross = ix * ay - iy * ax;
+                const double d = a2 >= g2 + d2 ? g2 : (g2 >= a2 + d2 ? a2 : cross * cross / d2);
+                if (d > best.second)
+                    best = {i, d};
+            }
+            return best;
+        };
+        const CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto n = static_cast<std::int32_t>(v.size());
+        std::uniform_int_distribution<std::int32_t> start(0, n - 70);
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::int32_t w = start(rng);
+            // Mostly short runs, as the simplifier asks for them; now and then one to the end.
+            const std::int32_t a = i % 10 == 0 ? n - 1 : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
+            SCOPED_TRACE(testing::Message() << w << " to " << a);
+            ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
+        }
+    }
+}
+
 TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
 {
     // The same chord stack with every segment and kept chord tried in turn: the searches that skip runs
@@ -436,7 +541,8 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         return out;
     };
     std::mt19937 rng(3);
-    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80), Coil(4000, 10000000), Coil(3000, geo::Lon180)};
+    std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
+                                               Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
