@@ -193,6 +193,20 @@ std::vector<SCylPoint> Folded(int levels, unsigned seed, int rows, std::int32_t 
     return v;
 }
 
+// The ragged line out and back, the way back waving across the way out: chords of the way back meet
+// chords kept on the way out, far back along the edge.
+std::vector<SCylPoint> OutAndBack(int levels, unsigned seed, std::int32_t amplitude, double waves)
+{
+    const std::vector<SCylPoint> line = Ragged(levels, seed);
+    std::vector<SCylPoint> v = line;
+    for (std::size_t k = line.size(); k-- > 0;)
+    {
+        const double phase = 2 * std::numbers::pi * waves * static_cast<double>(k) / static_cast<double>(line.size());
+        v.push_back({line[k].lat + static_cast<std::int32_t>(amplitude * std::sin(phase)), line[k].lon + 3});
+    }
+    return v;
+}
+
 // Teeth close together: a plain chord-splitting simplifier would cut across them.
 std::vector<SCylPoint> Comb(int teeth)
 {
@@ -542,7 +556,8 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
     };
     std::mt19937 rng(3);
     std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
-                                               Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000)};
+                                               Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000),
+                                               OutAndBack(10, 2, 3000, 31.7)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
