@@ -13,7 +13,7 @@ namespace
 {
 constexpr std::int32_t MinimumExtent = 4098;
 constexpr double PoleLimit = 89.9;
-constexpr std::int32_t LeafSize = 32;
+constexpr std::int32_t LeafSize = 16;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
 constexpr std::int32_t ShortLeafSize = 8;
@@ -124,7 +124,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
         return {pole, 1e100};
     std::int32_t best = -1;
     double bestD2 = -1;
-    if (a - w <= 2 * LeafSize)
+    if (a - w <= 4 * LeafSize)
     {
         ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
         return {best, bestD2};
@@ -249,8 +249,18 @@ void CEdgeSimplifier::BuildSearch() const
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
+    m_firstLong = static_cast<std::int64_t>(n);
+    m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
-        m_unwrapped[i] = m_unwrapped[i - 1] + ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+    {
+        const std::int64_t step = ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+        m_unwrapped[i] = m_unwrapped[i - 1] + step;
+        if (std::abs(step) >= geo::Lon180 - 2)
+        {
+            m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
+            m_lastLong = static_cast<std::int64_t>(i) - 1;
+        }
+    }
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
@@ -347,6 +357,26 @@ void CEdgeSimplifier::SBlockTree::Build(std::size_t n, std::int32_t leaf, F&& bo
             above[run].Include(below[2 * run + 1]);
         }
     }
+}
+
+template <class F>
+CEdgeSimplifier::SBox CEdgeSimplifier::RangeBounds(const SBlockTree& tree, std::int64_t from, std::int64_t to, F&& box)
+{
+    SBox bounds;
+    (void)ForRange(
+        tree, from, to,
+        [&](std::int64_t, std::int64_t first, std::int64_t last)
+        {
+            for (std::int64_t i = first; i <= last; ++i)
+                bounds.Include(box(static_cast<std::size_t>(i)));
+            return false;
+        },
+        [&](std::int32_t level, std::int64_t run)
+        {
+            bounds.Include(tree.levels[static_cast<std::size_t>(level)][static_cast<std::size_t>(run)]);
+            return false;
+        });
+    return bounds;
 }
 
 template <class I, class R>
@@ -516,7 +546,7 @@ bool CEdgeSimplifier::BuildGrid()
 
 void CEdgeSimplifier::AddKeptToGrid(std::int32_t k)
 {
-    const SSegment& s = m_kept[static_cast<std::size_t>(k)];
+    const SKept& s = m_kept[static_cast<std::size_t>(k)];
     const SGrid::SCells cells = m_grid.Cells(ChordBox(s.first, s.second));
     if (cells.Count() > MaxCellsPerItem)
     {
@@ -537,14 +567,11 @@ void CEdgeSimplifier::SyncKeptTree()
 {
     for (; m_keptInTree < m_kept.size(); ++m_keptInTree)
     {
-        const SSegment& k = m_kept[m_keptInTree];
+        const SKept& k = m_kept[m_keptInTree];
         if (m_keptTree.count == 0)
             m_keptTree.Reset(ShortLeafSize);
         const SBox box = ChordBox(k.first, k.second);
         m_keptTree.Append(box);
-        m_keptBefore.push_back(box);
-        if (m_keptBefore.size() > 1)
-            m_keptBefore.back().Include(m_keptBefore[m_keptBefore.size() - 2]);
     }
 }
 
@@ -660,37 +687,16 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
         }
         return std::any_of(m_longSegments.begin(), m_longSegments.end(), test);
     }
-    if (m_segmentsBefore.empty())
-    {
-        // Segments 0 to i span vertices 0 to i + 1; a segment of half a turn or more reaches every longitude.
-        m_segmentsBefore.resize(n - 1);
-        m_segmentsAfter.resize(n - 1);
-        const auto widen = [this](SBox& box, std::size_t i, std::size_t next)
-        {
-            box.west = std::min(box.west, m_unwrapped[i]);
-            box.east = std::max(box.east, m_unwrapped[i]);
-            box.south = std::min(box.south, m_vertices[i].lat);
-            box.north = std::max(box.north, m_vertices[i].lat);
-            if (std::abs(m_unwrapped[next] - m_unwrapped[i]) >= geo::Lon180 - 2)
-            {
-                box.west = -WholeLongitudes;
-                box.east = WholeLongitudes;
-            }
-        };
-        SBox before{m_unwrapped[0], m_unwrapped[0], m_vertices[0].lat, m_vertices[0].lat};
-        SBox after{m_unwrapped[n - 1], m_unwrapped[n - 1], m_vertices[n - 1].lat, m_vertices[n - 1].lat};
-        for (std::size_t i = 0; i + 1 < n; ++i)
-        {
-            widen(before, i + 1, i);
-            m_segmentsBefore[i] = before;
-            widen(after, n - 2 - i, n - 1 - i);
-            m_segmentsAfter[n - 2 - i] = after;
-        }
-    }
     const auto bounds = [this](std::size_t i) { return SegmentBox(i); };
     const auto last = static_cast<std::int64_t>(n) - 2;
-    const bool before = w >= 2 && Reaches(m_segmentsBefore[static_cast<std::size_t>(w) - 2], box);
-    const bool after = a + 1 <= last && Reaches(m_segmentsAfter[static_cast<std::size_t>(a) + 1], box);
+    // An edge that moves on leaves the rest of itself behind: the bounds of the segments before and
+    // after the chord (those of their vertices, unless one reaches every longitude) rule them out at
+    // once, with no allocation per edge.
+    const auto vertex = [this](std::size_t i)
+    { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+    const bool before = w >= 2 && (m_firstLong <= w - 2 || Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
+    const bool after = a + 1 <= last &&
+                       (m_lastLong >= a + 1 || Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
     if (!before && !after)
         return false;
     if (m_segmentTree.count == 0)
@@ -723,9 +729,9 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
 
 bool CEdgeSimplifier::CrossesKeptChord(const SSegment& chord, std::size_t k) const
 {
-    const SSegment& s = m_kept[k];
+    const SKept& s = m_kept[k];
     return s.first != chord.first && s.first != chord.second && s.second != chord.first &&
-           s.second != chord.second && chord.Crosses(s);
+           s.second != chord.second && chord.Crosses(Chord(s.first, s.second));
 }
 
 bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
@@ -736,7 +742,8 @@ bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
     const auto bounds = [&box](std::size_t) -> const SBox& { return box; };
     // The latest chord often ends where this one starts, and the ones before it lie behind.
     const std::size_t k = m_kept.size();
-    if (k >= 2 && !Reaches(m_keptBefore[k - 2], box))
+    const auto kept = [this](std::size_t i) { return ChordBox(m_kept[i].first, m_kept[i].second); };
+    if (k >= 2 && !Reaches(RangeBounds(m_keptTree, 0, static_cast<std::int64_t>(k) - 2, kept), box))
         return visit(static_cast<std::int64_t>(k) - 1);
     return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(k) - 1, bounds, visit);
 }
@@ -767,7 +774,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
         {
             kept.push_back(w);
-            m_kept.push_back(Chord(w, a));
+            m_kept.push_back({w, a});
             if (m_gridState > 0)
                 AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
             continue;
@@ -795,9 +802,6 @@ void CEdgeSimplifier::Discard()
     m_all = {};
     m_pending = {};
     m_segmentTree = {};
-    m_segmentsBefore = {};
-    m_segmentsAfter = {};
-    m_keptBefore = {};
     m_kept = {};
     m_keptTree = {};
     m_keptInTree = 0;

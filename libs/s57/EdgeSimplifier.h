@@ -119,6 +119,9 @@ private:
     static bool Meets(const SBox& box, const SBox& chord) noexcept;
     // Meets, or plain overlap for an edge spanning under half a turn.
     bool Reaches(const SBox& box, const SBox& chord) const noexcept;
+    // Bounds of items from to to (box(i) for an item), from the fewest runs that cover them.
+    template <class F>
+    static SBox RangeBounds(const SBlockTree& tree, std::int64_t from, std::int64_t to, F&& box);
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     void BuildSearch() const;
@@ -154,14 +157,18 @@ private:
     mutable SBox m_all;
     mutable std::vector<SPending> m_pending;
     SBlockTree m_segmentTree;
-    // Bounds of segments 0 to i, and of segments i to the last: an edge that moves on leaves the rest of
-    // itself behind, and one test rules all of it out.
-    std::vector<SBox> m_segmentsBefore;
-    std::vector<SBox> m_segmentsAfter;
-    std::vector<SSegment> m_kept;
+    // First and last segment of half a turn or more (one past the last segment when none).
+    mutable std::int64_t m_firstLong = 0;
+    mutable std::int64_t m_lastLong = -1;
+    // First and last vertex of each kept chord: a long edge keeps many, and their segments are
+    // quickly made again.
+    struct SKept
+    {
+        std::int32_t first;
+        std::int32_t second;
+    };
+    std::vector<SKept> m_kept;
     SBlockTree m_keptTree;
-    // Bounds of kept chords 0 to k.
-    std::vector<SBox> m_keptBefore;
     // How many kept chords the tree holds: it is brought up to date only when a query needs it.
     std::size_t m_keptInTree = 0;
     // 0 not built yet, 1 in use, -1 not usable for this edge.
