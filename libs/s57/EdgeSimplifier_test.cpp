@@ -207,6 +207,28 @@ std::vector<SCylPoint> OutAndBack(int levels, unsigned seed, std::int32_t amplit
     return v;
 }
 
+// The ragged line with a hook at each end, straight across its middle in runs of `extra` vertices: the
+// only part of the edge before (or after) a chord of the middle that reaches it is one short run.
+std::vector<SCylPoint> Hooked(int levels, unsigned seed, int extra, double at)
+{
+    const std::vector<SCylPoint> line = Ragged(levels, seed);
+    const auto x = static_cast<std::int32_t>(line.back().lon * at);
+    std::vector<SCylPoint> v;
+    const auto straight = [&v, extra](SCylPoint a, SCylPoint b)
+    {
+        for (int k = 0; k < extra; ++k)
+            v.push_back({static_cast<std::int32_t>(a.lat + (std::int64_t{b.lat} - a.lat) * k / extra),
+                         static_cast<std::int32_t>(a.lon + (std::int64_t{b.lon} - a.lon) * k / extra)});
+    };
+    straight({499000000, x}, {501000000, x});
+    straight({501000000, x}, line.front());
+    v.insert(v.end(), line.begin(), line.end());
+    straight(line.back(), {501000000, x + 1000});
+    straight({501000000, x + 1000}, {499000000, x + 1000});
+    v.push_back({499000000, x + 1000});
+    return v;
+}
+
 // Teeth close together: a plain chord-splitting simplifier would cut across them.
 std::vector<SCylPoint> Comb(int teeth)
 {
@@ -557,7 +579,7 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
     std::mt19937 rng(3);
     std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
                                                Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000),
-                                               OutAndBack(10, 2, 3000, 31.7)};
+                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
