@@ -731,7 +731,7 @@ bool CEdgeSimplifier::CrossesKeptChord(const SSegment& chord, std::size_t k) con
 {
     const SKept& s = m_kept[k];
     return s.first != chord.first && s.first != chord.second && s.second != chord.first &&
-           s.second != chord.second && chord.Crosses(Chord(s.first, s.second));
+           s.second != chord.second && chord.Crosses(KeptChord(s));
 }
 
 bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
@@ -774,7 +774,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
         {
             kept.push_back(w);
-            m_kept.push_back({w, a});
+            m_kept.push_back({w, a, geo::SCylRect(m_vertices[w], m_vertices[a])});
             if (m_gridState > 0)
                 AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
             continue;

@@ -108,6 +108,13 @@ private:
         };
         SCells Cells(const SBox& box) const;
     };
+    // A kept chord without its end points, which the vertex list holds: a long edge keeps many.
+    struct SKept
+    {
+        std::int32_t first;
+        std::int32_t second;
+        geo::SCylRect rect;
+    };
     // One listing of a kept chord in a grid cell: the cell's listings are chained from its head.
     struct SKeptNode
     {
@@ -123,6 +130,16 @@ private:
     template <class F>
     static SBox RangeBounds(const SBlockTree& tree, std::int64_t from, std::int64_t to, F&& box);
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
+    SSegment KeptChord(const SKept& k) const
+    {
+        SSegment s;
+        s.first = k.first;
+        s.second = k.second;
+        s.p0 = m_vertices[k.first];
+        s.p1 = m_vertices[k.second];
+        s.rect = k.rect;
+        return s;
+    }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     void BuildSearch() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
@@ -160,13 +177,6 @@ private:
     // First and last segment of half a turn or more (one past the last segment when none).
     mutable std::int64_t m_firstLong = 0;
     mutable std::int64_t m_lastLong = -1;
-    // First and last vertex of each kept chord: a long edge keeps many, and their segments are
-    // quickly made again.
-    struct SKept
-    {
-        std::int32_t first;
-        std::int32_t second;
-    };
     std::vector<SKept> m_kept;
     SBlockTree m_keptTree;
     // How many kept chords the tree holds: it is brought up to date only when a query needs it.
