@@ -1,4 +1,5 @@
 #include "s57/EdgeSimplifier.h"
+#include "s57/EdgeTesting.h"
 
 #include "testing/TestData.h"
 
@@ -137,6 +138,16 @@ std::vector<SCylPoint> MonotoneWalk(std::mt19937& rng, int n)
     return v;
 }
 
+// The walk moved north to about 89 degrees, with one vertex beyond 89.9.
+std::vector<SCylPoint> NearPole(std::mt19937& rng, int n, std::size_t pole)
+{
+    std::vector<SCylPoint> v = MonotoneWalk(rng, n);
+    for (SCylPoint& p : v)
+        p.lat += 1190000000;
+    v[pole].lat = 899500000;
+    return v;
+}
+
 // A coil of about 32 turns around a centre longitude, turns 0.0006 degree apart: chords near the
 // tolerance meet the neighbouring turns, far from them along the edge.
 std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
@@ -156,21 +167,7 @@ std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
 // its bounds, so the crossing checks search runs of the edge rather than a grid.
 std::vector<SCylPoint> Ragged(int levels, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::vector<double> lat{0, 0};
-    double amplitude = 0.01;
-    for (int l = 0; l < levels; ++l, amplitude *= 0.55)
-    {
-        std::normal_distribution<double> n(0, amplitude);
-        std::vector<double> next;
-        for (std::size_t i = 0; i + 1 < lat.size(); ++i)
-        {
-            next.push_back(lat[i]);
-            next.push_back((lat[i] + lat[i + 1]) / 2 + n(rng));
-        }
-        next.push_back(lat.back());
-        lat = std::move(next);
-    }
+    const std::vector<double> lat = s57test::MidpointDisplacement(levels, seed, 0.01);
     std::vector<SCylPoint> v;
     for (std::size_t i = 0; i < lat.size(); ++i)
         v.push_back({static_cast<std::int32_t>(std::lround((50 + lat[i]) * 1e7)),
@@ -400,10 +397,7 @@ TEST(EdgeSimplifier, LongRunsFindTheSameVertexAndCrossingsAsAPlainScan)
     // test-side scan finds it, whether the run lies across 180 degrees, ties exactly (teeth along a
     // parallel) or holds a vertex near a pole (taken at once).
     std::mt19937 rng(11);
-    std::vector<SCylPoint> nearPole = MonotoneWalk(rng, 400);
-    for (SCylPoint& p : nearPole)
-        p.lat += 1190000000;
-    nearPole[301].lat = 899500000;
+    const std::vector<SCylPoint> nearPole = NearPole(rng, 400, 301);
     struct SCase
     {
         const char* name;
@@ -471,10 +465,7 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
     // arithmetic, takes the first vertex of the largest squared distance. Index and distance must agree
     // to the bit, exact ties included (teeth along a parallel).
     std::mt19937 rng(17);
-    std::vector<SCylPoint> nearPole = MonotoneWalk(rng, 3000);
-    for (SCylPoint& p : nearPole)
-        p.lat += 1190000000;
-    nearPole[2500].lat = 899500000;
+    const std::vector<SCylPoint> nearPole = NearPole(rng, 3000, 2500);
     // Teeth whose last run reaches past the end: that run's bound is the largest, but its farthest
     // vertex only ties with the teeth before it.
     std::vector<SCylPoint> pastEnd = Comb(1000);
