@@ -13,7 +13,7 @@ namespace
 {
 constexpr std::int32_t MinimumExtent = 4098;
 constexpr double PoleLimit = 89.9;
-constexpr std::int32_t LeafSize = 32;
+constexpr std::int32_t LeafSize = 16;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
 constexpr std::int32_t ShortLeafSize = 8;
@@ -119,41 +119,65 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     const geo::SCylPoint& pa = m_vertices[a];
     const double ax = LonDifference(pa.lon, pw.lon) * m_cos, ay = Degrees(std::int64_t{pa.lat} - pw.lat);
     const double d2 = ax * ax + ay * ay;
+    BuildSearch();
+    if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
+        return {pole, 1e100};
     std::int32_t best = -1;
     double bestD2 = -1;
-    if (a - w <= 2 * LeafSize)
+    if (a - w <= 4 * LeafSize)
     {
         ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
         return {best, bestD2};
     }
-    BuildSearch();
-    if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
-        return {pole, 1e100};
-    // Depth first, west to east along the edge, so ties still go to the first vertex; a run is skipped
-    // when no point of its bounds is farther than the best so far (the distance to a segment is convex,
-    // so the bound is the farthest corner).
-    const std::int32_t leafCount = m_vertexTree.leafCount;
-    const int depth = std::bit_width(static_cast<unsigned>(leafCount));
-    std::array<std::int32_t, 64> stack{};
-    int top = 0;
-    stack[top++] = 1;
-    while (top > 0)
+    // Best first: the run with the highest bound is opened next, so the farthest vertex is met early and
+    // most runs are never opened (the distance to a segment is convex, so a run's bound is its farthest
+    // corner). Among equal bounds the run nearer the start goes first, and ties go to the first vertex.
+    const auto later = [](const SPending& x, const SPending& y)
+    { return x.bound < y.bound || (x.bound == y.bound && x.first > y.first); };
+    std::vector<SPending>& heap = m_pending;
+    heap.clear();
+    const auto push = [&](SPending p)
     {
-        const std::int32_t k = stack[--top];
-        const int shift = depth - std::bit_width(static_cast<unsigned>(k));
-        const std::int64_t first = (static_cast<std::int64_t>(k) << shift) - leafCount;
-        const std::int64_t lo = first * LeafSize;
-        const std::int64_t hi = (first + (std::int64_t{1} << shift)) * LeafSize - 1;
-        if (hi <= w || lo >= a || BoxBound(m_vertexTree.boxes[static_cast<std::size_t>(k)], w, ax, ay, d2) <= bestD2)
-            continue;
-        if (k >= leafCount)
+        heap.push_back(p);
+        std::push_heap(heap.begin(), heap.end(), later);
+    };
+    const auto runFirst = [this](std::int32_t level, std::int64_t run)
+    { return static_cast<std::int32_t>((run << level) * m_vertexTree.leafSize); };
+    const auto pushRun = [&](std::int32_t level, std::int64_t run)
+    {
+        const std::int32_t first = runFirst(level, run);
+        const double bound = BoxBound(m_vertexTree.levels[static_cast<std::size_t>(level)][static_cast<std::size_t>(run)],
+                                      w, ax, ay, d2);
+        push({bound, level, first, first + (m_vertexTree.leafSize << level) - 1, run});
+    };
+    (void)ForRange(
+        m_vertexTree, w + 1, a - 1,
+        [&](std::int64_t leaf, std::int64_t first, std::int64_t last)
         {
-            ScanRange(static_cast<std::int32_t>(std::max<std::int64_t>(lo, w + 1)),
-                      static_cast<std::int32_t>(std::min<std::int64_t>(hi, a - 1)), pw, pa, ax, ay, d2, best, bestD2);
-            continue;
+            push({BoxBound(m_vertexTree.levels[0][static_cast<std::size_t>(leaf)], w, ax, ay, d2), -1,
+                  static_cast<std::int32_t>(first), static_cast<std::int32_t>(last), leaf});
+            return false;
+        },
+        [&](std::int32_t level, std::int64_t run)
+        {
+            pushRun(level, run);
+            return false;
+        });
+    while (!heap.empty())
+    {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const SPending p = heap.back();
+        heap.pop_back();
+        // Everything still waiting is bounded by this run's bound.
+        if (p.bound < bestD2 || (p.bound == bestD2 && p.first > best))
+            break;
+        if (p.level <= 0)
+            ScanRange(p.first, p.last, pw, pa, ax, ay, d2, best, bestD2);
+        else
+        {
+            pushRun(p.level - 1, 2 * p.run);
+            pushRun(p.level - 1, 2 * p.run + 1);
         }
-        stack[top++] = 2 * k + 1;
-        stack[top++] = 2 * k;
     }
     return {best, bestD2};
 }
@@ -164,12 +188,6 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     for (std::int32_t i = from; i <= to; ++i)
     {
         const geo::SCylPoint& p = m_vertices[i];
-        if (std::abs(Degrees(p.lat)) > PoleLimit)
-        {
-            best = i;
-            bestD2 = 1e100;
-            return;
-        }
         const double ix = LonDifference(p.lon, pw.lon) * m_cos, iy = Degrees(std::int64_t{p.lat} - pw.lat);
         const double gx = LonDifference(p.lon, pa.lon) * m_cos, gy = Degrees(std::int64_t{p.lat} - pa.lat);
         const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
@@ -183,7 +201,7 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
             const double cross = ix * ay - iy * ax;
             d = cross * cross / d2;
         }
-        if (d > bestD2)
+        if (d > bestD2 || (d == bestD2 && i < best))
         {
             best = i;
             bestD2 = d;
@@ -196,8 +214,9 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
     if (box.IsEmpty())
         return -1;
     const std::int64_t uw = m_unwrapped[static_cast<std::size_t>(w)];
-    // Beyond half a turn the short-way longitude difference folds back: no bound.
-    if (box.west - uw < -geo::Lon180 || box.east - uw > geo::Lon180)
+    // From half a turn on the short-way longitude difference folds back (at exactly half a turn either
+    // way, by the sign of the plain difference): no bound.
+    if (box.west - uw <= -geo::Lon180 || box.east - uw >= geo::Lon180)
         return std::numeric_limits<double>::infinity();
     const std::int32_t lat = m_vertices[static_cast<std::size_t>(w)].lat;
     const double xs[2] = {Degrees(box.west - uw) * m_cos, Degrees(box.east - uw) * m_cos};
@@ -225,21 +244,34 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
 
 void CEdgeSimplifier::BuildSearch() const
 {
-    if (!m_vertexTree.boxes.empty())
+    if (m_vertexTree.count != 0)
         return;
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
+    m_firstLong = static_cast<std::int64_t>(n);
+    m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
-        m_unwrapped[i] = m_unwrapped[i - 1] + ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+    {
+        const std::int64_t step = ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+        m_unwrapped[i] = m_unwrapped[i - 1] + step;
+        if (std::abs(step) >= geo::Lon180 - 2)
+        {
+            m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
+            m_lastLong = static_cast<std::int64_t>(i) - 1;
+        }
+    }
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
         m_nextPole[i] = std::abs(Degrees(m_vertices[i].lat)) > PoleLimit ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
-    std::vector<SBox> items(n);
-    for (std::size_t i = 0; i < n; ++i)
-        items[i] = {m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat};
-    m_vertexTree.Build(items, LeafSize);
+    m_vertexTree.Build(n, LeafSize,
+                       [this](std::size_t i) {
+                           return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat};
+                       });
+    m_all = {};
+    for (const SBox& leaf : m_vertexTree.levels[0])
+        m_all.Include(leaf);
 }
 
 void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
@@ -257,31 +289,130 @@ void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
     north = std::max(north, other.north);
 }
 
-void CEdgeSimplifier::SRunTree::Reset(std::size_t count, std::int32_t leaf)
+void CEdgeSimplifier::SBlockTree::Reset(std::int32_t leaf)
 {
     leafSize = leaf;
-    const auto size = static_cast<std::size_t>(leaf);
-    const std::size_t leaves = std::bit_ceil(std::max<std::size_t>(1, (count + size - 1) / size));
-    leafCount = static_cast<std::int32_t>(leaves);
-    boxes.assign(2 * leaves, SBox{});
+    count = 0;
+    for (std::vector<SBox>& level : levels)
+        level.clear();
 }
 
-void CEdgeSimplifier::SRunTree::Add(std::size_t i, const SBox& box)
+void CEdgeSimplifier::SBlockTree::Append(const SBox& box)
 {
-    for (std::size_t k = static_cast<std::size_t>(leafCount) + i / static_cast<std::size_t>(leafSize); k >= 1; k /= 2)
-        boxes[k].Include(box);
-}
-
-void CEdgeSimplifier::SRunTree::Build(const std::vector<SBox>& items, std::int32_t leaf)
-{
-    Reset(items.size(), leaf);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        boxes[static_cast<std::size_t>(leafCount) + i / static_cast<std::size_t>(leafSize)].Include(items[i]);
-    for (std::size_t k = static_cast<std::size_t>(leafCount); k-- > 1;)
+    const std::size_t i = count++;
+    const auto size = static_cast<std::size_t>(leafSize);
+    std::size_t run = i / size;
+    if (levels.empty())
+        levels.emplace_back();
+    if (run == levels[0].size())
+        levels[0].push_back(box);
+    else
+        levels[0][run].Include(box);
+    if ((i + 1) % size != 0)
+        return;
+    // The leaf is complete, and so is every run it closes as a right half.
+    for (std::size_t level = 0; run % 2 == 1; ++level, run /= 2)
     {
-        boxes[k] = boxes[2 * k];
-        boxes[k].Include(boxes[2 * k + 1]);
+        if (levels.size() == level + 1)
+            levels.emplace_back();
+        SBox joined = levels[level][run - 1];
+        joined.Include(levels[level][run]);
+        levels[level + 1].push_back(joined);
     }
+}
+
+template <class F>
+void CEdgeSimplifier::SBlockTree::Build(std::size_t n, std::int32_t leaf, F&& box)
+{
+    Reset(leaf);
+    count = n;
+    const auto size = static_cast<std::size_t>(leaf);
+    if (levels.empty())
+        levels.emplace_back();
+    std::vector<SBox>& leaves = levels[0];
+    leaves.resize((n + size - 1) / size);
+    for (std::size_t run = 0, i = 0; run < leaves.size(); ++run)
+    {
+        SBox b = box(i++);
+        for (const std::size_t last = std::min(n, i + size - 1); i < last; ++i)
+        {
+            const SBox item = box(i);
+            b.west = std::min(b.west, item.west);
+            b.east = std::max(b.east, item.east);
+            b.south = std::min(b.south, item.south);
+            b.north = std::max(b.north, item.north);
+        }
+        leaves[run] = b;
+    }
+    for (std::size_t level = 0; levels[level].size() > 1; ++level)
+    {
+        if (levels.size() == level + 1)
+            levels.emplace_back();
+        const std::vector<SBox>& below = levels[level];
+        std::vector<SBox>& above = levels[level + 1];
+        above.resize(below.size() / 2);
+        for (std::size_t run = 0; run < above.size(); ++run)
+        {
+            above[run] = below[2 * run];
+            above[run].Include(below[2 * run + 1]);
+        }
+    }
+}
+
+template <class F>
+CEdgeSimplifier::SBox CEdgeSimplifier::RangeBounds(const SBlockTree& tree, std::int64_t from, std::int64_t to, F&& box)
+{
+    SBox bounds;
+    (void)ForRange(
+        tree, from, to,
+        [&](std::int64_t, std::int64_t first, std::int64_t last)
+        {
+            for (std::int64_t i = first; i <= last; ++i)
+                bounds.Include(box(static_cast<std::size_t>(i)));
+            return false;
+        },
+        [&](std::int32_t level, std::int64_t run)
+        {
+            bounds.Include(tree.levels[static_cast<std::size_t>(level)][static_cast<std::size_t>(run)]);
+            return false;
+        });
+    return bounds;
+}
+
+template <class I, class R>
+bool CEdgeSimplifier::ForRange(const SBlockTree& tree, std::int64_t from, std::int64_t to, I&& items, R&& run)
+{
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, static_cast<std::int64_t>(tree.count) - 1);
+    if (from > to)
+        return false;
+    const std::int64_t size = tree.leafSize;
+    std::int64_t lo = from / size, hi = to / size;
+    if (from % size != 0)
+    {
+        if (items(lo, from, std::min(to, (lo + 1) * size - 1)))
+            return true;
+        ++lo;
+    }
+    if (lo > hi)
+        return false;
+    // A leaf cut short by the range, or still filling.
+    if ((to + 1) % size != 0)
+    {
+        if (items(hi, std::max(from, hi * size), to))
+            return true;
+        --hi;
+    }
+    // Whole leaves [lo, hi): the fewest runs that cover them, found bottom up.
+    ++hi;
+    for (std::int32_t level = 0; lo < hi; ++level, lo /= 2, hi /= 2)
+    {
+        if (lo % 2 == 1 && run(level, lo++))
+            return true;
+        if (hi % 2 == 1 && run(level, --hi))
+            return true;
+    }
+    return false;
 }
 
 // Whether two unwrapped bounds can meet at some whole number of turns apart.
@@ -345,7 +476,7 @@ bool CEdgeSimplifier::BuildGrid()
     m_gridState = -1;
     BuildSearch();
     const std::size_t n = m_vertices.size();
-    const SBox& all = m_vertexTree.boxes[1];
+    const SBox& all = m_all;
     if (n < 3 || all.IsEmpty() || all.east - all.west >= geo::Lon180 - 2)
         return false;
     // About one cell per segment, shaped like the mean segment (a comb's teeth are tall and narrow).
@@ -415,7 +546,7 @@ bool CEdgeSimplifier::BuildGrid()
 
 void CEdgeSimplifier::AddKeptToGrid(std::int32_t k)
 {
-    const SSegment& s = m_kept[static_cast<std::size_t>(k)];
+    const SKept& s = m_kept[static_cast<std::size_t>(k)];
     const SGrid::SCells cells = m_grid.Cells(ChordBox(s.first, s.second));
     if (cells.Count() > MaxCellsPerItem)
     {
@@ -436,16 +567,11 @@ void CEdgeSimplifier::SyncKeptTree()
 {
     for (; m_keptInTree < m_kept.size(); ++m_keptInTree)
     {
-        const std::size_t k = m_keptInTree;
-        // Sized by the chords kept so far, not by the vertices: a tree for every vertex of a long
-        // edge costs more to clear than most simplifications keep.
-        if (k >= static_cast<std::size_t>(m_keptTree.leafCount) * ShortLeafSize)
-        {
-            m_keptTree.Reset(std::max<std::size_t>(1024, 2 * k), ShortLeafSize);
-            for (std::size_t j = 0; j < k; ++j)
-                m_keptTree.Add(j, ChordBox(m_kept[j].first, m_kept[j].second));
-        }
-        m_keptTree.Add(k, ChordBox(m_kept[k].first, m_kept[k].second));
+        const SKept& k = m_kept[m_keptInTree];
+        if (m_keptTree.count == 0)
+            m_keptTree.Reset(ShortLeafSize);
+        const SBox box = ChordBox(k.first, k.second);
+        m_keptTree.Append(box);
     }
 }
 
@@ -459,45 +585,58 @@ bool Overlaps(std::int64_t west, std::int64_t east, std::int32_t south, std::int
 } // namespace
 
 template <class B, class F>
-bool CEdgeSimplifier::VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
+bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
                                    B&& bounds, F&& visit) const
 {
-    if (from > to || tree.boxes.empty())
+    const auto meets = [this, &chord](const SBox& box) { return Reaches(box, chord); };
+    const auto items = [&](std::int64_t leaf, std::int64_t first, std::int64_t last)
+    {
+        if (!meets(tree.levels[0][static_cast<std::size_t>(leaf)]))
+            return false;
+        for (std::int64_t i = first; i <= last; ++i)
+            if (meets(bounds(static_cast<std::size_t>(i))) && visit(i))
+                return true;
         return false;
-    const std::int32_t leafCount = tree.leafCount;
-    const int depth = std::bit_width(static_cast<unsigned>(leafCount));
-    // An edge spanning less than half a turn has every chord and run on the same turn: plain overlap.
-    const SBox& all = m_vertexTree.boxes[1];
-    const bool plain = all.east - all.west < geo::Lon180 - 2;
-    const auto meets = [plain, &chord](const SBox& box)
-    {
-        if (!plain)
-            return Meets(box, chord);
-        return Overlaps(box.west, box.east, box.south, box.north, chord.west, chord.east, chord.south, chord.north);
     };
-    std::array<std::int32_t, 64> stack{};
-    int top = 0;
-    stack[top++] = 1;
-    while (top > 0)
+    const std::int64_t size = tree.leafSize;
+    // Left uninitialised: most queries push one run and pop it at once.
+    std::array<std::int32_t, 64> levelStack;
+    std::array<std::int64_t, 64> runStack;
+    const auto run = [&](std::int32_t level, std::int64_t index)
     {
-        const std::int32_t k = stack[--top];
-        const int shift = depth - std::bit_width(static_cast<unsigned>(k));
-        const std::int64_t first = (static_cast<std::int64_t>(k) << shift) - leafCount;
-        const std::int64_t lo = first * tree.leafSize;
-        const std::int64_t hi = (first + (std::int64_t{1} << shift)) * tree.leafSize - 1;
-        if (hi < from || lo > to || !meets(tree.boxes[static_cast<std::size_t>(k)]))
-            continue;
-        if (k >= leafCount)
+        int top = 0;
+        levelStack[top] = level;
+        runStack[top++] = index;
+        while (top > 0)
         {
-            for (std::int64_t i = std::max(lo, from), last = std::min(hi, to); i <= last; ++i)
-                if (meets(bounds(static_cast<std::size_t>(i))) && visit(i))
-                    return true;
-            continue;
+            --top;
+            const std::int32_t l = levelStack[top];
+            const std::int64_t k = runStack[top];
+            if (!meets(tree.levels[static_cast<std::size_t>(l)][static_cast<std::size_t>(k)]))
+                continue;
+            if (l == 0)
+            {
+                for (std::int64_t i = k * size, last = i + size - 1; i <= last; ++i)
+                    if (meets(bounds(static_cast<std::size_t>(i))) && visit(i))
+                        return true;
+                continue;
+            }
+            levelStack[top] = l - 1;
+            runStack[top++] = 2 * k + 1;
+            levelStack[top] = l - 1;
+            runStack[top++] = 2 * k;
         }
-        stack[top++] = 2 * k + 1;
-        stack[top++] = 2 * k;
-    }
-    return false;
+        return false;
+    };
+    return ForRange(tree, from, to, items, run);
+}
+
+bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
+{
+    // An edge spanning less than half a turn has every chord and run on the same turn.
+    if (m_all.east - m_all.west < geo::Lon180 - 2)
+        return Overlaps(box.west, box.east, box.south, box.north, chord.west, chord.east, chord.south, chord.north);
+    return Meets(box, chord);
 }
 
 CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
@@ -548,16 +687,22 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
         }
         return std::any_of(m_longSegments.begin(), m_longSegments.end(), test);
     }
-    if (m_segmentTree.boxes.empty())
-    {
-        std::vector<SBox> items(n - 1);
-        for (std::size_t i = 0; i + 1 < n; ++i)
-            items[i] = SegmentBox(i);
-        m_segmentTree.Build(items, ShortLeafSize);
-    }
     const auto bounds = [this](std::size_t i) { return SegmentBox(i); };
-    return VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, bounds, visit) ||
-           VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, static_cast<std::int64_t>(n) - 2, bounds, visit);
+    const auto last = static_cast<std::int64_t>(n) - 2;
+    // An edge that moves on leaves the rest of itself behind: the bounds of the segments before and
+    // after the chord (those of their vertices, unless one reaches every longitude) rule them out at
+    // once, with no allocation per edge.
+    const auto vertex = [this](std::size_t i)
+    { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+    const bool before = w >= 2 && (m_firstLong <= w - 2 || Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
+    const bool after = a + 1 <= last &&
+                       (m_lastLong >= a + 1 || Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
+    if (!before && !after)
+        return false;
+    if (m_segmentTree.count == 0)
+        m_segmentTree.Build(n - 1, ShortLeafSize, [this](std::size_t i) { return SegmentBox(i); });
+    return (before && VisitMeeting(m_segmentTree, box, 0, std::int64_t{w} - 2, bounds, visit)) ||
+           (after && VisitMeeting(m_segmentTree, box, std::int64_t{a} + 1, last, bounds, visit));
 }
 
 bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
@@ -584,9 +729,9 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
 
 bool CEdgeSimplifier::CrossesKeptChord(const SSegment& chord, std::size_t k) const
 {
-    const SSegment& s = m_kept[k];
+    const SKept& s = m_kept[k];
     return s.first != chord.first && s.first != chord.second && s.second != chord.first &&
-           s.second != chord.second && chord.Crosses(s);
+           s.second != chord.second && chord.Crosses(KeptChord(s));
 }
 
 bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
@@ -595,7 +740,12 @@ bool CEdgeSimplifier::TreeCrossesKept(const SSegment& chord, const SBox& box)
     const auto visit = [&](std::int64_t i) { return CrossesKeptChord(chord, static_cast<std::size_t>(i)); };
     // A chord's own rectangle is the first thing Crosses tests: no separate bounds.
     const auto bounds = [&box](std::size_t) -> const SBox& { return box; };
-    return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(m_kept.size()) - 1, bounds, visit);
+    // The latest chord often ends where this one starts, and the ones before it lie behind.
+    const std::size_t k = m_kept.size();
+    const auto kept = [this](std::size_t i) { return ChordBox(m_kept[i].first, m_kept[i].second); };
+    if (k >= 2 && !Reaches(RangeBounds(m_keptTree, 0, static_cast<std::int64_t>(k) - 2, kept), box))
+        return visit(static_cast<std::int64_t>(k) - 1);
+    return VisitMeeting(m_keptTree, box, 0, static_cast<std::int64_t>(k) - 1, bounds, visit);
 }
 
 void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
@@ -624,7 +774,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
         {
             kept.push_back(w);
-            m_kept.push_back(Chord(w, a));
+            m_kept.push_back({w, a, geo::SCylRect(m_vertices[w], m_vertices[a])});
             if (m_gridState > 0)
                 AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
             continue;
@@ -649,6 +799,8 @@ void CEdgeSimplifier::Discard()
     m_unwrapped = {};
     m_nextPole = {};
     m_vertexTree = {};
+    m_all = {};
+    m_pending = {};
     m_segmentTree = {};
     m_kept = {};
     m_keptTree = {};

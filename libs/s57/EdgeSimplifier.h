@@ -63,20 +63,30 @@ private:
         bool IsEmpty() const noexcept { return east < west; }
         void Include(const SBox& other) noexcept;
     };
-    // A binary tree of bounds over a run of items (leaves of leafSize items, node k's children 2k and
-    // 2k + 1), walked depth first from the first item so that whole runs are skipped at once. Runs of
-    // an edge stay close together, which a grid cannot exploit: a long straight segment sits near its
-    // root and every query meets it.
-    struct SRunTree
+    // Bounds over runs of items in path order: level 0 holds runs of leafSize items, each higher level
+    // pairs the runs below. Runs of an edge stay close together, which a grid cannot exploit. Items are
+    // only ever appended; a leaf may still be filling, a higher run exists once both its halves are
+    // complete, so the kept chords' bounds are never rebuilt.
+    struct SBlockTree
     {
-        std::vector<SBox> boxes;
-        std::int32_t leafCount = 0;
+        std::vector<std::vector<SBox>> levels;
+        std::size_t count = 0;
         std::int32_t leafSize = 32;
 
-        void Reset(std::size_t count, std::int32_t leaf);
-        // Widens the bounds of item i and of every run holding it.
-        void Add(std::size_t i, const SBox& box);
-        void Build(const std::vector<SBox>& items, std::int32_t leaf);
+        void Reset(std::int32_t leaf);
+        void Append(const SBox& box);
+        // All at once from the bounds of items 0 to count - 1 (none empty), box(i).
+        template <class F>
+        void Build(std::size_t count, std::int32_t leaf, F&& box);
+    };
+    // A run of vertices waiting in the farthest-vertex search: its bound and where it lies.
+    struct SPending
+    {
+        double bound;
+        std::int32_t level; // -1: the vertices first to last, whatever the tree's runs
+        std::int32_t first;
+        std::int32_t last;
+        std::int64_t run;
     };
 
     // A uniform grid over the edge's unwrapped bounds (used while the edge spans under half a turn):
@@ -98,6 +108,13 @@ private:
         };
         SCells Cells(const SBox& box) const;
     };
+    // A kept chord without its end points, which the vertex list holds: a long edge keeps many.
+    struct SKept
+    {
+        std::int32_t first;
+        std::int32_t second;
+        geo::SCylRect rect;
+    };
     // One listing of a kept chord in a grid cell: the cell's listings are chained from its head.
     struct SKeptNode
     {
@@ -107,16 +124,35 @@ private:
 
     // Whether two unwrapped bounds can meet at some whole number of turns apart.
     static bool Meets(const SBox& box, const SBox& chord) noexcept;
+    // Meets, or plain overlap for an edge spanning under half a turn.
+    bool Reaches(const SBox& box, const SBox& chord) const noexcept;
+    // Bounds of items from to to (box(i) for an item), from the fewest runs that cover them.
+    template <class F>
+    static SBox RangeBounds(const SBlockTree& tree, std::int64_t from, std::int64_t to, F&& box);
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
+    SSegment KeptChord(const SKept& k) const
+    {
+        SSegment s;
+        s.first = k.first;
+        s.second = k.second;
+        s.p0 = m_vertices[k.first];
+        s.p1 = m_vertices[k.second];
+        s.rect = k.rect;
+        return s;
+    }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     void BuildSearch() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
+    // Calls items(leaf, first, last) for the parts of leaves and run(level, index) for the whole runs that
+    // make up [from, to]; stops and returns true as soon as one does.
+    template <class I, class R>
+    static bool ForRange(const SBlockTree& tree, std::int64_t from, std::int64_t to, I&& items, R&& run);
     double BoxBound(const SBox& box, std::int32_t w, double ax, double ay, double d2) const;
     // Calls visit(i) for the items in [from, to] whose own bounds (bounds(i)) meet the chord's, in runs
     // whose bounds do; stops and returns true as soon as visit does.
     template <class B, class F>
-    bool VisitMeeting(const SRunTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, B&& bounds,
+    bool VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, B&& bounds,
                       F&& visit) const;
     SBox SegmentBox(std::size_t i) const;
     bool BuildGrid();
@@ -133,10 +169,16 @@ private:
     double m_cos = 1;
     mutable std::vector<std::int64_t> m_unwrapped;
     mutable std::vector<std::int32_t> m_nextPole;
-    mutable SRunTree m_vertexTree;
-    SRunTree m_segmentTree;
-    std::vector<SSegment> m_kept;
-    SRunTree m_keptTree;
+    mutable SBlockTree m_vertexTree;
+    // Unwrapped bounds of all vertices.
+    mutable SBox m_all;
+    mutable std::vector<SPending> m_pending;
+    SBlockTree m_segmentTree;
+    // First and last segment of half a turn or more (one past the last segment when none).
+    mutable std::int64_t m_firstLong = 0;
+    mutable std::int64_t m_lastLong = -1;
+    std::vector<SKept> m_kept;
+    SBlockTree m_keptTree;
     // How many kept chords the tree holds: it is brought up to date only when a query needs it.
     std::size_t m_keptInTree = 0;
     // 0 not built yet, 1 in use, -1 not usable for this edge.

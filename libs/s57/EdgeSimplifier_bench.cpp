@@ -2,6 +2,7 @@
 // and the 12-level segment index the simplifier uses: building it over a million segments and
 // querying it with small rectangles.
 #include "s57/EdgeSimplifier.h"
+#include "s57/EdgeTesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,21 +18,7 @@ namespace
 // Midpoint displacement between two ends: a ragged line of 2^levels + 1 vertices.
 std::vector<SCylPoint> Fractal(int levels)
 {
-    std::mt19937 rng(42);
-    std::vector<double> lat{0, 0};
-    double amplitude = 0.05;
-    for (int l = 0; l < levels; ++l, amplitude *= 0.55)
-    {
-        std::normal_distribution<double> n(0, amplitude);
-        std::vector<double> next;
-        for (std::size_t i = 0; i + 1 < lat.size(); ++i)
-        {
-            next.push_back(lat[i]);
-            next.push_back((lat[i] + lat[i + 1]) / 2 + n(rng));
-        }
-        next.push_back(lat.back());
-        lat = std::move(next);
-    }
+    const std::vector<double> lat = s57test::MidpointDisplacement(levels, 42, 0.05);
     std::vector<SCylPoint> v;
     const double step = 1.0 / static_cast<double>(lat.size() - 1);
     for (std::size_t i = 0; i < lat.size(); ++i)

@@ -1,4 +1,5 @@
 #include "s57/EdgeSimplifier.h"
+#include "s57/EdgeTesting.h"
 
 #include "testing/TestData.h"
 
@@ -137,6 +138,16 @@ std::vector<SCylPoint> MonotoneWalk(std::mt19937& rng, int n)
     return v;
 }
 
+// The walk moved north to about 89 degrees, with one vertex beyond 89.9.
+std::vector<SCylPoint> NearPole(std::mt19937& rng, int n, std::size_t pole)
+{
+    std::vector<SCylPoint> v = MonotoneWalk(rng, n);
+    for (SCylPoint& p : v)
+        p.lat += 1190000000;
+    v[pole].lat = 899500000;
+    return v;
+}
+
 // A coil of about 32 turns around a centre longitude, turns 0.0006 degree apart: chords near the
 // tolerance meet the neighbouring turns, far from them along the edge.
 std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
@@ -149,6 +160,69 @@ std::vector<SCylPoint> Coil(int n, std::int64_t centreLon)
         lon -= geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180));
         v.push_back({static_cast<std::int32_t>(std::lround((50 + r * std::sin(a)) * 1e7)), static_cast<std::int32_t>(lon)});
     }
+    return v;
+}
+
+// Midpoint displacement along a parallel: a ragged line of 2^levels + 1 vertices that fills little of
+// its bounds, so the crossing checks search runs of the edge rather than a grid.
+std::vector<SCylPoint> Ragged(int levels, unsigned seed)
+{
+    const std::vector<double> lat = s57test::MidpointDisplacement(levels, seed, 0.01);
+    std::vector<SCylPoint> v;
+    for (std::size_t i = 0; i < lat.size(); ++i)
+        v.push_back({static_cast<std::int32_t>(std::lround((50 + lat[i]) * 1e7)),
+                     static_cast<std::int32_t>(i * 20000000 / (lat.size() - 1))});
+    return v;
+}
+
+// The ragged line run back and forth in rows a small gap apart: chords of one row meet the next row,
+// far from them along the edge.
+std::vector<SCylPoint> Folded(int levels, unsigned seed, int rows, std::int32_t gap)
+{
+    const std::vector<SCylPoint> line = Ragged(levels, seed);
+    std::vector<SCylPoint> v;
+    for (int r = 0; r < rows; ++r)
+        for (std::size_t i = 0; i < line.size(); ++i)
+        {
+            const SCylPoint& p = line[r % 2 == 0 ? i : line.size() - 1 - i];
+            v.push_back({p.lat + r * gap, p.lon});
+        }
+    return v;
+}
+
+// The ragged line out and back, the way back waving across the way out: chords of the way back meet
+// chords kept on the way out, far back along the edge.
+std::vector<SCylPoint> OutAndBack(int levels, unsigned seed, std::int32_t amplitude, double waves)
+{
+    const std::vector<SCylPoint> line = Ragged(levels, seed);
+    std::vector<SCylPoint> v = line;
+    for (std::size_t k = line.size(); k-- > 0;)
+    {
+        const double phase = 2 * std::numbers::pi * waves * static_cast<double>(k) / static_cast<double>(line.size());
+        v.push_back({line[k].lat + static_cast<std::int32_t>(amplitude * std::sin(phase)), line[k].lon + 3});
+    }
+    return v;
+}
+
+// The ragged line with a hook at each end, straight across its middle in runs of `extra` vertices: the
+// only part of the edge before (or after) a chord of the middle that reaches it is one short run.
+std::vector<SCylPoint> Hooked(int levels, unsigned seed, int extra, double at)
+{
+    const std::vector<SCylPoint> line = Ragged(levels, seed);
+    const auto x = static_cast<std::int32_t>(line.back().lon * at);
+    std::vector<SCylPoint> v;
+    const auto straight = [&v, extra](SCylPoint a, SCylPoint b)
+    {
+        for (int k = 0; k < extra; ++k)
+            v.push_back({static_cast<std::int32_t>(a.lat + (std::int64_t{b.lat} - a.lat) * k / extra),
+                         static_cast<std::int32_t>(a.lon + (std::int64_t{b.lon} - a.lon) * k / extra)});
+    };
+    straight({499000000, x}, {501000000, x});
+    straight({501000000, x}, line.front());
+    v.insert(v.end(), line.begin(), line.end());
+    straight(line.back(), {501000000, x + 1000});
+    straight({501000000, x + 1000}, {499000000, x + 1000});
+    v.push_back({499000000, x + 1000});
     return v;
 }
 
@@ -323,10 +397,7 @@ TEST(EdgeSimplifier, LongRunsFindTheSameVertexAndCrossingsAsAPlainScan)
     // test-side scan finds it, whether the run lies across 180 degrees, ties exactly (teeth along a
     // parallel) or holds a vertex near a pole (taken at once).
     std::mt19937 rng(11);
-    std::vector<SCylPoint> nearPole = MonotoneWalk(rng, 400);
-    for (SCylPoint& p : nearPole)
-        p.lat += 1190000000;
-    nearPole[301].lat = 899500000;
+    const std::vector<SCylPoint> nearPole = NearPole(rng, 400, 301);
     struct SCase
     {
         const char* name;
@@ -388,6 +459,67 @@ TEST(EdgeSimplifier, LongRunsFindTheSameVertexAndCrossingsAsAPlainScan)
     EXPECT_TRUE(IsSimple(out));
 }
 
+TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
+{
+    // The search opens runs of vertices by their bounds; the plain scan below, in the simplifier's own
+    // arithmetic, takes the first vertex of the largest squared distance. Index and distance must agree
+    // to the bit, exact ties included (teeth along a parallel).
+    std::mt19937 rng(17);
+    const std::vector<SCylPoint> nearPole = NearPole(rng, 3000, 2500);
+    // Teeth whose last run reaches past the end: that run's bound is the largest, but its farthest
+    // vertex only ties with the teeth before it.
+    std::vector<SCylPoint> pastEnd = Comb(1000);
+    pastEnd.push_back({0, 999900});
+    pastEnd.push_back({0, 999700});
+    const std::vector<std::vector<SCylPoint>> shapes{Ragged(12, 4), Comb(1000), pastEnd, MonotoneWalk(rng, 5000), nearPole,
+                                                     Coil(5000, geo::Lon180)};
+    for (std::size_t k = 0; k < shapes.size(); ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "shape " << k);
+        const std::vector<SCylPoint>& v = shapes[k];
+        double c = 1;
+        (void)Simplified(v, 0, &c);
+        const auto lonDegrees = [c](std::int32_t a, std::int32_t b)
+        {
+            double d = static_cast<double>(std::int64_t{a} - b) * 1e-7;
+            if (std::abs(d) > 180)
+                d = d > 0 ? d - 360 : d + 360;
+            return d * c;
+        };
+        const auto latDegrees = [](std::int32_t a, std::int32_t b) { return static_cast<double>(std::int64_t{a} - b) * 1e-7; };
+        const auto scan = [&](std::int32_t w, std::int32_t a)
+        {
+            const double ax = lonDegrees(v[a].lon, v[w].lon), ay = latDegrees(v[a].lat, v[w].lat);
+            const double d2 = ax * ax + ay * ay;
+            std::pair<std::int32_t, double> best{-1, -1};
+            for (std::int32_t i = w + 1; i < a; ++i)
+            {
+                if (std::abs(v[i].lat * 1e-7) > 89.9)
+                    return std::pair<std::int32_t, double>{i, 1e100};
+                const double ix = lonDegrees(v[i].lon, v[w].lon), iy = latDegrees(v[i].lat, v[w].lat);
+                const double gx = lonDegrees(v[i].lon, v[a].lon), gy = latDegrees(v[i].lat, v[a].lat);
+                const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
+                const double cross = ix * ay - iy * ax;
+                const double d = a2 >= g2 + d2 ? g2 : (g2 >= a2 + d2 ? a2 : cross * cross / d2);
+                if (d > best.second)
+                    best = {i, d};
+            }
+            return best;
+        };
+        const CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto n = static_cast<std::int32_t>(v.size());
+        std::uniform_int_distribution<std::int32_t> start(0, n - 70);
+        for (int i = 0; i < 300; ++i)
+        {
+            const std::int32_t w = start(rng);
+            // Mostly short runs, as the simplifier asks for them; now and then one to the end.
+            const std::int32_t a = i % 10 == 0 ? n - 1 : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
+            SCOPED_TRACE(testing::Message() << w << " to " << a);
+            ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
+        }
+    }
+}
+
 TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
 {
     // The same chord stack with every segment and kept chord tried in turn: the searches that skip runs
@@ -436,7 +568,9 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         return out;
     };
     std::mt19937 rng(3);
-    std::vector<std::vector<SCylPoint>> shapes{Koch(4), Comb(80), Coil(4000, 10000000), Coil(3000, geo::Lon180)};
+    std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
+                                               Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000),
+                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
