@@ -12,10 +12,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace geo
 {
@@ -24,7 +32,8 @@ struct CSpatialIndexNullConstraint
     template <class T> bool Accept(const T&) const noexcept { return true; }
 };
 
-// Fills the Morton tables every index shares; they are also filled on first use.
+// The Morton tables every index shares are built at compile time; this remains for callers that
+// prepare them before first use.
 void BuildMortonTables() noexcept;
 
 namespace detail
@@ -35,7 +44,31 @@ struct SMortonTables
     std::array<std::uint16_t, 256> spread{};
     std::array<std::uint8_t, 256> gather{};
 };
-const SMortonTables& MortonTables() noexcept;
+constexpr SMortonTables MakeMortonTables() noexcept
+{
+    SMortonTables t;
+    for (unsigned v = 0; v < 256; ++v)
+    {
+        unsigned spread = 0;
+        unsigned gather = 0;
+        for (unsigned k = 0; k < 8; ++k)
+        {
+            if ((v >> k) & 1U)
+                spread |= 1U << (2 * k);
+            if (k % 2 == 0 && ((v >> k) & 1U))
+                gather |= 1U << (k / 2);
+        }
+        t.spread[v] = static_cast<std::uint16_t>(spread);
+        t.gather[v] = static_cast<std::uint8_t>(gather);
+    }
+    return t;
+}
+// Built by the compiler: inserts look codes up a million times and must not pay for a first-use guard.
+inline constexpr SMortonTables MortonTableData = MakeMortonTables();
+inline const SMortonTables& MortonTables() noexcept
+{
+    return MortonTableData;
+}
 
 inline std::uint32_t SpreadBits(std::uint32_t v) noexcept
 {
@@ -49,6 +82,218 @@ inline std::uint32_t GatherEvenBits(std::uint32_t v) noexcept
            (static_cast<std::uint32_t>(t[(v >> 16) & 0xFF]) << 8) |
            (static_cast<std::uint32_t>(t[(v >> 24) & 0xFF]) << 12);
 }
+// Eight element rectangles by field, latitudes first: a query tests latitudes first and most
+// rectangles of a bucket fail there, so that test reads one cache line per eight elements.
+struct alignas(64) SRectBlock
+{
+    static constexpr int Lanes = 8;
+    std::array<std::int32_t, Lanes> south;
+    std::array<std::int32_t, Lanes> north;
+    std::array<std::int32_t, Lanes> west;
+    std::array<std::int32_t, Lanes> east;
+
+    // Unused lanes hold a latitude range no query meets.
+    void Clear(int lane) noexcept
+    {
+        south[static_cast<std::size_t>(lane)] = INT32_MAX;
+        north[static_cast<std::size_t>(lane)] = INT32_MIN;
+        west[static_cast<std::size_t>(lane)] = UnsetCoordinate;
+        east[static_cast<std::size_t>(lane)] = UnsetCoordinate;
+    }
+    void Set(int lane, const SCylRect& r) noexcept
+    {
+        const auto i = static_cast<std::size_t>(lane);
+        south[i] = r.south;
+        north[i] = r.north;
+        west[i] = r.west;
+        east[i] = r.east;
+    }
+    SCylRect Get(int lane) const noexcept
+    {
+        const auto i = static_cast<std::size_t>(lane);
+        SCylRect r;
+        r.north = north[i];
+        r.south = south[i];
+        r.east = east[i];
+        r.west = west[i];
+        return r;
+    }
+    // The latitudes [south, north] of a query, ready for LatitudeMask.
+    struct SLatitudes
+    {
+#if defined(__SSE2__)
+        SLatitudes(std::int32_t s, std::int32_t n) noexcept : south(_mm_set1_epi32(s)), north(_mm_set1_epi32(n)) {}
+        __m128i south;
+        __m128i north;
+#else
+        SLatitudes(std::int32_t s, std::int32_t n) noexcept : south(s), north(n) {}
+        std::int32_t south;
+        std::int32_t north;
+#endif
+    };
+    // Bit k set when lane k may meet the latitudes.
+    unsigned LatitudeMask(const SLatitudes& q) const noexcept
+    {
+#if defined(__SSE2__)
+        const auto missed = [&](std::size_t at)
+        {
+            const __m128i bs = _mm_load_si128(reinterpret_cast<const __m128i*>(south.data() + at));
+            const __m128i bn = _mm_load_si128(reinterpret_cast<const __m128i*>(north.data() + at));
+            const __m128i miss = _mm_or_si128(_mm_cmpgt_epi32(q.south, bn), _mm_cmpgt_epi32(bs, q.north));
+            return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(miss)));
+        };
+        return ~(missed(0) | (missed(4) << 4)) & 0xFFu;
+#else
+        unsigned mask = 0;
+        for (std::size_t i = 0; i < Lanes; ++i)
+            mask |= static_cast<unsigned>((north[i] >= q.south) & (south[i] <= q.north)) << i;
+        return mask;
+#endif
+    }
+};
+
+// A bucket's elements with a copy of each one's rectangle as inserted. Storage grows by chunks that
+// double in size and never move: chunk k holds places 8 (2^k - 1) .. 8 (2^(k+1) - 1) - 1, blocks of
+// rectangles first, then the element pointers. Reads like a vector of element pointers.
+template <class T> class CBucketElements
+{
+    static constexpr std::size_t Lanes = SRectBlock::Lanes;
+
+public:
+    class CIterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T* const*;
+        using reference = T* const&;
+
+        CIterator() = default;
+        CIterator(const CBucketElements* owner, std::size_t i) noexcept : m_owner(owner), m_i(i) {}
+        reference operator*() const noexcept { return m_owner->At(m_i); }
+        CIterator& operator++() noexcept
+        {
+            ++m_i;
+            return *this;
+        }
+        CIterator operator++(int) noexcept
+        {
+            CIterator old = *this;
+            ++m_i;
+            return old;
+        }
+        friend bool operator==(const CIterator& a, const CIterator& b) noexcept { return a.m_i == b.m_i; }
+
+    private:
+        const CBucketElements* m_owner = nullptr;
+        std::size_t m_i = 0;
+    };
+
+    CBucketElements() = default;
+    CBucketElements(const CBucketElements&) = delete;
+    CBucketElements& operator=(const CBucketElements&) = delete;
+    ~CBucketElements()
+    {
+        for (std::size_t k = 0; k < m_chunks.size(); ++k)
+            ::operator delete(m_chunks[k], std::align_val_t{alignof(SRectBlock)});
+    }
+
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    T* operator[](std::size_t i) const noexcept { return At(i); }
+    CIterator begin() const noexcept { return CIterator(this, 0); }
+    CIterator end() const noexcept { return CIterator(this, m_size); }
+
+    // The chunk holding place i and the first place of the next chunk.
+    static std::size_t ChunkOf(std::size_t i) noexcept
+    {
+        return static_cast<std::size_t>(std::bit_width(i / Lanes + 1)) - 1;
+    }
+    static std::size_t ChunkStart(std::size_t k) noexcept { return Lanes * ((std::size_t{1} << k) - 1); }
+    // The rectangle blocks of chunk k; block i / 8 - ChunkStart(k) / 8 holds place i.
+    const SRectBlock* Blocks(std::size_t k) const noexcept { return m_chunks[k]; }
+    T* const* Data(std::size_t k) const noexcept { return DataOf(m_chunks[k], k); }
+
+    SCylRect GetRect(std::size_t i) const noexcept
+    {
+        const std::size_t k = ChunkOf(i);
+        const std::size_t at = i - ChunkStart(k);
+        return m_chunks[k][at / Lanes].Get(static_cast<int>(at % Lanes));
+    }
+
+    void Reserve(std::size_t capacity)
+    {
+        while (m_capacity < capacity)
+            AddChunk();
+    }
+    void PushBack(T* element, const SCylRect& rect)
+    {
+        if (m_size < m_tailStart) // after removals
+        {
+            Set(m_size++, element, rect);
+            return;
+        }
+        if (m_size == m_capacity)
+            AddChunk();
+        const std::size_t at = m_size - m_tailStart;
+        m_tail[at / Lanes].Set(static_cast<int>(at % Lanes), rect);
+        m_tailData[at] = element;
+        ++m_size;
+    }
+    // Moves the last element into place i and drops the last place.
+    void RemoveBySwap(std::size_t i) noexcept
+    {
+        const std::size_t last = m_size - 1;
+        Set(i, At(last), GetRect(last));
+        const std::size_t k = ChunkOf(last);
+        const std::size_t at = last - ChunkStart(k);
+        m_chunks[k][at / Lanes].Clear(static_cast<int>(at % Lanes));
+        m_size = last;
+    }
+
+private:
+    static T** DataOf(SRectBlock* chunk, std::size_t k) noexcept
+    {
+        return reinterpret_cast<T**>(chunk + (std::size_t{1} << k));
+    }
+    T* const& At(std::size_t i) const noexcept
+    {
+        const std::size_t k = ChunkOf(i);
+        return DataOf(m_chunks[k], k)[i - ChunkStart(k)];
+    }
+    void Set(std::size_t i, T* element, const SCylRect& rect) noexcept
+    {
+        const std::size_t k = ChunkOf(i);
+        const std::size_t at = i - ChunkStart(k);
+        m_chunks[k][at / Lanes].Set(static_cast<int>(at % Lanes), rect);
+        DataOf(m_chunks[k], k)[at] = element;
+    }
+    void AddChunk()
+    {
+        const std::size_t k = m_chunks.size();
+        const std::size_t blocks = std::size_t{1} << k;
+        m_chunks.reserve(k + 1);
+        auto* chunk = static_cast<SRectBlock*>(::operator new(blocks * (sizeof(SRectBlock) + Lanes * sizeof(T*)),
+                                                              std::align_val_t{alignof(SRectBlock)}));
+        for (std::size_t b = 0; b < blocks; ++b)
+            for (int lane = 0; lane < static_cast<int>(Lanes); ++lane)
+                chunk[b].Clear(lane);
+        m_chunks.push_back(chunk);
+        m_tail = chunk;
+        m_tailData = DataOf(chunk, k);
+        m_tailStart = ChunkStart(k);
+        m_capacity = ChunkStart(k + 1);
+    }
+
+    SRectBlock* m_tail = nullptr;
+    T** m_tailData = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_tailStart = 0;
+    std::vector<SRectBlock*> m_chunks;
+};
+
 inline int LevelOf(int node) noexcept
 {
     return node > 0 ? std::bit_width(static_cast<unsigned>(node)) - 1 : 0;
@@ -70,13 +315,12 @@ public:
 
     struct SBucket
     {
-        std::vector<T*> elements;
+        // Each element with its rectangle as it was inserted: a walk reads those in a row instead of
+        // visiting every element where it lies.
+        detail::CBucketElements<T> elements;
         bool split = false;
         // The node's rectangle, kept because walks and inserts test it far more often than buckets are made.
         SCylRect rect;
-        // Each element's rectangle as it was inserted, beside it: a walk reads these in a row instead of
-        // visiting every element where it lies.
-        std::vector<SCylRect> rects;
     };
 
     explicit CSpatialIndex(const SCylRect& extent) : m_extent(extent)
@@ -112,8 +356,7 @@ public:
     static std::unique_ptr<SBucket> NewBucket()
     {
         auto bucket = std::make_unique<SBucket>();
-        bucket->elements.reserve(B);
-        bucket->rects.reserve(B);
+        bucket->elements.Reserve(B);
         return bucket;
     }
 
@@ -132,8 +375,7 @@ public:
         auto& slot = m_slots[n];
         if (!slot)
             slot = NewBucket(n);
-        slot->elements.push_back(element);
-        slot->rects.push_back(rect);
+        slot->elements.PushBack(element, rect);
         if (n > m_highest)
             m_highest = n;
         if (static_cast<int>(slot->elements.size()) >= B && !slot->split && 2 * n < SlotCount)
@@ -157,14 +399,13 @@ public:
         std::vector<char> stays(bucket.elements.size(), 1);
         for (std::size_t i = 0; i < bucket.elements.size(); ++i)
         {
-            const SCylRect& rect = bucket.rects[i];
+            const SCylRect rect = bucket.elements.GetRect(i);
             const bool i0 = rect.Intersects(b0.rect);
             const bool i1 = rect.Intersects(b1.rect);
             if (i0 == i1)
                 continue;
             SBucket& child = i0 ? b0 : b1;
-            child.elements.push_back(bucket.elements[i]);
-            child.rects.push_back(rect);
+            child.elements.PushBack(bucket.elements[i], rect);
             stays[i] = 0;
         }
         for (std::size_t i = 0; i < bucket.elements.size();)
@@ -174,15 +415,22 @@ public:
                 ++i;
                 continue;
             }
-            bucket.elements[i] = bucket.elements.back();
-            bucket.rects[i] = bucket.rects.back();
+            bucket.elements.RemoveBySwap(i);
             stays[i] = stays.back();
-            bucket.elements.pop_back();
-            bucket.rects.pop_back();
             stays.pop_back();
         }
         bucket.split = true;
         m_split[static_cast<std::size_t>(node)] = true;
+        // Deepest cells whose descent stopped here now go on below.
+        const int level = detail::LevelOf(node);
+        const std::uint32_t first = static_cast<std::uint32_t>(node) << (Deepest - level);
+        const std::uint32_t last = first + (1u << (Deepest - level));
+        for (std::uint32_t a = first; a < last; ++a)
+        {
+            auto& stop = m_stop[a - (1u << Deepest)];
+            if (stop == node)
+                stop = static_cast<std::uint16_t>(FirstUnsplit(a, level + 1));
+        }
     }
 
     // Column 0 .. Columns - 1 and row 0 .. Rows - 1 of the deepest grid.
@@ -319,23 +567,42 @@ public:
             {
                 if (m_bucket)
                 {
-                    const SCylRect* rects = m_bucket->rects.data();
-                    const std::size_t count = m_bucket->rects.size();
-                    const std::int32_t south = m_query.south, north = m_query.north;
-                    for (std::size_t i = m_pos; i < count; ++i)
+                    const auto& elements = m_bucket->elements;
+                    const std::size_t count = elements.size();
+                    constexpr std::size_t lanes = detail::SRectBlock::Lanes;
+                    const detail::SRectBlock::SLatitudes latitudes(m_query.south, m_query.north);
+                    for (std::size_t i = m_pos; i < count;)
                     {
-                        // Most rectangles of a bucket miss a small query in latitude: a test without
-                        // branches first, then the full one.
-                        const SCylRect& r = rects[i];
-                        if (!((r.north >= south) & (r.south <= north)) || !r.Intersects(m_query))
-                            continue;
-                        T* element = m_bucket->elements[i];
-                        if (element->GetCylRect().Intersects(m_query) && m_constraint.Accept(*element))
+                        // Most rectangles of a bucket miss a small query in latitude: eight at a time
+                        // there, then the full test on those that pass. Blocks run on within a chunk.
+                        const std::size_t k = elements.ChunkOf(i);
+                        const std::size_t start = elements.ChunkStart(k);
+                        const std::size_t stop = std::min(count, elements.ChunkStart(k + 1));
+                        const detail::SRectBlock* blocks = elements.Blocks(k);
+                        const std::size_t blockCount = (stop - start + lanes - 1) / lanes;
+                        std::size_t b = (i - start) / lanes;
+                        unsigned mask = blocks[b].LatitudeMask(latitudes) & (0xFFu << (i % lanes));
+                        while (true)
                         {
-                            m_pos = i + 1;
-                            m_current = element;
-                            return true;
+                            for (; mask != 0; mask &= mask - 1)
+                            {
+                                const int lane = std::countr_zero(mask);
+                                const std::size_t j = start + b * lanes + static_cast<std::size_t>(lane);
+                                if (j >= count || !blocks[b].Get(lane).Intersects(m_query))
+                                    continue;
+                                T* element = elements.Data(k)[j - start];
+                                if (element->GetCylRect().Intersects(m_query) && m_constraint.Accept(*element))
+                                {
+                                    m_pos = j + 1;
+                                    m_current = element;
+                                    return true;
+                                }
+                            }
+                            if (++b >= blockCount)
+                                break;
+                            mask = blocks[b].LatitudeMask(latitudes);
                         }
+                        i = stop;
                     }
                 }
                 Advance();
@@ -459,17 +726,15 @@ private:
                r.south >= m_extent.south && r.north <= m_extent.north && r.south <= r.north;
     }
 
-    // The cell of an offset from the extent's west or south edge: the estimate, then the exact starts.
+    // The cell of an offset 0 .. span from the extent's west or south edge: the estimate is off by at
+    // most one, which the exact starts correct.
     template <std::size_t N>
     static int CellOf(std::int64_t d, double scale, const std::array<std::int64_t, N>& starts) noexcept
     {
         constexpr int last = static_cast<int>(N) - 2;
-        int c = static_cast<int>(static_cast<double>(d) * scale);
-        c = c < 0 ? 0 : (c > last ? last : c);
-        while (c > 0 && d < starts[static_cast<std::size_t>(c)])
-            --c;
-        while (c < last && d >= starts[static_cast<std::size_t>(c) + 1])
-            ++c;
+        int c = std::min(static_cast<int>(static_cast<double>(d) * scale), last);
+        c -= static_cast<int>(d < starts[static_cast<std::size_t>(c)]);
+        c += static_cast<int>((c < last) & (d >= starts[static_cast<std::size_t>(c) + 1]));
         return c;
     }
 
@@ -482,13 +747,18 @@ private:
         const int r1 = CellOf(std::int64_t{r.south} - m_extent.south, m_rowScale, m_rowStarts);
         const int r2 = CellOf(std::int64_t{r.north} - m_extent.south, m_rowScale, m_rowStarts);
         const std::uint32_t a = DeepestNode(c1, r1);
-        const int shift = std::bit_width(a ^ DeepestNode(c2, r2));
-        const std::uint32_t common = a >> shift;
-        const int level = Deepest - shift;
-        std::uint32_t n = 1;
-        for (int l = 1; l <= level && m_split[n]; ++l)
-            n = common >> (level - l);
-        return static_cast<int>(n);
+        const std::uint32_t common = a >> std::bit_width(a ^ DeepestNode(c2, r2));
+        // Both are on the path to a: the shallower one, the smaller number, is where the descent stops.
+        return static_cast<int>(std::min<std::uint32_t>(common, m_stop[a - (1u << Deepest)]));
+    }
+
+    // The first unsplit node on the path from the node on the level down to the deepest node a.
+    std::uint32_t FirstUnsplit(std::uint32_t a, int level) const noexcept
+    {
+        std::uint32_t n = a >> (Deepest - level);
+        while (level < Deepest && m_split[n])
+            n = a >> (Deepest - ++level);
+        return n;
     }
 
     int NodeByDescent(const SCylRect& rect) const noexcept
@@ -515,14 +785,23 @@ private:
 
     static std::uint32_t DeepestNode(int column, int row) noexcept
     {
-        const std::uint32_t c = detail::SpreadBits(static_cast<std::uint32_t>(column));
-        const std::uint32_t r = detail::SpreadBits(static_cast<std::uint32_t>(row));
+        // At most 256 columns and rows: one byte each.
+        static_assert(Columns <= 256 && Rows <= 256);
+        const auto& spread = detail::MortonTables().spread;
+        const std::uint32_t c = spread[static_cast<std::uint8_t>(column)];
+        const std::uint32_t r = spread[static_cast<std::uint8_t>(row)];
         // The top bit of a code is always a column bit.
         return (1u << Deepest) + ((Deepest & 1) != 0 ? c + 2 * r : 2 * c + r);
     }
 
     std::array<std::unique_ptr<SBucket>, SlotCount> m_slots{};
     std::array<bool, SlotCount> m_split{};
+    // For each deepest node, where the descent towards it stops: its first unsplit ancestor or itself.
+    std::array<std::uint16_t, SlotCount / 2> m_stop = [] {
+        std::array<std::uint16_t, SlotCount / 2> stop;
+        stop.fill(1);
+        return stop;
+    }();
     bool m_byCells = false;
     std::array<std::int64_t, Columns + 1> m_columnStarts{};
     std::array<std::int64_t, Rows + 1> m_rowStarts{};
