@@ -131,6 +131,21 @@ struct alignas(64) SRectBlock
         std::int32_t north;
 #endif
     };
+    // Whether some lane may meet the latitudes: the first test of every block, so kept short.
+    bool AnyLatitude(const SLatitudes& q) const noexcept
+    {
+#if defined(__SSE2__)
+        const auto missed = [&](std::size_t at)
+        {
+            const __m128i bs = _mm_load_si128(reinterpret_cast<const __m128i*>(south.data() + at));
+            const __m128i bn = _mm_load_si128(reinterpret_cast<const __m128i*>(north.data() + at));
+            return _mm_or_si128(_mm_cmpgt_epi32(q.south, bn), _mm_cmpgt_epi32(bs, q.north));
+        };
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(missed(0), missed(4)))) != 0xF;
+#else
+        return LatitudeMask(q) != 0;
+#endif
+    }
     // Bit k set when lane k may meet the latitudes.
     unsigned LatitudeMask(const SLatitudes& q) const noexcept
     {
@@ -152,14 +167,80 @@ struct alignas(64) SRectBlock
     }
 };
 
+// Memory for one index's buckets, handed out in slabs and released all at once with the index: a
+// build of many buckets makes few allocations and frees nothing on the way.
+class CArena
+{
+public:
+    static constexpr std::size_t Alignment = alignof(SRectBlock);
+
+    CArena() = default;
+    CArena(const CArena&) = delete;
+    CArena& operator=(const CArena&) = delete;
+    ~CArena()
+    {
+        for (void* slab : m_slabs)
+            ::operator delete(slab, std::align_val_t{Alignment});
+    }
+
+    void* Allocate(std::size_t bytes)
+    {
+        bytes = (bytes + Alignment - 1) / Alignment * Alignment;
+        if (bytes > m_left)
+        {
+            // Slabs grow with what the index holds, so that a small index stays small.
+            const std::size_t size = std::max(bytes, std::clamp(m_total, MinSlab, MaxSlab));
+            m_slabs.reserve(m_slabs.size() + 1);
+            char* slab = static_cast<char*>(::operator new(size, std::align_val_t{Alignment}));
+            m_slabs.push_back(slab);
+            m_total += size;
+            // A request larger than a slab gets one of its own; the current slab stays in use.
+            if (size > MaxSlab && m_left != 0)
+                return slab;
+            m_next = slab;
+            m_left = size;
+        }
+        void* p = m_next;
+        m_next += bytes;
+        m_left -= bytes;
+        return p;
+    }
+
+private:
+    static constexpr std::size_t MinSlab = 4096;
+    // Below the size the C library maps from the system on its own: freed slabs serve the next index.
+    static constexpr std::size_t MaxSlab = std::size_t{1} << 16;
+
+    std::vector<void*> m_slabs;
+    char* m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_total = 0;
+};
+
 // A bucket's elements with a copy of each one's rectangle as inserted. Storage grows by chunks that
-// double in size and never move: chunk k holds places 8 (2^k - 1) .. 8 (2^(k+1) - 1) - 1, blocks of
-// rectangles first, then the element pointers. Reads like a vector of element pointers.
+// double in size and never move: chunk k holds places 8 (2^k - 1) .. 8 (2^(k+1) - 1) - 1 as 2^k blocks
+// of rectangles, then the element pointers, then the next chunk's address. Chunks come from the
+// index's arena, or from the heap without one. Reads like a sequence of element pointers.
 template <class T> class CBucketElements
 {
     static constexpr std::size_t Lanes = SRectBlock::Lanes;
 
 public:
+    // One chunk of a bucket while walking it.
+    struct SChunk
+    {
+        SRectBlock* blocks = nullptr;
+        std::size_t k = 0;
+
+        std::size_t Start() const noexcept { return ChunkStart(k); }
+        std::size_t End() const noexcept { return ChunkStart(k + 1); }
+        T** Data() const noexcept { return reinterpret_cast<T**>(blocks + (std::size_t{1} << k)); }
+        SChunk Next() const noexcept
+        {
+            return {*reinterpret_cast<SRectBlock**>(Data() + (Lanes << k)), k + 1};
+        }
+    };
+
     class CIterator
     {
     public:
@@ -170,56 +251,60 @@ public:
         using reference = T* const&;
 
         CIterator() = default;
-        CIterator(const CBucketElements* owner, std::size_t i) noexcept : m_owner(owner), m_i(i) {}
-        reference operator*() const noexcept { return m_owner->At(m_i); }
+        CIterator(SChunk chunk, std::size_t i) noexcept : m_chunk(chunk), m_i(i) {}
+        reference operator*() const noexcept { return m_chunk.Data()[m_i - m_chunk.Start()]; }
         CIterator& operator++() noexcept
         {
-            ++m_i;
+            if (++m_i == m_chunk.End())
+                m_chunk = m_chunk.Next();
             return *this;
         }
         CIterator operator++(int) noexcept
         {
             CIterator old = *this;
-            ++m_i;
+            ++*this;
             return old;
         }
         friend bool operator==(const CIterator& a, const CIterator& b) noexcept { return a.m_i == b.m_i; }
 
     private:
-        const CBucketElements* m_owner = nullptr;
+        SChunk m_chunk;
         std::size_t m_i = 0;
     };
 
-    CBucketElements() = default;
+    explicit CBucketElements(CArena* arena = nullptr) noexcept : m_arena(arena) {}
     CBucketElements(const CBucketElements&) = delete;
     CBucketElements& operator=(const CBucketElements&) = delete;
     ~CBucketElements()
     {
-        for (std::size_t k = 0; k < m_chunks.size(); ++k)
-            ::operator delete(m_chunks[k], std::align_val_t{alignof(SRectBlock)});
+        if (m_arena)
+            return;
+        for (SChunk c = First(); c.blocks != nullptr;)
+        {
+            const SChunk next = c.Next();
+            ::operator delete(c.blocks, std::align_val_t{CArena::Alignment});
+            c = next;
+        }
     }
 
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
-    T* operator[](std::size_t i) const noexcept { return At(i); }
-    CIterator begin() const noexcept { return CIterator(this, 0); }
-    CIterator end() const noexcept { return CIterator(this, m_size); }
-
-    // The chunk holding place i and the first place of the next chunk.
-    static std::size_t ChunkOf(std::size_t i) noexcept
+    T* operator[](std::size_t i) const noexcept
     {
-        return static_cast<std::size_t>(std::bit_width(i / Lanes + 1)) - 1;
+        const SChunk c = ChunkAt(i);
+        return c.Data()[i - c.Start()];
     }
+    CIterator begin() const noexcept { return CIterator(First(), 0); }
+    CIterator end() const noexcept { return CIterator(SChunk{}, m_size); }
+
     static std::size_t ChunkStart(std::size_t k) noexcept { return Lanes * ((std::size_t{1} << k) - 1); }
-    // The rectangle blocks of chunk k; block i / 8 - ChunkStart(k) / 8 holds place i.
-    const SRectBlock* Blocks(std::size_t k) const noexcept { return m_chunks[k]; }
-    T* const* Data(std::size_t k) const noexcept { return DataOf(m_chunks[k], k); }
+    SChunk First() const noexcept { return {m_first, 0}; }
 
     SCylRect GetRect(std::size_t i) const noexcept
     {
-        const std::size_t k = ChunkOf(i);
-        const std::size_t at = i - ChunkStart(k);
-        return m_chunks[k][at / Lanes].Get(static_cast<int>(at % Lanes));
+        const SChunk c = ChunkAt(i);
+        const std::size_t at = i - c.Start();
+        return c.blocks[at / Lanes].Get(static_cast<int>(at % Lanes));
     }
 
     void Reserve(std::size_t capacity)
@@ -227,17 +312,50 @@ public:
         while (m_capacity < capacity)
             AddChunk();
     }
+    // False when bounds are kept and no element meets the query because the bounds of all of them
+    // miss it. Empty rectangles meet nothing and are left out; one across 180 degrees takes every
+    // longitude.
+    bool MayMeet(const SCylRect& query) const noexcept
+    {
+        if (!m_bounded)
+            return true;
+        if (m_south > m_north || query.north < m_south || query.south > m_north)
+            return false;
+        SCylRect bound;
+        bound.north = m_north;
+        bound.south = m_south;
+        bound.west = m_west;
+        bound.east = m_east;
+        return bound.Intersects(query);
+    }
+    // Starts keeping bounds, made from the elements present; Widen keeps them for later ones.
+    void KeepBounds() noexcept
+    {
+        m_bounded = true;
+        m_south = m_west = INT32_MAX;
+        m_north = m_east = INT32_MIN;
+        for (std::size_t i = 0; i < m_size; ++i)
+            Widen(GetRect(i));
+    }
+    void Widen(const SCylRect& rect) noexcept
+    {
+        if (rect.IsEmpty())
+            return;
+        m_south = std::min(m_south, rect.south);
+        m_north = std::max(m_north, rect.north);
+        m_west = std::min(m_west, rect.Crosses() ? -Lon180 : rect.west);
+        m_east = std::max(m_east, rect.Crosses() ? Lon180 : rect.east);
+    }
+
     void PushBack(T* element, const SCylRect& rect)
     {
-        if (m_size < m_tailStart) // after removals
+        const std::size_t at = m_size - m_tailStart;
+        if (at >= m_tailCapacity) [[unlikely]]
         {
-            Set(m_size++, element, rect);
+            PushBackSlow(element, rect);
             return;
         }
-        if (m_size == m_capacity)
-            AddChunk();
-        const std::size_t at = m_size - m_tailStart;
-        m_tail[at / Lanes].Set(static_cast<int>(at % Lanes), rect);
+        m_tail.blocks[at / Lanes].Set(static_cast<int>(at % Lanes), rect);
         m_tailData[at] = element;
         ++m_size;
     }
@@ -245,53 +363,78 @@ public:
     void RemoveBySwap(std::size_t i) noexcept
     {
         const std::size_t last = m_size - 1;
-        Set(i, At(last), GetRect(last));
-        const std::size_t k = ChunkOf(last);
-        const std::size_t at = last - ChunkStart(k);
-        m_chunks[k][at / Lanes].Clear(static_cast<int>(at % Lanes));
+        const SChunk c = ChunkAt(last);
+        const std::size_t at = last - c.Start();
+        Set(i, c.Data()[at], c.blocks[at / Lanes].Get(static_cast<int>(at % Lanes)));
+        c.blocks[at / Lanes].Clear(static_cast<int>(at % Lanes));
         m_size = last;
     }
 
 private:
-    static T** DataOf(SRectBlock* chunk, std::size_t k) noexcept
+    // After removals that left the last chunk, or with it full.
+    void PushBackSlow(T* element, const SCylRect& rect)
     {
-        return reinterpret_cast<T**>(chunk + (std::size_t{1} << k));
+        if (m_size < m_tailStart)
+        {
+            Set(m_size++, element, rect);
+            return;
+        }
+        AddChunk();
+        PushBack(element, rect);
     }
-    T* const& At(std::size_t i) const noexcept
+    SChunk ChunkAt(std::size_t i) const noexcept
     {
-        const std::size_t k = ChunkOf(i);
-        return DataOf(m_chunks[k], k)[i - ChunkStart(k)];
+        if (i >= m_tailStart)
+            return m_tail;
+        SChunk c = First();
+        while (i >= c.End())
+            c = c.Next();
+        return c;
     }
     void Set(std::size_t i, T* element, const SCylRect& rect) noexcept
     {
-        const std::size_t k = ChunkOf(i);
-        const std::size_t at = i - ChunkStart(k);
-        m_chunks[k][at / Lanes].Set(static_cast<int>(at % Lanes), rect);
-        DataOf(m_chunks[k], k)[at] = element;
+        const SChunk c = ChunkAt(i);
+        const std::size_t at = i - c.Start();
+        c.blocks[at / Lanes].Set(static_cast<int>(at % Lanes), rect);
+        c.Data()[at] = element;
     }
     void AddChunk()
     {
-        const std::size_t k = m_chunks.size();
+        const std::size_t k = m_first ? m_tail.k + 1 : 0;
         const std::size_t blocks = std::size_t{1} << k;
-        m_chunks.reserve(k + 1);
-        auto* chunk = static_cast<SRectBlock*>(::operator new(blocks * (sizeof(SRectBlock) + Lanes * sizeof(T*)),
-                                                              std::align_val_t{alignof(SRectBlock)}));
+        const std::size_t bytes = blocks * (sizeof(SRectBlock) + Lanes * sizeof(T*)) + sizeof(SRectBlock*);
+        void* memory = m_arena ? m_arena->Allocate(bytes)
+                               : ::operator new(bytes, std::align_val_t{CArena::Alignment});
+        const SChunk chunk{static_cast<SRectBlock*>(memory), k};
         for (std::size_t b = 0; b < blocks; ++b)
             for (int lane = 0; lane < static_cast<int>(Lanes); ++lane)
-                chunk[b].Clear(lane);
-        m_chunks.push_back(chunk);
+                chunk.blocks[b].Clear(lane);
+        *reinterpret_cast<SRectBlock**>(chunk.Data() + (Lanes << k)) = nullptr;
+        if (m_first)
+            *reinterpret_cast<SRectBlock**>(m_tail.Data() + (Lanes << m_tail.k)) = chunk.blocks;
+        else
+            m_first = chunk.blocks;
         m_tail = chunk;
-        m_tailData = DataOf(chunk, k);
-        m_tailStart = ChunkStart(k);
-        m_capacity = ChunkStart(k + 1);
+        m_tailData = chunk.Data();
+        m_tailStart = chunk.Start();
+        m_tailCapacity = Lanes << k;
+        m_capacity = chunk.End();
     }
 
-    SRectBlock* m_tail = nullptr;
+    // The last chunk, its pointers, first place and place count: what appends need.
+    SChunk m_tail;
     T** m_tailData = nullptr;
+    std::size_t m_tailStart = 0;
+    std::size_t m_tailCapacity = 0;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
-    std::size_t m_tailStart = 0;
-    std::vector<SRectBlock*> m_chunks;
+    SRectBlock* m_first = nullptr;
+    CArena* m_arena = nullptr;
+    bool m_bounded = false;
+    std::int32_t m_south = INT32_MAX;
+    std::int32_t m_north = INT32_MIN;
+    std::int32_t m_west = INT32_MAX;
+    std::int32_t m_east = INT32_MIN;
 };
 
 inline int LevelOf(int node) noexcept
@@ -317,6 +460,8 @@ public:
     {
         // Each element with its rectangle as it was inserted: a walk reads those in a row instead of
         // visiting every element where it lies.
+        explicit SBucket(detail::CArena* arena = nullptr) noexcept : elements(arena) {}
+
         detail::CBucketElements<T> elements;
         bool split = false;
         // The node's rectangle, kept because walks and inserts test it far more often than buckets are made.
@@ -352,6 +497,12 @@ public:
     }
     CSpatialIndex(const CSpatialIndex&) = delete;
     CSpatialIndex& operator=(const CSpatialIndex&) = delete;
+    ~CSpatialIndex()
+    {
+        for (SBucket* bucket : m_slots)
+            if (bucket)
+                bucket->~SBucket();
+    }
 
     static std::unique_ptr<SBucket> NewBucket()
     {
@@ -365,7 +516,7 @@ public:
     // Null for a slot that never held a bucket.
     const SBucket* GetBucket(int node) const noexcept
     {
-        return node > 0 && node < SlotCount ? m_slots[node].get() : nullptr;
+        return node > 0 && node < SlotCount ? m_slots[node] : nullptr;
     }
 
     void Insert(T* element)
@@ -376,6 +527,8 @@ public:
         if (!slot)
             slot = NewBucket(n);
         slot->elements.PushBack(element, rect);
+        if (slot->split)
+            slot->elements.Widen(rect);
         if (n > m_highest)
             m_highest = n;
         if (static_cast<int>(slot->elements.size()) >= B && !slot->split && 2 * n < SlotCount)
@@ -419,6 +572,8 @@ public:
             stays[i] = stays.back();
             stays.pop_back();
         }
+        // What stays in a split bucket straddles its children: usually a thin band worth skipping.
+        bucket.elements.KeepBounds();
         bucket.split = true;
         m_split[static_cast<std::size_t>(node)] = true;
         // Deepest cells whose descent stopped here now go on below.
@@ -542,7 +697,7 @@ public:
             m_node = m_first = m_start;
             m_end = m_start + 1;
             m_phase = 0;
-            m_bucket = index.m_slots[m_start].get();
+            m_bucket = index.m_slots[m_start];
             // The deepest cells of the query's part of the extent bound the cells it meets on every
             // level. Across 180 degrees the plain walk of each level stays.
             const SCylRect& extent = index.m_extent;
@@ -565,24 +720,24 @@ public:
         {
             while (m_phase != 2)
             {
-                if (m_bucket)
+                if (m_bucket && m_bucket->elements.MayMeet(m_query))
                 {
-                    const auto& elements = m_bucket->elements;
-                    const std::size_t count = elements.size();
+                    const std::size_t count = m_bucket->elements.size();
                     constexpr std::size_t lanes = detail::SRectBlock::Lanes;
                     const detail::SRectBlock::SLatitudes latitudes(m_query.south, m_query.north);
-                    for (std::size_t i = m_pos; i < count;)
+                    if (!m_chunk.blocks)
+                        m_chunk = m_bucket->elements.First();
+                    while (m_pos < count)
                     {
                         // Most rectangles of a bucket miss a small query in latitude: eight at a time
-                        // there, then the full test on those that pass. Blocks run on within a chunk.
-                        const std::size_t k = elements.ChunkOf(i);
-                        const std::size_t start = elements.ChunkStart(k);
-                        const std::size_t stop = std::min(count, elements.ChunkStart(k + 1));
-                        const detail::SRectBlock* blocks = elements.Blocks(k);
+                        // there, then the full test on those that pass.
+                        const std::size_t start = m_chunk.Start();
+                        const std::size_t stop = std::min(count, m_chunk.End());
                         const std::size_t blockCount = (stop - start + lanes - 1) / lanes;
-                        std::size_t b = (i - start) / lanes;
-                        unsigned mask = blocks[b].LatitudeMask(latitudes) & (0xFFu << (i % lanes));
-                        while (true)
+                        const detail::SRectBlock* blocks = m_chunk.blocks;
+                        std::size_t b = (m_pos - start) / lanes;
+                        unsigned mask = b < blockCount ? blocks[b].LatitudeMask(latitudes) & (0xFFu << (m_pos % lanes)) : 0;
+                        while (b < blockCount)
                         {
                             for (; mask != 0; mask &= mask - 1)
                             {
@@ -590,7 +745,7 @@ public:
                                 const std::size_t j = start + b * lanes + static_cast<std::size_t>(lane);
                                 if (j >= count || !blocks[b].Get(lane).Intersects(m_query))
                                     continue;
-                                T* element = elements.Data(k)[j - start];
+                                T* element = m_chunk.Data()[j - start];
                                 if (element->GetCylRect().Intersects(m_query) && m_constraint.Accept(*element))
                                 {
                                     m_pos = j + 1;
@@ -598,11 +753,15 @@ public:
                                     return true;
                                 }
                             }
-                            if (++b >= blockCount)
-                                break;
-                            mask = blocks[b].LatitudeMask(latitudes);
+                            while (++b < blockCount && !blocks[b].AnyLatitude(latitudes))
+                            {
+                            }
+                            if (b < blockCount)
+                                mask = blocks[b].LatitudeMask(latitudes);
                         }
-                        i = stop;
+                        m_pos = stop;
+                        if (m_pos < count)
+                            m_chunk = m_chunk.Next();
                     }
                 }
                 Advance();
@@ -616,6 +775,7 @@ public:
         void Advance()
         {
             m_bucket = nullptr;
+            m_chunk = {};
             m_pos = 0;
             if (m_phase == 0)
             {
@@ -637,7 +797,7 @@ public:
                         if (!ListLevel())
                             continue;
                     }
-                    const SBucket* b = m_index.m_slots[m_node].get();
+                    const SBucket* b = m_index.m_slots[m_node];
                     if (b && !b->elements.empty() && b->rect.Intersects(m_query))
                     {
                         m_bucket = b;
@@ -653,7 +813,7 @@ public:
                 m_phase = 2;
                 return;
             }
-            m_bucket = m_index.m_slots[m_node].get();
+            m_bucket = m_index.m_slots[m_node];
         }
 
         // Starts the level [m_first, m_end): either walks all of it or lists, in ascending order, the
@@ -715,6 +875,8 @@ public:
         int m_end = 0;
         int m_phase = 2;
         const SBucket* m_bucket = nullptr;
+        // The chunk of m_bucket that holds place m_pos, or none before the first.
+        typename detail::CBucketElements<T>::SChunk m_chunk;
         std::size_t m_pos = 0;
         T* m_current = nullptr;
     };
@@ -776,9 +938,10 @@ private:
         return n;
     }
 
-    std::unique_ptr<SBucket> NewBucket(int node) const
+    SBucket* NewBucket(int node)
     {
-        auto bucket = NewBucket();
+        auto* bucket = new (m_arena.Allocate(sizeof(SBucket))) SBucket(&m_arena);
+        bucket->elements.Reserve(B);
         bucket->rect = GetNodeRect(node);
         return bucket;
     }
@@ -794,7 +957,9 @@ private:
         return (1u << Deepest) + ((Deepest & 1) != 0 ? c + 2 * r : 2 * c + r);
     }
 
-    std::array<std::unique_ptr<SBucket>, SlotCount> m_slots{};
+    // Holds the buckets and their elements.
+    detail::CArena m_arena;
+    std::array<SBucket*, SlotCount> m_slots{};
     std::array<bool, SlotCount> m_split{};
     // For each deepest node, where the descent towards it stops: its first unsplit ancestor or itself.
     std::array<std::uint16_t, SlotCount / 2> m_stop = [] {
