@@ -122,7 +122,10 @@ struct alignas(64) SRectBlock
     struct SLatitudes
     {
 #if defined(__SSE2__)
-        SLatitudes(std::int32_t s, std::int32_t n) noexcept : south(_mm_set1_epi32(s)), north(_mm_set1_epi32(n)) {}
+        SLatitudes(std::int32_t s, std::int32_t n) noexcept
+            : south(_mm_set1_epi32(s)), north(_mm_set1_epi32(n))
+        {
+        }
         __m128i south;
         __m128i north;
 #else
@@ -180,7 +183,7 @@ public:
     ~CArena()
     {
         for (void* slab : m_slabs)
-            ::operator delete(slab, std::align_val_t{Alignment});
+            ::operator delete (slab, std::align_val_t{Alignment});
     }
 
     void* Allocate(std::size_t bytes)
@@ -191,7 +194,7 @@ public:
             // Slabs grow with what the index holds, so that a small index stays small.
             const std::size_t size = std::max(bytes, std::clamp(m_total, MinSlab, MaxSlab));
             m_slabs.reserve(m_slabs.size() + 1);
-            char* slab = static_cast<char*>(::operator new(size, std::align_val_t{Alignment}));
+            char* slab = static_cast<char*>(::operator new (size, std::align_val_t{Alignment}));
             m_slabs.push_back(slab);
             m_total += size;
             // A request larger than a slab gets one of its own; the current slab stays in use.
@@ -282,7 +285,7 @@ public:
         for (SChunk c = First(); c.blocks != nullptr;)
         {
             const SChunk next = c.Next();
-            ::operator delete(c.blocks, std::align_val_t{CArena::Alignment});
+            ::operator delete (c.blocks, std::align_val_t{CArena::Alignment});
             c = next;
         }
     }
@@ -403,8 +406,8 @@ private:
         const std::size_t k = m_first ? m_tail.k + 1 : 0;
         const std::size_t blocks = std::size_t{1} << k;
         const std::size_t bytes = blocks * (sizeof(SRectBlock) + Lanes * sizeof(T*)) + sizeof(SRectBlock*);
-        void* memory = m_arena ? m_arena->Allocate(bytes)
-                               : ::operator new(bytes, std::align_val_t{CArena::Alignment});
+        void* memory =
+            m_arena ? m_arena->Allocate(bytes) : ::operator new (bytes, std::align_val_t{CArena::Alignment});
         const SChunk chunk{static_cast<SRectBlock*>(memory), k};
         for (std::size_t b = 0; b < blocks; ++b)
             for (int lane = 0; lane < static_cast<int>(Lanes); ++lane)
@@ -609,7 +612,8 @@ public:
             d += FullTurn;
         }
         std::int64_t column = m_lonSpan > 0 ? d * Columns / m_lonSpan : 0;
-        std::int64_t row = m_latSpan > 0 ? (static_cast<std::int64_t>(p.lat) - m_extent.south) * Rows / m_latSpan : 0;
+        std::int64_t row =
+            m_latSpan > 0 ? (static_cast<std::int64_t>(p.lat) - m_extent.south) * Rows / m_latSpan : 0;
         column = column < 0 ? 0 : (column >= Columns ? Columns - 1 : column);
         row = row < 0 ? 0 : (row >= Rows ? Rows - 1 : row);
         return {static_cast<int>(column), static_cast<int>(row)};
@@ -678,8 +682,8 @@ public:
         const std::int64_t south = m_extent.south + s0;
         const std::int64_t north = m_extent.south + n0;
         SCylRect r;
-        r.Set(static_cast<std::int32_t>(north), static_cast<std::int32_t>(south), static_cast<std::int32_t>(east),
-              static_cast<std::int32_t>(west), 10000000);
+        r.Set(static_cast<std::int32_t>(north), static_cast<std::int32_t>(south),
+              static_cast<std::int32_t>(east), static_cast<std::int32_t>(west), 10000000);
         return r;
     }
 
@@ -736,7 +740,9 @@ public:
                         const std::size_t blockCount = (stop - start + lanes - 1) / lanes;
                         const detail::SRectBlock* blocks = m_chunk.blocks;
                         std::size_t b = (m_pos - start) / lanes;
-                        unsigned mask = b < blockCount ? blocks[b].LatitudeMask(latitudes) & (0xFFu << (m_pos % lanes)) : 0;
+                        unsigned mask = b < blockCount
+                                            ? blocks[b].LatitudeMask(latitudes) & (0xFFu << (m_pos % lanes))
+                                            : 0;
                         while (b < blockCount)
                         {
                             for (; mask != 0; mask &= mask - 1)
@@ -746,7 +752,8 @@ public:
                                 if (j >= count || !blocks[b].Get(lane).Intersects(m_query))
                                     continue;
                                 T* element = m_chunk.Data()[j - start];
-                                if (element->GetCylRect().Intersects(m_query) && m_constraint.Accept(*element))
+                                if (element->GetCylRect().Intersects(m_query) &&
+                                    m_constraint.Accept(*element))
                                 {
                                     m_pos = j + 1;
                                     m_current = element;
@@ -962,7 +969,8 @@ private:
     std::array<SBucket*, SlotCount> m_slots{};
     std::array<bool, SlotCount> m_split{};
     // For each deepest node, where the descent towards it stops: its first unsplit ancestor or itself.
-    std::array<std::uint16_t, SlotCount / 2> m_stop = [] {
+    std::array<std::uint16_t, SlotCount / 2> m_stop = []
+    {
         std::array<std::uint16_t, SlotCount / 2> stop;
         stop.fill(1);
         return stop;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -294,7 +295,8 @@ template <int L, int B> void CheckPlacement(const char* name, const SCylRect& ex
         SCylRect r = RandomRect(rng, extent, i % 5 == 0 ? 0 : (i % 5 == 4 ? span / 10 : span / 2000));
         // Some reach past the extent, across 180 degrees, or are empty.
         if (i % 97 == 0)
-            r = Rect(std::min<std::int32_t>(r.north + 1000, geo::Lat90), r.south, WrapLon(r.east + std::int64_t{span} / 3 + 7), r.west);
+            r = Rect(std::min<std::int32_t>(r.north + 1000, geo::Lat90), r.south,
+                     WrapLon(r.east + std::int64_t{span} / 3 + 7), r.west);
         if (i % 211 == 0)
             r = SCylRect();
         elements.push_back({r});
@@ -316,7 +318,8 @@ template <int L, int B> void CheckPlacement(const char* name, const SCylRect& ex
         }
         auto& bucket = buckets[static_cast<std::size_t>(n)];
         bucket.push_back(&e);
-        if (static_cast<int>(bucket.size()) < B || split[static_cast<std::size_t>(n)] || 2 * n >= Index::SlotCount)
+        if (static_cast<int>(bucket.size()) < B || split[static_cast<std::size_t>(n)] ||
+            2 * n >= Index::SlotCount)
             continue;
         // Moved elements go to the children in bucket order; each leaves its place to the last element.
         std::vector<char> moved;
@@ -383,42 +386,48 @@ TEST(SpatialIndex, BucketStorageKeepsOrderAndRectanglesAcrossChunks)
         elements[i].rect = Rect(static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i),
                                 WrapLon(1790000000 + std::int64_t{1000} * static_cast<std::int64_t>(i)),
                                 static_cast<std::int32_t>(i) * 3);
-    for (const SCase& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.appends << " appends, removal every " << c.removeEvery);
-        geo::detail::CBucketElements<SElement> bucket;
-        std::vector<SElement*> model;
-        for (int i = 0; i < c.appends; ++i)
+    for (const bool inArena : {false, true})
+        for (const SCase& c : cases)
         {
-            SElement* e = &elements[static_cast<std::size_t>(i)];
-            bucket.PushBack(e, e->rect);
-            model.push_back(e);
-            if (c.removeEvery != 0 && i % c.removeEvery == 0)
+            SCOPED_TRACE(testing::Message() << c.appends << " appends, removal every " << c.removeEvery
+                                            << (inArena ? ", in an arena" : ""));
+            geo::detail::CArena arena;
+            geo::detail::CBucketElements<SElement> bucket(inArena ? &arena : nullptr);
+            std::vector<SElement*> model;
+            for (int i = 0; i < c.appends; ++i)
             {
-                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng);
-                bucket.RemoveBySwap(at);
-                model[at] = model.back();
-                model.pop_back();
+                SElement* e = &elements[static_cast<std::size_t>(i)];
+                bucket.PushBack(e, e->rect);
+                model.push_back(e);
+                if (c.removeEvery != 0 && i % c.removeEvery == 0)
+                {
+                    const std::size_t at =
+                        std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng);
+                    bucket.RemoveBySwap(at);
+                    model[at] = model.back();
+                    model.pop_back();
+                }
             }
-        }
-        ASSERT_EQ(std::vector<SElement*>(bucket.begin(), bucket.end()), model);
-        ASSERT_EQ(bucket.size(), model.size());
-        for (std::size_t i = 0; i < model.size(); ++i)
-        {
-            ASSERT_EQ(bucket[i], model[i]) << i;
-            ASSERT_EQ(bucket.GetRect(i), model[i]->rect) << i;
-        }
-        // Places past the end are never taken for the latitudes of a query.
-        const geo::detail::SRectBlock::SLatitudes everything(-geo::Lat90, geo::Lat90);
-        for (auto chunk = bucket.First(); chunk.Start() < model.size(); chunk = chunk.Next())
-            for (std::size_t b = 0; chunk.Start() + 8 * b < chunk.End(); ++b)
+            ASSERT_EQ(std::vector<SElement*>(bucket.begin(), bucket.end()), model);
+            ASSERT_EQ(bucket.size(), model.size());
+            for (std::size_t i = 0; i < model.size(); ++i)
             {
-                const std::size_t first = chunk.Start() + 8 * b;
-                const std::size_t used = first < model.size() ? std::min<std::size_t>(8, model.size() - first) : 0;
-                EXPECT_EQ(chunk.blocks[b].LatitudeMask(everything), (1u << used) - 1) << chunk.k << " " << b;
-                EXPECT_EQ(chunk.blocks[b].AnyLatitude(everything), used != 0) << chunk.k << " " << b;
+                ASSERT_EQ(bucket[i], model[i]) << i;
+                ASSERT_EQ(bucket.GetRect(i), model[i]->rect) << i;
             }
-    }
+            // Places past the end are never taken for the latitudes of a query.
+            const geo::detail::SRectBlock::SLatitudes everything(-geo::Lat90, geo::Lat90);
+            for (auto chunk = bucket.First(); chunk.Start() < model.size(); chunk = chunk.Next())
+                for (std::size_t b = 0; chunk.Start() + 8 * b < chunk.End(); ++b)
+                {
+                    const std::size_t first = chunk.Start() + 8 * b;
+                    const std::size_t used =
+                        first < model.size() ? std::min<std::size_t>(8, model.size() - first) : 0;
+                    EXPECT_EQ(chunk.blocks[b].LatitudeMask(everything), (1u << used) - 1)
+                        << chunk.k << " " << b;
+                    EXPECT_EQ(chunk.blocks[b].AnyLatitude(everything), used != 0) << chunk.k << " " << b;
+                }
+        }
 }
 
 TEST(SpatialIndex, LatitudeMaskKeepsTouchingRanges)
@@ -426,7 +435,8 @@ TEST(SpatialIndex, LatitudeMaskKeepsTouchingRanges)
     geo::detail::SRectBlock block;
     for (int lane = 0; lane < 8; ++lane)
         block.Clear(lane);
-    const std::pair<std::int32_t, std::int32_t> lanes[] = {{-5, 5}, {10, 20}, {20, 30}, {-100, -50}, {-geo::Lat90, geo::Lat90}};
+    const std::pair<std::int32_t, std::int32_t> lanes[] = {
+        {-5, 5}, {10, 20}, {20, 30}, {-100, -50}, {-geo::Lat90, geo::Lat90}};
     for (int lane = 0; lane < 5; ++lane)
         block.Set(lane, Rect(lanes[lane].second, lanes[lane].first, 10, 0));
     struct SCase
@@ -435,8 +445,14 @@ TEST(SpatialIndex, LatitudeMaskKeepsTouchingRanges)
         unsigned mask;
     };
     const SCase cases[] = {
-        {5, 10, 0b10011},  {21, 25, 0b10100}, {-50, -50, 0b11000}, {31, 40, 0b10000},
-        {-geo::Lat90, -101, 0b10000}, {-6, -6, 0b10000}, {20, 20, 0b10110}, {6, 9, 0b10000},
+        {5, 10, 0b10011},
+        {21, 25, 0b10100},
+        {-50, -50, 0b11000},
+        {31, 40, 0b10000},
+        {-geo::Lat90, -101, 0b10000},
+        {-6, -6, 0b10000},
+        {20, 20, 0b10110},
+        {6, 9, 0b10000},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(block.LatitudeMask({c.south, c.north}), c.mask) << c.south << " " << c.north;
@@ -449,4 +465,31 @@ TEST(SpatialIndex, LatitudeMaskKeepsTouchingRanges)
     EXPECT_FALSE(block.AnyLatitude({-80, -71}));
     EXPECT_TRUE(block.AnyLatitude({-60, -60}));
     EXPECT_TRUE(block.AnyLatitude({-75, -70}));
+}
+
+TEST(SpatialIndex, ArenaBlocksAreAlignedAndDisjoint)
+{
+    // Small requests, requests past a slab, and enough in all to reach the huge-page slabs.
+    geo::detail::CArena arena;
+    std::mt19937 rng(23);
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    std::size_t total = 0;
+    for (int i = 0; total < (std::size_t{12} << 20); ++i)
+    {
+        std::size_t bytes = std::uniform_int_distribution<std::size_t>(1, 4000)(rng);
+        if (i % 50 == 0)
+            bytes = std::size_t{1} << (16 + i / 50 % 7); // 64 KiB .. 4 MiB
+        auto* p = static_cast<unsigned char*>(arena.Allocate(bytes));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % geo::detail::CArena::Alignment, 0u) << i;
+        std::memset(p, i & 0xFF, bytes);
+        blocks.emplace_back(p, bytes);
+        total += bytes;
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        const auto [p, bytes] = blocks[i];
+        ASSERT_EQ(std::count(p, p + bytes, static_cast<unsigned char>(i & 0xFF)),
+                  static_cast<std::ptrdiff_t>(bytes))
+            << i;
+    }
 }
