@@ -138,13 +138,7 @@ struct alignas(64) SRectBlock
     bool AnyLatitude(const SLatitudes& q) const noexcept
     {
 #if defined(__SSE2__)
-        const auto missed = [&](std::size_t at)
-        {
-            const __m128i bs = _mm_load_si128(reinterpret_cast<const __m128i*>(south.data() + at));
-            const __m128i bn = _mm_load_si128(reinterpret_cast<const __m128i*>(north.data() + at));
-            return _mm_or_si128(_mm_cmpgt_epi32(q.south, bn), _mm_cmpgt_epi32(bs, q.north));
-        };
-        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(missed(0), missed(4)))) != 0xF;
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(Missed(0, q), Missed(4, q)))) != 0xF;
 #else
         return LatitudeMask(q) != 0;
 #endif
@@ -153,21 +147,27 @@ struct alignas(64) SRectBlock
     unsigned LatitudeMask(const SLatitudes& q) const noexcept
     {
 #if defined(__SSE2__)
-        const auto missed = [&](std::size_t at)
-        {
-            const __m128i bs = _mm_load_si128(reinterpret_cast<const __m128i*>(south.data() + at));
-            const __m128i bn = _mm_load_si128(reinterpret_cast<const __m128i*>(north.data() + at));
-            const __m128i miss = _mm_or_si128(_mm_cmpgt_epi32(q.south, bn), _mm_cmpgt_epi32(bs, q.north));
-            return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(miss)));
-        };
-        return ~(missed(0) | (missed(4) << 4)) & 0xFFu;
+        const auto bits = [](__m128i v)
+        { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(v))); };
+        return ~(bits(Missed(0, q)) | (bits(Missed(4, q)) << 4)) & 0xFFu;
 #else
         unsigned mask = 0;
-        for (std::size_t i = 0; i < Lanes; ++i)
+        for (std::size_t i = 0; i < south.size(); ++i)
             mask |= static_cast<unsigned>((north[i] >= q.south) & (south[i] <= q.north)) << i;
         return mask;
 #endif
     }
+
+private:
+#if defined(__SSE2__)
+    // All ones in each of the four lanes from `at` that lies wholly south or north of the latitudes.
+    __m128i Missed(std::size_t at, const SLatitudes& q) const noexcept
+    {
+        const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(south.data() + at));
+        const __m128i n = _mm_load_si128(reinterpret_cast<const __m128i*>(north.data() + at));
+        return _mm_or_si128(_mm_cmpgt_epi32(q.south, n), _mm_cmpgt_epi32(s, q.north));
+    }
+#endif
 };
 
 // Memory for one index's buckets, handed out in slabs and released all at once with the index: a
