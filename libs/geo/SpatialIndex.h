@@ -24,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace geo
 {
@@ -182,8 +185,8 @@ public:
     CArena& operator=(const CArena&) = delete;
     ~CArena()
     {
-        for (void* slab : m_slabs)
-            ::operator delete (slab, std::align_val_t{Alignment});
+        for (const SSlab& slab : m_slabs)
+            ::operator delete (slab.memory, std::align_val_t{slab.alignment});
     }
 
     void* Allocate(std::size_t bytes)
@@ -191,14 +194,23 @@ public:
         bytes = (bytes + Alignment - 1) / Alignment * Alignment;
         if (bytes > m_left)
         {
-            // Slabs grow with what the index holds, so that a small index stays small.
-            const std::size_t size = std::max(bytes, std::clamp(m_total, MinSlab, MaxSlab));
+            // Slabs grow with what the index holds, so that a small index stays small. A large one
+            // takes slabs of whole huge pages: each first touch of a small page costs a fault, and
+            // a large build touches thousands.
+            const bool huge = m_total >= HugeSlab;
+            const std::size_t unit = huge ? HugeSlab : Alignment;
+            const std::size_t standard = huge ? HugeSlab : std::clamp(m_total, MinSlab, MaxSlab);
+            const std::size_t size = (std::max(bytes, standard) + unit - 1) / unit * unit;
             m_slabs.reserve(m_slabs.size() + 1);
-            char* slab = static_cast<char*>(::operator new (size, std::align_val_t{Alignment}));
-            m_slabs.push_back(slab);
+            char* slab = static_cast<char*>(::operator new (size, std::align_val_t{unit}));
+            m_slabs.push_back({slab, unit});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+            if (huge)
+                (void)madvise(slab, size, MADV_HUGEPAGE); // a hint: without huge pages all still works
+#endif
             m_total += size;
             // A request larger than a slab gets one of its own; the current slab stays in use.
-            if (size > MaxSlab && m_left != 0)
+            if (bytes > standard && m_left != 0)
                 return slab;
             m_next = slab;
             m_left = size;
@@ -210,11 +222,17 @@ public:
     }
 
 private:
+    struct SSlab
+    {
+        void* memory;
+        std::size_t alignment;
+    };
     static constexpr std::size_t MinSlab = 4096;
     // Below the size the C library maps from the system on its own: freed slabs serve the next index.
     static constexpr std::size_t MaxSlab = std::size_t{1} << 16;
+    static constexpr std::size_t HugeSlab = std::size_t{1} << 21;
 
-    std::vector<void*> m_slabs;
+    std::vector<SSlab> m_slabs;
     char* m_next = nullptr;
     std::size_t m_left = 0;
     std::size_t m_total = 0;
