@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -294,7 +295,8 @@ template <int L, int B> void CheckPlacement(const char* name, const SCylRect& ex
         SCylRect r = RandomRect(rng, extent, i % 5 == 0 ? 0 : (i % 5 == 4 ? span / 10 : span / 2000));
         // Some reach past the extent, across 180 degrees, or are empty.
         if (i % 97 == 0)
-            r = Rect(std::min<std::int32_t>(r.north + 1000, geo::Lat90), r.south, WrapLon(r.east + std::int64_t{span} / 3 + 7), r.west);
+            r = Rect(std::min<std::int32_t>(r.north + 1000, geo::Lat90), r.south,
+                     WrapLon(r.east + std::int64_t{span} / 3 + 7), r.west);
         if (i % 211 == 0)
             r = SCylRect();
         elements.push_back({r});
@@ -316,20 +318,31 @@ template <int L, int B> void CheckPlacement(const char* name, const SCylRect& ex
         }
         auto& bucket = buckets[static_cast<std::size_t>(n)];
         bucket.push_back(&e);
-        if (static_cast<int>(bucket.size()) < B || split[static_cast<std::size_t>(n)] || 2 * n >= Index::SlotCount)
+        if (static_cast<int>(bucket.size()) < B || split[static_cast<std::size_t>(n)] ||
+            2 * n >= Index::SlotCount)
             continue;
-        std::vector<const SElement*> stay;
+        // Moved elements go to the children in bucket order; each leaves its place to the last element.
+        std::vector<char> moved;
         for (const SElement* s : bucket)
         {
             const bool i0 = s->rect.Intersects(index.GetNodeRect(2 * n));
             const bool i1 = s->rect.Intersects(index.GetNodeRect(2 * n + 1));
-            if (i0 == i1)
-                stay.push_back(s);
-            else
+            moved.push_back(i0 != i1);
+            if (i0 != i1)
                 buckets[static_cast<std::size_t>(i0 ? 2 * n : 2 * n + 1)].push_back(s);
         }
-        // The index removes moved elements by swapping in the last one: compare as sets here.
-        bucket = stay;
+        for (std::size_t i = 0; i < bucket.size();)
+        {
+            if (!moved[i])
+            {
+                ++i;
+                continue;
+            }
+            bucket[i] = bucket.back();
+            moved[i] = moved.back();
+            bucket.pop_back();
+            moved.pop_back();
+        }
         split[static_cast<std::size_t>(n)] = 1;
     }
     for (int n = 1; n < Index::SlotCount; ++n)
@@ -340,13 +353,7 @@ template <int L, int B> void CheckPlacement(const char* name, const SCylRect& ex
         std::vector<const SElement*> found;
         if (b)
             found.assign(b->elements.begin(), b->elements.end());
-        if (split[static_cast<std::size_t>(n)])
-        {
-            std::multiset<const SElement*> a(found.begin(), found.end()), x(expected.begin(), expected.end());
-            ASSERT_EQ(a, x) << n;
-        }
-        else
-            ASSERT_EQ(found, expected) << n;
+        ASSERT_EQ(found, expected) << n;
     }
 }
 } // namespace
@@ -360,5 +367,129 @@ TEST(SpatialIndex, InsertPlacesLikeTheDescentThroughChildRectangles)
         CheckPlacement<7, 8>(c.name, c.extent, seed++);
         CheckPlacement<12, 8>(c.name, c.extent, seed++);
         CheckPlacement<12, 2>(c.name, c.extent, seed++);
+    }
+}
+
+TEST(SpatialIndex, BucketStorageKeepsOrderAndRectanglesAcrossChunks)
+{
+    // Appends and removals by swap in random mixes, against a plain vector: places cross chunk and
+    // block boundaries, and appends follow removals that left the last chunk empty.
+    struct SCase
+    {
+        int appends;
+        int removeEvery; // one removal after every this many appends; 0 for none
+    };
+    const SCase cases[] = {{7, 0}, {8, 0}, {9, 0}, {200, 0}, {1000, 3}, {1000, 1}, {3000, 2}};
+    std::mt19937 rng(17);
+    std::vector<SElement> elements(3000);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        elements[i].rect = Rect(static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i),
+                                WrapLon(1790000000 + std::int64_t{1000} * static_cast<std::int64_t>(i)),
+                                static_cast<std::int32_t>(i) * 3);
+    for (const bool inArena : {false, true})
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.appends << " appends, removal every " << c.removeEvery
+                                            << (inArena ? ", in an arena" : ""));
+            geo::detail::CArena arena;
+            geo::detail::CBucketElements<SElement> bucket(inArena ? &arena : nullptr);
+            std::vector<SElement*> model;
+            for (int i = 0; i < c.appends; ++i)
+            {
+                SElement* e = &elements[static_cast<std::size_t>(i)];
+                bucket.PushBack(e, e->rect);
+                model.push_back(e);
+                if (c.removeEvery != 0 && i % c.removeEvery == 0)
+                {
+                    const std::size_t at =
+                        std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng);
+                    bucket.RemoveBySwap(at);
+                    model[at] = model.back();
+                    model.pop_back();
+                }
+            }
+            ASSERT_EQ(std::vector<SElement*>(bucket.begin(), bucket.end()), model);
+            ASSERT_EQ(bucket.size(), model.size());
+            for (std::size_t i = 0; i < model.size(); ++i)
+            {
+                ASSERT_EQ(bucket[i], model[i]) << i;
+                ASSERT_EQ(bucket.GetRect(i), model[i]->rect) << i;
+            }
+            // Places past the end are never taken for the latitudes of a query.
+            const geo::detail::SRectBlock::SLatitudes everything(-geo::Lat90, geo::Lat90);
+            for (auto chunk = bucket.First(); chunk.Start() < model.size(); chunk = chunk.Next())
+                for (std::size_t b = 0; chunk.Start() + 8 * b < chunk.End(); ++b)
+                {
+                    const std::size_t first = chunk.Start() + 8 * b;
+                    const std::size_t used =
+                        first < model.size() ? std::min<std::size_t>(8, model.size() - first) : 0;
+                    EXPECT_EQ(chunk.blocks[b].LatitudeMask(everything), (1u << used) - 1)
+                        << chunk.k << " " << b;
+                    EXPECT_EQ(chunk.blocks[b].AnyLatitude(everything), used != 0) << chunk.k << " " << b;
+                }
+        }
+}
+
+TEST(SpatialIndex, LatitudeMaskKeepsTouchingRanges)
+{
+    geo::detail::SRectBlock block;
+    for (int lane = 0; lane < 8; ++lane)
+        block.Clear(lane);
+    const std::pair<std::int32_t, std::int32_t> lanes[] = {
+        {-5, 5}, {10, 20}, {20, 30}, {-100, -50}, {-geo::Lat90, geo::Lat90}};
+    for (int lane = 0; lane < 5; ++lane)
+        block.Set(lane, Rect(lanes[lane].second, lanes[lane].first, 10, 0));
+    struct SCase
+    {
+        std::int32_t south, north;
+        unsigned mask;
+    };
+    const SCase cases[] = {
+        {5, 10, 0b10011},
+        {21, 25, 0b10100},
+        {-50, -50, 0b11000},
+        {31, 40, 0b10000},
+        {-geo::Lat90, -101, 0b10000},
+        {-6, -6, 0b10000},
+        {20, 20, 0b10110},
+        {6, 9, 0b10000},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(block.LatitudeMask({c.south, c.north}), c.mask) << c.south << " " << c.north;
+    // One lane in use, the last of the second half: the quick test agrees with the mask.
+    for (int lane = 0; lane < 8; ++lane)
+        block.Clear(lane);
+    EXPECT_FALSE(block.AnyLatitude({-geo::Lat90, geo::Lat90}));
+    block.Set(7, Rect(-60, -70, 10, 0));
+    EXPECT_FALSE(block.AnyLatitude({-50, 20}));
+    EXPECT_FALSE(block.AnyLatitude({-80, -71}));
+    EXPECT_TRUE(block.AnyLatitude({-60, -60}));
+    EXPECT_TRUE(block.AnyLatitude({-75, -70}));
+}
+
+TEST(SpatialIndex, ArenaBlocksAreAlignedAndDisjoint)
+{
+    // Small requests, requests past a slab, and enough in all to reach the huge-page slabs.
+    geo::detail::CArena arena;
+    std::mt19937 rng(23);
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    std::size_t total = 0;
+    for (int i = 0; total < (std::size_t{12} << 20); ++i)
+    {
+        std::size_t bytes = std::uniform_int_distribution<std::size_t>(1, 4000)(rng);
+        if (i % 50 == 0)
+            bytes = std::size_t{1} << (16 + i / 50 % 7); // 64 KiB .. 4 MiB
+        auto* p = static_cast<unsigned char*>(arena.Allocate(bytes));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % geo::detail::CArena::Alignment, 0u) << i;
+        std::memset(p, i & 0xFF, bytes);
+        blocks.emplace_back(p, bytes);
+        total += bytes;
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        const auto [p, bytes] = blocks[i];
+        ASSERT_EQ(std::count(p, p + bytes, static_cast<unsigned char>(i & 0xFF)),
+                  static_cast<std::ptrdiff_t>(bytes))
+            << i;
     }
 }
