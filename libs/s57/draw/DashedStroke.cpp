@@ -47,9 +47,13 @@ public:
         m_edges.clear();
         int top = m_height;
         int bottom = 0;
+        double left = p[0].x;
+        double right = p[0].x;
         for (int i = 0; i < n; ++i)
         {
             const SPoint& a = p[i];
+            left = std::min(left, a.x);
+            right = std::max(right, a.x);
             const SPoint& b = p[i + 1 == n ? 0 : i + 1];
             if (a.y == b.y)
                 continue;
@@ -65,6 +69,22 @@ public:
             m_edges.push_back({upper.x + (first + 0.5 - upper.y) * slope, slope, first, last, down ? 1 : -1});
             top = std::min(top, first);
             bottom = std::max(bottom, last);
+        }
+        if (top >= bottom)
+            return;
+        // A small outline: each crossing adds its winding at its first pixel, and a running sum
+        // along the row says which pixels are inside, with no sorting. (A pixel is set when the
+        // windings of the crossings at or left of it add up to non-zero: the span rule below.)
+        // One pixel of margin takes in a crossing rounded past the points.
+        const int low = std::max(0, Ceil(left - 0.5) - 1);
+        const int high = std::min(m_width, Ceil(right - 0.5) + 1);
+        if (high <= low)
+            return;
+        // A cell per pixel and one past the right, where crossings beyond the image land.
+        if (std::int64_t(high - low + 1) * (bottom - top) <= kMaxCells)
+        {
+            FillSmall(top, bottom, low, high);
+            return;
         }
         // By first row (a counting sort over the few rows), so that each row takes on the edges
         // starting there.
@@ -118,6 +138,42 @@ public:
     }
 
 private:
+    static constexpr std::int64_t kMaxCells = 1 << 14;
+
+    void FillSmall(int top, int bottom, int low, int high)
+    {
+        const std::size_t columns = std::size_t(high - low + 1);
+        const std::size_t rows = std::size_t(bottom - top);
+        if (m_windings.empty())
+            m_windings.assign(std::size_t(kMaxCells), 0);
+        m_rowFrom.assign(rows, high);
+        m_rowTo.assign(rows, low);
+        for (const SEdge& e : m_edges)
+            for (int y = e.first; y < e.last; ++y)
+            {
+                const double x = e.x + (y - e.first) * e.slope;
+                const int at = std::clamp(Ceil(x - 0.5), low, high);
+                const std::size_t r = std::size_t(y - top);
+                m_windings[r * columns + std::size_t(at - low)] += e.winding;
+                m_rowFrom[r] = std::min(m_rowFrom[r], at);
+                m_rowTo[r] = std::max(m_rowTo[r], at);
+            }
+        for (std::size_t r = 0; r < rows; ++r)
+        {
+            int* windings = m_windings.data() + r * columns;
+            auto* row = reinterpret_cast<std::uint32_t*>(m_bits + (top + int(r)) * m_stride);
+            int winding = 0;
+            // The last crossing brings the sum back to 0; its cell is cleared with the rest.
+            for (int x = m_rowFrom[r]; x <= m_rowTo[r]; ++x)
+            {
+                winding += windings[x - low];
+                windings[x - low] = 0;
+                if (x < high)
+                    row[x] = winding != 0 ? m_colour : row[x];
+            }
+        }
+    }
+
     struct SEdge
     {
         double x;     // at the first row's centre
@@ -141,6 +197,9 @@ private:
     std::vector<SEdge> m_sorted;
     std::vector<int> m_starts; // per row from the top, where its edges start in m_sorted
     std::vector<SCrossing> m_active;
+    std::vector<int> m_windings; // per row and column of a small outline, 0 between fills
+    std::vector<int> m_rowFrom;
+    std::vector<int> m_rowTo;
 };
 
 // What stands between the end of one offset line and the start of the next at a turn, on one side.

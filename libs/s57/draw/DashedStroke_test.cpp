@@ -121,6 +121,46 @@ TEST_F(DashedStroke, RandomLinesDifferFromThePainterOnlyOnTheirEdges)
     RecordProperty("painted", total.painted);
 }
 
+// Dashes long enough to span much of the image are filled by the general scanline pass rather than
+// the running sums of small dashes; the same bounds hold.
+TEST_F(DashedStroke, LongDashesDifferFromThePainterOnlyOnTheirEdges)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    SCompare total;
+    for (int n = 0; n < 60; ++n)
+    {
+        QPolygonF line;
+        QPointF at(unit(random) * 260 - 20, unit(random) * 200 - 20);
+        double heading = unit(random) * 360;
+        const bool sharp = n % 3 == 0;
+        const int count = 2 + int(random() % 12);
+        for (int i = 0; i < count; ++i)
+        {
+            line << at;
+            heading += sharp ? 120 + unit(random) * 120 : unit(random) * 90 - 45;
+            const double step = 20 + unit(random) * 120;
+            at += QPointF(step * std::cos(heading * std::numbers::pi / 180), step * std::sin(heading * std::numbers::pi / 180));
+        }
+        QPen pen(QColor::fromRgb(int(random() % 200), int(random() % 200), int(random() % 200)), 3 + unit(random) * 5);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(1 + unit(random) * 5);
+        pen.setDashPattern({40 + unit(random) * 40, 1 + unit(random) * 4});
+        pen.setDashOffset(unit(random) * 20);
+        bool handled = false;
+        const SCompare c = DrawBoth(pen, line, QImage::Format_ARGB32_Premultiplied, handled);
+        ASSERT_TRUE(handled) << "case " << n;
+        EXPECT_LE(c.inner, sharp ? 2 : 0) << "case " << n;
+        EXPECT_LE(c.differing, std::max(6, c.painted / 12)) << "case " << n << " of " << c.painted;
+        total.painted += c.painted;
+        total.differing += c.differing;
+    }
+    EXPECT_LE(total.differing * 50, total.painted) << total.differing << " of " << total.painted;
+    RecordProperty("differing", total.differing);
+    RecordProperty("painted", total.painted);
+}
+
 // The join line of a complex line along a long wave of short segments, as the drawing benchmark lays it:
 // the style's own pen, a whole screen of dashes.
 TEST_F(DashedStroke, JoinLineOfAStyleAlongAWave)
