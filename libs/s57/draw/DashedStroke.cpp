@@ -168,8 +168,9 @@ private:
             {
                 winding += windings[x - low];
                 windings[x - low] = 0;
-                if (x < high)
-                    row[x] = winding != 0 ? m_colour : row[x];
+                // Stores only: reading the pixels outside would bring their lines in for nothing.
+                if (winding != 0 && x < high)
+                    row[x] = m_colour;
             }
         }
     }
