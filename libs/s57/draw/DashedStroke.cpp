@@ -1,6 +1,7 @@
 // The painter's wide dashed stroke builds the outline of every dash and rasterises it as one path;
 // along a long line of short segments that is most of a complex line's drawing. The same dashes,
-// segment rectangles and mitred joins are filled here as small polygons, each pixel by its centre.
+// with their segment rectangles and mitred joins, are filled here straight into the image, one
+// outline per dash, each pixel by its centre.
 #include "s57/draw/DashedStroke.h"
 
 #include <QImage>
