@@ -1,6 +1,7 @@
 // The painter's wide dashed stroke builds the outline of every dash and rasterises it as one path;
 // along a long line of short segments that is most of a complex line's drawing. The same dashes,
-// segment rectangles and mitred joins are filled here as small polygons, each pixel by its centre.
+// with their segment rectangles and mitred joins, are filled here straight into the image, one
+// outline per dash, each pixel by its centre.
 #include "s57/draw/DashedStroke.h"
 
 #include <QImage>
@@ -31,7 +32,8 @@ int Ceil(double v)
     return i + (v > i);
 }
 
-// Polygons of a few points filled by the non-zero rule, each pixel whose centre lies inside.
+// Closed outlines filled by the non-zero rule, each pixel whose centre lies inside: edges taken on
+// the rows whose centre they cross, each row's crossings sorted and spanned while the winding is not 0.
 class CFiller
 {
 public:
@@ -43,22 +45,16 @@ public:
 
     void Fill(const SPoint* p, int n)
     {
-        // Each edge once: where it starts, how x moves per row, which rows it crosses.
-        struct SEdge
-        {
-            double x;     // at the first row's centre
-            double slope; // x per row
-            int first;
-            int last; // one past
-            int winding;
-        };
-        std::array<SEdge, 8> edges;
-        int count = 0;
+        m_edges.clear();
         int top = m_height;
         int bottom = 0;
-        for (int i = 0; i < n && count < int(edges.size()); ++i)
+        double left = p[0].x;
+        double right = p[0].x;
+        for (int i = 0; i < n; ++i)
         {
             const SPoint& a = p[i];
+            left = std::min(left, a.x);
+            right = std::max(right, a.x);
             const SPoint& b = p[i + 1 == n ? 0 : i + 1];
             if (a.y == b.y)
                 continue;
@@ -71,39 +67,71 @@ public:
             if (first >= last)
                 continue;
             const double slope = (lower.x - upper.x) / (lower.y - upper.y);
-            edges[std::size_t(count++)] = {upper.x + (first + 0.5 - upper.y) * slope, slope, first, last, down ? 1 : -1};
+            m_edges.push_back({upper.x + (first + 0.5 - upper.y) * slope, slope, first, last, down ? 1 : -1});
             top = std::min(top, first);
             bottom = std::max(bottom, last);
         }
+        if (top >= bottom)
+            return;
+        // A small outline: each crossing adds its winding at its first pixel, and a running sum
+        // along the row says which pixels are inside, with no sorting. (A pixel is set when the
+        // windings of the crossings at or left of it add up to non-zero: the span rule below.)
+        // One pixel of margin takes in a crossing rounded past the points.
+        const int low = std::max(0, Ceil(left - 0.5) - 1);
+        const int high = std::min(m_width, Ceil(right - 0.5) + 1);
+        if (high <= low)
+            return;
+        // A cell per pixel and one past the right, where crossings beyond the image land.
+        if (std::int64_t(high - low + 1) * (bottom - top) <= kMaxCells)
+        {
+            FillSmall(top, bottom, low, high);
+            return;
+        }
+        // By first row (a counting sort over the few rows), so that each row takes on the edges
+        // starting there.
+        m_starts.assign(std::size_t(std::max(bottom - top, 0) + 1), 0);
+        for (const SEdge& e : m_edges)
+            ++m_starts[std::size_t(e.first - top + 1)];
+        for (std::size_t r = 1; r < m_starts.size(); ++r)
+            m_starts[r] += m_starts[r - 1];
+        m_sorted.resize(m_edges.size());
+        for (const SEdge& e : m_edges)
+            m_sorted[std::size_t(m_starts[std::size_t(e.first - top)]++)] = e;
+        // The active edges stay in the order of their crossings from row to row, where it seldom
+        // changes, so that sorting them again costs little.
+        m_active.clear();
+        std::size_t next = 0;
         for (int y = top; y < bottom; ++y)
         {
-            struct SCrossing
+            std::size_t kept = 0;
+            for (SCrossing& c : m_active)
             {
-                double x;
-                int winding;
-            };
-            std::array<SCrossing, 8> crossings;
-            int k = 0;
-            for (int i = 0; i < count; ++i)
-            {
-                const SEdge& e = edges[std::size_t(i)];
-                if (y < e.first || y >= e.last)
+                const SEdge& e = *c.edge;
+                if (e.last <= y)
                     continue;
-                SCrossing c{e.x + (y - e.first) * e.slope, e.winding};
-                int j = k++;
-                for (; j > 0 && c.x < crossings[std::size_t(j - 1)].x; --j)
-                    crossings[std::size_t(j)] = crossings[std::size_t(j - 1)];
-                crossings[std::size_t(j)] = c;
+                c.x = e.x + (y - e.first) * e.slope;
+                m_active[kept++] = c;
+            }
+            m_active.resize(kept);
+            for (; next < m_sorted.size() && m_sorted[next].first == y; ++next)
+                m_active.push_back({m_sorted[next].x, &m_sorted[next]});
+            for (std::size_t i = 1; i < m_active.size(); ++i)
+            {
+                const SCrossing c = m_active[i];
+                std::size_t j = i;
+                for (; j > 0 && c.x < m_active[j - 1].x; --j)
+                    m_active[j] = m_active[j - 1];
+                m_active[j] = c;
             }
             auto* row = reinterpret_cast<std::uint32_t*>(m_bits + y * m_stride);
             int winding = 0;
-            for (int i = 0; i + 1 < k; ++i)
+            for (std::size_t i = 0; i + 1 < m_active.size(); ++i)
             {
-                winding += crossings[std::size_t(i)].winding;
+                winding += m_active[i].edge->winding;
                 if (winding == 0)
                     continue;
-                const int x0 = std::max(Ceil(crossings[std::size_t(i)].x - 0.5), 0);
-                const int x1 = std::min(Ceil(crossings[std::size_t(i + 1)].x - 0.5), m_width);
+                const int x0 = std::max(Ceil(m_active[i].x - 0.5), 0);
+                const int x1 = std::min(Ceil(m_active[i + 1].x - 0.5), m_width);
                 if (x0 < x1)
                     std::fill(row + x0, row + x1, m_colour);
             }
@@ -111,106 +139,205 @@ public:
     }
 
 private:
+    static constexpr std::int64_t kMaxCells = 1 << 14;
+
+    void FillSmall(int top, int bottom, int low, int high)
+    {
+        const std::size_t columns = std::size_t(high - low + 1);
+        const std::size_t rows = std::size_t(bottom - top);
+        if (m_windings.empty())
+            m_windings.assign(std::size_t(kMaxCells), 0);
+        m_rowFrom.assign(rows, high);
+        m_rowTo.assign(rows, low);
+        for (const SEdge& e : m_edges)
+            for (int y = e.first; y < e.last; ++y)
+            {
+                const double x = e.x + (y - e.first) * e.slope;
+                const int at = std::clamp(Ceil(x - 0.5), low, high);
+                const std::size_t r = std::size_t(y - top);
+                m_windings[r * columns + std::size_t(at - low)] += e.winding;
+                m_rowFrom[r] = std::min(m_rowFrom[r], at);
+                m_rowTo[r] = std::max(m_rowTo[r], at);
+            }
+        for (std::size_t r = 0; r < rows; ++r)
+        {
+            int* windings = m_windings.data() + r * columns;
+            auto* row = reinterpret_cast<std::uint32_t*>(m_bits + (top + int(r)) * m_stride);
+            int winding = 0;
+            // The last crossing brings the sum back to 0; its cell is cleared with the rest.
+            for (int x = m_rowFrom[r]; x <= m_rowTo[r]; ++x)
+            {
+                winding += windings[x - low];
+                windings[x - low] = 0;
+                // Stores only: reading the pixels outside would bring their lines in for nothing.
+                if (winding != 0 && x < high)
+                    row[x] = m_colour;
+            }
+        }
+    }
+
+    struct SEdge
+    {
+        double x;     // at the first row's centre
+        double slope; // x per row
+        int first;
+        int last; // one past
+        int winding;
+    };
+    struct SCrossing
+    {
+        double x; // on the current row
+        const SEdge* edge;
+    };
+
     uchar* m_bits;
     qsizetype m_stride;
     int m_width;
     int m_height;
     std::uint32_t m_colour;
+    std::vector<SEdge> m_edges;
+    std::vector<SEdge> m_sorted;
+    std::vector<int> m_starts; // per row from the top, where its edges start in m_sorted
+    std::vector<SCrossing> m_active;
+    std::vector<int> m_windings; // per row and column of a small outline, 0 between fills
+    std::vector<int> m_rowFrom;
+    std::vector<int> m_rowTo;
 };
 
-// One dash: its rectangles, and at each turn the join on the outer side, as the painter's stroker
-// makes them (a miter longer than width × limit is cut square to both lines at that length).
-void FillDash(CFiller& filler, const std::vector<SPoint>& dash, double width, double miterLimit)
+// What stands between the end of one offset line and the start of the next at a turn, on one side.
+struct SJoin
 {
-    std::vector<SPoint> points;
-    points.reserve(dash.size());
-    for (const SPoint& p : dash)
-        if (points.empty() || p.x != points.back().x || p.y != points.back().y)
-            points.push_back(p);
-    if (points.size() < 2)
-        return;
-    const double half = width / 2;
-    const double limit = width * miterLimit;
-    SPoint previousNormal{0, 0};
-    SPoint previousUnit{0, 0};
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    std::array<SPoint, 2> points;
+    int count = 0;
+};
+
+// One dash as a single outline, as the painter's stroker makes it: the offset line on one side with
+// the outer joins (a miter longer than width × limit cut square to both lines at that length), a flat
+// cap, the other side backwards, and on the inner side of a turn a path through the centre point.
+// That outline covers exactly the segments' rectangles and the joins together.
+class CDashOutline
+{
+public:
+    void Fill(CFiller& filler, const std::vector<SPoint>& dash, double width, double miterLimit)
     {
-        const SPoint& a = points[i];
-        const SPoint& b = points[i + 1];
-        const double dx = b.x - a.x;
-        const double dy = b.y - a.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
-        const SPoint unit{dx / length, dy / length};
-        const SPoint normal{unit.y * half, -unit.x * half};
-        const SPoint rectangle[4] = {{a.x + normal.x, a.y + normal.y},
-                                     {b.x + normal.x, b.y + normal.y},
-                                     {b.x - normal.x, b.y - normal.y},
-                                     {a.x - normal.x, a.y - normal.y}};
-        filler.Fill(rectangle, 4);
-        if (i > 0)
+        m_points.clear();
+        for (const SPoint& p : dash)
+            if (m_points.empty() || p.x != m_points.back().x || p.y != m_points.back().y)
+                m_points.push_back(p);
+        if (m_points.size() < 2)
+            return;
+        const double half = width / 2;
+        const double limit = width * miterLimit;
+        const std::size_t segments = m_points.size() - 1;
+        m_normals.resize(segments);
+        m_units.resize(segments);
+        for (std::size_t i = 0; i < segments; ++i)
         {
-            const SPoint& focal = a;
-            const SPoint& before = points[i - 1];
-            for (const bool forward : {true, false})
-            {
-                // The offset line into the turn p1 → p2 and the one out of it q1 → q2, on this side as
-                // the outline runs along it: forward on one side, backward on the other.
-                const SPoint& inN = forward ? previousNormal : normal;
-                const SPoint& outN = forward ? normal : previousNormal;
-                const SPoint& inFrom = forward ? before : b;
-                const SPoint& outTo = forward ? b : before;
-                const double sign = forward ? 1 : -1;
-                const SPoint inUnit{sign * (forward ? previousUnit : unit).x, sign * (forward ? previousUnit : unit).y};
-                const SPoint outUnit{sign * (forward ? unit : previousUnit).x, sign * (forward ? unit : previousUnit).y};
-                const SPoint p1{inFrom.x + sign * inN.x, inFrom.y + sign * inN.y};
-                const SPoint p2{focal.x + sign * inN.x, focal.y + sign * inN.y};
-                const SPoint q1{focal.x + sign * outN.x, focal.y + sign * outN.y};
-                const SPoint q2{outTo.x + sign * outN.x, outTo.y + sign * outN.y};
-                if (p2.x == q1.x && p2.y == q1.y)
-                    continue;
-                const double ax = p2.x - p1.x;
-                const double ay = p2.y - p1.y;
-                const double bx = q1.x - q2.x;
-                const double by = q1.y - q2.y;
-                const double cx = p1.x - q1.x;
-                const double cy = p1.y - q1.y;
-                const double denominator = ay * bx - ax * by;
-                bool parallel = denominator == 0 || !std::isfinite(denominator);
-                bool bounded = false;
-                SPoint crossing{0, 0};
-                if (!parallel)
-                {
-                    const double na = (by * cx - bx * cy) / denominator;
-                    const double nb = (ax * cy - ay * cx) / denominator;
-                    crossing = {p1.x + ax * na, p1.y + ay * na};
-                    bounded = na >= 0 && na <= 1 && nb >= 0 && nb <= 1;
-                }
-                // The inner side of the turn: the rectangles cover it.
-                const double sx = q1.x - p2.x;
-                const double sy = q1.y - p2.y;
-                const bool outer = sx * ax + sy * ay >= 0 && sx * ay - sy * ax <= 0;
-                if (bounded || !outer)
-                    continue;
-                if (parallel || (crossing.x - p2.x) * (crossing.x - p2.x) + (crossing.y - p2.y) * (crossing.y - p2.y) > limit * limit)
-                {
-                    const SPoint cut[5] = {focal,
-                                           p2,
-                                           {p2.x + inUnit.x * limit, p2.y + inUnit.y * limit},
-                                           {q1.x - outUnit.x * limit, q1.y - outUnit.y * limit},
-                                           q1};
-                    filler.Fill(cut, 5);
-                }
-                else
-                {
-                    const SPoint miter[4] = {focal, p2, crossing, q1};
-                    filler.Fill(miter, 4);
-                }
-            }
+            const SPoint& a = m_points[i];
+            const SPoint& b = m_points[i + 1];
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double length = std::sqrt(dx * dx + dy * dy);
+            m_units[i] = {dx / length, dy / length};
+            m_normals[i] = {m_units[i].y * half, -m_units[i].x * half};
         }
-        previousNormal = normal;
-        previousUnit = unit;
+        // Two offset points per segment and side, at most two join points per turn and side.
+        m_outline.resize(8 * segments);
+        SPoint* out = m_outline.data();
+        const auto offset = [](const SPoint& p, const SPoint& n, double sign) -> SPoint
+        { return {p.x + sign * n.x, p.y + sign * n.y}; };
+        const auto addJoin = [&](std::size_t vertex, bool forward)
+        {
+            const SJoin join = Join(vertex, forward, limit);
+            for (int k = 0; k < join.count; ++k)
+                *out++ = join.points[std::size_t(k)];
+        };
+        for (std::size_t i = 0; i < segments; ++i)
+        {
+            if (i > 0)
+                addJoin(i, true);
+            *out++ = offset(m_points[i], m_normals[i], 1);
+            *out++ = offset(m_points[i + 1], m_normals[i], 1);
+        }
+        for (std::size_t i = segments; i-- > 0;)
+        {
+            if (i + 1 < segments)
+                addJoin(i + 1, false);
+            *out++ = offset(m_points[i + 1], m_normals[i], -1);
+            *out++ = offset(m_points[i], m_normals[i], -1);
+        }
+        filler.Fill(m_outline.data(), int(out - m_outline.data()));
     }
-}
+
+private:
+    // The points between the offset line into the vertex and the one out of it: the miter, the cut
+    // miter's two corners, or the vertex itself where this side is the inner one.
+    SJoin Join(std::size_t vertex, bool forward, double limit) const
+    {
+        const SPoint& focal = m_points[vertex];
+        const SPoint& before = m_points[vertex - 1];
+        const SPoint& after = m_points[vertex + 1];
+        const SPoint& previousNormal = m_normals[vertex - 1];
+        const SPoint& normal = m_normals[vertex];
+        const SPoint& previousUnit = m_units[vertex - 1];
+        const SPoint& unit = m_units[vertex];
+        // The offset line into the turn p1 → p2 and the one out of it q1 → q2, on this side as the
+        // outline runs along it: forward on one side, backward on the other.
+        const SPoint& inN = forward ? previousNormal : normal;
+        const SPoint& outN = forward ? normal : previousNormal;
+        const SPoint& inFrom = forward ? before : after;
+        const SPoint& outTo = forward ? after : before;
+        const double sign = forward ? 1 : -1;
+        const SPoint inUnit{sign * (forward ? previousUnit : unit).x, sign * (forward ? previousUnit : unit).y};
+        const SPoint outUnit{sign * (forward ? unit : previousUnit).x, sign * (forward ? unit : previousUnit).y};
+        const SPoint p1{inFrom.x + sign * inN.x, inFrom.y + sign * inN.y};
+        const SPoint p2{focal.x + sign * inN.x, focal.y + sign * inN.y};
+        const SPoint q1{focal.x + sign * outN.x, focal.y + sign * outN.y};
+        const SPoint q2{outTo.x + sign * outN.x, outTo.y + sign * outN.y};
+        SJoin join;
+        if (p2.x == q1.x && p2.y == q1.y)
+            return join;
+        const double ax = p2.x - p1.x;
+        const double ay = p2.y - p1.y;
+        const double sx = q1.x - p2.x;
+        const double sy = q1.y - p2.y;
+        // The inner side of the turn: the rectangles cover it.
+        const bool outer = sx * ax + sy * ay >= 0 && sx * ay - sy * ax <= 0;
+        join.count = 1;
+        join.points[0] = focal;
+        if (!outer)
+            return join;
+        const double bx = q1.x - q2.x;
+        const double by = q1.y - q2.y;
+        const double cx = p1.x - q1.x;
+        const double cy = p1.y - q1.y;
+        const double denominator = ay * bx - ax * by;
+        const bool parallel = denominator == 0 || !std::isfinite(denominator);
+        SPoint crossing{0, 0};
+        if (!parallel)
+        {
+            const double na = (by * cx - bx * cy) / denominator;
+            const double nb = (ax * cy - ay * cx) / denominator;
+            crossing = {p1.x + ax * na, p1.y + ay * na};
+            if (na >= 0 && na <= 1 && nb >= 0 && nb <= 1)
+                return join;
+        }
+        if (parallel || (crossing.x - p2.x) * (crossing.x - p2.x) + (crossing.y - p2.y) * (crossing.y - p2.y) > limit * limit)
+        {
+            join.count = 2;
+            join.points = {SPoint{p2.x + inUnit.x * limit, p2.y + inUnit.y * limit},
+                           SPoint{q1.x - outUnit.x * limit, q1.y - outUnit.y * limit}};
+        }
+        else
+            join.points[0] = crossing;
+        return join;
+    }
+
+    std::vector<SPoint> m_points;
+    std::vector<SPoint> m_normals;
+    std::vector<SPoint> m_units;
+    std::vector<SPoint> m_outline;
+};
 
 bool Handled(const QPainter& painter, const QPen& pen)
 {
@@ -275,6 +402,7 @@ bool FillDashedPolyline(QPainter& painter, const QPen& pen, const QPointF* point
         return false;
 
     CFiller filler(image, qPremultiply(pen.color().rgba()));
+    CDashOutline outline;
     // The dash pattern walked along the whole line, its phase carried from segment to segment.
     int index = 0;
     double offset = pen.dashOffset() * width;
@@ -325,7 +453,7 @@ bool FillDashedPolyline(QPainter& painter, const QPen& pen, const QPointF* point
                 if (!continued || !inDash)
                 {
                     if (inDash)
-                        FillDash(filler, dash, width, miterLimit);
+                        outline.Fill(filler, dash, width, miterLimit);
                     dash.assign(1, moveTo);
                     inDash = true;
                 }
@@ -337,7 +465,7 @@ bool FillDashedPolyline(QPainter& painter, const QPen& pen, const QPointF* point
         from = to;
     }
     if (inDash)
-        FillDash(filler, dash, width, miterLimit);
+        outline.Fill(filler, dash, width, miterLimit);
     return true;
 }
 } // namespace s57

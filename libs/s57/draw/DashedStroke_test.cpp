@@ -74,6 +74,36 @@ SCompare DrawBoth(const QPen& pen, const QPolygonF& line, QImage::Format format,
     return Compare(painted, filled);
 }
 
+// A walk from a point in or near the image, of 2 to countRange + 1 points, each turn and step as
+// the caller draws them.
+QPolygonF RandomWalk(std::mt19937& random, int countRange, const std::function<double()>& turn,
+                     const std::function<double()>& step)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    QPolygonF line;
+    QPointF at(unit(random) * 260 - 20, unit(random) * 200 - 20);
+    double heading = unit(random) * 360;
+    const int count = 2 + int(random() % unsigned(countRange));
+    for (int i = 0; i < count; ++i)
+    {
+        line << at;
+        heading += turn();
+        const double length = step();
+        at += QPointF(length * std::cos(heading * std::numbers::pi / 180), length * std::sin(heading * std::numbers::pi / 180));
+    }
+    return line;
+}
+
+// Only edge pixels differ, and few of them. A line that crosses itself at sharp turns is one outline
+// for the painter, whose windings may leave a stray pixel where the dashes' union has none.
+void ExpectEdgesOnly(const SCompare& c, bool sharp, int n, SCompare& total)
+{
+    EXPECT_LE(c.inner, sharp ? 2 : 0) << "case " << n;
+    EXPECT_LE(c.differing, std::max(6, c.painted / 12)) << "case " << n << " of " << c.painted;
+    total.painted += c.painted;
+    total.differing += c.differing;
+}
+
 // Random lines: short and long segments, gentle and sharp turns (miters cut by the limit), wide and
 // barely wide pens, dash patterns of two and four lengths at any phase, lines leaving the image.
 TEST_F(DashedStroke, RandomLinesDifferFromThePainterOnlyOnTheirEdges)
@@ -83,18 +113,10 @@ TEST_F(DashedStroke, RandomLinesDifferFromThePainterOnlyOnTheirEdges)
     SCompare total;
     for (int n = 0; n < 400; ++n)
     {
-        QPolygonF line;
-        QPointF at(unit(random) * 260 - 20, unit(random) * 200 - 20);
-        double heading = unit(random) * 360;
         const bool sharp = n % 3 == 0;
-        const int count = 2 + int(random() % 30);
-        for (int i = 0; i < count; ++i)
-        {
-            line << at;
-            heading += sharp ? 120 + unit(random) * 120 : unit(random) * 60 - 30;
-            const double step = n % 4 == 0 ? 0.5 + unit(random) * 4 : 2 + unit(random) * 40;
-            at += QPointF(step * std::cos(heading * std::numbers::pi / 180), step * std::sin(heading * std::numbers::pi / 180));
-        }
+        const QPolygonF line = RandomWalk(
+            random, 30, [&] { return sharp ? 120 + unit(random) * 120 : unit(random) * 60 - 30; },
+            [&] { return n % 4 == 0 ? 0.5 + unit(random) * 4 : 2 + unit(random) * 40; });
         QPen pen(QColor::fromRgb(int(random() % 200), int(random() % 200), int(random() % 200)),
                  n % 5 == 0 ? 1.01 + unit(random) * 0.5 : 1.2 + unit(random) * 7);
         pen.setCapStyle(Qt::FlatCap);
@@ -109,12 +131,36 @@ TEST_F(DashedStroke, RandomLinesDifferFromThePainterOnlyOnTheirEdges)
         const SCompare c =
             DrawBoth(pen, line, n % 2 == 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32, handled);
         ASSERT_TRUE(handled) << "case " << n;
-        // A line that crosses itself at sharp turns is one outline for the painter, whose windings may
-        // leave a stray pixel where the dashes' union has none.
-        EXPECT_LE(c.inner, sharp ? 2 : 0) << "case " << n;
-        EXPECT_LE(c.differing, std::max(6, c.painted / 12)) << "case " << n << " of " << c.painted;
-        total.painted += c.painted;
-        total.differing += c.differing;
+        ExpectEdgesOnly(c, sharp, n, total);
+    }
+    EXPECT_LE(total.differing * 50, total.painted) << total.differing << " of " << total.painted;
+    RecordProperty("differing", total.differing);
+    RecordProperty("painted", total.painted);
+}
+
+// Dashes long enough to span much of the image are filled by the general scanline pass rather than
+// the running sums of small dashes; the same bounds hold.
+TEST_F(DashedStroke, LongDashesDifferFromThePainterOnlyOnTheirEdges)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    SCompare total;
+    for (int n = 0; n < 60; ++n)
+    {
+        const bool sharp = n % 3 == 0;
+        const QPolygonF line = RandomWalk(
+            random, 12, [&] { return sharp ? 120 + unit(random) * 120 : unit(random) * 90 - 45; },
+            [&] { return 20 + unit(random) * 120; });
+        QPen pen(QColor::fromRgb(int(random() % 200), int(random() % 200), int(random() % 200)), 3 + unit(random) * 5);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(1 + unit(random) * 5);
+        pen.setDashPattern({40 + unit(random) * 40, 1 + unit(random) * 4});
+        pen.setDashOffset(unit(random) * 20);
+        bool handled = false;
+        const SCompare c = DrawBoth(pen, line, QImage::Format_ARGB32_Premultiplied, handled);
+        ASSERT_TRUE(handled) << "case " << n;
+        ExpectEdgesOnly(c, sharp, n, total);
     }
     EXPECT_LE(total.differing * 50, total.painted) << total.differing << " of " << total.painted;
     RecordProperty("differing", total.differing);

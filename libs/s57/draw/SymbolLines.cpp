@@ -233,7 +233,11 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
     const QRectF visible = DrawableRect(painter);
     const double margin = SymbolReach(m_box, m_length, state.GetScale());
     const QRectF near = visible.adjusted(-margin, -margin, margin, margin);
-    QPolygonF running;
+    // The join line gains up to two points per segment: a reserved vector, not a list that checks for
+    // sharing on every append.
+    std::vector<QPointF> running;
+    if (m_joinLines)
+        running.reserve(std::size_t(std::max(count, 0)) * 2);
     const auto drawRunning = [&]
     {
         if (running.size() >= 2)
@@ -242,14 +246,14 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
             SetJoinPen(dc, join);
             painter.setPen(join.pen);
             painter.setBrush(Qt::NoBrush);
-            if (!FillDashedPolyline(painter, join.pen, running.constData(), int(running.size())))
-                painter.drawPolyline(running);
+            if (!FillDashedPolyline(painter, join.pen, running.data(), int(running.size())))
+                painter.drawPolyline(running.data(), int(running.size()));
         }
         running.clear();
     };
     const auto append = [&](const QPointF& p)
     {
-        if (running.isEmpty() || running.back() != p)
+        if (running.empty() || running.back() != p)
             running.push_back(p);
     };
     for (int i = 0; i + 1 < count; ++i)
