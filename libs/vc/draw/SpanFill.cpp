@@ -224,29 +224,30 @@ void CSpanCanvas::Begin()
     m_edges.clear();
 }
 
-bool CSpanCanvas::AddPoint(const QPointF& p)
-{
-    const double x = p.x() + m_dx;
-    const double y = p.y() + m_dy;
-    if (!InRange(x, y))
-        return false;
-    m_points.push_back(qRound(x * 64));
-    m_points.push_back(qRound(y * 64));
-    return true;
-}
-
 bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t argb)
 {
     if (!CanPaint(argb))
         return false;
     if (count < 3 || qAlpha(argb) == 0)
         return true;
-    m_points.clear();
+    // Written in place like a stroke's outline.
+    const bool close = points[count - 1] != points[0];
+    m_points.resize(2 * std::size_t(count + (close ? 1 : 0)));
+    std::int32_t* xy = m_points.data();
     for (int i = 0; i < count; ++i)
-        if (!AddPoint(QPointF(points[i])))
+    {
+        const double x = points[i].x() + m_dx;
+        const double y = points[i].y() + m_dy;
+        if (!InRange(x, y))
             return false;
-    if (points[count - 1] != points[0] && !AddPoint(QPointF(points[0])))
-        return false;
+        *xy++ = qRound(x * 64);
+        *xy++ = qRound(y * 64);
+    }
+    if (close)
+    {
+        xy[0] = m_points[0];
+        xy[1] = m_points[1];
+    }
     Begin();
     AddContour(m_points.data(), static_cast<int>(m_points.size() / 2));
     Fill(false, argb);
