@@ -3,6 +3,7 @@
 // display palette and a global opacity. Colour values of draw objects from 0x1000000 to 0x1FFFFFF name a
 // palette entry (its low byte), so a palette change needs no new pass; any other value is an RGB
 // colour with red in the low byte.
+#include "geo/PixelRect.h"
 #include "s57/GdiPlusColourContext.h"
 
 #include <QColor>
@@ -69,7 +70,32 @@ public:
         return m_tiles.back().image;
     }
 
+    // A pattern's extent and cell at a resolution, the same for every area of a render that it fills.
+    struct SPatternGeometry
+    {
+        geo::RECT extent;
+        geo::SIZE cell;
+    };
+    const SPatternGeometry* FindPatternGeometry(const void* symbol, double resolution) const noexcept
+    {
+        for (const SGeometry& g : m_geometries)
+            if (g.symbol == symbol && g.resolution == resolution)
+                return &g.geometry;
+        return nullptr;
+    }
+    const SPatternGeometry& KeepPatternGeometry(const void* symbol, double resolution, const SPatternGeometry& geometry)
+    {
+        m_geometries.push_back({symbol, resolution, geometry});
+        return m_geometries.back().geometry;
+    }
+
 private:
+    struct SGeometry
+    {
+        const void* symbol;
+        double resolution;
+        SPatternGeometry geometry;
+    };
     struct STile
     {
         const void* symbol;
@@ -81,5 +107,6 @@ private:
     Palette m_palette;
     CGdiPlusColourContext m_colours;
     std::vector<STile> m_tiles;
+    std::vector<SGeometry> m_geometries;
 };
 } // namespace s57

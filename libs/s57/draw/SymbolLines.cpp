@@ -338,9 +338,13 @@ bool CSymbol::FillPattern(CDrawContext& dc, const vc::CPixelPolygons& area, cons
     // An area narrower or lower than a symbol of a sparse pattern holds none: it is left before its path
     // is built, as most areas of a detailed chart are.
     {
-        CDrawState state(0, resolution);
-        const geo::RECT e = GetExtent({0, 0}, 0, resolution);
-        const geo::SIZE cell = GetPatternCell(state);
+        const CDrawContext::SPatternGeometry* geometry = dc.FindPatternGeometry(this, resolution);
+        if (!geometry)
+            geometry = &dc.KeepPatternGeometry(
+                this, resolution,
+                {GetExtent({0, 0}, 0, resolution), GetPatternCell(CDrawState(0, resolution))});
+        const geo::RECT e = geometry->extent;
+        const geo::SIZE cell = geometry->cell;
         const std::int32_t rowStep = m_staggered ? cell.cy / 2 : cell.cy;
         if (cell.cx <= 0 || rowStep <= 0)
             return true;

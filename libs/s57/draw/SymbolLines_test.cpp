@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -246,6 +247,52 @@ TEST(SymbolLines, SmallAreasOfASparsePatternDrawWhatTheirPathHolds)
         drawn += viaPoints != white;
     }
     EXPECT_GE(drawn, 4);
+}
+
+// A render keeps each pattern's extent and cell for its later areas; what a fill draws must not depend on
+// which patterns and resolutions the render filled before. Each area just holds one symbol of its own
+// pattern, so a geometry taken from a bigger symbol or another resolution leaves it empty.
+TEST(SymbolLines, PatternFillsOfOneRenderKeepTheirOwnGeometry)
+{
+    const CSymbol big = Pattern(400, false, 200);
+    const CSymbol small = Pattern(400, false, 50);
+    const struct
+    {
+        const CSymbol* pattern;
+        double resolution;
+    } fills[] = {{&big, 2 * kTenth}, {&small, 2 * kTenth}, {&small, kTenth}, {&big, kTenth}};
+    QImage white(200, 200, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    std::vector<QImage> shared(std::size(fills), white);
+    QPainter painter;
+    std::optional<s57::CDrawContext> sharedDc;
+    for (std::size_t i = 0; i < std::size(fills); ++i)
+    {
+        const CSymbol& pattern = *fills[i].pattern;
+        const double resolution = fills[i].resolution;
+        const geo::RECT e = pattern.GetExtent({0, 0}, 0, resolution);
+        const geo::SIZE cell = pattern.GetPatternCell(CSymbol::CDrawState(0, resolution));
+        // Symbol boxes start at the grid's origin (3, 2) and every cell from it.
+        const std::int32_t x0 = 3 + cell.cx - 1, x1 = 3 + cell.cx + e.right - e.left + 1;
+        const std::int32_t y0 = 2 + cell.cy - 1, y1 = 2 + cell.cy + e.bottom - e.top + 1;
+        vc::CPixelPolygons area;
+        area.AddRing(std::vector<geo::SPixelF>{{float(x0), float(y0)}, {float(x1), float(y0)}, {float(x1), float(y1)}, {float(x0), float(y1)}});
+
+        QImage alone = white.copy();
+        {
+            QPainter own(&alone);
+            s57::CDrawContext dc(own, s57test::SymbolTestPalette());
+            pattern.FillPattern(dc, area, {0, 0}, resolution, {3, 2});
+        }
+        ASSERT_NE(alone, white) << "fill " << i << " holds no symbol";
+
+        painter.begin(&shared[i]);
+        if (!sharedDc)
+            sharedDc.emplace(painter, s57test::SymbolTestPalette());
+        pattern.FillPattern(*sharedDc, area, {0, 0}, resolution, {3, 2});
+        painter.end();
+        EXPECT_TRUE(shared[i] == alone) << "fill " << i;
+    }
 }
 
 QImage Fill(const CSymbol& pattern, const std::vector<std::vector<geo::SPixelF>>& areas, const geo::POINT& phase)

@@ -7,7 +7,9 @@
 #include <QRgba64>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace vc
 {
@@ -222,29 +224,30 @@ void CSpanCanvas::Begin()
     m_edges.clear();
 }
 
-bool CSpanCanvas::AddPoint(const QPointF& p)
-{
-    const double x = p.x() + m_dx;
-    const double y = p.y() + m_dy;
-    if (!InRange(x, y))
-        return false;
-    m_points.push_back(qRound(x * 64));
-    m_points.push_back(qRound(y * 64));
-    return true;
-}
-
 bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t argb)
 {
     if (!CanPaint(argb))
         return false;
     if (count < 3 || qAlpha(argb) == 0)
         return true;
-    m_points.clear();
+    // Written in place like a stroke's outline.
+    const bool close = points[count - 1] != points[0];
+    m_points.resize(2 * std::size_t(count + (close ? 1 : 0)));
+    std::int32_t* xy = m_points.data();
     for (int i = 0; i < count; ++i)
-        if (!AddPoint(QPointF(points[i])))
+    {
+        const double x = points[i].x() + m_dx;
+        const double y = points[i].y() + m_dy;
+        if (!InRange(x, y))
             return false;
-    if (points[count - 1] != points[0] && !AddPoint(QPointF(points[0])))
-        return false;
+        *xy++ = qRound(x * 64);
+        *xy++ = qRound(y * 64);
+    }
+    if (close)
+    {
+        xy[0] = m_points[0];
+        xy[1] = m_points[1];
+    }
     Begin();
     AddContour(m_points.data(), static_cast<int>(m_points.size() / 2));
     Fill(false, argb);
@@ -265,12 +268,21 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     COutlineBuilder(m_outline, width, miterLimit).Build(points, count);
     if (m_outline.empty())
         return true;
-    m_points.clear();
+    if (m_outline.back() != m_outline.front())
+        m_outline.push_back(m_outline.front());
+    // Sized once and written in place: a stroke is a handful of points, so per-point growth checks cost
+    // as much as the rounding.
+    m_points.resize(2 * m_outline.size());
+    std::int32_t* xy = m_points.data();
     for (const QPointF& p : m_outline)
-        if (!AddPoint(p))
+    {
+        const double x = p.x() + m_dx;
+        const double y = p.y() + m_dy;
+        if (!InRange(x, y))
             return false;
-    if (m_outline.back() != m_outline.front() && !AddPoint(m_outline.front()))
-        return false;
+        *xy++ = qRound(x * 64);
+        *xy++ = qRound(y * 64);
+    }
     Begin();
     AddContour(m_points.data(), static_cast<int>(m_points.size() / 2));
     Fill(true, argb);
@@ -374,14 +386,14 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
     const bool opaque = qAlpha(argb) == 255;
     const std::uint32_t pixel = opaque ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
     const std::int32_t mask = winding ? ~0 : 1;
-    const auto spans = [&](std::int32_t y) {
+    const auto spans = [&](std::int32_t y, SCrossing* crossings, std::size_t count) {
         // Few crossings per row, mostly in order already.
-        for (std::size_t i = 1; i < m_crossings.size(); ++i)
-            for (std::size_t j = i; j > 0 && m_crossings[j].x < m_crossings[j - 1].x; --j)
-                std::swap(m_crossings[j], m_crossings[j - 1]);
+        for (std::size_t i = 1; i < count; ++i)
+            for (std::size_t j = i; j > 0 && crossings[j].x < crossings[j - 1].x; --j)
+                std::swap(crossings[j], crossings[j - 1]);
         std::int32_t x = 0;
         std::int32_t sum = 0;
-        for (const SCrossing& c : m_crossings)
+        for (const SCrossing& c : std::span(crossings, count))
         {
             if ((sum & mask) != 0 && c.x > x)
                 Span(y, x, c.x, pixel, opaque);
@@ -400,13 +412,15 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
             top = std::min(top, edge.top);
             bottom = std::max(bottom, edge.bottom);
         }
+        std::array<SCrossing, 16> crossings;
         for (std::int32_t y = top; y <= bottom; ++y)
         {
-            m_crossings.clear();
+            std::size_t count = 0;
             for (const SEdge& edge : m_edges)
                 if (edge.top <= y && y <= edge.bottom)
-                    m_crossings.push_back({static_cast<std::int32_t>((edge.x + Mul(edge.step, y - edge.top)) >> 16), edge.winding});
-            spans(y);
+                    crossings[count++] = {static_cast<std::int32_t>((edge.x + Mul(edge.step, y - edge.top)) >> 16),
+                                          edge.winding};
+            spans(y, crossings.data(), count);
         }
         return;
     }
@@ -428,7 +442,7 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
             m_active[kept++] = edge;
         }
         m_active.resize(kept);
-        spans(y);
+        spans(y, m_crossings.data(), m_crossings.size());
         if (m_active.empty())
         {
             if (next == m_edges.size())

@@ -60,7 +60,6 @@ private:
                   std::int32_t winding);
     void Fill(bool winding, std::uint32_t argb);
     void Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque);
-    bool AddPoint(const QPointF& p);
 
     unsigned char* m_bits = nullptr;
     qsizetype m_stride = 0;
