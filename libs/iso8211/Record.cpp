@@ -634,7 +634,9 @@ void CSubfieldCursor::Start(const CDataDescriptiveField* field, AccessStatus sta
     m_unit = units.unit;
     m_repeating = m_field->IsRepeating();
     const bool plain = m_fieldStatus == eDataValid && m_count > 0 && m_field->AreAllSubfieldsSupported();
-    m_plainLimit = plain ? m_size : 0;
+    m_plainLimit = 0;
+    if (plain)
+        m_plainLimit = m_size >= m_unit && units.IsFieldTerminatorAt(m_size - m_unit) ? m_size - m_unit : m_size;
 }
 
 AccessStatus CSubfieldCursor::GetRepeatCount(int& count) const

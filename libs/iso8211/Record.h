@@ -327,8 +327,10 @@ public:
     {
         // The common case inline: a readable field, a subfield of fixed width that fits, and no end of
         // the field's groups to look for.
+        // The limit stops short of a closing field terminator, so a group starting below it goes on
+        // unless the last one took nothing.
         const std::uint32_t width = m_widthData[m_index];
-        if (width > 0 && m_at + width <= m_plainLimit && (m_index != 0 || m_repeat == 0 || GroupGoesOn()))
+        if (width > 0 && m_at + width <= m_plainLimit && (m_index != 0 || m_at != m_groupStart || m_repeat == 0))
         {
             if (m_index == 0)
                 m_groupStart = m_at;
@@ -348,12 +350,6 @@ private:
     AccessStatus NextSlowly(CDataRecord::SSubfield& subfield);
     // One step of the walk over the field; the status ends every later step alike.
     AccessStatus Step(CDataRecord::SSubfield& subfield);
-    // A group starts at the cursor unless the last one took nothing or only a field terminator is left.
-    bool GroupGoesOn() const
-    {
-        return m_at != m_groupStart &&
-               !(m_size - m_at == m_unit && IsFieldTerminator(m_data + m_at, m_unit == 2));
-    }
     void Advance()
     {
         if (++m_index == m_count)
@@ -374,7 +370,7 @@ private:
     const SubfieldType* m_types = nullptr;
     std::size_t m_count = 0; // subfields in a group
     // While the field is readable, no subfield's type is unsupported and the walk has not ended, every
-    // read is a step of the walk and this is the field's size; else 0.
+    // read below it is a step of the walk: the field's size less a closing field terminator; else 0.
     std::size_t m_plainLimit = 0;
     const std::byte* m_data = nullptr;
     std::size_t m_size = 0; // bytes, a whole number of units
