@@ -119,6 +119,28 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
         DropIndexes();
 }
 
+void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey)
+{
+    if (count == 0)
+        return;
+    if (m_index || m_buckets)
+        DropIndexes();
+    const std::ptrdiff_t step = backwards ? -1 : 1;
+    const geo::SCylPoint* p = backwards ? positions + (count - 1) : positions;
+    geo::SCylPoint prev = m_vertices.empty() ? geo::SCylPoint{} : m_vertices.back().Position();
+    bool hasPrev = !m_vertices.empty();
+    for (std::size_t k = 0; k < count; ++k, p += step)
+    {
+        const geo::SCylPoint position = *p;
+        m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
+                                     firstKey + static_cast<int>(k)});
+        if (hasPrev)
+            m_bounds = WithSegment(m_bounds, position, prev);
+        prev = position;
+        hasPrev = true;
+    }
+}
+
 void CRing::Finish()
 {
     DropIndexes();

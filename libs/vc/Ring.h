@@ -38,6 +38,9 @@ public:
 
     void Reserve(std::size_t count) { m_vertices.reserve(count); }
     void AddPoint(const geo::SCylPoint& position, int key);
+    // The same as AddPoint for each of count positions in turn (from the last one back when backwards),
+    // their keys counting up from firstKey.
+    void AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey);
     // Removes repeats, spikes and vertices where the ring doubles back, widens moderately thin spikes,
     // then unwraps; a ring left with fewer than 3 vertices is emptied.
     void Finish();
