@@ -321,6 +321,20 @@ TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
         for (std::size_t r = 0; r < rs.size(); ++r)
         {
             const double area = polygon.GetRingArea2(static_cast<int>(r));
+            // The areas read the vertices in place: a ring's, and a part's taking them backwards from
+            // the second, equal the area of the gathered positions.
+            std::vector<SCylPoint> gathered;
+            std::vector<std::int32_t> backwards;
+            for (int k = 0; k < rs[r].count; ++k)
+            {
+                gathered.push_back(polygon.GetVertices()[static_cast<std::size_t>(rs[r].first + k)].Unwrapped());
+                backwards.insert(backwards.begin(), rs[r].first + (k + 1) % rs[r].count);
+            }
+            EXPECT_EQ(area, vc::DoubledArea(gathered)) << trial;
+            vc::CPolygon::SPart part(&polygon, backwards);
+            std::reverse(gathered.begin(), gathered.end());
+            std::rotate(gathered.begin(), gathered.end() - 1, gathered.end());
+            EXPECT_EQ(part.GetArea2(), vc::DoubledArea(gathered)) << trial;
             if (r == 0)
                 EXPECT_GE(area, 0) << trial;
             else
