@@ -511,6 +511,19 @@ struct CVector_Areas::SBuild
         points.push_back({edge, index});
         return static_cast<std::int32_t>(points.size() - 1);
     }
+    // Records the vertices an edge adds to a ring in the order they are added (all but its first), with
+    // consecutive identifiers; returns the first.
+    std::int32_t RecordRun(CVector_Edge* edge, bool forwards, int n)
+    {
+        const auto first = static_cast<std::int32_t>(points.size());
+        if (forwards)
+            for (int i = 1; i < n; ++i)
+                points.push_back({edge, i});
+        else
+            for (int i = n - 2; i >= 0; --i)
+                points.push_back({edge, i});
+        return first;
+    }
     bool IsKnown(std::int32_t key) const noexcept
     {
         return key > 0 && static_cast<std::size_t>(key) < points.size() && key < vc::CPolygon::FirstAutomaticKey;
@@ -613,12 +626,10 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         if (!ringStart)
             ringStart = FirstNode(edge, forwards);
         const int n = edge->GetVertexCount();
-        if (forwards)
-            for (int i = 1; i < n; ++i)
-                ring.AddPoint(edge->GetVertex(i), b.Record(edge, i));
-        else
-            for (int i = n - 2; i >= 0; --i)
-                ring.AddPoint(edge->GetVertex(i), b.Record(edge, i));
+        const std::int32_t key = b.RecordRun(edge, forwards, n);
+        const std::vector<geo::SCylPoint>& inner = edge->GetPositions();
+        ring.AddPoints(inner.data(), inner.size(), !forwards, key);
+        ring.AddPoint(edge->GetVertex(forwards ? n - 1 : 0), key + n - 2);
         if (LastNode(edge, forwards) == ringStart)
             closeRing();
     }

@@ -347,8 +347,11 @@ void CVector_Edge::RemoveDuplicates(pmx::CLogger& log, SCellStats& stats, bool l
         }
     // Removing the first of each equal pair in one pass makes the same decisions as searching again
     // from the start after each removal: what is left before a pair never changes.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < points.size(); ++i)
+    const auto pair = std::adjacent_find(points.begin(), points.end());
+    if (pair == points.end())
+        return;
+    std::size_t kept = static_cast<std::size_t>(pair - points.begin());
+    for (std::size_t i = kept; i < points.size(); ++i)
     {
         if (i + 1 < points.size() && points[i] == points[i + 1])
         {

@@ -10,10 +10,8 @@ ARCH_IMPLEMENT_SERIAL(s57::CVector_Point, arch::CObject, 1)
 
 namespace s57
 {
-geo::SCylPoint ConvertRecordPosition(std::int32_t y, std::int32_t x, std::uint32_t comf) noexcept
+geo::SCylPoint ConvertScaledRecordPosition(std::int32_t y, std::int32_t x, std::uint32_t comf) noexcept
 {
-    if (comf == 10000000)
-        return {y, x};
     if (comf == 0)
         return {};
     const double f = comf;

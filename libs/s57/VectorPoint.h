@@ -17,7 +17,12 @@ class CVectorRecord;
 
 // Record coordinates (YCOO, XCOO) in units of 1/comf degree as a position. A comf of 10,000,000 takes
 // them as they are; a comf of 0 (refused by the loader) gives the unset position rather than a fault.
-geo::SCylPoint ConvertRecordPosition(std::int32_t y, std::int32_t x, std::uint32_t comf) noexcept;
+geo::SCylPoint ConvertScaledRecordPosition(std::int32_t y, std::int32_t x, std::uint32_t comf) noexcept;
+// Inline: it runs for every coordinate pair of a cell, nearly always with the usual comf.
+inline geo::SCylPoint ConvertRecordPosition(std::int32_t y, std::int32_t x, std::uint32_t comf) noexcept
+{
+    return comf == 10000000 ? geo::SCylPoint{y, x} : ConvertScaledRecordPosition(y, x, comf);
+}
 
 // Dump flags of vectors.
 enum : unsigned

@@ -115,11 +115,8 @@ void CPolygon::ComputeUnwrapped(int r)
 double CPolygon::GetRingArea2(int r) const noexcept
 {
     const SRing& ring = m_rings[static_cast<std::size_t>(r)];
-    std::vector<geo::SCylPoint> points;
-    points.reserve(static_cast<std::size_t>(ring.count));
-    for (std::int32_t k = 0; k < ring.count; ++k)
-        points.push_back(m_vertices[static_cast<std::size_t>(ring.first + k)].Unwrapped());
-    return DoubledArea(points);
+    return DoubledArea(ring.count,
+                       [&](int k) { return m_vertices[static_cast<std::size_t>(ring.first + k)].Unwrapped(); });
 }
 
 void CPolygon::OrientRings()
@@ -140,11 +137,9 @@ double CPolygon::SPart::GetArea2()
 {
     if (area != 0 || vertices.size() < 2 || polygon == nullptr)
         return area;
-    std::vector<geo::SCylPoint> points;
-    points.reserve(vertices.size());
-    for (std::int32_t v : vertices)
-        points.push_back(polygon->GetVertices()[static_cast<std::size_t>(v)].Unwrapped());
-    area = DoubledArea(points);
+    const auto& all = polygon->GetVertices();
+    area = DoubledArea(static_cast<int>(vertices.size()), [&](int k)
+                       { return all[static_cast<std::size_t>(vertices[static_cast<std::size_t>(k)])].Unwrapped(); });
     return area;
 }
 } // namespace vc

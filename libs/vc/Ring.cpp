@@ -10,25 +10,6 @@ namespace vc
 {
 namespace
 {
-__extension__ typedef __int128 Int128;
-
-template <class Get> double SignedArea2(int n, Get get) noexcept
-{
-    if (n < 3)
-        return 0;
-    const geo::SCylPoint p0 = get(0);
-    Int128 sum = 0;
-    geo::SCylPoint prev = get(1);
-    for (int k = 2; k < n; ++k)
-    {
-        const geo::SCylPoint pk = get(k);
-        sum += Int128{std::int64_t{pk.lon} - p0.lon} * (std::int64_t{prev.lat} - p0.lat) -
-               Int128{std::int64_t{pk.lat} - p0.lat} * (std::int64_t{prev.lon} - p0.lon);
-        prev = pk;
-    }
-    return static_cast<double>(sum);
-}
-
 // The wrapped longitude difference b - a.
 std::int64_t LonDifference(std::int32_t a, std::int32_t b) noexcept
 {
@@ -49,7 +30,7 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
 
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 {
-    return SignedArea2(static_cast<int>(ring.size()), [&](int k) { return ring[static_cast<std::size_t>(k)]; });
+    return DoubledArea(static_cast<int>(ring.size()), [&](int k) { return ring[static_cast<std::size_t>(k)]; });
 }
 
 CRing::CRing(const CRing& other)
@@ -117,6 +98,28 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     if (m_index || m_buckets)
         DropIndexes();
+}
+
+void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey)
+{
+    if (count == 0)
+        return;
+    if (m_index || m_buckets)
+        DropIndexes();
+    const std::ptrdiff_t step = backwards ? -1 : 1;
+    const geo::SCylPoint* p = backwards ? positions + (count - 1) : positions;
+    geo::SCylPoint prev = m_vertices.empty() ? geo::SCylPoint{} : m_vertices.back().Position();
+    bool hasPrev = !m_vertices.empty();
+    for (std::size_t k = 0; k < count; ++k, p += step)
+    {
+        const geo::SCylPoint position = *p;
+        m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
+                                     firstKey + static_cast<int>(k)});
+        if (hasPrev)
+            m_bounds = WithSegment(m_bounds, position, prev);
+        prev = position;
+        hasPrev = true;
+    }
 }
 
 void CRing::Finish()
@@ -237,7 +240,7 @@ double CRing::GetArea2(int first, int end) const noexcept
 {
     first = std::max(first, 0);
     end = std::min(end, GetCount());
-    return SignedArea2(end - first,
+    return DoubledArea(end - first,
                        [&](int k) { return m_vertices[static_cast<std::size_t>(first + k)].Unwrapped(); });
 }
 

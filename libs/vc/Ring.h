@@ -14,6 +14,24 @@ namespace vc
 // The doubled signed area of the positions (x = latitude, y = longitude), positive for a ring that
 // runs clockwise with north up and east to the right; summed exactly, then rounded once.
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept;
+// The same over n positions given by get(k), without gathering them first.
+template <class Get> double DoubledArea(int n, Get get) noexcept
+{
+    if (n < 3)
+        return 0;
+    __extension__ typedef __int128 Int128;
+    const geo::SCylPoint p0 = get(0);
+    Int128 sum = 0;
+    geo::SCylPoint prev = get(1);
+    for (int k = 2; k < n; ++k)
+    {
+        const geo::SCylPoint pk = get(k);
+        sum += Int128{std::int64_t{pk.lon} - p0.lon} * (std::int64_t{prev.lat} - p0.lat) -
+               Int128{std::int64_t{pk.lat} - p0.lat} * (std::int64_t{prev.lon} - p0.lon);
+        prev = pk;
+    }
+    return static_cast<double>(sum);
+}
 
 class CRing
 {
@@ -38,6 +56,9 @@ public:
 
     void Reserve(std::size_t count) { m_vertices.reserve(count); }
     void AddPoint(const geo::SCylPoint& position, int key);
+    // The same as AddPoint for each of count positions in turn (from the last one back when backwards),
+    // their keys counting up from firstKey.
+    void AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey);
     // Removes repeats, spikes and vertices where the ring doubles back, widens moderately thin spikes,
     // then unwraps; a ring left with fewer than 3 vertices is emptied.
     void Finish();

@@ -321,6 +321,20 @@ TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
         for (std::size_t r = 0; r < rs.size(); ++r)
         {
             const double area = polygon.GetRingArea2(static_cast<int>(r));
+            // The areas read the vertices in place: a ring's, and a part's taking them backwards from
+            // the second, equal the area of the gathered positions.
+            std::vector<SCylPoint> gathered;
+            std::vector<std::int32_t> backwards;
+            for (int k = 0; k < rs[r].count; ++k)
+            {
+                gathered.push_back(polygon.GetVertices()[static_cast<std::size_t>(rs[r].first + k)].Unwrapped());
+                backwards.insert(backwards.begin(), rs[r].first + (k + 1) % rs[r].count);
+            }
+            EXPECT_EQ(area, vc::DoubledArea(gathered)) << trial;
+            vc::CPolygon::SPart part(&polygon, backwards);
+            std::reverse(gathered.begin(), gathered.end());
+            std::rotate(gathered.begin(), gathered.end() - 1, gathered.end());
+            EXPECT_EQ(part.GetArea2(), vc::DoubledArea(gathered)) << trial;
             if (r == 0)
                 EXPECT_GE(area, 0) << trial;
             else
@@ -461,4 +475,55 @@ TEST(Ring, BoundsAreTheUnionOfTheSegments)
     }
     EXPECT_GT(plain, 500);
     EXPECT_GT(checkedFinal, 3000);
+}
+
+TEST(Ring, RunsOfPointsAddAsOneAtATime)
+{
+    // Runs taken forwards and backwards, empty ones among them, near and across 180 degrees, elsewhere
+    // with unset positions: the vertices, keys and bounds match adding the same points one by one, after each
+    // run and once finished.
+    std::mt19937 random(4242);
+    const auto sameVertices = [](const vc::CRing& a, const vc::CRing& b)
+    {
+        return std::equal(a.GetVertices().begin(), a.GetVertices().end(), b.GetVertices().begin(),
+                          b.GetVertices().end(),
+                          [](const vc::CRing::SVertex& x, const vc::CRing::SVertex& y)
+                          {
+                              return x.lat == y.lat && x.lon == y.lon && x.unwrappedLat == y.unwrappedLat &&
+                                     x.unwrappedLon == y.unwrappedLon && x.key == y.key;
+                          });
+    };
+    for (int round = 0; round < 2000; ++round)
+    {
+        const std::int32_t centre =
+            round % 3 == 0 ? 1795000000 : static_cast<std::int32_t>(random() % 3000000000u) - 1500000000;
+        const std::int32_t step = round % 4 == 0 ? 900000000 : 20000000;
+        vc::CRing one, runs;
+        int key = 1;
+        for (int r = 0, count = 1 + static_cast<int>(random() % 5); r < count; ++r)
+        {
+            std::vector<SCylPoint> points(random() % 7);
+            for (SCylPoint& p : points)
+            {
+                const std::int64_t lon = std::int64_t{centre} + static_cast<std::int64_t>(random() % (2u * step + 1)) - step;
+                const std::int64_t wrapped = lon > 1800000000 ? lon - 3600000000LL : lon < -1800000000 ? lon + 3600000000LL : lon;
+                p = round % 3 != 0 && random() % 10 == 0 ? SCylPoint{}
+                                       : SCylPoint{static_cast<std::int32_t>(random() % 1600000000u) - 800000000,
+                                                   static_cast<std::int32_t>(wrapped)};
+            }
+            const bool backwards = random() % 2 == 0;
+            runs.AddPoints(points.data(), points.size(), backwards, key);
+            if (backwards)
+                std::reverse(points.begin(), points.end());
+            for (const SCylPoint& p : points)
+                one.AddPoint(p, key++);
+            ASSERT_TRUE(sameVertices(one, runs)) << round << ' ' << r;
+            ASSERT_TRUE(SameRect(one.GetBounds(), runs.GetBounds())) << round << ' ' << r;
+        }
+        one.Finish();
+        runs.Finish();
+        ASSERT_TRUE(sameVertices(one, runs)) << round;
+        ASSERT_TRUE(SameRect(one.GetBounds(), runs.GetBounds())) << round;
+        ASSERT_TRUE(SameRect(one.GetUnwrappedBounds(), runs.GetUnwrappedBounds())) << round;
+    }
 }
