@@ -204,13 +204,6 @@ private:
     std::vector<int> m_rowTo;
 };
 
-// What stands between the end of one offset line and the start of the next at a turn, on one side.
-struct SJoin
-{
-    std::array<SPoint, 2> points;
-    int count = 0;
-};
-
 // One dash as a single outline, as the painter's stroker makes it: the offset line on one side with
 // the outer joins (a miter longer than width × limit cut square to both lines at that length), a flat
 // cap, the other side backwards, and on the inner side of a turn a path through the centre point.
@@ -246,23 +239,17 @@ public:
         SPoint* out = m_outline.data();
         const auto offset = [](const SPoint& p, const SPoint& n, double sign) -> SPoint
         { return {p.x + sign * n.x, p.y + sign * n.y}; };
-        const auto addJoin = [&](std::size_t vertex, bool forward)
-        {
-            const SJoin join = Join(vertex, forward, limit);
-            for (int k = 0; k < join.count; ++k)
-                *out++ = join.points[std::size_t(k)];
-        };
         for (std::size_t i = 0; i < segments; ++i)
         {
             if (i > 0)
-                addJoin(i, true);
+                out = Join<true>(i, limit, out);
             *out++ = offset(m_points[i], m_normals[i], 1);
             *out++ = offset(m_points[i + 1], m_normals[i], 1);
         }
         for (std::size_t i = segments; i-- > 0;)
         {
             if (i + 1 < segments)
-                addJoin(i + 1, false);
+                out = Join<false>(i + 1, limit, out);
             *out++ = offset(m_points[i + 1], m_normals[i], -1);
             *out++ = offset(m_points[i], m_normals[i], -1);
         }
@@ -271,8 +258,10 @@ public:
 
 private:
     // The points between the offset line into the vertex and the one out of it: the miter, the cut
-    // miter's two corners, or the vertex itself where this side is the inner one.
-    SJoin Join(std::size_t vertex, bool forward, double limit) const
+    // miter's two corners, or the vertex itself where this side is the inner one; written at out,
+    // returning the end. The side is a template argument so that its sign folds away.
+    template <bool forward>
+    SPoint* Join(std::size_t vertex, double limit, SPoint* out) const
     {
         const SPoint& focal = m_points[vertex];
         const SPoint& before = m_points[vertex - 1];
@@ -287,26 +276,26 @@ private:
         const SPoint& outN = forward ? normal : previousNormal;
         const SPoint& inFrom = forward ? before : after;
         const SPoint& outTo = forward ? after : before;
-        const double sign = forward ? 1 : -1;
+        constexpr double sign = forward ? 1 : -1;
         const SPoint inUnit{sign * (forward ? previousUnit : unit).x, sign * (forward ? previousUnit : unit).y};
         const SPoint outUnit{sign * (forward ? unit : previousUnit).x, sign * (forward ? unit : previousUnit).y};
         const SPoint p1{inFrom.x + sign * inN.x, inFrom.y + sign * inN.y};
         const SPoint p2{focal.x + sign * inN.x, focal.y + sign * inN.y};
         const SPoint q1{focal.x + sign * outN.x, focal.y + sign * outN.y};
         const SPoint q2{outTo.x + sign * outN.x, outTo.y + sign * outN.y};
-        SJoin join;
         if (p2.x == q1.x && p2.y == q1.y)
-            return join;
+            return out;
         const double ax = p2.x - p1.x;
         const double ay = p2.y - p1.y;
         const double sx = q1.x - p2.x;
         const double sy = q1.y - p2.y;
         // The inner side of the turn: the rectangles cover it.
         const bool outer = sx * ax + sy * ay >= 0 && sx * ay - sy * ax <= 0;
-        join.count = 1;
-        join.points[0] = focal;
         if (!outer)
-            return join;
+        {
+            *out = focal;
+            return out + 1;
+        }
         const double bx = q1.x - q2.x;
         const double by = q1.y - q2.y;
         const double cx = p1.x - q1.x;
@@ -320,17 +309,19 @@ private:
             const double nb = (ax * cy - ay * cx) / denominator;
             crossing = {p1.x + ax * na, p1.y + ay * na};
             if (na >= 0 && na <= 1 && nb >= 0 && nb <= 1)
-                return join;
+            {
+                *out = focal;
+                return out + 1;
+            }
         }
         if (parallel || (crossing.x - p2.x) * (crossing.x - p2.x) + (crossing.y - p2.y) * (crossing.y - p2.y) > limit * limit)
         {
-            join.count = 2;
-            join.points = {SPoint{p2.x + inUnit.x * limit, p2.y + inUnit.y * limit},
-                           SPoint{q1.x - outUnit.x * limit, q1.y - outUnit.y * limit}};
+            out[0] = {p2.x + inUnit.x * limit, p2.y + inUnit.y * limit};
+            out[1] = {q1.x - outUnit.x * limit, q1.y - outUnit.y * limit};
+            return out + 2;
         }
-        else
-            join.points[0] = crossing;
-        return join;
+        *out = crossing;
+        return out + 1;
     }
 
     std::vector<SPoint> m_points;

@@ -251,9 +251,17 @@ void CSymbol::DrawRepeated(CDrawContext& dc, CDrawState& state, const geo::SPixe
         }
         running.clear();
     };
+    // Most appends repeat the last point exactly (a segment's start is the previous one's end): that
+    // is told apart before the painter's fuzzy point compare, which would say the same.
     const auto append = [&](const QPointF& p)
     {
-        if (running.empty() || running.back() != p)
+        if (running.empty())
+        {
+            running.push_back(p);
+            return;
+        }
+        const QPointF& last = running.back();
+        if ((last.x() != p.x() || last.y() != p.y()) && last != p)
             running.push_back(p);
     };
     for (int i = 0; i + 1 < count; ++i)
