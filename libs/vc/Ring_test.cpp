@@ -182,10 +182,12 @@ TEST(Ring, FinishEndsWithUnsetPositionsNearTheAntimeridian)
             std::vector<SCylPoint> points(3 + random() % 14);
             for (SCylPoint& p : points)
             {
-                const std::int64_t lon = 1790000000LL + static_cast<std::int64_t>(random() % 40000000u);
+                std::int64_t lon = 1790000000LL + static_cast<std::int64_t>(random() % 40000000u);
+                if (lon > 1800000000)
+                    lon -= 3600000000LL;
                 p = random() % 6 == 0 ? SCylPoint{}
                                       : SCylPoint{static_cast<std::int32_t>(random() % 1600000000u) - 800000000,
-                                                  static_cast<std::int32_t>(lon > 1800000000 ? lon - 3600000000LL : lon)};
+                                                  static_cast<std::int32_t>(lon)};
             }
             if (round % 2 == 0 && points.size() > 3)
                 points[2] = {points[1].lat + static_cast<std::int32_t>(random() % 2000), points[0].lon};
