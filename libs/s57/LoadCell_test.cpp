@@ -21,6 +21,8 @@
 #include <functional>
 #include <set>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 namespace w = zvtest::s57w;
 
@@ -450,4 +452,39 @@ TEST(LoadCell, RecordsANewCatalystAndRefusesAnAreaLostToTheTolerance)
     bytes += Feature(3, 3, 42, 300, [](auto& r) { r.Field("FSPT", w::Fspt({{130, 77, 1, 1, 0, 255}})); });
     s57::CCell cell;
     EXPECT_THROW(LoadWithCatalyst(cell, bytes, {}, {}, true), s57::CExceptionToleranceTooLarge);
+}
+
+namespace
+{
+// A land area on one closed edge near 180 degrees whose node carries no coordinates: the ring gets an
+// unset position among positions on both sides of the antimeridian.
+std::string UnplacedNodeAreaCell()
+{
+    std::string b = Header() + w::Record(3).Field("VRID", w::Vrid(120, 1)).Build();
+    b += w::Record(4)
+             .Field("VRID", w::Vrid(130, 9))
+             .Field("VRPT", w::Vrpt({{120, 1, 1, 1, 255, 255}, {120, 1, 1, 1, 255, 255}}))
+             .Field("SG2D", w::Sg2d({{616038036, 1796409816}, {557034528, 1795151246}, {620289262, 1792485173},
+                                    {-343911030, 1789507361}, {76556796, 1781590742}, {-411546466, 1781154352},
+                                    {-101753073, 1776685573}, {-18806863, 1799968908}, {-595911519, 1799054393},
+                                    {284900924, 1782427420}, {-477246052, -1794779133}, {289601691, 1796136236}}))
+             .Build();
+    b += Feature(5, 3, 71, 300, [](auto& r) { r.Field("FSPT", w::Fspt({{130, 9, 1, 1, 0, 255}})); });
+    return b;
+}
+} // namespace
+
+TEST(LoadCell, AreaOnANodeWithoutCoordinatesLoads)
+{
+    // In a child with an alarm: building this area's ring once never ended. The land area stays.
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            s57::CCell cell;
+            SLoad load;
+            load.settings.statistics = 1;
+            Load(cell, UnplacedNodeAreaCell(), load);
+            std::exit(CountClass(cell.GetDiscreteFeatures(), 71) == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

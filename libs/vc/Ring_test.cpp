@@ -10,6 +10,8 @@
 #include <map>
 #include <random>
 
+#include <unistd.h>
+
 namespace
 {
 using geo::SCylPoint;
@@ -145,6 +147,72 @@ TEST(Ring, ThinSpikesAreRemovedOrWidened)
             EXPECT_LE(std::abs(v.lon - 20000000), 6);
         }
     EXPECT_EQ(added, 1);
+}
+
+TEST(Ring, FinishEndsWithUnsetPositionsNearTheAntimeridian)
+{
+    // Found loading cells: an unset position among vertices near 180 degrees once kept the widening of a
+    // thin spike inserting a vertex next to the same one forever. Each case runs in a child process with
+    // an alarm, so that a regression fails here instead of hanging the suite.
+    const std::vector<SCylPoint> nearDateLine = {
+        {616038036, 1796409816},  {557034528, 1795151246},   {620289262, 1792485173},  {-343911030, 1789507361},
+        {76556796, 1781590742},   {-411546466, 1781154352},  {-101753073, 1776685573}, {-18806863, 1799968908},
+        {-595911519, 1799054393}, {284900924, 1782427420},   {-477246052, -1794779133}, {289601691, 1796136236},
+        {}};
+    const auto finishes = [](const std::vector<SCylPoint>& points, bool asRun)
+    {
+        vc::CRing ring;
+        if (asRun)
+            ring.AddPoints(points.data(), points.size(), false, 1);
+        else
+            for (std::size_t k = 0; k < points.size(); ++k)
+                ring.AddPoint(points[k], static_cast<int>(k) + 1);
+        ring.Finish();
+        for (const vc::CRing::SVertex& v : ring.GetVertices())
+            if (v.lat == geo::UnsetCoordinate || v.lon == geo::UnsetCoordinate)
+                return false;
+        return true;
+    };
+    // The same kind of ring at random: near 180 degrees, thin spikes among them, unset positions scattered.
+    const auto finishesAtRandom = [&finishes]
+    {
+        std::mt19937 random(2024);
+        for (int round = 0; round < 3000; ++round)
+        {
+            std::vector<SCylPoint> points(3 + random() % 14);
+            for (SCylPoint& p : points)
+            {
+                std::int64_t lon = 1790000000LL + static_cast<std::int64_t>(random() % 40000000u);
+                if (lon > 1800000000)
+                    lon -= 3600000000LL;
+                p = random() % 6 == 0 ? SCylPoint{}
+                                      : SCylPoint{static_cast<std::int32_t>(random() % 1600000000u) - 800000000,
+                                                  static_cast<std::int32_t>(lon)};
+            }
+            if (round % 2 == 0 && points.size() > 3)
+                points[2] = {points[1].lat + static_cast<std::int32_t>(random() % 2000), points[0].lon};
+            if (!finishes(points, round % 3 == 0))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            std::exit(finishesAtRandom() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<SCylPoint> rotated = nearDateLine;
+    std::rotate(rotated.begin(), rotated.end() - 1, rotated.end());
+    for (const auto& [points, asRun] : std::vector<std::pair<std::vector<SCylPoint>, bool>>{
+             {nearDateLine, false}, {nearDateLine, true}, {rotated, false}, {rotated, true}})
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                std::exit(finishes(points, asRun) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << asRun;
 }
 
 TEST(Ring, AcrossTheAntimeridianAndContainment)
@@ -427,8 +495,8 @@ TEST(Ring, BoundsAreTheUnionOfTheSegments)
 {
     // Rings of short, long and half-turn steps, near and across 180 degrees, some with unset positions:
     // while points are added the bounds are the union of the segments so far, once finished that union
-    // with the closing segment (and any widened spike tip), and the unwrapped bounds the closed union of
-    // the unwrapped positions.
+    // with the closing segment (and any widened spike tip) over the positions that are set, and the
+    // unwrapped bounds the closed union of the unwrapped positions.
     std::mt19937 random(777);
     int plain = 0, checkedFinal = 0;
     for (int round = 0; round < 4000; ++round)
@@ -454,7 +522,15 @@ TEST(Ring, BoundsAreTheUnionOfTheSegments)
                 expected = expected.Union(geo::SCylRect(p, points[static_cast<std::size_t>(k - 1)]));
             ASSERT_TRUE(SameRect(ring.GetBounds(), expected)) << round << ' ' << k;
         }
-        expected = expected.Union(geo::SCylRect(points.back(), points.front()));
+        std::erase_if(points, [](const SCylPoint& p) { return p.IsUnset(); });
+        if (points.size() < static_cast<std::size_t>(n))
+        {
+            expected = geo::SCylRect();
+            for (std::size_t k = 1; k < points.size(); ++k)
+                expected = expected.Union(geo::SCylRect(points[k], points[k - 1]));
+        }
+        if (points.size() >= 2)
+            expected = expected.Union(geo::SCylRect(points.back(), points.front()));
         ring.Finish();
         const auto& v = ring.GetVertices();
         if (std::count_if(v.begin(), v.end(), [](const vc::CRing::SVertex& x) { return x.key == 0; }) <= 1)
