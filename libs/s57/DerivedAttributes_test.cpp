@@ -242,7 +242,7 @@ std::vector<geo::SCylPoint> RandomPath(std::mt19937& random, int round)
 {
     const std::int32_t spread = round % 3 == 0 ? 50 : round % 3 == 1 ? 300000 : 300000000;
     const std::int32_t lat0 = static_cast<std::int32_t>(random() % 1200000000u) - 600000000;
-    const std::int32_t lon0 = static_cast<std::int32_t>(random() % 2400000000u) - 1200000000;
+    const std::int32_t lon0 = static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 2400000000u) - 1200000000);
     std::vector<geo::SCylPoint> points;
     const int n = 2 + static_cast<int>(random() % 39);
     for (int k = 0; k < n; ++k)
