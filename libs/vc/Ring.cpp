@@ -125,12 +125,16 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
 void CRing::Finish()
 {
     DropIndexes();
-    // A missing position has no place in the geometry: out of range, it made the spike widening below
-    // insert next to the same vertex forever. The bounds are rebuilt as if it had never been added.
-    const auto unset = [](const SVertex& v) { return v.lat == geo::UnsetCoordinate || v.lon == geo::UnsetCoordinate; };
-    if (const auto first = std::find_if(m_vertices.begin(), m_vertices.end(), unset); first != m_vertices.end())
+    // A missing position, or one beyond the poles or 180 degrees (bad cell data), has no place in the
+    // geometry: it made the spike widening below insert next to the same vertex forever. The bounds are
+    // rebuilt as if it had never been added.
+    const auto misplaced = [](const SVertex& v)
     {
-        m_vertices.erase(std::remove_if(first, m_vertices.end(), unset), m_vertices.end());
+        return v.lat < -geo::Lat90 || v.lat > geo::Lat90 || v.lon < -geo::Lon180 || v.lon > geo::Lon180;
+    };
+    if (const auto first = std::find_if(m_vertices.begin(), m_vertices.end(), misplaced); first != m_vertices.end())
+    {
+        m_vertices.erase(std::remove_if(first, m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
         for (std::size_t k = 1; k < m_vertices.size(); ++k)
             m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), m_vertices[k - 1].Position());

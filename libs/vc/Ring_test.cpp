@@ -149,7 +149,7 @@ TEST(Ring, ThinSpikesAreRemovedOrWidened)
     EXPECT_EQ(added, 1);
 }
 
-TEST(Ring, FinishEndsWithUnsetPositionsNearTheAntimeridian)
+TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
 {
     // Found loading cells: an unset position among vertices near 180 degrees once kept the widening of a
     // thin spike inserting a vertex next to the same one forever. Each case runs in a child process with
@@ -169,7 +169,7 @@ TEST(Ring, FinishEndsWithUnsetPositionsNearTheAntimeridian)
                 ring.AddPoint(points[k], static_cast<int>(k) + 1);
         ring.Finish();
         for (const vc::CRing::SVertex& v : ring.GetVertices())
-            if (v.lat == geo::UnsetCoordinate || v.lon == geo::UnsetCoordinate)
+            if (v.lat < -geo::Lat90 || v.lat > geo::Lat90 || v.lon < -geo::Lon180 || v.lon > geo::Lon180)
                 return false;
         return true;
     };
@@ -183,7 +183,8 @@ TEST(Ring, FinishEndsWithUnsetPositionsNearTheAntimeridian)
             for (SCylPoint& p : points)
             {
                 std::int64_t lon = 1790000000LL + static_cast<std::int64_t>(random() % 40000000u);
-                if (lon > 1800000000)
+                // Every fourth ring keeps longitudes past 180 degrees as a bad cell can give them.
+                if (lon > 1800000000 && round % 4 != 3)
                     lon -= 3600000000LL;
                 p = random() % 6 == 0 ? SCylPoint{}
                                       : SCylPoint{static_cast<std::int32_t>(random() % 1600000000u) - 800000000,
@@ -503,7 +504,7 @@ TEST(Ring, BoundsAreTheUnionOfTheSegments)
     {
         const int kind = round % 5;
         const std::int32_t centre =
-            kind == 1 ? 1795000000 : static_cast<std::int32_t>(random() % 3000000000u) - 1500000000;
+            kind == 1 ? 1795000000 : static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 3000000000u) - 1500000000);
         const std::int32_t step = kind == 2 ? 900000000 : kind == 3 ? 2000000000 / 3 : kind == 4 ? 5 : 20000000;
         std::vector<SCylPoint> points;
         const int n = 3 + static_cast<int>(random() % 20);
@@ -572,7 +573,7 @@ TEST(Ring, RunsOfPointsAddAsOneAtATime)
     for (int round = 0; round < 2000; ++round)
     {
         const std::int32_t centre =
-            round % 3 == 0 ? 1795000000 : static_cast<std::int32_t>(random() % 3000000000u) - 1500000000;
+            round % 3 == 0 ? 1795000000 : static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 3000000000u) - 1500000000);
         const std::int32_t step = round % 4 == 0 ? 900000000 : 20000000;
         vc::CRing one, runs;
         int key = 1;
