@@ -1,7 +1,8 @@
 #include "vc/draw/SpanFill.h"
 
+#include "vc/draw/StrokeOutline.h"
+
 #include <QImage>
-#include <QLineF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRgba64>
@@ -41,148 +42,6 @@ std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
     return x | t;
 }
 
-// Whether the angle from the short cut to the previous line, as the stroker measures it (counter-clockwise
-// on the screen, 0 to 360 degrees), lies beyond a right angle by more than its fuzzy compare allows. The
-// angle itself, two arc tangents, is only worked out when the vectors are too close to call: within a
-// billionth of a radian of an axis, unless that is so close to the right angle that it compares as one.
-bool TurnsPastRightAngle(const QLineF& shortCut, const QLineF& previous)
-{
-    const double ux = shortCut.dx();
-    const double uy = shortCut.dy();
-    const double vx = previous.dx();
-    const double vy = previous.dy();
-    const double dot = ux * vx + uy * vy;
-    const double cross = uy * vx - ux * vy; // sine sign with the screen's y turned up
-    const double norms = (ux * ux + uy * uy) * (vx * vx + vy * vy);
-    if (norms > 1e-200 && norms < 1e200)
-    {
-        const double clear = 1e-18 * norms;
-        const bool dotClear = dot * dot >= clear;
-        const bool crossClear = cross * cross >= clear;
-        if (dotClear && crossClear)
-            return !(cross > 0 && dot > 0);
-        if (crossClear && cross < 0) // near three right angles
-            return true;
-        if (dotClear && dot < 0) // near two
-            return true;
-        if (crossClear && dot * dot <= 1e-26 * norms) // a right angle to within 1e-13 radians
-            return false;
-    }
-    const double angle = shortCut.angleTo(previous);
-    return angle > 90 && !qFuzzyCompare(angle, 90.0);
-}
-
-// Builds the outline of a stroked polyline the way the painter's stroker does: each side offset by
-// half the width, joined by miters cut at the limit, inner corners taken through the vertex, flat caps.
-// A polyline is open even when it ends where it starts.
-class COutlineBuilder
-{
-public:
-    COutlineBuilder(std::vector<QPointF>& outline, double width, double miterLimit)
-        : m_outline(outline), m_width(width), m_miterLimit(miterLimit)
-    {
-    }
-
-    void Build(const QPointF* points, int count)
-    {
-        QLineF forwardStart;
-        QLineF backwardStart;
-        Side(points, count, 1, false, forwardStart);
-        Side(points + count - 1, count, -1, true, backwardStart);
-        if (!forwardStart.isNull())
-            Join(points[0], forwardStart, true);
-    }
-
-private:
-    void MoveTo(const QPointF& p)
-    {
-        m_back2 = m_back1;
-        m_back1 = p;
-        m_outline.push_back(p);
-    }
-    void LineTo(const QPointF& p)
-    {
-        m_back2 = m_back1;
-        m_back1 = p;
-        m_outline.push_back(p);
-    }
-
-    static bool Same(const QPointF& a, const QPointF& b)
-    {
-        return qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y());
-    }
-
-    void Side(const QPointF* p, int count, int step, bool capFirst, QLineF& startTangent)
-    {
-        QPointF previous = *p;
-        bool first = true;
-        const double offset = m_width / 2;
-        for (int i = 1; i < count; ++i)
-        {
-            p += step;
-            QLineF line(previous, *p);
-            if (line.p1() == line.p2())
-                continue;
-            QLineF normal = line.normalVector();
-            normal.setLength(offset);
-            line.translate(normal.dx(), normal.dy());
-            if (first)
-            {
-                if (capFirst)
-                    Join(previous, line, true);
-                else
-                    MoveTo(line.p1());
-                startTangent = line;
-                first = false;
-            }
-            else
-                Join(previous, line, false);
-            LineTo(line.p2());
-            previous = *p;
-        }
-    }
-
-    void Join(const QPointF& focal, const QLineF& next, bool cap)
-    {
-        if (Same(m_back1, next.p1()))
-            return;
-        const QLineF previous(m_back2, m_back1);
-        QPointF crossing;
-        const QLineF::IntersectionType type = previous.intersects(next, &crossing);
-        if (type == QLineF::BoundedIntersection || TurnsPastRightAngle(QLineF(previous.p2(), next.p1()), previous))
-        {
-            LineTo(focal);
-            LineTo(next.p1());
-            return;
-        }
-        if (cap)
-        {
-            LineTo(next.p1());
-            return;
-        }
-        const double limit = m_width * m_miterLimit;
-        if (type == QLineF::NoIntersection || QLineF(m_back1, crossing).length() > limit)
-        {
-            QLineF l1(previous);
-            l1.setLength(limit);
-            l1.translate(previous.dx(), previous.dy());
-            QLineF l2(next);
-            l2.setLength(limit);
-            l2.translate(-l2.dx(), -l2.dy());
-            LineTo(l1.p2());
-            LineTo(l2.p1());
-        }
-        else
-            LineTo(crossing);
-        LineTo(next.p1());
-    }
-
-    std::vector<QPointF>& m_outline;
-    double m_width;
-    double m_miterLimit;
-    QPointF m_back1;
-    QPointF m_back2;
-};
 } // namespace
 
 CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
@@ -264,17 +123,17 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
             return false;
     if (count < 2 || qAlpha(argb) == 0)
         return true;
-    m_outline.clear();
-    COutlineBuilder(m_outline, width, miterLimit).Build(points, count);
-    if (m_outline.empty())
-        return true;
-    if (m_outline.back() != m_outline.front())
-        m_outline.push_back(m_outline.front());
     // Sized once and written in place: a stroke is a handful of points, so per-point growth checks cost
     // as much as the rounding.
-    m_points.resize(2 * m_outline.size());
+    const auto capacity = static_cast<std::size_t>(StrokeOutlineCapacity(count));
+    if (m_outline.size() < capacity)
+        m_outline.resize(capacity);
+    const int size = StrokeOutline(points, count, width, miterLimit, m_outline.data());
+    if (size == 0)
+        return true;
+    m_points.resize(2 * static_cast<std::size_t>(size));
     std::int32_t* xy = m_points.data();
-    for (const QPointF& p : m_outline)
+    for (const QPointF& p : std::span(m_outline.data(), static_cast<std::size_t>(size)))
     {
         const double x = p.x() + m_dx;
         const double y = p.y() + m_dy;

@@ -1,0 +1,213 @@
+#include "vc/draw/StrokeOutline.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vc
+{
+namespace
+{
+// The painter's fuzzy compares, with the same answer for every input (signed zeros and NaNs included) but
+// without the branches of its generic absolute value and minimum.
+bool Fuzzy(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+bool SamePoint(const QPointF& p, const QPointF& q)
+{
+    const auto same = [](double a, double b) { return a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b); };
+    return same(p.x(), q.x()) && same(p.y(), q.y());
+}
+
+// The line arithmetic's length; along an axis it is the other coordinate's size, as hypot answers it.
+double Length(double x, double y)
+{
+    if (y == 0)
+        return std::abs(x);
+    if (x == 0)
+        return std::abs(y);
+    return std::hypot(x, y);
+}
+
+// Whether the angle from the short cut (u) to the previous line (v), as the stroker measures it
+// (counter-clockwise on the screen, 0 to 360 degrees), lies beyond a right angle by more than its fuzzy
+// compare allows. The angle itself, two arc tangents, is only worked out when the vectors are too close
+// to call: within a billionth of a radian of an axis, unless that is so close to the right angle that it
+// compares as one.
+bool TurnsPastRightAngle(double ux, double uy, double vx, double vy)
+{
+    const double dot = ux * vx + uy * vy;
+    const double cross = uy * vx - ux * vy; // sine sign with the screen's y turned up
+    const double norms = (ux * ux + uy * uy) * (vx * vx + vy * vy);
+    if (norms > 1e-200 && norms < 1e200)
+    {
+        const double clear = 1e-18 * norms;
+        const bool dotClear = dot * dot >= clear;
+        const bool crossClear = cross * cross >= clear;
+        if (dotClear && crossClear)
+            return !(cross > 0 && dot > 0);
+        if (crossClear && cross < 0) // near three right angles
+            return true;
+        if (dotClear && dot < 0) // near two
+            return true;
+        if (crossClear && dot * dot <= 1e-26 * norms) // a right angle to within 1e-13 radians
+            return false;
+    }
+    const double angle = QLineF(0, 0, ux, uy).angleTo(QLineF(0, 0, vx, vy));
+    return angle > 90 && !qFuzzyCompare(angle, 90.0);
+}
+
+// Each step below is the line arithmetic's own expression (offsets through a normal scaled to the
+// length, the segment crossing of two lines, a line set to a length), written out so that nothing goes
+// through a call and no point through a growing buffer.
+class COutline
+{
+public:
+    COutline(QPointF* out, double width, double miterLimit)
+        : m_out(out), m_width(width), m_miterLimit(miterLimit)
+    {
+    }
+
+    int Build(const QPointF* points, int count)
+    {
+        QPointF forwardStart[2];
+        QPointF backwardStart[2];
+        Side(points, count, 1, false, forwardStart);
+        Side(points + count - 1, count, -1, true, backwardStart);
+        if (!(Fuzzy(forwardStart[0].x(), forwardStart[1].x()) && Fuzzy(forwardStart[0].y(), forwardStart[1].y())))
+            Join(points[0], forwardStart[0], forwardStart[1], true);
+        if (m_count > 0 && !SamePoint(m_out[m_count - 1], m_out[0]))
+            m_out[m_count++] = m_out[0];
+        return m_count;
+    }
+
+private:
+    void Add(const QPointF& p)
+    {
+        m_back2 = m_back1;
+        m_back1 = p;
+        m_out[m_count++] = p;
+    }
+
+    void Side(const QPointF* p, int count, int step, bool capFirst, QPointF* startTangent)
+    {
+        QPointF previous = *p;
+        bool first = true;
+        const double offset = m_width / 2;
+        for (int i = 1; i < count; ++i)
+        {
+            p += step;
+            if (SamePoint(previous, *p))
+                continue;
+            const double dx = p->x() - previous.x();
+            const double dy = p->y() - previous.y();
+            // The normal from the previous point, set to half the width.
+            double nx = (previous.x() + dy) - previous.x();
+            double ny = (previous.y() + -dx) - previous.y();
+            const double length = Length(nx, ny);
+            if (length > 0)
+            {
+                nx = (previous.x() + offset * (nx / length)) - previous.x();
+                ny = (previous.y() + offset * (ny / length)) - previous.y();
+            }
+            const QPointF a(previous.x() + nx, previous.y() + ny);
+            const QPointF b(p->x() + nx, p->y() + ny);
+            if (first)
+            {
+                if (capFirst)
+                    Join(previous, a, b, true);
+                else
+                    Add(a);
+                startTangent[0] = a;
+                startTangent[1] = b;
+                first = false;
+            }
+            else
+                Join(previous, a, b, false);
+            Add(b);
+            previous = *p;
+        }
+    }
+
+    // Joins the line last added (m_back2 to m_back1) to the next one, a to b.
+    void Join(const QPointF& focal, const QPointF& a, const QPointF& b, bool cap)
+    {
+        if (Fuzzy(m_back1.x(), a.x()) && Fuzzy(m_back1.y(), a.y()))
+            return;
+        const QPointF from = m_back2;
+        const QPointF to = m_back1;
+        // Where the two lines cross, and whether within both.
+        const double px = to.x() - from.x();
+        const double py = to.y() - from.y();
+        const double qx = a.x() - b.x();
+        const double qy = a.y() - b.y();
+        const double cx = from.x() - a.x();
+        const double cy = from.y() - a.y();
+        const double denominator = py * qx - px * qy;
+        const bool crosses = denominator != 0 && std::isfinite(denominator);
+        QPointF crossing;
+        bool within = false;
+        if (crosses)
+        {
+            const double reciprocal = 1 / denominator;
+            const double along = (qy * cx - qx * cy) * reciprocal;
+            crossing = QPointF(from.x() + px * along, from.y() + py * along);
+            if (!(along < 0 || along > 1))
+            {
+                const double alongNext = (px * cy - py * cx) * reciprocal;
+                within = !(alongNext < 0 || alongNext > 1);
+            }
+        }
+        if (within || TurnsPastRightAngle(a.x() - to.x(), a.y() - to.y(), px, py))
+        {
+            Add(focal);
+            Add(a);
+            return;
+        }
+        if (cap)
+        {
+            Add(a);
+            return;
+        }
+        const double limit = m_width * m_miterLimit;
+        if (!crosses || Length(crossing.x() - to.x(), crossing.y() - to.y()) > limit)
+        {
+            // The previous line set to the limit's length and moved on by itself; the next one set to
+            // it and moved back by its new length.
+            QPointF end = to;
+            const double previousLength = Length(px, py);
+            if (previousLength > 0)
+                end = QPointF(from.x() + limit * (px / previousLength), from.y() + limit * (py / previousLength));
+            const double nx = b.x() - a.x();
+            const double ny = b.y() - a.y();
+            QPointF nextEnd = b;
+            const double nextLength = Length(nx, ny);
+            if (nextLength > 0)
+                nextEnd = QPointF(a.x() + limit * (nx / nextLength), a.y() + limit * (ny / nextLength));
+            const double backX = -(nextEnd.x() - a.x());
+            const double backY = -(nextEnd.y() - a.y());
+            Add(QPointF(end.x() + px, end.y() + py));
+            Add(QPointF(a.x() + backX, a.y() + backY));
+        }
+        else
+            Add(crossing);
+        Add(a);
+    }
+
+    QPointF* m_out;
+    int m_count = 0;
+    double m_width;
+    double m_miterLimit;
+    QPointF m_back1;
+    QPointF m_back2;
+};
+} // namespace
+
+int StrokeOutline(const QPointF* points, int count, double width, double miterLimit, QPointF* outline)
+{
+    return COutline(outline, width, miterLimit).Build(points, count);
+}
+} // namespace vc

@@ -1,0 +1,20 @@
+#pragma once
+// The outline the painter's stroker gives an open polyline with a solid pen, flat caps and miter joins:
+// each side offset by half the width, joined by miters cut at width x limit, inner corners taken through
+// the vertex. Worked out in plain doubles with the very operations of the painter's line arithmetic, so
+// every point is the painter's to the last bit. A polyline is open even when it ends where it starts.
+
+#include <QPointF>
+
+namespace vc
+{
+// Room StrokeOutline needs for a polyline of count points, the closing point included.
+constexpr int StrokeOutlineCapacity(int count)
+{
+    return 8 * count + 8;
+}
+
+// Writes the closed outline (its last point repeats the first) and returns the number of points; 0 when
+// every point of the polyline is the same.
+int StrokeOutline(const QPointF* points, int count, double width, double miterLimit, QPointF* outline);
+} // namespace vc

@@ -1,0 +1,202 @@
+#include "vc/draw/StrokeOutline.h"
+
+#include <QLineF>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace
+{
+// The outline built through the painter's own line type, step by step as its stroker goes: the answer
+// the written-out arithmetic must give bit for bit.
+class CReferenceOutline
+{
+public:
+    CReferenceOutline(double width, double miterLimit) : m_width(width), m_miterLimit(miterLimit) {}
+
+    std::vector<QPointF> Build(const QPointF* points, int count)
+    {
+        QLineF forwardStart;
+        QLineF backwardStart;
+        Side(points, count, 1, false, forwardStart);
+        Side(points + count - 1, count, -1, true, backwardStart);
+        if (!forwardStart.isNull())
+            Join(points[0], forwardStart, true);
+        if (!m_outline.empty() && m_outline.back() != m_outline.front())
+            m_outline.push_back(m_outline.front());
+        return m_outline;
+    }
+
+private:
+    void LineTo(const QPointF& p)
+    {
+        m_back2 = m_back1;
+        m_back1 = p;
+        m_outline.push_back(p);
+    }
+
+    void Side(const QPointF* p, int count, int step, bool capFirst, QLineF& startTangent)
+    {
+        QPointF previous = *p;
+        bool first = true;
+        for (int i = 1; i < count; ++i)
+        {
+            p += step;
+            QLineF line(previous, *p);
+            if (line.p1() == line.p2())
+                continue;
+            QLineF normal = line.normalVector();
+            normal.setLength(m_width / 2);
+            line.translate(normal.dx(), normal.dy());
+            if (first)
+            {
+                if (capFirst)
+                    Join(previous, line, true);
+                else
+                    LineTo(line.p1());
+                startTangent = line;
+                first = false;
+            }
+            else
+                Join(previous, line, false);
+            LineTo(line.p2());
+            previous = *p;
+        }
+    }
+
+    void Join(const QPointF& focal, const QLineF& next, bool cap)
+    {
+        if (qFuzzyCompare(m_back1.x(), next.p1().x()) && qFuzzyCompare(m_back1.y(), next.p1().y()))
+            return;
+        const QLineF previous(m_back2, m_back1);
+        QPointF crossing;
+        const QLineF::IntersectionType type = previous.intersects(next, &crossing);
+        const double angle = QLineF(previous.p2(), next.p1()).angleTo(previous);
+        if (type == QLineF::BoundedIntersection || (angle > 90 && !qFuzzyCompare(angle, 90.0)))
+        {
+            LineTo(focal);
+            LineTo(next.p1());
+            return;
+        }
+        if (cap)
+        {
+            LineTo(next.p1());
+            return;
+        }
+        const double limit = m_width * m_miterLimit;
+        if (type == QLineF::NoIntersection || QLineF(m_back1, crossing).length() > limit)
+        {
+            QLineF l1(previous);
+            l1.setLength(limit);
+            l1.translate(previous.dx(), previous.dy());
+            QLineF l2(next);
+            l2.setLength(limit);
+            l2.translate(-l2.dx(), -l2.dy());
+            LineTo(l1.p2());
+            LineTo(l2.p1());
+        }
+        else
+            LineTo(crossing);
+        LineTo(next.p1());
+    }
+
+    std::vector<QPointF> m_outline;
+    double m_width;
+    double m_miterLimit;
+    QPointF m_back1;
+    QPointF m_back2;
+};
+
+bool SameBits(const QPointF& a, const QPointF& b)
+{
+    return std::bit_cast<std::uint64_t>(a.x()) == std::bit_cast<std::uint64_t>(b.x()) &&
+           std::bit_cast<std::uint64_t>(a.y()) == std::bit_cast<std::uint64_t>(b.y());
+}
+
+// Polylines of every shape a chart hands the stroker, and the ones that steer the stroker's choices:
+// vertices on the way, turns sharp enough for the miter cut, reversals, repeated and nearly repeated
+// points, right angles, lines along an axis, far coordinates.
+std::vector<QPointF> RandomPolyline(std::mt19937& random, int kind)
+{
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const auto grid = [&](int range) {
+        return static_cast<float>(static_cast<int>(random() % (range * 100)) - range * 10) / 100.0f;
+    };
+    std::vector<QPointF> line(2 + random() % 5);
+    for (QPointF& p : line)
+        p = {grid(60), grid(50)};
+    switch (kind)
+    {
+    case 0: // a vertex halfway
+        line = {line[0], (line[0] + line[1]) / 2, line[1]};
+        break;
+    case 1: // ends where it starts
+        line.push_back(line.front());
+        break;
+    case 2: // repeated and nearly repeated points
+        line.insert(line.begin() + 1, line[1]);
+        line.insert(line.begin(), line[0] + QPointF(1e-13, 0));
+        break;
+    case 3: // along the axes with right-angle turns
+        for (std::size_t i = 1; i < line.size(); ++i)
+            if (i % 2 != 0)
+                line[i].setY(line[i - 1].y());
+            else
+                line[i].setX(line[i - 1].x());
+        break;
+    case 4: // sharp turns and reversals
+        line = {line[0], line[1], line[0] + (line[0] - line[1]) * (unit(random) * 1e-3), line[1] + QPointF(unit(random), 0)};
+        break;
+    case 5: // full doubles far from the origin
+        for (QPointF& p : line)
+            p = {5e5 + unit(random) * 40, -3e5 + unit(random) * 40};
+        break;
+    case 6: // tiny segments
+        for (std::size_t i = 1; i < line.size(); ++i)
+            line[i] = line[i - 1] + QPointF(unit(random), unit(random)) * 1e-6;
+        break;
+    default:
+        break;
+    }
+    return line;
+}
+
+TEST(StrokeOutline, MatchesTheLineArithmeticBitForBit)
+{
+    std::mt19937 random(21);
+    const double widths[] = {1.13, 2.362188, 3.4, 9.0, 0.5};
+    const double limits[] = {10, 2, 1, 0.5, 0};
+    std::vector<QPointF> outline;
+    int miterCuts = 0;
+    for (int i = 0; i < 60000; ++i)
+    {
+        const std::vector<QPointF> line = RandomPolyline(random, i % 8);
+        const double width = widths[random() % 5];
+        const double limit = limits[random() % 5];
+        const auto count = static_cast<int>(line.size());
+        const std::vector<QPointF> expected = CReferenceOutline(width, limit).Build(line.data(), count);
+        outline.assign(static_cast<std::size_t>(vc::StrokeOutlineCapacity(count)), QPointF(-7, -7));
+        const int size = vc::StrokeOutline(line.data(), count, width, limit, outline.data());
+        ASSERT_EQ(size, static_cast<int>(expected.size())) << "case " << i;
+        for (int k = 0; k < size; ++k)
+            ASSERT_TRUE(SameBits(outline[k], expected[k]))
+                << "case " << i << " point " << k << ": " << outline[k].x() << "," << outline[k].y() << " vs "
+                << expected[k].x() << "," << expected[k].y();
+        miterCuts += size > 2 * count + 4;
+    }
+    // The cut miters and through-the-vertex corners were reached, not only plain ones.
+    EXPECT_GT(miterCuts, 1000);
+}
+
+TEST(StrokeOutline, OnePointOrOneRepeatedPointHasNoOutline)
+{
+    const QPointF same[] = {{3, 4}, {3, 4}, {3 + 1e-14, 4}};
+    QPointF outline[vc::StrokeOutlineCapacity(3)];
+    EXPECT_EQ(vc::StrokeOutline(same, 1, 2, 10, outline), 0);
+    EXPECT_EQ(vc::StrokeOutline(same, 3, 2, 10, outline), 0);
+}
+} // namespace
