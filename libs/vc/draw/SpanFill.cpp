@@ -80,7 +80,7 @@ bool CSpanCanvas::CanPaint(std::uint32_t argb) const noexcept
 
 void CSpanCanvas::Begin()
 {
-    m_edges.clear();
+    m_edgeCount = 0;
 }
 
 bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t argb)
@@ -150,8 +150,20 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
 
 void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
 {
+    // An edge leaves at most three behind (its part on the left side, on the right side, inside), so
+    // the room is made once and edges are written without growth checks.
+    const std::size_t room = m_edgeCount + 3 * static_cast<std::size_t>(std::max(count - 1, 0));
+    if (m_edges.size() < room)
+        m_edges.resize(std::max(room, 2 * m_edges.size()));
     for (int i = 0; i + 1 < count; ++i)
-        AddEdge(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3]);
+    {
+        // Most edges of a thin outline cross no row centre (the caps, the sides along a row).
+        const std::int32_t ay = xy[2 * i + 1];
+        const std::int32_t by = xy[2 * i + 3];
+        if (((std::min(ay, by) + 32) >> 6) > ((std::max(ay, by) - 32) >> 6))
+            continue;
+        AddEdge(xy[2 * i], ay, xy[2 * i + 2], by);
+    }
 }
 
 void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
@@ -173,7 +185,7 @@ void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std
     const std::int64_t start = 32768 + std::int64_t(ax) * 1024;
     if (ax == bx)
     {
-        m_edges.push_back({std::clamp(start, left, right), 0, top, bottom, winding});
+        m_edges[m_edgeCount++] = {std::clamp(start, left, right), 0, top, bottom, winding};
         return;
     }
     const double slope = (bx - ax) / double(by - ay);
@@ -181,7 +193,7 @@ void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std
     std::int64_t x = start + (Mul(step, (std::int64_t(top) << 16) + 32768 - std::int64_t(ay) * 1024) >> 16);
     if (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding))
         return;
-    m_edges.push_back({x, step, top, bottom, winding});
+    m_edges[m_edgeCount++] = {x, step, top, bottom, winding};
 }
 
 // Keeps the part of an edge beyond a side of the image on that side, as a vertical edge, so that its
@@ -194,7 +206,7 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
     {
         if ((step > 0) != right)
             return false;
-        m_edges.push_back({side, 0, top, bottom, winding});
+        m_edges[m_edgeCount++] = {side, 0, top, bottom, winding};
         return true;
     }
     const std::int64_t last = x + Mul(step, bottom - top);
@@ -202,7 +214,7 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
     {
         if ((step < 0) != right)
             return false;
-        m_edges.push_back({side, 0, top, bottom, winding});
+        m_edges[m_edgeCount++] = {side, 0, top, bottom, winding};
         return true;
     }
     if ((last < side) != (x < side))
@@ -212,7 +224,7 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
         {
             const auto height = static_cast<std::int32_t>((rows + 1) >> 16);
             const std::int32_t middle = top + height;
-            m_edges.push_back({side, 0, top, middle, winding});
+            m_edges[m_edgeCount++] = {side, 0, top, middle, winding};
             if (middle == bottom)
                 return true;
             x += Mul(step, height + 1);
@@ -224,7 +236,7 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
             const std::int32_t middle = top + height;
             if (middle != bottom)
             {
-                m_edges.push_back({side, 0, middle + 1, bottom, winding});
+                m_edges[m_edgeCount++] = {side, 0, middle + 1, bottom, winding};
                 bottom = middle;
             }
         }
@@ -232,7 +244,7 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
     }
     if ((x < side) != right)
     {
-        m_edges.push_back({side, 0, top, bottom, winding});
+        m_edges[m_edgeCount++] = {side, 0, top, bottom, winding};
         return true;
     }
     return false;
@@ -240,8 +252,9 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
 
 void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
 {
-    if (m_edges.empty())
+    if (m_edgeCount == 0)
         return;
+    const std::span<SEdge> edges(m_edges.data(), m_edgeCount);
     const bool opaque = qAlpha(argb) == 255;
     const std::uint32_t pixel = opaque ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
     const std::int32_t mask = winding ? ~0 : 1;
@@ -260,13 +273,13 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
             sum += c.winding;
         }
     };
-    if (m_edges.size() <= 16)
+    if (edges.size() <= 16)
     {
         // A small shape: every edge is asked in every row, its crossing stepped there at once (the same
         // sum as stepping row by row).
-        std::int32_t top = m_edges.front().top;
-        std::int32_t bottom = m_edges.front().bottom;
-        for (const SEdge& edge : m_edges)
+        std::int32_t top = edges.front().top;
+        std::int32_t bottom = edges.front().bottom;
+        for (const SEdge& edge : edges)
         {
             top = std::min(top, edge.top);
             bottom = std::max(bottom, edge.bottom);
@@ -275,7 +288,7 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
         for (std::int32_t y = top; y <= bottom; ++y)
         {
             std::size_t count = 0;
-            for (const SEdge& edge : m_edges)
+            for (const SEdge& edge : edges)
                 if (edge.top <= y && y <= edge.bottom)
                     crossings[count++] = {static_cast<std::int32_t>((edge.x + Mul(edge.step, y - edge.top)) >> 16),
                                           edge.winding};
@@ -283,13 +296,13 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
         }
         return;
     }
-    std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
+    std::sort(edges.begin(), edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
     m_active.clear();
     std::size_t next = 0;
-    for (std::int32_t y = m_edges.front().top;;)
+    for (std::int32_t y = edges.front().top;;)
     {
-        for (; next < m_edges.size() && m_edges[next].top == y; ++next)
-            m_active.push_back(&m_edges[next]);
+        for (; next < edges.size() && edges[next].top == y; ++next)
+            m_active.push_back(&edges[next]);
         m_crossings.clear();
         std::size_t kept = 0;
         for (SEdge* edge : m_active)
@@ -304,9 +317,9 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
         spans(y, m_crossings.data(), m_crossings.size());
         if (m_active.empty())
         {
-            if (next == m_edges.size())
+            if (next == edges.size())
                 break;
-            y = m_edges[next].top;
+            y = edges[next].top;
         }
         else
             ++y;

@@ -68,7 +68,8 @@ private:
     bool m_premultiplied = false;
     double m_dx = 0;
     double m_dy = 0;
-    std::vector<SEdge> m_edges;
+    std::vector<SEdge> m_edges; // the first m_edgeCount are the shape's
+    std::size_t m_edgeCount = 0;
     std::vector<SEdge*> m_active;
     std::vector<SCrossing> m_crossings;
     std::vector<std::int32_t> m_points; // 26.6 pairs of the contour being built
