@@ -336,8 +336,9 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         for (const std::int32_t count : polygons.counts)
         {
             part.resize(count);
+            QPoint* points = part.data();
             for (int i = 0; i < count; ++i)
-                part[i] = QPoint(polygons.points[first + std::size_t(i)].x, polygons.points[first + std::size_t(i)].y);
+                points[i] = QPoint(polygons.points[first + std::size_t(i)].x, polygons.points[first + std::size_t(i)].y);
             first += std::size_t(count);
             if (canvas->IsUsable() && canvas->FillPolygon(part.constData(), count, colour))
                 continue;

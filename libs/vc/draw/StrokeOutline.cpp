@@ -11,19 +11,19 @@ namespace
 {
 // The painter's fuzzy compares, with the same answer for every input (signed zeros and NaNs included) but
 // without the branches of its generic absolute value and minimum.
-bool Fuzzy(double a, double b)
+[[gnu::always_inline]] inline bool Fuzzy(double a, double b)
 {
     return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
 }
 
-bool SamePoint(const QPointF& p, const QPointF& q)
+[[gnu::always_inline]] inline bool SamePoint(const QPointF& p, const QPointF& q)
 {
     const auto same = [](double a, double b) { return a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b); };
     return same(p.x(), q.x()) && same(p.y(), q.y());
 }
 
 // The line arithmetic's length; along an axis it is the other coordinate's size, as hypot answers it.
-double Length(double x, double y)
+[[gnu::always_inline]] inline double Length(double x, double y)
 {
     if (y == 0)
         return std::abs(x);
@@ -133,7 +133,7 @@ private:
     }
 
     // Joins the line last added (m_back2 to m_back1) to the next one, a to b.
-    void Join(const QPointF& focal, const QPointF& a, const QPointF& b, bool cap)
+    [[gnu::always_inline]] void Join(const QPointF& focal, const QPointF& a, const QPointF& b, bool cap)
     {
         if (Fuzzy(m_back1.x(), a.x()) && Fuzzy(m_back1.y(), a.y()))
             return;
