@@ -9,16 +9,16 @@ namespace vc
 {
 namespace
 {
-// The painter's fuzzy compares, with the same answer for every input (signed zeros and NaNs included) but
-// without the branches of its generic absolute value and minimum.
+// The painter's fuzzy compares, with the same answer for every finite input (signed zeros included) but
+// without the branches of its generic absolute value and minimum; equal values answer at once.
 [[gnu::always_inline]] inline bool Fuzzy(double a, double b)
 {
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+    return a == b || std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
 }
 
 [[gnu::always_inline]] inline bool SamePoint(const QPointF& p, const QPointF& q)
 {
-    const auto same = [](double a, double b) { return a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b); };
+    const auto same = [](double a, double b) { return a == b || (a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b)); };
     return same(p.x(), q.x()) && same(p.y(), q.y());
 }
 

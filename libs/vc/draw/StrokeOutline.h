@@ -15,6 +15,6 @@ constexpr int StrokeOutlineCapacity(int count)
 }
 
 // Writes the closed outline (its last point repeats the first) and returns the number of points; 0 when
-// every point of the polyline is the same.
+// every point of the polyline is the same. Points and width must be finite.
 int StrokeOutline(const QPointF* points, int count, double width, double miterLimit, QPointF* outline);
 } // namespace vc
