@@ -250,6 +250,22 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
     return false;
 }
 
+[[gnu::always_inline]] inline void CSpanCanvas::Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque)
+{
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, m_width);
+    if (y < 0 || y >= m_height || x0 >= x1)
+        return;
+    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y);
+    if (opaque)
+    {
+        std::fill(row + x0, row + x1, pixel);
+        return;
+    }
+    const std::uint32_t rest = 255 - qAlpha(pixel);
+    for (int x = x0; x < x1; ++x)
+        row[x] = pixel + ByteMul(row[x], rest);
+}
 void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
 {
     if (m_edgeCount == 0)
@@ -258,7 +274,7 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
     const bool opaque = qAlpha(argb) == 255;
     const std::uint32_t pixel = opaque ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
     const std::int32_t mask = winding ? ~0 : 1;
-    const auto spans = [&](std::int32_t y, SCrossing* crossings, std::size_t count) {
+    const auto spans = [&](std::int32_t y, SCrossing* crossings, std::size_t count) __attribute__((always_inline)) {
         // Few crossings per row, mostly in order already.
         for (std::size_t i = 1; i < count; ++i)
             for (std::size_t j = i; j > 0 && crossings[j].x < crossings[j - 1].x; --j)
@@ -326,20 +342,4 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
     }
 }
 
-void CSpanCanvas::Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque)
-{
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, m_width);
-    if (y < 0 || y >= m_height || x0 >= x1)
-        return;
-    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y);
-    if (opaque)
-    {
-        std::fill(row + x0, row + x1, pixel);
-        return;
-    }
-    const std::uint32_t rest = 255 - qAlpha(pixel);
-    for (int x = x0; x < x1; ++x)
-        row[x] = pixel + ByteMul(row[x], rest);
-}
 } // namespace vc
