@@ -159,6 +159,10 @@ std::vector<QPointF> RandomPolyline(std::mt19937& random, int kind)
         for (std::size_t i = 1; i < line.size(); ++i)
             line[i] = line[i - 1] + QPointF(unit(random), unit(random)) * 1e-6;
         break;
+    case 7: // zero coordinates beside tiny ones, which compare by their difference alone
+        line[0].setX(0);
+        line.insert(line.begin() + 1, {QPointF(1e-13, line[0].y()), QPointF(0, line[0].y() + 1e-13)});
+        break;
     default:
         break;
     }
@@ -174,7 +178,7 @@ TEST(StrokeOutline, MatchesTheLineArithmeticBitForBit)
     int miterCuts = 0;
     for (int i = 0; i < 60000; ++i)
     {
-        const std::vector<QPointF> line = RandomPolyline(random, i % 8);
+        const std::vector<QPointF> line = RandomPolyline(random, i % 9);
         const double width = widths[random() % 5];
         const double limit = limits[random() % 5];
         const auto count = static_cast<int>(line.size());
