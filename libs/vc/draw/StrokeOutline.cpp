@@ -37,7 +37,7 @@ namespace
 // compare allows. The angle itself, two arc tangents, is only worked out when the vectors are too close
 // to call: within a billionth of a radian of an axis, unless that is so close to the right angle that it
 // compares as one.
-bool TurnsPastRightAngle(double ux, double uy, double vx, double vy)
+[[gnu::always_inline]] inline bool TurnsPastRightAngle(double ux, double uy, double vx, double vy)
 {
     const double dot = ux * vx + uy * vy;
     const double cross = uy * vx - ux * vy; // sine sign with the screen's y turned up
