@@ -148,25 +148,7 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     return true;
 }
 
-void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
-{
-    // An edge leaves at most three behind (its part on the left side, on the right side, inside), so
-    // the room is made once and edges are written without growth checks.
-    const std::size_t room = m_edgeCount + 3 * static_cast<std::size_t>(std::max(count - 1, 0));
-    if (m_edges.size() < room)
-        m_edges.resize(std::max(room, 2 * m_edges.size()));
-    for (int i = 0; i + 1 < count; ++i)
-    {
-        // Most edges of a thin outline cross no row centre (the caps, the sides along a row).
-        const std::int32_t ay = xy[2 * i + 1];
-        const std::int32_t by = xy[2 * i + 3];
-        if (((std::min(ay, by) + 32) >> 6) > ((std::max(ay, by) - 32) >> 6))
-            continue;
-        AddEdge(xy[2 * i], ay, xy[2 * i + 2], by);
-    }
-}
-
-void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
+[[gnu::always_inline]] inline void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
 {
     std::int32_t winding = 1;
     if (ay > by)
@@ -248,6 +230,24 @@ bool CSpanCanvas::ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bot
         return true;
     }
     return false;
+}
+
+void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
+{
+    // An edge leaves at most three behind (its part on the left side, on the right side, inside), so
+    // the room is made once and edges are written without growth checks.
+    const std::size_t room = m_edgeCount + 3 * static_cast<std::size_t>(std::max(count - 1, 0));
+    if (m_edges.size() < room)
+        m_edges.resize(std::max(room, 2 * m_edges.size()));
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        // Most edges of a thin outline cross no row centre (the caps, the sides along a row).
+        const std::int32_t ay = xy[2 * i + 1];
+        const std::int32_t by = xy[2 * i + 3];
+        if (((std::min(ay, by) + 32) >> 6) > ((std::max(ay, by) - 32) >> 6))
+            continue;
+        AddEdge(xy[2 * i], ay, xy[2 * i + 2], by);
+    }
 }
 
 [[gnu::always_inline]] inline void CSpanCanvas::Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque)
