@@ -18,7 +18,9 @@ namespace
 
 [[gnu::always_inline]] inline bool SamePoint(const QPointF& p, const QPointF& q)
 {
-    const auto same = [](double a, double b) { return a == b || (a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b)); };
+    const auto same = [](double a, double b) {
+        return a == b || (a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b));
+    };
     return same(p.x(), q.x()) && same(p.y(), q.y());
 }
 
@@ -77,7 +79,8 @@ public:
         QPointF backwardStart[2];
         Side(points, count, 1, false, forwardStart);
         Side(points + count - 1, count, -1, true, backwardStart);
-        if (!(Fuzzy(forwardStart[0].x(), forwardStart[1].x()) && Fuzzy(forwardStart[0].y(), forwardStart[1].y())))
+        if (!(Fuzzy(forwardStart[0].x(), forwardStart[1].x()) &&
+              Fuzzy(forwardStart[0].y(), forwardStart[1].y())))
             Join(points[0], forwardStart[0], forwardStart[1], true);
         if (m_count > 0 && !SamePoint(m_out[m_count - 1], m_out[0]))
             m_out[m_count++] = m_out[0];
@@ -180,7 +183,8 @@ private:
             QPointF end = to;
             const double previousLength = Length(px, py);
             if (previousLength > 0)
-                end = QPointF(from.x() + limit * (px / previousLength), from.y() + limit * (py / previousLength));
+                end = QPointF(from.x() + limit * (px / previousLength),
+                              from.y() + limit * (py / previousLength));
             const double nx = b.x() - a.x();
             const double ny = b.y() - a.y();
             QPointF nextEnd = b;

@@ -149,7 +149,8 @@ std::vector<QPointF> RandomPolyline(std::mt19937& random, int kind)
                 line[i].setX(line[i - 1].x());
         break;
     case 4: // sharp turns and reversals
-        line = {line[0], line[1], line[0] + (line[0] - line[1]) * (unit(random) * 1e-3), line[1] + QPointF(unit(random), 0)};
+        line = {line[0], line[1], line[0] + (line[0] - line[1]) * (unit(random) * 1e-3),
+                line[1] + QPointF(unit(random), 0)};
         break;
     case 5: // full doubles far from the origin
         for (QPointF& p : line)
