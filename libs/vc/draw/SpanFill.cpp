@@ -148,7 +148,8 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     return true;
 }
 
-[[gnu::always_inline]] inline void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by)
+[[gnu::always_inline]] inline void CSpanCanvas::AddEdge(std::int32_t ax, std::int32_t ay, std::int32_t bx,
+                                                        std::int32_t by)
 {
     std::int32_t winding = 1;
     if (ay > by)
