@@ -12,6 +12,10 @@
 #include <cmath>
 #include <span>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -28,6 +32,30 @@ std::int64_t Mul(std::int64_t a, std::int64_t b)
 bool InRange(double x, double y)
 {
     return std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit;
+}
+
+// A point moved by the offset and rounded to 1/64 pixel as qRound rounds; false, with nothing written,
+// when it lies out of range. Both coordinates go at once where the vector unit has the same steps.
+bool To26Dot6(double x, double y, double dx, double dy, std::int32_t* xy)
+{
+#ifdef __SSE2__
+    // qRound here is a truncation after adding a half with the value's sign.
+    const __m128d p = _mm_add_pd(_mm_set_pd(y, x), _mm_set_pd(dy, dx));
+    const __m128d sign = _mm_set1_pd(-0.0);
+    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, p), _mm_set1_pd(kCoordinateLimit))) != 3)
+        return false;
+    const __m128d scaled = _mm_mul_pd(p, _mm_set1_pd(64));
+    const __m128d half = _mm_or_pd(_mm_and_pd(scaled, sign), _mm_set1_pd(0.5));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(xy), _mm_cvttpd_epi32(_mm_add_pd(scaled, half)));
+#else
+    x += dx;
+    y += dy;
+    if (!InRange(x, y))
+        return false;
+    xy[0] = qRound(x * 64);
+    xy[1] = qRound(y * 64);
+#endif
+    return true;
 }
 
 // Each byte of x times a / 255, rounded as the painter's blending rounds.
@@ -93,15 +121,9 @@ bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t arg
     const bool close = points[count - 1] != points[0];
     m_points.resize(2 * std::size_t(count + (close ? 1 : 0)));
     std::int32_t* xy = m_points.data();
-    for (int i = 0; i < count; ++i)
-    {
-        const double x = points[i].x() + m_dx;
-        const double y = points[i].y() + m_dy;
-        if (!InRange(x, y))
+    for (int i = 0; i < count; ++i, xy += 2)
+        if (!To26Dot6(points[i].x(), points[i].y(), m_dx, m_dy, xy))
             return false;
-        *xy++ = qRound(x * 64);
-        *xy++ = qRound(y * 64);
-    }
     if (close)
     {
         xy[0] = m_points[0];
@@ -135,12 +157,9 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     std::int32_t* xy = m_points.data();
     for (const QPointF& p : std::span(m_outline.data(), static_cast<std::size_t>(size)))
     {
-        const double x = p.x() + m_dx;
-        const double y = p.y() + m_dy;
-        if (!InRange(x, y))
+        if (!To26Dot6(p.x(), p.y(), m_dx, m_dy, xy))
             return false;
-        *xy++ = qRound(x * 64);
-        *xy++ = qRound(y * 64);
+        xy += 2;
     }
     Begin();
     AddContour(m_points.data(), static_cast<int>(m_points.size() / 2));

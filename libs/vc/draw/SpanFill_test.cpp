@@ -222,4 +222,43 @@ TEST(SpanFill, DeclinesStatesItDoesNotReproduce)
     const QPointF line[] = {{1, 1}, {6, 5}};
     EXPECT_FALSE(lines.StrokePolyline(line, 2, 1.0, 10, 0xFF000000));
 }
+
+// A point beyond what the fixed-point steps hold, in either coordinate, before or after the translation or
+// only on the stroke's outline, leaves the shape to the painter with nothing painted.
+TEST(SpanFill, FarPointsAreLeftToThePainter)
+{
+    constexpr int kFar = 1 << 20;
+    struct SCase
+    {
+        const char* name;
+        QPointF translation;
+        QPoint far;
+    } cases[] = {
+        {"x", {}, {kFar, 3}},
+        {"y", {}, {3, -kFar}},
+        {"x after translation", {2, 0}, {kFar - 1, 3}},
+        {"y after translation", {0, -2}, {3, 1 - kFar}},
+    };
+    QImage blank(8, 8, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(0);
+    for (const SCase& c : cases)
+    {
+        QImage image = blank.copy();
+        QPainter painter(&image);
+        painter.translate(c.translation);
+        CSpanCanvas canvas(painter);
+        ASSERT_TRUE(canvas.IsUsable());
+        const QPoint ring[] = {{1, 1}, {6, 1}, c.far, {1, 6}};
+        EXPECT_FALSE(canvas.FillPolygon(ring, 4, 0xFF00FF00)) << c.name;
+        const QPointF line[] = {{1, 1}, QPointF(c.far)};
+        EXPECT_FALSE(canvas.StrokePolyline(line, 2, 3, 10, 0xFF00FF00)) << c.name;
+        EXPECT_EQ(image, blank) << c.name;
+    }
+    // Points inside, with a miter reaching far beyond them.
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    CSpanCanvas canvas(painter);
+    const QPointF hairpin[] = {{1, 4}, {kFar - 2.0, 4}, {1, 4.000001}};
+    EXPECT_FALSE(canvas.StrokePolyline(hairpin, 3, 3, 1e6, 0xFF00FF00));
+}
 } // namespace
