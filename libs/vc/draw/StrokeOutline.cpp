@@ -2,7 +2,6 @@
 
 #include <QLineF>
 
-#include <algorithm>
 #include <cmath>
 
 namespace vc
@@ -13,7 +12,10 @@ namespace
 // without the branches of its generic absolute value and minimum; equal values answer at once.
 [[gnu::always_inline]] inline bool Fuzzy(double a, double b)
 {
-    return a == b || std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+    // The smaller size by value: std::min's references went through the stack.
+    const double sizeA = std::abs(a);
+    const double sizeB = std::abs(b);
+    return a == b || std::abs(a - b) * 1e12 <= (sizeB < sizeA ? sizeB : sizeA);
 }
 
 [[gnu::always_inline]] inline bool SamePoint(const QPointF& p, const QPointF& q)
