@@ -176,6 +176,18 @@ void CDataRecord::DumpText(QTextStream&, unsigned) const {}
 
 AccessStatus CDataRecord::GetRecordName(RecordName& name) const
 {
+    if (!m_nameRead)
+    {
+        m_nameStatus = ReadRecordName(m_name);
+        m_nameRead = true;
+    }
+    if (m_nameStatus == iso8211::eDataValid)
+        name = m_name;
+    return m_nameStatus;
+}
+
+AccessStatus CDataRecord::ReadRecordName(RecordName& name) const
+{
     std::string_view tag;
     if (const AccessStatus status = GetLevelOneFieldTag(tag); status != iso8211::eDataValid)
         return status;

@@ -163,5 +163,12 @@ private:
                                       int repeat) const;
     static iso8211::AccessStatus StringOf(QString& value, iso8211::AccessStatus located,
                                           const SSubfield& subfield);
+
+    iso8211::AccessStatus ReadRecordName(RecordName& name) const;
+    // The record name is asked for by the checks, the loader and every message about the record: it is
+    // read once.
+    mutable bool m_nameRead = false;
+    mutable iso8211::AccessStatus m_nameStatus = iso8211::eDataValid;
+    mutable RecordName m_name;
 };
 } // namespace s57

@@ -211,9 +211,22 @@ AccessStatus CFeatureRecord::GetUpdateInstruction(std::uint8_t& value) const
 void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
                                    const SCheckSettings& settings) const
 {
+    Check(true, product, exchangePurpose, log, settings);
+}
+
+void CFeatureRecord::CheckKind(int product, int exchangePurpose, pmx::CLogger& log,
+                               const SCheckSettings& settings) const
+{
+    Check(false, product, exchangePurpose, log, settings);
+}
+
+void CFeatureRecord::Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
+                           const SCheckSettings& settings) const
+{
     const env::CContextScope scope(u"Checking validity of a feature record",
                                    u"CFeatureRecord::CheckValidity()", kSource, __LINE__);
-    CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
+    if (withBase)
+        CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
     check::RequireLevelOneTag(*this, kSource, "FRID");
 

@@ -28,6 +28,8 @@ public:
     // Exchange purpose 1 for a base cell (what the loader passes), 2 for an update.
     void CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
                        const SCheckSettings& settings) const override;
+    // The checks CheckValidity adds to the base's, for a record whose base checks have passed.
+    void CheckKind(int product, int exchangePurpose, pmx::CLogger& log, const SCheckSettings& settings) const;
     // Bit 0x02 adds the expansion of attribute values; 0x40 keeps it to a few national attributes.
     void DumpText(QTextStream& out, unsigned flags) const override;
 
@@ -46,6 +48,10 @@ public:
     bool IsGroup1() const;
     int GetObjectClass() const;
     iso8211::AccessStatus GetUpdateInstruction(std::uint8_t& value) const;
+
+private:
+    void Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
+               const SCheckSettings& settings) const;
 };
 
 // A record name or long name read from the binary subfield of a pointer: `width` bytes of a bit string or
