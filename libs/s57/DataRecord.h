@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -124,7 +125,7 @@ public:
         unsigned GetTotalRepeatCount() const;
         // Where the current repeat lies, for the record's own readers.
         int GetOccurrence() const { return m_occurrence; }
-        int GetRepeatIndex() const { return m_repeat ? m_repeat->GetIndex() : -1; }
+        int GetRepeatIndex() const { return m_walking ? m_repeat : -1; }
 
     private:
         void StartOccurrence();
@@ -135,14 +136,25 @@ public:
             iso8211::AccessStatus status = iso8211::eDataValid;
             iso8211::CDataRecord::SSubfield subfield;
         };
+        // Groups are a few subfields: they are kept in place, larger ones in m_wideGroup.
+        static constexpr std::size_t kGroupInPlace = 8;
+        const SRead* Group() const
+        {
+            return m_groupSize <= kGroupInPlace ? m_groupInPlace.data() : m_wideGroup.data();
+        }
 
         const CDataRecord* m_record;
         std::string m_tag;
         int m_occurrences = 0;
         int m_occurrence = 0;
-        std::unique_ptr<iso8211::CRepeatIterator> m_repeat;
+        // While an occurrence is walked: its repeats as the record counts them, and the current one.
+        bool m_walking = false;
+        int m_repeats = 0;
+        int m_repeat = -1;
         std::optional<iso8211::CSubfieldCursor> m_cursor;
-        std::vector<SRead> m_group;
+        std::array<SRead, kGroupInPlace> m_groupInPlace;
+        std::vector<SRead> m_wideGroup;
+        std::size_t m_groupSize = 0;
         bool m_groupRead = false;
     };
 
