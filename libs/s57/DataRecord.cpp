@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
@@ -423,10 +424,10 @@ bool CDataRecord::CFieldIterator::Next()
             m_groupSize = m_cursor->GetField() != nullptr ? m_cursor->GetField()->GetSubfieldCount() : 0;
             if (m_groupSize > kGroupInPlace)
                 m_wideGroup.resize(m_groupSize);
-            SRead* group = m_groupSize <= kGroupInPlace ? m_groupInPlace.data() : m_wideGroup.data();
+            SRead* group = m_groupSize <= kGroupInPlace ? m_groupInPlace : m_wideGroup.data();
             for (SRead* read = group, *end = group + m_groupSize; read != end; ++read)
             {
-                read->subfield = {};
+                std::construct_at(read);
                 read->status = m_cursor->Next(read->subfield);
             }
             m_groupRead = true;

@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -140,7 +139,7 @@ public:
         static constexpr std::size_t kGroupInPlace = 8;
         const SRead* Group() const
         {
-            return m_groupSize <= kGroupInPlace ? m_groupInPlace.data() : m_wideGroup.data();
+            return m_groupSize <= kGroupInPlace ? m_groupInPlace : m_wideGroup.data();
         }
 
         const CDataRecord* m_record;
@@ -152,7 +151,11 @@ public:
         int m_repeats = 0;
         int m_repeat = -1;
         std::optional<iso8211::CSubfieldCursor> m_cursor;
-        std::array<SRead, kGroupInPlace> m_groupInPlace;
+        // Written as each group is read, so never initialised: most iterators read no group.
+        union
+        {
+            SRead m_groupInPlace[kGroupInPlace];
+        };
         std::vector<SRead> m_wideGroup;
         std::size_t m_groupSize = 0;
         bool m_groupRead = false;

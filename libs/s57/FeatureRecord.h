@@ -5,6 +5,8 @@
 #include "s57/DataRecord.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace arch
 {
@@ -52,6 +54,23 @@ public:
 private:
     void Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
                const SCheckSettings& settings) const;
+
+    // The checks, the loader and the feature all ask for these; each is read from the record once, with
+    // the status of its reader. A value is written only with status 9.
+    struct SIdentity
+    {
+        iso8211::AccessStatus primStatus = iso8211::eDataValid;
+        iso8211::AccessStatus objlStatus = iso8211::eDataValid;
+        iso8211::AccessStatus grupStatus = iso8211::eDataValid;
+        std::uint8_t prim = 0;
+        std::uint16_t objl = 0;
+        std::uint8_t grup = 0;
+    };
+    const SIdentity& Identity() const;
+    iso8211::AccessStatus ReadObjectIdentifier(LongForeignPointer& name) const;
+
+    mutable std::optional<SIdentity> m_identity;
+    mutable std::optional<std::pair<iso8211::AccessStatus, LongForeignPointer>> m_foid;
 };
 
 // A record name or long name read from the binary subfield of a pointer: `width` bytes of a bit string or
