@@ -424,6 +424,19 @@ int CompareIteratorWithQueries(const std::string& bytes)
     });
 }
 
+// No differences in each file, nor in damaged copies of it: bytes set to terminators, digits or anything.
+void ExpectNoDifferences(const std::vector<std::pair<std::string, std::string>>& files, unsigned seed,
+                         int (*compare)(const std::string&))
+{
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(compare(bytes), 0) << name;
+    std::mt19937 random(seed);
+    for (const auto& [name, original] : files)
+        if (original.size() >= 64)
+            s57test::ForEachDamagedCopy(original, random, 60, [&](const std::string& bytes, int round)
+                                        { EXPECT_EQ(compare(bytes), 0) << name << " mutant " << round; });
+}
+
 // What a check leaves: "valid" or the thrown description and details, then the logged lines.
 template <class F>
 QString CheckOutcome(F&& check)
@@ -589,26 +602,11 @@ TEST(S57Cell, KindChecksAndIdentityReadOnceAnswerAsBefore)
                                 : u"valid"_s)
             << form.name;
     }
-    for (const auto& [name, bytes] : files)
-        EXPECT_EQ(CompareKindChecksWithWholeChecks(bytes), 0) << name;
-    std::mt19937 random(8211);
-    for (const auto& [name, original] : files)
-        if (original.size() >= 64)
-            s57test::ForEachDamagedCopy(original, random, 60, [&](const std::string& bytes, int round)
-                                        { EXPECT_EQ(CompareKindChecksWithWholeChecks(bytes), 0) << name << " mutant " << round; });
+    ExpectNoDifferences(files, 8211, CompareKindChecksWithWholeChecks);
 }
 
 TEST(S57Cell, FieldIteratorReadsWhatTheQueriesRead)
 {
-    const std::vector<std::pair<std::string, std::string>> files = s57test::SampleAndCommittedCells();
-    for (const auto& [name, bytes] : files)
-        EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name;
-
-    // Damaged forms: bytes set to terminators, digits or anything.
-    std::mt19937 random(57);
-    for (const auto& [name, original] : files)
-        if (original.size() >= 64)
-            s57test::ForEachDamagedCopy(original, random, 60, [&](const std::string& bytes, int round)
-                                        { EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name << " mutant " << round; });
+    ExpectNoDifferences(s57test::SampleAndCommittedCells(), 57, CompareIteratorWithQueries);
 }
 } // namespace

@@ -209,6 +209,20 @@ int MissingGeometryCode(const CFeature& feature)
 }
 } // namespace
 
+QString UnreferencedVectorLine(const QString& prefix, const QString& type, std::uint32_t id)
+{
+    static constexpr char16_t kSuffix[] = u", which is not referenced by any feature, found and removed.";
+    constexpr qsizetype kSuffixSize = std::size(kSuffix) - 1;
+    char16_t digits[10];
+    for (int i = 9; i >= 0; --i, id /= 10)
+        digits[i] = static_cast<char16_t>(u'0' + id % 10);
+    QString line;
+    line.reserve(prefix.size() + 7 + type.size() + 1 + 10 + kSuffixSize);
+    line.append(prefix).append(u"Vector ").append(type).append(u' ');
+    line.append(reinterpret_cast<const QChar*>(digits), 10).append(reinterpret_cast<const QChar*>(kSuffix), kSuffixSize);
+    return line;
+}
+
 void LoadCell(CCell& cell, const SLoadCellRequest& request)
 {
     const QString name = request.name.isEmpty() ? u"Reading "_s + request.path : request.name;
