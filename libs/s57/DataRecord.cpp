@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
@@ -175,6 +176,18 @@ void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) 
 void CDataRecord::DumpText(QTextStream&, unsigned) const {}
 
 AccessStatus CDataRecord::GetRecordName(RecordName& name) const
+{
+    if (!m_nameRead)
+    {
+        m_nameStatus = ReadRecordName(m_name);
+        m_nameRead = true;
+    }
+    if (m_nameStatus == iso8211::eDataValid)
+        name = m_name;
+    return m_nameStatus;
+}
+
+AccessStatus CDataRecord::ReadRecordName(RecordName& name) const
 {
     std::string_view tag;
     if (const AccessStatus status = GetLevelOneFieldTag(tag); status != iso8211::eDataValid)
@@ -392,28 +405,35 @@ CDataRecord::CFieldIterator::CFieldIterator(const CDataRecord& record, std::stri
 
 void CDataRecord::CFieldIterator::StartOccurrence()
 {
-    m_repeat = std::make_unique<iso8211::CRepeatIterator>(*m_record, m_tag, m_occurrence);
+    // The repeats are counted before the cursor is made, as a repeat iterator would count them.
+    int count = 0;
+    m_repeats = m_record->GetRepeatCount(count, m_tag, m_occurrence) == iso8211::eDataValid ? count : 0;
+    m_repeat = -1;
+    m_walking = true;
     m_cursor.emplace(*m_record, m_tag, m_occurrence);
 }
 
 bool CDataRecord::CFieldIterator::Next()
 {
     m_groupRead = false;
-    while (m_repeat)
+    while (m_walking)
     {
-        if (m_repeat->Next())
+        if (++m_repeat < m_repeats)
         {
             // Repeats are visited in order and each is read whole, so the cursor stands at this one.
-            m_group.resize(m_cursor->GetField() != nullptr ? m_cursor->GetField()->GetSubfieldCount() : 0);
-            for (SRead& read : m_group)
+            m_groupSize = m_cursor->GetField() != nullptr ? m_cursor->GetField()->GetSubfieldCount() : 0;
+            if (m_groupSize > kGroupInPlace)
+                m_wideGroup.resize(m_groupSize);
+            SRead* group = m_groupSize <= kGroupInPlace ? m_groupInPlace : m_wideGroup.data();
+            for (SRead* read = group, *end = group + m_groupSize; read != end; ++read)
             {
-                read.subfield = {};
-                read.status = m_cursor->Next(read.subfield);
+                std::construct_at(read);
+                read->status = m_cursor->Next(read->subfield);
             }
             m_groupRead = true;
             return true;
         }
-        m_repeat.reset();
+        m_walking = false;
         m_cursor.reset();
         if (++m_occurrence >= m_occurrences)
             return false;
@@ -424,10 +444,10 @@ bool CDataRecord::CFieldIterator::Next()
 
 AccessStatus CDataRecord::CFieldIterator::LocateSubfield(SSubfield& subfield, std::string_view label) const
 {
-    if (!m_repeat)
+    if (!m_walking)
         return iso8211::eSubfieldNotFound;
     if (!m_groupRead || m_cursor->GetField() == nullptr)
-        return m_repeat->LocateSubfield(subfield, label);
+        return m_record->LocateSubfield(subfield, m_tag, m_occurrence, label, m_repeat);
     // The record's query would find the same subfield description and answer what the cursor read,
     // writing the same members.
     const iso8211::CDataDescriptiveSubfield* wanted = m_cursor->GetField()->FindSubfield(label);
@@ -436,7 +456,7 @@ AccessStatus CDataRecord::CFieldIterator::LocateSubfield(SSubfield& subfield, st
         subfield.type = iso8211::eUnsupported;
         return iso8211::eSubfieldTagUnresolved;
     }
-    const SRead& read = m_group[static_cast<std::size_t>(wanted->GetIndex())];
+    const SRead& read = Group()[static_cast<std::size_t>(wanted->GetIndex())];
     switch (read.status)
     {
     case iso8211::eFieldTagUnresolved:
@@ -473,7 +493,7 @@ AccessStatus CDataRecord::CFieldIterator::GetSubfieldData(const std::byte*& addr
 
 AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
 {
-    if (!m_repeat)
+    if (!m_walking)
         return iso8211::eSubfieldNotFound;
     SSubfield attl;
     const AccessStatus status = IntegerOf(code, &ParseU16Text, LocateSubfield(attl, "ATTL"), attl);
@@ -485,7 +505,7 @@ AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QStr
 
 AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::string_view label) const
 {
-    if (!m_repeat)
+    if (!m_walking)
         return iso8211::eSubfieldNotFound;
     SSubfield subfield;
     return IntegerOf(value, &ParseS32Text, LocateSubfield(subfield, label), subfield);
@@ -493,7 +513,7 @@ AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::strin
 
 AccessStatus CDataRecord::CFieldIterator::GetU8(std::uint8_t& value, std::string_view label) const
 {
-    if (!m_repeat)
+    if (!m_walking)
         return iso8211::eSubfieldNotFound;
     SSubfield subfield;
     return IntegerOf(value, &ParseU8Text, LocateSubfield(subfield, label), subfield);

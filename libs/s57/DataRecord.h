@@ -124,7 +124,7 @@ public:
         unsigned GetTotalRepeatCount() const;
         // Where the current repeat lies, for the record's own readers.
         int GetOccurrence() const { return m_occurrence; }
-        int GetRepeatIndex() const { return m_repeat ? m_repeat->GetIndex() : -1; }
+        int GetRepeatIndex() const { return m_walking ? m_repeat : -1; }
 
     private:
         void StartOccurrence();
@@ -135,14 +135,29 @@ public:
             iso8211::AccessStatus status = iso8211::eDataValid;
             iso8211::CDataRecord::SSubfield subfield;
         };
+        // Groups are a few subfields: they are kept in place, larger ones in m_wideGroup.
+        static constexpr std::size_t kGroupInPlace = 8;
+        const SRead* Group() const
+        {
+            return m_groupSize <= kGroupInPlace ? m_groupInPlace : m_wideGroup.data();
+        }
 
         const CDataRecord* m_record;
         std::string m_tag;
         int m_occurrences = 0;
         int m_occurrence = 0;
-        std::unique_ptr<iso8211::CRepeatIterator> m_repeat;
+        // While an occurrence is walked: its repeats as the record counts them, and the current one.
+        bool m_walking = false;
+        int m_repeats = 0;
+        int m_repeat = -1;
         std::optional<iso8211::CSubfieldCursor> m_cursor;
-        std::vector<SRead> m_group;
+        // Written as each group is read, so never initialised: most iterators read no group.
+        union
+        {
+            SRead m_groupInPlace[kGroupInPlace];
+        };
+        std::vector<SRead> m_wideGroup;
+        std::size_t m_groupSize = 0;
         bool m_groupRead = false;
     };
 
@@ -163,5 +178,12 @@ private:
                                       int repeat) const;
     static iso8211::AccessStatus StringOf(QString& value, iso8211::AccessStatus located,
                                           const SSubfield& subfield);
+
+    iso8211::AccessStatus ReadRecordName(RecordName& name) const;
+    // The record name is asked for by the checks, the loader and every message about the record: it is
+    // read once.
+    mutable bool m_nameRead = false;
+    mutable iso8211::AccessStatus m_nameStatus = iso8211::eDataValid;
+    mutable RecordName m_name;
 };
 } // namespace s57

@@ -4,7 +4,9 @@
 #include "iso8211/DataDescriptiveRecord.h"
 #include "pmx/Logger.h"
 #include "s57/CheckSettings.h"
+#include "s57/FeatureRecord.h"
 #include "s57/RecordTesting.h"
+#include "s57/VectorRecord.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 #include "win/FrameworkException.h"
@@ -422,17 +424,189 @@ int CompareIteratorWithQueries(const std::string& bytes)
     });
 }
 
-TEST(S57Cell, FieldIteratorReadsWhatTheQueriesRead)
+// No differences in each file, nor in damaged copies of it: bytes set to terminators, digits or anything.
+void ExpectNoDifferences(const std::vector<std::pair<std::string, std::string>>& files, unsigned seed,
+                         int (*compare)(const std::string&))
 {
-    const std::vector<std::pair<std::string, std::string>> files = s57test::SampleAndCommittedCells();
     for (const auto& [name, bytes] : files)
-        EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name;
-
-    // Damaged forms: bytes set to terminators, digits or anything.
-    std::mt19937 random(57);
+        EXPECT_EQ(compare(bytes), 0) << name;
+    std::mt19937 random(seed);
     for (const auto& [name, original] : files)
         if (original.size() >= 64)
             s57test::ForEachDamagedCopy(original, random, 60, [&](const std::string& bytes, int round)
-                                        { EXPECT_EQ(CompareIteratorWithQueries(bytes), 0) << name << " mutant " << round; });
+                                        { EXPECT_EQ(compare(bytes), 0) << name << " mutant " << round; });
+}
+
+// What a check leaves: "valid" or the thrown description and details, then the logged lines.
+template <class F>
+QString CheckOutcome(F&& check)
+{
+    pmx::CLogger log;
+    s57test::CLines lines;
+    log.AddDestination(pmx::CLogger::eLevelProgress, &lines);
+    QString outcome = u"valid"_s;
+    try
+    {
+        check(log);
+    }
+    catch (const env::CExceptionUser& e)
+    {
+        outcome = e.GetDescription() + u'|' + e.GetDetails();
+    }
+    return outcome + u'\n' + lines.lines.join(u'\n');
+}
+
+// The loader checks a record as its kind once: the base checks, then the kind's own. Against a base record
+// checked first and a kind record checked whole, for each kind and both ways of reporting; and the
+// identity a feature record reads once against the record's own queries. Returns the records that differ.
+int CompareKindChecksWithWholeChecks(const std::string& bytes)
+{
+    return s57test::SumOverRecords(bytes, [](const s57::CDataRecord& base)
+    {
+        const iso8211::Bytes data = base.GetBytes();
+        const iso8211::CDataDescriptiveRecord* ddr = base.GetDDR();
+        int differences = 0;
+        for (const s57::ECheckAction action : {s57::ECheckAction::Raise, s57::ECheckAction::Log})
+        {
+            const s57::SCheckSettings settings = s57test::AllChecks(action);
+            const auto compare = [&]<class R>(const R*)
+            {
+                for (const int purpose : {1, 2})
+                {
+                    const QString whole = CheckOutcome([&](pmx::CLogger& log) {
+                        s57::CDataRecord(data, ddr).CheckValidity(1, purpose, log, settings);
+                        R(data, ddr).CheckValidity(1, purpose, log, settings);
+                    });
+                    const QString split = CheckOutcome([&](pmx::CLogger& log) {
+                        const R record(data, ddr);
+                        record.s57::CDataRecord::CheckValidity(1, purpose, log, settings);
+                        record.CheckKind(1, purpose, log, settings);
+                    });
+                    differences += whole != split;
+                }
+            };
+            compare(static_cast<const s57::CVectorRecord*>(nullptr));
+            compare(static_cast<const s57::CFeatureRecord*>(nullptr));
+        }
+
+        // Read once, asked for again, or after the checks read them: as the queries answer.
+        const s57::CDataRecord queries(data, ddr);
+        std::uint8_t prim = 0, grup = 0;
+        std::uint16_t objl = 0;
+        queries.GetU8(prim, "FRID", 0, "PRIM", 0);
+        queries.GetU16(objl, "FRID", 0, "OBJL", 0);
+        queries.GetU8(grup, "FRID", 0, "GRUP", 0);
+        const int primitive = prim == 255 ? 0 : prim == 1 && objl == 129 ? 4 : prim;
+        std::uint64_t agen = 0, fidn = 0, fids = 0;
+        const auto lsb = [&](std::uint64_t& value, std::size_t width, const char* label)
+        {
+            const std::byte* address = nullptr;
+            std::uint32_t length = 0;
+            iso8211::SubfieldType type = iso8211::eUnsupported;
+            AccessStatus status = queries.GetSubfieldData(address, length, type, "FOID", 0, label, 0);
+            if (status == iso8211::eDataValid && (type != iso8211::eBinaryLsb || length != width))
+                status = iso8211::eStorageMismatch;
+            if (status == iso8211::eDataValid)
+                for (std::size_t i = width; i-- > 0;)
+                    value = value << 8 | std::to_integer<std::uint64_t>(address[i]);
+            return status;
+        };
+        AccessStatus foidStatus = lsb(agen, 2, "AGEN");
+        if (foidStatus == iso8211::eDataValid)
+            foidStatus = lsb(fidn, 4, "FIDN");
+        if (foidStatus == iso8211::eDataValid)
+            foidStatus = lsb(fids, 2, "FIDS");
+        // The record name as the level one field's RCNM and the four bytes after it.
+        s57::RecordName queriedName{7, 7};
+        std::string_view levelOne;
+        AccessStatus nameStatus = queries.GetLevelOneFieldTag(levelOne);
+        iso8211::CDataRecord::SSubfield rcnm;
+        if (nameStatus == iso8211::eDataValid)
+            nameStatus = queries.LocateSubfield(rcnm, levelOne, 0, "RCNM", 0);
+        if (nameStatus == iso8211::eDataValid && (rcnm.type != iso8211::eBinaryLsb || rcnm.rest.size() < 5))
+            nameStatus = iso8211::eStorageMismatch;
+        if (nameStatus == iso8211::eDataValid)
+            queriedName = s57::RecordNameFromBytes(rcnm.rest.data());
+        for (const bool checkedFirst : {false, true})
+        {
+            const s57::CFeatureRecord feature(data, ddr);
+            if (checkedFirst)
+                CheckOutcome([&](pmx::CLogger& log)
+                             { feature.CheckValidity(1, 1, log, s57test::AllChecks(s57::ECheckAction::Log)); });
+            for (int ask = 0; ask < 2; ++ask)
+            {
+                differences += feature.GetPrimitive() != primitive || feature.GetObjectClass() != objl ||
+                               feature.IsGroup1() != (grup == 1);
+                s57::LongForeignPointer foid{3, 3, 3};
+                const AccessStatus status = feature.GetObjectIdentifier(foid);
+                differences += status != foidStatus;
+                if (foidStatus == iso8211::eDataValid)
+                    differences += foid != s57::LongForeignPointer{static_cast<std::uint16_t>(agen),
+                                                                   static_cast<std::uint32_t>(fidn),
+                                                                   static_cast<std::uint16_t>(fids)};
+                else
+                    differences += foid != s57::LongForeignPointer{3, 3, 3};
+                s57::RecordName name{7, 7};
+                differences += feature.GetRecordName(name) != nameStatus || name.RCNM != queriedName.RCNM ||
+                               name.RCID != queriedName.RCID;
+            }
+        }
+        return differences;
+    });
+}
+
+TEST(S57Cell, KindChecksAndIdentityReadOnceAnswerAsBefore)
+{
+    std::vector<std::pair<std::string, std::string>> files = s57test::SampleAndCommittedCells();
+    // Identities in text form with one value at a time that is no number, and long names of a width
+    // that doesn't read, so that each check and each read fails alone.
+    const auto textFrid = [](const char* prim, const char* grup, const char* objl, const char* ruin)
+    { return zvtest::FieldBuilder().b1(100).b4(5).Fixed(prim, 3).Fixed(grup, 1).Fixed(objl, 5).Fixed("03", 2).Fixed(ruin, 1); };
+    struct SForm
+    {
+        const char* name;
+        zvtest::FieldBuilder frid;
+        const char* foidLabels;
+        const char* foidFormats;
+        const char* refusal; // what the check refuses the record for, with a bad number
+    };
+    const char* labels = "AGEN!FIDN!FIDS";
+    const char* formats = "(b12,b14,b12)";
+    const SForm forms[] = {
+        {"readable", textFrid("  1", "1", "00129", "1"), labels, formats, ""},
+        {"primitive", textFrid("  x", "1", "00129", "1"), labels, formats, "Unable to read the Geometric Primitive"},
+        {"group", textFrid("  2", "x", "00042", "1"), labels, formats, "Unable to read the Group"},
+        {"sounding", textFrid("  1", "x", "00129", "1"), labels, formats, "Unable to read the Group"},
+        {"class", textFrid("255", "2", "0012x", "1"), labels, formats, "Unable to read the Object Class"},
+        {"instruction", textFrid("  3", "1", "00042", "x"), labels, formats, "Unable to read the Update Instruction"},
+        {"long name", textFrid("  2", "2", "00042", "1"), "AGEN!FIDN!FIDS!FIDX", "(b12,b14,2b11)", ""},
+    };
+    for (const SForm& form : forms)
+    {
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("FRID", "Feature record identifier field", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN",
+                  "(b11,b14,A(3),A(1),A(5),A(2),A(1))");
+        ddr.Field("FOID", "Feature object identifier field", form.foidLabels, form.foidFormats);
+        files.emplace_back(form.name, ddr.Build() + w::Record(1).Field("FRID", form.frid).Field("FOID", w::Foid(550, 9, 1)).Build());
+        const std::string& file = files.back().second;
+        iso8211::CDataDescriptiveRecord formDdr(AsBytes(file));
+        ASSERT_TRUE(formDdr.CreateDataDescriptions());
+        std::uint32_t offset = 0;
+        formDdr.GetRecordLength(offset);
+        const s57::CFeatureRecord record(AsBytes(file).subspan(offset), &formDdr);
+        const QString outcome = CheckOutcome([&](pmx::CLogger& log)
+                                             { record.CheckValidity(1, 1, log, s57test::AllChecks(s57::ECheckAction::Log)); });
+        EXPECT_EQ(outcome.section(u'\n', 0, 0),
+                  *form.refusal ? QString::fromLatin1(form.refusal) + u'|' +
+                                      QString::fromLatin1(iso8211::GetStatusText(iso8211::eBadNumber))
+                                : u"valid"_s)
+            << form.name;
+    }
+    ExpectNoDifferences(files, 8211, CompareKindChecksWithWholeChecks);
+}
+
+TEST(S57Cell, FieldIteratorReadsWhatTheQueriesRead)
+{
+    ExpectNoDifferences(s57test::SampleAndCommittedCells(), 57, CompareIteratorWithQueries);
 }
 } // namespace

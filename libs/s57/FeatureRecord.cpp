@@ -120,6 +120,19 @@ RecordName RecordNameFromBytes(const std::byte* bytes)
 
 AccessStatus CFeatureRecord::GetObjectIdentifier(LongForeignPointer& name) const
 {
+    if (!m_foid)
+    {
+        LongForeignPointer read;
+        const AccessStatus status = ReadObjectIdentifier(read);
+        m_foid.emplace(status, read);
+    }
+    if (Ok(m_foid->first))
+        name = m_foid->second;
+    return m_foid->first;
+}
+
+AccessStatus CFeatureRecord::ReadObjectIdentifier(LongForeignPointer& name) const
+{
     std::uint64_t agen = 0;
     std::uint64_t fidn = 0;
     std::uint64_t fids = 0;
@@ -178,10 +191,21 @@ AccessStatus CFeatureRecord::FindAttribute(std::uint16_t code, QString& value) c
     return iso8211::eSubfieldNotFound;
 }
 
+const CFeatureRecord::SIdentity& CFeatureRecord::Identity() const
+{
+    if (!m_identity)
+    {
+        SIdentity& read = m_identity.emplace();
+        read.primStatus = GetU8(read.prim, "FRID", 0, "PRIM", 0);
+        read.objlStatus = GetU16(read.objl, "FRID", 0, "OBJL", 0);
+        read.grupStatus = GetU8(read.grup, "FRID", 0, "GRUP", 0);
+    }
+    return *m_identity;
+}
+
 int CFeatureRecord::GetPrimitive() const
 {
-    std::uint8_t prim = 0;
-    GetU8(prim, "FRID", 0, "PRIM", 0);
+    const std::uint8_t prim = Identity().prim;
     if (prim == 255)
         return 0;
     if (prim == 1 && GetObjectClass() == kSoundings)
@@ -191,16 +215,12 @@ int CFeatureRecord::GetPrimitive() const
 
 bool CFeatureRecord::IsGroup1() const
 {
-    std::uint8_t grup = 0;
-    GetU8(grup, "FRID", 0, "GRUP", 0);
-    return grup == 1;
+    return Identity().grup == 1;
 }
 
 int CFeatureRecord::GetObjectClass() const
 {
-    std::uint16_t objl = 0;
-    GetU16(objl, "FRID", 0, "OBJL", 0);
-    return objl;
+    return Identity().objl;
 }
 
 AccessStatus CFeatureRecord::GetUpdateInstruction(std::uint8_t& value) const
@@ -211,9 +231,22 @@ AccessStatus CFeatureRecord::GetUpdateInstruction(std::uint8_t& value) const
 void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
                                    const SCheckSettings& settings) const
 {
+    Check(true, product, exchangePurpose, log, settings);
+}
+
+void CFeatureRecord::CheckKind(int product, int exchangePurpose, pmx::CLogger& log,
+                               const SCheckSettings& settings) const
+{
+    Check(false, product, exchangePurpose, log, settings);
+}
+
+void CFeatureRecord::Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
+                           const SCheckSettings& settings) const
+{
     const env::CContextScope scope(u"Checking validity of a feature record",
                                    u"CFeatureRecord::CheckValidity()", kSource, __LINE__);
-    CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
+    if (withBase)
+        CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
     check::RequireLevelOneTag(*this, kSource, "FRID");
 
@@ -244,21 +277,22 @@ void CFeatureRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogge
         }
     }
 
-    std::uint8_t prim = 0;
-    if (const AccessStatus status = GetU8(prim, "FRID", 0, "PRIM", 0); !Ok(status))
+    const SIdentity& identity = Identity();
+    const std::uint8_t prim = identity.prim;
+    if (const AccessStatus status = identity.primStatus; !Ok(status))
         FailStatus(u"Unable to read the Geometric Primitive"_s, status, __LINE__);
     if (IsCheckEnabled(settings.geometricPrimitive) && !(prim >= 1 && prim <= 3) && prim != 255)
         ReportCheck(settings.geometricPrimitive, u"Unexpected Geometric Primitive: "_s, FormatInteger(prim),
                     log);
 
-    std::uint16_t objl = 0;
-    if (const AccessStatus status = GetU16(objl, "FRID", 0, "OBJL", 0); !Ok(status))
+    const std::uint16_t objl = identity.objl;
+    if (const AccessStatus status = identity.objlStatus; !Ok(status))
         FailStatus(u"Unable to read the Object Class"_s, status, __LINE__);
     if (IsCheckEnabled(settings.objectClass) && !CObjectClass(objl).IsInProduct(product))
         ReportCheck(settings.objectClass, u"Unexpected Object Class: "_s, FormatInteger(objl), log);
 
-    std::uint8_t grup = 0;
-    if (const AccessStatus status = GetU8(grup, "FRID", 0, "GRUP", 0); !Ok(status))
+    const std::uint8_t grup = identity.grup;
+    if (const AccessStatus status = identity.grupStatus; !Ok(status))
         FailStatus(u"Unable to read the Group"_s, status, __LINE__);
     if (IsCheckEnabled(settings.group) && !ValidGroup(product, grup))
         ReportCheck(settings.group, u"Unexpected Group: "_s, FormatInteger(grup), log);

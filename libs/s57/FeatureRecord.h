@@ -5,6 +5,8 @@
 #include "s57/DataRecord.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace arch
 {
@@ -28,6 +30,8 @@ public:
     // Exchange purpose 1 for a base cell (what the loader passes), 2 for an update.
     void CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
                        const SCheckSettings& settings) const override;
+    // The checks CheckValidity adds to the base's, for a record whose base checks have passed.
+    void CheckKind(int product, int exchangePurpose, pmx::CLogger& log, const SCheckSettings& settings) const;
     // Bit 0x02 adds the expansion of attribute values; 0x40 keeps it to a few national attributes.
     void DumpText(QTextStream& out, unsigned flags) const override;
 
@@ -46,6 +50,27 @@ public:
     bool IsGroup1() const;
     int GetObjectClass() const;
     iso8211::AccessStatus GetUpdateInstruction(std::uint8_t& value) const;
+
+private:
+    void Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
+               const SCheckSettings& settings) const;
+
+    // The checks, the loader and the feature all ask for these; each is read from the record once, with
+    // the status of its reader. A value is written only with status 9.
+    struct SIdentity
+    {
+        iso8211::AccessStatus primStatus = iso8211::eDataValid;
+        iso8211::AccessStatus objlStatus = iso8211::eDataValid;
+        iso8211::AccessStatus grupStatus = iso8211::eDataValid;
+        std::uint8_t prim = 0;
+        std::uint16_t objl = 0;
+        std::uint8_t grup = 0;
+    };
+    const SIdentity& Identity() const;
+    iso8211::AccessStatus ReadObjectIdentifier(LongForeignPointer& name) const;
+
+    mutable std::optional<SIdentity> m_identity;
+    mutable std::optional<std::pair<iso8211::AccessStatus, LongForeignPointer>> m_foid;
 };
 
 // A record name or long name read from the binary subfield of a pointer: `width` bytes of a bit string or

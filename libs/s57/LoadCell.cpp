@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 
 #include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -207,6 +208,20 @@ int MissingGeometryCode(const CFeature& feature)
     return 0;
 }
 } // namespace
+
+QString UnreferencedVectorLine(const QString& prefix, const QString& type, std::uint32_t id)
+{
+    static constexpr char16_t kSuffix[] = u", which is not referenced by any feature, found and removed.";
+    constexpr qsizetype kSuffixSize = std::size(kSuffix) - 1;
+    char16_t digits[10];
+    for (int i = 9; i >= 0; --i, id /= 10)
+        digits[i] = static_cast<char16_t>(u'0' + id % 10);
+    QString line;
+    line.reserve(prefix.size() + 7 + type.size() + 1 + 10 + kSuffixSize);
+    line.append(prefix).append(u"Vector ").append(type).append(u' ');
+    line.append(reinterpret_cast<const QChar*>(digits), 10).append(reinterpret_cast<const QChar*>(kSuffix), kSuffixSize);
+    return line;
+}
 
 void LoadCell(CCell& cell, const SLoadCellRequest& request)
 {
@@ -432,23 +447,33 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
 
     while (offset < length)
     {
-        const CDataRecord record(Rest(data, length, offset), &ddr);
-        record.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
-        const std::uint32_t recordLength = RecordLength(record, offset, length);
-        const iso8211::Bytes bytes = file.subspan(offset, recordLength);
+        // Each record is made once, as the kind its phase expects: the checks of any record first, then
+        // the kind's own. Only the first record after the vectors is made again, as a feature.
+        const iso8211::Bytes rest = Rest(data, length, offset);
+        std::optional<CVectorRecord> vectorRecord;
+        std::optional<CFeatureRecord> featureRecord;
+        const CDataRecord* record = nullptr;
+        if (vectorPhase)
+            record = &vectorRecord.emplace(rest, &ddr);
+        else
+            record = &featureRecord.emplace(rest, &ddr);
+        record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+        const std::uint32_t recordLength = RecordLength(*record, offset, length);
         if (vectorPhase)
         {
             std::string_view tag;
-            if (record.GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
+            if (record->GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
             {
                 vectorPhase = false;
                 endOfVectors();
+                vectorRecord.reset();
+                featureRecord.emplace(rest, &ddr);
             }
         }
         if (vectorPhase)
         {
-            const CVectorRecord vector(bytes, &ddr);
-            vector.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+            const CVectorRecord& vector = *vectorRecord;
+            vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             RecordName recordName;
             vector.GetRecordName(recordName);
             switch (recordName.RCNM)
@@ -485,8 +510,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         }
         else
         {
-            const CFeatureRecord feature(bytes, &ddr);
-            feature.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+            const CFeatureRecord& feature = *featureRecord;
+            feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             bool read = true;
             if (coverageOnly)
             {

@@ -53,6 +53,10 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                         const SCheckSettings& settings, const QString& name, bool coverageOnly,
                         const QString& detail, double tolerance, bool computeSubCellSizes);
 
+// "<prefix>Vector <type> <id in ten digits>, which is not referenced by any feature, found and removed.", put
+// together in one piece: a vectors-only load writes one for every vector.
+QString UnreferencedVectorLine(const QString& prefix, const QString& type, std::uint32_t id);
+
 // Drops from the map the vectors that only the loader holds (reference count 1), writing one line each
 // to the log when there is one, in ascending record id.
 template <class Map>
@@ -67,9 +71,7 @@ void RemoveUnreferencedVectors(Map& vectors, const QString& type, pmx::CLogger* 
     for (std::uint32_t id : unused)
     {
         if (log)
-            log->Log(2, prefix + QStringLiteral("Vector ") + type + QStringLiteral(" ") +
-                            QStringLiteral("%1").arg(id, 10, 10, QChar(u'0')) +
-                            QStringLiteral(", which is not referenced by any feature, found and removed."));
+            log->Log(2, UnreferencedVectorLine(prefix, type, id));
         vectors.erase(id);
     }
 }

@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include <unistd.h>
@@ -139,6 +140,35 @@ TEST(LoadCell, BuildsListsReportsUnusedVectorsAndKeepsTheFirstOfDuplicateIdentif
     EXPECT_TRUE(lines.filter(u"CellStats"_s).value(0).endsWith(
         u"FileSize(bytes) = %1, OriginalVertices = 0, DuplicateVerticesRemoved = 0, Edges = 0, FinalVertices = 0, nArcs = 0"_s
             .arg(SmallCell().size())));
+}
+
+TEST(LoadCell, UnreferencedVectorLinesAsTheGeneralFormatterWritesThem)
+{
+    struct SVector
+    {
+        int references;
+        int GetReferenceCount() const { return references; }
+    };
+    SVector held{2}, unheld{1};
+    const std::uint32_t ids[] = {0, 7, 42, 999999999, 1000000000, 1234567890, 4294967295u};
+    for (const QString& name : {QString(), u"T"_s})
+    {
+        std::map<std::uint32_t, SVector*> vectors;
+        for (const std::uint32_t id : ids)
+            vectors[id] = &unheld;
+        vectors[5] = &held;
+        pmx::CLogger log;
+        CLines lines;
+        log.AddDestination(pmx::CLogger::eLevelTechnical, &lines);
+        s57::RemoveUnreferencedVectors(vectors, u"VE"_s, &log, name);
+        QStringList expected;
+        for (const std::uint32_t id : ids)
+            expected << (name.isEmpty() ? QString() : name + u", "_s) + u"Vector VE "_s +
+                            u"%1"_s.arg(id, 10, 10, QChar(u'0')) +
+                            u", which is not referenced by any feature, found and removed."_s;
+        EXPECT_EQ(lines.lines, expected);
+        EXPECT_EQ(vectors.size(), 1u);
+    }
 }
 
 TEST(LoadCell, CoverageOnlyKeepsCoverageAndLogsNothing)

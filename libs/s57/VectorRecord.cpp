@@ -44,9 +44,22 @@ AccessStatus CVectorRecord::GetVectorPointer(RecordName& name, int occurrence, i
 void CVectorRecord::CheckValidity(int product, int exchangePurpose, pmx::CLogger& log,
                                   const SCheckSettings& settings) const
 {
+    Check(true, product, exchangePurpose, log, settings);
+}
+
+void CVectorRecord::CheckKind(int product, int exchangePurpose, pmx::CLogger& log,
+                              const SCheckSettings& settings) const
+{
+    Check(false, product, exchangePurpose, log, settings);
+}
+
+void CVectorRecord::Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
+                          const SCheckSettings& settings) const
+{
     const env::CContextScope scope(u"Checking validity of a vector record", u"CVectorRecord::CheckValidity()",
                                    kSource, __LINE__);
-    CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
+    if (withBase)
+        CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
     check::RequireLevelOneTag(*this, kSource, "VRID");
 
