@@ -235,6 +235,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     m_subfields.clear();
     m_widths.clear();
     m_types.clear();
+    m_shapes.clear();
     m_places.clear();
     m_fixedGroupWidth = 0;
     if (formats.size() == m_labels.size())
@@ -247,6 +248,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
                 std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
             m_widths.push_back(m_subfields.back()->GetWidth());
             m_types.push_back(m_subfields.back()->GetType());
+            m_shapes.push_back({m_widths.back(), m_types.back()});
             const auto next = static_cast<std::uint32_t>(i + 1 < formats.size() ? i + 1 : 0);
             m_places.push_back({PackText(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
             allFixed = allFixed && m_widths.back() > 0;

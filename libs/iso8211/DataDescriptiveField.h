@@ -81,6 +81,13 @@ public:
     // One type per subfield in group order, and whether none of them is unsupported.
     const std::vector<SubfieldType>& GetTypes() const { return m_types; }
     bool AreAllSubfieldsSupported() const { return m_allSupported; }
+    // Width and type of subfield i side by side, read together for each subfield a cursor steps over.
+    struct SShape
+    {
+        std::uint32_t width = 0;
+        SubfieldType type = eUnsupported;
+    };
+    const std::vector<SShape>& GetShapes() const { return m_shapes; }
     // The sum of the widths when every subfield is of fixed width, else 0.
     std::uint64_t GetFixedGroupWidth() const { return m_fixedGroupWidth; }
     // With every subfield of fixed width: where subfield i starts within its group.
@@ -120,6 +127,7 @@ private:
 
     std::vector<std::uint32_t> m_widths;
     std::vector<SubfieldType> m_types;
+    std::vector<SShape> m_shapes;
     bool m_allSupported = true;
     std::vector<SPlace> m_places; // one per subfield
     std::uint64_t m_fixedGroupWidth = 0;

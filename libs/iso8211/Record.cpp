@@ -626,8 +626,7 @@ void CSubfieldCursor::Start(const CDataDescriptiveField* field, AccessStatus sta
     m_bytes = bytes;
     m_count = m_field->GetSubfieldCount();
     if (m_count > 0)
-        m_widthData = m_field->GetWidths().data();
-    m_types = m_field->GetTypes().data();
+        m_shapes = m_field->GetShapes().data();
     const SFieldUnits units = UnitsOf(m_bytes, m_field->IsTwoByte());
     m_data = units.data;
     m_size = units.size;
@@ -653,7 +652,7 @@ AccessStatus CSubfieldCursor::NextSlowly(CDataRecord::SSubfield& subfield)
     // The checks in LocateSubfield's order; the walk takes every step it can, so the cursor stays in
     // place for the subfields after one that can't be read.
     AccessStatus status = eDataValid;
-    subfield.type = m_types[m_index];
+    subfield.type = m_shapes[m_index].type;
     if (subfield.type == eUnsupported)
     {
         if (m_fieldStatus == eDataValid && (m_repeat == 0 || m_repeating))
@@ -698,7 +697,7 @@ AccessStatus CSubfieldCursor::Step(CDataRecord::SSubfield& subfield)
         return end(eSubfieldNotFound);
     if (m_index == 0)
         m_groupStart = m_at;
-    const std::uint32_t width = m_widthData[m_index];
+    const std::uint32_t width = m_shapes[m_index].width;
     std::size_t length = 0, advance = 0;
     if (width > 0)
     {

@@ -328,17 +328,15 @@ public:
         // The common case inline: a readable field, a subfield of fixed width that fits, and no end of
         // the field's groups to look for.
         // The limit stops short of a closing field terminator, so a group starting below it goes on
-        // unless the last one took nothing.
-        const std::uint32_t width = m_widthData[m_index];
-        if (width > 0 && m_at + width <= m_plainLimit && (m_index != 0 || m_at != m_groupStart || m_repeat == 0))
+        // unless the last one took nothing, which a group starting with a fixed width never does.
+        const CDataDescriptiveField::SShape shape = m_shapes[m_index];
+        if (shape.width > 0 && m_at + shape.width <= m_plainLimit)
         {
-            if (m_index == 0)
-                m_groupStart = m_at;
-            subfield.type = m_types[m_index];
             subfield.address = m_data + m_at;
-            subfield.length = width;
+            subfield.length = shape.width;
+            subfield.type = shape.type;
             subfield.rest = Bytes(m_data + m_at, m_bytes.size() - m_at);
-            m_at += width;
+            m_at += shape.width;
             Advance();
             return eDataValid;
         }
@@ -365,9 +363,8 @@ private:
     AccessStatus m_fieldStatus = eNoDataField;
     Bytes m_bytes;
     // Width 0 at index 0 until a field with subfields is started, so Next may read it.
-    static constexpr std::uint32_t kNoWidth[1] = {0};
-    const std::uint32_t* m_widthData = kNoWidth;
-    const SubfieldType* m_types = nullptr;
+    static constexpr CDataDescriptiveField::SShape kNoShape[1] = {};
+    const CDataDescriptiveField::SShape* m_shapes = kNoShape;
     std::size_t m_count = 0; // subfields in a group
     // While the field is readable, no subfield's type is unsupported and the walk has not ended, every
     // read below it is a step of the walk: the field's size less a closing field terminator; else 0.
@@ -379,7 +376,7 @@ private:
     int m_repeat = 0;
     std::size_t m_index = 0;
     std::size_t m_at = 0;
-    std::size_t m_groupStart = 0;
+    std::size_t m_groupStart = 0; // kept by the walk only: a group starting with a fixed width is never empty
     AccessStatus m_ended = eDataValid; // the status every later step gives, once the walk has ended
 };
 
