@@ -8,11 +8,6 @@ namespace iso8211
 {
 namespace
 {
-std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::size_t width)
-{
-    return ParseUnsigned(data.subspan(offset, width));
-}
-
 // A one-digit size of the entry map within [1, max]; one byte reads as a number only when it is a digit.
 std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
 {
@@ -22,19 +17,57 @@ std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint
     return static_cast<std::uint16_t>(value);
 }
 
-// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9).
-bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
+// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9). The short
+// numbers of most directories and of the leader are read without a loop.
+[[gnu::always_inline]] inline bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
 {
     std::uint32_t sum = 0;
-    unsigned bad = 0;
-    for (std::size_t k = 0; k < n; ++k)
+    const auto take = [&sum](std::byte b)
     {
-        const unsigned digit = std::to_integer<unsigned>(digits[k]) - '0';
-        bad |= static_cast<unsigned>(digit > 9);
+        const unsigned digit = std::to_integer<unsigned>(b) - '0';
         sum = sum * 10 + digit;
+        return digit <= 9;
+    };
+    switch (n)
+    {
+    case 1:
+        if (!take(digits[0]))
+            return false;
+        break;
+    case 2:
+        if (!take(digits[0]) || !take(digits[1]))
+            return false;
+        break;
+    case 3:
+        if (!take(digits[0]) || !take(digits[1]) || !take(digits[2]))
+            return false;
+        break;
+    case 4:
+        if (!take(digits[0]) || !take(digits[1]) || !take(digits[2]) || !take(digits[3]))
+            return false;
+        break;
+    case 5:
+        if (!take(digits[0]) || !take(digits[1]) || !take(digits[2]) || !take(digits[3]) || !take(digits[4]))
+            return false;
+        break;
+    default:
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            if (!take(digits[k]))
+                return false;
+        }
+        break;
     }
     value = sum;
-    return bad == 0;
+    return true;
+}
+
+std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::size_t width)
+{
+    std::uint32_t value = 0;
+    if (ReadDigits(data.data() + offset, width, value))
+        return value;
+    return ParseUnsigned(data.subspan(offset, width));
 }
 } // namespace
 
