@@ -671,7 +671,7 @@ void CSubfieldCursor::Start(const CDataDescriptiveField* field, AccessStatus sta
         m_plainLimit = m_size >= m_unit && units.IsFieldTerminatorAt(m_size - m_unit) ? m_size - m_unit : m_size;
 }
 
-AccessStatus CSubfieldCursor::GetRepeatCount(int& count) const
+AccessStatus CSubfieldCursor::CountRepeats(int& count) const
 {
     return CountGroups(count, m_field, m_fieldStatus, m_bytes);
 }

@@ -319,7 +319,24 @@ public:
     int GetRepeat() const { return m_repeat; }
     std::size_t GetIndex() const { return m_index; }
     // The field's complete groups, as CDataRecord::GetRepeatCount gives them.
-    AccessStatus GetRepeatCount(int& count) const;
+    AccessStatus GetRepeatCount(int& count) const
+    {
+        // Most fields don't repeat or repeat in groups of fixed width: in line.
+        if (m_fieldStatus == eDataValid && m_count > 0)
+        {
+            if (!m_repeating)
+            {
+                count = 1;
+                return eDataValid;
+            }
+            if (const std::uint64_t group = m_field->GetFixedGroupWidth(); group > 0)
+            {
+                count = static_cast<int>(m_bytes.size() / group);
+                return eDataValid;
+            }
+        }
+        return CountRepeats(count);
+    }
 
     // Reads the subfield at the cursor and moves to the next one, into the next repeat after a group's
     // last subfield.
@@ -344,6 +361,7 @@ public:
     }
 
 private:
+    AccessStatus CountRepeats(int& count) const;
     void Start(const CDataDescriptiveField* field, AccessStatus status, Bytes bytes);
     AccessStatus NextSlowly(CDataRecord::SSubfield& subfield);
     // One step of the walk over the field; the status ends every later step alike.
