@@ -103,6 +103,8 @@ public:
         std::uint32_t next = 0; // the index of the subfield after it, 0 after the last
     };
     const SPlace& GetPlace(std::size_t index) const { return m_places[index]; }
+    // No label stands twice and every label packs into a key, so that a label's key names its place.
+    bool HasDistinctLabelKeys() const { return m_distinctLabelKeys; }
     std::size_t GetSubfieldCount() const { return m_subfields.size(); }
     const CDataDescriptiveSubfield& GetSubfield(std::size_t index) const { return *m_subfields[index]; }
     bool IsRepeating() const { return m_repeating; }
@@ -145,5 +147,6 @@ private:
     mutable std::size_t m_lastSubfield = 0;
     mutable bool m_lastValid = false;
     bool m_duplicateLabels = false;
+    bool m_distinctLabelKeys = false;
 };
 } // namespace iso8211

@@ -3,6 +3,7 @@
 #include "iso8211/DataDescriptiveRecord.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace iso8211
 {
@@ -470,15 +471,22 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
     }
     m_walk = {};
     m_fixedGroup = 0;
+    m_places = nullptr;
     const CDataDescriptiveField* field = m_currentField;
     if (key != 0 && field != nullptr && m_currentStatus == eDataValid && field->AreAllSubfieldsSupported())
     {
         const SFieldUnits units = UnitsOf(m_currentBytes, field->IsTwoByte());
-        m_currentSize = units.size;
-        m_currentUnit = units.unit;
         // A wider group fits no second time, and its multiples could overflow.
         if (field->GetFixedGroupWidth() <= units.size)
             m_fixedGroup = field->GetFixedGroupWidth();
+        if (m_fixedGroup != 0 && field->HasDistinctLabelKeys())
+        {
+            const bool closed = units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
+            m_fixedLimit = closed ? units.size - units.unit : units.size;
+            m_lastRepeat = field->IsRepeating() ? static_cast<unsigned>(INT_MAX) : 0;
+            m_places = &field->GetPlace(0);
+            m_placeIndex = 0;
+        }
     }
 }
 

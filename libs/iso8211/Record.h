@@ -245,8 +245,14 @@ private:
     // With the current field readable and every subfield of fixed width and supported: the width of a
     // group, at most the field's size in units; else 0.
     mutable std::uint64_t m_fixedGroup = 0;
-    mutable std::size_t m_currentSize = 0; // the field's bytes, a whole number of units
-    mutable std::size_t m_currentUnit = 1;
+    // With m_fixedGroup set: the field's units less a closing field terminator, so that a subfield ending
+    // within it lies in a group that goes on; the highest repeat (0 for a field that doesn't repeat); and
+    // the places of the subfields when each label's key names its place, else null, with the index of the
+    // place asked for last.
+    mutable std::uint64_t m_fixedLimit = 0;
+    mutable unsigned m_lastRepeat = 0;
+    mutable const CDataDescriptiveField::SPlace* m_places = nullptr;
+    mutable std::size_t m_placeIndex = 0;
     // How far the last walk over the current field's delimited subfields went, so that reading its
     // subfields in order walks it once.
     struct SWalk
@@ -274,28 +280,25 @@ inline AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag
 inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
                                                 std::string_view label, int repeat) const
 {
-    // Every subfield of a field of fixed width read in a row: the place is known without a walk.
-    if (m_fixedGroup != 0 && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
-        repeat >= 0 && (repeat == 0 || m_currentField->IsRepeating()))
+    // Every subfield of a field of fixed width read in a row: the place is known without a walk. The
+    // label is looked for where the last one was and at the place after it.
+    if (m_places != nullptr && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
+        static_cast<unsigned>(repeat) <= m_lastRepeat)
     {
-        const std::ptrdiff_t index = m_currentField->FindSubfieldIndex(label);
-        if (index >= 0)
+        const std::uint64_t key = PackText(label);
+        std::size_t index = m_placeIndex;
+        if (m_places[index].key != key)
+            index = m_places[index].next;
+        const CDataDescriptiveField::SPlace& place = m_places[index];
+        const std::uint64_t at = m_fixedGroup * static_cast<std::uint64_t>(repeat) + place.offset;
+        if (place.key == key && at + place.width <= m_fixedLimit)
         {
-            const CDataDescriptiveField::SPlace& place =
-                m_currentField->GetPlace(static_cast<std::size_t>(index));
-            const std::uint64_t start = m_fixedGroup * static_cast<std::uint64_t>(repeat);
-            const std::uint64_t at = start + place.offset;
-            // A later group needs more than a field terminator where it starts.
-            if (at + place.width <= m_currentSize &&
-                (repeat == 0 || m_currentSize - start != m_currentUnit ||
-                 !IsFieldTerminator(m_currentBytes.data() + start, m_currentUnit == 2)))
-            {
-                subfield.type = place.type;
-                subfield.address = m_currentBytes.data() + at;
-                subfield.length = place.width;
-                subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
-                return eDataValid;
-            }
+            m_placeIndex = index;
+            subfield.type = place.type;
+            subfield.address = m_currentBytes.data() + at;
+            subfield.length = place.width;
+            subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
+            return eDataValid;
         }
     }
     return LocateSlowly(subfield, tag, occurrence, label, repeat);
