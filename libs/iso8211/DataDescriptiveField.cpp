@@ -250,7 +250,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
             m_types.push_back(m_subfields.back()->GetType());
             m_shapes.push_back({m_widths.back(), m_types.back()});
             const auto next = static_cast<std::uint32_t>(i + 1 < formats.size() ? i + 1 : 0);
-            m_places.push_back({PackText(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
+            m_places.push_back({LabelKey(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
             allFixed = allFixed && m_widths.back() > 0;
             sum += m_widths.back();
         }
@@ -272,7 +272,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
 std::ptrdiff_t CDataDescriptiveField::SearchSubfield(std::string_view label, std::uint64_t key) const
 {
     // A label given twice names its last subfield, as a map filled in order would. Labels of 1 to 7 bytes
-    // compare as numbers.
+    // and the empty label compare as numbers.
     for (std::size_t i = m_subfields.size(); i-- > 0;)
     {
         if (key != 0 ? m_places[i].key == key : SameText(m_labels[i], label))

@@ -143,7 +143,7 @@ struct SRandomField
 std::vector<SRandomField> RandomFields(std::mt19937& random)
 {
     static const char* const kTags[] = {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"};
-    static const char* const kLabels[] = {"ONE", "TWO", "THRE", "FOUR", "X", "LONGLAB", "LABELOF8", "LABELOF9A"};
+    static const char* const kLabels[] = {"ONE", "TWO", "THRE", "FOUR", "X", "LONGLAB", "LABELOF8", "LABELOF9A", ""};
     std::vector<SRandomField> fields;
     for (const char* tag : kTags)
     {

@@ -285,7 +285,7 @@ inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string
     if (m_places != nullptr && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
         static_cast<unsigned>(repeat) <= m_lastRepeat)
     {
-        const std::uint64_t key = PackText(label);
+        const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
         std::size_t index = m_placeIndex;
         if (m_places[index].key != key)
             index = m_places[index].next;
