@@ -263,8 +263,9 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
             std::find(m_labels.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                       m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size()),
                       m_labels[i]) != m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size());
-    m_distinctLabelKeys = !m_duplicateLabels && std::none_of(m_places.begin(), m_places.end(),
-                                                             [](const SPlace& place) { return place.key == 0; });
+    m_distinctLabelKeys =
+        !m_duplicateLabels &&
+        std::none_of(m_places.begin(), m_places.end(), [](const SPlace& place) { return place.key == 0; });
     m_lastValid = false;
     return true;
 }

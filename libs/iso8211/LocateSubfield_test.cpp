@@ -143,7 +143,8 @@ struct SRandomField
 std::vector<SRandomField> RandomFields(std::mt19937& random)
 {
     static const char* const kTags[] = {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"};
-    static const char* const kLabels[] = {"ONE", "TWO", "THRE", "FOUR", "X", "LONGLAB", "LABELOF8", "LABELOF9A", ""};
+    static const char* const kLabels[] = {"ONE",     "TWO",      "THRE",      "FOUR", "X",
+                                          "LONGLAB", "LABELOF8", "LABELOF9A", ""};
     std::vector<SRandomField> fields;
     for (const char* tag : kTags)
     {
@@ -253,7 +254,8 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
     std::size_t compared = 0;
     for (int entry = 0; entry < entries; ++entry)
     {
-        const auto tagAt = [&](int e) { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
+        const auto tagAt = [&](int e)
+        { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
         const std::string tag(tagAt(entry));
         int occurrence = 0;
         for (int before = 0; before < entry; ++before)
@@ -281,14 +283,16 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
                 CDataRecord::SSubfield a = fresh(), b = fresh();
                 const AccessStatus statusA = byEntry.Next(a);
                 const AccessStatus statusB = byTag.Next(b);
-                EXPECT_TRUE(Same(statusA, a, statusB, b)) << tag << " entry " << entry << " repeat " << repeat;
+                EXPECT_TRUE(Same(statusA, a, statusB, b))
+                    << tag << " entry " << entry << " repeat " << repeat;
                 if (field == nullptr || field->GetSubfieldCount() == 0)
                     continue;
                 const std::string& label = field->GetLabels()[index];
                 if (field->FindSubfield(label)->GetIndex() != static_cast<int>(index))
                     continue;
                 CDataRecord::SSubfield plain = fresh();
-                const AccessStatus plainStatus = PlainLocate(record, ddr, plain, tag, occurrence, label, repeat);
+                const AccessStatus plainStatus =
+                    PlainLocate(record, ddr, plain, tag, occurrence, label, repeat);
                 ++compared;
                 EXPECT_TRUE(Same(statusA, a, plainStatus, plain))
                     << tag << " entry " << entry << " " << label << " repeat " << repeat << ": cursor "

@@ -481,7 +481,8 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
             m_fixedGroup = field->GetFixedGroupWidth();
         if (m_fixedGroup != 0 && field->HasDistinctLabelKeys())
         {
-            const bool closed = units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
+            const bool closed =
+                units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
             m_fixedLimit = closed ? units.size - units.unit : units.size;
             m_lastRepeat = field->IsRepeating() ? static_cast<unsigned>(INT_MAX) : 0;
             m_places = &field->GetPlace(0);
@@ -509,11 +510,12 @@ namespace
 {
 // The subfield of a field with delimited subfields, or one whose fixed place lies beyond the field:
 // walks the subfields up to the wanted one, each bounded by the field, from where the last walk over the
-// field stopped when that lies before it. Kept apart from the common fixed-width case, which it would slow.
+// field stopped when that lies before it. In line in LocateSlowly: the common fixed-width case no longer
+// comes this way.
 template <class Walk>
-[[gnu::noinline]] AccessStatus
-WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const SFieldUnits& units,
-               const std::vector<std::uint32_t>& widths, std::size_t index, int repeat, Walk& resume)
+AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const SFieldUnits& units,
+                            const std::vector<std::uint32_t>& widths, std::size_t index, int repeat,
+                            Walk& resume)
 {
     const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
@@ -581,8 +583,8 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
     const CDataDescriptiveField* field = m_currentField;
     if (field == nullptr)
         return eFieldTagUnresolved;
-    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
-    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
+    const std::ptrdiff_t found = field->FindSubfieldIndex(label);
+    subfield.type = found >= 0 ? field->GetPlace(static_cast<std::size_t>(found)).type : eUnsupported;
     if (subfield.type == eUnsupported)
         return eSubfieldTagUnresolved;
     if (m_currentStatus != eDataValid)
@@ -597,7 +599,7 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
         return eSubfieldNotFound;
     const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
     const std::vector<std::uint32_t>& widths = field->GetWidths();
-    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
+    const std::size_t index = static_cast<std::size_t>(found);
 
     // Every subfield of fixed width: the place is known without a walk. A group wider than the field
     // fits only once.

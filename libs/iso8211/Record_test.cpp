@@ -433,7 +433,8 @@ TEST(DataRecord, DirectoryNumbersAreReadAsTheCLibraryReadsThem)
     {
         RecordBuilder builder;
         for (int k = 0; k < fields; ++k)
-            builder.Field("ATTF", FieldBuilder().b2(static_cast<std::uint16_t>(k)).A(std::string(k * 5, 'v')));
+            builder.Field("ATTF",
+                          FieldBuilder().b2(static_cast<std::uint16_t>(k)).A(std::string(k * 5, 'v')));
         const std::string original = builder.Build();
         const auto digit = [&](std::size_t at) { return static_cast<std::size_t>(original[at] - '0'); };
         const std::size_t lengthSize = digit(20), positionSize = digit(21), tagSize = digit(23);
