@@ -235,6 +235,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
     m_subfields.clear();
     m_widths.clear();
     m_types.clear();
+    m_shapes.clear();
     m_places.clear();
     m_fixedGroupWidth = 0;
     if (formats.size() == m_labels.size())
@@ -247,8 +248,9 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
                 std::make_unique<CDataDescriptiveSubfield>(formats[i], static_cast<int>(i), m_twoByte));
             m_widths.push_back(m_subfields.back()->GetWidth());
             m_types.push_back(m_subfields.back()->GetType());
+            m_shapes.push_back({m_widths.back(), m_types.back()});
             const auto next = static_cast<std::uint32_t>(i + 1 < formats.size() ? i + 1 : 0);
-            m_places.push_back({PackText(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
+            m_places.push_back({LabelKey(m_labels[i]), sum, m_widths.back(), m_types.back(), next});
             allFixed = allFixed && m_widths.back() > 0;
             sum += m_widths.back();
         }
@@ -261,6 +263,9 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
             std::find(m_labels.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                       m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size()),
                       m_labels[i]) != m_labels.begin() + static_cast<std::ptrdiff_t>(m_subfields.size());
+    m_distinctLabelKeys =
+        !m_duplicateLabels &&
+        std::none_of(m_places.begin(), m_places.end(), [](const SPlace& place) { return place.key == 0; });
     m_lastValid = false;
     return true;
 }
@@ -268,7 +273,7 @@ bool CDataDescriptiveField::Parse(Bytes field, std::uint32_t fieldControlLength,
 std::ptrdiff_t CDataDescriptiveField::SearchSubfield(std::string_view label, std::uint64_t key) const
 {
     // A label given twice names its last subfield, as a map filled in order would. Labels of 1 to 7 bytes
-    // compare as numbers.
+    // and the empty label compare as numbers.
     for (std::size_t i = m_subfields.size(); i-- > 0;)
     {
         if (key != 0 ? m_places[i].key == key : SameText(m_labels[i], label))

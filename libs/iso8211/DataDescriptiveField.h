@@ -53,12 +53,19 @@ public:
         const std::ptrdiff_t index = FindSubfieldIndex(label);
         return index >= 0 ? m_subfields[static_cast<std::size_t>(index)].get() : nullptr;
     }
+    // A label as one number: PackText's, and for the empty label (a field of one unnamed subfield) one
+    // that no text packs to, so that only labels longer than 7 bytes have key 0.
+    static std::uint64_t LabelKey(std::string_view label)
+    {
+        const std::uint64_t key = PackText(label);
+        return key != 0 || !label.empty() ? key : std::uint64_t(1) << 63;
+    }
     // The index in the group of the subfield FindSubfield finds, or -1.
     std::ptrdiff_t FindSubfieldIndex(std::string_view label) const
     {
         // Readers mostly ask for the labels of a group in order: the last label again, or the next one. A
         // label that stands twice is left to the search, which finds its last place.
-        const std::uint64_t key = PackText(label);
+        const std::uint64_t key = LabelKey(label);
         if (key != 0 && m_lastValid)
         {
             const SPlace& last = m_places[m_lastSubfield];
@@ -81,11 +88,18 @@ public:
     // One type per subfield in group order, and whether none of them is unsupported.
     const std::vector<SubfieldType>& GetTypes() const { return m_types; }
     bool AreAllSubfieldsSupported() const { return m_allSupported; }
+    // Width and type of subfield i side by side, read together for each subfield a cursor steps over.
+    struct SShape
+    {
+        std::uint32_t width = 0;
+        SubfieldType type = eUnsupported;
+    };
+    const std::vector<SShape>& GetShapes() const { return m_shapes; }
     // The sum of the widths when every subfield is of fixed width, else 0.
     std::uint64_t GetFixedGroupWidth() const { return m_fixedGroupWidth; }
     // With every subfield of fixed width: where subfield i starts within its group.
     std::uint64_t GetFixedOffset(std::size_t index) const { return m_places[index].offset; }
-    // What the readers of every subfield need of subfield i, in one place: its label as PackText gives
+    // What the readers of every subfield need of subfield i, in one place: its label as LabelKey gives
     // it, its width and type, and its offset in the group when every subfield is of fixed width.
     struct SPlace
     {
@@ -96,6 +110,8 @@ public:
         std::uint32_t next = 0; // the index of the subfield after it, 0 after the last
     };
     const SPlace& GetPlace(std::size_t index) const { return m_places[index]; }
+    // No label stands twice and every label packs into a key, so that a label's key names its place.
+    bool HasDistinctLabelKeys() const { return m_distinctLabelKeys; }
     std::size_t GetSubfieldCount() const { return m_subfields.size(); }
     const CDataDescriptiveSubfield& GetSubfield(std::size_t index) const { return *m_subfields[index]; }
     bool IsRepeating() const { return m_repeating; }
@@ -115,11 +131,12 @@ public:
     static std::vector<std::string> ParseFormatControls(std::string_view text, std::size_t limit);
 
 private:
-    // key: PackText(label), or 0 to compare the label as text. The index, or -1.
+    // key: LabelKey(label), or 0 to compare the label as text. The index, or -1.
     std::ptrdiff_t SearchSubfield(std::string_view label, std::uint64_t key) const;
 
     std::vector<std::uint32_t> m_widths;
     std::vector<SubfieldType> m_types;
+    std::vector<SShape> m_shapes;
     bool m_allSupported = true;
     std::vector<SPlace> m_places; // one per subfield
     std::uint64_t m_fixedGroupWidth = 0;
@@ -137,5 +154,6 @@ private:
     mutable std::size_t m_lastSubfield = 0;
     mutable bool m_lastValid = false;
     bool m_duplicateLabels = false;
+    bool m_distinctLabelKeys = false;
 };
 } // namespace iso8211

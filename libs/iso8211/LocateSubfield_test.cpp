@@ -143,7 +143,8 @@ struct SRandomField
 std::vector<SRandomField> RandomFields(std::mt19937& random)
 {
     static const char* const kTags[] = {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"};
-    static const char* const kLabels[] = {"ONE", "TWO", "THRE", "FOUR", "X", "LONGLAB"};
+    static const char* const kLabels[] = {"ONE",     "TWO",      "THRE",      "FOUR", "X",
+                                          "LONGLAB", "LABELOF8", "LABELOF9A", ""};
     std::vector<SRandomField> fields;
     for (const char* tag : kTags)
     {
@@ -226,12 +227,100 @@ std::string RandomFieldBytes(const SRandomField& field, std::mt19937& random)
     return built;
 }
 
+// Same(a, b): status and every member alike.
+bool Same(AccessStatus statusA, const CDataRecord::SSubfield& a, AccessStatus statusB,
+          const CDataRecord::SSubfield& b)
+{
+    return statusA == statusB && a.address == b.address && a.length == b.length && a.type == b.type &&
+           a.rest.data() == b.rest.data() && a.rest.size() == b.rest.size();
+}
+
+// Reads every field of the record through with a cursor made from its directory entry and one made from
+// its tag and occurrence, up to two repeats past the last, and checks each read against the plain reading
+// (for the labels that name their place) and the cursors' repeat counts against the record's. Returns the
+// reads compared with the plain reading.
+std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord& ddr, std::mt19937& random)
+{
+    const std::byte sentinel{0x5A};
+    const auto fresh = [&sentinel] { return zvtest::MarkedSubfield(sentinel); };
+    int entries = 0;
+    if (!record.GetDirectoryEntryCount(entries))
+        return 0;
+    // The tags as the directory holds them, readable numbers or not.
+    const Bytes bytes = record.GetBytes();
+    const auto digit = [&bytes](std::size_t at) { return static_cast<std::size_t>(bytes[at]) - '0'; };
+    const std::size_t tagSize = digit(23);
+    const std::size_t entrySize = digit(20) + digit(21) + tagSize;
+    std::size_t compared = 0;
+    for (int entry = 0; entry < entries; ++entry)
+    {
+        const auto tagAt = [&](int e)
+        { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
+        const std::string tag(tagAt(entry));
+        int occurrence = 0;
+        for (int before = 0; before < entry; ++before)
+            occurrence += tagAt(before) == tag;
+        CSubfieldCursor byEntry(record, entry);
+        CSubfieldCursor byTag(record, tag, occurrence);
+        const CDataDescriptiveField* field = ddr.FindField(tag);
+        EXPECT_EQ(byEntry.GetField(), field);
+        EXPECT_EQ(byTag.GetField(), field);
+        // The count asked for first, last or not at all: reading must not depend on it.
+        const int ask = static_cast<int>(random() % 3);
+        int recordCount = -1, entryCount = -1, tagCount = -1;
+        const AccessStatus recordStatus = record.GetRepeatCount(recordCount, tag, occurrence);
+        AccessStatus entryStatus = ask == 0 ? byEntry.GetRepeatCount(entryCount) : recordStatus;
+        const std::size_t count = field != nullptr ? std::max<std::size_t>(field->GetSubfieldCount(), 1) : 1;
+        const int repeats = recordStatus == eDataValid ? recordCount : 0;
+        for (int repeat = 0; repeat <= repeats + 1; ++repeat)
+        {
+            for (std::size_t index = 0; index < count; ++index)
+            {
+                // Without subfields to read the cursor stays put.
+                const bool moves = field != nullptr && field->GetSubfieldCount() > 0;
+                EXPECT_EQ(byEntry.GetRepeat(), moves ? repeat : 0);
+                EXPECT_EQ(byEntry.GetIndex(), moves ? index : 0u);
+                CDataRecord::SSubfield a = fresh(), b = fresh();
+                const AccessStatus statusA = byEntry.Next(a);
+                const AccessStatus statusB = byTag.Next(b);
+                EXPECT_TRUE(Same(statusA, a, statusB, b))
+                    << tag << " entry " << entry << " repeat " << repeat;
+                if (field == nullptr || field->GetSubfieldCount() == 0)
+                    continue;
+                const std::string& label = field->GetLabels()[index];
+                if (field->FindSubfield(label)->GetIndex() != static_cast<int>(index))
+                    continue;
+                CDataRecord::SSubfield plain = fresh();
+                const AccessStatus plainStatus =
+                    PlainLocate(record, ddr, plain, tag, occurrence, label, repeat);
+                ++compared;
+                EXPECT_TRUE(Same(statusA, a, plainStatus, plain))
+                    << tag << " entry " << entry << " " << label << " repeat " << repeat << ": cursor "
+                    << statusA << ", plainly " << plainStatus;
+            }
+        }
+        if (ask == 1)
+            entryStatus = byEntry.GetRepeatCount(entryCount);
+        const AccessStatus tagStatus = byTag.GetRepeatCount(tagCount);
+        if (ask == 2)
+            entryStatus = byEntry.GetRepeatCount(entryCount);
+        EXPECT_EQ(entryStatus, recordStatus) << tag << " entry " << entry;
+        EXPECT_EQ(tagStatus, recordStatus) << tag << " entry " << entry;
+        if (recordStatus == eDataValid)
+        {
+            EXPECT_EQ(entryCount, recordCount) << tag << " entry " << entry;
+            EXPECT_EQ(tagCount, recordCount) << tag << " entry " << entry;
+        }
+    }
+    return compared;
+}
+
 TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
 {
     std::mt19937 random(8211);
     const std::byte sentinel{0x5A};
     const auto fresh = [&sentinel] { return zvtest::MarkedSubfield(sentinel); };
-    std::size_t compared = 0, shortcuts = 0, walks = 0;
+    std::size_t compared = 0, shortcuts = 0, walks = 0, cursorReads = 0;
     for (int file = 0; file < 300; ++file)
     {
         const std::vector<SRandomField> fields = RandomFields(random);
@@ -254,6 +343,9 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
             if (random() % 6 == 0) // a damaged directory
                 bytes[24 + random() % std::min<std::size_t>(30, bytes.size() - 24)] = 'x';
             const CDataRecord record(AsBytes(bytes), &ddr);
+            cursorReads += CheckCursors(record, ddr, random);
+            if (::testing::Test::HasFailure())
+                FAIL() << "file " << file << " record " << r << ": the cursors read otherwise";
 
             // Queries: each field read in order, one repeat past the last included, then backwards, then
             // at random among every field, label, occurrence and repeat.
@@ -314,5 +406,6 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
     EXPECT_GT(compared, 500000u);
     EXPECT_GT(shortcuts, 20000u);
     EXPECT_GT(walks, 5000u);
+    EXPECT_GT(cursorReads, 20000u);
 }
 } // namespace

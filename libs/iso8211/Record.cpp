@@ -3,16 +3,12 @@
 #include "iso8211/DataDescriptiveRecord.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace iso8211
 {
 namespace
 {
-std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::size_t width)
-{
-    return ParseUnsigned(data.subspan(offset, width));
-}
-
 // A one-digit size of the entry map within [1, max]; one byte reads as a number only when it is a digit.
 std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint32_t max)
 {
@@ -22,19 +18,57 @@ std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint
     return static_cast<std::uint16_t>(value);
 }
 
-// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9).
-bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
+// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9). The short
+// numbers of most directories and of the leader are read without a loop.
+[[gnu::always_inline]] inline bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
 {
     std::uint32_t sum = 0;
-    unsigned bad = 0;
-    for (std::size_t k = 0; k < n; ++k)
+    const auto take = [&sum](std::byte b)
     {
-        const unsigned digit = std::to_integer<unsigned>(digits[k]) - '0';
-        bad |= static_cast<unsigned>(digit > 9);
+        const unsigned digit = std::to_integer<unsigned>(b) - '0';
         sum = sum * 10 + digit;
+        return digit <= 9;
+    };
+    switch (n)
+    {
+    case 1:
+        if (!take(digits[0]))
+            return false;
+        break;
+    case 2:
+        if (!take(digits[0]) || !take(digits[1]))
+            return false;
+        break;
+    case 3:
+        if (!take(digits[0]) || !take(digits[1]) || !take(digits[2]))
+            return false;
+        break;
+    case 4:
+        if (!take(digits[0]) || !take(digits[1]) || !take(digits[2]) || !take(digits[3]))
+            return false;
+        break;
+    case 5:
+        if (!take(digits[0]) || !take(digits[1]) || !take(digits[2]) || !take(digits[3]) || !take(digits[4]))
+            return false;
+        break;
+    default:
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            if (!take(digits[k]))
+                return false;
+        }
+        break;
     }
     value = sum;
-    return bad == 0;
+    return true;
+}
+
+std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::size_t width)
+{
+    std::uint32_t value = 0;
+    if (ReadDigits(data.data() + offset, width, value))
+        return value;
+    return ParseUnsigned(data.subspan(offset, width));
 }
 } // namespace
 
@@ -437,15 +471,23 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
     }
     m_walk = {};
     m_fixedGroup = 0;
+    m_places = nullptr;
     const CDataDescriptiveField* field = m_currentField;
     if (key != 0 && field != nullptr && m_currentStatus == eDataValid && field->AreAllSubfieldsSupported())
     {
         const SFieldUnits units = UnitsOf(m_currentBytes, field->IsTwoByte());
-        m_currentSize = units.size;
-        m_currentUnit = units.unit;
         // A wider group fits no second time, and its multiples could overflow.
         if (field->GetFixedGroupWidth() <= units.size)
             m_fixedGroup = field->GetFixedGroupWidth();
+        if (m_fixedGroup != 0 && field->HasDistinctLabelKeys())
+        {
+            const bool closed =
+                units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
+            m_fixedLimit = closed ? units.size - units.unit : units.size;
+            m_lastRepeat = field->IsRepeating() ? static_cast<unsigned>(INT_MAX) : 0;
+            m_places = &field->GetPlace(0);
+            m_placeIndex = 0;
+        }
     }
 }
 
@@ -468,11 +510,12 @@ namespace
 {
 // The subfield of a field with delimited subfields, or one whose fixed place lies beyond the field:
 // walks the subfields up to the wanted one, each bounded by the field, from where the last walk over the
-// field stopped when that lies before it. Kept apart from the common fixed-width case, which it would slow.
+// field stopped when that lies before it. In line in LocateSlowly: the common fixed-width case no longer
+// comes this way.
 template <class Walk>
-[[gnu::noinline]] AccessStatus
-WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const SFieldUnits& units,
-               const std::vector<std::uint32_t>& widths, std::size_t index, int repeat, Walk& resume)
+AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const SFieldUnits& units,
+                            const std::vector<std::uint32_t>& widths, std::size_t index, int repeat,
+                            Walk& resume)
 {
     const Bytes* bytes = &field;
     const std::uint64_t steps = widths.size() * static_cast<std::uint64_t>(repeat) + index + 1;
@@ -540,8 +583,8 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
     const CDataDescriptiveField* field = m_currentField;
     if (field == nullptr)
         return eFieldTagUnresolved;
-    const CDataDescriptiveSubfield* wanted = field->FindSubfield(label);
-    subfield.type = wanted != nullptr ? wanted->GetType() : eUnsupported;
+    const std::ptrdiff_t found = field->FindSubfieldIndex(label);
+    subfield.type = found >= 0 ? field->GetPlace(static_cast<std::size_t>(found)).type : eUnsupported;
     if (subfield.type == eUnsupported)
         return eSubfieldTagUnresolved;
     if (m_currentStatus != eDataValid)
@@ -556,7 +599,7 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
         return eSubfieldNotFound;
     const SFieldUnits units = UnitsOf(*bytes, field->IsTwoByte());
     const std::vector<std::uint32_t>& widths = field->GetWidths();
-    const std::size_t index = static_cast<std::size_t>(wanted->GetIndex());
+    const std::size_t index = static_cast<std::size_t>(found);
 
     // Every subfield of fixed width: the place is known without a walk. A group wider than the field
     // fits only once.
@@ -626,8 +669,7 @@ void CSubfieldCursor::Start(const CDataDescriptiveField* field, AccessStatus sta
     m_bytes = bytes;
     m_count = m_field->GetSubfieldCount();
     if (m_count > 0)
-        m_widthData = m_field->GetWidths().data();
-    m_types = m_field->GetTypes().data();
+        m_shapes = m_field->GetShapes().data();
     const SFieldUnits units = UnitsOf(m_bytes, m_field->IsTwoByte());
     m_data = units.data;
     m_size = units.size;
@@ -639,7 +681,7 @@ void CSubfieldCursor::Start(const CDataDescriptiveField* field, AccessStatus sta
         m_plainLimit = m_size >= m_unit && units.IsFieldTerminatorAt(m_size - m_unit) ? m_size - m_unit : m_size;
 }
 
-AccessStatus CSubfieldCursor::GetRepeatCount(int& count) const
+AccessStatus CSubfieldCursor::CountRepeats(int& count) const
 {
     return CountGroups(count, m_field, m_fieldStatus, m_bytes);
 }
@@ -653,7 +695,7 @@ AccessStatus CSubfieldCursor::NextSlowly(CDataRecord::SSubfield& subfield)
     // The checks in LocateSubfield's order; the walk takes every step it can, so the cursor stays in
     // place for the subfields after one that can't be read.
     AccessStatus status = eDataValid;
-    subfield.type = m_types[m_index];
+    subfield.type = m_shapes[m_index].type;
     if (subfield.type == eUnsupported)
     {
         if (m_fieldStatus == eDataValid && (m_repeat == 0 || m_repeating))
@@ -698,7 +740,7 @@ AccessStatus CSubfieldCursor::Step(CDataRecord::SSubfield& subfield)
         return end(eSubfieldNotFound);
     if (m_index == 0)
         m_groupStart = m_at;
-    const std::uint32_t width = m_widthData[m_index];
+    const std::uint32_t width = m_shapes[m_index].width;
     std::size_t length = 0, advance = 0;
     if (width > 0)
     {

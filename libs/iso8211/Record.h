@@ -245,8 +245,14 @@ private:
     // With the current field readable and every subfield of fixed width and supported: the width of a
     // group, at most the field's size in units; else 0.
     mutable std::uint64_t m_fixedGroup = 0;
-    mutable std::size_t m_currentSize = 0; // the field's bytes, a whole number of units
-    mutable std::size_t m_currentUnit = 1;
+    // With m_fixedGroup set: the field's units less a closing field terminator, so that a subfield ending
+    // within it lies in a group that goes on; the highest repeat (0 for a field that doesn't repeat); and
+    // the places of the subfields when each label's key names its place, else null, with the index of the
+    // place asked for last.
+    mutable std::uint64_t m_fixedLimit = 0;
+    mutable unsigned m_lastRepeat = 0;
+    mutable const CDataDescriptiveField::SPlace* m_places = nullptr;
+    mutable std::size_t m_placeIndex = 0;
     // How far the last walk over the current field's delimited subfields went, so that reading its
     // subfields in order walks it once.
     struct SWalk
@@ -274,28 +280,25 @@ inline AccessStatus CDataRecord::GetRepeatCount(int& count, std::string_view tag
 inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
                                                 std::string_view label, int repeat) const
 {
-    // Every subfield of a field of fixed width read in a row: the place is known without a walk.
-    if (m_fixedGroup != 0 && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
-        repeat >= 0 && (repeat == 0 || m_currentField->IsRepeating()))
+    // Every subfield of a field of fixed width read in a row: the place is known without a walk. The
+    // label is looked for where the last one was and at the place after it.
+    if (m_places != nullptr && PackText(tag) == m_currentKey && occurrence == m_currentOccurrence &&
+        static_cast<unsigned>(repeat) <= m_lastRepeat)
     {
-        const std::ptrdiff_t index = m_currentField->FindSubfieldIndex(label);
-        if (index >= 0)
+        const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
+        std::size_t index = m_placeIndex;
+        if (m_places[index].key != key)
+            index = m_places[index].next;
+        const CDataDescriptiveField::SPlace& place = m_places[index];
+        const std::uint64_t at = m_fixedGroup * static_cast<std::uint64_t>(repeat) + place.offset;
+        if (place.key == key && at + place.width <= m_fixedLimit)
         {
-            const CDataDescriptiveField::SPlace& place =
-                m_currentField->GetPlace(static_cast<std::size_t>(index));
-            const std::uint64_t start = m_fixedGroup * static_cast<std::uint64_t>(repeat);
-            const std::uint64_t at = start + place.offset;
-            // A later group needs more than a field terminator where it starts.
-            if (at + place.width <= m_currentSize &&
-                (repeat == 0 || m_currentSize - start != m_currentUnit ||
-                 !IsFieldTerminator(m_currentBytes.data() + start, m_currentUnit == 2)))
-            {
-                subfield.type = place.type;
-                subfield.address = m_currentBytes.data() + at;
-                subfield.length = place.width;
-                subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
-                return eDataValid;
-            }
+            m_placeIndex = index;
+            subfield.type = place.type;
+            subfield.address = m_currentBytes.data() + at;
+            subfield.length = place.width;
+            subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
+            return eDataValid;
         }
     }
     return LocateSlowly(subfield, tag, occurrence, label, repeat);
@@ -319,7 +322,24 @@ public:
     int GetRepeat() const { return m_repeat; }
     std::size_t GetIndex() const { return m_index; }
     // The field's complete groups, as CDataRecord::GetRepeatCount gives them.
-    AccessStatus GetRepeatCount(int& count) const;
+    AccessStatus GetRepeatCount(int& count) const
+    {
+        // Most fields don't repeat or repeat in groups of fixed width: in line.
+        if (m_fieldStatus == eDataValid && m_count > 0)
+        {
+            if (!m_repeating)
+            {
+                count = 1;
+                return eDataValid;
+            }
+            if (const std::uint64_t group = m_field->GetFixedGroupWidth(); group > 0)
+            {
+                count = static_cast<int>(m_bytes.size() / group);
+                return eDataValid;
+            }
+        }
+        return CountRepeats(count);
+    }
 
     // Reads the subfield at the cursor and moves to the next one, into the next repeat after a group's
     // last subfield.
@@ -328,17 +348,15 @@ public:
         // The common case inline: a readable field, a subfield of fixed width that fits, and no end of
         // the field's groups to look for.
         // The limit stops short of a closing field terminator, so a group starting below it goes on
-        // unless the last one took nothing.
-        const std::uint32_t width = m_widthData[m_index];
-        if (width > 0 && m_at + width <= m_plainLimit && (m_index != 0 || m_at != m_groupStart || m_repeat == 0))
+        // unless the last one took nothing, which a group starting with a fixed width never does.
+        const CDataDescriptiveField::SShape shape = m_shapes[m_index];
+        if (shape.width > 0 && m_at + shape.width <= m_plainLimit)
         {
-            if (m_index == 0)
-                m_groupStart = m_at;
-            subfield.type = m_types[m_index];
             subfield.address = m_data + m_at;
-            subfield.length = width;
+            subfield.length = shape.width;
+            subfield.type = shape.type;
             subfield.rest = Bytes(m_data + m_at, m_bytes.size() - m_at);
-            m_at += width;
+            m_at += shape.width;
             Advance();
             return eDataValid;
         }
@@ -346,6 +364,7 @@ public:
     }
 
 private:
+    AccessStatus CountRepeats(int& count) const;
     void Start(const CDataDescriptiveField* field, AccessStatus status, Bytes bytes);
     AccessStatus NextSlowly(CDataRecord::SSubfield& subfield);
     // One step of the walk over the field; the status ends every later step alike.
@@ -365,9 +384,8 @@ private:
     AccessStatus m_fieldStatus = eNoDataField;
     Bytes m_bytes;
     // Width 0 at index 0 until a field with subfields is started, so Next may read it.
-    static constexpr std::uint32_t kNoWidth[1] = {0};
-    const std::uint32_t* m_widthData = kNoWidth;
-    const SubfieldType* m_types = nullptr;
+    static constexpr CDataDescriptiveField::SShape kNoShape[1] = {};
+    const CDataDescriptiveField::SShape* m_shapes = kNoShape;
     std::size_t m_count = 0; // subfields in a group
     // While the field is readable, no subfield's type is unsupported and the walk has not ended, every
     // read below it is a step of the walk: the field's size less a closing field terminator; else 0.
@@ -379,7 +397,7 @@ private:
     int m_repeat = 0;
     std::size_t m_index = 0;
     std::size_t m_at = 0;
-    std::size_t m_groupStart = 0;
+    std::size_t m_groupStart = 0; // kept by the walk only: a group starting with a fixed width is never empty
     AccessStatus m_ended = eDataValid; // the status every later step gives, once the walk has ended
 };
 

@@ -425,6 +425,47 @@ TEST(DataRecord, DirectoriesOfAnySizeAnswerAlike)
     }
 }
 
+// Directory numbers read as the C library reads them, one byte changed at a time to something near a digit
+// or no digit at all, in directories kept in the record's table and read on each query.
+TEST(DataRecord, DirectoryNumbersAreReadAsTheCLibraryReadsThem)
+{
+    for (const int fields : {3, 20})
+    {
+        RecordBuilder builder;
+        for (int k = 0; k < fields; ++k)
+            builder.Field("ATTF",
+                          FieldBuilder().b2(static_cast<std::uint16_t>(k)).A(std::string(k * 5, 'v')));
+        const std::string original = builder.Build();
+        const auto digit = [&](std::size_t at) { return static_cast<std::size_t>(original[at] - '0'); };
+        const std::size_t lengthSize = digit(20), positionSize = digit(21), tagSize = digit(23);
+        const std::size_t entrySize = lengthSize + positionSize + tagSize;
+        for (std::size_t at = 24; at < 24 + 3 * entrySize; ++at)
+        {
+            if ((at - 24) % entrySize < tagSize)
+                continue;
+            for (const char c : {'/', ':', ' ', '+', '-', 'x', '\0', '0', '7'})
+            {
+                std::string bytes = original;
+                bytes[at] = c;
+                const CDataRecord record(AsBytes(bytes), nullptr);
+                const int entry = static_cast<int>((at - 24) / entrySize);
+                const Bytes numbers = AsBytes(bytes).subspan(24 + entrySize * std::size_t(entry) + tagSize);
+                const auto length = ParseUnsignedInFull(numbers.first(lengthSize));
+                const auto position = ParseUnsignedInFull(numbers.subspan(lengthSize, positionSize));
+                std::string_view tag;
+                std::uint32_t gotPosition = 0, gotLength = 0;
+                const bool read = record.GetDirectoryEntry(entry, tag, gotPosition, gotLength);
+                ASSERT_EQ(read, length && position) << fields << " fields, '" << c << "' at " << at;
+                if (read)
+                {
+                    EXPECT_EQ(gotLength, *length) << fields << " fields, '" << c << "' at " << at;
+                    EXPECT_EQ(gotPosition, *position) << fields << " fields, '" << c << "' at " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)
 {
     const std::string ddrBytes = TestDdr();
