@@ -41,11 +41,76 @@ const geo::CVectorChartLine::SResult* CGeoPix_Edge_Line::GetVertexEnumerator(con
     return &m_result;
 }
 
+void CGeoPix_Face_AreaVertexEnumerator::Reset(const CFace& face, const geo::SCylRect& clip) noexcept
+{
+    const auto& uses = face.GetEdgeUses();
+    m_use = uses.data();
+    m_end = uses.data() + uses.size();
+    m_clip = clip;
+    m_remaining = 0;
+    m_pendingLast = false;
+    m_positions = nullptr;
+}
+
+bool CGeoPix_Face_AreaVertexEnumerator::EnterNextUse() noexcept
+{
+    while (m_use != m_end)
+    {
+        const CFace::SEdgeUse& use = *m_use++;
+        const CEdge* edge = use.edge;
+        if (edge == nullptr)
+            continue;
+        const CNode* const startNode = edge->GetStartNode();
+        const CNode* const endNode = edge->GetEndNode();
+        m_first = startNode ? startNode->GetPosition() : geo::SCylPoint{};
+        m_last = endNode ? endNode->GetPosition() : geo::SCylPoint{};
+        m_positions = edge->GetPositions().data();
+        m_count = edge->GetVertexCount();
+        m_vertex = use.start;
+        m_step = use.Forwards() ? 1 : -1;
+        const bool valid = use.start < m_count;
+        if (edge->GetBoundingCylRect().Intersects(m_clip))
+            m_remaining = valid ? use.Magnitude() : 0;
+        else
+        {
+            m_remaining = valid ? 1 : 0;
+            m_pendingLast = use.Magnitude() > 1;
+            m_lastVertex = use.Last();
+        }
+        return true;
+    }
+    return false;
+}
+
 bool CGeoPix_Face_AreaVertexEnumerator::Next(geo::SCylPoint& out)
 {
-    if (iterator == nullptr || !iterator->Next())
-        return false;
-    out = iterator->GetPoint();
+    while (m_remaining == 0)
+    {
+        if (m_pendingLast)
+        {
+            m_pendingLast = false;
+            m_vertex = m_lastVertex;
+            m_remaining = 1;
+            break;
+        }
+        if (!EnterNextUse())
+            return false;
+    }
+    const int k = m_vertex;
+    if (k == 0)
+        out = m_first;
+    else if (k == m_count - 1)
+        out = m_last;
+    else
+        out = m_positions[k - 1];
+    // Cyclic: past the end node comes the start node again, and the other way round.
+    int next = k + m_step;
+    if (next == m_count)
+        next = 0;
+    else if (next < 0)
+        next = m_count - 1;
+    m_vertex = next;
+    --m_remaining;
     return true;
 }
 
@@ -57,9 +122,12 @@ const geo::CVectorChartArea::SResult* CGeoPix_Face_Area::GetVertexEnumerator(con
     if (!rect.Intersects(visibility))
         return nullptr;
     const bool covers = !window.IsEmpty() && rect.Contains(window);
-    m_iterator.emplace(m_face, true, clip);
-    m_enumerator.iterator = &*m_iterator;
-    m_result = SResult{&m_enumerator, m_iterator->GetVertexCount(), covers};
+    m_enumerator.Reset(m_face, clip);
+    int vertexCount = 0;
+    for (const CFace::SEdgeUse& use : m_face.GetEdgeUses())
+        vertexCount += use.Magnitude();
+    m_result = SResult{&m_enumerator, vertexCount, covers};
     return &m_result;
 }
+
 } // namespace vc

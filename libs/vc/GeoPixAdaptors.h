@@ -4,8 +4,6 @@
 #include "geo/VectorChart.h"
 #include "vc/Topology.h"
 
-#include <optional>
-
 namespace vc
 {
 // All n + 2 vertices of an edge, as CEdgeVertexIterator walks them, read straight from the edge: the
@@ -43,11 +41,31 @@ private:
     SResult m_result;
 };
 
+// A face's boundary as CFaceVertexIterator walks it forwards, read straight from the uses and edges:
+// the projections ask for every vertex of every area of a pass.
 class CGeoPix_Face_AreaVertexEnumerator final : public geo::CVectorChartArea::CVertexEnumerator
 {
 public:
+    void Reset(const CFace& face, const geo::SCylRect& clip) noexcept;
     bool Next(geo::SCylPoint& out) override;
-    CFaceVertexIterator* iterator = nullptr;
+
+private:
+    bool EnterNextUse() noexcept;
+
+    const CFace::SEdgeUse* m_use = nullptr;
+    const CFace::SEdgeUse* m_end = nullptr;
+    geo::SCylRect m_clip;
+    // The current use's edge: vertex 0, n + 1 and the n between.
+    geo::SCylPoint m_first;
+    geo::SCylPoint m_last;
+    const geo::SCylPoint* m_positions = nullptr;
+    int m_count = 0;
+    int m_vertex = 0;
+    int m_step = 1;
+    int m_remaining = 0;
+    // An edge outside the clip gives its use's last vertex after the first.
+    bool m_pendingLast = false;
+    int m_lastVertex = 0;
 };
 
 class CGeoPix_Face_Area final : public geo::CVectorChartArea
@@ -62,7 +80,6 @@ public:
 private:
     const CFace& m_face;
     CGeoPix_Face_AreaVertexEnumerator m_enumerator;
-    std::optional<CFaceVertexIterator> m_iterator;
     SResult m_result;
 };
 } // namespace vc

@@ -1,5 +1,7 @@
 #include "vc/PixelAreaBuilder.h"
 
+#include "vc/RoundFloat.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,9 +12,9 @@ namespace
 {
 using geo::SPixelF;
 
-std::int32_t RoundToInt32(float v) noexcept
+[[gnu::always_inline]] inline std::int32_t RoundToInt32(float v) noexcept
 {
-    const double r = std::round(static_cast<double>(v));
+    const double r = RoundFloat(v);
     if (!(r >= std::numeric_limits<std::int32_t>::min()))
         return std::numeric_limits<std::int32_t>::min();
     if (!(r <= std::numeric_limits<std::int32_t>::max()))

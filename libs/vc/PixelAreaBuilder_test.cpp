@@ -1,11 +1,14 @@
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
+#include "vc/RoundFloat.h"
 
 #include "testing/TestData.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -173,6 +176,35 @@ TEST(PixelAreaBuilder, RingsThatCollapseToTwoIntegerPointsAreNotEmitted)
     ASSERT_EQ(out.counts, std::vector<std::int32_t>{3});
     EXPECT_EQ(out.points[0], (CPixelPolygons::SPoint{-1, 0}));
     EXPECT_EQ(out.points[1], (CPixelPolygons::SPoint{3, 0}));
+}
+
+// The rings round their points without the library call: it must give std::round's answer for every
+// float, halves and the neighbours of halves, whole floats past 2^23, huge, infinite and NaN ones, and
+// random bit patterns.
+TEST(PixelAreaBuilder, RoundingAFloatMatchesTheLibrary)
+{
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f,
+                                 8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 4.0e15f, 4.5e15f,
+                                 std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (int k = -30; k <= 30; ++k)
+    {
+        const float half = static_cast<float>(k) + 0.5f;
+        values.insert(values.end(), {half, std::nextafter(half, -1e9f), std::nextafter(half, 1e9f)});
+    }
+    std::mt19937 random(5);
+    for (int k = 0; k < 200000; ++k)
+        values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+    for (const float v : values)
+    {
+        const double want = std::round(static_cast<double>(v));
+        const double got = vc::RoundFloat(v);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got));
+        else
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << v;
+    }
 }
 
 TEST(PixelAreaBuilder, EndAndStartMeetingAtOneBorderPointAreSettledByTheirTurn)

@@ -311,6 +311,62 @@ TEST(Topology, EdgeLineEnumeratesAsTheIterator)
     }
 }
 
+// The face area also reads uses and edges itself. Against the iterator over random uses: counts of
+// either sign, zero and beyond one round of the edge, starts past the edge, missing nodes and edges,
+// and clip rectangles that leave some edges out (first and last vertex only).
+TEST(Topology, FaceAreaEnumeratesAsTheIterator)
+{
+    std::mt19937 random(11);
+    STopology t;
+    const auto coordinate = [&] { return static_cast<std::int32_t>(random() % 1000000) - 500000; };
+    const auto point = [&] { return P(coordinate(), coordinate()); };
+    const auto node = [&]() -> vc::CNode* { return random() % 8 == 0 ? nullptr : new vc::CNode(point()); };
+    std::vector<vc::CEdge*> pool;
+    for (int k = 0; k < 60; ++k)
+    {
+        std::vector<SCylPoint> middle(random() % 6);
+        for (SCylPoint& p : middle)
+            p = point();
+        pool.push_back(t.Edge(node(), middle, node()));
+    }
+    for (int round = 0; round < 600; ++round)
+    {
+        vc::CFace* face = t.Face();
+        const int uses = static_cast<int>(random() % 6);
+        for (int u = 0; u < uses; ++u)
+        {
+            vc::CEdge* edge = random() % 10 == 0 ? nullptr : pool[random() % pool.size()];
+            const int m = edge ? edge->GetVertexCount() : 3;
+            const auto start = static_cast<std::uint16_t>(random() % 9 == 0 ? m + random() % 3 : random() % static_cast<unsigned>(m));
+            const auto count = static_cast<std::int16_t>(static_cast<int>(random() % static_cast<unsigned>(2 * m + 3)) - m - 1);
+            face->AddEdgeUse(edge, start, count);
+        }
+        const std::int32_t n = coordinate(), w = coordinate();
+        const geo::SCylRect clip = random() % 4 == 0 ? geo::SCylRect::World() : Rect(n, n - 400000, w + 400000, w);
+        std::vector<SCylPoint> expected;
+        for (vc::CFaceVertexIterator it(*face, true, clip); it.Next();)
+            expected.push_back(it.GetPoint());
+        int bound = 0;
+        for (const vc::CFace::SEdgeUse& use : face->GetEdgeUses())
+            bound += use.Magnitude();
+        vc::CGeoPix_Face_Area area(*face);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto* r = area.GetVertexEnumerator(geo::SCylRect(), geo::SCylRect::World(), clip);
+            if (face->GetBoundingCylRect().IsEmpty())
+                continue;
+            ASSERT_NE(r, nullptr) << "round " << round;
+            EXPECT_EQ(r->vertexCount, bound);
+            std::vector<SCylPoint> got;
+            for (SCylPoint p; r->enumerator->Next(p);)
+                got.push_back(p);
+            EXPECT_EQ(got, expected) << "round " << round << " pass " << pass;
+            SCylPoint p;
+            EXPECT_FALSE(r->enumerator->Next(p));
+        }
+    }
+}
+
 TEST(Topology, Dumps)
 {
     STopology t;

@@ -119,4 +119,72 @@ TEST(EdgeLines, TwoStrokeWidthsInWholePixels)
     EXPECT_EQ(line->colour2, 26);
     EXPECT_EQ(line->wantedDirection, 0);
 }
+// Several line instructions on one edge: a higher priority takes the edge's line and hides the lines of
+// the priority it overrides, a lower one is dropped, an equal one gets a line of its own (reusing a hidden
+// one first). A new cell starts every edge afresh.
+TEST(EdgeLines, InstructionsOnOneEdgeAreSettledByPriority)
+{
+    struct SList : CDrawingList
+    {
+        // The staged line that took the instruction, if any.
+        CEdgeLineObject* Style(const s57::CVector_Edge& edge, int priority, int colour)
+        {
+            m_DisplayPriority = priority;
+            AddEdgeLineStyle(edge, 0, 1, colour, true);
+            for (CEdgeLineObject* l = Current().edgeLines.head; l; l = l->next)
+                if (l->colour1 == colour && l->displayPriority == priority)
+                    return l;
+            return nullptr;
+        }
+    };
+    s57::CCell cell;
+    LoadBytes(cell, DrawCellBytes());
+    const auto view = MakeView(640, 360);
+    const s57::SChartDrawSettings settings = AllGroups();
+    const auto found = std::find_if(cell.GetDiscreteFeatures().begin(), cell.GetDiscreteFeatures().end(),
+                                    [](const s57::CFeature* f) { return f->GetPrimitive() == s57::ePrimitiveArea; });
+    ASSERT_NE(found, cell.GetDiscreteFeatures().end());
+    const auto& edges = static_cast<const s57::CFeature_Area*>(*found)->GetEdges();
+    ASSERT_GE(edges.size(), 2u);
+    const s57::CVector_Edge& edge = *edges[0];
+    const s57::CVector_Edge& other = *edges[1];
+    static const s57::SCellDirectoryEntry entry{0x0100, 50000};
+    SList list;
+    list.BeginPass(false, false, false, view.get(), &settings);
+    for (int round = 0; round < 2; ++round)
+    {
+        list.BeginCell(&entry, false);
+        const auto staged = [&] { return list.Current().edgeLines.Count(); };
+        CDrawingList::CEdgeLineObject* first = list.Style(edge, 3, 1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(staged(), 1u) << round;
+        // Equal priority: a second line with the same points.
+        CDrawingList::CEdgeLineObject* second = list.Style(edge, 3, 2);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second->polylines.points, first->polylines.points);
+        EXPECT_EQ(staged(), 2u) << round;
+        EXPECT_EQ(first->colour1, 1);
+        // Another edge keeps its own lines.
+        CDrawingList::CEdgeLineObject* elsewhere = list.Style(other, 3, 4);
+        ASSERT_NE(elsewhere, nullptr);
+        EXPECT_NE(elsewhere, first);
+        EXPECT_EQ(staged(), 3u) << round;
+        // A hidden line of the edge is taken again before a new one is made.
+        second->colour1 = 20;
+        EXPECT_EQ(list.Style(edge, 3, 5), second);
+        EXPECT_EQ(staged(), 3u) << round;
+        // Higher: the first line is taken over, the others hidden.
+        EXPECT_EQ(list.Style(edge, 6, 7), first);
+        EXPECT_EQ(first->colour1, 7);
+        EXPECT_EQ(second->colour1, 20);
+        EXPECT_EQ(elsewhere->colour1, 4);
+        // Lower: dropped.
+        EXPECT_EQ(list.Style(edge, 2, 8), nullptr);
+        EXPECT_EQ(first->colour1, 7);
+        EXPECT_EQ(staged(), 3u) << round;
+        list.Current().Release();
+        list.EndCell(entry.usage, 0);
+    }
+}
 } // namespace

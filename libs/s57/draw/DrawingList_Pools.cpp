@@ -95,12 +95,46 @@ CDrawingList::SChain<T> MakeChain(int n)
 }
 } // namespace
 
+namespace
+{
+// What a pass writes first into a node it takes: the node itself and, for lines and areas, the point
+// buffers kept from earlier passes.
+template <class T>
+void PrefetchNode(const T& node) noexcept
+{
+    __builtin_prefetch(node.next, 1);
+}
+void PrefetchPoints(const void* points, const void* counts) noexcept
+{
+    __builtin_prefetch(points, 1);
+    __builtin_prefetch(counts, 1);
+}
+template <>
+void PrefetchNode(const CDrawingList::CEdgeLineObject& node) noexcept
+{
+    __builtin_prefetch(node.next, 1);
+    PrefetchPoints(node.polylines.points.data(), node.polylines.counts.data());
+}
+template <>
+void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
+{
+    __builtin_prefetch(node.next, 1);
+    PrefetchPoints(node.polygons.points.data(), node.polygons.counts.data());
+}
+} // namespace
+
 template <class T>
 T* CDrawingList::TakeNode(SChain<T>& freeList)
 {
     if (freeList.IsEmpty())
         freeList = MakeChain<T>(kBatch);
-    return freeList.PopFront();
+    T* node = freeList.PopFront();
+    // Nodes come back from earlier passes scattered through memory, and a pass takes thousands in a row:
+    // asking for the next one's memory now lets it arrive while this one is filled. Only the node just
+    // made head is read here, and the previous take asked for it already.
+    if (const T* following = freeList.head)
+        PrefetchNode(*following);
+    return node;
 }
 
 CDrawingList::CPixelArea* CDrawingList::NewPixelArea()

@@ -255,6 +255,21 @@ TEST(PtrHashMap, ParkMillerStepAndCollisions)
     EXPECT_EQ(*map.Lookup(b), 2);
 }
 
+// Keys met in address order must walk the table forwards, slot after slot within a 64 KB stretch, or
+// every look-up of a pass misses the cache; stretches land apart from each other.
+TEST(FlatPtrMap, KeysOfOneStretchTakeConsecutiveSlots)
+{
+    std::mt19937_64 random(9);
+    for (int round = 0; round < 200; ++round)
+    {
+        const std::uintptr_t base = (random() % (std::uintptr_t{1} << 40)) & ~std::uintptr_t{65535};
+        const std::size_t first = s57::PtrSlotHash(reinterpret_cast<const void*>(base));
+        for (std::uintptr_t k = 1; k < 4096; ++k)
+            ASSERT_EQ(s57::PtrSlotHash(reinterpret_cast<const void*>(base + 16 * k)), first + k) << round;
+        EXPECT_NE(s57::PtrSlotHash(reinterpret_cast<const void*>(base + 65536)) & 0xFFF000, (first + 4096) & 0xFFF000);
+    }
+}
+
 TEST(FlatPtrMap, AgreesWithAModelThroughInsertsErasesAndClears)
 {
     std::mt19937_64 random(64);

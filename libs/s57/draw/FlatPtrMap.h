@@ -9,14 +9,15 @@
 
 namespace s57
 {
-// Keys within one 4 KB stretch of memory keep their order within a 256-slot window, and the windows are
-// scattered by a multiply over the higher bits. A pass visits edges and areas in about the order they
-// were allocated, so its look-ups walk the table instead of missing the cache at every key; keys on a
-// stride of 4 KB or more still spread over the whole table.
+// Keys within one 64 KB stretch of memory keep their order within a 4096-slot window (cyclically), and the
+// windows are scattered by a multiply over the higher bits. A pass visits edges and areas in about the
+// order they were allocated, so its look-ups walk the table forwards in long runs, which the prefetcher
+// follows, instead of missing the cache at every key; keys on a stride of 64 KB or more still spread over
+// the whole table. The offset is added, not xored: an xor would reorder the keys inside the window.
 inline std::size_t PtrSlotHash(const void* key) noexcept
 {
     const std::uint64_t v = reinterpret_cast<std::uintptr_t>(key) >> 4;
-    return static_cast<std::size_t>(v ^ (((v >> 8) * 0x9E3779B97F4A7C15ull) >> 24));
+    return static_cast<std::size_t>(v + (((v >> 12) * 0x9E3779B97F4A7C15ull) >> 24));
 }
 
 template <class V>
