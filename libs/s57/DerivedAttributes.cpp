@@ -8,6 +8,8 @@
 #include "s57/VectorSounding.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -56,10 +58,44 @@ enum : std::uint32_t
     WATLEV = 187
 };
 
-void Append(CListOfAttributes& list, std::uint16_t code, const QString& value)
+void Append(CListOfAttributes& list, std::uint16_t code, QStringView value)
 {
-    list.Append({{code, value}});
+    list.Append(code, value);
 }
+
+// A value text written in place: thousands of edges and lines each get one or two, and building them as
+// QStrings piece by piece allocated for every piece. Numbers are written as printf writes them.
+class CValueText
+{
+public:
+    void Add(char c) { m_units[m_size++] = static_cast<char16_t>(c); }
+    // "%d"
+    void AddInt(std::int64_t value)
+    {
+        char digits[24];
+        AddAscii(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+    // "%.1f"
+    void AddFixed1(double value)
+    {
+        // The widest is the largest double: 309 digits, sign, point and the decimal.
+        char digits[FixedWidth];
+        AddAscii(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);
+    }
+    QStringView View() const { return QStringView(m_units.data(), static_cast<qsizetype>(m_size)); }
+
+private:
+    void AddAscii(const char* first, const char* last)
+    {
+        for (; first != last; ++first)
+            Add(*first);
+    }
+
+    static constexpr std::size_t FixedWidth = 320;
+    // Three fixed values and eight letters at most.
+    std::array<char16_t, 3 * FixedWidth + 16> m_units;
+    std::size_t m_size = 0;
+};
 
 QString Fixed(double value, int decimals)
 {
@@ -85,7 +121,7 @@ double ToRadians(std::int32_t cyl)
 
 // The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
 // with every vertex in order.
-template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, QString& text)
+template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, CValueText& text)
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
     // Kept between calls: a cell has thousands of edges and lines, and each step is measured once.
@@ -119,35 +155,37 @@ template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect,
         const double t = s > 0 ? (half - sum) / s : 0;
         const double lat = lat1 + (lat2 - lat1) * t;
         const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
-        text = env::FormatInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0)) + u',' +
-               env::FormatInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
+        text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
+        text.Add(',');
+        text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
         return true;
     }
     return false;
 }
 
-QString EdgeText(const SEdgeDepthInfo& info)
+void EdgeText(const SEdgeDepthInfo& info, CValueText& text)
 {
-    QString text;
-    const auto value = [&](const pvc::CDistance& d, char16_t set, char16_t unset)
+    const auto value = [&](const pvc::CDistance& d, char set, char unset)
     {
         if (d == UnsetDepth)
-            text += unset;
+            text.Add(unset);
         else
-            text += Fixed(d.GetValue(pvc::CDistance::Metres), 1) + set;
+        {
+            text.AddFixed1(d.GetValue(pvc::CDistance::Metres));
+            text.Add(set);
+        }
     };
-    value(info.contour, u'V', u'v');
-    value(info.sideA, u'A', u'a');
-    value(info.sideB, u'B', u'b');
-    text += info.land && !info.shorelineConstruction ? u'W' : u'D';
-    text += u'X';
+    value(info.contour, 'V', 'v');
+    value(info.sideA, 'A', 'a');
+    value(info.sideB, 'B', 'b');
+    text.Add(info.land && !info.shorelineConstruction ? 'W' : 'D');
+    text.Add('X');
     if (info.waterBody)
-        text += u'p';
+        text.Add('p');
     if (info.land)
-        text += u'l';
+        text.Add('l');
     if (info.shorelineConstruction)
-        text += u's';
-    return text;
+        text.Add('s');
 }
 
 // Whether two sectored lights overlap and the other is at least as wide.
@@ -329,7 +367,7 @@ const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
     return it.Next() ? nullptr : edge;
 }
 
-bool LineMidPoint(const CFeature_Line& line, QString& text)
+bool LineMidPoint(const CFeature_Line& line, CValueText& text)
 {
     if (const CVector_Edge* edge = SingleForwardEdge(line))
         return MidPoint(EdgeVertices(*edge), line.GetBoundingCylRect(), text);
@@ -356,18 +394,18 @@ const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
 
 void AddLineMidpoint(CFeature_Line& line)
 {
-    QString text;
+    CValueText text;
     if (LineMidPoint(line, text))
-        Append(line.GetAttributes(), eAttrMidPoint, text);
+        Append(line.GetAttributes(), eAttrMidPoint, text.View());
 }
 
 void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
 {
     if (edge.GetAttributes().Has(eAttrMidPoint))
         return;
-    QString text;
+    CValueText text;
     if (MidPoint(EdgeVertices(edge), edge.GetBoundingCylRect(), text))
-        Append(edge.GetAttributes(), eAttrMidPoint, text);
+        Append(edge.GetAttributes(), eAttrMidPoint, text.View());
 }
 
 void MarkAreaEdges(EdgeDepthTable& table, const CFeature_Area& area)
@@ -451,10 +489,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            QString lineMidPoint;
+            CValueText lineMidPoint;
             const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint);
             if (lineHasMidPoint)
-                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint);
+                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
             const auto each = [&](auto&& action)
             {
                 for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
@@ -476,7 +514,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                     if (&e != same)
                         AddEdgeMidpoint(cell, e);
                     else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
-                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint);
+                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
                 });
             }
             else if (c == LNDARE || c == UNSARE)
@@ -532,7 +570,11 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     }
 
     for (const auto& [edge, info] : edges)
-        Append(edge->GetAttributes(), eAttrEdgeDepths, EdgeText(info));
+    {
+        CValueText text;
+        EdgeText(info, text);
+        Append(edge->GetAttributes(), eAttrEdgeDepths, text.View());
+    }
     for (CVector_Point* point : floating)
         Append(point->GetAttributes(), eAttrFloating, QString());
     for (const auto& [point, atPoint] : lights)

@@ -9,6 +9,7 @@
 #include "env/Numbers.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 
@@ -165,6 +166,33 @@ TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
         midpoints += contour->GetAttributes().GetCode(i) == s57::eAttrMidPoint;
     EXPECT_EQ(midpoints, 1);
     EXPECT_EQ(Value(contour->GetAttributes(), s57::eAttrMidPoint), u"833335,1666670"_s);
+}
+
+TEST_F(DerivedAttributes, EdgeDepthTextsWriteEveryValueAsTheFixedFormat)
+{
+    // Contour and side values as the cell may state them: rounding ties, negatives and -0, tiny and huge
+    // values, and one past what a float holds; each is written as "%.1f" of its depth in metres.
+    const char* const values[] = {"0",      "-0",    "0.05",  "0.25",   "-0.25",   "-0.04", "9.95",
+                                  "123.45", "1e-300", "-7.5", "1e15",  "123456789012345678", "1e300",
+                                  "-1.7976931348623157e308"};
+    s57test::CTopology& t = m_topology;
+    std::vector<std::pair<s57::CVector_Edge*, QString>> edges;
+    std::uint32_t id = 1;
+    for (const char* value : values)
+    {
+        const std::int32_t lon = static_cast<std::int32_t>(id) * Minute;
+        s57::CVector_Edge* edge = t.Edge(id, t.Node(0, lon), t.Node(Minute, lon));
+        Add(Edges<s57::CFeature_Line>(2, DEPCNT, {id}, {{VALDCO, value}}));
+        Add(Edges<s57::CFeature_Area>(3, DEPARE, {id}, {{DRVAL1, value}}));
+        const QString metres = env::FormatDouble(
+            pvc::CDistance(std::strtod(value, nullptr), pvc::CDistance::Metres).GetValue(pvc::CDistance::Metres), 1,
+            env::DoubleStyle::Fixed);
+        edges.emplace_back(edge, metres + u'V' + metres + u"AbDX"_s);
+        ++id;
+    }
+    Run();
+    for (const auto& [edge, expected] : edges)
+        EXPECT_EQ(Value(edge->GetAttributes(), s57::eAttrEdgeDepths), expected);
 }
 
 TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
