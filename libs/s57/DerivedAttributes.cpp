@@ -124,20 +124,27 @@ double ToRadians(std::int32_t cyl)
 template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, CValueText& text)
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
-    // Kept between calls: a cell has thousands of edges and lines, and each step is measured once.
-    thread_local std::vector<std::pair<double, double>> vertices;
-    thread_local std::vector<double> steps;
+    // Kept between calls: a cell has thousands of edges and lines, and each step is measured once, as
+    // its vertex arrives.
+    thread_local std::vector<std::pair<double, double>> keptVertices;
+    thread_local std::vector<double> keptSteps;
+    std::vector<std::pair<double, double>>& vertices = keptVertices;
+    std::vector<double>& steps = keptSteps;
     vertices.clear();
     steps.clear();
-    each([](const geo::SCylPoint& p) { vertices.emplace_back(ToRadians(p.lat), ToRadians(p.lon)); });
     double length = 0;
-    for (std::size_t i = 1; i < vertices.size(); ++i)
+    each([&](const geo::SCylPoint& p)
     {
-        const double s =
-            std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
-        steps.push_back(s);
-        length += s;
-    }
+        const std::pair<double, double> v(ToRadians(p.lat), ToRadians(p.lon));
+        if (!vertices.empty())
+        {
+            const std::pair<double, double>& last = vertices.back();
+            const double s = std::hypot(v.first - last.first, (v.second - last.second) * k);
+            steps.push_back(s);
+            length += s;
+        }
+        vertices.push_back(v);
+    });
     if (!(length > 0) || k == 0)
         return false;
     const double half = length / 2;

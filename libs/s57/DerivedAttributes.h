@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace s57
 {
@@ -51,7 +52,7 @@ struct SEdgeDepthInfo
     bool shorelineConstruction = false;
     bool waterBody = false;
 };
-using EdgeDepthTable = std::map<CVector_Edge*, SEdgeDepthInfo>;
+using EdgeDepthTable = std::unordered_map<CVector_Edge*, SEdgeDepthInfo>;
 
 using Group1Set = std::set<const CFeature*>;
 

@@ -182,7 +182,7 @@ template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
     if (!m_block)
     {
         const std::size_t units = SizeBlock(0, 0, pairs);
-        auto block = std::make_unique<char16_t[]>(units);
+        auto block = std::make_unique_for_overwrite<char16_t[]>(units);
         block[0] = static_cast<char16_t>(added);
         WritePairs(block.get(), 0, 1 + 2 * added, pairs);
         m_block = std::move(block);
@@ -193,7 +193,7 @@ template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
     const std::size_t oldTable = 1 + 2 * existing;
     const std::size_t oldText = m_units - oldTable;
     const std::size_t units = SizeBlock(existing, oldText, pairs);
-    auto block = std::make_unique<char16_t[]>(units);
+    auto block = std::make_unique_for_overwrite<char16_t[]>(units);
     const std::size_t count = existing + added;
     block[0] = static_cast<char16_t>(count);
     const std::size_t shift = 2 * added;
