@@ -351,15 +351,55 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
 
 namespace
 {
-// Calls add with the edge's vertices in order: vertex 0, the intermediate positions, the last vertex.
+// Calls add with the edge's vertices forwards (vertex 0, the intermediate positions, the last vertex) or
+// backwards, leaving out the first of them when asked.
+template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward, bool skipFirst, const Add& add)
+{
+    const std::vector<geo::SCylPoint>& positions = edge.GetPositions();
+    const geo::SCylPoint first = edge.GetVertex(0), last = edge.GetVertex(edge.GetVertexCount() - 1);
+    if (forward)
+    {
+        if (!skipFirst)
+            add(first);
+        for (const geo::SCylPoint& p : positions)
+            add(p);
+        add(last);
+    }
+    else
+    {
+        if (!skipFirst)
+            add(last);
+        for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+            add(*p);
+        add(first);
+    }
+}
+
 auto EdgeVertices(const CVector_Edge& edge)
 {
-    return [&edge](const auto& add)
+    return [&edge](const auto& add) { AddEdgeVertices(edge, true, false, add); };
+}
+
+// Calls add with the line's positions in the order of its position iterator over the whole world, read
+// straight from the edges: each edge in the line's order, run its own way, without the first vertex when
+// the edge before it was taken too (the shared node).
+auto LinePositions(const CFeature_Line& line)
+{
+    return [&line](const auto& add)
     {
-        add(edge.GetVertex(0));
-        for (const geo::SCylPoint& p : edge.GetPositions())
-            add(p);
-        add(edge.GetVertex(edge.GetVertexCount() - 1));
+        const std::vector<CVector_Edge*>& edges = line.GetEdges();
+        const std::vector<std::uint8_t>& flags = line.GetEdgeFlags();
+        const geo::SCylRect world = geo::SCylRect::World();
+        std::size_t previous = edges.size();
+        for (std::size_t k = 0; k < edges.size(); ++k)
+        {
+            const CVector_Edge& edge = *edges[k];
+            if (!world.Intersects(edge.GetBoundingCylRect()))
+                continue;
+            const bool skipFirst = previous + 1 == k;
+            previous = k;
+            AddEdgeVertices(edge, EdgeOrientation(flags[k]) == 1, skipFirst, add);
+        }
     };
 }
 
@@ -378,12 +418,7 @@ bool LineMidPoint(const CFeature_Line& line, CValueText& text)
 {
     if (const CVector_Edge* edge = SingleForwardEdge(line))
         return MidPoint(EdgeVertices(*edge), line.GetBoundingCylRect(), text);
-    const auto each = [&line](const auto& add)
-    {
-        for (CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World()); it.Next();)
-            add(it.GetPosition());
-    };
-    return MidPoint(each, line.GetBoundingCylRect(), text);
+    return MidPoint(LinePositions(line), line.GetBoundingCylRect(), text);
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the

@@ -314,6 +314,42 @@ TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
     }
 }
 
+TEST_F(DerivedAttributes, MidPointsOfLinesOfSeveralEdgesFollowThePositionIterator)
+{
+    // Lines of 2 to 5 edges, all run forwards or all backwards, whose edges meet at shared nodes or leave
+    // gaps: the mid-point is the two-pass walk over the positions the line's iterator gives.
+    std::mt19937 random(2718);
+    s57test::CTopology& t = m_topology;
+    std::uint32_t id = 1;
+    for (int round = 0; round < 300; ++round)
+    {
+        const int count = 2 + static_cast<int>(random() % 4);
+        const auto near = [&](std::int32_t v) { return v + static_cast<std::int32_t>(random() % 200000) - 100000; };
+        geo::SCylPoint at{near(static_cast<std::int32_t>(random() % 1000000000) - 500000000),
+                          near(static_cast<std::int32_t>(random() % 2000000000) - 1000000000)};
+        std::vector<std::uint32_t> ids;
+        for (int e = 0; e < count; ++e)
+        {
+            if (random() % 4 == 0)
+                at = {near(at.lat), near(at.lon)}; // a gap: this edge starts elsewhere
+            s57::CVector_Point* a = t.Node(at.lat, at.lon);
+            std::vector<geo::SCylPoint> inner(random() % 6);
+            for (geo::SCylPoint& p : inner)
+                p = at = {near(at.lat), near(at.lon)};
+            at = {near(at.lat), near(at.lon)};
+            t.Edge(id, a, t.Node(at.lat, at.lon), std::move(inner));
+            ids.push_back(id++);
+        }
+        s57::CFeature_Line* line = Edges<s57::CFeature_Line>(2, COALNE, ids, {}, 1, round % 3 == 0 ? 2 : 1);
+        std::vector<geo::SCylPoint> positions;
+        for (s57::CFeature_Line::CPositionIterator it(*line, true, geo::SCylRect::World()); it.Next();)
+            positions.push_back(it.GetPosition());
+        s57::AddLineMidpoint(*line);
+        EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(positions, line->GetBoundingCylRect()))
+            << round;
+    }
+}
+
 TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
 {
     // Depth contours of one edge each, some run backwards: the line's and the edge's mid-points are each

@@ -34,8 +34,8 @@ constexpr std::size_t kMaxOffset = 0xFFFF;
 // read back and would only make the block disagree with its entries.
 std::size_t TextUnits(QStringView text)
 {
-    const qsizetype zero = text.indexOf(QChar(0));
-    return static_cast<std::size_t>(zero < 0 ? text.size() : zero);
+    // A plain scan: values are short, and the library's search costs a hundred instructions a call.
+    return static_cast<std::size_t>(std::find(text.begin(), text.end(), QChar(0)) - text.begin());
 }
 
 // The units of count and table, and the block's size, for pairs after `existing` entries whose values
