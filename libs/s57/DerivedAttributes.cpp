@@ -119,40 +119,56 @@ double ToRadians(std::int32_t cyl)
     return cyl / 1e7 * std::numbers::pi / 180.0;
 }
 
-// The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
-// with every vertex in order.
-template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, CValueText& text)
+// Takes the vertices of a path as they arrive: each in radians, and the step from the one before.
+struct SMeasure
 {
-    const double k = std::cos(ToRadians(rect.GetCentre().lat));
-    // Kept between calls: a cell has thousands of edges and lines, and each step is measured once, as
-    // its vertex arrives.
-    thread_local std::vector<std::pair<double, double>> keptVertices;
-    thread_local std::vector<double> keptSteps;
-    std::vector<std::pair<double, double>>& vertices = keptVertices;
-    std::vector<double>& steps = keptSteps;
-    vertices.clear();
-    steps.clear();
+    std::pair<double, double>* vertices;
+    double* steps;
+    double k;
+    std::size_t count = 0;
     double length = 0;
-    each([&](const geo::SCylPoint& p)
+
+    [[gnu::always_inline]] void operator()(const geo::SCylPoint& p)
     {
         const std::pair<double, double> v(ToRadians(p.lat), ToRadians(p.lon));
-        if (!vertices.empty())
+        if (count > 0)
         {
-            const std::pair<double, double>& last = vertices.back();
+            const std::pair<double, double>& last = vertices[count - 1];
             const double s = std::hypot(v.first - last.first, (v.second - last.second) * k);
-            steps.push_back(s);
+            steps[count - 1] = s;
             length += s;
         }
-        vertices.push_back(v);
-    });
+        vertices[count++] = v;
+    }
+};
+
+// The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
+// with every vertex in order, at most `most` of them.
+template <class Each> bool MidPoint(const Each& each, std::size_t most, const geo::SCylRect& rect, CValueText& text)
+{
+    const double k = std::cos(ToRadians(rect.GetCentre().lat));
+    // Kept between calls, only ever grown: a cell has thousands of edges and lines.
+    thread_local std::vector<std::pair<double, double>> keptVertices;
+    thread_local std::vector<double> keptSteps;
+    if (keptVertices.size() < most)
+    {
+        keptVertices.resize(most);
+        keptSteps.resize(most);
+    }
+    SMeasure measure{keptVertices.data(), keptSteps.data(), k};
+    each(measure);
+    const std::pair<double, double>* vertices = measure.vertices;
+    const double* steps = measure.steps;
+    const std::size_t count = measure.count;
+    const double length = measure.length;
     if (!(length > 0) || k == 0)
         return false;
     const double half = length / 2;
     double sum = 0;
-    for (std::size_t i = 1; i < vertices.size(); ++i)
+    for (std::size_t i = 1; i < count; ++i)
     {
         const double s = steps[i - 1];
-        if (sum + s < half && i + 1 < vertices.size())
+        if (sum + s < half && i + 1 < count)
         {
             sum += s;
             continue;
@@ -353,7 +369,7 @@ namespace
 {
 // Calls add with the edge's vertices forwards (vertex 0, the intermediate positions, the last vertex) or
 // backwards, leaving out the first of them when asked.
-template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward, bool skipFirst, const Add& add)
+template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward, bool skipFirst, Add& add)
 {
     const std::vector<geo::SCylPoint>& positions = edge.GetPositions();
     const geo::SCylPoint first = edge.GetVertex(0), last = edge.GetVertex(edge.GetVertexCount() - 1);
@@ -375,9 +391,14 @@ template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward
     }
 }
 
+std::size_t VertexCount(const CVector_Edge& edge)
+{
+    return static_cast<std::size_t>(edge.GetVertexCount());
+}
+
 auto EdgeVertices(const CVector_Edge& edge)
 {
-    return [&edge](const auto& add) { AddEdgeVertices(edge, true, false, add); };
+    return [&edge](auto& add) { AddEdgeVertices(edge, true, false, add); };
 }
 
 // Calls add with the line's positions in the order of its position iterator over the whole world, read
@@ -385,7 +406,7 @@ auto EdgeVertices(const CVector_Edge& edge)
 // the edge before it was taken too (the shared node).
 auto LinePositions(const CFeature_Line& line)
 {
-    return [&line](const auto& add)
+    return [&line](auto& add)
     {
         const std::vector<CVector_Edge*>& edges = line.GetEdges();
         const std::vector<std::uint8_t>& flags = line.GetEdgeFlags();
@@ -417,8 +438,11 @@ const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
 bool LineMidPoint(const CFeature_Line& line, CValueText& text)
 {
     if (const CVector_Edge* edge = SingleForwardEdge(line))
-        return MidPoint(EdgeVertices(*edge), line.GetBoundingCylRect(), text);
-    return MidPoint(LinePositions(line), line.GetBoundingCylRect(), text);
+        return MidPoint(EdgeVertices(*edge), VertexCount(*edge), line.GetBoundingCylRect(), text);
+    std::size_t most = 0;
+    for (const CVector_Edge* edge : line.GetEdges())
+        most += VertexCount(*edge);
+    return MidPoint(LinePositions(line), most, line.GetBoundingCylRect(), text);
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -446,7 +470,7 @@ void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
     if (edge.GetAttributes().Has(eAttrMidPoint))
         return;
     CValueText text;
-    if (MidPoint(EdgeVertices(edge), edge.GetBoundingCylRect(), text))
+    if (MidPoint(EdgeVertices(edge), VertexCount(edge), edge.GetBoundingCylRect(), text))
         Append(edge.GetAttributes(), eAttrMidPoint, text.View());
 }
 
