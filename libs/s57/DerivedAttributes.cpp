@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -576,9 +577,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                 const CVector_Edge* same = SameMidPointEdge(line);
                 each([&](CVector_Edge& e)
                 {
-                    edges[&e].contour = pvc::CDistance(value, pvc::CDistance::Metres);
+                    SEdgeDepthInfo& info = edges[&e];
+                    info.contour = pvc::CDistance(value, pvc::CDistance::Metres);
                     if (&e != same)
-                        AddEdgeMidpoint(cell, e);
+                        info.midPoint = true;
                     else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
                         Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
                 });
@@ -614,7 +616,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                     if (info.sideA == UnsetDepth)
                     {
                         info.sideA = depth;
-                        AddEdgeMidpoint(cell, e);
+                        info.midPoint = true;
                     }
                     else if (info.sideB == UnsetDepth)
                         info.sideB = depth;
@@ -635,11 +637,19 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         }
     }
 
+    // An edge's mid-point, when it still has none, goes in with its depths: one new block, not two.
     for (const auto& [edge, info] : edges)
     {
-        CValueText text;
-        EdgeText(info, text);
-        Append(edge->GetAttributes(), eAttrEdgeDepths, text.View());
+        CListOfAttributes& list = edge->GetAttributes();
+        CValueText midPoint, depths;
+        std::pair<std::uint16_t, QStringView> pairs[2];
+        std::size_t count = 0;
+        if (info.midPoint && !list.Has(eAttrMidPoint) &&
+            MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
+            pairs[count++] = {eAttrMidPoint, midPoint.View()};
+        EdgeText(info, depths);
+        pairs[count++] = {eAttrEdgeDepths, depths.View()};
+        list.AppendViews(std::span(pairs, count));
     }
     for (CVector_Point* point : floating)
         Append(point->GetAttributes(), eAttrFloating, QString());

@@ -51,6 +51,8 @@ struct SEdgeDepthInfo
     bool land = false;
     bool shorelineConstruction = false;
     bool waterBody = false;
+    // A depth area or contour runs along it: it gets its mid-point unless it has one.
+    bool midPoint = false;
 };
 using EdgeDepthTable = std::unordered_map<CVector_Edge*, SEdgeDepthInfo>;
 

@@ -152,7 +152,12 @@ TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
     Add(Edges<s57::CFeature_Area>(3, LNDARE, {2}));
     // Truncated by the data limit: no side from this area.
     Add(Edges<s57::CFeature_Area>(3, DEPARE, {5}, {{DRVAL1, "20"}}, 3));
+    // A mid-point the edge already has is kept, and no second one is added.
+    east->GetAttributes().Append(s57::eAttrMidPoint, u"given");
     Run();
+    using Pairs = std::vector<s57::CListOfAttributes::SPair>;
+    EXPECT_EQ(east->GetAttributes().GetPairs(),
+              (Pairs{{s57::eAttrMidPoint, u"given"_s}, {s57::eAttrEdgeDepths, u"v10.0AbDX"_s}}));
     // Side A is the depth of the area met first, in the cell's order once indexed.
     const auto& list = m_cell.GetDiscreteFeatures();
     const bool shallowFirst = std::find_if(list.begin(), list.end(), [](const CFeature* f) { return f->GetObjectClass() == DEPARE; }) ==
@@ -166,6 +171,8 @@ TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
         midpoints += contour->GetAttributes().GetCode(i) == s57::eAttrMidPoint;
     EXPECT_EQ(midpoints, 1);
     EXPECT_EQ(Value(contour->GetAttributes(), s57::eAttrMidPoint), u"833335,1666670"_s);
+    EXPECT_EQ(contour->GetAttributes().GetCode(0), s57::eAttrMidPoint); // the mid-point, then the depths
+    EXPECT_EQ(contour->GetAttributes().GetCode(1), s57::eAttrEdgeDepths);
 }
 
 TEST_F(DerivedAttributes, EdgeDepthTextsWriteEveryValueAsTheFixedFormat)

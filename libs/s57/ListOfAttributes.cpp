@@ -174,6 +174,11 @@ void CListOfAttributes::Append(std::uint16_t code, QStringView value)
     AppendPairs(pair);
 }
 
+void CListOfAttributes::AppendViews(std::span<const std::pair<std::uint16_t, QStringView>> pairs)
+{
+    AppendPairs(pairs);
+}
+
 template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
 {
     if (std::empty(pairs))

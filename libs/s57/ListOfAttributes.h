@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     // The pairs after the existing entries; on "Attributes too large" the list is unchanged.
     void Append(const std::vector<SPair>& pairs);
     void Append(std::uint16_t code, QStringView value);
+    void AppendViews(std::span<const std::pair<std::uint16_t, QStringView>> pairs);
 
     // The first entry with the code: its value inside the block, valid until the list changes. False
     // with an empty text when the code is absent.

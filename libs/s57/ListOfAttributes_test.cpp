@@ -104,6 +104,13 @@ TEST(ListOfAttributes, BlockLayoutLookupsAndAppend)
     for (const auto& [code, value] : all)
         single.Append(code, value);
     EXPECT_EQ(single, packed);
+    // So do runs of pairs.
+    CListOfAttributes runs;
+    const std::pair<std::uint16_t, QStringView> first[] = {{116, u"Hafen"}, {75, u""}, {116, u"second"}};
+    const std::pair<std::uint16_t, QStringView> rest[] = {{116, u"third"}, {300, u"\u00e9t\u00e9"}};
+    runs.AppendViews(first);
+    runs.AppendViews(rest);
+    EXPECT_EQ(runs, packed);
     single.Append(1, u"ab\0cd"_s);
     EXPECT_EQ(single.GetPairs().back(), (CListOfAttributes::SPair{1, u"ab"_s}));
 
