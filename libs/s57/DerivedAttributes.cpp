@@ -8,8 +8,11 @@
 #include "s57/VectorSounding.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -56,10 +59,44 @@ enum : std::uint32_t
     WATLEV = 187
 };
 
-void Append(CListOfAttributes& list, std::uint16_t code, const QString& value)
+void Append(CListOfAttributes& list, std::uint16_t code, QStringView value)
 {
-    list.Append({{code, value}});
+    list.Append(code, value);
 }
+
+// A value text written in place: thousands of edges and lines each get one or two, and building them as
+// QStrings piece by piece allocated for every piece. Numbers are written as printf writes them.
+class CValueText
+{
+public:
+    void Add(char c) { m_units[m_size++] = static_cast<char16_t>(c); }
+    // "%d"
+    void AddInt(std::int64_t value)
+    {
+        char digits[24];
+        AddAscii(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+    // "%.1f"
+    void AddFixed1(double value)
+    {
+        // The widest is the largest double: 309 digits, sign, point and the decimal.
+        char digits[FixedWidth];
+        AddAscii(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);
+    }
+    QStringView View() const { return QStringView(m_units.data(), static_cast<qsizetype>(m_size)); }
+
+private:
+    void AddAscii(const char* first, const char* last)
+    {
+        for (; first != last; ++first)
+            Add(*first);
+    }
+
+    static constexpr std::size_t FixedWidth = 320;
+    // Three fixed values and eight letters at most.
+    std::array<char16_t, 3 * FixedWidth + 16> m_units;
+    std::size_t m_size = 0;
+};
 
 QString Fixed(double value, int decimals)
 {
@@ -83,33 +120,56 @@ double ToRadians(std::int32_t cyl)
     return cyl / 1e7 * std::numbers::pi / 180.0;
 }
 
+// Takes the vertices of a path as they arrive: each in radians, and the step from the one before.
+struct SMeasure
+{
+    std::pair<double, double>* vertices;
+    double* steps;
+    double k;
+    std::size_t count = 0;
+    double length = 0;
+
+    [[gnu::always_inline]] void operator()(const geo::SCylPoint& p)
+    {
+        const std::pair<double, double> v(ToRadians(p.lat), ToRadians(p.lon));
+        if (count > 0)
+        {
+            const std::pair<double, double>& last = vertices[count - 1];
+            const double s = std::hypot(v.first - last.first, (v.second - last.second) * k);
+            steps[count - 1] = s;
+            length += s;
+        }
+        vertices[count++] = v;
+    }
+};
+
 // The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
-// with every vertex in order.
-template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect, QString& text)
+// with every vertex in order, at most `most` of them.
+template <class Each> bool MidPoint(const Each& each, std::size_t most, const geo::SCylRect& rect, CValueText& text)
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
-    // Kept between calls: a cell has thousands of edges and lines, and each step is measured once.
-    thread_local std::vector<std::pair<double, double>> vertices;
-    thread_local std::vector<double> steps;
-    vertices.clear();
-    steps.clear();
-    each([](const geo::SCylPoint& p) { vertices.emplace_back(ToRadians(p.lat), ToRadians(p.lon)); });
-    double length = 0;
-    for (std::size_t i = 1; i < vertices.size(); ++i)
+    // Kept between calls, only ever grown: a cell has thousands of edges and lines.
+    thread_local std::vector<std::pair<double, double>> keptVertices;
+    thread_local std::vector<double> keptSteps;
+    if (keptVertices.size() < most)
     {
-        const double s =
-            std::hypot(vertices[i].first - vertices[i - 1].first, (vertices[i].second - vertices[i - 1].second) * k);
-        steps.push_back(s);
-        length += s;
+        keptVertices.resize(most);
+        keptSteps.resize(most);
     }
+    SMeasure measure{keptVertices.data(), keptSteps.data(), k};
+    each(measure);
+    const std::pair<double, double>* vertices = measure.vertices;
+    const double* steps = measure.steps;
+    const std::size_t count = measure.count;
+    const double length = measure.length;
     if (!(length > 0) || k == 0)
         return false;
     const double half = length / 2;
     double sum = 0;
-    for (std::size_t i = 1; i < vertices.size(); ++i)
+    for (std::size_t i = 1; i < count; ++i)
     {
         const double s = steps[i - 1];
-        if (sum + s < half && i + 1 < vertices.size())
+        if (sum + s < half && i + 1 < count)
         {
             sum += s;
             continue;
@@ -119,35 +179,37 @@ template <class Each> bool MidPoint(const Each& each, const geo::SCylRect& rect,
         const double t = s > 0 ? (half - sum) / s : 0;
         const double lat = lat1 + (lat2 - lat1) * t;
         const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
-        text = env::FormatInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0)) + u',' +
-               env::FormatInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
+        text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
+        text.Add(',');
+        text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
         return true;
     }
     return false;
 }
 
-QString EdgeText(const SEdgeDepthInfo& info)
+void EdgeText(const SEdgeDepthInfo& info, CValueText& text)
 {
-    QString text;
-    const auto value = [&](const pvc::CDistance& d, char16_t set, char16_t unset)
+    const auto value = [&](const pvc::CDistance& d, char set, char unset)
     {
         if (d == UnsetDepth)
-            text += unset;
+            text.Add(unset);
         else
-            text += Fixed(d.GetValue(pvc::CDistance::Metres), 1) + set;
+        {
+            text.AddFixed1(d.GetValue(pvc::CDistance::Metres));
+            text.Add(set);
+        }
     };
-    value(info.contour, u'V', u'v');
-    value(info.sideA, u'A', u'a');
-    value(info.sideB, u'B', u'b');
-    text += info.land && !info.shorelineConstruction ? u'W' : u'D';
-    text += u'X';
+    value(info.contour, 'V', 'v');
+    value(info.sideA, 'A', 'a');
+    value(info.sideB, 'B', 'b');
+    text.Add(info.land && !info.shorelineConstruction ? 'W' : 'D');
+    text.Add('X');
     if (info.waterBody)
-        text += u'p';
+        text.Add('p');
     if (info.land)
-        text += u'l';
+        text.Add('l');
     if (info.shorelineConstruction)
-        text += u's';
-    return text;
+        text.Add('s');
 }
 
 // Whether two sectored lights overlap and the other is at least as wide.
@@ -306,15 +368,60 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
 
 namespace
 {
-// Calls add with the edge's vertices in order: vertex 0, the intermediate positions, the last vertex.
+// Calls add with the edge's vertices forwards (vertex 0, the intermediate positions, the last vertex) or
+// backwards, leaving out the first of them when asked.
+template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward, bool skipFirst, Add& add)
+{
+    const std::vector<geo::SCylPoint>& positions = edge.GetPositions();
+    const geo::SCylPoint first = edge.GetVertex(0), last = edge.GetVertex(edge.GetVertexCount() - 1);
+    if (forward)
+    {
+        if (!skipFirst)
+            add(first);
+        for (const geo::SCylPoint& p : positions)
+            add(p);
+        add(last);
+    }
+    else
+    {
+        if (!skipFirst)
+            add(last);
+        for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+            add(*p);
+        add(first);
+    }
+}
+
+std::size_t VertexCount(const CVector_Edge& edge)
+{
+    return static_cast<std::size_t>(edge.GetVertexCount());
+}
+
 auto EdgeVertices(const CVector_Edge& edge)
 {
-    return [&edge](const auto& add)
+    return [&edge](auto& add) { AddEdgeVertices(edge, true, false, add); };
+}
+
+// Calls add with the line's positions in the order of its position iterator over the whole world, read
+// straight from the edges: each edge in the line's order, run its own way, without the first vertex when
+// the edge before it was taken too (the shared node).
+auto LinePositions(const CFeature_Line& line)
+{
+    return [&line](auto& add)
     {
-        add(edge.GetVertex(0));
-        for (const geo::SCylPoint& p : edge.GetPositions())
-            add(p);
-        add(edge.GetVertex(edge.GetVertexCount() - 1));
+        const std::vector<CVector_Edge*>& edges = line.GetEdges();
+        const std::vector<std::uint8_t>& flags = line.GetEdgeFlags();
+        const geo::SCylRect world = geo::SCylRect::World();
+        std::size_t previous = edges.size();
+        for (std::size_t k = 0; k < edges.size(); ++k)
+        {
+            const CVector_Edge& edge = *edges[k];
+            if (!world.Intersects(edge.GetBoundingCylRect()))
+                continue;
+            const bool skipFirst = previous + 1 == k;
+            previous = k;
+            AddEdgeVertices(edge, EdgeOrientation(flags[k]) == 1, skipFirst, add);
+        }
     };
 }
 
@@ -329,16 +436,14 @@ const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
     return it.Next() ? nullptr : edge;
 }
 
-bool LineMidPoint(const CFeature_Line& line, QString& text)
+bool LineMidPoint(const CFeature_Line& line, CValueText& text)
 {
     if (const CVector_Edge* edge = SingleForwardEdge(line))
-        return MidPoint(EdgeVertices(*edge), line.GetBoundingCylRect(), text);
-    const auto each = [&line](const auto& add)
-    {
-        for (CFeature_Line::CPositionIterator it(line, true, geo::SCylRect::World()); it.Next();)
-            add(it.GetPosition());
-    };
-    return MidPoint(each, line.GetBoundingCylRect(), text);
+        return MidPoint(EdgeVertices(*edge), VertexCount(*edge), line.GetBoundingCylRect(), text);
+    std::size_t most = 0;
+    for (const CVector_Edge* edge : line.GetEdges())
+        most += VertexCount(*edge);
+    return MidPoint(LinePositions(line), most, line.GetBoundingCylRect(), text);
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -356,18 +461,18 @@ const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
 
 void AddLineMidpoint(CFeature_Line& line)
 {
-    QString text;
+    CValueText text;
     if (LineMidPoint(line, text))
-        Append(line.GetAttributes(), eAttrMidPoint, text);
+        Append(line.GetAttributes(), eAttrMidPoint, text.View());
 }
 
 void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
 {
     if (edge.GetAttributes().Has(eAttrMidPoint))
         return;
-    QString text;
-    if (MidPoint(EdgeVertices(edge), edge.GetBoundingCylRect(), text))
-        Append(edge.GetAttributes(), eAttrMidPoint, text);
+    CValueText text;
+    if (MidPoint(EdgeVertices(edge), VertexCount(edge), edge.GetBoundingCylRect(), text))
+        Append(edge.GetAttributes(), eAttrMidPoint, text.View());
 }
 
 void MarkAreaEdges(EdgeDepthTable& table, const CFeature_Area& area)
@@ -451,10 +556,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            QString lineMidPoint;
+            CValueText lineMidPoint;
             const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint);
             if (lineHasMidPoint)
-                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint);
+                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
             const auto each = [&](auto&& action)
             {
                 for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
@@ -472,11 +577,12 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                 const CVector_Edge* same = SameMidPointEdge(line);
                 each([&](CVector_Edge& e)
                 {
-                    edges[&e].contour = pvc::CDistance(value, pvc::CDistance::Metres);
+                    SEdgeDepthInfo& info = edges[&e];
+                    info.contour = pvc::CDistance(value, pvc::CDistance::Metres);
                     if (&e != same)
-                        AddEdgeMidpoint(cell, e);
+                        info.midPoint = true;
                     else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
-                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint);
+                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
                 });
             }
             else if (c == LNDARE || c == UNSARE)
@@ -510,7 +616,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                     if (info.sideA == UnsetDepth)
                     {
                         info.sideA = depth;
-                        AddEdgeMidpoint(cell, e);
+                        info.midPoint = true;
                     }
                     else if (info.sideB == UnsetDepth)
                         info.sideB = depth;
@@ -531,8 +637,20 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         }
     }
 
+    // An edge's mid-point, when it still has none, goes in with its depths: one new block, not two.
     for (const auto& [edge, info] : edges)
-        Append(edge->GetAttributes(), eAttrEdgeDepths, EdgeText(info));
+    {
+        CListOfAttributes& list = edge->GetAttributes();
+        CValueText midPoint, depths;
+        std::pair<std::uint16_t, QStringView> pairs[2];
+        std::size_t count = 0;
+        if (info.midPoint && !list.Has(eAttrMidPoint) &&
+            MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
+            pairs[count++] = {eAttrMidPoint, midPoint.View()};
+        EdgeText(info, depths);
+        pairs[count++] = {eAttrEdgeDepths, depths.View()};
+        list.AppendViews(std::span(pairs, count));
+    }
     for (CVector_Point* point : floating)
         Append(point->GetAttributes(), eAttrFloating, QString());
     for (const auto& [point, atPoint] : lights)

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace s57
 {
@@ -50,8 +51,10 @@ struct SEdgeDepthInfo
     bool land = false;
     bool shorelineConstruction = false;
     bool waterBody = false;
+    // A depth area or contour runs along it: it gets its mid-point unless it has one.
+    bool midPoint = false;
 };
-using EdgeDepthTable = std::map<CVector_Edge*, SEdgeDepthInfo>;
+using EdgeDepthTable = std::unordered_map<CVector_Edge*, SEdgeDepthInfo>;
 
 using Group1Set = std::set<const CFeature*>;
 

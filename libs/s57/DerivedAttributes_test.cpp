@@ -9,6 +9,7 @@
 #include "env/Numbers.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 
@@ -151,7 +152,12 @@ TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
     Add(Edges<s57::CFeature_Area>(3, LNDARE, {2}));
     // Truncated by the data limit: no side from this area.
     Add(Edges<s57::CFeature_Area>(3, DEPARE, {5}, {{DRVAL1, "20"}}, 3));
+    // A mid-point the edge already has is kept, and no second one is added.
+    east->GetAttributes().Append(s57::eAttrMidPoint, u"given");
     Run();
+    using Pairs = std::vector<s57::CListOfAttributes::SPair>;
+    EXPECT_EQ(east->GetAttributes().GetPairs(),
+              (Pairs{{s57::eAttrMidPoint, u"given"_s}, {s57::eAttrEdgeDepths, u"v10.0AbDX"_s}}));
     // Side A is the depth of the area met first, in the cell's order once indexed.
     const auto& list = m_cell.GetDiscreteFeatures();
     const bool shallowFirst = std::find_if(list.begin(), list.end(), [](const CFeature* f) { return f->GetObjectClass() == DEPARE; }) ==
@@ -165,6 +171,35 @@ TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
         midpoints += contour->GetAttributes().GetCode(i) == s57::eAttrMidPoint;
     EXPECT_EQ(midpoints, 1);
     EXPECT_EQ(Value(contour->GetAttributes(), s57::eAttrMidPoint), u"833335,1666670"_s);
+    EXPECT_EQ(contour->GetAttributes().GetCode(0), s57::eAttrMidPoint); // the mid-point, then the depths
+    EXPECT_EQ(contour->GetAttributes().GetCode(1), s57::eAttrEdgeDepths);
+}
+
+TEST_F(DerivedAttributes, EdgeDepthTextsWriteEveryValueAsTheFixedFormat)
+{
+    // Contour and side values as the cell may state them: rounding ties, negatives and -0, tiny and huge
+    // values, and one past what a float holds; each is written as "%.1f" of its depth in metres.
+    const char* const values[] = {"0",      "-0",    "0.05",  "0.25",   "-0.25",   "-0.04", "9.95",
+                                  "123.45", "1e-300", "-7.5", "1e15",  "123456789012345678", "1e300",
+                                  "-1.7976931348623157e308"};
+    s57test::CTopology& t = m_topology;
+    std::vector<std::pair<s57::CVector_Edge*, QString>> edges;
+    std::uint32_t id = 1;
+    for (const char* value : values)
+    {
+        const std::int32_t lon = static_cast<std::int32_t>(id) * Minute;
+        s57::CVector_Edge* edge = t.Edge(id, t.Node(0, lon), t.Node(Minute, lon));
+        Add(Edges<s57::CFeature_Line>(2, DEPCNT, {id}, {{VALDCO, value}}));
+        Add(Edges<s57::CFeature_Area>(3, DEPARE, {id}, {{DRVAL1, value}}));
+        const QString metres = env::FormatDouble(
+            pvc::CDistance(std::strtod(value, nullptr), pvc::CDistance::Metres).GetValue(pvc::CDistance::Metres), 1,
+            env::DoubleStyle::Fixed);
+        edges.emplace_back(edge, metres + u'V' + metres + u"AbDX"_s);
+        ++id;
+    }
+    Run();
+    for (const auto& [edge, expected] : edges)
+        EXPECT_EQ(Value(edge->GetAttributes(), s57::eAttrEdgeDepths), expected);
 }
 
 TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
@@ -282,6 +317,42 @@ TEST_F(DerivedAttributes, MidPointsOfRandomPathsMatchTheTwoPassWalk)
         s57::AddEdgeMidpoint(m_cell, edge);
         const std::vector<geo::SCylPoint> edgeOrder = reversed ? std::vector<geo::SCylPoint>(points.rbegin(), points.rend()) : points;
         EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(edgeOrder, edge.GetBoundingCylRect()))
+            << round;
+    }
+}
+
+TEST_F(DerivedAttributes, MidPointsOfLinesOfSeveralEdgesFollowThePositionIterator)
+{
+    // Lines of 2 to 5 edges, all run forwards or all backwards, whose edges meet at shared nodes or leave
+    // gaps: the mid-point is the two-pass walk over the positions the line's iterator gives.
+    std::mt19937 random(2718);
+    s57test::CTopology& t = m_topology;
+    std::uint32_t id = 1;
+    for (int round = 0; round < 300; ++round)
+    {
+        const int count = 2 + static_cast<int>(random() % 4);
+        const auto near = [&](std::int32_t v) { return v + static_cast<std::int32_t>(random() % 200000) - 100000; };
+        geo::SCylPoint at{near(static_cast<std::int32_t>(random() % 1000000000) - 500000000),
+                          near(static_cast<std::int32_t>(random() % 2000000000) - 1000000000)};
+        std::vector<std::uint32_t> ids;
+        for (int e = 0; e < count; ++e)
+        {
+            if (random() % 4 == 0)
+                at = {near(at.lat), near(at.lon)}; // a gap: this edge starts elsewhere
+            s57::CVector_Point* a = t.Node(at.lat, at.lon);
+            std::vector<geo::SCylPoint> inner(random() % 6);
+            for (geo::SCylPoint& p : inner)
+                p = at = {near(at.lat), near(at.lon)};
+            at = {near(at.lat), near(at.lon)};
+            t.Edge(id, a, t.Node(at.lat, at.lon), std::move(inner));
+            ids.push_back(id++);
+        }
+        s57::CFeature_Line* line = Edges<s57::CFeature_Line>(2, COALNE, ids, {}, 1, round % 3 == 0 ? 2 : 1);
+        std::vector<geo::SCylPoint> positions;
+        for (s57::CFeature_Line::CPositionIterator it(*line, true, geo::SCylRect::World()); it.Next();)
+            positions.push_back(it.GetPosition());
+        s57::AddLineMidpoint(*line);
+        EXPECT_EQ(Value(line->GetAttributes(), s57::eAttrMidPoint), PlainMidPoint(positions, line->GetBoundingCylRect()))
             << round;
     }
 }

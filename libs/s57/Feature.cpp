@@ -113,6 +113,8 @@ std::uint8_t ReadPointerFlag(const CDataRecord::CFieldIterator& it, std::string_
 void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
                          std::vector<std::uint8_t>& flags)
 {
+    edges.clear();
+    flags.clear();
     const CFeatureRecord& record = *context.record;
     for (CDataRecord::CFieldIterator it(record, "FSPT"); it.Next();)
     {
@@ -131,6 +133,21 @@ void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edg
         flags.push_back(MakeEdgeFlags(ornt, mask, usag));
     }
 }
+
+// The spatial pointers of the feature being made, in lists kept between features: a load makes tens
+// of thousands, and the lists only live until the feature has taken its edges.
+struct SSpatialPointers
+{
+    std::vector<CVector_Edge*> edges;
+    std::vector<std::uint8_t> flags;
+
+    static SSpatialPointers& Read(const SFeatureContext& context)
+    {
+        thread_local SSpatialPointers kept;
+        ReadSpatialPointers(context, kept.edges, kept.flags);
+        return kept;
+    }
+};
 
 // The record id of the first FSPT pointer, with its record-name byte.
 bool ReadFirstSpatialPointer(const CFeatureRecord& record, RecordName& name)
@@ -506,9 +523,11 @@ void CFeatureEdges::DumpEdges(QTextStream& out, int indent, unsigned flags, bool
 
 CFeature_Line::CFeature_Line(const SFeatureContext& context) : CFeature(context)
 {
-    std::vector<CVector_Edge*> edges;
-    std::vector<std::uint8_t> flags;
-    ReadSpatialPointers(context, edges, flags);
+    SSpatialPointers& pointers = SSpatialPointers::Read(context);
+    const std::vector<CVector_Edge*>& edges = pointers.edges;
+    const std::vector<std::uint8_t>& flags = pointers.flags;
+    m_edges.reserve(edges.size());
+    m_flags.reserve(edges.size());
     for (std::size_t k = 0; k < edges.size(); ++k)
         AddEdge(edges[k], flags[k]);
     for (CEdgeIterator it(*this, true, geo::SCylRect::World()); it.Next();)
@@ -632,9 +651,11 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
 {
     const CFeatureRecord& record = *context.record;
     m_group1 = record.IsGroup1();
-    std::vector<CVector_Edge*> edges;
-    std::vector<std::uint8_t> flags;
-    ReadSpatialPointers(context, edges, flags);
+    SSpatialPointers& pointers = SSpatialPointers::Read(context);
+    const std::vector<CVector_Edge*>& edges = pointers.edges;
+    const std::vector<std::uint8_t>& flags = pointers.flags;
+    m_edges.reserve(edges.size());
+    m_flags.reserve(edges.size());
     const bool keepTruncated = KeepsTruncatedEdges(GetObjectClass());
     for (std::size_t k = 0; k < edges.size(); ++k)
         if (EdgeUsage(flags[k]) != 3 || keepTruncated)

@@ -154,15 +154,20 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     {
         bool split = false;
         std::vector<CFeature*> features;
+        // The children's rectangles, made once when the node splits: every later feature that reaches
+        // the node is tested against them.
+        geo::SCylRect first, second;
     };
     std::vector<SBucket> buckets(NodeCount);
     int highest = 0;
     const auto split = [&](int node)
     {
-        geo::SCylRect first, second;
-        GetNodeRect(first, 2 * node);
-        GetNodeRect(second, 2 * node + 1);
-        std::vector<CFeature*>& list = buckets[static_cast<std::size_t>(node)].features;
+        SBucket& bucket = buckets[static_cast<std::size_t>(node)];
+        GetNodeRect(bucket.first, 2 * node);
+        GetNodeRect(bucket.second, 2 * node + 1);
+        const geo::SCylRect& first = bucket.first;
+        const geo::SCylRect& second = bucket.second;
+        std::vector<CFeature*>& list = bucket.features;
         std::size_t kept = list.size();
         for (std::size_t i = list.size(); i-- > 0;)
         {
@@ -199,11 +204,9 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
             node = 1;
             while (highest >= 2 && node <= highest / 2 && buckets[static_cast<std::size_t>(node)].split)
             {
-                geo::SCylRect first, second;
-                GetNodeRect(first, 2 * node);
-                GetNodeRect(second, 2 * node + 1);
-                const bool inFirst = FeatureReachMeets(*f, first);
-                const bool inSecond = FeatureReachMeets(*f, second);
+                const SBucket& parent = buckets[static_cast<std::size_t>(node)];
+                const bool inFirst = FeatureReachMeets(*f, parent.first);
+                const bool inSecond = FeatureReachMeets(*f, parent.second);
                 if (inFirst && inSecond)
                     break;
                 node = inSecond ? 2 * node + 1 : 2 * node;

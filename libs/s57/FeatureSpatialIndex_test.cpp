@@ -145,6 +145,37 @@ TEST_F(SpatialIndex, QueriesReturnWhatAScanWithTheSameReachRulesReturns)
         }
         Finish(cell);
         LetGo();
+        // Every feature below the root sits where the walk down puts it: at each node above it, its reach
+        // did not meet both children's rectangles and it went to the one it meets.
+        const s57::CFeatureSpatialIndex& index = cell.GetSpatialIndex();
+        const std::vector<std::uint32_t>& offsets = index.GetNodeOffsets();
+        const std::vector<CFeature*>& placed = cell.GetDiscreteFeatures();
+        int below = 0;
+        for (std::size_t node = 2; node + 1 < offsets.size(); ++node)
+            for (std::uint32_t i = offsets[node]; i < offsets[node + 1]; ++i, ++below)
+                for (int child = static_cast<int>(node); child > 1; child /= 2)
+                {
+                    const int parent = child / 2;
+                    geo::SCylRect first, second;
+                    index.GetNodeRect(first, 2 * parent);
+                    index.GetNodeRect(second, 2 * parent + 1);
+                    const bool inFirst = s57::FeatureReachMeets(*placed[i], first);
+                    const bool inSecond = s57::FeatureReachMeets(*placed[i], second);
+                    EXPECT_FALSE(inFirst && inSecond) << round << ' ' << node;
+                    EXPECT_EQ(child, inSecond ? 2 * parent + 1 : 2 * parent) << round << ' ' << node;
+                }
+        EXPECT_GT(below, 0) << round;
+        // A node holding more than eight has been split: what stays there meets both children.
+        for (std::size_t node = 1; node + 1 < offsets.size() && node <= 510; ++node)
+            if (offsets[node + 1] - offsets[node] > 8)
+                for (std::uint32_t i = offsets[node]; i < offsets[node + 1]; ++i)
+                {
+                    geo::SCylRect first, second;
+                    index.GetNodeRect(first, static_cast<int>(2 * node));
+                    index.GetNodeRect(second, static_cast<int>(2 * node + 1));
+                    EXPECT_TRUE(s57::FeatureReachMeets(*placed[i], first) && s57::FeatureReachMeets(*placed[i], second))
+                        << round << ' ' << node;
+                }
         QByteArray bytes;
         {
             arch::CArchive ar(bytes, arch::CArchive::store);

@@ -32,18 +32,18 @@ constexpr std::size_t kMaxOffset = 0xFFFF;
 
 // A value's units up to its first 0 unit: the block ends texts there, so whatever follows could never be
 // read back and would only make the block disagree with its entries.
-std::size_t TextUnits(const QString& text)
+std::size_t TextUnits(QStringView text)
 {
-    const qsizetype zero = text.indexOf(QChar(0));
-    return static_cast<std::size_t>(zero < 0 ? text.size() : zero);
+    // A plain scan: values are short, and the library's search costs a hundred instructions a call.
+    return static_cast<std::size_t>(std::find(text.begin(), text.end(), QChar(0)) - text.begin());
 }
 
 // The units of count and table, and the block's size, for pairs after `existing` entries whose values
 // take `existingText` units; throws before anything is allocated when a value would start past the
 // 16-bit offsets.
-std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const std::vector<CListOfAttributes::SPair>& pairs)
+template <class Pairs> std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const Pairs& pairs)
 {
-    const std::size_t count = existing + pairs.size();
+    const std::size_t count = existing + std::size(pairs);
     if (count > kMaxOffset)
         ThrowTooLarge();
     std::size_t position = 1 + 2 * count + existingText;
@@ -57,8 +57,7 @@ std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const std:
 }
 
 // Writes the pairs' table entries from entry `first` and their texts from `position`.
-void WritePairs(char16_t* block, std::size_t first, std::size_t position,
-                const std::vector<CListOfAttributes::SPair>& pairs)
+template <class Pairs> void WritePairs(char16_t* block, std::size_t first, std::size_t position, const Pairs& pairs)
 {
     std::size_t entry = first;
     for (const auto& [code, text] : pairs)
@@ -66,7 +65,7 @@ void WritePairs(char16_t* block, std::size_t first, std::size_t position,
         block[1 + 2 * entry] = code;
         block[2 + 2 * entry] = static_cast<char16_t>(position);
         const std::size_t units = TextUnits(text);
-        std::memcpy(block + position, text.utf16(), units * 2);
+        std::memcpy(block + position, QStringView(text).utf16(), units * 2);
         position += units;
         block[position++] = 0;
         ++entry;
@@ -161,33 +160,48 @@ void CListOfAttributes::Pack(const std::vector<SPair>& pairs)
 {
     m_block.reset();
     m_units = 0;
-    if (pairs.empty())
-        return;
-    const std::size_t units = SizeBlock(0, 0, pairs);
-    auto block = std::make_unique<char16_t[]>(units);
-    block[0] = static_cast<char16_t>(pairs.size());
-    WritePairs(block.get(), 0, 1 + 2 * pairs.size(), pairs);
-    m_block = std::move(block);
-    m_units = units;
+    AppendPairs(pairs);
 }
 
 void CListOfAttributes::Append(const std::vector<SPair>& pairs)
 {
-    if (pairs.empty())
+    AppendPairs(pairs);
+}
+
+void CListOfAttributes::Append(std::uint16_t code, QStringView value)
+{
+    const std::pair<std::uint16_t, QStringView> pair[] = {{code, value}};
+    AppendPairs(pair);
+}
+
+void CListOfAttributes::AppendViews(std::span<const std::pair<std::uint16_t, QStringView>> pairs)
+{
+    AppendPairs(pairs);
+}
+
+template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
+{
+    if (std::empty(pairs))
         return;
+    const std::size_t added = std::size(pairs);
     if (!m_block)
     {
-        Pack(pairs);
+        const std::size_t units = SizeBlock(0, 0, pairs);
+        auto block = std::make_unique_for_overwrite<char16_t[]>(units);
+        block[0] = static_cast<char16_t>(added);
+        WritePairs(block.get(), 0, 1 + 2 * added, pairs);
+        m_block = std::move(block);
+        m_units = units;
         return;
     }
     const std::size_t existing = m_block[0];
     const std::size_t oldTable = 1 + 2 * existing;
     const std::size_t oldText = m_units - oldTable;
     const std::size_t units = SizeBlock(existing, oldText, pairs);
-    auto block = std::make_unique<char16_t[]>(units);
-    const std::size_t count = existing + pairs.size();
+    auto block = std::make_unique_for_overwrite<char16_t[]>(units);
+    const std::size_t count = existing + added;
     block[0] = static_cast<char16_t>(count);
-    const std::size_t shift = 2 * pairs.size();
+    const std::size_t shift = 2 * added;
     for (std::size_t i = 0; i < existing; ++i)
     {
         block[1 + 2 * i] = m_block[1 + 2 * i];

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void Pack(const std::vector<SPair>& pairs);
     // The pairs after the existing entries; on "Attributes too large" the list is unchanged.
     void Append(const std::vector<SPair>& pairs);
+    void Append(std::uint16_t code, QStringView value);
+    void AppendViews(std::span<const std::pair<std::uint16_t, QStringView>> pairs);
 
     // The first entry with the code: its value inside the block, valid until the list changes. False
     // with an empty text when the code is absent.
@@ -81,6 +84,7 @@ public:
 
 private:
     void LoadFromRecord(const CDataRecord& record, std::initializer_list<const char*> tags);
+    template <class Pairs> void AppendPairs(const Pairs& pairs);
 
     std::unique_ptr<char16_t[]> m_block;
     std::size_t m_units = 0;

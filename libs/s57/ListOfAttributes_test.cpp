@@ -98,6 +98,21 @@ TEST(ListOfAttributes, BlockLayoutLookupsAndAppend)
 
     list.Append({});
     EXPECT_EQ(list, packed);
+    // One pair at a time, onto nothing and then onto a block, gives the same block; a 0 unit ends the
+    // value there too.
+    CListOfAttributes single;
+    for (const auto& [code, value] : all)
+        single.Append(code, value);
+    EXPECT_EQ(single, packed);
+    // So do runs of pairs.
+    CListOfAttributes runs;
+    const std::pair<std::uint16_t, QStringView> first[] = {{116, u"Hafen"}, {75, u""}, {116, u"second"}};
+    const std::pair<std::uint16_t, QStringView> rest[] = {{116, u"third"}, {300, u"\u00e9t\u00e9"}};
+    runs.AppendViews(first);
+    runs.AppendViews(rest);
+    EXPECT_EQ(runs, packed);
+    single.Append(1, u"ab\0cd"_s);
+    EXPECT_EQ(single.GetPairs().back(), (CListOfAttributes::SPair{1, u"ab"_s}));
 
     // A value holding a 0 unit ends there, as every reader of the block sees it.
     list.Pack({{1, QString(u"ab\0cd"_s)}, {2, u"x"_s}});
@@ -180,6 +195,14 @@ TEST(ListOfAttributes, AttributesTooLarge)
     const CListOfAttributes before = list;
     EXPECT_TRUE(tooLarge([&] { list.Append({{2, filler(70000)}, {3, u""_s}}); }));
     EXPECT_EQ(list, before);
+    // A single pair is held to the same limit: its value may start at unit 65,535, not later.
+    list.Pack({{1, filler(65535 - 6)}});
+    list.Append(2, u"end");
+    EXPECT_EQ(Value(list, 2), u"end"_s);
+    list.Pack({{1, filler(65535 - 5)}});
+    const CListOfAttributes full = list;
+    EXPECT_TRUE(tooLarge([&] { list.Append(2, u"end"); }));
+    EXPECT_EQ(list, full);
 
     // Ten thousand values of 60,000 units are refused before anything is allocated for them.
     const std::vector<CListOfAttributes::SPair> hostile(10000, {1, filler(60000)});
