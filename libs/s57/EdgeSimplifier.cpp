@@ -41,6 +41,10 @@ constexpr std::int64_t MaxCellsPerItem = 64;
 constexpr std::int64_t MaxQueryCells = 256;
 constexpr std::size_t MaxMeanListing = 8;
 constexpr double MaxCellArea = 64;
+// A short edge of few runs of latitude (a smooth curve) is searched by latitude in each run; a grid
+// would cost more to build than all its queries.
+constexpr std::size_t MaxRunsVertices = 512;
+constexpr std::size_t MaxLatRuns = 8;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
@@ -91,22 +95,34 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
     m_vertices.push_back(begin);
     m_vertices.insert(m_vertices.end(), points.begin(), points.end());
     m_vertices.push_back(end);
+    // Only the latitudes of the segments' rectangles matter here: a segment's rectangle is empty only
+    // when both its longitudes are unset.
+    bool any = false;
+    std::int32_t north = 0, south = 0;
     for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        m_rect = m_rect.Union(geo::SCylRect(m_vertices[i - 1], m_vertices[i]));
-    if (m_rect.IsEmpty())
+    {
+        const geo::SCylPoint& p = m_vertices[i - 1];
+        const geo::SCylPoint& q = m_vertices[i];
+        if (p.lon == geo::UnsetCoordinate && q.lon == geo::UnsetCoordinate)
+            continue;
+        const std::int32_t hi = std::max(p.lat, q.lat), lo = std::min(p.lat, q.lat);
+        north = any ? std::max(north, hi) : hi;
+        south = any ? std::min(south, lo) : lo;
+        any = true;
+    }
+    if (!any)
         return;
-    // A flat or narrow edge still gets a grid with cells of some size.
-    if (m_rect.GetHeight() < static_cast<std::uint32_t>(MinimumExtent))
+    geo::SCylRect rect;
+    rect.north = north;
+    rect.south = south;
+    rect.east = rect.west = 0;
+    // A flat edge is measured at the middle of a band of some height.
+    if (rect.GetHeight() < static_cast<std::uint32_t>(MinimumExtent))
     {
-        const geo::SCylPoint c = m_rect.GetCentre();
-        m_rect = m_rect.Include({c.lat < 0 ? m_rect.north + MinimumExtent : m_rect.south - MinimumExtent, c.lon});
+        const geo::SCylPoint c = rect.GetCentre();
+        rect = rect.Include({c.lat < 0 ? rect.north + MinimumExtent : rect.south - MinimumExtent, c.lon});
     }
-    if (m_rect.GetWidth() < static_cast<std::uint32_t>(MinimumExtent))
-    {
-        const geo::SCylPoint c = m_rect.GetCentre();
-        m_rect = m_rect.Include({c.lat, c.lon < 0 ? m_rect.west + MinimumExtent : m_rect.east - MinimumExtent});
-    }
-    m_cos = std::cos(Degrees(m_rect.GetCentre().lat) * std::numbers::pi / 180);
+    m_cos = std::cos(Degrees(rect.GetCentre().lat) * std::numbers::pi / 180);
 }
 
 CEdgeSimplifier::~CEdgeSimplifier() = default;
@@ -654,6 +670,146 @@ CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
     return b;
 }
 
+namespace
+{
+// The first index in [lo, hi) for which before is false; before holds for a leading part only.
+template <class P>
+std::int32_t FirstNot(std::int32_t lo, std::int32_t hi, P&& before)
+{
+    while (lo < hi)
+    {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (before(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+} // namespace
+
+bool CEdgeSimplifier::BuildRuns()
+{
+    if (m_runsState != 0)
+        return m_runsState > 0;
+    m_runsState = -1;
+    BuildSearch();
+    const std::size_t n = m_vertices.size();
+    if (n < 3 || n > MaxRunsVertices || m_all.IsEmpty() || m_all.east - m_all.west >= geo::Lon180 - 2)
+        return false;
+    m_runFirst.assign(1, 0);
+    m_runRising.clear();
+    int direction = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+    {
+        const std::int32_t y0 = m_vertices[i].lat, y1 = m_vertices[i + 1].lat;
+        const int d = (y1 > y0) - (y1 < y0);
+        if (d == 0 || d == direction)
+            continue;
+        if (direction != 0)
+        {
+            if (m_runRising.size() + 1 == MaxLatRuns)
+                return false;
+            m_runRising.push_back(direction > 0);
+            m_runFirst.push_back(static_cast<std::int32_t>(i));
+        }
+        direction = d;
+    }
+    m_runRising.push_back(direction >= 0);
+    m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
+    m_runKept.clear();
+    m_runKeptBegin.assign(m_runRising.size(), 0);
+    m_runKeptEnd.assign(m_runRising.size(), 0);
+    m_otherKept.clear();
+    m_runsState = 1;
+    for (std::size_t k = 0; k < m_kept.size(); ++k)
+        AddKeptToRuns(static_cast<std::int32_t>(k));
+    return true;
+}
+
+void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
+{
+    const SKept& s = m_kept[static_cast<std::size_t>(k)];
+    // The run holding the chord's first segment.
+    const auto run = static_cast<std::size_t>(
+        std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) - m_runFirst.begin() - 1);
+    const bool within = s.second <= m_runFirst[run + 1];
+    // Chords come in path order; one that does not (or leaves its run) is always tried.
+    const std::size_t size = m_runKept.size();
+    bool inOrder;
+    if (m_runKeptBegin[run] == m_runKeptEnd[run])
+        inOrder = std::all_of(m_runKeptEnd.begin() + static_cast<std::ptrdiff_t>(run) + 1, m_runKeptEnd.end(),
+                              [](std::size_t e) { return e == 0; });
+    else
+        inOrder = m_runKeptEnd[run] == size && m_kept[static_cast<std::size_t>(m_runKept.back())].second <= s.first;
+    if (!within || !inOrder)
+    {
+        m_otherKept.push_back(k);
+        return;
+    }
+    if (m_runKeptBegin[run] == m_runKeptEnd[run])
+        m_runKeptBegin[run] = size;
+    m_runKept.push_back(k);
+    m_runKeptEnd[run] = size + 1;
+}
+
+bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) const
+{
+    const std::int32_t w = chord.first, a = chord.second;
+    const auto lat = [this](std::int32_t i) { return m_vertices[static_cast<std::size_t>(i)].lat; };
+    const auto test = [&](std::int32_t i)
+    {
+        if (i >= w - 1 && i <= a)
+            return false;
+        const SBox b = SegmentBox(static_cast<std::size_t>(i));
+        return Overlaps(b.west, b.east, b.south, b.north, box.west, box.east, box.south, box.north) &&
+               chord.Crosses(SSegment(i, i + 1, m_vertices[static_cast<std::size_t>(i)],
+                                      m_vertices[static_cast<std::size_t>(i) + 1]));
+    };
+    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    {
+        const std::int32_t first = m_runFirst[r], end = m_runFirst[r + 1];
+        if (m_runRising[r])
+        {
+            for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
+                 i < end && lat(i) <= box.north; ++i)
+                if (test(i))
+                    return true;
+        }
+        else
+            for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) > box.north; });
+                 i < end && lat(i) >= box.south; ++i)
+                if (test(i))
+                    return true;
+    }
+    return false;
+}
+
+bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) const
+{
+    const auto lat = [this](std::int32_t i) { return m_vertices[static_cast<std::size_t>(i)].lat; };
+    const auto kept = [this](std::size_t j) -> const SKept& { return m_kept[static_cast<std::size_t>(m_runKept[j])]; };
+    const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
+    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    {
+        const auto first = static_cast<std::int32_t>(m_runKeptBegin[r]), end = static_cast<std::int32_t>(m_runKeptEnd[r]);
+        const auto at = [&](std::int32_t j) { return kept(static_cast<std::size_t>(j)); };
+        if (m_runRising[r])
+        {
+            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return lat(at(i).second) < box.south; });
+                 j < end && lat(at(j).first) <= box.north; ++j)
+                if (test(m_runKept[static_cast<std::size_t>(j)]))
+                    return true;
+        }
+        else
+            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return lat(at(i).second) > box.north; });
+                 j < end && lat(at(j).first) >= box.south; ++j)
+                if (test(m_runKept[static_cast<std::size_t>(j)]))
+                    return true;
+    }
+    return std::any_of(m_otherKept.begin(), m_otherKept.end(), test);
+}
+
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
     BuildSearch();
@@ -667,6 +823,8 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
     const SBox box = ChordBox(w, a);
+    if (BuildRuns())
+        return RunsCrossSegment(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
     {
         const auto test = [&](std::int32_t i)
@@ -712,6 +870,8 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
     BuildSearch();
     const SSegment chord = Chord(w, a);
     const SBox box = ChordBox(w, a);
+    if (BuildRuns())
+        return RunsCrossKept(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
     {
         const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
@@ -777,6 +937,8 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             m_kept.push_back({w, a, geo::SCylRect(m_vertices[w], m_vertices[a])});
             if (m_gridState > 0)
                 AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
+            else if (m_runsState > 0)
+                AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
             continue;
         }
         stack.emplace_back(m, a);
@@ -812,6 +974,13 @@ void CEdgeSimplifier::Discard()
     m_keptHeads = {};
     m_keptNodes = {};
     m_longKept = {};
+    m_runsState = 0;
+    m_runFirst = {};
+    m_runRising = {};
+    m_runKept = {};
+    m_runKeptBegin = {};
+    m_runKeptEnd = {};
+    m_otherKept = {};
 }
 
 std::vector<geo::SCylPoint> CEdgeSimplifier::GetInternalPoints() const

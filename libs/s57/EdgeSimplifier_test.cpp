@@ -240,6 +240,48 @@ std::vector<SCylPoint> Comb(int teeth)
     return v;
 }
 
+// A closed circle of n vertices clockwise from north, as the benchmark cells draw areas.
+std::vector<SCylPoint> Circle(int n, std::int32_t radius, std::int64_t centreLon)
+{
+    std::vector<SCylPoint> v;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = 2 * std::numbers::pi * i / n;
+        std::int64_t lon = centreLon + static_cast<std::int64_t>(radius * std::sin(a));
+        lon -= geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180));
+        v.push_back({500000000 + static_cast<std::int32_t>(radius * std::cos(a)), static_cast<std::int32_t>(lon)});
+    }
+    v.push_back(v.front());
+    return v;
+}
+
+// Two arms a small gap apart joined round a half circle at the west end: chords along one arm pass
+// close to the other.
+std::vector<SCylPoint> Horseshoe(int armVertices, std::int32_t gap)
+{
+    std::vector<SCylPoint> v;
+    const std::int32_t length = 100000, half = gap / 2;
+    for (int i = 0; i < armVertices; ++i)
+        v.push_back({half, length - length * i / armVertices});
+    for (int i = 0; i <= 16; ++i)
+    {
+        const double a = std::numbers::pi * i / 16;
+        v.push_back({static_cast<std::int32_t>(half * std::cos(a)), static_cast<std::int32_t>(-half * std::sin(a))});
+    }
+    for (int i = 1; i <= armVertices; ++i)
+        v.push_back({-half, length * i / armVertices});
+    return v;
+}
+
+// Latitudes and longitudes swapped: a line along a parallel becomes one along a meridian, one run of
+// latitude where it had many.
+std::vector<SCylPoint> Transposed(std::vector<SCylPoint> v)
+{
+    for (SCylPoint& p : v)
+        p = {p.lon, p.lat};
+    return v;
+}
+
 std::vector<SCylPoint> Simplified(const std::vector<SCylPoint>& v, double toleranceDegrees, double* c = nullptr)
 {
     CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
@@ -570,7 +612,12 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
     std::mt19937 rng(3);
     std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
                                                Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000),
-                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3)};
+                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3),
+                                               // Short edges of a few runs of latitude each.
+                                               Circle(200, 80000, 10000000), Circle(199, 3000, geo::Lon180),
+                                               Coil(400, 10000000), Coil(300, geo::Lon180), Horseshoe(60, 2000),
+                                               Horseshoe(200, 400), Transposed(OutAndBack(6, 3, 3000, 7.7)),
+                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30))};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
