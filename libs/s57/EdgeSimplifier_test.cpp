@@ -680,3 +680,52 @@ TEST(EdgeSimplifier, SampleCheckedByGeosStaysTheSame)
     EXPECT_LE(farthest, tolerance);
     EXPECT_LT(output.size(), input.size() / 2);
 }
+
+TEST(EdgeSimplifier, MeasuresAtTheMiddleLatitudeOfItsSegmentsRectangles)
+{
+    // Distances are scaled by the cosine at the middle of the union of the segments' rectangles, widened
+    // when flat; a segment with both longitudes unset adds nothing.
+    const auto unset = [](std::int32_t lat) { return SCylPoint{lat, geo::UnsetCoordinate}; };
+    const std::vector<std::vector<SCylPoint>> edges{
+        {{600000000, 0}, {600001000, 3000000}, {600000500, 6000000}},    // flat, north
+        {{-600000000, 0}, {-600001000, 3000000}, {-600000500, 6000000}}, // flat, south
+        {{-1000, 0}, {1000, 3000000}, {0, 6000000}},                      // flat across the equator
+        {{100000000, 0}, {700000000, 3000000}, {300000000, 6000000}},     // tall
+        // The middle one of three unset longitudes is in no rectangle.
+        {{100000000, 0}, unset(200000000), unset(850000000), unset(300000000), {400000000, 6000000}},
+        {unset(-100000000), unset(-800000000), {100000000, 0}, {400000000, 6000000}, {200000000, 9000000}},
+    };
+    for (std::size_t k = 0; k < edges.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        const std::vector<SCylPoint>& v = edges[k];
+        geo::SCylRect r;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            r = r.Union(geo::SCylRect(v[i - 1], v[i]));
+        if (r.GetHeight() < 4098u)
+        {
+            const SCylPoint c = r.GetCentre();
+            r = r.Include({c.lat < 0 ? r.north + 4098 : r.south - 4098, c.lon});
+        }
+        const double c = std::cos(r.GetCentre().lat * 1e-7 * std::numbers::pi / 180);
+        // The farthest vertex of a chord along the first two vertices: its squared distance holds the cosine.
+        const CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto n = static_cast<std::int32_t>(v.size());
+        const auto [found, d2] = s.FindFarthestVertex(0, n - 1);
+        ASSERT_GT(found, 0);
+        const SCylPoint &w = v[0], &a = v[static_cast<std::size_t>(n - 1)], &p = v[static_cast<std::size_t>(found)];
+        const auto dx = [c](std::int32_t x, std::int32_t y)
+        {
+            double d = static_cast<double>(std::int64_t{x} - y) * 1e-7;
+            if (std::abs(d) > 180)
+                d = d > 0 ? d - 360 : d + 360;
+            return d * c;
+        };
+        const auto dy = [](std::int32_t x, std::int32_t y) { return static_cast<double>(std::int64_t{x} - y) * 1e-7; };
+        const double ax = dx(a.lon, w.lon), ay = dy(a.lat, w.lat), ix = dx(p.lon, w.lon), iy = dy(p.lat, w.lat);
+        const double gx = dx(p.lon, a.lon), gy = dy(p.lat, a.lat);
+        const double chord = ax * ax + ay * ay, a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
+        const double cross = ix * ay - iy * ax;
+        EXPECT_EQ(d2, a2 >= g2 + chord ? g2 : (g2 >= a2 + chord ? a2 : cross * cross / chord));
+    }
+}
