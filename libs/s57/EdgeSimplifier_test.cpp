@@ -714,16 +714,10 @@ TEST(EdgeSimplifier, MeasuresAtTheMiddleLatitudeOfItsSegmentsRectangles)
         const auto [found, d2] = s.FindFarthestVertex(0, n - 1);
         ASSERT_GT(found, 0);
         const SCylPoint &w = v[0], &a = v[static_cast<std::size_t>(n - 1)], &p = v[static_cast<std::size_t>(found)];
-        const auto dx = [c](std::int32_t x, std::int32_t y)
-        {
-            double d = static_cast<double>(std::int64_t{x} - y) * 1e-7;
-            if (std::abs(d) > 180)
-                d = d > 0 ? d - 360 : d + 360;
-            return d * c;
-        };
+        const SPlane plane{c};
         const auto dy = [](std::int32_t x, std::int32_t y) { return static_cast<double>(std::int64_t{x} - y) * 1e-7; };
-        const double ax = dx(a.lon, w.lon), ay = dy(a.lat, w.lat), ix = dx(p.lon, w.lon), iy = dy(p.lat, w.lat);
-        const double gx = dx(p.lon, a.lon), gy = dy(p.lat, a.lat);
+        const double ax = plane.Dx(a, w), ay = dy(a.lat, w.lat), ix = plane.Dx(p, w), iy = dy(p.lat, w.lat);
+        const double gx = plane.Dx(p, a), gy = dy(p.lat, a.lat);
         const double chord = ax * ax + ay * ay, a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
         const double cross = ix * ay - iy * ax;
         EXPECT_EQ(d2, a2 >= g2 + chord ? g2 : (g2 >= a2 + chord ? a2 : cross * cross / chord));
