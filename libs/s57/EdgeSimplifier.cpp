@@ -4,8 +4,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace s57
 {
@@ -201,9 +206,58 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
 void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                                 double ax, double ay, double d2, std::int32_t& best, double& bestD2) const
 {
-    for (std::int32_t i = from; i <= to; ++i)
+    const auto take = [&best, &bestD2](std::int32_t i, double d)
     {
-        const geo::SCylPoint& p = m_vertices[i];
+        if (d > bestD2 || (d == bestD2 && i < best))
+        {
+            best = i;
+            bestD2 = d;
+        }
+    };
+    std::int32_t i = from;
+#if defined(__SSE2__)
+    // Two vertices at a time in the same operations as below, so the distances are bit for bit the same:
+    // int32 coordinates are exact in doubles and so are their differences.
+    const __m128d unit = _mm_set1_pd(1e-7), halfTurn = _mm_set1_pd(180), fullTurn = _mm_set1_pd(360);
+    const __m128d sign = _mm_set1_pd(-0.0), cosine = _mm_set1_pd(m_cos), chord2 = _mm_set1_pd(d2);
+    const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
+    const __m128d wLon = _mm_set1_pd(pw.lon), wLat = _mm_set1_pd(pw.lat);
+    const __m128d aLon = _mm_set1_pd(pa.lon), aLat = _mm_set1_pd(pa.lat);
+    // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero.
+    const auto lonDifference = [&](__m128d lon, __m128d origin)
+    {
+        const __m128d d = _mm_mul_pd(_mm_sub_pd(lon, origin), unit);
+        const __m128d wraps = _mm_cmpgt_pd(_mm_andnot_pd(sign, d), halfTurn);
+        const __m128d turn = _mm_or_pd(_mm_and_pd(d, sign), fullTurn);
+        return _mm_mul_pd(_mm_sub_pd(d, _mm_and_pd(wraps, turn)), cosine);
+    };
+    const auto select = [](__m128d mask, __m128d yes, __m128d no)
+    { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    for (; i < to; i += 2)
+    {
+        // lat, lon, lat, lon -> lat, lat, lon, lon
+        const __m128i pair = _mm_shuffle_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
+        const __m128d ix = lonDifference(lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
+        const __m128d gx = lonDifference(lon, aLon), gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
+        const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
+        const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
+        const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
+        const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
+        const __m128d d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
+                                 select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, d);
+        take(i, lanes[0]);
+        take(i + 1, lanes[1]);
+    }
+#endif
+    for (; i <= to; ++i)
+    {
+        const geo::SCylPoint& p = m_vertices[static_cast<std::size_t>(i)];
         const double ix = LonDifference(p.lon, pw.lon) * m_cos, iy = Degrees(std::int64_t{p.lat} - pw.lat);
         const double gx = LonDifference(p.lon, pa.lon) * m_cos, gy = Degrees(std::int64_t{p.lat} - pa.lat);
         const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
@@ -217,11 +271,7 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
             const double cross = ix * ay - iy * ax;
             d = cross * cross / d2;
         }
-        if (d > bestD2 || (d == bestD2 && i < best))
-        {
-            best = i;
-            bestD2 = d;
-        }
+        take(i, d);
     }
 }
 

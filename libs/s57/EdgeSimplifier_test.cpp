@@ -554,8 +554,10 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
         for (int i = 0; i < 300; ++i)
         {
             const std::int32_t w = start(rng);
-            // Mostly short runs, as the simplifier asks for them; now and then one to the end.
-            const std::int32_t a = i % 10 == 0 ? n - 1 : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
+            // Runs scanned whole (up to 64 vertices), longer ones searched by bounds, now and then one to the end.
+            const std::int32_t a = i % 10 == 0 ? n - 1
+                                   : i % 3 == 0 ? w + 2 + static_cast<std::int32_t>(rng() % 63)
+                                                : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
             SCOPED_TRACE(testing::Message() << w << " to " << a);
             ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
         }
