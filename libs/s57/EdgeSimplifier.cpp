@@ -150,6 +150,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
         ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
         return {best, bestD2};
     }
+    BuildVertexTree();
     // Best first: the run with the highest bound is opened next, so the farthest vertex is met early and
     // most runs are never opened (the distance to a segment is convex, so a run's bound is its farthest
     // corner). Among equal bounds the run nearer the start goes first, and ties go to the first vertex.
@@ -310,17 +311,24 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
 
 void CEdgeSimplifier::BuildSearch() const
 {
-    if (m_vertexTree.count != 0)
+    if (m_searchBuilt)
         return;
+    m_searchBuilt = true;
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
+    m_all = {m_unwrapped[0], m_unwrapped[0], m_vertices[0].lat, m_vertices[0].lat};
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
     {
         const std::int64_t step = ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
-        m_unwrapped[i] = m_unwrapped[i - 1] + step;
+        const std::int64_t lon = m_unwrapped[i - 1] + step;
+        m_unwrapped[i] = lon;
+        m_all.west = std::min(m_all.west, lon);
+        m_all.east = std::max(m_all.east, lon);
+        m_all.south = std::min(m_all.south, m_vertices[i].lat);
+        m_all.north = std::max(m_all.north, m_vertices[i].lat);
         if (std::abs(step) >= geo::Lon180 - 2)
         {
             m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
@@ -331,13 +339,17 @@ void CEdgeSimplifier::BuildSearch() const
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
         m_nextPole[i] = std::abs(Degrees(m_vertices[i].lat)) > PoleLimit ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
-    m_vertexTree.Build(n, LeafSize,
+}
+
+void CEdgeSimplifier::BuildVertexTree() const
+{
+    BuildSearch();
+    if (m_vertexTree.count != 0)
+        return;
+    m_vertexTree.Build(m_vertices.size(), LeafSize,
                        [this](std::size_t i) {
                            return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat};
                        });
-    m_all = {};
-    for (const SBox& leaf : m_vertexTree.levels[0])
-        m_all.Include(leaf);
 }
 
 void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
@@ -902,6 +914,7 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     // once, with no allocation per edge.
     const auto vertex = [this](std::size_t i)
     { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+    BuildVertexTree();
     const bool before = w >= 2 && (m_firstLong <= w - 2 || Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
     const bool after = a + 1 <= last &&
                        (m_lastLong >= a + 1 || Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
@@ -1008,6 +1021,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
 
 void CEdgeSimplifier::Discard()
 {
+    m_searchBuilt = false;
     m_unwrapped = {};
     m_nextPole = {};
     m_vertexTree = {};

@@ -141,7 +141,10 @@ private:
         return s;
     }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
+    // Unwrapped longitudes, pole look-ups and the whole edge's bounds; the vertex runs' bounds only when
+    // a search needs them (short edges never do).
     void BuildSearch() const;
+    void BuildVertexTree() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
     // Calls items(leaf, first, last) for the parts of leaves and run(level, index) for the whole runs that
@@ -171,6 +174,7 @@ private:
 
     std::vector<geo::SCylPoint> m_vertices;
     double m_cos = 1;
+    mutable bool m_searchBuilt = false;
     mutable std::vector<std::int64_t> m_unwrapped;
     mutable std::vector<std::int32_t> m_nextPole;
     mutable SBlockTree m_vertexTree;
