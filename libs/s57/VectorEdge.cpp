@@ -275,9 +275,20 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     }
 
     const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
-    points.reserve(coordinates.GetTotalRepeatCount());
-    coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
-                        { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
+    // Unscaled positions are latitude then longitude, each an int32: the coordinates as they lie.
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0 &&
+                  offsetof(geo::SCylPoint, lon) == 4);
+    if (comf == 10000000 && coordinates.IsPacked())
+    {
+        points.resize(coordinates.GetTotalRepeatCount());
+        coordinates.CopyPacked(points.data());
+    }
+    else
+    {
+        points.reserve(coordinates.GetTotalRepeatCount());
+        coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
+                            { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
+    }
     RemoveDuplicates(log, stats, settings.statistics != 0, lead);
     RewriteWholeLongitudeRectangle();
 
