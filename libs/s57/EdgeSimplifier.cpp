@@ -819,15 +819,16 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
 {
     const std::int32_t w = chord.first, a = chord.second;
     const auto lat = [this](std::int32_t i) { return m_vertices[static_cast<std::size_t>(i)].lat; };
+    // A segment found in a run meets the chord's latitudes; no segment steps half a turn (the edge spans
+    // less), so its longitudes are those of its ends.
     const auto test = [&](std::int32_t i)
     {
-        if (i >= w - 1 && i <= a)
-            return false;
-        const SBox b = SegmentBox(static_cast<std::size_t>(i));
-        return Overlaps(b.west, b.east, b.south, b.north, box.west, box.east, box.south, box.north) &&
-               chord.Crosses(SSegment(i, i + 1, m_vertices[static_cast<std::size_t>(i)],
-                                      m_vertices[static_cast<std::size_t>(i) + 1]));
+        const auto j = static_cast<std::size_t>(i);
+        const std::int64_t u0 = m_unwrapped[j], u1 = m_unwrapped[j + 1];
+        return std::max(u0, u1) >= box.west && std::min(u0, u1) <= box.east &&
+               chord.Crosses(SSegment(i, i + 1, m_vertices[j], m_vertices[j + 1]));
     };
+    // Segments with an end in [w, a] are skipped in one step: they are consecutive in their run.
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const std::int32_t first = m_runFirst[r], end = m_runFirst[r + 1];
@@ -835,13 +836,17 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
         {
             for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
                  i < end && lat(i) <= box.north; ++i)
-                if (test(i))
+                if (i >= w - 1 && i <= a)
+                    i = a;
+                else if (test(i))
                     return true;
         }
         else
             for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) > box.north; });
                  i < end && lat(i) >= box.south; ++i)
-                if (test(i))
+                if (i >= w - 1 && i <= a)
+                    i = a;
+                else if (test(i))
                     return true;
     }
     return false;

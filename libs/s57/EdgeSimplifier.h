@@ -205,7 +205,7 @@ private:
     int m_runsState = 0;
     // First segment of each run, then one past the last segment.
     std::vector<std::int32_t> m_runFirst;
-    std::vector<bool> m_runRising;
+    std::vector<std::uint8_t> m_runRising;
     // Kept chords within one run, run by run in path order: run r holds [m_runKeptBegin[r], m_runKeptEnd[r]).
     std::vector<std::int32_t> m_runKept;
     std::vector<std::size_t> m_runKeptBegin;

@@ -725,3 +725,31 @@ TEST(EdgeSimplifier, MeasuresAtTheMiddleLatitudeOfItsSegmentsRectangles)
         EXPECT_EQ(d2, a2 >= g2 + chord ? g2 : (g2 >= a2 + chord ? a2 : cross * cross / chord));
     }
 }
+
+TEST(EdgeSimplifier, ChordsMeetTheSegmentsAnExhaustiveSearchMeets)
+{
+    // Short edges on a coarse grid, north then south (a few runs of latitude, flat steps included): ends
+    // touching chords exactly at their latitudes and longitudes, collinear stretches, paths doubling back.
+    // Every chord against every segment it does not replace or share an end with.
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> step(0, 2), lon(0, 10), runs(1, 4), length(3, 12);
+    for (int shape = 0; shape < 300; ++shape)
+    {
+        std::vector<SCylPoint> v{{0, 0}};
+        for (int r = 0, n = runs(rng); r < n; ++r)
+            for (int k = 0, m = length(rng); k < m; ++k)
+                v.push_back({v.back().lat + (r % 2 == 0 ? 100 : -100) * step(rng), 10000000 + 100 * lon(rng)});
+        SCOPED_TRACE(testing::Message() << "shape " << shape);
+        CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto n = static_cast<std::int32_t>(v.size());
+        for (std::int32_t w = 0; w < n; ++w)
+            for (std::int32_t a = w + 2; a < n; ++a)
+            {
+                const CEdgeSimplifier::SSegment chord(w, a, v[w], v[a]);
+                bool expected = false;
+                for (std::int32_t i = 0; i + 1 < n && !expected; ++i)
+                    expected = (i < w - 1 || i > a) && chord.Crosses({i, i + 1, v[i], v[i + 1]});
+                ASSERT_EQ(s.CrossesSegment(w, a), expected) << w << " to " << a;
+            }
+    }
+}
