@@ -803,7 +803,7 @@ void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
         inOrder = std::all_of(m_runKeptEnd.begin() + static_cast<std::ptrdiff_t>(run) + 1, m_runKeptEnd.end(),
                               [](std::size_t e) { return e == 0; });
     else
-        inOrder = m_runKeptEnd[run] == size && m_kept[static_cast<std::size_t>(m_runKept.back())].second <= s.first;
+        inOrder = m_runKeptEnd[run] == size && m_kept[static_cast<std::size_t>(m_runKept.back().kept)].second <= s.first;
     if (!within || !inOrder)
     {
         m_otherKept.push_back(k);
@@ -811,7 +811,7 @@ void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
     }
     if (m_runKeptBegin[run] == m_runKeptEnd[run])
         m_runKeptBegin[run] = size;
-    m_runKept.push_back(k);
+    m_runKept.push_back({k, m_vertices[static_cast<std::size_t>(s.first)].lat, m_vertices[static_cast<std::size_t>(s.second)].lat});
     m_runKeptEnd[run] = size + 1;
 }
 
@@ -854,24 +854,22 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
 
 bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) const
 {
-    const auto lat = [this](std::int32_t i) { return m_vertices[static_cast<std::size_t>(i)].lat; };
-    const auto kept = [this](std::size_t j) -> const SKept& { return m_kept[static_cast<std::size_t>(m_runKept[j])]; };
     const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
+    const auto at = [this](std::int32_t j) -> const SRunKept& { return m_runKept[static_cast<std::size_t>(j)]; };
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const auto first = static_cast<std::int32_t>(m_runKeptBegin[r]), end = static_cast<std::int32_t>(m_runKeptEnd[r]);
-        const auto at = [&](std::int32_t j) { return kept(static_cast<std::size_t>(j)); };
         if (m_runRising[r])
         {
-            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return lat(at(i).second) < box.south; });
-                 j < end && lat(at(j).first) <= box.north; ++j)
-                if (test(m_runKept[static_cast<std::size_t>(j)]))
+            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
+                 j < end && at(j).firstLat <= box.north; ++j)
+                if (test(at(j).kept))
                     return true;
         }
         else
-            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return lat(at(i).second) > box.north; });
-                 j < end && lat(at(j).first) >= box.south; ++j)
-                if (test(m_runKept[static_cast<std::size_t>(j)]))
+            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat > box.north; });
+                 j < end && at(j).firstLat >= box.south; ++j)
+                if (test(at(j).kept))
                     return true;
     }
     return std::any_of(m_otherKept.begin(), m_otherKept.end(), test);

@@ -206,8 +206,15 @@ private:
     // First segment of each run, then one past the last segment.
     std::vector<std::int32_t> m_runFirst;
     std::vector<std::uint8_t> m_runRising;
+    // A kept chord within one run and the latitudes of its ends.
+    struct SRunKept
+    {
+        std::int32_t kept;
+        std::int32_t firstLat;
+        std::int32_t secondLat;
+    };
     // Kept chords within one run, run by run in path order: run r holds [m_runKeptBegin[r], m_runKeptEnd[r]).
-    std::vector<std::int32_t> m_runKept;
+    std::vector<SRunKept> m_runKept;
     std::vector<std::size_t> m_runKeptBegin;
     std::vector<std::size_t> m_runKeptEnd;
     // Kept chords leaving their run, tried every time.
