@@ -4,8 +4,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace s57
 {
@@ -41,6 +46,10 @@ constexpr std::int64_t MaxCellsPerItem = 64;
 constexpr std::int64_t MaxQueryCells = 256;
 constexpr std::size_t MaxMeanListing = 8;
 constexpr double MaxCellArea = 64;
+// A short edge of few runs of latitude (a smooth curve) is searched by latitude in each run; a grid
+// would cost more to build than all its queries.
+constexpr std::size_t MaxRunsVertices = 512;
+constexpr std::size_t MaxLatRuns = 8;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
@@ -91,22 +100,34 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
     m_vertices.push_back(begin);
     m_vertices.insert(m_vertices.end(), points.begin(), points.end());
     m_vertices.push_back(end);
+    // Only the latitudes of the segments' rectangles matter here: a segment's rectangle is empty only
+    // when both its longitudes are unset.
+    bool any = false;
+    std::int32_t north = 0, south = 0;
     for (std::size_t i = 1; i < m_vertices.size(); ++i)
-        m_rect = m_rect.Union(geo::SCylRect(m_vertices[i - 1], m_vertices[i]));
-    if (m_rect.IsEmpty())
+    {
+        const geo::SCylPoint& p = m_vertices[i - 1];
+        const geo::SCylPoint& q = m_vertices[i];
+        if (p.lon == geo::UnsetCoordinate && q.lon == geo::UnsetCoordinate)
+            continue;
+        const std::int32_t hi = std::max(p.lat, q.lat), lo = std::min(p.lat, q.lat);
+        north = any ? std::max(north, hi) : hi;
+        south = any ? std::min(south, lo) : lo;
+        any = true;
+    }
+    if (!any)
         return;
-    // A flat or narrow edge still gets a grid with cells of some size.
-    if (m_rect.GetHeight() < static_cast<std::uint32_t>(MinimumExtent))
+    geo::SCylRect rect;
+    rect.north = north;
+    rect.south = south;
+    rect.east = rect.west = 0;
+    // A flat edge is measured at the middle of a band of some height.
+    if (rect.GetHeight() < static_cast<std::uint32_t>(MinimumExtent))
     {
-        const geo::SCylPoint c = m_rect.GetCentre();
-        m_rect = m_rect.Include({c.lat < 0 ? m_rect.north + MinimumExtent : m_rect.south - MinimumExtent, c.lon});
+        const geo::SCylPoint c = rect.GetCentre();
+        rect = rect.Include({c.lat < 0 ? rect.north + MinimumExtent : rect.south - MinimumExtent, c.lon});
     }
-    if (m_rect.GetWidth() < static_cast<std::uint32_t>(MinimumExtent))
-    {
-        const geo::SCylPoint c = m_rect.GetCentre();
-        m_rect = m_rect.Include({c.lat, c.lon < 0 ? m_rect.west + MinimumExtent : m_rect.east - MinimumExtent});
-    }
-    m_cos = std::cos(Degrees(m_rect.GetCentre().lat) * std::numbers::pi / 180);
+    m_cos = std::cos(Degrees(rect.GetCentre().lat) * std::numbers::pi / 180);
 }
 
 CEdgeSimplifier::~CEdgeSimplifier() = default;
@@ -129,6 +150,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
         ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
         return {best, bestD2};
     }
+    BuildVertexTree();
     // Best first: the run with the highest bound is opened next, so the farthest vertex is met early and
     // most runs are never opened (the distance to a segment is convex, so a run's bound is its farthest
     // corner). Among equal bounds the run nearer the start goes first, and ties go to the first vertex.
@@ -185,9 +207,58 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
 void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                                 double ax, double ay, double d2, std::int32_t& best, double& bestD2) const
 {
-    for (std::int32_t i = from; i <= to; ++i)
+    const auto take = [&best, &bestD2](std::int32_t i, double d)
     {
-        const geo::SCylPoint& p = m_vertices[i];
+        if (d > bestD2 || (d == bestD2 && i < best))
+        {
+            best = i;
+            bestD2 = d;
+        }
+    };
+    std::int32_t i = from;
+#if defined(__SSE2__)
+    // Two vertices at a time in the same operations as below, so the distances are bit for bit the same:
+    // int32 coordinates are exact in doubles and so are their differences.
+    const __m128d unit = _mm_set1_pd(1e-7), halfTurn = _mm_set1_pd(180), fullTurn = _mm_set1_pd(360);
+    const __m128d sign = _mm_set1_pd(-0.0), cosine = _mm_set1_pd(m_cos), chord2 = _mm_set1_pd(d2);
+    const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
+    const __m128d wLon = _mm_set1_pd(pw.lon), wLat = _mm_set1_pd(pw.lat);
+    const __m128d aLon = _mm_set1_pd(pa.lon), aLat = _mm_set1_pd(pa.lat);
+    // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero.
+    const auto lonDifference = [&](__m128d lon, __m128d origin)
+    {
+        const __m128d d = _mm_mul_pd(_mm_sub_pd(lon, origin), unit);
+        const __m128d wraps = _mm_cmpgt_pd(_mm_andnot_pd(sign, d), halfTurn);
+        const __m128d turn = _mm_or_pd(_mm_and_pd(d, sign), fullTurn);
+        return _mm_mul_pd(_mm_sub_pd(d, _mm_and_pd(wraps, turn)), cosine);
+    };
+    const auto select = [](__m128d mask, __m128d yes, __m128d no)
+    { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    for (; i < to; i += 2)
+    {
+        // lat, lon, lat, lon -> lat, lat, lon, lon
+        const __m128i pair = _mm_shuffle_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
+        const __m128d ix = lonDifference(lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
+        const __m128d gx = lonDifference(lon, aLon), gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
+        const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
+        const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
+        const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
+        const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
+        const __m128d d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
+                                 select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, d);
+        take(i, lanes[0]);
+        take(i + 1, lanes[1]);
+    }
+#endif
+    for (; i <= to; ++i)
+    {
+        const geo::SCylPoint& p = m_vertices[static_cast<std::size_t>(i)];
         const double ix = LonDifference(p.lon, pw.lon) * m_cos, iy = Degrees(std::int64_t{p.lat} - pw.lat);
         const double gx = LonDifference(p.lon, pa.lon) * m_cos, gy = Degrees(std::int64_t{p.lat} - pa.lat);
         const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
@@ -201,11 +272,7 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
             const double cross = ix * ay - iy * ax;
             d = cross * cross / d2;
         }
-        if (d > bestD2 || (d == bestD2 && i < best))
-        {
-            best = i;
-            bestD2 = d;
-        }
+        take(i, d);
     }
 }
 
@@ -244,17 +311,24 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
 
 void CEdgeSimplifier::BuildSearch() const
 {
-    if (m_vertexTree.count != 0)
+    if (m_searchBuilt)
         return;
+    m_searchBuilt = true;
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
+    m_all = {m_unwrapped[0], m_unwrapped[0], m_vertices[0].lat, m_vertices[0].lat};
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
     {
         const std::int64_t step = ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
-        m_unwrapped[i] = m_unwrapped[i - 1] + step;
+        const std::int64_t lon = m_unwrapped[i - 1] + step;
+        m_unwrapped[i] = lon;
+        m_all.west = std::min(m_all.west, lon);
+        m_all.east = std::max(m_all.east, lon);
+        m_all.south = std::min(m_all.south, m_vertices[i].lat);
+        m_all.north = std::max(m_all.north, m_vertices[i].lat);
         if (std::abs(step) >= geo::Lon180 - 2)
         {
             m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
@@ -265,13 +339,17 @@ void CEdgeSimplifier::BuildSearch() const
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
         m_nextPole[i] = std::abs(Degrees(m_vertices[i].lat)) > PoleLimit ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
-    m_vertexTree.Build(n, LeafSize,
+}
+
+void CEdgeSimplifier::BuildVertexTree() const
+{
+    BuildSearch();
+    if (m_vertexTree.count != 0)
+        return;
+    m_vertexTree.Build(m_vertices.size(), LeafSize,
                        [this](std::size_t i) {
                            return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat};
                        });
-    m_all = {};
-    for (const SBox& leaf : m_vertexTree.levels[0])
-        m_all.Include(leaf);
 }
 
 void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
@@ -654,6 +732,149 @@ CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
     return b;
 }
 
+namespace
+{
+// The first index in [lo, hi) for which before is false; before holds for a leading part only.
+template <class P>
+std::int32_t FirstNot(std::int32_t lo, std::int32_t hi, P&& before)
+{
+    while (lo < hi)
+    {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (before(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+} // namespace
+
+bool CEdgeSimplifier::BuildRuns()
+{
+    if (m_runsState != 0)
+        return m_runsState > 0;
+    m_runsState = -1;
+    BuildSearch();
+    const std::size_t n = m_vertices.size();
+    if (n < 3 || n > MaxRunsVertices || m_all.IsEmpty() || m_all.east - m_all.west >= geo::Lon180 - 2)
+        return false;
+    m_runFirst.assign(1, 0);
+    m_runRising.clear();
+    int direction = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+    {
+        const std::int32_t y0 = m_vertices[i].lat, y1 = m_vertices[i + 1].lat;
+        const int d = (y1 > y0) - (y1 < y0);
+        if (d == 0 || d == direction)
+            continue;
+        if (direction != 0)
+        {
+            if (m_runRising.size() + 1 == MaxLatRuns)
+                return false;
+            m_runRising.push_back(direction > 0);
+            m_runFirst.push_back(static_cast<std::int32_t>(i));
+        }
+        direction = d;
+    }
+    m_runRising.push_back(direction >= 0);
+    m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
+    m_runKept.clear();
+    m_runKeptBegin.assign(m_runRising.size(), 0);
+    m_runKeptEnd.assign(m_runRising.size(), 0);
+    m_otherKept.clear();
+    m_runsState = 1;
+    for (std::size_t k = 0; k < m_kept.size(); ++k)
+        AddKeptToRuns(static_cast<std::int32_t>(k));
+    return true;
+}
+
+void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
+{
+    const SKept& s = m_kept[static_cast<std::size_t>(k)];
+    // The run holding the chord's first segment.
+    const auto run = static_cast<std::size_t>(
+        std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) - m_runFirst.begin() - 1);
+    const bool within = s.second <= m_runFirst[run + 1];
+    // Chords come in path order; one that does not (or leaves its run) is always tried.
+    const std::size_t size = m_runKept.size();
+    bool inOrder;
+    if (m_runKeptBegin[run] == m_runKeptEnd[run])
+        inOrder = std::all_of(m_runKeptEnd.begin() + static_cast<std::ptrdiff_t>(run) + 1, m_runKeptEnd.end(),
+                              [](std::size_t e) { return e == 0; });
+    else
+        inOrder = m_runKeptEnd[run] == size && m_kept[static_cast<std::size_t>(m_runKept.back().kept)].second <= s.first;
+    if (!within || !inOrder)
+    {
+        m_otherKept.push_back(k);
+        return;
+    }
+    if (m_runKeptBegin[run] == m_runKeptEnd[run])
+        m_runKeptBegin[run] = size;
+    m_runKept.push_back({k, m_vertices[static_cast<std::size_t>(s.first)].lat, m_vertices[static_cast<std::size_t>(s.second)].lat});
+    m_runKeptEnd[run] = size + 1;
+}
+
+bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) const
+{
+    const std::int32_t w = chord.first, a = chord.second;
+    const auto lat = [this](std::int32_t i) { return m_vertices[static_cast<std::size_t>(i)].lat; };
+    // A segment found in a run meets the chord's latitudes; no segment steps half a turn (the edge spans
+    // less), so its longitudes are those of its ends.
+    const auto test = [&](std::int32_t i)
+    {
+        const auto j = static_cast<std::size_t>(i);
+        const std::int64_t u0 = m_unwrapped[j], u1 = m_unwrapped[j + 1];
+        return std::max(u0, u1) >= box.west && std::min(u0, u1) <= box.east &&
+               chord.Crosses(SSegment(i, i + 1, m_vertices[j], m_vertices[j + 1]));
+    };
+    // Segments with an end in [w, a] are skipped in one step: they are consecutive in their run.
+    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    {
+        const std::int32_t first = m_runFirst[r], end = m_runFirst[r + 1];
+        if (m_runRising[r])
+        {
+            for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
+                 i < end && lat(i) <= box.north; ++i)
+                if (i >= w - 1 && i <= a)
+                    i = a;
+                else if (test(i))
+                    return true;
+        }
+        else
+            for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) > box.north; });
+                 i < end && lat(i) >= box.south; ++i)
+                if (i >= w - 1 && i <= a)
+                    i = a;
+                else if (test(i))
+                    return true;
+    }
+    return false;
+}
+
+bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) const
+{
+    const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
+    const auto at = [this](std::int32_t j) -> const SRunKept& { return m_runKept[static_cast<std::size_t>(j)]; };
+    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    {
+        const auto first = static_cast<std::int32_t>(m_runKeptBegin[r]), end = static_cast<std::int32_t>(m_runKeptEnd[r]);
+        if (m_runRising[r])
+        {
+            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
+                 j < end && at(j).firstLat <= box.north; ++j)
+                if (test(at(j).kept))
+                    return true;
+        }
+        else
+            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat > box.north; });
+                 j < end && at(j).firstLat >= box.south; ++j)
+                if (test(at(j).kept))
+                    return true;
+    }
+    return std::any_of(m_otherKept.begin(), m_otherKept.end(), test);
+}
+
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
     BuildSearch();
@@ -667,6 +888,8 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
     const SBox box = ChordBox(w, a);
+    if (BuildRuns())
+        return RunsCrossSegment(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
     {
         const auto test = [&](std::int32_t i)
@@ -694,6 +917,7 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
     // once, with no allocation per edge.
     const auto vertex = [this](std::size_t i)
     { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+    BuildVertexTree();
     const bool before = w >= 2 && (m_firstLong <= w - 2 || Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
     const bool after = a + 1 <= last &&
                        (m_lastLong >= a + 1 || Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
@@ -712,6 +936,8 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
     BuildSearch();
     const SSegment chord = Chord(w, a);
     const SBox box = ChordBox(w, a);
+    if (BuildRuns())
+        return RunsCrossKept(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
     {
         const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
@@ -777,6 +1003,8 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             m_kept.push_back({w, a, geo::SCylRect(m_vertices[w], m_vertices[a])});
             if (m_gridState > 0)
                 AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
+            else if (m_runsState > 0)
+                AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
             continue;
         }
         stack.emplace_back(m, a);
@@ -796,6 +1024,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
 
 void CEdgeSimplifier::Discard()
 {
+    m_searchBuilt = false;
     m_unwrapped = {};
     m_nextPole = {};
     m_vertexTree = {};
@@ -812,6 +1041,13 @@ void CEdgeSimplifier::Discard()
     m_keptHeads = {};
     m_keptNodes = {};
     m_longKept = {};
+    m_runsState = 0;
+    m_runFirst = {};
+    m_runRising = {};
+    m_runKept = {};
+    m_runKeptBegin = {};
+    m_runKeptEnd = {};
+    m_otherKept = {};
 }
 
 std::vector<geo::SCylPoint> CEdgeSimplifier::GetInternalPoints() const

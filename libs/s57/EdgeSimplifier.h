@@ -141,7 +141,10 @@ private:
         return s;
     }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
+    // Unwrapped longitudes, pole look-ups and the whole edge's bounds; the vertex runs' bounds only when
+    // a search needs them (short edges never do).
     void BuildSearch() const;
+    void BuildVertexTree() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
     // Calls items(leaf, first, last) for the parts of leaves and run(level, index) for the whole runs that
@@ -162,11 +165,16 @@ private:
     // The grid's cells for a chord's box, when the grid serves it.
     bool GridCells(const SBox& box, SGrid::SCells& cells);
     bool CrossesKeptChord(const SSegment& chord, std::size_t k) const;
+    // Runs of latitude, when this edge is short and has few of them.
+    bool BuildRuns();
+    void AddKeptToRuns(std::int32_t k);
+    bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
+    bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
     void Discard();
 
     std::vector<geo::SCylPoint> m_vertices;
-    geo::SCylRect m_rect;
     double m_cos = 1;
+    mutable bool m_searchBuilt = false;
     mutable std::vector<std::int64_t> m_unwrapped;
     mutable std::vector<std::int32_t> m_nextPole;
     mutable SBlockTree m_vertexTree;
@@ -191,5 +199,25 @@ private:
     std::vector<std::int32_t> m_keptHeads;
     std::vector<SKeptNode> m_keptNodes;
     std::vector<std::int32_t> m_longKept;
+    // Runs of segments whose latitudes never turn back (flat ones join either way): the segments of a run,
+    // and the kept chords between two of its vertices, meet a latitude band in one stretch of each run.
+    // 0 not built yet, 1 in use, -1 not usable for this edge.
+    int m_runsState = 0;
+    // First segment of each run, then one past the last segment.
+    std::vector<std::int32_t> m_runFirst;
+    std::vector<std::uint8_t> m_runRising;
+    // A kept chord within one run and the latitudes of its ends.
+    struct SRunKept
+    {
+        std::int32_t kept;
+        std::int32_t firstLat;
+        std::int32_t secondLat;
+    };
+    // Kept chords within one run, run by run in path order: run r holds [m_runKeptBegin[r], m_runKeptEnd[r]).
+    std::vector<SRunKept> m_runKept;
+    std::vector<std::size_t> m_runKeptBegin;
+    std::vector<std::size_t> m_runKeptEnd;
+    // Kept chords leaving their run, tried every time.
+    std::vector<std::int32_t> m_otherKept;
 };
 } // namespace s57

@@ -240,6 +240,48 @@ std::vector<SCylPoint> Comb(int teeth)
     return v;
 }
 
+// A closed circle of n vertices clockwise from north, as the benchmark cells draw areas.
+std::vector<SCylPoint> Circle(int n, std::int32_t radius, std::int64_t centreLon)
+{
+    std::vector<SCylPoint> v;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = 2 * std::numbers::pi * i / n;
+        std::int64_t lon = centreLon + static_cast<std::int64_t>(radius * std::sin(a));
+        lon -= geo::FullTurn * ((lon > geo::Lon180) - (lon < -geo::Lon180));
+        v.push_back({500000000 + static_cast<std::int32_t>(radius * std::cos(a)), static_cast<std::int32_t>(lon)});
+    }
+    v.push_back(v.front());
+    return v;
+}
+
+// Two arms a small gap apart joined round a half circle at the west end: chords along one arm pass
+// close to the other.
+std::vector<SCylPoint> Horseshoe(int armVertices, std::int32_t gap)
+{
+    std::vector<SCylPoint> v;
+    const std::int32_t length = 100000, half = gap / 2;
+    for (int i = 0; i < armVertices; ++i)
+        v.push_back({half, length - length * i / armVertices});
+    for (int i = 0; i <= 16; ++i)
+    {
+        const double a = std::numbers::pi * i / 16;
+        v.push_back({static_cast<std::int32_t>(half * std::cos(a)), static_cast<std::int32_t>(-half * std::sin(a))});
+    }
+    for (int i = 1; i <= armVertices; ++i)
+        v.push_back({-half, length * i / armVertices});
+    return v;
+}
+
+// Latitudes and longitudes swapped: a line along a parallel becomes one along a meridian, one run of
+// latitude where it had many.
+std::vector<SCylPoint> Transposed(std::vector<SCylPoint> v)
+{
+    for (SCylPoint& p : v)
+        p = {p.lon, p.lat};
+    return v;
+}
+
 std::vector<SCylPoint> Simplified(const std::vector<SCylPoint>& v, double toleranceDegrees, double* c = nullptr)
 {
     CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
@@ -512,8 +554,10 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
         for (int i = 0; i < 300; ++i)
         {
             const std::int32_t w = start(rng);
-            // Mostly short runs, as the simplifier asks for them; now and then one to the end.
-            const std::int32_t a = i % 10 == 0 ? n - 1 : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
+            // Runs scanned whole (up to 64 vertices), longer ones searched by bounds, now and then one to the end.
+            const std::int32_t a = i % 10 == 0 ? n - 1
+                                   : i % 3 == 0 ? w + 2 + static_cast<std::int32_t>(rng() % 63)
+                                                : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
             SCOPED_TRACE(testing::Message() << w << " to " << a);
             ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
         }
@@ -570,7 +614,12 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
     std::mt19937 rng(3);
     std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
                                                Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000),
-                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3)};
+                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3),
+                                               // Short edges of a few runs of latitude each.
+                                               Circle(200, 80000, 10000000), Circle(199, 3000, geo::Lon180),
+                                               Coil(400, 10000000), Coil(300, geo::Lon180), Horseshoe(60, 2000),
+                                               Horseshoe(200, 400), Transposed(OutAndBack(6, 3, 3000, 7.7)),
+                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30))};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
@@ -632,4 +681,75 @@ TEST(EdgeSimplifier, SampleCheckedByGeosStaysTheSame)
     EXPECT_LE(hausdorff, tolerance);
     EXPECT_LE(farthest, tolerance);
     EXPECT_LT(output.size(), input.size() / 2);
+}
+
+TEST(EdgeSimplifier, MeasuresAtTheMiddleLatitudeOfItsSegmentsRectangles)
+{
+    // Distances are scaled by the cosine at the middle of the union of the segments' rectangles, widened
+    // when flat; a segment with both longitudes unset adds nothing.
+    const auto unset = [](std::int32_t lat) { return SCylPoint{lat, geo::UnsetCoordinate}; };
+    const std::vector<std::vector<SCylPoint>> edges{
+        {{600000000, 0}, {600001000, 3000000}, {600000500, 6000000}},    // flat, north
+        {{-600000000, 0}, {-600001000, 3000000}, {-600000500, 6000000}}, // flat, south
+        {{-1000, 0}, {1000, 3000000}, {0, 6000000}},                      // flat across the equator
+        {{100000000, 0}, {700000000, 3000000}, {300000000, 6000000}},     // tall
+        // The middle one of three unset longitudes is in no rectangle.
+        {{100000000, 0}, unset(200000000), unset(850000000), unset(300000000), {400000000, 6000000}},
+        {unset(-100000000), unset(-800000000), {100000000, 0}, {400000000, 6000000}, {200000000, 9000000}},
+    };
+    for (std::size_t k = 0; k < edges.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        const std::vector<SCylPoint>& v = edges[k];
+        geo::SCylRect r;
+        for (std::size_t i = 1; i < v.size(); ++i)
+            r = r.Union(geo::SCylRect(v[i - 1], v[i]));
+        if (r.GetHeight() < 4098u)
+        {
+            const SCylPoint c = r.GetCentre();
+            r = r.Include({c.lat < 0 ? r.north + 4098 : r.south - 4098, c.lon});
+        }
+        const double c = std::cos(r.GetCentre().lat * 1e-7 * std::numbers::pi / 180);
+        // The farthest vertex of a chord along the first two vertices: its squared distance holds the cosine.
+        const CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto n = static_cast<std::int32_t>(v.size());
+        const auto [found, d2] = s.FindFarthestVertex(0, n - 1);
+        ASSERT_GT(found, 0);
+        const SCylPoint &w = v[0], &a = v[static_cast<std::size_t>(n - 1)], &p = v[static_cast<std::size_t>(found)];
+        const SPlane plane{c};
+        const auto dy = [](std::int32_t x, std::int32_t y) { return static_cast<double>(std::int64_t{x} - y) * 1e-7; };
+        const double ax = plane.Dx(a, w), ay = dy(a.lat, w.lat), ix = plane.Dx(p, w), iy = dy(p.lat, w.lat);
+        const double gx = plane.Dx(p, a), gy = dy(p.lat, a.lat);
+        const double chord = ax * ax + ay * ay, a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
+        const double cross = ix * ay - iy * ax;
+        EXPECT_EQ(d2, a2 >= g2 + chord ? g2 : (g2 >= a2 + chord ? a2 : cross * cross / chord));
+    }
+}
+
+TEST(EdgeSimplifier, ChordsMeetTheSegmentsAnExhaustiveSearchMeets)
+{
+    // Short edges on a coarse grid, north then south (a few runs of latitude, flat steps included): ends
+    // touching chords exactly at their latitudes and longitudes, collinear stretches, paths doubling back.
+    // Every chord against every segment it does not replace or share an end with.
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> step(0, 2), lon(0, 10), runs(1, 4), length(3, 12);
+    for (int shape = 0; shape < 300; ++shape)
+    {
+        std::vector<SCylPoint> v{{0, 0}};
+        for (int r = 0, n = runs(rng); r < n; ++r)
+            for (int k = 0, m = length(rng); k < m; ++k)
+                v.push_back({v.back().lat + (r % 2 == 0 ? 100 : -100) * step(rng), 10000000 + 100 * lon(rng)});
+        SCOPED_TRACE(testing::Message() << "shape " << shape);
+        CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+        const auto n = static_cast<std::int32_t>(v.size());
+        for (std::int32_t w = 0; w < n; ++w)
+            for (std::int32_t a = w + 2; a < n; ++a)
+            {
+                const CEdgeSimplifier::SSegment chord(w, a, v[w], v[a]);
+                bool expected = false;
+                for (std::int32_t i = 0; i + 1 < n && !expected; ++i)
+                    expected = (i < w - 1 || i > a) && chord.Crosses({i, i + 1, v[i], v[i + 1]});
+                ASSERT_EQ(s.CrossesSegment(w, a), expected) << w << " to " << a;
+            }
+    }
 }

@@ -112,6 +112,38 @@ public:
     // Whether the values come straight from the field's bytes.
     bool ReadsBytes() const { return m_direct; }
 
+    // Whether every repeat is the labels' values back to back in label order, in this machine's byte
+    // order: then CopyPacked gives the same values as ForEach in one copy per occurrence.
+    bool IsPacked() const
+    {
+        if (!m_direct || std::endian::native != std::endian::little)
+            return false;
+        for (int o = 0; o < m_occurrenceCount; ++o)
+        {
+            const detail::SFixedGroups& at = m_occurrences[static_cast<std::size_t>(o)];
+            if (at.width != 4 * N)
+                return false;
+            for (std::size_t i = 0; i < N; ++i)
+                if (at.offsets[i] != 4 * i)
+                    return false;
+        }
+        return true;
+    }
+
+    // Writes GetTotalRepeatCount() repeats of N int32 values to out (IsPacked only).
+    void CopyPacked(void* out) const
+    {
+        auto* to = static_cast<std::byte*>(out);
+        for (int o = 0; o < m_occurrenceCount; ++o)
+        {
+            const detail::SFixedGroups& at = m_occurrences[static_cast<std::size_t>(o)];
+            if (at.groups == 0)
+                continue;
+            std::memcpy(to, at.data, at.groups * at.width);
+            to += at.groups * at.width;
+        }
+    }
+
 private:
     static constexpr int kMaxOccurrences = 4;
     const CDataRecord* m_record;

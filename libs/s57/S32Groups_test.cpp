@@ -42,8 +42,16 @@ int CompareGroups(const s57::CDataRecord& record, const std::string& tag, const 
     const s57::CS32Groups<N> bulk(record, tag, labels);
     Groups<N> read;
     bulk.ForEach([&](const std::array<std::int32_t, N>& values) { read.push_back(values); });
-    return (read != GroupsByIterator(record, tag, labels)) +
-           (bulk.GetTotalRepeatCount() != s57::CDataRecord::CFieldIterator(record, tag).GetTotalRepeatCount());
+    const Groups<N> expected = GroupsByIterator(record, tag, labels);
+    int differences = (read != expected) +
+                      (bulk.GetTotalRepeatCount() != s57::CDataRecord::CFieldIterator(record, tag).GetTotalRepeatCount());
+    if (bulk.IsPacked())
+    {
+        Groups<N> copied(bulk.GetTotalRepeatCount());
+        bulk.CopyPacked(copied.data());
+        differences += copied != expected;
+    }
+    return differences;
 }
 
 // Every record of a file, for the coordinate fields and the extra two-label tags.
@@ -120,8 +128,9 @@ TEST(S32Groups, ReadWhatTheIteratorReads)
         {
             const bool direct = std::string_view(form.tag) == "FXPL" || std::string_view(form.tag) == "FXSW" ||
                                 std::string_view(form.tag) == "FXMX";
-            EXPECT_EQ(s57::CS32Groups<2>(first, form.tag, {"YCOO", "XCOO"}).ReadsBytes(), direct)
-                << form.tag;
+            const s57::CS32Groups<2> bulk(first, form.tag, {"YCOO", "XCOO"});
+            EXPECT_EQ(bulk.ReadsBytes(), direct) << form.tag;
+            EXPECT_EQ(bulk.IsPacked(), std::string_view(form.tag) == "FXPL") << form.tag;
         }
     }
 

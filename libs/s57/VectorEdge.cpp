@@ -213,15 +213,20 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     SetStartNode(node(0, 0));
     SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
 
-    QString lead = prefix;
-    RecordName recordName;
-    if (record.GetRecordName(recordName) == iso8211::eDataValid)
+    // The log lines' prefix, made only for a line that is written.
+    const auto lead = [&]
     {
-        const QString text = FormatRecordName(recordName);
-        if (!lead.isEmpty() && !text.isEmpty())
-            lead += u' ';
-        lead += text;
-    }
+        QString text = prefix;
+        RecordName recordName;
+        if (record.GetRecordName(recordName) == iso8211::eDataValid)
+        {
+            const QString name = FormatRecordName(recordName);
+            if (!text.isEmpty() && !name.isEmpty())
+                text += u' ';
+            text += name;
+        }
+        return text;
+    };
 
     int lineType = defaultLineType;
     int linech = 0;
@@ -230,7 +235,7 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     const auto unexpected = [&](const char16_t* what)
     {
         log.Log(pmx::CLogger::eLevelTechnical,
-                lead + u" Unexpected line type (linech) "_s + Whole(lineType) + QString::fromUtf16(what));
+                lead() + u" Unexpected line type (linech) "_s + Whole(lineType) + QString::fromUtf16(what));
     };
 
     std::vector<geo::SCylPoint>& points = GetPositions();
@@ -275,10 +280,21 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     }
 
     const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
-    points.reserve(coordinates.GetTotalRepeatCount());
-    coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
-                        { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
-    RemoveDuplicates(log, stats, settings.statistics != 0, lead);
+    // Unscaled positions are latitude then longitude, each an int32: the coordinates as they lie.
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0 &&
+                  offsetof(geo::SCylPoint, lon) == 4);
+    if (comf == 10000000 && coordinates.IsPacked())
+    {
+        points.resize(coordinates.GetTotalRepeatCount());
+        coordinates.CopyPacked(points.data());
+    }
+    else
+    {
+        points.reserve(coordinates.GetTotalRepeatCount());
+        coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
+                            { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
+    }
+    RemoveDuplicates(log, stats, settings.statistics != 0, settings.statistics != 0 ? lead() : QString());
     RewriteWholeLongitudeRectangle();
 
     const bool bothNodes = GetStartNode() && GetEndNode();
@@ -310,7 +326,7 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         if (simplified.size() != points.size())
         {
             if (settings.simplification)
-                log.Log(pmx::CLogger::eLevelTechnical, lead + u" Edge simplified from "_s +
+                log.Log(pmx::CLogger::eLevelTechnical, lead() + u" Edge simplified from "_s +
                                                            Whole(static_cast<double>(points.size())) + u" to "_s +
                                                            Whole(static_cast<double>(simplified.size())) +
                                                            u" internal points"_s);
