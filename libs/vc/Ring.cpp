@@ -142,13 +142,28 @@ void CRing::Finish()
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position());
     const std::int32_t ref = m_bounds.GetCentre().lon;
+    // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
+    // the unwrapping below overwrites it.
+    for (SVertex& v : m_vertices)
+        v.unwrappedLon = RelativeLongitude(v.lon, ref);
+    const auto distance2 = [](const SVertex& a, const SVertex& b)
+    { return RelativeDistance2(a.lat, a.unwrappedLon, b.lat, b.unwrappedLon); };
+    // The distance from the vertex to its next neighbour is the next vertex's distance to its previous
+    // one when that vertex is kept: valid only right after ++i.
+    double nextDistance = 0;
+    bool haveNextDistance = false;
     std::size_t i = 0;
     while (i < m_vertices.size() && m_vertices.size() >= 2)
     {
         const std::size_t n = m_vertices.size();
-        const geo::SCylPoint prev = m_vertices[i == 0 ? n - 1 : i - 1].Position();
-        const geo::SCylPoint cur = m_vertices[i].Position();
-        const geo::SCylPoint next = m_vertices[i + 1 == n ? 0 : i + 1].Position();
+        const SVertex& vPrev = m_vertices[i == 0 ? n - 1 : i - 1];
+        const SVertex& vCur = m_vertices[i];
+        const SVertex& vNext = m_vertices[i + 1 == n ? 0 : i + 1];
+        const geo::SCylPoint prev = vPrev.Position();
+        const geo::SCylPoint cur = vCur.Position();
+        const geo::SCylPoint next = vNext.Position();
+        const bool knownPC = haveNextDistance;
+        haveNextDistance = false;
         // Only the vertex before a change sees new neighbours, unless the change touches the closing
         // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
         // quadratic cost on long ragged rings.
@@ -163,9 +178,15 @@ void CRing::Finish()
             remove();
             continue;
         }
-        const double dPN = Distance2(prev, next, ref);
-        const double dPC = Distance2(prev, cur, ref);
-        const double dNC = Distance2(next, cur, ref);
+        const double dPN = distance2(vPrev, vNext);
+        const double dPC = knownPC ? nextDistance : distance2(vPrev, vCur);
+        const double dNC = distance2(vNext, vCur);
+        const auto keep = [&]
+        {
+            nextDistance = dNC;
+            haveNextDistance = true;
+            ++i;
+        };
         if (Collinear(prev, cur, next))
         {
             if (dPN <= dPC || dPN <= dNC)
@@ -180,15 +201,15 @@ void CRing::Finish()
                 remove();
                 continue;
             }
-            ++i;
+            keep();
             continue;
         }
         const double m = std::max({dPN, dPC, dNC});
         if (dPN < m)
         {
-            const double lp = RelativeLongitude(prev.lon, ref);
-            const double lc = RelativeLongitude(cur.lon, ref);
-            const double ln = RelativeLongitude(next.lon, ref);
+            const double lp = vPrev.unwrappedLon;
+            const double lc = vCur.unwrappedLon;
+            const double ln = vNext.unwrappedLon;
             const double r = (static_cast<double>(cur.lat) - prev.lat) * (ln - lp) -
                              (lc - lp) * (static_cast<double>(next.lat) - prev.lat);
             if (4 * r * r / m < std::min(dPC, dNC))
@@ -215,7 +236,8 @@ void CRing::Finish()
                     std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
                     lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
                     const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
-                                        geo::UnsetCoordinate, geo::UnsetCoordinate, 0};
+                                        geo::UnsetCoordinate,
+                                        RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
                     m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
                     m_bounds = m_bounds.Include(added.Position());
                     i = restart;
@@ -223,7 +245,7 @@ void CRing::Finish()
                 }
             }
         }
-        ++i;
+        keep();
     }
     if (m_vertices.size() >= 3)
         ComputeUnwrapped();
