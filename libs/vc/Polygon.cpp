@@ -23,6 +23,10 @@ void CPolygon::AddRing(const CRing& ring)
     // The first ring's bounds are the union of its segments (AddPoint, then the closing one in
     // FinishRing); for a plain ring that is its span, found in one pass.
     const bool first = m_rings.empty() && m_vertices.empty() && m_bounds.IsEmpty();
+    // The ring's own cleaning holds only when no open vertices come before it.
+    const bool alone = m_vertices.size() == (m_rings.empty() ? 0
+                                                              : static_cast<std::size_t>(m_rings.back().first) +
+                                                                    static_cast<std::size_t>(m_rings.back().count));
     for (CRing::CVertexIterator it(ring); it.Next();)
     {
         if (!first)
@@ -41,17 +45,22 @@ void CPolygon::AddRing(const CRing& ring)
             for (std::size_t k = 1; k < m_vertices.size(); ++k)
                 m_bounds = m_bounds.Union(geo::SCylRect(m_vertices[k].Position(), m_vertices[k - 1].Position()));
     }
-    FinishRing();
+    FinishRing(alone ? ring.GetCleanedAbout() : std::nullopt);
 }
 
 void CPolygon::FinishRing()
+{
+    FinishRing(std::nullopt);
+}
+
+void CPolygon::FinishRing(std::optional<std::int32_t> cleanedAbout)
 {
     const std::size_t h =
         m_rings.empty() ? 0 : static_cast<std::size_t>(m_rings.back().first) + static_cast<std::size_t>(m_rings.back().count);
     if (m_rings.empty() && m_vertices.size() >= 2)
         m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
     const std::int32_t ref = m_bounds.GetCentre().lon;
-    std::size_t i = h;
+    std::size_t i = cleanedAbout == ref ? m_vertices.size() : h;
     while (i < m_vertices.size() && m_vertices.size() - h >= 2)
     {
         const std::size_t last = m_vertices.size() - 1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pmx
@@ -125,6 +126,8 @@ public:
     std::int32_t AddSinglePoint(const geo::SCylPoint& unwrapped);
 
 private:
+    // A ring cleaned about the reference longitude this cleaning would use has nothing left to remove.
+    void FinishRing(std::optional<std::int32_t> cleanedAbout);
 
     std::int32_t m_lastKey = FirstAutomaticKey;
     std::vector<SVertex> m_vertices;

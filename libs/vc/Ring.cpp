@@ -34,7 +34,8 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 }
 
 CRing::CRing(const CRing& other)
-    : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds)
+    : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
+      m_cleanedAbout(other.m_cleanedAbout)
 {
 }
 
@@ -45,6 +46,7 @@ CRing& CRing::operator=(const CRing& other)
         m_vertices = other.m_vertices;
         m_unwrappedBounds = other.m_unwrappedBounds;
         m_bounds = other.m_bounds;
+        m_cleanedAbout = other.m_cleanedAbout;
         DropIndexes();
     }
     return *this;
@@ -94,6 +96,7 @@ bool CRing::VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visi
 void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
+    m_cleanedAbout.reset();
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     if (m_index || m_buckets)
@@ -104,6 +107,7 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
 {
     if (count == 0)
         return;
+    m_cleanedAbout.reset();
     if (m_index || m_buckets)
         DropIndexes();
     const std::ptrdiff_t step = backwards ? -1 : 1;
@@ -125,6 +129,7 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
 void CRing::Finish()
 {
     DropIndexes();
+    m_cleanedAbout.reset();
     // A missing position, or one beyond the poles or 180 degrees (bad cell data), has no place in the
     // geometry: it made the spike widening below insert next to the same vertex forever. The bounds are
     // rebuilt as if it had never been added.
@@ -248,7 +253,10 @@ void CRing::Finish()
         keep();
     }
     if (m_vertices.size() >= 3)
+    {
         ComputeUnwrapped();
+        m_cleanedAbout = ref;
+    }
     else
         m_vertices.clear();
 }
@@ -283,6 +291,7 @@ double CRing::GetArea2(int first, int end) const noexcept
 void CRing::Reverse()
 {
     std::reverse(m_vertices.begin(), m_vertices.end());
+    m_cleanedAbout.reset();
     DropIndexes();
 }
 
@@ -291,6 +300,7 @@ void CRing::Clear()
     m_vertices.clear();
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
+    m_cleanedAbout.reset();
     DropIndexes();
 }
 

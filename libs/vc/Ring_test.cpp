@@ -742,3 +742,69 @@ TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
     EXPECT_GT(widened, 100);
     EXPECT_GT(removed, 1000);
 }
+
+TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
+{
+    // A finished ring added to a polygon, first or as a hole, gives the same polygon as its vertices
+    // added raw and cleaned there. Wide lattice rings anywhere, some with latitudes beyond the poles that
+    // the ring drops, make the two reference longitudes differ now and then.
+    std::mt19937 rng(77);
+    const auto raw = [](const vc::CRing& ring)
+    {
+        vc::CRing copy;
+        for (const vc::CRing::SVertex& v : ring.GetVertices())
+            copy.AddPoint(v.Position(), v.key);
+        return copy;
+    };
+    const auto same = [](const vc::CPolygon& a, const vc::CPolygon& b)
+    {
+        if (a.GetVertices().size() != b.GetVertices().size() || a.GetRings().size() != b.GetRings().size() ||
+            !SameRect(a.GetBounds(), b.GetBounds()) || !SameRect(a.GetUnwrappedBounds(), b.GetUnwrappedBounds()))
+            return false;
+        for (std::size_t k = 0; k < a.GetVertices().size(); ++k)
+        {
+            const auto& x = a.GetVertices()[k];
+            const auto& y = b.GetVertices()[k];
+            if (x.Position() != y.Position() || x.Unwrapped() != y.Unwrapped() || x.key != y.key || x.ring != y.ring)
+                return false;
+        }
+        for (std::size_t r = 0; r < a.GetRings().size(); ++r)
+            if (a.GetRings()[r].first != b.GetRings()[r].first || a.GetRings()[r].count != b.GetRings()[r].count ||
+                !SameRect(a.GetRings()[r].unwrappedBounds, b.GetRings()[r].unwrappedBounds))
+                return false;
+        return true;
+    };
+    int refsDiffer = 0;
+    for (int trial = 0; trial < 30000; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 150000000 + trial / 3 % 7 * 50000000 : trial % 3 == 1 ? 10000000 : 1000;
+        std::int32_t offset = trial % 2 == 0 ? 1799999000 - 3 * scale : -2 * scale;
+        if (trial % 3 == 0)
+            offset = static_cast<std::int32_t>(rng() % 3600000000u) - 1800000000;
+        vc::CRing ring;
+        int key = 1;
+        const auto pts = LatticeRing(rng, scale, offset);
+        for (const SCylPoint& p : pts)
+            ring.AddPoint(p, key++);
+        ring.Finish();
+        vc::CPolygon cleaned, plain;
+        cleaned.AddRing(ring);
+        plain.AddRing(raw(ring));
+        ASSERT_TRUE(same(cleaned, plain)) << trial;
+        if (!ring.GetVertices().empty())
+            refsDiffer += cleaned.GetBounds().GetCentre().lon != ring.GetCleanedAbout() ? 1 : 0;
+        // As a hole of a ring round it.
+        vc::CRing outer;
+        for (const SCylPoint& p : {SCylPoint{-1, offset - 1}, SCylPoint{7 * scale, offset - 1},
+                                   SCylPoint{7 * scale, offset + 7 * scale}, SCylPoint{-1, offset + 7 * scale}})
+            outer.AddPoint({p.lat, static_cast<std::int32_t>(p.lon > geo::Lon180 ? p.lon - geo::FullTurn : p.lon)}, 0);
+        outer.Finish();
+        vc::CPolygon withHole, withRawHole;
+        withHole.AddRing(outer);
+        withRawHole.AddRing(outer);
+        withHole.AddRing(ring);
+        withRawHole.AddRing(raw(ring));
+        ASSERT_TRUE(same(withHole, withRawHole)) << trial;
+    }
+    EXPECT_GT(refsDiffer, 20);
+}
