@@ -110,19 +110,34 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     m_cleanedAbout.reset();
     if (m_index || m_buckets)
         DropIndexes();
+    const std::size_t old = m_vertices.size();
     const std::ptrdiff_t step = backwards ? -1 : 1;
-    const geo::SCylPoint* p = backwards ? positions + (count - 1) : positions;
-    geo::SCylPoint prev = m_vertices.empty() ? geo::SCylPoint{} : m_vertices.back().Position();
-    bool hasPrev = !m_vertices.empty();
-    for (std::size_t k = 0; k < count; ++k, p += step)
+    const geo::SCylPoint* begin = backwards ? positions + (count - 1) : positions;
+    const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
+    for (std::size_t k = 0; k < count; ++k)
     {
-        const geo::SCylPoint position = *p;
+        const geo::SCylPoint position = at(k);
         m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
                                      firstKey + static_cast<int>(k)});
-        if (hasPrev)
-            m_bounds = WithSegment(m_bounds, position, prev);
-        prev = position;
-        hasPrev = true;
+    }
+    // Step by step until the bounds hold the last vertex plainly, then the rest at once where that is
+    // provably the same; tried once, so a run that is not plain costs one extra pass at most.
+    bool tried = false;
+    for (std::size_t k = old == 0 ? 1 : old; k < m_vertices.size(); ++k)
+    {
+        const geo::SCylPoint from = m_vertices[k - 1].Position();
+        if (!tried && HoldsPlainly(m_bounds, from))
+        {
+            tried = true;
+            if (const std::optional<geo::SCylRect> chain =
+                    WithPlainChain(m_bounds, from, m_vertices.size() - k,
+                                   [this, k](std::size_t j) { return m_vertices[k + j].Position(); }))
+            {
+                m_bounds = *chain;
+                return;
+            }
+        }
+        m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), from);
     }
 }
 
