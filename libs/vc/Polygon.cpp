@@ -45,22 +45,23 @@ void CPolygon::AddRing(const CRing& ring)
             for (std::size_t k = 1; k < m_vertices.size(); ++k)
                 m_bounds = m_bounds.Union(geo::SCylRect(m_vertices[k].Position(), m_vertices[k - 1].Position()));
     }
-    FinishRing(alone ? ring.GetCleanedAbout() : std::nullopt);
+    FinishRing(alone ? &ring : nullptr);
 }
 
 void CPolygon::FinishRing()
 {
-    FinishRing(std::nullopt);
+    FinishRing(nullptr);
 }
 
-void CPolygon::FinishRing(std::optional<std::int32_t> cleanedAbout)
+void CPolygon::FinishRing(const CRing* copied)
 {
     const std::size_t h =
         m_rings.empty() ? 0 : static_cast<std::size_t>(m_rings.back().first) + static_cast<std::size_t>(m_rings.back().count);
     if (m_rings.empty() && m_vertices.size() >= 2)
         m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
     const std::int32_t ref = m_bounds.GetCentre().lon;
-    std::size_t i = cleanedAbout == ref ? m_vertices.size() : h;
+    const bool cleaned = copied != nullptr && copied->GetCleanedAbout() == ref;
+    std::size_t i = cleaned ? m_vertices.size() : h;
     while (i < m_vertices.size() && m_vertices.size() - h >= 2)
     {
         const std::size_t last = m_vertices.size() - 1;
@@ -96,10 +97,17 @@ void CPolygon::FinishRing(std::optional<std::int32_t> cleanedAbout)
         return;
     }
     m_rings.push_back(SRing{static_cast<std::int32_t>(h), static_cast<std::int32_t>(n), {}});
-    ComputeUnwrapped(static_cast<int>(m_rings.size()) - 1);
+    // A cleaned ring unwrapped about this reference too has the unwrapped positions and bounds wanted.
+    ComputeUnwrapped(static_cast<int>(m_rings.size()) - 1,
+                     cleaned && copied->GetBounds().GetCentre().lon == ref ? copied : nullptr);
 }
 
 void CPolygon::ComputeUnwrapped(int r)
+{
+    ComputeUnwrapped(r, nullptr);
+}
+
+void CPolygon::ComputeUnwrapped(int r, const CRing* same)
 {
     const std::int32_t c = m_bounds.GetCentre().lon;
     m_unwrappedBounds.Set(m_bounds.north, m_bounds.south, RelativeLongitude(m_bounds.east, c),
@@ -107,6 +115,17 @@ void CPolygon::ComputeUnwrapped(int r)
     SRing& ring = m_rings[static_cast<std::size_t>(r)];
     const auto begin = m_vertices.begin() + ring.first;
     const auto end = begin + ring.count;
+    if (same != nullptr)
+    {
+        auto from = same->GetVertices().begin();
+        for (auto v = begin; v != end; ++v, ++from)
+        {
+            v->unwrappedLat = from->unwrappedLat;
+            v->unwrappedLon = from->unwrappedLon;
+        }
+        ring.unwrappedBounds = same->GetUnwrappedBounds();
+        return;
+    }
     for (auto v = begin; v != end; ++v)
     {
         v->unwrappedLat = v->lat;

@@ -614,6 +614,24 @@ struct SCleaned
     std::vector<vc::CRing::SVertex> vertices;
     geo::SCylRect bounds;
 };
+// Long and thin, along a meridian or a parallel: most turns are sharp, so spikes are removed or widened.
+std::vector<SCylPoint> ThinRing(std::mt19937& rng, bool alongMeridian, std::int32_t offset)
+{
+    std::uniform_int_distribution<int> count(3, 30), along(0, 20000000), across(0, 4000);
+    std::vector<SCylPoint> points(static_cast<std::size_t>(count(rng)));
+    for (SCylPoint& p : points)
+    {
+        std::int64_t lon = std::int64_t{across(rng)} + offset;
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn;
+        p = alongMeridian ? SCylPoint{along(rng), static_cast<std::int32_t>(lon)}
+                          : SCylPoint{across(rng), static_cast<std::int32_t>(lon - across(rng) + along(rng) / 4)};
+        if (p.lon > geo::Lon180)
+            p.lon = static_cast<std::int32_t>(p.lon - geo::FullTurn);
+    }
+    return points;
+}
+
 SCleaned ReferenceClean(std::vector<vc::CRing::SVertex> v, geo::SCylRect bounds)
 {
     const auto lonDifference = [](std::int32_t a, std::int32_t b)
@@ -707,21 +725,7 @@ TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
         if (trial % 2 == 0)
             points = LatticeRing(rng, trial % 4 == 0 ? 1000 : 10000000, offset);
         else
-        {
-            // Long and thin: most turns are sharp.
-            std::uniform_int_distribution<int> count(3, 30), along(0, 20000000), across(0, 4000);
-            points.resize(static_cast<std::size_t>(count(rng)));
-            for (SCylPoint& p : points)
-            {
-                std::int64_t lon = std::int64_t{across(rng)} + offset;
-                if (lon > geo::Lon180)
-                    lon -= geo::FullTurn;
-                p = trial % 4 == 1 ? SCylPoint{along(rng), static_cast<std::int32_t>(lon)}
-                                   : SCylPoint{across(rng), static_cast<std::int32_t>(lon - across(rng) + along(rng) / 4)};
-                if (p.lon > geo::Lon180)
-                    p.lon = static_cast<std::int32_t>(p.lon - geo::FullTurn);
-            }
-        }
+            points = ThinRing(rng, trial % 4 == 1, offset);
         vc::CRing ring;
         int key = 1;
         for (const SCylPoint& p : points)
@@ -747,7 +751,8 @@ TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
 {
     // A finished ring added to a polygon, first or as a hole, gives the same polygon as its vertices
     // added raw and cleaned there. Wide lattice rings anywhere, some with latitudes beyond the poles that
-    // the ring drops, make the two reference longitudes differ now and then.
+    // the ring drops, make the two reference longitudes differ now and then; thin rings have spikes
+    // widened, which moves the ring's centre after its cleaning.
     std::mt19937 rng(77);
     const auto raw = [](const vc::CRing& ring)
     {
@@ -783,7 +788,7 @@ TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
             offset = static_cast<std::int32_t>(rng() % 3600000000u) - 1800000000;
         vc::CRing ring;
         int key = 1;
-        const auto pts = LatticeRing(rng, scale, offset);
+        const auto pts = trial % 4 == 3 ? ThinRing(rng, trial % 8 == 3, offset) : LatticeRing(rng, scale, offset);
         for (const SCylPoint& p : pts)
             ring.AddPoint(p, key++);
         ring.Finish();
