@@ -135,6 +135,36 @@ std::optional<geo::SCylRect> WithPlainChain(const geo::SCylRect& bounds, const g
     return r;
 }
 
+// bounds.Include of each of n positions in turn, when every inclusion is provably plain: the bounds
+// plain in range, every longitude in range and all of them with the bounds within half a turn. Empty
+// otherwise, when the caller goes point by point.
+template <class At> std::optional<geo::SCylRect> WithPlainPoints(const geo::SCylRect& bounds, std::size_t n, const At& at)
+{
+    if (n == 0)
+        return bounds;
+    if (bounds.IsEmpty() || bounds.west > bounds.east || bounds.west < -geo::Lon180 || bounds.east > geo::Lon180)
+        return std::nullopt;
+    std::int32_t north = bounds.north, south = bounds.south, east = bounds.east, west = bounds.west;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint p = at(k);
+        if (p.lon < -geo::Lon180 || p.lon > geo::Lon180)
+            return std::nullopt;
+        north = std::max(north, p.lat);
+        south = std::min(south, p.lat);
+        east = std::max(east, p.lon);
+        west = std::min(west, p.lon);
+    }
+    if (std::int64_t{east} - west >= geo::Lon180)
+        return std::nullopt;
+    geo::SCylRect r = bounds;
+    r.north = north;
+    r.south = south;
+    r.east = east;
+    r.west = west;
+    return r;
+}
+
 // bounds.Include(p).
 inline geo::SCylRect WithPoint(const geo::SCylRect& bounds, const geo::SCylPoint& p) noexcept
 {

@@ -114,4 +114,39 @@ TEST(PlainBounds, ChainAgreesWithSegmentsOneByOne)
     EXPECT_GT(answered, 5000);
     EXPECT_GT(declined, 2000);
 }
+TEST(PlainBounds, PointsAgreeWithInclusionOneByOne)
+{
+    // Point sets narrow and wide, near and across 180 degrees, some out of range, into bounds empty,
+    // plain or across 180 degrees: where the quick form answers, it is each point included in turn.
+    std::mt19937 random(53);
+    const auto wrap = [](std::int64_t v)
+    { return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v < -geo::Lon180 ? v + geo::FullTurn : v); };
+    const auto lat = [&] { return static_cast<std::int32_t>(random() % 1800000001u) - 900000000; };
+    int answered = 0, declined = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        const std::int64_t centre = round % 4 == 0 ? 1799000000 : static_cast<std::int64_t>(random() % 3600000000u) - geo::Lon180;
+        const std::int64_t spread = round % 3 == 0 ? 950000000 : round % 3 == 1 ? 400000000 : 2000000;
+        const auto near = [&] { return wrap(centre + static_cast<std::int64_t>(random() % (2 * spread + 1)) - spread); };
+        SCylRect bounds;
+        if (round % 5 != 0)
+            bounds = SCylRect(SCylPoint{lat(), near()}, SCylPoint{lat(), near()});
+        std::vector<SCylPoint> points(random() % 12);
+        for (SCylPoint& p : points)
+            p = random() % 100 == 0 ? SCylPoint{lat(), geo::Lon180 + 3} : SCylPoint{lat(), near()};
+        SCylRect expected = bounds;
+        for (const SCylPoint& p : points)
+            expected = expected.Include(p);
+        const auto got = vc::WithPlainPoints(bounds, points.size(), [&](std::size_t k) { return points[k]; });
+        if (!got)
+        {
+            ++declined;
+            continue;
+        }
+        ++answered;
+        ASSERT_TRUE(Same(*got, expected)) << round;
+    }
+    EXPECT_GT(answered, 5000);
+    EXPECT_GT(declined, 2000);
+}
 } // namespace
