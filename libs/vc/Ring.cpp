@@ -150,9 +150,14 @@ void CRing::Finish()
     // rebuilt as if it had never been added.
     const auto misplaced = [](const SVertex& v)
     {
-        return v.lat < -geo::Lat90 || v.lat > geo::Lat90 || v.lon < -geo::Lon180 || v.lon > geo::Lon180;
+        // Both ranges at once, as unsigned offsets from their lower ends.
+        return static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90 ||
+               static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
     };
-    if (const auto first = std::find_if(m_vertices.begin(), m_vertices.end(), misplaced); first != m_vertices.end())
+    auto first = m_vertices.begin();
+    while (first != m_vertices.end() && !misplaced(*first))
+        ++first;
+    if (first != m_vertices.end())
     {
         m_vertices.erase(std::remove_if(first, m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
@@ -165,7 +170,10 @@ void CRing::Finish()
     // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
     // the unwrapping below overwrites it.
     for (SVertex& v : m_vertices)
+    {
+        v.unwrappedLat = v.lat;
         v.unwrappedLon = RelativeLongitude(v.lon, ref);
+    }
     const auto distance2 = [](const SVertex& a, const SVertex& b)
     { return RelativeDistance2(a.lat, a.unwrappedLon, b.lat, b.unwrappedLon); };
     // The distance from the vertex to its next neighbour is the next vertex's distance to its previous
@@ -256,7 +264,7 @@ void CRing::Finish()
                     std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
                     lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
                     const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
-                                        geo::UnsetCoordinate,
+                                        static_cast<std::int32_t>(lat),
                                         RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
                     m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
                     m_bounds = m_bounds.Include(added.Position());
@@ -269,7 +277,11 @@ void CRing::Finish()
     }
     if (m_vertices.size() >= 3)
     {
-        ComputeUnwrapped();
+        // Unwrapped about ref already unless a widened spike moved the centre.
+        if (m_bounds.GetCentre().lon == ref)
+            ComputeUnwrappedBounds();
+        else
+            ComputeUnwrapped();
         m_cleanedAbout = ref;
     }
     else
@@ -285,6 +297,11 @@ void CRing::ComputeUnwrapped()
         v.unwrappedLat = v.lat;
         v.unwrappedLon = RelativeLongitude(v.lon, ref);
     }
+    ComputeUnwrappedBounds();
+}
+
+void CRing::ComputeUnwrappedBounds()
+{
     m_unwrappedBounds = PlainSpan(m_vertices.size(), [this](std::size_t k) { return m_vertices[k].Unwrapped(); });
     if (!m_unwrappedBounds.IsEmpty())
         return;

@@ -111,6 +111,7 @@ private:
         std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always
     };
     void DropIndexes() noexcept;
+    void ComputeUnwrappedBounds();
     void BuildMeridianBuckets();
     // The edges a meridian ray at lon may cross, when the buckets exist: true after calling visit on each
     // (an edge once), or false to leave the work to the edge index.

@@ -715,7 +715,8 @@ SCleaned ReferenceClean(std::vector<vc::CRing::SVertex> v, geo::SCylRect bounds)
 TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
 {
     // Lattice rings (repeats, collinear runs, turning back) and thin rings (spikes removed or widened),
-    // near and across 180 degrees: the same vertices, keys and bounds as the plain cleaning.
+    // near and across 180 degrees: the same vertices, keys and bounds as the plain cleaning, unwrapped
+    // about the centre of those bounds.
     std::mt19937 rng(515);
     int widened = 0, removed = 0;
     for (int trial = 0; trial < 6000; ++trial)
@@ -738,6 +739,8 @@ TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
         {
             ASSERT_EQ(got[k].Position(), expected.vertices[k].Position()) << trial << ' ' << k;
             ASSERT_EQ(got[k].key, expected.vertices[k].key) << trial << ' ' << k;
+            ASSERT_EQ(got[k].Unwrapped(), vc::RelativePoint(got[k].Position(), expected.bounds.GetCentre().lon))
+                << trial << ' ' << k;
             widened += got[k].key == 0 ? 1 : 0;
         }
         ASSERT_TRUE(SameRect(ring.GetBounds(), expected.bounds)) << trial;
