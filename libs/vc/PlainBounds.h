@@ -127,12 +127,7 @@ std::optional<geo::SCylRect> WithPlainChain(const geo::SCylRect& bounds, const g
         west = std::min(west, p.lon);
         previous = p.lon;
     }
-    geo::SCylRect r = bounds;
-    r.north = north;
-    r.south = south;
-    r.east = east;
-    r.west = west;
-    return r;
+    return detail::Widened(bounds, south, north, west, east);
 }
 
 // bounds.Include of each of n positions in turn, when every inclusion is provably plain: the bounds
@@ -157,12 +152,7 @@ template <class At> std::optional<geo::SCylRect> WithPlainPoints(const geo::SCyl
     }
     if (std::int64_t{east} - west >= geo::Lon180)
         return std::nullopt;
-    geo::SCylRect r = bounds;
-    r.north = north;
-    r.south = south;
-    r.east = east;
-    r.west = west;
-    return r;
+    return detail::Widened(bounds, south, north, west, east);
 }
 
 // bounds.Include(p).

@@ -65,15 +65,23 @@ TEST(PlainBounds, AgreeWithTheGeneralRectangleOperations)
     }
     EXPECT_GT(plain, 50000);
 }
+std::int32_t Wrap(std::int64_t v)
+{
+    return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v < -geo::Lon180 ? v + geo::FullTurn : v);
+}
+std::int32_t RandomLatitude(std::mt19937& random)
+{
+    return static_cast<std::int32_t>(random() % 1800000001u) - 900000000;
+}
+
 TEST(PlainBounds, ChainAgreesWithSegmentsOneByOne)
 {
     // Chains of short and long steps near and across 180 degrees, some out of range, from bounds empty,
     // plain, across 180 degrees or not holding the chain's start: where the quick form answers, it is the
     // union of the segments taken one at a time.
     std::mt19937 random(31);
-    const auto wrap = [](std::int64_t v)
-    { return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v < -geo::Lon180 ? v + geo::FullTurn : v); };
-    const auto lat = [&] { return static_cast<std::int32_t>(random() % 1800000001u) - 900000000; };
+    const auto wrap = Wrap;
+    const auto lat = [&] { return RandomLatitude(random); };
     int answered = 0, declined = 0;
     for (int round = 0; round < 20000; ++round)
     {
@@ -119,9 +127,8 @@ TEST(PlainBounds, PointsAgreeWithInclusionOneByOne)
     // Point sets narrow and wide, near and across 180 degrees, some out of range, into bounds empty,
     // plain or across 180 degrees: where the quick form answers, it is each point included in turn.
     std::mt19937 random(53);
-    const auto wrap = [](std::int64_t v)
-    { return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v < -geo::Lon180 ? v + geo::FullTurn : v); };
-    const auto lat = [&] { return static_cast<std::int32_t>(random() % 1800000001u) - 900000000; };
+    const auto wrap = Wrap;
+    const auto lat = [&] { return RandomLatitude(random); };
     int answered = 0, declined = 0;
     for (int round = 0; round < 20000; ++round)
     {
