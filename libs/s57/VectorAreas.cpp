@@ -695,10 +695,11 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     it->second.edge = b.added.Get();
                     ref = it->second;
                 }
-                face->IncludeInBounds(vertex.Position());
                 builder.Add(ref.edge, ref.index);
             }
             builder.Finish();
+            face->IncludeInBounds(part.vertices.size(), [&](std::size_t k)
+                                  { return polygon.GetVertices()[static_cast<std::size_t>(part.vertices[k])].Position(); });
         }
     }
 }

@@ -85,6 +85,22 @@ public:
 
     // The ring's cached rectangle, filled while the face is built.
     void IncludeInBounds(const geo::SCylPoint& p) { SetCachedBounds(vc::WithPoint(GetCachedBounds(), p)); }
+    // The same for n positions at(k) in turn.
+    template <class At> void IncludeInBounds(std::size_t n, const At& at)
+    {
+        if (n == 0)
+            return;
+        std::size_t k = 0;
+        for (; k < n && GetCachedBounds().IsEmpty(); ++k)
+            IncludeInBounds(at(k));
+        if (const auto all = vc::WithPlainPoints(GetCachedBounds(), n - k, [&](std::size_t j) { return at(k + j); }))
+        {
+            SetCachedBounds(*all);
+            return;
+        }
+        for (; k < n; ++k)
+            IncludeInBounds(at(k));
+    }
 };
 
 class CVector_Areas : public arch::CObject, public vc::CReferenceCount<CVector_Areas>

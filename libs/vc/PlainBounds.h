@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace vc
 {
@@ -93,6 +94,65 @@ template <class At> geo::SCylRect PlainSpan(std::size_t n, const At& at)
     r.east = east;
     r.west = west;
     return r;
+}
+
+// bounds.Union(geo::SCylRect(from, at(0))), then with each segment at(k - 1), at(k) of the n positions in
+// turn, when every step is provably plain: the bounds plain in range and holding from's longitude, every
+// longitude in range and every step under a quarter turn. Each segment then starts at a longitude the
+// bounds hold, so each union is the plain span. Empty otherwise, when the caller goes step by step.
+inline bool HoldsPlainly(const geo::SCylRect& bounds, const geo::SCylPoint& from) noexcept
+{
+    return !bounds.IsEmpty() && bounds.west <= bounds.east && bounds.west >= -geo::Lon180 &&
+           bounds.east <= geo::Lon180 && from.lon >= bounds.west && from.lon <= bounds.east;
+}
+template <class At>
+std::optional<geo::SCylRect> WithPlainChain(const geo::SCylRect& bounds, const geo::SCylPoint& from, std::size_t n,
+                                            const At& at)
+{
+    if (n == 0)
+        return bounds;
+    if (!HoldsPlainly(bounds, from))
+        return std::nullopt;
+    std::int32_t north = std::max(bounds.north, from.lat), south = std::min(bounds.south, from.lat);
+    std::int32_t east = bounds.east, west = bounds.west, previous = from.lon;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint p = at(k);
+        const std::int64_t d = std::int64_t{p.lon} - previous;
+        if (p.lon < -geo::Lon180 || p.lon > geo::Lon180 || d >= geo::Lon180 / 2 || -d >= geo::Lon180 / 2)
+            return std::nullopt;
+        north = std::max(north, p.lat);
+        south = std::min(south, p.lat);
+        east = std::max(east, p.lon);
+        west = std::min(west, p.lon);
+        previous = p.lon;
+    }
+    return detail::Widened(bounds, south, north, west, east);
+}
+
+// bounds.Include of each of n positions in turn, when every inclusion is provably plain: the bounds
+// plain in range, every longitude in range and all of them with the bounds within half a turn. Empty
+// otherwise, when the caller goes point by point.
+template <class At> std::optional<geo::SCylRect> WithPlainPoints(const geo::SCylRect& bounds, std::size_t n, const At& at)
+{
+    if (n == 0)
+        return bounds;
+    if (bounds.IsEmpty() || bounds.west > bounds.east || bounds.west < -geo::Lon180 || bounds.east > geo::Lon180)
+        return std::nullopt;
+    std::int32_t north = bounds.north, south = bounds.south, east = bounds.east, west = bounds.west;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint p = at(k);
+        if (p.lon < -geo::Lon180 || p.lon > geo::Lon180)
+            return std::nullopt;
+        north = std::max(north, p.lat);
+        south = std::min(south, p.lat);
+        east = std::max(east, p.lon);
+        west = std::min(west, p.lon);
+    }
+    if (std::int64_t{east} - west >= geo::Lon180)
+        return std::nullopt;
+    return detail::Widened(bounds, south, north, west, east);
 }
 
 // bounds.Include(p).

@@ -23,6 +23,10 @@ void CPolygon::AddRing(const CRing& ring)
     // The first ring's bounds are the union of its segments (AddPoint, then the closing one in
     // FinishRing); for a plain ring that is its span, found in one pass.
     const bool first = m_rings.empty() && m_vertices.empty() && m_bounds.IsEmpty();
+    // The ring's own cleaning holds only when no open vertices come before it.
+    const bool alone = m_vertices.size() == (m_rings.empty() ? 0
+                                                              : static_cast<std::size_t>(m_rings.back().first) +
+                                                                    static_cast<std::size_t>(m_rings.back().count));
     for (CRing::CVertexIterator it(ring); it.Next();)
     {
         if (!first)
@@ -41,17 +45,23 @@ void CPolygon::AddRing(const CRing& ring)
             for (std::size_t k = 1; k < m_vertices.size(); ++k)
                 m_bounds = m_bounds.Union(geo::SCylRect(m_vertices[k].Position(), m_vertices[k - 1].Position()));
     }
-    FinishRing();
+    FinishRing(alone ? &ring : nullptr);
 }
 
 void CPolygon::FinishRing()
+{
+    FinishRing(nullptr);
+}
+
+void CPolygon::FinishRing(const CRing* copied)
 {
     const std::size_t h =
         m_rings.empty() ? 0 : static_cast<std::size_t>(m_rings.back().first) + static_cast<std::size_t>(m_rings.back().count);
     if (m_rings.empty() && m_vertices.size() >= 2)
         m_bounds = m_bounds.Union(geo::SCylRect(m_vertices.back().Position(), m_vertices.front().Position()));
     const std::int32_t ref = m_bounds.GetCentre().lon;
-    std::size_t i = h;
+    const bool cleaned = copied != nullptr && copied->GetCleanedAbout() == ref;
+    std::size_t i = cleaned ? m_vertices.size() : h;
     while (i < m_vertices.size() && m_vertices.size() - h >= 2)
     {
         const std::size_t last = m_vertices.size() - 1;
@@ -87,10 +97,17 @@ void CPolygon::FinishRing()
         return;
     }
     m_rings.push_back(SRing{static_cast<std::int32_t>(h), static_cast<std::int32_t>(n), {}});
-    ComputeUnwrapped(static_cast<int>(m_rings.size()) - 1);
+    // A cleaned ring unwrapped about this reference too has the unwrapped positions and bounds wanted.
+    ComputeUnwrapped(static_cast<int>(m_rings.size()) - 1,
+                     cleaned && copied->GetBounds().GetCentre().lon == ref ? copied : nullptr);
 }
 
 void CPolygon::ComputeUnwrapped(int r)
+{
+    ComputeUnwrapped(r, nullptr);
+}
+
+void CPolygon::ComputeUnwrapped(int r, const CRing* same)
 {
     const std::int32_t c = m_bounds.GetCentre().lon;
     m_unwrappedBounds.Set(m_bounds.north, m_bounds.south, RelativeLongitude(m_bounds.east, c),
@@ -98,6 +115,17 @@ void CPolygon::ComputeUnwrapped(int r)
     SRing& ring = m_rings[static_cast<std::size_t>(r)];
     const auto begin = m_vertices.begin() + ring.first;
     const auto end = begin + ring.count;
+    if (same != nullptr)
+    {
+        auto from = same->GetVertices().begin();
+        for (auto v = begin; v != end; ++v, ++from)
+        {
+            v->unwrappedLat = from->unwrappedLat;
+            v->unwrappedLon = from->unwrappedLon;
+        }
+        ring.unwrappedBounds = same->GetUnwrappedBounds();
+        return;
+    }
     for (auto v = begin; v != end; ++v)
     {
         v->unwrappedLat = v->lat;

@@ -125,6 +125,10 @@ public:
     std::int32_t AddSinglePoint(const geo::SCylPoint& unwrapped);
 
 private:
+    // copied: the ring whose vertices make the open ring, if any. Cleaned about the reference longitude
+    // this cleaning would use, it has nothing left to remove.
+    void FinishRing(const CRing* copied);
+    void ComputeUnwrapped(int ring, const CRing* same);
 
     std::int32_t m_lastKey = FirstAutomaticKey;
     std::vector<SVertex> m_vertices;

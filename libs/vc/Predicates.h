@@ -32,13 +32,18 @@ inline geo::SCylPoint RelativePoint(const geo::SCylPoint& p, std::int32_t ref) n
 {
     return {p.lat, RelativeLongitude(p.lon, ref)};
 }
-// Squared distance in units, longitudes relative to ref.
-inline double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept
+// Squared distance in units between positions whose longitudes are already relative to one reference.
+inline double RelativeDistance2(std::int32_t pLat, std::int32_t pLon, std::int32_t qLat, std::int32_t qLon) noexcept
 {
-    const std::int64_t dLat = std::int64_t{q.lat} - p.lat;
-    const std::int64_t dLon = std::int64_t{RelativeLongitude(q.lon, ref)} - RelativeLongitude(p.lon, ref);
+    const std::int64_t dLat = std::int64_t{qLat} - pLat;
+    const std::int64_t dLon = std::int64_t{qLon} - pLon;
     const auto dlat = static_cast<double>(dLat < 0 ? -dLat : dLat);
     const auto dlon = static_cast<double>(dLon < 0 ? -dLon : dLon);
     return dlat * dlat + dlon * dlon;
+}
+// Squared distance in units, longitudes relative to ref.
+inline double Distance2(const geo::SCylPoint& p, const geo::SCylPoint& q, std::int32_t ref) noexcept
+{
+    return RelativeDistance2(p.lat, RelativeLongitude(p.lon, ref), q.lat, RelativeLongitude(q.lon, ref));
 }
 } // namespace vc

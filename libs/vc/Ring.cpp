@@ -34,7 +34,8 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 }
 
 CRing::CRing(const CRing& other)
-    : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds)
+    : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
+      m_cleanedAbout(other.m_cleanedAbout)
 {
 }
 
@@ -45,6 +46,7 @@ CRing& CRing::operator=(const CRing& other)
         m_vertices = other.m_vertices;
         m_unwrappedBounds = other.m_unwrappedBounds;
         m_bounds = other.m_bounds;
+        m_cleanedAbout = other.m_cleanedAbout;
         DropIndexes();
     }
     return *this;
@@ -94,6 +96,7 @@ bool CRing::VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visi
 void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
+    m_cleanedAbout.reset();
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     if (m_index || m_buckets)
@@ -104,35 +107,57 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
 {
     if (count == 0)
         return;
+    m_cleanedAbout.reset();
     if (m_index || m_buckets)
         DropIndexes();
+    const std::size_t old = m_vertices.size();
     const std::ptrdiff_t step = backwards ? -1 : 1;
-    const geo::SCylPoint* p = backwards ? positions + (count - 1) : positions;
-    geo::SCylPoint prev = m_vertices.empty() ? geo::SCylPoint{} : m_vertices.back().Position();
-    bool hasPrev = !m_vertices.empty();
-    for (std::size_t k = 0; k < count; ++k, p += step)
+    const geo::SCylPoint* begin = backwards ? positions + (count - 1) : positions;
+    const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
+    for (std::size_t k = 0; k < count; ++k)
     {
-        const geo::SCylPoint position = *p;
+        const geo::SCylPoint position = at(k);
         m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
                                      firstKey + static_cast<int>(k)});
-        if (hasPrev)
-            m_bounds = WithSegment(m_bounds, position, prev);
-        prev = position;
-        hasPrev = true;
+    }
+    // Step by step until the bounds hold the last vertex plainly, then the rest at once where that is
+    // provably the same; tried once, so a run that is not plain costs one extra pass at most.
+    bool tried = false;
+    for (std::size_t k = old == 0 ? 1 : old; k < m_vertices.size(); ++k)
+    {
+        const geo::SCylPoint from = m_vertices[k - 1].Position();
+        if (!tried && HoldsPlainly(m_bounds, from))
+        {
+            tried = true;
+            if (const std::optional<geo::SCylRect> chain =
+                    WithPlainChain(m_bounds, from, m_vertices.size() - k,
+                                   [this, k](std::size_t j) { return m_vertices[k + j].Position(); }))
+            {
+                m_bounds = *chain;
+                return;
+            }
+        }
+        m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), from);
     }
 }
 
 void CRing::Finish()
 {
     DropIndexes();
+    m_cleanedAbout.reset();
     // A missing position, or one beyond the poles or 180 degrees (bad cell data), has no place in the
     // geometry: it made the spike widening below insert next to the same vertex forever. The bounds are
     // rebuilt as if it had never been added.
     const auto misplaced = [](const SVertex& v)
     {
-        return v.lat < -geo::Lat90 || v.lat > geo::Lat90 || v.lon < -geo::Lon180 || v.lon > geo::Lon180;
+        // Both ranges at once, as unsigned offsets from their lower ends.
+        return static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90 ||
+               static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
     };
-    if (const auto first = std::find_if(m_vertices.begin(), m_vertices.end(), misplaced); first != m_vertices.end())
+    auto first = m_vertices.begin();
+    while (first != m_vertices.end() && !misplaced(*first))
+        ++first;
+    if (first != m_vertices.end())
     {
         m_vertices.erase(std::remove_if(first, m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
@@ -142,13 +167,31 @@ void CRing::Finish()
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position());
     const std::int32_t ref = m_bounds.GetCentre().lon;
+    // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
+    // the unwrapping below overwrites it.
+    for (SVertex& v : m_vertices)
+    {
+        v.unwrappedLat = v.lat;
+        v.unwrappedLon = RelativeLongitude(v.lon, ref);
+    }
+    const auto distance2 = [](const SVertex& a, const SVertex& b)
+    { return RelativeDistance2(a.lat, a.unwrappedLon, b.lat, b.unwrappedLon); };
+    // The distance from the vertex to its next neighbour is the next vertex's distance to its previous
+    // one when that vertex is kept: valid only right after ++i.
+    double nextDistance = 0;
+    bool haveNextDistance = false;
     std::size_t i = 0;
     while (i < m_vertices.size() && m_vertices.size() >= 2)
     {
         const std::size_t n = m_vertices.size();
-        const geo::SCylPoint prev = m_vertices[i == 0 ? n - 1 : i - 1].Position();
-        const geo::SCylPoint cur = m_vertices[i].Position();
-        const geo::SCylPoint next = m_vertices[i + 1 == n ? 0 : i + 1].Position();
+        const SVertex& vPrev = m_vertices[i == 0 ? n - 1 : i - 1];
+        const SVertex& vCur = m_vertices[i];
+        const SVertex& vNext = m_vertices[i + 1 == n ? 0 : i + 1];
+        const geo::SCylPoint prev = vPrev.Position();
+        const geo::SCylPoint cur = vCur.Position();
+        const geo::SCylPoint next = vNext.Position();
+        const bool knownPC = haveNextDistance;
+        haveNextDistance = false;
         // Only the vertex before a change sees new neighbours, unless the change touches the closing
         // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
         // quadratic cost on long ragged rings.
@@ -163,9 +206,15 @@ void CRing::Finish()
             remove();
             continue;
         }
-        const double dPN = Distance2(prev, next, ref);
-        const double dPC = Distance2(prev, cur, ref);
-        const double dNC = Distance2(next, cur, ref);
+        const double dPN = distance2(vPrev, vNext);
+        const double dPC = knownPC ? nextDistance : distance2(vPrev, vCur);
+        const double dNC = distance2(vNext, vCur);
+        const auto keep = [&]
+        {
+            nextDistance = dNC;
+            haveNextDistance = true;
+            ++i;
+        };
         if (Collinear(prev, cur, next))
         {
             if (dPN <= dPC || dPN <= dNC)
@@ -180,15 +229,15 @@ void CRing::Finish()
                 remove();
                 continue;
             }
-            ++i;
+            keep();
             continue;
         }
         const double m = std::max({dPN, dPC, dNC});
         if (dPN < m)
         {
-            const double lp = RelativeLongitude(prev.lon, ref);
-            const double lc = RelativeLongitude(cur.lon, ref);
-            const double ln = RelativeLongitude(next.lon, ref);
+            const double lp = vPrev.unwrappedLon;
+            const double lc = vCur.unwrappedLon;
+            const double ln = vNext.unwrappedLon;
             const double r = (static_cast<double>(cur.lat) - prev.lat) * (ln - lp) -
                              (lc - lp) * (static_cast<double>(next.lat) - prev.lat);
             if (4 * r * r / m < std::min(dPC, dNC))
@@ -215,7 +264,8 @@ void CRing::Finish()
                     std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
                     lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
                     const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
-                                        geo::UnsetCoordinate, geo::UnsetCoordinate, 0};
+                                        static_cast<std::int32_t>(lat),
+                                        RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
                     m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
                     m_bounds = m_bounds.Include(added.Position());
                     i = restart;
@@ -223,10 +273,17 @@ void CRing::Finish()
                 }
             }
         }
-        ++i;
+        keep();
     }
     if (m_vertices.size() >= 3)
-        ComputeUnwrapped();
+    {
+        // Unwrapped about ref already unless a widened spike moved the centre.
+        if (m_bounds.GetCentre().lon == ref)
+            ComputeUnwrappedBounds();
+        else
+            ComputeUnwrapped();
+        m_cleanedAbout = ref;
+    }
     else
         m_vertices.clear();
 }
@@ -240,6 +297,11 @@ void CRing::ComputeUnwrapped()
         v.unwrappedLat = v.lat;
         v.unwrappedLon = RelativeLongitude(v.lon, ref);
     }
+    ComputeUnwrappedBounds();
+}
+
+void CRing::ComputeUnwrappedBounds()
+{
     m_unwrappedBounds = PlainSpan(m_vertices.size(), [this](std::size_t k) { return m_vertices[k].Unwrapped(); });
     if (!m_unwrappedBounds.IsEmpty())
         return;
@@ -261,6 +323,7 @@ double CRing::GetArea2(int first, int end) const noexcept
 void CRing::Reverse()
 {
     std::reverse(m_vertices.begin(), m_vertices.end());
+    m_cleanedAbout.reset();
     DropIndexes();
 }
 
@@ -269,6 +332,7 @@ void CRing::Clear()
     m_vertices.clear();
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
+    m_cleanedAbout.reset();
     DropIndexes();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vc
@@ -78,6 +79,10 @@ public:
     // The index over the unwrapped edges, built when missing; any change to the ring discards it.
     const CEdgeIndex& GetEdgeIndex();
 
+    // The reference longitude of the last cleaning when nothing has changed the ring since: no vertex then
+    // is a repeat, spike or turning back about it. Unset otherwise.
+    const std::optional<std::int32_t>& GetCleanedAbout() const noexcept { return m_cleanedAbout; }
+
     int GetCount() const noexcept { return static_cast<int>(m_vertices.size()); }
     const std::vector<SVertex>& GetVertices() const noexcept { return m_vertices; }
     const geo::SCylRect& GetBounds() const noexcept { return m_bounds; }
@@ -106,6 +111,7 @@ private:
         std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always
     };
     void DropIndexes() noexcept;
+    void ComputeUnwrappedBounds();
     void BuildMeridianBuckets();
     // The edges a meridian ray at lon may cross, when the buckets exist: true after calling visit on each
     // (an edge once), or false to leave the work to the edge index.
@@ -119,5 +125,6 @@ private:
     // Built with the edge index: the edges by narrow bands of longitude, since the parity ray runs along a
     // meridian and the grid cells of the edge index on a long coastline hold far too many edges each.
     std::unique_ptr<SMeridianBuckets> m_buckets;
+    std::optional<std::int32_t> m_cleanedAbout;
 };
 } // namespace vc

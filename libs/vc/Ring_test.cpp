@@ -604,3 +604,215 @@ TEST(Ring, RunsOfPointsAddAsOneAtATime)
         ASSERT_TRUE(SameRect(one.GetUnwrappedBounds(), runs.GetUnwrappedBounds())) << round;
     }
 }
+
+namespace
+{
+// The cleaning as first written: every distance measured afresh, longitudes made relative each time.
+// Positions in range; the bounds are the ring's before Finish.
+struct SCleaned
+{
+    std::vector<vc::CRing::SVertex> vertices;
+    geo::SCylRect bounds;
+};
+// Long and thin, along a meridian or a parallel: most turns are sharp, so spikes are removed or widened.
+std::vector<SCylPoint> ThinRing(std::mt19937& rng, bool alongMeridian, std::int32_t offset)
+{
+    std::uniform_int_distribution<int> count(3, 30), along(0, 20000000), across(0, 4000);
+    std::vector<SCylPoint> points(static_cast<std::size_t>(count(rng)));
+    for (SCylPoint& p : points)
+    {
+        std::int64_t lon = std::int64_t{across(rng)} + offset;
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn;
+        p = alongMeridian ? SCylPoint{along(rng), static_cast<std::int32_t>(lon)}
+                          : SCylPoint{across(rng), static_cast<std::int32_t>(lon - across(rng) + along(rng) / 4)};
+        if (p.lon > geo::Lon180)
+            p.lon = static_cast<std::int32_t>(p.lon - geo::FullTurn);
+    }
+    return points;
+}
+
+SCleaned ReferenceClean(std::vector<vc::CRing::SVertex> v, geo::SCylRect bounds)
+{
+    const auto lonDifference = [](std::int32_t a, std::int32_t b)
+    {
+        std::int64_t d = std::int64_t{b} - a;
+        return d > geo::Lon180 ? d - geo::FullTurn : d < -geo::Lon180 ? d + geo::FullTurn : d;
+    };
+    if (v.size() >= 2)
+        bounds = bounds.Union(geo::SCylRect(v.back().Position(), v.front().Position()));
+    const std::int32_t ref = bounds.GetCentre().lon;
+    std::size_t i = 0;
+    while (i < v.size() && v.size() >= 2)
+    {
+        const std::size_t n = v.size();
+        const SCylPoint prev = v[i == 0 ? n - 1 : i - 1].Position(), cur = v[i].Position(),
+                        next = v[i + 1 == n ? 0 : i + 1].Position();
+        const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
+        if (prev == cur || next == prev)
+        {
+            v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+            i = restart;
+            continue;
+        }
+        const double dPN = vc::Distance2(prev, next, ref), dPC = vc::Distance2(prev, cur, ref),
+                     dNC = vc::Distance2(next, cur, ref);
+        if (vc::Orientation(prev, cur, next) == 0)
+        {
+            const std::int64_t s = lonDifference(cur.lon, prev.lon) - lonDifference(cur.lon, next.lon);
+            if (dPN <= dPC || dPN <= dNC || (s < 0 ? -s : s) <= 1799990000)
+            {
+                v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                i = restart;
+                continue;
+            }
+            ++i;
+            continue;
+        }
+        const double m = std::max({dPN, dPC, dNC});
+        if (dPN < m)
+        {
+            const double lp = vc::RelativeLongitude(prev.lon, ref), lc = vc::RelativeLongitude(cur.lon, ref),
+                         ln = vc::RelativeLongitude(next.lon, ref);
+            const double r = (static_cast<double>(cur.lat) - prev.lat) * (ln - lp) -
+                             (lc - lp) * (static_cast<double>(next.lat) - prev.lat);
+            if (4 * r * r / m < std::min(dPC, dNC))
+            {
+                if (std::fabs(r) * 100000 < m)
+                {
+                    v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+                    i = restart;
+                    continue;
+                }
+                if (std::fabs(r) * 1000 < m)
+                {
+                    const bool eIsPrev = dNC < dPC;
+                    const SCylPoint e = eIsPrev ? prev : next;
+                    const double k = (((r < 0) == eIsPrev) ? -1.0 : 1.0) * 5 / std::sqrt(std::max(dPC, dNC));
+                    std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
+                    lon = lon > geo::Lon180 ? lon - geo::FullTurn : lon < -geo::Lon180 ? lon + geo::FullTurn : lon;
+                    std::int64_t lat = cur.lat - static_cast<std::int64_t>(
+                                                     std::trunc(static_cast<double>(lonDifference(cur.lon, e.lon)) * k));
+                    lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
+                    vc::CRing::SVertex added;
+                    added.lat = static_cast<std::int32_t>(lat);
+                    added.lon = static_cast<std::int32_t>(lon);
+                    v.insert(v.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
+                    bounds = bounds.Include(added.Position());
+                    i = restart;
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+    if (v.size() < 3)
+        v.clear();
+    return {v, bounds};
+}
+} // namespace
+
+TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
+{
+    // Lattice rings (repeats, collinear runs, turning back) and thin rings (spikes removed or widened),
+    // near and across 180 degrees: the same vertices, keys and bounds as the plain cleaning, unwrapped
+    // about the centre of those bounds.
+    std::mt19937 rng(515);
+    int widened = 0, removed = 0;
+    for (int trial = 0; trial < 6000; ++trial)
+    {
+        std::vector<SCylPoint> points;
+        const std::int32_t offset = trial % 3 == 0 ? 1799999000 - 30000 : trial % 3 == 1 ? -3000000 : 0;
+        if (trial % 2 == 0)
+            points = LatticeRing(rng, trial % 4 == 0 ? 1000 : 10000000, offset);
+        else
+            points = ThinRing(rng, trial % 4 == 1, offset);
+        vc::CRing ring;
+        int key = 1;
+        for (const SCylPoint& p : points)
+            ring.AddPoint(p, key++);
+        const SCleaned expected = ReferenceClean(ring.GetVertices(), ring.GetBounds());
+        ring.Finish();
+        const auto& got = ring.GetVertices();
+        ASSERT_EQ(got.size(), expected.vertices.size()) << trial;
+        for (std::size_t k = 0; k < got.size(); ++k)
+        {
+            ASSERT_EQ(got[k].Position(), expected.vertices[k].Position()) << trial << ' ' << k;
+            ASSERT_EQ(got[k].key, expected.vertices[k].key) << trial << ' ' << k;
+            ASSERT_EQ(got[k].Unwrapped(), vc::RelativePoint(got[k].Position(), expected.bounds.GetCentre().lon))
+                << trial << ' ' << k;
+            widened += got[k].key == 0 ? 1 : 0;
+        }
+        ASSERT_TRUE(SameRect(ring.GetBounds(), expected.bounds)) << trial;
+        removed += got.size() < points.size() ? 1 : 0;
+    }
+    EXPECT_GT(widened, 100);
+    EXPECT_GT(removed, 1000);
+}
+
+TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
+{
+    // A finished ring added to a polygon, first or as a hole, gives the same polygon as its vertices
+    // added raw and cleaned there. Wide lattice rings anywhere, some with latitudes beyond the poles that
+    // the ring drops, make the two reference longitudes differ now and then; thin rings have spikes
+    // widened, which moves the ring's centre after its cleaning.
+    std::mt19937 rng(77);
+    const auto raw = [](const vc::CRing& ring)
+    {
+        vc::CRing copy;
+        for (const vc::CRing::SVertex& v : ring.GetVertices())
+            copy.AddPoint(v.Position(), v.key);
+        return copy;
+    };
+    const auto same = [](const vc::CPolygon& a, const vc::CPolygon& b)
+    {
+        if (a.GetVertices().size() != b.GetVertices().size() || a.GetRings().size() != b.GetRings().size() ||
+            !SameRect(a.GetBounds(), b.GetBounds()) || !SameRect(a.GetUnwrappedBounds(), b.GetUnwrappedBounds()))
+            return false;
+        for (std::size_t k = 0; k < a.GetVertices().size(); ++k)
+        {
+            const auto& x = a.GetVertices()[k];
+            const auto& y = b.GetVertices()[k];
+            if (x.Position() != y.Position() || x.Unwrapped() != y.Unwrapped() || x.key != y.key || x.ring != y.ring)
+                return false;
+        }
+        for (std::size_t r = 0; r < a.GetRings().size(); ++r)
+            if (a.GetRings()[r].first != b.GetRings()[r].first || a.GetRings()[r].count != b.GetRings()[r].count ||
+                !SameRect(a.GetRings()[r].unwrappedBounds, b.GetRings()[r].unwrappedBounds))
+                return false;
+        return true;
+    };
+    int refsDiffer = 0;
+    for (int trial = 0; trial < 30000; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 150000000 + trial / 3 % 7 * 50000000 : trial % 3 == 1 ? 10000000 : 1000;
+        std::int32_t offset = trial % 2 == 0 ? 1799999000 - 3 * scale : -2 * scale;
+        if (trial % 3 == 0)
+            offset = static_cast<std::int32_t>(rng() % 3600000000u) - 1800000000;
+        vc::CRing ring;
+        int key = 1;
+        const auto pts = trial % 4 == 3 ? ThinRing(rng, trial % 8 == 3, offset) : LatticeRing(rng, scale, offset);
+        for (const SCylPoint& p : pts)
+            ring.AddPoint(p, key++);
+        ring.Finish();
+        vc::CPolygon cleaned, plain;
+        cleaned.AddRing(ring);
+        plain.AddRing(raw(ring));
+        ASSERT_TRUE(same(cleaned, plain)) << trial;
+        if (!ring.GetVertices().empty())
+            refsDiffer += cleaned.GetBounds().GetCentre().lon != ring.GetCleanedAbout() ? 1 : 0;
+        // As a hole of a ring round it.
+        vc::CRing outer;
+        for (const SCylPoint& p : {SCylPoint{-1, offset - 1}, SCylPoint{7 * scale, offset - 1},
+                                   SCylPoint{7 * scale, offset + 7 * scale}, SCylPoint{-1, offset + 7 * scale}})
+            outer.AddPoint({p.lat, static_cast<std::int32_t>(p.lon > geo::Lon180 ? p.lon - geo::FullTurn : p.lon)}, 0);
+        outer.Finish();
+        vc::CPolygon withHole, withRawHole;
+        withHole.AddRing(outer);
+        withRawHole.AddRing(outer);
+        withHole.AddRing(ring);
+        withRawHole.AddRing(raw(ring));
+        ASSERT_TRUE(same(withHole, withRawHole)) << trial;
+    }
+    EXPECT_GT(refsDiffer, 20);
+}

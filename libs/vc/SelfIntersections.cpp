@@ -78,24 +78,35 @@ std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const st
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
     std::array<SRun, MaxRuns> runs;
     std::size_t count = 0;
+    // The open run is kept in locals and stored when the next one starts.
+    SRun open;
     for (std::int32_t k = 0; k < n; ++k)
     {
         const std::int32_t a = p[static_cast<std::size_t>(k)].lat, b = p[static_cast<std::size_t>(next(k))].lat;
         const int direction = a < b ? 1 : a > b ? -1 : 0;
         const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        if (count > 0 && direction != 0 && runs[count - 1].direction == direction)
+        if (k > 0 && direction != 0 && open.direction == direction)
         {
-            SRun& run = runs[count - 1];
-            ++run.count;
-            run.south = std::min<std::int64_t>(run.south, r.south);
-            run.north = std::max<std::int64_t>(run.north, r.north);
-            run.west = std::min<std::int64_t>(run.west, r.west);
-            run.east = std::max<std::int64_t>(run.east, r.east);
+            ++open.count;
+            open.south = std::min<std::int64_t>(open.south, r.south);
+            open.north = std::max<std::int64_t>(open.north, r.north);
+            open.west = std::min<std::int64_t>(open.west, r.west);
+            open.east = std::max<std::int64_t>(open.east, r.east);
             continue;
         }
+        if (k > 0)
+        {
+            if (count == MaxRuns)
+                return std::nullopt;
+            runs[count++] = open;
+        }
+        open = SRun{k, 1, direction, r.south, r.north, r.west, r.east};
+    }
+    if (n > 0)
+    {
         if (count == MaxRuns)
             return std::nullopt;
-        runs[count++] = SRun{k, 1, direction, r.south, r.north, r.west, r.east};
+        runs[count++] = open;
     }
     for (std::size_t h = 0; h < count; ++h)
         for (std::size_t g = h + 1; g < count; ++g)
@@ -108,7 +119,7 @@ std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const st
             // start at the first whose range reaches its southern end.
             const std::int64_t south = std::max(a.south, b.south), north = std::min(a.north, b.north);
             const std::int64_t west = std::max(a.west, b.west), east = std::min(a.east, b.east);
-            for (std::int32_t i = a.first; i < a.first + a.count; ++i)
+            for (std::int32_t i = a.first, end = a.first + a.count; i < end; ++i)
             {
                 const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
                 if (ri.north < south || ri.south > north || ri.east < west || ri.west > east)
