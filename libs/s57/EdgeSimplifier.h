@@ -171,6 +171,10 @@ private:
     bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
     bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
     void Discard();
+    // Buffers handed from one simplifier to the next on a thread: a load simplifies edge after edge.
+    struct SScratch;
+    static SScratch& Scratch();
+    void SwapScratch(SScratch& scratch) noexcept;
 
     std::vector<geo::SCylPoint> m_vertices;
     double m_cos = 1;
