@@ -934,8 +934,13 @@ bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) cons
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
     BuildSearch();
+    return CrossesSegment(Chord(w, a), ChordBox(w, a));
+}
+
+bool CEdgeSimplifier::CrossesSegment(const SSegment& chord, const SBox& box)
+{
+    const std::int32_t w = chord.first, a = chord.second;
     const std::size_t n = m_vertices.size();
-    const SSegment chord = Chord(w, a);
     const auto visit = [&](std::int64_t i)
     {
         const auto j = static_cast<std::size_t>(i);
@@ -943,7 +948,6 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
             SSegment(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), m_vertices[j], m_vertices[j + 1]));
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
-    const SBox box = ChordBox(w, a);
     if (BuildRuns())
         return RunsCrossSegment(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
@@ -990,8 +994,13 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
     if (m_kept.empty())
         return false;
     BuildSearch();
-    const SSegment chord = Chord(w, a);
-    const SBox box = ChordBox(w, a);
+    return CrossesKept(Chord(w, a), ChordBox(w, a));
+}
+
+bool CEdgeSimplifier::CrossesKept(const SSegment& chord, const SBox& box)
+{
+    if (m_kept.empty())
+        return false;
     if (BuildRuns())
         return RunsCrossKept(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
@@ -1058,15 +1067,20 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             continue;
         }
         const auto [m, d2] = FindFarthestVertex(w, a);
-        if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
+        if (t2 > d2)
         {
-            kept.push_back(w);
-            m_kept.push_back({w, a, geo::SCylRect(m_vertices[w], m_vertices[a])});
-            if (m_gridState > 0)
-                AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
-            else if (m_runsState > 0)
-                AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
-            continue;
+            const SSegment chord = Chord(w, a);
+            const SBox box = ChordBox(w, a);
+            if (!CrossesSegment(chord, box) && !CrossesKept(chord, box))
+            {
+                kept.push_back(w);
+                m_kept.push_back({w, a, chord.rect});
+                if (m_gridState > 0)
+                    AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
+                else if (m_runsState > 0)
+                    AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
+                continue;
+            }
         }
         stack.emplace_back(m, a);
         stack.emplace_back(w, m);

@@ -165,6 +165,9 @@ private:
     // The grid's cells for a chord's box, when the grid serves it.
     bool GridCells(const SBox& box, SGrid::SCells& cells);
     bool CrossesKeptChord(const SSegment& chord, std::size_t k) const;
+    // CrossesSegment and CrossesKept for a chord and its box made once.
+    bool CrossesSegment(const SSegment& chord, const SBox& box);
+    bool CrossesKept(const SSegment& chord, const SBox& box);
     // Runs of latitude, when this edge is short and has few of them.
     bool BuildRuns();
     void AddKeptToRuns(std::int32_t k);
