@@ -93,9 +93,49 @@ bool CEdgeSimplifier::SSegment::Crosses(const SSegment& other) const noexcept
     return s >= 0 && s <= 1 && t >= 0 && t <= 1;
 }
 
+struct CEdgeSimplifier::SScratch
+{
+    std::vector<geo::SCylPoint> vertices;
+    std::vector<geo::SCylPoint> result;
+    std::vector<std::int32_t> kept;
+    std::vector<std::pair<std::int32_t, std::int32_t>> stack;
+    std::vector<std::int64_t> unwrapped;
+    std::vector<std::int32_t> nextPole;
+    std::vector<SKept> keptChords;
+    std::vector<std::int32_t> runFirst;
+    std::vector<std::uint8_t> runRising;
+    std::vector<SRunKept> runKept;
+    std::vector<std::size_t> runKeptBegin;
+    std::vector<std::size_t> runKeptEnd;
+    std::vector<std::int32_t> otherKept;
+};
+
+CEdgeSimplifier::SScratch& CEdgeSimplifier::Scratch()
+{
+    thread_local SScratch scratch;
+    return scratch;
+}
+
+void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
+{
+    m_vertices.swap(scratch.vertices);
+    m_unwrapped.swap(scratch.unwrapped);
+    m_nextPole.swap(scratch.nextPole);
+    m_kept.swap(scratch.keptChords);
+    m_runFirst.swap(scratch.runFirst);
+    m_runRising.swap(scratch.runRising);
+    m_runKept.swap(scratch.runKept);
+    m_runKeptBegin.swap(scratch.runKeptBegin);
+    m_runKeptEnd.swap(scratch.runKeptEnd);
+    m_otherKept.swap(scratch.otherKept);
+}
+
 CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<geo::SCylPoint>& points,
                                  const geo::SCylPoint& end)
 {
+    // A simplifier made while another lives on this thread finds the buffers taken: it starts empty.
+    SwapScratch(Scratch());
+    m_vertices.clear();
     m_vertices.reserve(points.size() + 2);
     m_vertices.push_back(begin);
     m_vertices.insert(m_vertices.end(), points.begin(), points.end());
@@ -130,7 +170,17 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
     m_cos = std::cos(Degrees(rect.GetCentre().lat) * std::numbers::pi / 180);
 }
 
-CEdgeSimplifier::~CEdgeSimplifier() = default;
+CEdgeSimplifier::~CEdgeSimplifier()
+{
+    // Handed on only while small, so one huge edge does not pin its memory to the thread.
+    constexpr std::size_t MaxKeptVertices = 4096;
+    if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices)
+        return;
+    SScratch& scratch = Scratch();
+    m_vertices.clear();
+    Discard();
+    SwapScratch(scratch);
+}
 
 std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t w, std::int32_t a) const
 {
@@ -235,6 +285,9 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     const auto select = [](__m128d mask, __m128d yes, __m128d no)
     { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
     static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    // Most pairs fall short of the best so far: both lanes are tested at once, and take (which settles
+    // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
+    __m128d bestSoFar = _mm_set1_pd(bestD2);
     for (; i < to; i += 2)
     {
         // lat, lon, lat, lon -> lat, lat, lon, lon
@@ -250,10 +303,13 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
         const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
         const __m128d d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
                                  select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+        if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
+            continue;
         alignas(16) double lanes[2];
         _mm_store_pd(lanes, d);
         take(i, lanes[0]);
         take(i + 1, lanes[1]);
+        bestSoFar = _mm_set1_pd(bestD2);
     }
 #endif
     for (; i <= to; ++i)
@@ -878,8 +934,13 @@ bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) cons
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
 {
     BuildSearch();
+    return CrossesSegment(Chord(w, a), ChordBox(w, a));
+}
+
+bool CEdgeSimplifier::CrossesSegment(const SSegment& chord, const SBox& box)
+{
+    const std::int32_t w = chord.first, a = chord.second;
     const std::size_t n = m_vertices.size();
-    const SSegment chord = Chord(w, a);
     const auto visit = [&](std::int64_t i)
     {
         const auto j = static_cast<std::size_t>(i);
@@ -887,7 +948,6 @@ bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
             SSegment(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + 1), m_vertices[j], m_vertices[j + 1]));
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
-    const SBox box = ChordBox(w, a);
     if (BuildRuns())
         return RunsCrossSegment(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
@@ -934,8 +994,13 @@ bool CEdgeSimplifier::CrossesKept(std::int32_t w, std::int32_t a)
     if (m_kept.empty())
         return false;
     BuildSearch();
-    const SSegment chord = Chord(w, a);
-    const SBox box = ChordBox(w, a);
+    return CrossesKept(Chord(w, a), ChordBox(w, a));
+}
+
+bool CEdgeSimplifier::CrossesKept(const SSegment& chord, const SBox& box)
+{
+    if (m_kept.empty())
+        return false;
     if (BuildRuns())
         return RunsCrossKept(chord, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
@@ -982,8 +1047,13 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
     const double t = tolerance.GetValue(pvc::CDistance::NauticalMiles) / 60;
     const double t2 = t * t;
     const auto last = static_cast<std::int32_t>(m_vertices.size() - 1);
+    SScratch& scratch = Scratch();
     std::vector<std::int32_t> kept;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
+    kept.swap(scratch.kept);
+    stack.swap(scratch.stack);
+    kept.clear();
+    stack.clear();
     const std::int32_t h = FindFarthestVertex(0, last).first;
     stack.emplace_back(h, last);
     stack.emplace_back(0, h);
@@ -997,20 +1067,27 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             continue;
         }
         const auto [m, d2] = FindFarthestVertex(w, a);
-        if (t2 > d2 && !CrossesSegment(w, a) && !CrossesKept(w, a))
+        if (t2 > d2)
         {
-            kept.push_back(w);
-            m_kept.push_back({w, a, geo::SCylRect(m_vertices[w], m_vertices[a])});
-            if (m_gridState > 0)
-                AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
-            else if (m_runsState > 0)
-                AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
-            continue;
+            const SSegment chord = Chord(w, a);
+            const SBox box = ChordBox(w, a);
+            if (!CrossesSegment(chord, box) && !CrossesKept(chord, box))
+            {
+                kept.push_back(w);
+                m_kept.push_back({w, a, chord.rect});
+                if (m_gridState > 0)
+                    AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
+                else if (m_runsState > 0)
+                    AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
+                continue;
+            }
         }
         stack.emplace_back(m, a);
         stack.emplace_back(w, m);
     }
     std::vector<geo::SCylPoint> result;
+    result.swap(scratch.result);
+    result.clear();
     result.reserve(kept.size() + 2);
     if (kept.empty() || kept.front() != 0)
         result.push_back(m_vertices.front());
@@ -1018,20 +1095,24 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         result.push_back(m_vertices[k]);
     if (kept.empty() || kept.back() != last)
         result.push_back(m_vertices.back());
-    m_vertices = std::move(result);
+    m_vertices.swap(result);
+    result.clear();
+    scratch.result.swap(result);
+    scratch.kept.swap(kept);
+    scratch.stack.swap(stack);
     Discard();
 }
 
 void CEdgeSimplifier::Discard()
 {
     m_searchBuilt = false;
-    m_unwrapped = {};
-    m_nextPole = {};
+    m_unwrapped.clear();
+    m_nextPole.clear();
     m_vertexTree = {};
     m_all = {};
     m_pending = {};
     m_segmentTree = {};
-    m_kept = {};
+    m_kept.clear();
     m_keptTree = {};
     m_keptInTree = 0;
     m_gridState = 0;
@@ -1042,12 +1123,12 @@ void CEdgeSimplifier::Discard()
     m_keptNodes = {};
     m_longKept = {};
     m_runsState = 0;
-    m_runFirst = {};
-    m_runRising = {};
-    m_runKept = {};
-    m_runKeptBegin = {};
-    m_runKeptEnd = {};
-    m_otherKept = {};
+    m_runFirst.clear();
+    m_runRising.clear();
+    m_runKept.clear();
+    m_runKeptBegin.clear();
+    m_runKeptEnd.clear();
+    m_otherKept.clear();
 }
 
 std::vector<geo::SCylPoint> CEdgeSimplifier::GetInternalPoints() const

@@ -165,12 +165,19 @@ private:
     // The grid's cells for a chord's box, when the grid serves it.
     bool GridCells(const SBox& box, SGrid::SCells& cells);
     bool CrossesKeptChord(const SSegment& chord, std::size_t k) const;
+    // CrossesSegment and CrossesKept for a chord and its box made once.
+    bool CrossesSegment(const SSegment& chord, const SBox& box);
+    bool CrossesKept(const SSegment& chord, const SBox& box);
     // Runs of latitude, when this edge is short and has few of them.
     bool BuildRuns();
     void AddKeptToRuns(std::int32_t k);
     bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
     bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
     void Discard();
+    // Buffers handed from one simplifier to the next on a thread: a load simplifies edge after edge.
+    struct SScratch;
+    static SScratch& Scratch();
+    void SwapScratch(SScratch& scratch) noexcept;
 
     std::vector<geo::SCylPoint> m_vertices;
     double m_cos = 1;

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using geo::SCylPoint;
@@ -752,4 +753,35 @@ TEST(EdgeSimplifier, ChordsMeetTheSegmentsAnExhaustiveSearchMeets)
                 ASSERT_EQ(s.CrossesSegment(w, a), expected) << w << " to " << a;
             }
     }
+}
+
+TEST(EdgeSimplifier, SimplifiesAlikeWhateverWasSimplifiedBeforeOnTheThread)
+{
+    // Simplifiers on one thread pass their buffers on: nothing of an earlier edge may reach a later one,
+    // nor of one simplifier alive while another is made and dropped.
+    std::mt19937 rng(29);
+    const std::vector<std::vector<SCylPoint>> shapes{Circle(200, 80000, 10000000), Comb(80),
+                                                     Coil(4000, 10000000),        Horseshoe(60, 2000),
+                                                     NearPole(rng, 300, 250),     Coil(300, geo::Lon180),
+                                                     Ragged(12, 2),               Transposed(Comb(30)),
+                                                     {{0, 0}, {10, 10}, {0, 20}}};
+    const std::vector<double> tolerances{0.00003, 0.003};
+    std::vector<std::vector<SCylPoint>> fresh;
+    for (const auto& v : shapes)
+        for (const double t : tolerances)
+            std::thread([&] { fresh.push_back(Simplified(v, t)); }).join();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        for (const double t : tolerances)
+        {
+            SCOPED_TRACE(testing::Message() << "shape " << i << " at " << t);
+            const auto& v = shapes[i];
+            const auto& other = shapes[(i + 3) % shapes.size()];
+            CEdgeSimplifier outer(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
+            EXPECT_EQ(Simplified(other, 0.0003), Simplified(other, 0.0003));
+            outer.Simplify(Degrees(t));
+            EXPECT_EQ(outer.GetVertices(), fresh[k]);
+            EXPECT_EQ(Simplified(v, t), fresh[k]);
+            ++k;
+        }
 }
