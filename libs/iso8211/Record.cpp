@@ -491,6 +491,29 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
     }
 }
 
+bool CDataRecord::GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const
+{
+    const std::uint64_t key = PackText(tag);
+    Resolve(key, tag, occurrence);
+    // m_fixedGroup is set only for a readable, described field of supported fixed-width subfields
+    // whose group fits the field.
+    if (key == 0 || m_fixedGroup == 0)
+        return false;
+    int count = 0;
+    if (GetRepeatCount(count, tag, occurrence) != eDataValid || count < 0)
+        return false;
+    const SFieldUnits units = UnitsOf(m_currentBytes, m_currentField->IsTwoByte());
+    const bool closed = units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
+    const std::uint64_t limit = closed ? units.size - units.unit : units.size;
+    if (static_cast<std::uint64_t>(count) * m_fixedGroup > limit)
+        return false;
+    groups.field = m_currentField;
+    groups.bytes = m_currentBytes;
+    groups.groupWidth = m_fixedGroup;
+    groups.groups = count;
+    return true;
+}
+
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,
                                           SubfieldType& type, std::string_view tag, int occurrence,
                                           std::string_view label, int repeat) const

@@ -220,6 +220,20 @@ public:
     AccessStatus LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
                                 std::string_view label, int repeat) const;
 
+    // A field occurrence whose groups a reader may walk as bytes: given only when every subfield of it
+    // has a fixed width and a supported type, and all `groups` groups (the repeat count) lie before any
+    // closing field terminator. Then subfield i of repeat r is found, with status 9, at
+    // bytes.data() + r * groupWidth + field->GetPlace(i).offset, of the place's width and type, with
+    // the rest of `bytes` from there: as LocateSubfield and the cursors answer it.
+    struct SFixedGroups
+    {
+        const CDataDescriptiveField* field = nullptr;
+        Bytes bytes;
+        std::uint64_t groupWidth = 0;
+        int groups = 0;
+    };
+    bool GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const;
+
 private:
     AccessStatus CountCurrentGroups(int& count) const;
     AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
