@@ -253,10 +253,30 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
     const std::size_t tagSize = digit(23);
     const std::size_t entrySize = digit(20) + digit(21) + tagSize;
     std::size_t compared = 0;
+    const auto tagAt = [&](int e) { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
+    // Occurrence counts against the directory's tags, for the record's tags and ones it lacks (a letter
+    // changed, or the tags of other fields).
+    std::vector<std::string> asked;
+    std::minstd_rand letters(static_cast<unsigned>(bytes.size()));
     for (int entry = 0; entry < entries; ++entry)
     {
-        const auto tagAt = [&](int e)
-        { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
+        std::string tag(tagAt(entry));
+        asked.push_back(tag);
+        tag[letters() % tag.size()] = static_cast<char>('A' + letters() % 26);
+        asked.push_back(tag);
+    }
+    for (const char* other : {"ZZZZ", "0001", "AAAA", "DDDD", "BBBB", "CCC", "ABCDE"})
+        asked.emplace_back(other);
+    for (const std::string& tag : asked)
+    {
+        int expected = 0, count = -1;
+        for (int e = 0; e < entries; ++e)
+            expected += tagAt(e) == tag;
+        EXPECT_TRUE(record.CountFieldOccurrences(tag, count));
+        EXPECT_EQ(count, expected) << tag;
+    }
+    for (int entry = 0; entry < entries; ++entry)
+    {
         const std::string tag(tagAt(entry));
         int occurrence = 0;
         for (int before = 0; before < entry; ++before)
