@@ -239,7 +239,8 @@ bool Same(AccessStatus statusA, const CDataRecord::SSubfield& a, AccessStatus st
 // its tag and occurrence, up to two repeats past the last, and checks each read against the plain reading
 // (for the labels that name their place) and the cursors' repeat counts against the record's. Returns the
 // reads compared with the plain reading.
-std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord& ddr, std::mt19937& random)
+std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord& ddr, std::mt19937& random,
+                         std::size_t& fixedFields, std::size_t& fixedReads)
 {
     const std::byte sentinel{0x5A};
     const auto fresh = [&sentinel] { return zvtest::MarkedSubfield(sentinel); };
@@ -252,10 +253,30 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
     const std::size_t tagSize = digit(23);
     const std::size_t entrySize = digit(20) + digit(21) + tagSize;
     std::size_t compared = 0;
+    const auto tagAt = [&](int e) { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
+    // Occurrence counts against the directory's tags, for the record's tags and ones it lacks (a letter
+    // changed, or the tags of other fields).
+    std::vector<std::string> asked;
+    std::minstd_rand letters(static_cast<unsigned>(bytes.size()));
     for (int entry = 0; entry < entries; ++entry)
     {
-        const auto tagAt = [&](int e)
-        { return AsChars(bytes.subspan(24 + entrySize * std::size_t(e), tagSize)); };
+        std::string tag(tagAt(entry));
+        asked.push_back(tag);
+        tag[letters() % tag.size()] = static_cast<char>('A' + letters() % 26);
+        asked.push_back(tag);
+    }
+    for (const char* other : {"ZZZZ", "0001", "AAAA", "DDDD", "BBBB", "CCC", "ABCDE"})
+        asked.emplace_back(other);
+    for (const std::string& tag : asked)
+    {
+        int expected = 0, count = -1;
+        for (int e = 0; e < entries; ++e)
+            expected += tagAt(e) == tag;
+        EXPECT_TRUE(record.CountFieldOccurrences(tag, count));
+        EXPECT_EQ(count, expected) << tag;
+    }
+    for (int entry = 0; entry < entries; ++entry)
+    {
         const std::string tag(tagAt(entry));
         int occurrence = 0;
         for (int before = 0; before < entry; ++before)
@@ -272,6 +293,16 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
         AccessStatus entryStatus = ask == 0 ? byEntry.GetRepeatCount(entryCount) : recordStatus;
         const std::size_t count = field != nullptr ? std::max<std::size_t>(field->GetSubfieldCount(), 1) : 1;
         const int repeats = recordStatus == eDataValid ? recordCount : 0;
+        // Where the record hands out the field's groups as bytes, every read within them must be there.
+        CDataRecord::SFixedGroups groups;
+        const bool fixed = record.GetFixedGroups(groups, tag, occurrence);
+        if (fixed)
+        {
+            ++fixedFields;
+            EXPECT_EQ(groups.field, field);
+            EXPECT_EQ(recordStatus, eDataValid);
+            EXPECT_EQ(groups.groups, recordCount);
+        }
         for (int repeat = 0; repeat <= repeats + 1; ++repeat)
         {
             for (std::size_t index = 0; index < count; ++index)
@@ -285,6 +316,19 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
                 const AccessStatus statusB = byTag.Next(b);
                 EXPECT_TRUE(Same(statusA, a, statusB, b))
                     << tag << " entry " << entry << " repeat " << repeat;
+                if (fixed && repeat < groups.groups)
+                {
+                    const CDataDescriptiveField::SPlace& place = groups.field->GetPlace(index);
+                    const std::size_t at = groups.groupWidth * std::size_t(repeat) + place.offset;
+                    CDataRecord::SSubfield walked = fresh();
+                    walked.address = groups.bytes.data() + at;
+                    walked.length = place.width;
+                    walked.type = place.type;
+                    walked.rest = groups.bytes.subspan(at);
+                    ++fixedReads;
+                    EXPECT_TRUE(Same(statusA, a, eDataValid, walked))
+                        << tag << " entry " << entry << " repeat " << repeat << " as bytes: cursor " << statusA;
+                }
                 if (field == nullptr || field->GetSubfieldCount() == 0)
                     continue;
                 const std::string& label = field->GetLabels()[index];
@@ -320,7 +364,7 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
     std::mt19937 random(8211);
     const std::byte sentinel{0x5A};
     const auto fresh = [&sentinel] { return zvtest::MarkedSubfield(sentinel); };
-    std::size_t compared = 0, shortcuts = 0, walks = 0, cursorReads = 0;
+    std::size_t compared = 0, shortcuts = 0, walks = 0, cursorReads = 0, fixedFields = 0, fixedReads = 0;
     for (int file = 0; file < 300; ++file)
     {
         const std::vector<SRandomField> fields = RandomFields(random);
@@ -343,7 +387,7 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
             if (random() % 6 == 0) // a damaged directory
                 bytes[24 + random() % std::min<std::size_t>(30, bytes.size() - 24)] = 'x';
             const CDataRecord record(AsBytes(bytes), &ddr);
-            cursorReads += CheckCursors(record, ddr, random);
+            cursorReads += CheckCursors(record, ddr, random, fixedFields, fixedReads);
             if (::testing::Test::HasFailure())
                 FAIL() << "file " << file << " record " << r << ": the cursors read otherwise";
 
@@ -407,5 +451,7 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
     EXPECT_GT(shortcuts, 20000u);
     EXPECT_GT(walks, 5000u);
     EXPECT_GT(cursorReads, 20000u);
+    EXPECT_GT(fixedFields, 1000u);
+    EXPECT_GT(fixedReads, 5000u);
 }
 } // namespace

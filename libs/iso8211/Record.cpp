@@ -163,6 +163,7 @@ void CRecord::FillTable()
     for (STableEntry* end = row + m_map.entryCount; row != end; ++row, entry += entrySize)
     {
         row->key = PackText(std::string_view(reinterpret_cast<const char*>(entry), tagSize));
+        m_tagBits |= TagBit(row->key);
         const std::byte* digits = entry + tagSize;
         if (ReadDigits(digits, lengthSize, row->length) &&
             ReadDigits(digits + lengthSize, positionSize, row->position))
@@ -214,20 +215,13 @@ bool CRecord::ReadEntryDigits(int index, SEntry& entry) const
     return true;
 }
 
-bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
+bool CRecord::CountInDirectory(std::string_view tag, int& count) const
 {
     count = 0;
     if (!m_mapValid || m_map.entryCount < 0)
         return false;
     if (tag.size() != m_map.sizeOfTag)
         return true;
-    if (m_tabled)
-    {
-        const std::uint64_t key = PackText(tag);
-        for (int i = 0; i < m_map.entryCount; ++i)
-            count += (m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) == key;
-        return true;
-    }
     const std::size_t entrySize = m_map.sizeOfLength + m_map.sizeOfPosition + m_map.sizeOfTag;
     const std::byte* entry = m_bytes.data() + kLeaderSize;
     for (int i = 0; i < m_map.entryCount; ++i, entry += entrySize)
@@ -319,11 +313,6 @@ char CRecord::GetInlineCodeExtensionIndicator() const
 }
 
 CDataRecord::CDataRecord(Bytes data, const CDataDescriptiveRecord* ddr) : CRecord(data), m_ddr(ddr) {}
-
-AccessStatus CDataRecord::GetFieldCount(int& count, std::string_view tag) const
-{
-    return CountFieldOccurrences(tag, count) ? eDataValid : eNoDataField;
-}
 
 AccessStatus CDataRecord::GetLevelOneFieldTag(std::string_view& tag) const
 {
@@ -489,6 +478,29 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
             m_placeIndex = 0;
         }
     }
+}
+
+bool CDataRecord::GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const
+{
+    const std::uint64_t key = PackText(tag);
+    Resolve(key, tag, occurrence);
+    // m_fixedGroup is set only for a readable, described field of supported fixed-width subfields
+    // whose group fits the field.
+    if (key == 0 || m_fixedGroup == 0)
+        return false;
+    int count = 0;
+    if (GetRepeatCount(count, tag, occurrence) != eDataValid || count < 0)
+        return false;
+    const SFieldUnits units = UnitsOf(m_currentBytes, m_currentField->IsTwoByte());
+    const bool closed = units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
+    const std::uint64_t limit = closed ? units.size - units.unit : units.size;
+    if (static_cast<std::uint64_t>(count) * m_fixedGroup > limit)
+        return false;
+    groups.field = m_currentField;
+    groups.bytes = m_currentBytes;
+    groups.groupWidth = m_fixedGroup;
+    groups.groups = count;
+    return true;
 }
 
 AccessStatus CDataRecord::GetSubfieldData(const std::byte*& address, std::uint32_t& length,

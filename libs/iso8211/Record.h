@@ -63,6 +63,12 @@ protected:
         std::uint32_t position;
         std::uint32_t length;
     };
+    // One of 64 bits for a tag's key; the table keeps the bits of its tags, so that most tags a record
+    // lacks are answered without a look at its rows.
+    static std::uint64_t TagBit(std::uint64_t key)
+    {
+        return std::uint64_t(1) << ((key * 0x9E3779B97F4A7C15u) >> 58);
+    }
     // The row of a counted entry, or null when the directory is not in the table.
     const STableEntry* TableRow(int index) const
     {
@@ -100,6 +106,7 @@ private:
     bool ReadEntry(int index, SEntry& entry) const;
     bool ReadEntryDigits(int index, SEntry& entry) const;
     void FillTable();
+    bool CountInDirectory(std::string_view tag, int& count) const;
 
     static constexpr std::size_t kLeaderSize = 24;
 
@@ -107,8 +114,23 @@ private:
     SEntryMap m_map;
     bool m_mapValid = false;
     bool m_tabled = false;
+    std::uint64_t m_tagBits = 0; // TagBit of every tabled tag
     std::array<STableEntry, kTableEntries> m_table;
 };
+
+// Readers ask for many fields a record doesn't have: in line.
+inline bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) const
+{
+    if (!m_tabled || tag.size() != m_map.sizeOfTag)
+        return CountInDirectory(tag, count);
+    count = 0;
+    const std::uint64_t key = PackText(tag);
+    if ((m_tagBits & TagBit(key)) == 0)
+        return true;
+    for (int i = 0; i < m_map.entryCount; ++i)
+        count += (m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) == key;
+    return true;
+}
 
 // The directory is read for every field of every record: these stay in line.
 inline bool CRecord::GetDirectoryEntryCount(int& count) const
@@ -196,7 +218,10 @@ public:
     const CDataDescriptiveRecord* GetDDR() const { return m_ddr; }
 
     // Status 9, or 2 when the directory can't be read.
-    AccessStatus GetFieldCount(int& count, std::string_view tag) const;
+    AccessStatus GetFieldCount(int& count, std::string_view tag) const
+    {
+        return CountFieldOccurrences(tag, count) ? eDataValid : eNoDataField;
+    }
     // The tag of directory entry 1, the field that names the kind of record.
     AccessStatus GetLevelOneFieldTag(std::string_view& tag) const;
     // How many complete groups of subfields one occurrence holds; 1 for a non-repeating field.
@@ -219,6 +244,20 @@ public:
     };
     AccessStatus LocateSubfield(SSubfield& subfield, std::string_view tag, int occurrence,
                                 std::string_view label, int repeat) const;
+
+    // A field occurrence whose groups a reader may walk as bytes: given only when every subfield of it
+    // has a fixed width and a supported type, and all `groups` groups (the repeat count) lie before any
+    // closing field terminator. Then subfield i of repeat r is found, with status 9, at
+    // bytes.data() + r * groupWidth + field->GetPlace(i).offset, of the place's width and type, with
+    // the rest of `bytes` from there: as LocateSubfield and the cursors answer it.
+    struct SFixedGroups
+    {
+        const CDataDescriptiveField* field = nullptr;
+        Bytes bytes;
+        std::uint64_t groupWidth = 0;
+        int groups = 0;
+    };
+    bool GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const;
 
 private:
     AccessStatus CountCurrentGroups(int& count) const;

@@ -511,6 +511,11 @@ AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::strin
     return IntegerOf(value, &ParseS32Text, LocateSubfield(subfield, label), subfield);
 }
 
+AccessStatus CDataRecord::U8Of(std::uint8_t& value, const SSubfield& subfield)
+{
+    return IntegerOf(value, &ParseU8Text, iso8211::eDataValid, subfield);
+}
+
 AccessStatus CDataRecord::CFieldIterator::GetU8(std::uint8_t& value, std::string_view label) const
 {
     if (!m_walking)

@@ -103,6 +103,8 @@ public:
     // blanks only, 6 for a text that is not wholly a finite number, 5 for any other form.
     static iso8211::AccessStatus ReadDouble(double& value, const std::byte* address, std::uint32_t length,
                                             iso8211::SubfieldType type);
+    // GetU8's reading of a subfield already located with status 9.
+    static iso8211::AccessStatus U8Of(std::uint8_t& value, const SSubfield& subfield);
 
     // Every repeat of every occurrence of a field, in order: loop on Next, then read the labels of the
     // current repeat.

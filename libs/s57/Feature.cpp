@@ -109,9 +109,83 @@ std::uint8_t ReadPointerFlag(const CDataRecord::CFieldIterator& it, std::string_
     return value;
 }
 
-// The edges named by the record's FSPT pointers, with their flag bytes; unknown ids are left out.
+std::uint8_t PointerFlagOf(const CDataRecord::SSubfield& subfield)
+{
+    // Mostly one binary byte, which U8Of takes as it lies.
+    if ((subfield.type == iso8211::eBinaryLsb || subfield.type == iso8211::eBinaryMsb) && subfield.length == 1)
+        return subfield.address[0] == std::byte{255} ? 0 : std::to_integer<std::uint8_t>(subfield.address[0]);
+    std::uint8_t value = 0;
+    if (CDataRecord::U8Of(value, subfield) != iso8211::eDataValid || value == 255)
+        return 0;
+    return value;
+}
+
+// ReadSpatialPointers over FSPT groups handed out as bytes, without locating each subfield: false, with
+// the lists in any state, when an occurrence is not such a field.
+bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
+                              std::vector<std::uint8_t>& flags)
+{
+    const CFeatureRecord& record = *context.record;
+    int occurrences = 0;
+    if (record.GetFieldCount(occurrences, "FSPT") != iso8211::eDataValid)
+        occurrences = 0;
+    for (int occurrence = 0; occurrence < occurrences; ++occurrence)
+    {
+        iso8211::CDataRecord::SFixedGroups field;
+        if (!record.GetFixedGroups(field, "FSPT", occurrence))
+            return false;
+        // A label the field lacks reads as nothing, as the field walk finds it.
+        const std::ptrdiff_t name = field.field->FindSubfieldIndex("NAME");
+        const std::array<std::ptrdiff_t, 3> flagIndex = {field.field->FindSubfieldIndex("ORNT"),
+                                                         field.field->FindSubfieldIndex("USAG"),
+                                                         field.field->FindSubfieldIndex("MASK")};
+        const auto subfieldAt = [&field](std::size_t groupStart, std::ptrdiff_t index)
+        {
+            const iso8211::CDataDescriptiveField::SPlace& place = field.field->GetPlace(static_cast<std::size_t>(index));
+            const std::size_t at = groupStart + static_cast<std::size_t>(place.offset);
+            CDataRecord::SSubfield subfield;
+            subfield.address = field.bytes.data() + at;
+            subfield.length = place.width;
+            subfield.type = place.type;
+            subfield.rest = field.bytes.subspan(at);
+            return subfield;
+        };
+        for (int repeat = 0; repeat < field.groups; ++repeat)
+        {
+            const std::size_t groupStart = static_cast<std::size_t>(field.groupWidth) * static_cast<std::size_t>(repeat);
+            CVector_Edge* edge = nullptr;
+            const std::byte* bytes = nullptr;
+            if (context.edges && name >= 0 &&
+                ReadPointerBytes(subfieldAt(groupStart, name), bytes, 5) == iso8211::eDataValid)
+                if (const auto found = context.edges->find(RecordNameFromBytes(bytes).RCID);
+                    found != context.edges->end())
+                    edge = found->second;
+            if (!edge)
+                continue;
+            std::array<std::uint8_t, 3> value = {};
+            for (std::size_t i = 0; i < value.size(); ++i)
+                if (flagIndex[i] >= 0)
+                    value[i] = PointerFlagOf(subfieldAt(groupStart, flagIndex[i]));
+            edges.push_back(edge);
+            flags.push_back(MakeEdgeFlags(value[0], value[2], value[1]));
+        }
+    }
+    return true;
+}
+} // namespace
+
 void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
                          std::vector<std::uint8_t>& flags)
+{
+    edges.clear();
+    flags.clear();
+    if (ReadFixedSpatialPointers(context, edges, flags))
+        return;
+    ReadSpatialPointersByField(context, edges, flags);
+}
+
+void ReadSpatialPointersByField(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
+                                std::vector<std::uint8_t>& flags)
 {
     edges.clear();
     flags.clear();
@@ -134,6 +208,8 @@ void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edg
     }
 }
 
+namespace
+{
 // The spatial pointers of the feature being made, in lists kept between features: a load makes tens
 // of thousands, and the lists only live until the feature has taken its edges.
 struct SSpatialPointers

@@ -338,4 +338,12 @@ private:
 
 // Whether an edge with USAG 3 (exterior truncated by the data limit) stays in an area of the class.
 bool KeepsTruncatedEdges(ObjectCode objectClass);
+
+// The edges named by the feature record's FSPT pointers, with their flag bytes (MakeEdgeFlags of ORNT,
+// MASK and USAG; unreadable or 255 give 0); unknown ids are left out. Fields of fixed-width groups are
+// read as bytes, others by the field walk, ReadSpatialPointersByField, which gives the same lists.
+void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
+                         std::vector<std::uint8_t>& flags);
+void ReadSpatialPointersByField(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
+                                std::vector<std::uint8_t>& flags);
 } // namespace s57

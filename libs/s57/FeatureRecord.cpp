@@ -112,6 +112,11 @@ AccessStatus ReadPointerBytes(const CDataRecord::CFieldIterator& it, const std::
     return PointerBytesOf(bytes, width, located, subfield);
 }
 
+AccessStatus ReadPointerBytes(const CDataRecord::SSubfield& subfield, const std::byte*& bytes, std::size_t width)
+{
+    return PointerBytesOf(bytes, width, iso8211::eDataValid, subfield);
+}
+
 RecordName RecordNameFromBytes(const std::byte* bytes)
 {
     return {std::to_integer<std::uint8_t>(bytes[0]),

@@ -81,6 +81,9 @@ iso8211::AccessStatus ReadPointerBytes(const CDataRecord& record, const std::byt
 // The same for the current repeat of a field iterator.
 iso8211::AccessStatus ReadPointerBytes(const CDataRecord::CFieldIterator& it, const std::byte*& bytes,
                                        std::size_t width, std::string_view label);
+// The same for a subfield already located with status 9.
+iso8211::AccessStatus ReadPointerBytes(const CDataRecord::SSubfield& subfield, const std::byte*& bytes,
+                                       std::size_t width);
 RecordName RecordNameFromBytes(const std::byte* bytes);
 
 // AGEN (2 bytes), FIDN (4), FIDS (2), little-endian.

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 using s57::CFeature;
@@ -470,3 +471,108 @@ TEST(FeatureArchives, SlaveChainsAreReadToADepthBound)
     EXPECT_EQ(top, nullptr);
 }
 } // namespace
+
+// FSPT fields of fixed-width groups are read as bytes: the same edges and flags as the field walk, for
+// other formats and labels of the field, damaged lengths, several occurrences and fields the byte
+// reading leaves to the walk.
+TEST(SpatialPointers, ReadAsBytesAsTheFieldWalkReadsThem)
+{
+    struct SFormat
+    {
+        const char* descriptor;
+        const char* formats;
+    };
+    const SFormat formats[] = {
+        {"*NAME!ORNT!USAG!MASK", "(B(40),3b11)"},
+        {"*NAME!ORNT!USAG!MASK", "(B(40),3A(1))"},      // flags as text
+        {"*NAME!ORNT!USAG!MASK", "(B(40),b11,A(3),b12)"}, // a text of blanks, a flag too wide
+        {"*NAME!ORNT!USAG!MASK", "(b15,b21,2b11)"},      // binary name, a big-endian flag
+        {"*NAME!ORNT!USAG!MASK", "(b25,3b11)"},          // a name stored the other way round
+        {"*NAME!ORNT!USAG!MASK", "(B(32),3b11)"},        // a name too short
+        {"*NAME!USAG!MASK", "(B(40),2b11)"},             // no ORNT
+        {"*ORNT!MASK!NAME!USAG", "(2b11,B(40),b11)"},    // another order
+        {"*NAME!ORNT!ORNT!MASK", "(B(40),3b11)"},        // a label twice
+        {"NAME!ORNT!USAG!MASK", "(B(40),3b11)"},         // not repeating
+        {"*NAME!ORNT!USAG!MASK", "(B(40),A,2b11)"},      // delimited: the walk's alone
+        {"*NAME!ORNT!USAG!MASK", "(B(40),3b11,b11)"},    // formats and labels differ
+    };
+    std::mt19937 random(5711);
+    const std::uint8_t palette[] = {0, 1, 2, 3, 4, 255, ' ', '1', '3', '0', 'x', 0x1e, 0x1f};
+    std::vector<char> edgeObjects(8);
+    s57::EdgesByRecordId edges;
+    for (std::uint32_t id = 1; id <= 4; ++id)
+        edges[id] = reinterpret_cast<s57::CVector_Edge*>(&edgeObjects[id]);
+    std::size_t bytesRead = 0, walked = 0, pointers = 0;
+    for (const SFormat& format : formats)
+    {
+        zvtest::DdrBuilder ddrBuilder;
+        ddrBuilder.ControlField("Cell", "0001", {{"0001", "FRID"}, {"FRID", "FSPT"}});
+        ddrBuilder.Field("0001", {"ISO 8211 Record Identifier", "", "(b12)", "0100;&   "});
+        ddrBuilder.Field("FRID", "Feature record identifier field", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN",
+                         "(b11,b14,2b11,2b12,b11)");
+        ddrBuilder.Field("FSPT", "Feature record to spatial record pointer field", format.descriptor,
+                         format.formats);
+        const std::string ddrBytes = ddrBuilder.Build();
+        iso8211::CDataDescriptiveRecord ddr(zvtest::AsBytes(ddrBytes));
+        ASSERT_TRUE(ddr.CreateDataDescriptions()) << format.formats;
+        const iso8211::CDataDescriptiveField* field = ddr.FindField("FSPT");
+        ASSERT_NE(field, nullptr);
+        for (int r = 0; r < 300; ++r)
+        {
+            zvtest::RecordBuilder builder = w::Record(1);
+            builder.Field("FRID", w::Frid(w::SFrid{}));
+            const int occurrences = static_cast<int>(random() % 3);
+            for (int o = 0; o < occurrences; ++o)
+            {
+                std::string bytes;
+                const int groups = static_cast<int>(random() % 5);
+                for (int g = 0; g < groups; ++g)
+                {
+                    for (std::size_t i = 0; i < field->GetSubfieldCount(); ++i)
+                    {
+                        if (field->GetLabels()[i] == "NAME")
+                        {
+                            const std::uint32_t id = random() % 6;
+                            const char name[5] = {static_cast<char>(random() % 4 ? 130 : 120),
+                                                  static_cast<char>(id), 0, 0, 0};
+                            bytes.append(name, std::min<std::size_t>(field->GetSubfield(i).GetWidth(), 5));
+                            continue;
+                        }
+                        const std::size_t width = std::max<std::uint32_t>(field->GetSubfield(i).GetWidth(), 1);
+                        for (std::size_t b = 0; b < width; ++b)
+                            bytes += static_cast<char>(palette[random() % std::size(palette)]);
+                        if (field->GetSubfield(i).GetWidth() == 0)
+                            bytes += '\x1f';
+                    }
+                }
+                for (std::size_t extra = random() % 4; extra > 0; --extra) // a damaged length
+                    bytes += static_cast<char>(palette[random() % std::size(palette)]);
+                if (random() % 4 != 0)
+                    bytes += '\x1e';
+                builder.RawField("FSPT", bytes);
+            }
+            const std::string recordBytes = builder.Build();
+            const s57::CFeatureRecord record(zvtest::AsBytes(recordBytes), &ddr);
+            s57::SFeatureContext context;
+            context.record = &record;
+            context.edges = &edges;
+            std::vector<s57::CVector_Edge*> fastEdges, walkEdges;
+            std::vector<std::uint8_t> fastFlags, walkFlags;
+            s57::ReadSpatialPointers(context, fastEdges, fastFlags);
+            s57::ReadSpatialPointersByField(context, walkEdges, walkFlags);
+            ASSERT_EQ(fastEdges, walkEdges) << format.formats << " record " << r;
+            ASSERT_EQ(fastFlags, walkFlags) << format.formats << " record " << r;
+            pointers += walkEdges.size();
+            bool fixed = occurrences > 0;
+            for (int o = 0; o < occurrences; ++o)
+            {
+                iso8211::CDataRecord::SFixedGroups groups;
+                fixed = fixed && record.GetFixedGroups(groups, "FSPT", o);
+            }
+            ++(fixed ? bytesRead : walked);
+        }
+    }
+    EXPECT_GT(bytesRead, 1000u);
+    EXPECT_GT(walked, 1000u);
+    EXPECT_GT(pointers, 3000u);
+}
