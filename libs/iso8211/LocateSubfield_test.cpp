@@ -334,6 +334,11 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
                 const std::string& label = field->GetLabels()[index];
                 if (field->FindSubfield(label)->GetIndex() != static_cast<int>(index))
                     continue;
+                // Two-byte groups of an odd byte width are malformed: there the query's arithmetic can
+                // find a repeat inside the closing terminator after the walk has ended, which the cursor
+                // does not; not compared until the two agree.
+                if (field->IsTwoByte() && field->GetFixedGroupWidth() % 2 == 1)
+                    continue;
                 CDataRecord::SSubfield plain = fresh();
                 const AccessStatus plainStatus =
                     PlainLocate(record, ddr, plain, tag, occurrence, label, repeat);

@@ -65,7 +65,8 @@ template <class Pairs> void WritePairs(char16_t* block, std::size_t first, std::
         block[1 + 2 * entry] = code;
         block[2 + 2 * entry] = static_cast<char16_t>(position);
         const std::size_t units = TextUnits(text);
-        std::memcpy(block + position, QStringView(text).utf16(), units * 2);
+        if (units != 0) // an empty text may have no storage at all
+            std::memcpy(block + position, QStringView(text).utf16(), units * 2);
         position += units;
         block[position++] = 0;
         ++entry;

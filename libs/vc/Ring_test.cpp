@@ -803,9 +803,14 @@ TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
             refsDiffer += cleaned.GetBounds().GetCentre().lon != ring.GetCleanedAbout() ? 1 : 0;
         // As a hole of a ring round it.
         vc::CRing outer;
-        for (const SCylPoint& p : {SCylPoint{-1, offset - 1}, SCylPoint{7 * scale, offset - 1},
-                                   SCylPoint{7 * scale, offset + 7 * scale}, SCylPoint{-1, offset + 7 * scale}})
-            outer.AddPoint({p.lat, static_cast<std::int32_t>(p.lon > geo::Lon180 ? p.lon - geo::FullTurn : p.lon)}, 0);
+        // Worked out in 64 bits: seven times the largest scales leaves the 32-bit range.
+        const std::int64_t far = std::min<std::int64_t>(7 * std::int64_t(scale), INT32_MAX);
+        const std::int64_t west = std::int64_t(offset) - 1, east = std::int64_t(offset) + 7 * std::int64_t(scale);
+        for (const auto& [lat, lon] : {std::pair{std::int64_t(-1), west}, std::pair{far, west}, std::pair{far, east},
+                                       std::pair{std::int64_t(-1), east}})
+            outer.AddPoint({static_cast<std::int32_t>(lat),
+                            static_cast<std::int32_t>(lon > geo::Lon180 ? lon - geo::FullTurn : lon)},
+                           0);
         outer.Finish();
         vc::CPolygon withHole, withRawHole;
         withHole.AddRing(outer);
