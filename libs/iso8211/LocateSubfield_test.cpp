@@ -74,7 +74,7 @@ AccessStatus PlainLocate(const CDataRecord& record, const CDataDescriptiveRecord
     if (group != ~std::uint64_t(0) && (repeat == 0 || group <= size))
     {
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
-        const bool atEnd = repeat > 0 && (start >= size || (size - start == unit && isField(start)));
+        const bool atEnd = repeat > 0 && (start >= size || (size - start <= unit && isField(size - unit)));
         if (!atEnd && start + offset + widths[k] <= size)
         {
             out.address = data + start + offset;
@@ -334,11 +334,6 @@ std::size_t CheckCursors(const CDataRecord& record, const CDataDescriptiveRecord
                 const std::string& label = field->GetLabels()[index];
                 if (field->FindSubfield(label)->GetIndex() != static_cast<int>(index))
                     continue;
-                // Two-byte groups of an odd byte width are malformed: there the query's arithmetic can
-                // find a repeat inside the closing terminator after the walk has ended, which the cursor
-                // does not; not compared until the two agree.
-                if (field->IsTwoByte() && field->GetFixedGroupWidth() % 2 == 1)
-                    continue;
                 CDataRecord::SSubfield plain = fresh();
                 const AccessStatus plainStatus =
                     PlainLocate(record, ddr, plain, tag, occurrence, label, repeat);
@@ -460,3 +455,30 @@ TEST(LocateSubfield, AnswersAsThePlainReadingDoes)
     EXPECT_GT(fixedReads, 5000u);
 }
 } // namespace
+
+TEST(LocateSubfield, NoRepeatIsFoundInsideTheClosingTerminatorOfATwoByteField)
+{
+    // A one-byte group in a two-byte field is malformed: the third group would start on the terminator
+    // and the fourth inside it; neither is found, by query or cursor, as the walk ends on the terminator.
+    DdrBuilder ddrBuilder;
+    ddrBuilder.ControlField("odd", "0001", {});
+    ddrBuilder.Field("0001", {"Record identifier", "", "(b12)", "0100;&   "});
+    ddrBuilder.Field("ODDW", {"field", "*ONE", "(b11)", "", "%/A"});
+    const std::string ddrBytes = ddrBuilder.Build();
+    CDataDescriptiveRecord ddr(AsBytes(ddrBytes));
+    ASSERT_TRUE(ddr.CreateDataDescriptions());
+    RecordBuilder builder;
+    builder.Field("0001", FieldBuilder().b2(1));
+    builder.RawField("ODDW", std::string("\x3b\xc7\x1e\x00", 4));
+    const std::string bytes = builder.Build();
+    const CDataRecord record(AsBytes(bytes), &ddr);
+    CSubfieldCursor cursor(record, "ODDW", 0);
+    for (const auto& [repeat, expected] : {std::pair{0, eDataValid}, {1, eDataValid}, {2, eSubfieldNotFound},
+                                           {3, eSubfieldNotFound}, {4, eSubfieldNotFound}})
+    {
+        CDataRecord::SSubfield subfield;
+        EXPECT_EQ(record.LocateSubfield(subfield, "ODDW", 0, "ONE", repeat), expected) << repeat;
+        CDataRecord::SSubfield walked;
+        EXPECT_EQ(cursor.Next(walked), expected) << repeat;
+    }
+}

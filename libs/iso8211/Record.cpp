@@ -620,9 +620,11 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
     {
         const std::uint64_t start = group * static_cast<std::uint64_t>(repeat);
         const std::uint64_t at = start + field->GetFixedOffset(index);
+        // A group starting inside a closing terminator (an odd start in a two-byte field) is left to the
+        // walk, which ends there, so no later repeat is found after an earlier one was not.
         const bool groupAtEnd =
-            repeat > 0 &&
-            (start >= units.size || (units.size - start == units.unit && units.IsFieldTerminatorAt(start)));
+            repeat > 0 && (start >= units.size || (units.size - start <= units.unit &&
+                                                   units.IsFieldTerminatorAt(units.size - units.unit)));
         if (!groupAtEnd && at + widths[index] <= units.size)
         {
             subfield.address = units.data + at;
