@@ -296,7 +296,8 @@ std::vector<SCylPoint> LatticeRing(std::mt19937& rng, std::int32_t scale, std::i
         std::int64_t lon = std::int64_t{coord(rng)} * scale + lonOffset;
         if (lon > geo::Lon180)
             lon -= geo::FullTurn;
-        p = {coord(rng) * scale, static_cast<std::int32_t>(lon)};
+        // Large scales leave the 32-bit range on purpose (beyond the poles); the product wraps as it did.
+        p = {static_cast<std::int32_t>(std::int64_t{coord(rng)} * scale), static_cast<std::int32_t>(lon)};
     }
     return points;
 }
@@ -788,7 +789,7 @@ TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
         const std::int32_t scale = trial % 3 == 0 ? 150000000 + trial / 3 % 7 * 50000000 : trial % 3 == 1 ? 10000000 : 1000;
         std::int32_t offset = trial % 2 == 0 ? 1799999000 - 3 * scale : -2 * scale;
         if (trial % 3 == 0)
-            offset = static_cast<std::int32_t>(rng() % 3600000000u) - 1800000000;
+            offset = static_cast<std::int32_t>(static_cast<std::int64_t>(rng() % 3600000000u) - 1800000000);
         vc::CRing ring;
         int key = 1;
         const auto pts = trial % 4 == 3 ? ThinRing(rng, trial % 8 == 3, offset) : LatticeRing(rng, scale, offset);
