@@ -501,6 +501,7 @@ struct CVector_Areas::SBuild
     {
         vc::CRing ring;
         bool empty = false;
+        std::optional<double> area2;
     };
     // Point identifiers from 1, below the automatic keys of the polygon routines.
     std::vector<SPointRef> points{SPointRef{}};
@@ -546,7 +547,9 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     auto closeRing = [&]
     {
         ring.Finish();
-        if (ring.GetCount() == 0 || ring.HasNoArea())
+        // Worked out once here and handed on to the polygon, which orients and splits by it.
+        const double area2 = ring.GetArea2(0, ring.GetCount());
+        if (ring.GetCount() == 0 || area2 == 0)
         {
             if (ring.GetCount() > 0)
                 log.Log(LogLevel, prefix + u"Polygon part (ring) ignored as it has no area (beginning at "_s +
@@ -557,7 +560,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         else
         {
             vc::CPolygon single;
-            single.AddRing(ring);
+            single.AddRing(ring, area2);
             std::vector<vc::CPolygon::SPart> parts;
             if (!single.SplitAtSelfIntersections(parts, &log, cancel))
             {
@@ -572,7 +575,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     }
                 }
                 else
-                    holes.push_back({std::move(ring), false});
+                    holes.push_back({std::move(ring), false, area2});
             }
             else
             {
@@ -604,7 +607,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     if (firstRing)
                         perimeters.push_back(std::move(piece));
                     else
-                        holes.push_back({std::move(piece), false});
+                        holes.push_back({std::move(piece), false, std::nullopt});
                 }
             }
         }
@@ -649,7 +652,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         {
             if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))
                 continue;
-            polygon.AddRing(hole.ring);
+            polygon.AddRing(hole.ring, hole.area2);
             hole.empty = true;
         }
     }

@@ -18,7 +18,7 @@ void CPolygon::AddPoint(const geo::SCylPoint& position, int key)
         m_bounds = m_bounds.Union(geo::SCylRect(position, m_vertices[m_vertices.size() - 2].Position()));
 }
 
-void CPolygon::AddRing(const CRing& ring)
+void CPolygon::AddRing(const CRing& ring, std::optional<double> area2)
 {
     // The first ring's bounds are the union of its segments (AddPoint, then the closing one in
     // FinishRing); for a plain ring that is its span, found in one pass.
@@ -27,6 +27,10 @@ void CPolygon::AddRing(const CRing& ring)
     const bool alone = m_vertices.size() == (m_rings.empty() ? 0
                                                               : static_cast<std::size_t>(m_rings.back().first) +
                                                                     static_cast<std::size_t>(m_rings.back().count));
+    // Room grows geometrically, so that adding many holes one by one stays linear.
+    const std::size_t needed = m_vertices.size() + static_cast<std::size_t>(ring.GetCount());
+    if (needed > m_vertices.capacity())
+        m_vertices.reserve(std::max(needed, 2 * m_vertices.capacity()));
     for (CRing::CVertexIterator it(ring); it.Next();)
     {
         if (!first)
@@ -45,15 +49,15 @@ void CPolygon::AddRing(const CRing& ring)
             for (std::size_t k = 1; k < m_vertices.size(); ++k)
                 m_bounds = m_bounds.Union(geo::SCylRect(m_vertices[k].Position(), m_vertices[k - 1].Position()));
     }
-    FinishRing(alone ? &ring : nullptr);
+    FinishRing(alone ? &ring : nullptr, area2);
 }
 
 void CPolygon::FinishRing()
 {
-    FinishRing(nullptr);
+    FinishRing(nullptr, std::nullopt);
 }
 
-void CPolygon::FinishRing(const CRing* copied)
+void CPolygon::FinishRing(const CRing* copied, std::optional<double> area2)
 {
     const std::size_t h =
         m_rings.empty() ? 0 : static_cast<std::size_t>(m_rings.back().first) + static_cast<std::size_t>(m_rings.back().count);
@@ -99,15 +103,15 @@ void CPolygon::FinishRing(const CRing* copied)
     m_rings.push_back(SRing{static_cast<std::int32_t>(h), static_cast<std::int32_t>(n), {}});
     // A cleaned ring unwrapped about this reference too has the unwrapped positions and bounds wanted.
     ComputeUnwrapped(static_cast<int>(m_rings.size()) - 1,
-                     cleaned && copied->GetBounds().GetCentre().lon == ref ? copied : nullptr);
+                     cleaned && copied->GetBounds().GetCentre().lon == ref ? copied : nullptr, area2);
 }
 
 void CPolygon::ComputeUnwrapped(int r)
 {
-    ComputeUnwrapped(r, nullptr);
+    ComputeUnwrapped(r, nullptr, std::nullopt);
 }
 
-void CPolygon::ComputeUnwrapped(int r, const CRing* same)
+void CPolygon::ComputeUnwrapped(int r, const CRing* same, std::optional<double> area2)
 {
     const std::int32_t c = m_bounds.GetCentre().lon;
     m_unwrappedBounds.Set(m_bounds.north, m_bounds.south, RelativeLongitude(m_bounds.east, c),
@@ -124,8 +128,11 @@ void CPolygon::ComputeUnwrapped(int r, const CRing* same)
             v->unwrappedLon = from->unwrappedLon;
         }
         ring.unwrappedBounds = same->GetUnwrappedBounds();
+        // The same positions in the same order: the ring's own area.
+        ring.area2 = area2;
         return;
     }
+    ring.area2.reset();
     for (auto v = begin; v != end; ++v)
     {
         v->unwrappedLat = v->lat;
@@ -143,6 +150,8 @@ void CPolygon::ComputeUnwrapped(int r, const CRing* same)
 double CPolygon::GetRingArea2(int r) const noexcept
 {
     const SRing& ring = m_rings[static_cast<std::size_t>(r)];
+    if (ring.area2)
+        return *ring.area2;
     return DoubledArea(ring.count,
                        [&](int k) { return m_vertices[static_cast<std::size_t>(ring.first + k)].Unwrapped(); });
 }
@@ -153,10 +162,13 @@ void CPolygon::OrientRings()
     for (std::size_t r = 0; r < m_rings.size(); ++r)
     {
         const double area = GetRingArea2(static_cast<int>(r));
+        // The area is an exact integer sum rounded once, so the reversed ring's is exactly its negation.
+        m_rings[r].area2 = area;
         if (r == 0 ? area < 0 : area > 0)
         {
             const auto begin = m_vertices.begin() + m_rings[r].first;
             std::reverse(begin, begin + m_rings[r].count);
+            m_rings[r].area2 = -area;
         }
     }
 }

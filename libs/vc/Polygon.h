@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pmx
@@ -39,6 +40,8 @@ public:
         std::int32_t first = 0;
         std::int32_t count = 0;
         geo::SCylRect unwrappedBounds;
+        // GetRingArea2 when already known; a sum over hundreds of vertices is asked for again and again.
+        std::optional<double> area2;
     };
     // One hole-free ring of a polygon by vertex numbers; the polygon must outlive it.
     struct SPart
@@ -60,7 +63,9 @@ public:
 
     // Key 0 takes the next automatic key.
     void AddPoint(const geo::SCylPoint& position, int key);
-    void AddRing(const CRing& ring);
+    // area2: the ring's GetArea2 over all its vertices when the caller has it; kept when the polygon
+    // takes the ring's unwrapped positions unchanged, as its own ring area.
+    void AddRing(const CRing& ring, std::optional<double> area2 = std::nullopt);
     // Cleans the open ring of repeats, spikes and doubling back (collinear vertices between their
     // neighbours stay) and finishes it; fewer than 3 vertices left drop it.
     void FinishRing();
@@ -127,8 +132,8 @@ public:
 private:
     // copied: the ring whose vertices make the open ring, if any. Cleaned about the reference longitude
     // this cleaning would use, it has nothing left to remove.
-    void FinishRing(const CRing* copied);
-    void ComputeUnwrapped(int ring, const CRing* same);
+    void FinishRing(const CRing* copied, std::optional<double> area2);
+    void ComputeUnwrapped(int ring, const CRing* same, std::optional<double> area2);
 
     std::int32_t m_lastKey = FirstAutomaticKey;
     std::vector<SVertex> m_vertices;

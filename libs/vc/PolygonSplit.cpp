@@ -238,7 +238,9 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         for (std::size_t k = 0; k < ring.size(); ++k)
             ring[k] = m_rings[0].first + static_cast<std::int32_t>(k);
         SPart part(this, std::move(ring));
-        if (part.GetArea2() > 0)
+        // The part is ring 0 in ring order, whose area orienting found.
+        part.area = GetRingArea2(0);
+        if (part.area > 0)
             parts.push_back(std::move(part));
         return;
     }

@@ -2,6 +2,7 @@
 #include "vc/FaceGraph.h"
 #include "vc/Polygon.h"
 #include "vc/PolygonSplit.h"
+#include "vc/Ring.h"
 #include "vc/SplitFuzzInput.h"
 #include "vc/SplitTestSupport.h"
 
@@ -132,6 +133,104 @@ TEST(PolygonSplit, UncutRingIsWhatTheFaceGraphWalks)
     }
     EXPECT_GT(compared, 300);
     EXPECT_GT(withPart, 200);
+}
+
+// The area summed afresh over a ring's unwrapped positions as the polygon holds them now.
+double FreshRingArea2(const vc::CPolygon& polygon, int r)
+{
+    const vc::CPolygon::SRing& ring = polygon.GetRings()[static_cast<std::size_t>(r)];
+    return vc::DoubledArea(ring.count, [&](int k)
+                           { return polygon.GetVertices()[static_cast<std::size_t>(ring.first + k)].Unwrapped(); });
+}
+
+// A cleaned ring of up to 40 lattice positions near the longitude offset, repeats and collinear runs
+// included; longitudes past 180 degrees wrap.
+vc::CRing RandomCleanedRing(std::mt19937& random, std::int32_t scale, std::int64_t offset)
+{
+    vc::CRing ring;
+    const int n = 3 + static_cast<int>(random() % 38);
+    for (int k = 0; k < n; ++k)
+    {
+        std::int64_t lon = offset + std::int64_t{static_cast<int>(random() % 9)} * scale;
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn;
+        ring.AddPoint({static_cast<std::int32_t>((random() % 9) * static_cast<std::uint32_t>(scale)),
+                       static_cast<std::int32_t>(lon)},
+                      k + 1);
+    }
+    ring.Finish();
+    return ring;
+}
+
+TEST(PolygonSplit, HandedOnRingAreasAreTheVerticesOwn)
+{
+    // A ring's area handed to the polygon stands for a sum over the polygon's own unwrapped positions:
+    // it must equal that sum wherever the polygon keeps it, through orienting (which reverses rings) and
+    // splitting, and give the parts of a polygon that worked every area out itself. Rings across 180
+    // degrees and holes unwrapped about the perimeter's centre make the polygon unwrap differently.
+    std::mt19937 random(2718);
+    int kept = 0, reversed = 0;
+    for (int trial = 0; trial < 1500; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : trial % 3 == 1 ? 200000 : 30000000;
+        const std::int64_t offset = trial % 2 == 0 ? geo::Lon180 - 4 * std::int64_t{scale} : -4 * std::int64_t{scale};
+        const vc::CRing outer = RandomCleanedRing(random, scale, offset);
+        if (outer.GetCount() == 0)
+            continue;
+        vc::CPolygon given, own;
+        given.AddRing(outer, outer.GetArea2(0, outer.GetCount()));
+        own.AddRing(outer);
+        if (trial % 4 == 1)
+        {
+            // A hole: a smaller ring in the same span, or round the longitude opposite the perimeter's
+            // centre, where unwrapping about that centre tears it apart (the polygon does not ask
+            // whether a hole lies inside).
+            const std::int32_t small = scale / 4 + 1;
+            std::int64_t at = offset + scale;
+            if (trial % 8 == 5)
+            {
+                at = std::int64_t{outer.GetBounds().GetCentre().lon} + geo::Lon180 - 4 * std::int64_t{small};
+                if (at > geo::Lon180)
+                    at -= geo::FullTurn;
+            }
+            const vc::CRing hole = RandomCleanedRing(random, small, at);
+            given.AddRing(hole, hole.GetArea2(0, hole.GetCount()));
+            own.AddRing(hole);
+        }
+        const auto check = [&](const char* stage)
+        {
+            ASSERT_EQ(given.GetRings().size(), own.GetRings().size()) << trial << stage;
+            for (std::size_t r = 0; r < given.GetRings().size(); ++r)
+            {
+                ASSERT_EQ(given.GetRingArea2(static_cast<int>(r)), FreshRingArea2(given, static_cast<int>(r)))
+                    << trial << stage << " ring " << r;
+                ASSERT_EQ(own.GetRingArea2(static_cast<int>(r)), FreshRingArea2(own, static_cast<int>(r)))
+                    << trial << stage << " ring " << r;
+            }
+        };
+        check(" added");
+        kept += given.GetRings().front().area2 ? 1 : 0;
+        reversed += given.GetRingArea2(0) < 0 ? 1 : 0;
+        given.OrientRings();
+        own.OrientRings();
+        check(" oriented");
+        std::vector<vc::CPolygon::SPart> givenParts, ownParts;
+        const int spacing = trial % 5 == 0 ? 2 * scale : INT_MAX;
+        given.Split(givenParts, spacing, spacing, nullptr, nullptr);
+        own.Split(ownParts, spacing, spacing, nullptr, nullptr);
+        check(" split");
+        ASSERT_EQ(givenParts.size(), ownParts.size()) << trial;
+        for (std::size_t k = 0; k < givenParts.size(); ++k)
+        {
+            EXPECT_EQ(givenParts[k].vertices, ownParts[k].vertices) << trial;
+            EXPECT_EQ(givenParts[k].GetArea2(), ownParts[k].GetArea2()) << trial;
+            vc::CPolygon::SPart fresh(&given, givenParts[k].vertices);
+            EXPECT_EQ(givenParts[k].GetArea2(), fresh.GetArea2()) << trial;
+        }
+    }
+    // Both the handed-on and the reversed case were met often.
+    EXPECT_GT(kept, 300);
+    EXPECT_GT(reversed, 300);
 }
 
 TEST(PolygonSplit, TooFewVerticesGiveNothing)
