@@ -4,6 +4,7 @@
 #include "mfcx/ArchiveSchema.h"
 #include "pmx/DescribeObject.h"
 #include "pmx/Logger.h"
+#include "s57/FaceRuns.h"
 #include "s57/FeatureRecord.h"
 #include "s57/HolderTally.h"
 #include "s57/VectorEdge.h"
@@ -102,6 +103,8 @@ public:
         return static_cast<int>(m_edge->GetPositions().size());
     }
     CVector_Edge* Get() const noexcept { return m_edge; }
+    // The pointer itself, for a reader that must see the edge once it is made.
+    CVector_Edge* const& Ref() const noexcept { return m_edge; }
 
 private:
     CVector_Edge* m_edge = nullptr;
@@ -111,112 +114,6 @@ struct SPointRef
 {
     CVector_Edge* edge = nullptr;
     int index = 0;
-};
-
-// Runs of one face as they are found, merged while the vertices follow on along one edge.
-class CFaceBuilder
-{
-public:
-    CFaceBuilder(CVector_Area& face, const CAddedPoints& added) : m_face(face), m_added(added) {}
-
-    void Add(CVector_Edge* e, int i)
-    {
-        if (m_count == 0 || m_edge != e)
-        {
-            Close();
-            Start(e, i);
-            return;
-        }
-        const bool addedEdge = e == m_added.Get();
-        const int n = e->GetVertexCount();
-        if (m_count == 1)
-        {
-            if (i == m_first + 1 || (!addedEdge && i == 0 && m_first == n - 1))
-                m_count = 2;
-            else if (i == m_first - 1 || (!addedEdge && i == n - 1 && m_first == 0))
-                m_count = -2;
-            else
-            {
-                Close();
-                Start(e, i);
-            }
-            return;
-        }
-        int expected = m_first + m_count;
-        if (!addedEdge)
-            expected = expected < 0 ? expected + n : expected >= n ? expected - n : expected;
-        if (i == expected)
-            m_count += m_count > 0 ? 1 : -1;
-        else
-        {
-            Close();
-            Start(e, i);
-        }
-    }
-
-    // Joins the last run to the first entry when they continue each other on one edge.
-    void Finish()
-    {
-        if (m_count == 0)
-            return;
-        std::vector<PendingUse> uses = Uses();
-        if (uses.empty() || uses.front().edge != m_edge)
-        {
-            Close();
-            return;
-        }
-        const int n = m_edge->GetVertexCount();
-        const PendingUse& head = uses.front();
-        auto wrap = [n](int v) { return ((v % n) + n) % n; };
-        if (m_count == 1 && head.count == 1)
-        {
-            if (head.start == wrap(m_first + 1))
-                Replace(m_first, 2);
-            else if (head.start == wrap(m_first - 1))
-                Replace(m_first, -2);
-            else
-                Close();
-            return;
-        }
-        const bool forwards = m_count >= 2 || head.count >= 2;
-        const bool backwards = m_count < 0 || head.count < 0;
-        if (forwards == backwards)
-        {
-            Close();
-            return;
-        }
-        const int pending = m_count == 1 ? (forwards ? 1 : -1) : m_count;
-        const int headCount = head.count == 1 ? (forwards ? 1 : -1) : head.count;
-        if (wrap(m_first + pending) == head.start && std::abs(headCount + pending) <= MaxRun)
-            Replace(m_first, headCount + pending);
-        else
-            Close();
-    }
-
-private:
-    using PendingUse = vc::CFace::SEdgeUse;
-    std::vector<PendingUse> Uses() const { return m_face.GetEdgeUses(); }
-
-    void Start(CVector_Edge* e, int i)
-    {
-        m_edge = e;
-        m_first = i;
-        m_count = 1;
-    }
-    void Close()
-    {
-        if (m_count != 0)
-            AppendRun(m_face, m_edge, m_first, m_count);
-        m_count = 0;
-    }
-    // The first entry becomes (edge, first, count), keeping its reference; the others stay in order.
-    void Replace(int first, int count);
-
-    CVector_Area& m_face;
-    const CAddedPoints& m_added;
-    CVector_Edge* m_edge = nullptr;
-    int m_first = 0;
-    int m_count = 0;
 };
 } // namespace
 
@@ -234,9 +131,116 @@ public:
     }
 };
 
-namespace
+void CFaceRunBuilder::Add(CVector_Edge* e, int i)
 {
-void CFaceBuilder::Replace(int first, int count)
+    if (m_count == 0 || m_edge != e)
+    {
+        Close();
+        Start(e, i);
+        return;
+    }
+    if (m_count == 1)
+    {
+        const bool addedEdge = e == m_added;
+        const int n = e->GetVertexCount();
+        if (i == m_first + 1 || (!addedEdge && i == 0 && m_first == n - 1))
+            m_count = 2;
+        else if (i == m_first - 1 || (!addedEdge && i == n - 1 && m_first == 0))
+            m_count = -2;
+        else
+        {
+            Close();
+            Start(e, i);
+        }
+        return;
+    }
+    if (i == Expected())
+        m_count += m_count > 0 ? 1 : -1;
+    else
+    {
+        Close();
+        Start(e, i);
+    }
+}
+
+void CFaceRunBuilder::AddRun(CVector_Edge* e, int first, int count, int step)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k * step;
+        Add(e, i);
+        // An open run of two or more heading the same way and expecting i + step takes every later
+        // vertex too: the expected vertex moves on by step with each, and stays a vertex number.
+        if (k + 1 < count && m_edge == e && m_count * step >= 2 && Expected() == i + step)
+        {
+            m_count += step * (count - 1 - k);
+            return;
+        }
+    }
+}
+
+int CFaceRunBuilder::Expected() const
+{
+    const int expected = m_first + m_count;
+    if (m_edge == m_added)
+        return expected;
+    const int n = m_edge->GetVertexCount();
+    return expected < 0 ? expected + n : expected >= n ? expected - n : expected;
+}
+
+void CFaceRunBuilder::Finish()
+{
+    if (m_count == 0)
+        return;
+    const std::vector<vc::CFace::SEdgeUse>& uses = m_face.GetEdgeUses();
+    if (uses.empty() || uses.front().edge != m_edge)
+    {
+        Close();
+        return;
+    }
+    const int n = m_edge->GetVertexCount();
+    const vc::CFace::SEdgeUse head = uses.front();
+    auto wrap = [n](int v) { return ((v % n) + n) % n; };
+    if (m_count == 1 && head.count == 1)
+    {
+        if (head.start == wrap(m_first + 1))
+            Replace(m_first, 2);
+        else if (head.start == wrap(m_first - 1))
+            Replace(m_first, -2);
+        else
+            Close();
+        return;
+    }
+    const bool forwards = m_count >= 2 || head.count >= 2;
+    const bool backwards = m_count < 0 || head.count < 0;
+    if (forwards == backwards)
+    {
+        Close();
+        return;
+    }
+    const int pending = m_count == 1 ? (forwards ? 1 : -1) : m_count;
+    const int headCount = head.count == 1 ? (forwards ? 1 : -1) : head.count;
+    if (wrap(m_first + pending) == head.start && std::abs(headCount + pending) <= MaxRun)
+        Replace(m_first, headCount + pending);
+    else
+        Close();
+}
+
+void CFaceRunBuilder::Start(CVector_Edge* e, int i)
+{
+    m_edge = e;
+    m_first = i;
+    m_count = 1;
+}
+
+void CFaceRunBuilder::Close()
+{
+    if (m_count != 0)
+        AppendRun(m_face, m_edge, m_first, m_count);
+    m_count = 0;
+}
+
+void CFaceRunBuilder::Replace(int first, int count)
 {
     if (first > MaxFirst)
     {
@@ -246,7 +250,6 @@ void CFaceBuilder::Replace(int first, int count)
     CVector_AreaAccess::ReplaceFirst(m_face, first, count);
     m_count = 0;
 }
-} // namespace
 
 QString CExceptionToleranceTooLarge::GetDescription() const
 {
@@ -683,22 +686,43 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             auto* face = new CVector_Area;
             face->AddRef();
             m_areas.push_back(face);
-            CFaceBuilder builder(*face, b.added);
-            for (const std::int32_t v : part.vertices)
+            CFaceRunBuilder builder(*face, b.added.Ref());
+            const std::vector<vc::CPolygon::SVertex>& vertices = polygon.GetVertices();
+            const std::vector<std::int32_t>& chain = part.vertices;
+            for (std::size_t j = 0; j < chain.size();)
             {
-                const vc::CPolygon::SVertex& vertex = polygon.GetVertices()[static_cast<std::size_t>(v)];
-                SPointRef ref;
-                if (b.IsKnown(vertex.key))
-                    ref = b.points[static_cast<std::size_t>(vertex.key)];
-                else
+                const vc::CPolygon::SVertex& vertex = vertices[static_cast<std::size_t>(chain[j])];
+                if (!b.IsKnown(vertex.key))
                 {
                     auto [it, isNew] = cut.try_emplace(vertex.key);
                     if (isNew)
                         it->second = {nullptr, b.added.Add(vertex.Position())};
                     it->second.edge = b.added.Get();
-                    ref = it->second;
+                    builder.Add(it->second.edge, it->second.index);
+                    ++j;
+                    continue;
                 }
-                builder.Add(ref.edge, ref.index);
+                // The following vertices the ring took in order along the same edge go as one stretch.
+                const SPointRef ref = b.points[static_cast<std::size_t>(vertex.key)];
+                std::size_t length = 1;
+                int step = 0;
+                for (; j + length < chain.size(); ++length)
+                {
+                    const std::int32_t key = vertices[static_cast<std::size_t>(chain[j + length])].key;
+                    if (key != vertex.key + static_cast<std::int32_t>(length) || !b.IsKnown(key))
+                        break;
+                    const SPointRef& next = b.points[static_cast<std::size_t>(key)];
+                    if (length == 1)
+                        step = next.index - ref.index;
+                    if (next.edge != ref.edge || (step != 1 && step != -1) ||
+                        next.index != ref.index + step * static_cast<int>(length))
+                        break;
+                }
+                if (length == 1)
+                    builder.Add(ref.edge, ref.index);
+                else
+                    builder.AddRun(ref.edge, ref.index, static_cast<int>(length), step);
+                j += length;
             }
             builder.Finish();
             face->IncludeInBounds(part.vertices.size(), [&](std::size_t k)

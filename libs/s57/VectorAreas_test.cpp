@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "s57/AreaTesting.h"
 #include "s57/CellCatalyst.h"
+#include "s57/FaceRuns.h"
 
 #include <QByteArray>
 
@@ -239,6 +240,69 @@ TEST_F(AreaVectors, FullAssemblyMakesHoleFreeSimpleFacesOfTheRightArea)
     }
 }
 
+TEST_F(AreaVectors, FacesFollowEachEdgeOfAChainToItsEnd)
+{
+    // Convex rings of two to five edges of random lengths, each walked either way: the faces hold the
+    // ring's area, so no run reaches past the end of one edge into the next.
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        SCOPED_TRACE(trial);
+        s57test::CTopology topology;
+        const int edgeCount = 2 + static_cast<int>(rng() % 4);
+        std::vector<int> lengths; // vertices per edge, nodes included
+        int total = 0;
+        for (int k = 0; k < edgeCount; ++k)
+            total += lengths.emplace_back(2 + static_cast<int>(rng() % 7)) - 1;
+        std::vector<geo::SCylPoint> circle;
+        for (int k = 0; k < total; ++k)
+        {
+            // Either way round, so that the assembly keeps or turns the ring.
+            const double angle = (trial % 2 ? -2 : 2) * std::numbers::pi * k / total;
+            circle.push_back({static_cast<std::int32_t>(std::lround(D * std::cos(angle))),
+                              static_cast<std::int32_t>(std::lround(D * std::sin(angle)))});
+        }
+        std::vector<s57::CVector_Point*> nodes;
+        std::vector<CVector_Edge*> edges;
+        std::vector<std::uint8_t> flags;
+        int at = 0;
+        for (int k = 0; k < edgeCount; ++k)
+        {
+            const int n = lengths[static_cast<std::size_t>(k)];
+            if (nodes.empty())
+                nodes.push_back(topology.Node(circle[0].lat, circle[0].lon));
+            s57::CVector_Point* from = nodes.back();
+            s57::CVector_Point* to = k + 1 == edgeCount ? nodes.front()
+                                                        : nodes.emplace_back(topology.Node(
+                                                              circle[static_cast<std::size_t>(at + n - 1)].lat,
+                                                              circle[static_cast<std::size_t>(at + n - 1)].lon));
+            std::vector<geo::SCylPoint> inner(circle.begin() + at + 1, circle.begin() + at + n - 1);
+            const bool backwards = rng() % 2 == 0;
+            if (backwards)
+                std::reverse(inner.begin(), inner.end());
+            edges.push_back(backwards ? topology.Edge(static_cast<std::uint32_t>(k + 1), to, from, inner)
+                                      : topology.Edge(static_cast<std::uint32_t>(k + 1), from, to, inner));
+            flags.push_back(backwards ? 2 : 1);
+            at += n - 1;
+        }
+        double expected = 0;
+        for (std::size_t k = 0; k < circle.size(); ++k)
+        {
+            const geo::SCylPoint& a = circle[k];
+            const geo::SCylPoint& b = circle[(k + 1) % circle.size()];
+            expected += double(a.lat) * b.lon - double(b.lat) * a.lon;
+        }
+        expected = std::abs(expected) / 2;
+        SHeld areas(new CVector_Areas(edges, flags, false, NoGrid, NoGrid, m_log, u""_s, nullptr));
+        if (total < 3)
+            continue;
+        ASSERT_FALSE(areas->GetAreas().empty());
+        for (const s57::CVector_Area* face : areas->GetAreas())
+            EXPECT_TRUE(FaceIsSimple(*face));
+        EXPECT_DOUBLE_EQ(TotalArea(*areas), expected);
+    }
+}
+
 TEST_F(AreaVectors, SelfCrossingRingIsCutAtTheCrossing)
 {
     // (0,0) -> (2,2) -> (2,0) -> (0,3) -> back crosses itself at (1.2,1.2): loops of 1.8 and 0.8.
@@ -458,6 +522,78 @@ TEST_F(AreaVectors, RandomAreasKeepTheirAreaThroughCutsAndReplay)
         cut += areas->GetAreas().size() > 1 && !entry->points.empty();
     }
     EXPECT_GE(cut, 6); // most rounds were cut into several faces with points of their own
+}
+
+TEST_F(AreaVectors, StretchesGiveTheRunsOfVertexByVertex)
+{
+    // Random walks over a closed edge, an open one and the added-points edge (whose numbers do not wrap),
+    // stretches often picking up where the last one stopped, across the closing node too, and laps
+    // round the closed edge one way, where a run grows longer than the edge: a face fed a stretch at a
+    // time has the runs of one fed vertex by vertex.
+    auto* node = m_topology.Node(0, 0);
+    std::vector<geo::SCylPoint> six;
+    for (int k = 1; k <= 6; ++k)
+        six.push_back({k * D / 10, k * D / 7});
+    CVector_Edge* closed = m_topology.Edge(1, node, node, six);
+    CVector_Edge* open = m_topology.Edge(2, node, m_topology.Node(D, D), {six[0], six[1], six[2]});
+    CVector_Edge* added = m_topology.Edge(3, node, node, six);
+    const std::vector<CVector_Edge*> edges{closed, open, added};
+    std::mt19937 rng(606);
+    int merged = 0;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        auto* single = new s57::CVector_Area;
+        auto* stretched = new s57::CVector_Area;
+        single->AddRef();
+        stretched->AddRef();
+        {
+            s57::CFaceRunBuilder one(*single, added);
+            s57::CFaceRunBuilder many(*stretched, added);
+            CVector_Edge* edge = nullptr;
+            int next = 0;
+            const int stretches = 1 + static_cast<int>(rng() % 12);
+            const bool laps = trial % 2 == 0;
+            const int lapStep = rng() % 2 ? 1 : -1;
+            if (laps)
+            {
+                edge = closed;
+                next = static_cast<int>(rng() % 8);
+            }
+            for (int k = 0; k < stretches; ++k)
+            {
+                const int step = laps ? lapStep : rng() % 2 ? 1 : -1;
+                if (!laps && (!edge || rng() % 3 == 0))
+                {
+                    edge = edges[rng() % edges.size()];
+                    next = static_cast<int>(rng() % static_cast<unsigned>(edge->GetVertexCount()));
+                }
+                const int n = edge->GetVertexCount();
+                if (edge != added)
+                    next = (next % n + n) % n;
+                else if (next < 0 || next >= n)
+                    next = step > 0 ? 0 : n - 1;
+                const int room = step > 0 ? n - next : next + 1;
+                const int count = 1 + static_cast<int>(rng() % static_cast<unsigned>(room));
+                for (int j = 0; j < count; ++j)
+                    one.Add(edge, next + j * step);
+                many.AddRun(edge, next, count, step);
+                next += count * step;
+            }
+            one.Finish();
+            many.Finish();
+        }
+        ASSERT_EQ(single->GetEdgeUses().size(), stretched->GetEdgeUses().size()) << trial;
+        for (std::size_t k = 0; k < single->GetEdgeUses().size(); ++k)
+        {
+            const vc::CFace::SEdgeUse& a = single->GetEdgeUses()[k];
+            const vc::CFace::SEdgeUse& b = stretched->GetEdgeUses()[k];
+            ASSERT_TRUE(a.edge == b.edge && a.start == b.start && a.count == b.count) << trial << " use " << k;
+            merged += a.Magnitude() > 2 ? 1 : 0;
+        }
+        vc::ReleaseReference<vc::CFace>(single);
+        vc::ReleaseReference<vc::CFace>(stretched);
+    }
+    EXPECT_GT(merged, 1000);
 }
 
 // A recorded entry written in the catalyst XML form reads back to the same entry and replays the set.
