@@ -725,8 +725,12 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                 j += length;
             }
             builder.Finish();
-            face->IncludeInBounds(part.vertices.size(), [&](std::size_t k)
-                                  { return polygon.GetVertices()[static_cast<std::size_t>(part.vertices[k])].Position(); });
+            // The face's bounds over the part's vertices, read through plain pointers so that the loop
+            // reloads nothing else.
+            const vc::CPolygon::SVertex* all = vertices.data();
+            const std::int32_t* order = chain.data();
+            face->IncludeInBounds(chain.size(), [all, order](std::size_t k)
+                                  { return all[static_cast<std::size_t>(order[k])].Position(); });
         }
     }
 }
