@@ -3,6 +3,7 @@
 #include "env/Numbers.h"
 #include "s57/Cell.h"
 #include "s57/Feature.h"
+#include "s57/Hypot.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
@@ -135,7 +136,7 @@ struct SMeasure
         if (count > 0)
         {
             const std::pair<double, double>& last = vertices[count - 1];
-            const double s = std::hypot(v.first - last.first, (v.second - last.second) * k);
+            const double s = Hypot(v.first - last.first, (v.second - last.second) * k);
             steps[count - 1] = s;
             length += s;
         }
