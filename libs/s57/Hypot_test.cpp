@@ -10,20 +10,33 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
-// Null when s57::Hypot gives the library's bits (any NaN for NaN); otherwise the inputs and both
-// results in hexadecimal.
-std::string Mismatch(double x, double y)
+bool Same(double a, double b)
 {
-    const double mine = s57::Hypot(x, y), library = std::hypot(x, y);
-    if (std::bit_cast<std::uint64_t>(mine) == std::bit_cast<std::uint64_t>(library) ||
-        (std::isnan(mine) && std::isnan(library)))
-        return {};
-    char text[160];
-    std::snprintf(text, sizeof text, "hypot(%a, %a): %a, the library %a", x, y, mine, library);
-    return text;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// Empty when s57::Hypot and s57::HypotOfEach (on the whole list, two at a time where they can) give the
+// library's bits for every pair (any NaN for NaN); otherwise the first pair that differs and the results
+// in hexadecimal.
+std::string Mismatch(const std::vector<double>& x, const std::vector<double>& y)
+{
+    std::vector<double> each(x.size());
+    s57::HypotOfEach(x.data(), y.data(), each.data(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        const double mine = s57::Hypot(x[i], y[i]), library = std::hypot(x[i], y[i]);
+        if (Same(mine, library) && Same(each[i], library))
+            continue;
+        char text[200];
+        std::snprintf(text, sizeof text, "hypot(%a, %a) at %zu: %a, of each %a, the library %a", x[i], y[i], i, mine,
+                      each[i], library);
+        return text;
+    }
+    return {};
 }
 
 double Radians(std::int32_t cyl)
@@ -45,6 +58,7 @@ TEST(Hypot, StepsBetweenChartPositionsMatchTheLibrary)
     // Steps as a path measures them: radian differences of positions 1e-7 degree to half the world apart,
     // longitude scaled by the cosine of a latitude.
     std::mt19937_64 random(20261215);
+    std::vector<double> x, y;
     for (int i = 0; i < 6000000; ++i)
     {
         const std::uint32_t spread = 1u << (random() % 32);
@@ -57,9 +71,10 @@ TEST(Hypot, StepsBetweenChartPositionsMatchTheLibrary)
         const double dlat = Radians(near(lat)) - Radians(lat);
         // Every fourth step runs along a meridian or a parallel.
         const double dlon = i % 4 == 1 ? 0 : (Radians(near(lon)) - Radians(lon)) * k;
-        const std::string error = Mismatch(i % 4 == 2 ? 0 : dlat, dlon);
-        ASSERT_TRUE(error.empty()) << error;
+        x.push_back(i % 4 == 2 ? 0 : dlat);
+        y.push_back(dlon);
     }
+    EXPECT_EQ(Mismatch(x, y), "");
 }
 
 TEST(Hypot, RandomMagnitudesMatchTheLibrary)
@@ -67,14 +82,21 @@ TEST(Hypot, RandomMagnitudesMatchTheLibrary)
     // Exponents over the whole range, the second within 60 of the first in most rounds (where the
     // correction step matters) and anywhere in the rest, so both the inline path and the fallback run.
     std::mt19937_64 random(7);
+    std::vector<double> x, y;
     for (int i = 0; i < 6000000; ++i)
     {
         const int e = static_cast<int>(random() % 2100) - 1075;
         const int f = i % 8 == 0 ? static_cast<int>(random() % 2100) - 1075 : e - static_cast<int>(random() % 61);
-        const double x = WithExponent(random, e), y = WithExponent(random, f);
-        const std::string error = Mismatch(i % 2 ? x : y, i % 2 ? y : x);
-        ASSERT_TRUE(error.empty()) << error;
+        const double u = WithExponent(random, e), v = WithExponent(random, f);
+        x.push_back(i % 2 ? u : v);
+        y.push_back(i % 2 ? v : u);
     }
+    EXPECT_EQ(Mismatch(x, y), "");
+    // Written over the first list, as the path measure does.
+    std::vector<double> expected(x.size());
+    s57::HypotOfEach(x.data(), y.data(), expected.data(), x.size());
+    s57::HypotOfEach(x.data(), y.data(), x.data(), x.size());
+    EXPECT_EQ(x, expected);
 }
 
 TEST(Hypot, SpecialInputsMatchTheLibrary)
@@ -92,28 +114,33 @@ TEST(Hypot, SpecialInputsMatchTheLibrary)
         {1, nan},         {inf, 1},           {0, inf},         {nan, nan},          {0x1p300, 0x1p300},
         {0x1p-300, 0x1p-300}, {0x1p301, 1},   {1, 0x1p-301},    {0x1p300, 0x1p-300}, {0x1p-299, 0x1p-300},
     };
-    for (const auto& [x, y] : table)
+    std::vector<double> x, y;
+    for (const auto& [u, v] : table)
     {
-        EXPECT_EQ(Mismatch(x, y), "");
-        EXPECT_EQ(Mismatch(y, x), "");
+        x.insert(x.end(), {u, v});
+        y.insert(y.end(), {v, u});
     }
+    EXPECT_EQ(Mismatch(x, y), "");
+    x.clear();
+    y.clear();
     // One much smaller than the other: around every ratio from even to far below the last place, and
     // the neighbours of each, where the shortcut for a negligible side meets the correction step.
     std::mt19937_64 random(99);
     for (int i = 0; i < 20000; ++i)
     {
-        const double x = WithExponent(random, static_cast<int>(random() % 80) - 40);
+        const double u = WithExponent(random, static_cast<int>(random() % 80) - 40);
         for (int shift = 0; shift <= 70; ++shift)
         {
-            const double y = std::ldexp(std::fabs(x), -shift);
-            for (const double z : {std::nextafter(y, 0.0), y, std::nextafter(y, inf), std::nextafter(std::nextafter(y, inf), inf)})
+            const double v = std::ldexp(std::fabs(u), -shift);
+            for (const double w : {std::nextafter(v, 0.0), v, std::nextafter(v, inf), std::nextafter(std::nextafter(v, inf), inf)})
             {
-                const std::string error = Mismatch(x, z);
-                ASSERT_TRUE(error.empty()) << error;
+                x.push_back(u);
+                y.push_back(w);
             }
         }
         // Equal magnitudes and neighbours.
-        ASSERT_EQ(Mismatch(x, -x), "");
-        ASSERT_EQ(Mismatch(x, std::nextafter(x, 0.0)), "");
+        x.insert(x.end(), {u, u});
+        y.insert(y.end(), {-u, std::nextafter(u, 0.0)});
     }
+    EXPECT_EQ(Mismatch(x, y), "");
 }
