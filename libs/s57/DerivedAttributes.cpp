@@ -185,35 +185,33 @@ template <class Each> bool MidPoint(const Each& each, std::size_t most, const ge
     each(measure);
     const double* vertices = measure.vertices;
     const std::size_t count = measure.count;
-    // The steps go over their latitudes.
+    // The steps go over their latitudes, the length so far after each over their longitudes.
     double* steps = measure.dlat;
-    HypotOfEach(measure.dlat, measure.dlon, steps, count > 0 ? count - 1 : 0);
+    double* lengths = measure.dlon;
+    const std::size_t stepCount = count > 0 ? count - 1 : 0;
+    HypotOfEach(measure.dlat, measure.dlon, steps, stepCount);
     double length = 0;
-    for (std::size_t i = 1; i < count; ++i)
-        length += steps[i - 1];
+    for (std::size_t i = 0; i < stepCount; ++i)
+        lengths[i] = length += steps[i];
     if (!(length > 0) || k == 0)
         return false;
+    // The walk to the half: the first step whose end reaches it, else the last. The lengths so far are
+    // the sums the walk adds up, in the same order.
     const double half = length / 2;
-    double sum = 0;
-    for (std::size_t i = 1; i < count; ++i)
-    {
-        const double s = steps[i - 1];
-        if (sum + s < half && i + 1 < count)
-        {
-            sum += s;
-            continue;
-        }
-        const double lat1 = vertices[2 * i - 2], lon1 = vertices[2 * i - 1];
-        const double lat2 = vertices[2 * i], lon2 = vertices[2 * i + 1];
-        const double t = s > 0 ? (half - sum) / s : 0;
-        const double lat = lat1 + (lat2 - lat1) * t;
-        const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
-        text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
-        text.Add(',');
-        text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
-        return true;
-    }
-    return false;
+    std::size_t i = 1;
+    while (i + 1 < count && lengths[i - 1] < half)
+        ++i;
+    const double s = steps[i - 1];
+    const double sum = i > 1 ? lengths[i - 2] : 0;
+    const double lat1 = vertices[2 * i - 2], lon1 = vertices[2 * i - 1];
+    const double lat2 = vertices[2 * i], lon2 = vertices[2 * i + 1];
+    const double t = s > 0 ? (half - sum) / s : 0;
+    const double lat = lat1 + (lat2 - lat1) * t;
+    const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
+    text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
+    text.Add(',');
+    text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
+    return true;
 }
 
 void EdgeText(const SEdgeDepthInfo& info, CValueText& text)
