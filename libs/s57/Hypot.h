@@ -13,8 +13,8 @@
 
 namespace s57
 {
-// Whether the larger magnitude is small enough and the smaller large enough that squares, sums and
-// the correction's products stay clear of overflow and of subnormals: no scaling is needed.
+// Bounds within which squares, sums and the correction's products stay clear of overflow and of
+// subnormals, so that no scaling is needed.
 inline constexpr double HypotLargest = 0x1p300;
 inline constexpr double HypotSmallest = 0x1p-300;
 
