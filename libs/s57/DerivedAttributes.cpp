@@ -3,6 +3,7 @@
 #include "env/Numbers.h"
 #include "s57/Cell.h"
 #include "s57/Feature.h"
+#include "s57/Hypot.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
@@ -11,10 +12,15 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <span>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace s57
 {
@@ -120,26 +126,45 @@ double ToRadians(std::int32_t cyl)
     return cyl / 1e7 * std::numbers::pi / 180.0;
 }
 
-// Takes the vertices of a path as they arrive: each in radians, and the step from the one before.
+// Takes the vertices of a path as they arrive: each in radians (latitude, longitude), and the step from
+// the one before as its latitude and its longitude scaled by k.
 struct SMeasure
 {
-    std::pair<double, double>* vertices;
-    double* steps;
+    double* vertices;
+    double* dlat;
+    double* dlon;
     double k;
     std::size_t count = 0;
-    double length = 0;
 
     [[gnu::always_inline]] void operator()(const geo::SCylPoint& p)
     {
-        const std::pair<double, double> v(ToRadians(p.lat), ToRadians(p.lon));
+#if defined(__SSE2__)
+        static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lon) == 4);
+        // Both coordinates at once: the divisions are most of a step's time, and each lane does just
+        // what ToRadians does.
+        const __m128d v =
+            _mm_div_pd(_mm_mul_pd(_mm_div_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p))),
+                                             _mm_set1_pd(1e7)),
+                                  _mm_set1_pd(std::numbers::pi)),
+                       _mm_set1_pd(180.0));
         if (count > 0)
         {
-            const std::pair<double, double>& last = vertices[count - 1];
-            const double s = std::hypot(v.first - last.first, (v.second - last.second) * k);
-            steps[count - 1] = s;
-            length += s;
+            const __m128d d = _mm_mul_pd(_mm_sub_pd(v, _mm_loadu_pd(vertices + 2 * (count - 1))), _mm_set_pd(k, 1.0));
+            _mm_storel_pd(dlat + count - 1, d);
+            _mm_storeh_pd(dlon + count - 1, d);
         }
-        vertices[count++] = v;
+        _mm_storeu_pd(vertices + 2 * count, v);
+#else
+        const double lat = ToRadians(p.lat), lon = ToRadians(p.lon);
+        if (count > 0)
+        {
+            dlat[count - 1] = lat - vertices[2 * (count - 1)];
+            dlon[count - 1] = (lon - vertices[2 * count - 1]) * k;
+        }
+        vertices[2 * count] = lat;
+        vertices[2 * count + 1] = lon;
+#endif
+        ++count;
     }
 };
 
@@ -149,42 +174,44 @@ template <class Each> bool MidPoint(const Each& each, std::size_t most, const ge
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
     // Kept between calls, only ever grown: a cell has thousands of edges and lines.
-    thread_local std::vector<std::pair<double, double>> keptVertices;
-    thread_local std::vector<double> keptSteps;
-    if (keptVertices.size() < most)
+    thread_local std::vector<double> keptVertices, keptLat, keptLon;
+    if (keptLat.size() < most)
     {
-        keptVertices.resize(most);
-        keptSteps.resize(most);
+        keptVertices.resize(2 * most);
+        keptLat.resize(most);
+        keptLon.resize(most);
     }
-    SMeasure measure{keptVertices.data(), keptSteps.data(), k};
+    SMeasure measure{keptVertices.data(), keptLat.data(), keptLon.data(), k};
     each(measure);
-    const std::pair<double, double>* vertices = measure.vertices;
-    const double* steps = measure.steps;
+    const double* vertices = measure.vertices;
     const std::size_t count = measure.count;
-    const double length = measure.length;
+    // The steps go over their latitudes, the length so far after each over their longitudes.
+    double* steps = measure.dlat;
+    double* lengths = measure.dlon;
+    const std::size_t stepCount = count > 0 ? count - 1 : 0;
+    HypotOfEach(measure.dlat, measure.dlon, steps, stepCount);
+    double length = 0;
+    for (std::size_t i = 0; i < stepCount; ++i)
+        lengths[i] = length += steps[i];
     if (!(length > 0) || k == 0)
         return false;
+    // The walk to the half: the first step whose end reaches it, else the last. The lengths so far are
+    // the sums the walk adds up, in the same order.
     const double half = length / 2;
-    double sum = 0;
-    for (std::size_t i = 1; i < count; ++i)
-    {
-        const double s = steps[i - 1];
-        if (sum + s < half && i + 1 < count)
-        {
-            sum += s;
-            continue;
-        }
-        const auto [lat1, lon1] = vertices[i - 1];
-        const auto [lat2, lon2] = vertices[i];
-        const double t = s > 0 ? (half - sum) / s : 0;
-        const double lat = lat1 + (lat2 - lat1) * t;
-        const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
-        text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
-        text.Add(',');
-        text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
-        return true;
-    }
-    return false;
+    std::size_t i = 1;
+    while (i + 1 < count && lengths[i - 1] < half)
+        ++i;
+    const double s = steps[i - 1];
+    const double sum = i > 1 ? lengths[i - 2] : 0;
+    const double lat1 = vertices[2 * i - 2], lon1 = vertices[2 * i - 1];
+    const double lat2 = vertices[2 * i], lon2 = vertices[2 * i + 1];
+    const double t = s > 0 ? (half - sum) / s : 0;
+    const double lat = lat1 + (lat2 - lat1) * t;
+    const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
+    text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
+    text.Add(',');
+    text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
+    return true;
 }
 
 void EdgeText(const SEdgeDepthInfo& info, CValueText& text)

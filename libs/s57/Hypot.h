@@ -1,0 +1,107 @@
+#pragma once
+// std::hypot to the bit, inlined for the inputs a chart's steps give. The C library's hypot is an
+// out-of-line call that costs more than the rest of a step along a path; this is the same arithmetic
+// (the root of the sum of squares, then one correction step worked out without fused multiply-add), so
+// mid-points and every other derived value stay exactly as they were.
+
+#include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace s57
+{
+// Bounds within which squares, sums and the correction's products stay clear of overflow and of
+// subnormals, so that no scaling is needed.
+inline constexpr double HypotLargest = 0x1p300;
+inline constexpr double HypotSmallest = 0x1p-300;
+
+// Of two magnitudes with ay <= ax, both within the bounds above.
+inline double HypotKernel(double ax, double ay)
+{
+    double h = std::sqrt(ax * ax + ay * ay);
+    double t1, t2;
+    if (h <= 2.0 * ay)
+    {
+        const double delta = h - ay;
+        t1 = ax * (2.0 * delta - ax);
+        t2 = (delta - 2.0 * (ax - ay)) * delta;
+    }
+    else
+    {
+        const double delta = h - ax;
+        t1 = 2.0 * delta * (ax - 2.0 * ay);
+        t2 = (4.0 * delta - ay) * ay + delta * delta;
+    }
+    h -= (t1 + t2) / (2.0 * h);
+    return h;
+}
+
+inline double Hypot(double x, double y)
+{
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double ax = x < y ? y : x;
+    const double ay = x < y ? x : y;
+    // Also false for NaN.
+    if (ax >= HypotSmallest && ax <= HypotLargest) [[likely]]
+    {
+        // The smaller is below half the larger's last place: the sum is the larger.
+        if (ay <= ax * 0x1p-54)
+            return ax + ay;
+        if (ay >= HypotSmallest)
+            return HypotKernel(ax, ay);
+    }
+    // A repeated position.
+    if (x == 0 && y == 0)
+        return 0;
+    return std::hypot(x, y);
+}
+
+// out[i] = Hypot(x[i], y[i]) for i < n; out may be x or y. Two at a time where the processor has
+// two-lane doubles: the same operations lane by lane, so the same bits.
+inline void HypotOfEach(const double* x, const double* y, double* out, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d sign = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+    const __m128d smallest = _mm_set1_pd(HypotSmallest), largest = _mm_set1_pd(HypotLargest);
+    const __m128d negligible = _mm_set1_pd(0x1p-54);
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d a = _mm_andnot_pd(sign, _mm_loadu_pd(x + i));
+        const __m128d b = _mm_andnot_pd(sign, _mm_loadu_pd(y + i));
+        const __m128d ax = _mm_max_pd(a, b), ay = _mm_min_pd(a, b);
+        // A negligible smaller side, even a tiny one, stays here: the kernel then gives the larger, as
+        // Hypot's shortcut does.
+        const __m128d sum = _mm_cmple_pd(ay, _mm_mul_pd(ax, negligible));
+        const __m128d ordinary =
+            _mm_and_pd(_mm_and_pd(_mm_cmpord_pd(a, b), _mm_cmpge_pd(ax, smallest)),
+                       _mm_and_pd(_mm_cmple_pd(ax, largest), _mm_or_pd(sum, _mm_cmpge_pd(ay, smallest))));
+        if (_mm_movemask_pd(ordinary) != 3)
+        {
+            out[i] = Hypot(x[i], y[i]);
+            out[i + 1] = Hypot(x[i + 1], y[i + 1]);
+            continue;
+        }
+        // HypotKernel with both of its branches worked out and the one it takes kept.
+        const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)));
+        const __m128d nearY = _mm_cmple_pd(h, _mm_mul_pd(two, ay));
+        const __m128d dy = _mm_sub_pd(h, ay);
+        const __m128d ty = _mm_add_pd(_mm_mul_pd(ax, _mm_sub_pd(_mm_mul_pd(two, dy), ax)),
+                                      _mm_mul_pd(_mm_sub_pd(dy, _mm_mul_pd(two, _mm_sub_pd(ax, ay))), dy));
+        const __m128d dx = _mm_sub_pd(h, ax);
+        const __m128d tx = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, dx), _mm_sub_pd(ax, _mm_mul_pd(two, ay))),
+                                      _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(four, dx), ay), ay),
+                                                 _mm_mul_pd(dx, dx)));
+        const __m128d t = _mm_or_pd(_mm_and_pd(nearY, ty), _mm_andnot_pd(nearY, tx));
+        const __m128d corrected = _mm_sub_pd(h, _mm_div_pd(t, _mm_mul_pd(two, h)));
+        _mm_storeu_pd(out + i, corrected);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = Hypot(x[i], y[i]);
+}
+} // namespace s57
