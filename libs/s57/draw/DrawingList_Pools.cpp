@@ -278,6 +278,7 @@ void CDrawingList::Reset()
     m_ObjectValues.RemoveAll();
     m_KeyedFeatures.RemoveAll();
     m_EdgeLines.clear();
+    m_EdgeOtherLines.clear();
     m_PixelAreas.clear();
     for (SDrawObjectLists& set : m_PendingByPriority)
         set.Release();
