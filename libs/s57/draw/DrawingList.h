@@ -752,6 +752,7 @@ private:
     void UniteExtent(const geo::RECT& r) noexcept;
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);
+    void PrefetchFeatureSlots(const CFeature* feature, int primitive) const noexcept;
     void StageColourFill(CPixelArea* area, int colour, int transparency);
     // TE and TX differ only in how the string is made.
     void AddTextInstruction(const CFeature* feature, const CSymbology::CDrawInfoTX& instruction, bool formatted);
