@@ -700,14 +700,11 @@ protected:
     int m_BucketCount = 0;
     std::array<SDrawObjectLists, kPriorityCount> m_PendingByPriority;
     SFreeLists m_FreeLists;
-    // The line objects of each edge of the cell, the first made first; the others are rare (equal
-    // priorities), so they wait in a vector that stays unallocated for most edges.
-    struct SEdgeLines
-    {
-        CEdgeLineObject* first = nullptr;
-        std::vector<CEdgeLineObject*> others;
-    };
-    CFlatPtrMap<SEdgeLines> m_EdgeLines;
+    // The first line object of each edge of the cell. Further lines of an edge are rare (equal
+    // priorities), so they wait in a side table of their own: the main table's slots stay small, and
+    // a pass over hundreds of thousands of edges reads half the memory.
+    CFlatPtrMap<CEdgeLineObject*> m_EdgeLines;
+    CFlatPtrMap<std::vector<CEdgeLineObject*>> m_EdgeOtherLines;
     std::deque<CEdgeLineObject*> m_CellEdgeLines;
     CFlatPtrMap<CPixelArea*> m_PixelAreas;
     std::deque<CPixelArea*> m_PassPixelAreas;
@@ -755,6 +752,7 @@ private:
     void UniteExtent(const geo::RECT& r) noexcept;
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);
+    void PrefetchFeatureSlots(const CFeature* feature, int primitive) const noexcept;
     void StageColourFill(CPixelArea* area, int colour, int transparency);
     // TE and TX differ only in how the string is made.
     void AddTextInstruction(const CFeature* feature, const CSymbology::CDrawInfoTX& instruction, bool formatted);

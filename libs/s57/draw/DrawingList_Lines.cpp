@@ -266,13 +266,13 @@ void CDrawingList::AddComplexLine(const CFeature* feature, int lineStyle)
 CDrawingList::CEdgeLineObject* CDrawingList::GetEdgeLine(const CVector_Edge& edge)
 {
     const void* key = &edge;
-    SEdgeLines& lines = m_EdgeLines[key];
+    CEdgeLineObject*& known = m_EdgeLines[key];
     const auto stage = [&](CEdgeLineObject* line) {
         line->edge = key;
         m_Current.edgeLines.PushBack(line);
         return line;
     };
-    if (!lines.first)
+    if (!known)
     {
         CEdgeLineObject* line = NewEdgeLineObject();
         line->wantedDirection = 1;
@@ -285,29 +285,32 @@ CDrawingList::CEdgeLineObject* CDrawingList::GetEdgeLine(const CVector_Edge& edg
             m_EdgeLines.erase(key);
             return nullptr;
         }
-        lines.first = line;
+        known = line;
         return stage(line);
     }
-    CEdgeLineObject* first = lines.first;
+    CEdgeLineObject* first = known;
     if (first->displayPriority > m_DisplayPriority)
         return nullptr;
+    std::vector<CEdgeLineObject*>* others = m_EdgeOtherLines.empty() ? nullptr : m_EdgeOtherLines.Find(key);
     if (first->displayPriority < m_DisplayPriority)
     {
-        for (CEdgeLineObject* other : lines.others)
-        {
-            other->complex = 0;
-            other->colour1 = kTransparent;
-        }
+        if (others)
+            for (CEdgeLineObject* other : *others)
+            {
+                other->complex = 0;
+                other->colour1 = kTransparent;
+            }
         return first;
     }
-    for (CEdgeLineObject* other : lines.others)
-        if (IsHidden(*other))
-            return other;
+    if (others)
+        for (CEdgeLineObject* other : *others)
+            if (IsHidden(*other))
+                return other;
     CEdgeLineObject* line = NewEdgeLineObject();
     line->wantedDirection = first->wantedDirection;
     line->storedDirection = first->storedDirection;
     line->polylines = first->polylines;
-    lines.others.push_back(line);
+    (others ? *others : m_EdgeOtherLines[key]).push_back(line);
     return stage(line);
 }
 

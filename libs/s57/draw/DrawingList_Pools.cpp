@@ -98,11 +98,24 @@ CDrawingList::SChain<T> MakeChain(int n)
 namespace
 {
 // What a pass writes first into a node it takes: the node itself and, for lines and areas, the point
-// buffers kept from earlier passes.
+// buffers kept from earlier passes. A node is not aligned to the cache, so it can span three lines:
+// each is asked for, or the fields past the first line still wait for memory when they are read.
+template <class T>
+void PrefetchWhole(const T* node) noexcept
+{
+    if (!node)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(node);
+    __builtin_prefetch(bytes, 1);
+    if constexpr (sizeof(T) > 64)
+        __builtin_prefetch(bytes + 64, 1);
+    if constexpr (sizeof(T) > 1)
+        __builtin_prefetch(bytes + sizeof(T) - 1, 1);
+}
 template <class T>
 void PrefetchNode(const T& node) noexcept
 {
-    __builtin_prefetch(node.next, 1);
+    PrefetchWhole(node.next);
 }
 void PrefetchPoints(const void* points, const void* counts) noexcept
 {
@@ -112,13 +125,13 @@ void PrefetchPoints(const void* points, const void* counts) noexcept
 template <>
 void PrefetchNode(const CDrawingList::CEdgeLineObject& node) noexcept
 {
-    __builtin_prefetch(node.next, 1);
+    PrefetchWhole(node.next);
     PrefetchPoints(node.polylines.points.data(), node.polylines.counts.data());
 }
 template <>
 void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
 {
-    __builtin_prefetch(node.next, 1);
+    PrefetchWhole(node.next);
     PrefetchPoints(node.polygons.points.data(), node.polygons.counts.data());
 }
 } // namespace
@@ -278,6 +291,7 @@ void CDrawingList::Reset()
     m_ObjectValues.RemoveAll();
     m_KeyedFeatures.RemoveAll();
     m_EdgeLines.clear();
+    m_EdgeOtherLines.clear();
     m_PixelAreas.clear();
     for (SDrawObjectLists& set : m_PendingByPriority)
         set.Release();

@@ -76,6 +76,7 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
         }
     }
     m_EdgeLines.clear();
+    m_EdgeOtherLines.clear();
     m_PixelAreas.clear();
     return TestCoverage(test, drewSomething, usage, view);
 }

@@ -159,9 +159,32 @@ void CDrawingList::AddFeature(const CFeature* feature)
     m_HitKey = nullptr;
 }
 
+void CDrawingList::PrefetchFeatureSlots(const CFeature* feature, int primitive) const noexcept
+{
+    const CFeatureEdges* edges = nullptr;
+    if (primitive == ePrimitiveArea)
+    {
+        const auto* area = static_cast<const CFeature_Area*>(feature);
+        m_PixelAreas.Prefetch(&area->GetAreas());
+        edges = area;
+    }
+    else if (primitive == ePrimitiveLine)
+        edges = static_cast<const CFeature_Line*>(feature);
+    if (!edges)
+        return;
+    // The first few are enough to cover the wait; a long line asks for the rest as it goes.
+    constexpr std::size_t kAhead = 8;
+    const std::vector<CVector_Edge*>& list = edges->GetEdges();
+    for (std::size_t i = 0; i < list.size() && i < kAhead; ++i)
+        m_EdgeLines.Prefetch(list[i]);
+}
+
 void CDrawingList::SymbolizeFeature(const CFeature* feature)
 {
     const int primitive = feature->GetPrimitive();
+    // The look-ups of the feature's areas and edges come after the symbology's own work: their slots
+    // can be on the way meanwhile.
+    PrefetchFeatureSlots(feature, primitive);
     const bool plain = primitive == ePrimitiveArea ? !(m_Settings && m_Settings->symbolizedBoundaries)
                                                    : (m_Settings ? m_Settings->simplifiedPoints : true);
     const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();

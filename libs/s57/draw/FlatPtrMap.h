@@ -52,6 +52,14 @@ public:
         return slot.value;
     }
 
+    // Asks for the memory of the key's home slot ahead of a look-up that will need it: in a table of
+    // hundreds of thousands of keys almost every look-up otherwise waits for memory.
+    void Prefetch(const void* key) const noexcept
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[PtrSlotHash(key) & m_mask], 1);
+    }
+
     V* Find(const void* key) noexcept
     {
         if (m_count == 0)
