@@ -18,6 +18,16 @@ namespace
 {
 constexpr std::int32_t MinimumExtent = 4098;
 constexpr double PoleLimit = 89.9;
+// The fewest units whose degrees lie beyond PoleLimit: a latitude is within 0.1 degree of a pole when its
+// magnitude reaches this (the rounding to degrees keeps the order, and is alike for either sign).
+constexpr std::int64_t PoleUnits = []
+{
+    std::int64_t units = 899000000 - 10;
+    while (!(static_cast<double>(units) * 1e-7 > PoleLimit))
+        ++units;
+    return units;
+}();
+static_assert(PoleUnits > 899000000 - 10 && PoleUnits < 899000000 + 10);
 constexpr std::int32_t LeafSize = 16;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
@@ -140,20 +150,26 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
     m_vertices.push_back(begin);
     m_vertices.insert(m_vertices.end(), points.begin(), points.end());
     m_vertices.push_back(end);
+    BuildSearch();
     // Only the latitudes of the segments' rectangles matter here: a segment's rectangle is empty only
-    // when both its longitudes are unset.
-    bool any = false;
-    std::int32_t north = 0, south = 0;
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
+    // when both its longitudes are unset. With no longitude unset every segment counts, and their
+    // latitudes are those of all vertices.
+    bool any = true;
+    std::int32_t north = m_all.north, south = m_all.south;
+    if (m_anyUnsetLon)
     {
-        const geo::SCylPoint& p = m_vertices[i - 1];
-        const geo::SCylPoint& q = m_vertices[i];
-        if (p.lon == geo::UnsetCoordinate && q.lon == geo::UnsetCoordinate)
-            continue;
-        const std::int32_t hi = std::max(p.lat, q.lat), lo = std::min(p.lat, q.lat);
-        north = any ? std::max(north, hi) : hi;
-        south = any ? std::min(south, lo) : lo;
-        any = true;
+        any = false;
+        for (std::size_t i = 1; i < m_vertices.size(); ++i)
+        {
+            const geo::SCylPoint& p = m_vertices[i - 1];
+            const geo::SCylPoint& q = m_vertices[i];
+            if (p.lon == geo::UnsetCoordinate && q.lon == geo::UnsetCoordinate)
+                continue;
+            const std::int32_t hi = std::max(p.lat, q.lat), lo = std::min(p.lat, q.lat);
+            north = any ? std::max(north, hi) : hi;
+            south = any ? std::min(south, lo) : lo;
+            any = true;
+        }
     }
     if (!any)
         return;
@@ -191,8 +207,9 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     const double ax = LonDifference(pa.lon, pw.lon) * m_cos, ay = Degrees(std::int64_t{pa.lat} - pw.lat);
     const double d2 = ax * ax + ay * ay;
     BuildSearch();
-    if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
-        return {pole, 1e100};
+    if (m_nearPole)
+        if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
+            return {pole, 1e100};
     std::int32_t best = -1;
     double bestD2 = -1;
     if (a - w <= 4 * LeafSize)
@@ -373,28 +390,38 @@ void CEdgeSimplifier::BuildSearch() const
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
-    m_all = {m_unwrapped[0], m_unwrapped[0], m_vertices[0].lat, m_vertices[0].lat};
+    std::int64_t west = m_vertices[0].lon, east = west;
+    std::int32_t south = m_vertices[0].lat, north = south;
+    bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
     {
-        const std::int64_t step = ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+        const geo::SCylPoint& p = m_vertices[i];
+        const std::int64_t step = ShortLonUnits(p.lon, m_vertices[i - 1].lon);
         const std::int64_t lon = m_unwrapped[i - 1] + step;
         m_unwrapped[i] = lon;
-        m_all.west = std::min(m_all.west, lon);
-        m_all.east = std::max(m_all.east, lon);
-        m_all.south = std::min(m_all.south, m_vertices[i].lat);
-        m_all.north = std::max(m_all.north, m_vertices[i].lat);
+        west = std::min(west, lon);
+        east = std::max(east, lon);
+        south = std::min(south, p.lat);
+        north = std::max(north, p.lat);
+        unset |= p.lon == geo::UnsetCoordinate;
         if (std::abs(step) >= geo::Lon180 - 2)
         {
             m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
             m_lastLong = static_cast<std::int64_t>(i) - 1;
         }
     }
+    m_all = {west, east, south, north};
+    m_anyUnsetLon = unset;
+    // Most edges keep well away from the poles: no look-up then.
+    m_nearPole = south <= -PoleUnits || north >= PoleUnits;
+    if (!m_nearPole)
+        return;
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
-        m_nextPole[i] = std::abs(Degrees(m_vertices[i].lat)) > PoleLimit ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
+        m_nextPole[i] = std::abs(std::int64_t{m_vertices[i].lat}) >= PoleUnits ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
 }
 
 void CEdgeSimplifier::BuildVertexTree() const
@@ -1110,6 +1137,7 @@ void CEdgeSimplifier::Discard()
     m_nextPole.clear();
     m_vertexTree = {};
     m_all = {};
+    m_nearPole = false;
     m_pending = {};
     m_segmentTree = {};
     m_kept.clear();

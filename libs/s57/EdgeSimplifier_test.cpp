@@ -345,6 +345,16 @@ TEST(EdgeSimplifier, KeepsPoleVerticesAndShortEdges)
     // A straight run along a meridian past 89.9 degrees keeps the vertex there, whatever the tolerance.
     const std::vector<SCylPoint> v{{890000000, 0}, {895000000, 0}, {899500000, 0}, {899700000, 0}};
     EXPECT_EQ(Simplified(v, 1.0), (std::vector<SCylPoint>{{890000000, 0}, {899500000, 0}, {899700000, 0}}));
+    // Just past 89.9 degrees either way the two vertices stay; at 89.9 (in units) they go.
+    for (const std::int32_t sign : {1, -1})
+        for (const auto& [lat, kept] : {std::pair{899000001, true}, {899000000, false}, {898999999, false}})
+        {
+            const std::vector<SCylPoint> line{{sign * 898000000, 0},    {sign * lat, 1000}, {sign * 895000000, 2000},
+                                              {sign * lat, 3000}, {sign * 898000000, 4000}};
+            const std::vector<SCylPoint> out = Simplified(line, 1.0);
+            EXPECT_EQ(std::count(out.begin(), out.end(), line[1]) + std::count(out.begin(), out.end(), line[3]), kept ? 2 : 0)
+                << sign * lat;
+        }
 
     for (const auto& shortEdge : {std::vector<SCylPoint>{{1, 1}, {2, 2}}, std::vector<SCylPoint>{{5, 5}, {5, 5}}})
         EXPECT_EQ(Simplified(shortEdge, 1.0), shortEdge);
