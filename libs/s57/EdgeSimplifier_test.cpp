@@ -524,8 +524,14 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
     std::vector<SCylPoint> pastEnd = Comb(1000);
     pastEnd.push_back({0, 999900});
     pastEnd.push_back({0, 999700});
+    // A zig-zag over a small lattice: many vertices lie on the perpendicular through an end of the chord,
+    // or on the chord's line beyond an end, where the end tests tie or nearly tie.
+    std::vector<SCylPoint> lattice;
+    std::uniform_int_distribution<std::int32_t> node(0, 4);
+    for (int i = 0; i < 3000; ++i)
+        lattice.push_back({500000000 + 10000 * node(rng), 10000 * node(rng)});
     const std::vector<std::vector<SCylPoint>> shapes{Ragged(12, 4), Comb(1000), pastEnd, MonotoneWalk(rng, 5000), nearPole,
-                                                     Coil(5000, geo::Lon180)};
+                                                     Coil(5000, geo::Lon180), lattice};
     for (std::size_t k = 0; k < shapes.size(); ++k)
     {
         SCOPED_TRACE(testing::Message() << "shape " << k);
