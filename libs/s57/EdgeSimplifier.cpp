@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -291,43 +292,70 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
     const __m128d wLon = _mm_set1_pd(pw.lon), wLat = _mm_set1_pd(pw.lat);
     const __m128d aLon = _mm_set1_pd(pa.lon), aLat = _mm_set1_pd(pa.lat);
-    // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero.
-    const auto lonDifference = [&](__m128d lon, __m128d origin)
+    // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero. An edge
+    // whose longitudes lie within 179 degrees never goes beyond, and d - 0 is d to the bit.
+    const auto lonDifference = [&](auto plain, __m128d lon, __m128d origin)
     {
         const __m128d d = _mm_mul_pd(_mm_sub_pd(lon, origin), unit);
+        if constexpr (plain)
+            return _mm_mul_pd(d, cosine);
         const __m128d wraps = _mm_cmpgt_pd(_mm_andnot_pd(sign, d), halfTurn);
         const __m128d turn = _mm_or_pd(_mm_and_pd(d, sign), fullTurn);
         return _mm_mul_pd(_mm_sub_pd(d, _mm_and_pd(wraps, turn)), cosine);
     };
     const auto select = [](__m128d mask, __m128d yes, __m128d no)
     { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
+    // The end tests a2 >= g2 + d2 and g2 >= a2 + d2 say, up to rounding, dot >= d2 and dot <= 0. A
+    // dot clear of both by far more than the rounding (some 20 units in the last place of a2 + d2)
+    // fails both for sure: the perpendicular distance then needs no distance to the far end.
+    const __m128d slack = _mm_set1_pd(1e-12);
+    const __m128d minusInfinity = _mm_set1_pd(-std::numeric_limits<double>::infinity());
     static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
     // Most pairs fall short of the best so far: both lanes are tested at once, and take (which settles
     // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
     __m128d bestSoFar = _mm_set1_pd(bestD2);
-    for (; i < to; i += 2)
+    // A lone last vertex is paired with the chord's end (to + 1 is at most a), whose lane is dropped.
+    const auto scan = [&](auto plain)
     {
-        // lat, lon, lat, lon -> lat, lat, lon, lon
-        const __m128i pair = _mm_shuffle_epi32(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
-            _MM_SHUFFLE(3, 1, 2, 0));
-        const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
-        const __m128d ix = lonDifference(lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
-        const __m128d gx = lonDifference(lon, aLon), gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
-        const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
-        const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
-        const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
-        const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
-        const __m128d d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
-                                 select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
-        if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
-            continue;
-        alignas(16) double lanes[2];
-        _mm_store_pd(lanes, d);
-        take(i, lanes[0]);
-        take(i + 1, lanes[1]);
-        bestSoFar = _mm_set1_pd(bestD2);
-    }
+        for (; i <= to; i += 2)
+        {
+            // lat, lon, lat, lon -> lat, lat, lon, lon
+            const __m128i pair = _mm_shuffle_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
+                _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
+            const __m128d ix = lonDifference(plain, lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
+            const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
+            const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
+            const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
+            const __m128d dot = _mm_add_pd(_mm_mul_pd(ix, vax), _mm_mul_pd(iy, vay));
+            const __m128d margin = _mm_mul_pd(_mm_add_pd(a2, chord2), slack);
+            const __m128d inside =
+                _mm_and_pd(_mm_cmpgt_pd(dot, margin), _mm_cmplt_pd(dot, _mm_sub_pd(chord2, margin)));
+            __m128d d = across;
+            if (_mm_movemask_pd(inside) != 3)
+            {
+                const __m128d gx = lonDifference(plain, lon, aLon),
+                              gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
+                const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
+                d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
+                           select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+            }
+            if (i == to)
+                d = _mm_move_sd(minusInfinity, d);
+            if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
+                continue;
+            alignas(16) double lanes[2];
+            _mm_store_pd(lanes, d);
+            take(i, lanes[0]);
+            take(i + 1, lanes[1]);
+            bestSoFar = _mm_set1_pd(bestD2);
+        }
+    };
+    if (m_plainLon)
+        scan(std::true_type{});
+    else
+        scan(std::false_type{});
 #endif
     for (; i <= to; ++i)
     {
@@ -395,6 +423,7 @@ void CEdgeSimplifier::BuildSearch() const
     std::int64_t west = m_vertices[0].lon, east = west;
     std::int32_t south = m_vertices[0].lat, north = south;
     bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
+    bool wrapped = false;
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
@@ -408,6 +437,7 @@ void CEdgeSimplifier::BuildSearch() const
         south = std::min(south, p.lat);
         north = std::max(north, p.lat);
         unset |= p.lon == geo::UnsetCoordinate;
+        wrapped |= step != std::int64_t{p.lon} - m_vertices[i - 1].lon;
         if (std::abs(step) >= geo::Lon180 - 2)
         {
             m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
@@ -416,6 +446,8 @@ void CEdgeSimplifier::BuildSearch() const
     }
     m_all = {west, east, south, north};
     m_anyUnsetLon = unset;
+    // Unwrapped longitudes are then the plain ones.
+    m_plainLon = !wrapped && east - west < geo::Lon180 - 10000000;
     // Most edges keep well away from the poles: no look-up then.
     m_nearPole = south <= -PoleUnits || north >= PoleUnits;
     if (!m_nearPole)

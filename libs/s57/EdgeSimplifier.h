@@ -187,6 +187,8 @@ private:
     mutable std::vector<std::int32_t> m_nextPole;
     mutable bool m_nearPole = false;
     mutable bool m_anyUnsetLon = false;
+    // All longitudes lie within 179 degrees of each other, with no step wrapped.
+    mutable bool m_plainLon = false;
     mutable SBlockTree m_vertexTree;
     // Unwrapped bounds of all vertices.
     mutable SBox m_all;

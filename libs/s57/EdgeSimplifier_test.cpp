@@ -530,8 +530,14 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
     std::uniform_int_distribution<std::int32_t> node(0, 4);
     for (int i = 0; i < 3000; ++i)
         lattice.push_back({500000000 + 10000 * node(rng), 10000 * node(rng)});
+    // Jumps across most of a turn without crossing 180 degrees: short-way differences of far vertices
+    // go round the other way.
+    std::vector<SCylPoint> wide;
+    std::uniform_int_distribution<std::int32_t> west(-900000000, -880000000), east(880000000, 905000000);
+    for (int i = 0; i < 2000; ++i)
+        wide.push_back({300000000 + 100000 * (i % 7), i % 3 == 0 ? east(rng) : west(rng)});
     const std::vector<std::vector<SCylPoint>> shapes{Ragged(12, 4), Comb(1000), pastEnd, MonotoneWalk(rng, 5000), nearPole,
-                                                     Coil(5000, geo::Lon180), lattice};
+                                                     Coil(5000, geo::Lon180), lattice, wide};
     for (std::size_t k = 0; k < shapes.size(); ++k)
     {
         SCOPED_TRACE(testing::Message() << "shape " << k);
