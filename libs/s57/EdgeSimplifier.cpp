@@ -751,8 +751,9 @@ void CEdgeSimplifier::AddKeptToGrid(std::int32_t k)
     for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
         for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
         {
-            std::int32_t& head = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
-                                             static_cast<std::size_t>(c)];
+            std::int32_t& head =
+                m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
+                            static_cast<std::size_t>(c)];
             m_keptNodes.push_back({k, head});
             head = static_cast<std::int32_t>(m_keptNodes.size() - 1);
         }
@@ -780,8 +781,8 @@ bool Overlaps(std::int64_t west, std::int64_t east, std::int32_t south, std::int
 } // namespace
 
 template <class B, class F>
-bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
-                                   B&& bounds, F&& visit) const
+bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from,
+                                   std::int64_t to, B&& bounds, F&& visit) const
 {
     const auto meets = [this, &chord](const SBox& box) { return Reaches(box, chord); };
     const auto items = [&](std::int64_t leaf, std::int64_t first, std::int64_t last)
@@ -949,6 +950,19 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const std::int32_t first = m_runFirst[r], end = m_runFirst[r + 1];
+        // A chord within this run spans the band: only segments on a flat step at either of its
+        // latitudes, just before w - 1 or after a, can meet it too.
+        if (first <= w && a <= end)
+        {
+            const bool rising = m_runRising[r];
+            for (std::int32_t i = w - 2; i >= first && (rising ? lat(i + 1) >= box.south : lat(i + 1) <= box.north); --i)
+                if (test(i))
+                    return true;
+            for (std::int32_t i = a + 1; i < end && (rising ? lat(i) <= box.north : lat(i) >= box.south); ++i)
+                if (test(i))
+                    return true;
+            continue;
+        }
         if (m_runRising[r])
         {
             for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
@@ -976,6 +990,22 @@ bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) cons
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const auto first = static_cast<std::int32_t>(m_runKeptBegin[r]), end = static_cast<std::int32_t>(m_runKeptEnd[r]);
+        if (first == end)
+            continue;
+        // A chord within this run, after all of the run's kept chords (the usual order of the splitting):
+        // only those ending on a flat step at the chord's first latitude can reach its band, and they are
+        // the last ones.
+        const std::int32_t w = chord.first, a = chord.second;
+        if (m_runFirst[r] <= w && a <= m_runFirst[r + 1] &&
+            m_kept[static_cast<std::size_t>(at(end - 1).kept)].second <= w)
+        {
+            const bool rising = m_runRising[r];
+            for (std::int32_t j = end - 1;
+                 j >= first && (rising ? at(j).secondLat >= box.south : at(j).secondLat <= box.north); --j)
+                if (test(at(j).kept))
+                    return true;
+            continue;
+        }
         if (m_runRising[r])
         {
             for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
