@@ -879,21 +879,28 @@ bool CEdgeSimplifier::BuildRuns()
         return false;
     m_runFirst.assign(1, 0);
     m_runRising.clear();
-    int direction = 0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
+    const auto lat = [this](std::size_t i) { return m_vertices[i].lat; };
+    // Flat segments at the start join the first run whichever way it goes.
+    std::size_t i = 0;
+    while (i + 1 < n && lat(i + 1) == lat(i))
+        ++i;
+    int direction = i + 1 < n ? (lat(i + 1) > lat(i) ? 1 : -1) : 0;
+    while (i + 1 < n)
     {
-        const std::int32_t y0 = m_vertices[i].lat, y1 = m_vertices[i + 1].lat;
-        const int d = (y1 > y0) - (y1 < y0);
-        if (d == 0 || d == direction)
-            continue;
-        if (direction != 0)
-        {
-            if (m_runRising.size() + 1 == MaxLatRuns)
-                return false;
-            m_runRising.push_back(direction > 0);
-            m_runFirst.push_back(static_cast<std::int32_t>(i));
-        }
-        direction = d;
+        if (direction > 0)
+            while (i + 1 < n && lat(i + 1) >= lat(i))
+                ++i;
+        else
+            while (i + 1 < n && lat(i + 1) <= lat(i))
+                ++i;
+        if (i + 1 == n)
+            break;
+        // Segment i turns back.
+        if (m_runRising.size() + 1 == MaxLatRuns)
+            return false;
+        m_runRising.push_back(direction > 0);
+        m_runFirst.push_back(static_cast<std::int32_t>(i));
+        direction = -direction;
     }
     m_runRising.push_back(direction >= 0);
     m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
