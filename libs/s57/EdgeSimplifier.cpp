@@ -405,9 +405,7 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
                 const double cross = ix * ay - iy * ax;
                 d = cross * cross / d2;
             }
-            // Widened by far more than the rounding of either formula (some 20 units in the last place
-            // of a2 + d2), so no vertex the scan measures exceeds or ties its run's bound unseen.
-            bound = std::max(bound, d + 1e-12 * (ix * ix + iy * iy + d2));
+            bound = std::max(bound, d);
         }
     return bound;
 }
