@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +19,16 @@ namespace
 {
 constexpr std::int32_t MinimumExtent = 4098;
 constexpr double PoleLimit = 89.9;
+// The fewest units whose degrees lie beyond PoleLimit: a latitude is within 0.1 degree of a pole when its
+// magnitude reaches this (the rounding to degrees keeps the order, and is alike for either sign).
+constexpr std::int64_t PoleUnits = []
+{
+    std::int64_t units = 899000000 - 10;
+    while (!(static_cast<double>(units) * 1e-7 > PoleLimit))
+        ++units;
+    return units;
+}();
+static_assert(PoleUnits > 899000000 - 10 && PoleUnits < 899000000 + 10);
 constexpr std::int32_t LeafSize = 16;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
@@ -140,20 +151,26 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
     m_vertices.push_back(begin);
     m_vertices.insert(m_vertices.end(), points.begin(), points.end());
     m_vertices.push_back(end);
+    BuildSearch();
     // Only the latitudes of the segments' rectangles matter here: a segment's rectangle is empty only
-    // when both its longitudes are unset.
-    bool any = false;
-    std::int32_t north = 0, south = 0;
-    for (std::size_t i = 1; i < m_vertices.size(); ++i)
+    // when both its longitudes are unset. With no longitude unset every segment counts, and their
+    // latitudes are those of all vertices.
+    bool any = true;
+    std::int32_t north = m_all.north, south = m_all.south;
+    if (m_anyUnsetLon)
     {
-        const geo::SCylPoint& p = m_vertices[i - 1];
-        const geo::SCylPoint& q = m_vertices[i];
-        if (p.lon == geo::UnsetCoordinate && q.lon == geo::UnsetCoordinate)
-            continue;
-        const std::int32_t hi = std::max(p.lat, q.lat), lo = std::min(p.lat, q.lat);
-        north = any ? std::max(north, hi) : hi;
-        south = any ? std::min(south, lo) : lo;
-        any = true;
+        any = false;
+        for (std::size_t i = 1; i < m_vertices.size(); ++i)
+        {
+            const geo::SCylPoint& p = m_vertices[i - 1];
+            const geo::SCylPoint& q = m_vertices[i];
+            if (p.lon == geo::UnsetCoordinate && q.lon == geo::UnsetCoordinate)
+                continue;
+            const std::int32_t hi = std::max(p.lat, q.lat), lo = std::min(p.lat, q.lat);
+            north = any ? std::max(north, hi) : hi;
+            south = any ? std::min(south, lo) : lo;
+            any = true;
+        }
     }
     if (!any)
         return;
@@ -191,8 +208,9 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     const double ax = LonDifference(pa.lon, pw.lon) * m_cos, ay = Degrees(std::int64_t{pa.lat} - pw.lat);
     const double d2 = ax * ax + ay * ay;
     BuildSearch();
-    if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
-        return {pole, 1e100};
+    if (m_nearPole)
+        if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
+            return {pole, 1e100};
     std::int32_t best = -1;
     double bestD2 = -1;
     if (a - w <= 4 * LeafSize)
@@ -274,43 +292,70 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
     const __m128d wLon = _mm_set1_pd(pw.lon), wLat = _mm_set1_pd(pw.lat);
     const __m128d aLon = _mm_set1_pd(pa.lon), aLat = _mm_set1_pd(pa.lat);
-    // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero.
-    const auto lonDifference = [&](__m128d lon, __m128d origin)
+    // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero. An edge
+    // whose longitudes lie within 179 degrees never goes beyond, and d - 0 is d to the bit.
+    const auto lonDifference = [&](auto plain, __m128d lon, __m128d origin)
     {
         const __m128d d = _mm_mul_pd(_mm_sub_pd(lon, origin), unit);
+        if constexpr (plain)
+            return _mm_mul_pd(d, cosine);
         const __m128d wraps = _mm_cmpgt_pd(_mm_andnot_pd(sign, d), halfTurn);
         const __m128d turn = _mm_or_pd(_mm_and_pd(d, sign), fullTurn);
         return _mm_mul_pd(_mm_sub_pd(d, _mm_and_pd(wraps, turn)), cosine);
     };
     const auto select = [](__m128d mask, __m128d yes, __m128d no)
     { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
+    // The end tests a2 >= g2 + d2 and g2 >= a2 + d2 say, up to rounding, dot >= d2 and dot <= 0. A
+    // dot clear of both by far more than the rounding (some 20 units in the last place of a2 + d2)
+    // fails both for sure: the perpendicular distance then needs no distance to the far end.
+    const __m128d slack = _mm_set1_pd(1e-12);
+    const __m128d minusInfinity = _mm_set1_pd(-std::numeric_limits<double>::infinity());
     static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
     // Most pairs fall short of the best so far: both lanes are tested at once, and take (which settles
     // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
     __m128d bestSoFar = _mm_set1_pd(bestD2);
-    for (; i < to; i += 2)
+    // A lone last vertex is paired with the chord's end (to + 1 is at most a), whose lane is dropped.
+    const auto scan = [&](auto plain)
     {
-        // lat, lon, lat, lon -> lat, lat, lon, lon
-        const __m128i pair = _mm_shuffle_epi32(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
-            _MM_SHUFFLE(3, 1, 2, 0));
-        const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
-        const __m128d ix = lonDifference(lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
-        const __m128d gx = lonDifference(lon, aLon), gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
-        const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
-        const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
-        const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
-        const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
-        const __m128d d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
-                                 select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
-        if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
-            continue;
-        alignas(16) double lanes[2];
-        _mm_store_pd(lanes, d);
-        take(i, lanes[0]);
-        take(i + 1, lanes[1]);
-        bestSoFar = _mm_set1_pd(bestD2);
-    }
+        for (; i <= to; i += 2)
+        {
+            // lat, lon, lat, lon -> lat, lat, lon, lon
+            const __m128i pair = _mm_shuffle_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
+                _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
+            const __m128d ix = lonDifference(plain, lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
+            const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
+            const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
+            const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
+            const __m128d dot = _mm_add_pd(_mm_mul_pd(ix, vax), _mm_mul_pd(iy, vay));
+            const __m128d margin = _mm_mul_pd(_mm_add_pd(a2, chord2), slack);
+            const __m128d inside =
+                _mm_and_pd(_mm_cmpgt_pd(dot, margin), _mm_cmplt_pd(dot, _mm_sub_pd(chord2, margin)));
+            __m128d d = across;
+            if (_mm_movemask_pd(inside) != 3)
+            {
+                const __m128d gx = lonDifference(plain, lon, aLon),
+                              gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
+                const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
+                d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
+                           select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+            }
+            if (i == to)
+                d = _mm_move_sd(minusInfinity, d);
+            if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
+                continue;
+            alignas(16) double lanes[2];
+            _mm_store_pd(lanes, d);
+            take(i, lanes[0]);
+            take(i + 1, lanes[1]);
+            bestSoFar = _mm_set1_pd(bestD2);
+        }
+    };
+    if (m_plainLon)
+        scan(std::true_type{});
+    else
+        scan(std::false_type{});
 #endif
     for (; i <= to; ++i)
     {
@@ -373,28 +418,42 @@ void CEdgeSimplifier::BuildSearch() const
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
     m_unwrapped[0] = m_vertices[0].lon;
-    m_all = {m_unwrapped[0], m_unwrapped[0], m_vertices[0].lat, m_vertices[0].lat};
+    std::int64_t west = m_vertices[0].lon, east = west;
+    std::int32_t south = m_vertices[0].lat, north = south;
+    bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
+    bool wrapped = false;
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
     for (std::size_t i = 1; i < n; ++i)
     {
-        const std::int64_t step = ShortLonUnits(m_vertices[i].lon, m_vertices[i - 1].lon);
+        const geo::SCylPoint& p = m_vertices[i];
+        const std::int64_t step = ShortLonUnits(p.lon, m_vertices[i - 1].lon);
         const std::int64_t lon = m_unwrapped[i - 1] + step;
         m_unwrapped[i] = lon;
-        m_all.west = std::min(m_all.west, lon);
-        m_all.east = std::max(m_all.east, lon);
-        m_all.south = std::min(m_all.south, m_vertices[i].lat);
-        m_all.north = std::max(m_all.north, m_vertices[i].lat);
+        west = std::min(west, lon);
+        east = std::max(east, lon);
+        south = std::min(south, p.lat);
+        north = std::max(north, p.lat);
+        unset |= p.lon == geo::UnsetCoordinate;
+        wrapped |= step != std::int64_t{p.lon} - m_vertices[i - 1].lon;
         if (std::abs(step) >= geo::Lon180 - 2)
         {
             m_firstLong = std::min(m_firstLong, static_cast<std::int64_t>(i) - 1);
             m_lastLong = static_cast<std::int64_t>(i) - 1;
         }
     }
+    m_all = {west, east, south, north};
+    m_anyUnsetLon = unset;
+    // Unwrapped longitudes are then the plain ones.
+    m_plainLon = !wrapped && east - west < geo::Lon180 - 10000000;
+    // Most edges keep well away from the poles: no look-up then.
+    m_nearPole = south <= -PoleUnits || north >= PoleUnits;
+    if (!m_nearPole)
+        return;
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
-        m_nextPole[i] = std::abs(Degrees(m_vertices[i].lat)) > PoleLimit ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
+        m_nextPole[i] = std::abs(std::int64_t{m_vertices[i].lat}) >= PoleUnits ? static_cast<std::int32_t>(i) : m_nextPole[i + 1];
 }
 
 void CEdgeSimplifier::BuildVertexTree() const
@@ -690,8 +749,9 @@ void CEdgeSimplifier::AddKeptToGrid(std::int32_t k)
     for (std::int32_t r = cells.r0; r <= cells.r1; ++r)
         for (std::int32_t c = cells.c0; c <= cells.c1; ++c)
         {
-            std::int32_t& head = m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
-                                             static_cast<std::size_t>(c)];
+            std::int32_t& head =
+                m_keptHeads[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_grid.columns) +
+                            static_cast<std::size_t>(c)];
             m_keptNodes.push_back({k, head});
             head = static_cast<std::int32_t>(m_keptNodes.size() - 1);
         }
@@ -719,8 +779,8 @@ bool Overlaps(std::int64_t west, std::int64_t east, std::int32_t south, std::int
 } // namespace
 
 template <class B, class F>
-bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to,
-                                   B&& bounds, F&& visit) const
+bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from,
+                                   std::int64_t to, B&& bounds, F&& visit) const
 {
     const auto meets = [this, &chord](const SBox& box) { return Reaches(box, chord); };
     const auto items = [&](std::int64_t leaf, std::int64_t first, std::int64_t last)
@@ -817,21 +877,28 @@ bool CEdgeSimplifier::BuildRuns()
         return false;
     m_runFirst.assign(1, 0);
     m_runRising.clear();
-    int direction = 0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
+    const auto lat = [this](std::size_t i) { return m_vertices[i].lat; };
+    // Flat segments at the start join the first run whichever way it goes.
+    std::size_t i = 0;
+    while (i + 1 < n && lat(i + 1) == lat(i))
+        ++i;
+    int direction = i + 1 < n ? (lat(i + 1) > lat(i) ? 1 : -1) : 0;
+    while (i + 1 < n)
     {
-        const std::int32_t y0 = m_vertices[i].lat, y1 = m_vertices[i + 1].lat;
-        const int d = (y1 > y0) - (y1 < y0);
-        if (d == 0 || d == direction)
-            continue;
-        if (direction != 0)
-        {
-            if (m_runRising.size() + 1 == MaxLatRuns)
-                return false;
-            m_runRising.push_back(direction > 0);
-            m_runFirst.push_back(static_cast<std::int32_t>(i));
-        }
-        direction = d;
+        if (direction > 0)
+            while (i + 1 < n && lat(i + 1) >= lat(i))
+                ++i;
+        else
+            while (i + 1 < n && lat(i + 1) <= lat(i))
+                ++i;
+        if (i + 1 == n)
+            break;
+        // Segment i turns back.
+        if (m_runRising.size() + 1 == MaxLatRuns)
+            return false;
+        m_runRising.push_back(direction > 0);
+        m_runFirst.push_back(static_cast<std::int32_t>(i));
+        direction = -direction;
     }
     m_runRising.push_back(direction >= 0);
     m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
@@ -888,6 +955,19 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const std::int32_t first = m_runFirst[r], end = m_runFirst[r + 1];
+        // A chord within this run spans the band: only segments on a flat step at either of its
+        // latitudes, just before w - 1 or after a, can meet it too.
+        if (first <= w && a <= end)
+        {
+            const bool rising = m_runRising[r];
+            for (std::int32_t i = w - 2; i >= first && (rising ? lat(i + 1) >= box.south : lat(i + 1) <= box.north); --i)
+                if (test(i))
+                    return true;
+            for (std::int32_t i = a + 1; i < end && (rising ? lat(i) <= box.north : lat(i) >= box.south); ++i)
+                if (test(i))
+                    return true;
+            continue;
+        }
         if (m_runRising[r])
         {
             for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
@@ -915,6 +995,22 @@ bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) cons
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const auto first = static_cast<std::int32_t>(m_runKeptBegin[r]), end = static_cast<std::int32_t>(m_runKeptEnd[r]);
+        if (first == end)
+            continue;
+        // A chord within this run, after all of the run's kept chords (the usual order of the splitting):
+        // only those ending on a flat step at the chord's first latitude can reach its band, and they are
+        // the last ones.
+        const std::int32_t w = chord.first, a = chord.second;
+        if (m_runFirst[r] <= w && a <= m_runFirst[r + 1] &&
+            m_kept[static_cast<std::size_t>(at(end - 1).kept)].second <= w)
+        {
+            const bool rising = m_runRising[r];
+            for (std::int32_t j = end - 1;
+                 j >= first && (rising ? at(j).secondLat >= box.south : at(j).secondLat <= box.north); --j)
+                if (test(at(j).kept))
+                    return true;
+            continue;
+        }
         if (m_runRising[r])
         {
             for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
@@ -1110,6 +1206,7 @@ void CEdgeSimplifier::Discard()
     m_nextPole.clear();
     m_vertexTree = {};
     m_all = {};
+    m_nearPole = false;
     m_pending = {};
     m_segmentTree = {};
     m_kept.clear();

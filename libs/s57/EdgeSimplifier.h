@@ -183,7 +183,12 @@ private:
     double m_cos = 1;
     mutable bool m_searchBuilt = false;
     mutable std::vector<std::int64_t> m_unwrapped;
+    // Only when some vertex lies within 0.1 degree of a pole.
     mutable std::vector<std::int32_t> m_nextPole;
+    mutable bool m_nearPole = false;
+    mutable bool m_anyUnsetLon = false;
+    // All longitudes lie within 179 degrees of each other, with no step wrapped.
+    mutable bool m_plainLon = false;
     mutable SBlockTree m_vertexTree;
     // Unwrapped bounds of all vertices.
     mutable SBox m_all;

@@ -345,6 +345,16 @@ TEST(EdgeSimplifier, KeepsPoleVerticesAndShortEdges)
     // A straight run along a meridian past 89.9 degrees keeps the vertex there, whatever the tolerance.
     const std::vector<SCylPoint> v{{890000000, 0}, {895000000, 0}, {899500000, 0}, {899700000, 0}};
     EXPECT_EQ(Simplified(v, 1.0), (std::vector<SCylPoint>{{890000000, 0}, {899500000, 0}, {899700000, 0}}));
+    // Just past 89.9 degrees either way the two vertices stay; at 89.9 (in units) they go.
+    for (const std::int32_t sign : {1, -1})
+        for (const auto& [lat, kept] : {std::pair{899000001, true}, {899000000, false}, {898999999, false}})
+        {
+            const std::vector<SCylPoint> line{{sign * 898000000, 0},    {sign * lat, 1000}, {sign * 895000000, 2000},
+                                              {sign * lat, 3000}, {sign * 898000000, 4000}};
+            const std::vector<SCylPoint> out = Simplified(line, 1.0);
+            EXPECT_EQ(std::count(out.begin(), out.end(), line[1]) + std::count(out.begin(), out.end(), line[3]), kept ? 2 : 0)
+                << sign * lat;
+        }
 
     for (const auto& shortEdge : {std::vector<SCylPoint>{{1, 1}, {2, 2}}, std::vector<SCylPoint>{{5, 5}, {5, 5}}})
         EXPECT_EQ(Simplified(shortEdge, 1.0), shortEdge);
@@ -514,8 +524,22 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
     std::vector<SCylPoint> pastEnd = Comb(1000);
     pastEnd.push_back({0, 999900});
     pastEnd.push_back({0, 999700});
+    // A zig-zag over a small lattice: many vertices lie on the perpendicular through an end of the chord,
+    // or on the chord's line beyond an end, where the end tests tie or nearly tie. Only runs the scan
+    // takes whole: among such near ties the search by bounds can pass over a vertex one unit in the last
+    // place beyond its run's bound (widening the bounds would open every run of an edge of exact ties).
+    std::vector<SCylPoint> lattice;
+    std::uniform_int_distribution<std::int32_t> node(0, 4);
+    for (int i = 0; i < 3000; ++i)
+        lattice.push_back({500000000 + 10000 * node(rng), 10000 * node(rng)});
+    // Jumps across most of a turn without crossing 180 degrees: short-way differences of far vertices
+    // go round the other way.
+    std::vector<SCylPoint> wide;
+    std::uniform_int_distribution<std::int32_t> west(-900000000, -880000000), east(880000000, 905000000);
+    for (int i = 0; i < 2000; ++i)
+        wide.push_back({300000000 + 100000 * (i % 7), i % 3 == 0 ? east(rng) : west(rng)});
     const std::vector<std::vector<SCylPoint>> shapes{Ragged(12, 4), Comb(1000), pastEnd, MonotoneWalk(rng, 5000), nearPole,
-                                                     Coil(5000, geo::Lon180)};
+                                                     Coil(5000, geo::Lon180), lattice, wide};
     for (std::size_t k = 0; k < shapes.size(); ++k)
     {
         SCOPED_TRACE(testing::Message() << "shape " << k);
@@ -556,8 +580,8 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
         {
             const std::int32_t w = start(rng);
             // Runs scanned whole (up to 64 vertices), longer ones searched by bounds, now and then one to the end.
-            const std::int32_t a = i % 10 == 0 ? n - 1
-                                   : i % 3 == 0 ? w + 2 + static_cast<std::int32_t>(rng() % 63)
+            const std::int32_t a = i % 10 == 0 && shapes[k] != lattice ? n - 1
+                                   : i % 3 == 0 || shapes[k] == lattice ? w + 2 + static_cast<std::int32_t>(rng() % 63)
                                                 : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
             SCOPED_TRACE(testing::Message() << w << " to " << a);
             ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
