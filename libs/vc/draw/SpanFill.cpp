@@ -77,6 +77,19 @@ bool IsBox(const QPoint* p)
            (p[0].y() == p[1].y() && p[1].x() == p[2].x() && p[2].y() == p[3].y() && p[3].x() == p[0].x());
 }
 
+// Paints a run of pixels with a premultiplied pixel.
+[[gnu::always_inline]] inline void Run(std::uint32_t* p, int count, std::uint32_t pixel, bool opaque)
+{
+    if (opaque)
+    {
+        std::fill_n(p, count, pixel);
+        return;
+    }
+    const std::uint32_t rest = 255 - qAlpha(pixel);
+    for (std::uint32_t* end = p + count; p != end; ++p)
+        *p = pixel + ByteMul(*p, rest);
+}
+
 // The pixel a colour blends in with, as the painter premultiplies it.
 std::uint32_t Premultiplied(std::uint32_t argb)
 {
@@ -310,16 +323,9 @@ void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
     x1 = std::min(x1, m_width);
     if (y < 0 || y >= m_height || x0 >= x1)
         return;
-    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y);
-    if (opaque)
-    {
-        std::fill(row + x0, row + x1, pixel);
-        return;
-    }
-    const std::uint32_t rest = 255 - qAlpha(pixel);
-    for (int x = x0; x < x1; ++x)
-        row[x] = pixel + ByteMul(row[x], rest);
+    Run(reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y) + x0, x1 - x0, pixel, opaque);
 }
+
 void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposite, std::uint32_t argb)
 {
     // The rows and crossings AddEdge gives a side across the rows.
@@ -333,10 +339,12 @@ void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposi
     const std::int32_t right = crossing(std::max(corner[0], opposite[0]));
     if (top > bottom || left >= right)
         return;
-    const bool opaque = qAlpha(argb) == 255;
+    // Rows and columns lie in the image already: the pixels are written without Span's checks.
     const std::uint32_t pixel = Premultiplied(argb);
-    for (std::int32_t y = top; y <= bottom; ++y)
-        Span(y, left, right, pixel, opaque);
+    const bool opaque = qAlpha(argb) == 255;
+    unsigned char* row = m_bits + m_stride * top;
+    for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
+        Run(reinterpret_cast<std::uint32_t*>(row) + left, right - left, pixel, opaque);
 }
 
 void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
