@@ -240,7 +240,10 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     const double slope = (bx - ax) / double(by - ay);
     const auto step = static_cast<std::int64_t>(slope * 65536.);
     std::int64_t x = start + (Mul(step, (std::int64_t(top) << 16) + 32768 - std::int64_t(ay) * 1024) >> 16);
-    if (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding))
+    // An edge strictly between the image's sides in its first and last rows leaves the clips nothing to do.
+    const std::int64_t last = x + Mul(step, bottom - top);
+    if (!(left < std::min(x, last) && std::max(x, last) < right) &&
+        (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding)))
         return;
     m_edges[m_edgeCount++] = {x, step, top, bottom, winding};
 }
