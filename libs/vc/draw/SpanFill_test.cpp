@@ -72,6 +72,27 @@ int CountDifferences(const QImage& background, const SScene& scene, Painter&& vi
     return differences;
 }
 
+// A polyline stroked with a solid pen of flat caps and miter joins, as the canvas strokes it.
+int CountStrokeDifferences(const QImage& background, const SScene& scene, const std::vector<QPointF>& line,
+                           double width, std::uint32_t colour, int& declined)
+{
+    return CountDifferences(
+        background, scene,
+        [&](QPainter& painter) {
+            QPen pen(QColor::fromRgba(colour), width);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setMiterLimit(10);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+        },
+        [&](CSpanCanvas& canvas) {
+            return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
+        },
+        declined);
+}
+
 std::vector<SScene> Scenes()
 {
     return {{QImage::Format_ARGB32_Premultiplied, {}},
@@ -155,21 +176,7 @@ TEST(SpanFill, WideLinesMatchThePainter)
             const double width = widths[random() % 7];
             const std::uint32_t colour = RandomColour(random, i % 3 == 0);
             const QImage background = Background(random, scene.format);
-            const int differences = CountDifferences(
-                background, scene,
-                [&](QPainter& painter) {
-                    QPen pen(QColor::fromRgba(colour), width);
-                    pen.setCapStyle(Qt::FlatCap);
-                    pen.setJoinStyle(Qt::MiterJoin);
-                    pen.setMiterLimit(10);
-                    painter.setPen(pen);
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawPolyline(line.data(), static_cast<int>(line.size()));
-                },
-                [&](CSpanCanvas& canvas) {
-                    return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
-                },
-                declined);
+            const int differences = CountStrokeDifferences(background, scene, line, width, colour, declined);
             EXPECT_EQ(differences, 0) << "case " << i << " format " << scene.format << " width " << width;
             ++cases;
         }
@@ -205,22 +212,7 @@ TEST(SpanFill, BoxesMatchThePainter)
             const double width = widths[random() % 6];
             const std::uint32_t colour = RandomColour(random, i % 3 == 0);
             const QImage background = Background(random, scene.format);
-            EXPECT_EQ(CountDifferences(
-                          background, scene,
-                          [&](QPainter& painter) {
-                              QPen pen(QColor::fromRgba(colour), width);
-                              pen.setCapStyle(Qt::FlatCap);
-                              pen.setJoinStyle(Qt::MiterJoin);
-                              pen.setMiterLimit(10);
-                              painter.setPen(pen);
-                              painter.setBrush(Qt::NoBrush);
-                              painter.drawPolyline(line.data(), static_cast<int>(line.size()));
-                          },
-                          [&](CSpanCanvas& canvas) {
-                              return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
-                          },
-                          declined),
-                      0)
+            EXPECT_EQ(CountStrokeDifferences(background, scene, line, width, colour, declined), 0)
                 << "line " << i << " format " << scene.format << " width " << width;
             // A ring round a box from any corner, either way round, sometimes closed, sometimes flat.
             const int x0 = static_cast<int>(coordinate(kWidth));
