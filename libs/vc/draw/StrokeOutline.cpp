@@ -210,6 +210,7 @@ private:
     QPointF m_back1;
     QPointF m_back2;
 };
+
 // Whether Side finds a normal for a segment of a straight line: the normal's raw size is the rounding of
 // the coordinate across the line plus the move along it, which loses a move too small beside it.
 [[gnu::always_inline]] inline bool HasNormal(double across, double move)
