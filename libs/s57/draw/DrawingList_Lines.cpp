@@ -501,21 +501,22 @@ void CLineStroker::SetPen(const SPenKey& key)
 
 void CLineStroker::DrawParts(const vc::CPixelPolylines& polylines)
 {
+    const bool direct = m_pen.gap == 0 && m_canvas->IsUsable();
     std::size_t start = 0;
     for (const std::int32_t count : polylines.counts)
     {
         if (count < 0 || static_cast<std::size_t>(count) > polylines.points.size() - start)
             break;
-        m_part.resize(count);
+        // A plain buffer that only grows: a part is a handful of points, so the polygon's own checks on
+        // resizing cost as much as the copy.
+        if (m_part.size() < static_cast<std::size_t>(count))
+            m_part.resize(static_cast<std::size_t>(count));
         QPointF* part = m_part.data();
+        const geo::SPixelF* from = polylines.points.data() + start;
         for (std::int32_t i = 0; i < count; ++i)
-        {
-            const geo::SPixelF& p = polylines.points[start + static_cast<std::size_t>(i)];
-            part[i] = QPointF(p.x, p.y);
-        }
-        if (count >= 2 && !(m_pen.gap == 0 && m_canvas->IsUsable() &&
-                            m_canvas->StrokePolyline(m_part.constData(), count, m_pen.width, kMiterLimit, m_pen.colour)))
-            m_painter.drawPolyline(m_part);
+            part[i] = QPointF(from[i].x, from[i].y);
+        if (count >= 2 && !(direct && m_canvas->StrokePolyline(part, count, m_pen.width, kMiterLimit, m_pen.colour)))
+            m_painter.drawPolyline(part, count);
         start += static_cast<std::size_t>(count);
     }
 }

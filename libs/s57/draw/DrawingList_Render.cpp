@@ -107,8 +107,17 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
 {
     RenderAreaFills(bucket.lists.areaFills, dc);
     CLineStroker stroker(dc);
+    // A line's points were written during the pass, long before: they are asked for one line ahead, so
+    // that their loads overlap the stroke of the line before.
+    const auto prefetch = [](const CLineData* line) {
+        if (!line)
+            return;
+        __builtin_prefetch(line->polylines.counts.data());
+        __builtin_prefetch(line->polylines.points.data());
+    };
     for (CEdgeLineObject* line = bucket.lists.edgeLines.head; line; line = line->next)
     {
+        prefetch(line->next);
         if (line->wantedDirection != line->storedDirection)
         {
             Reverse(line->polylines);
@@ -117,7 +126,10 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
         stroker.Stroke(*line);
     }
     for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
+    {
+        prefetch(line->next);
         stroker.Stroke(*line);
+    }
     stroker.Finish();
     RenderSymbols(bucket.lists.symbols, dc);
     RenderSymbols(bucket.lists.upperSymbols, dc);

@@ -6,10 +6,11 @@
 #include "s57/draw/DrawingList.h"
 #include "vc/draw/SpanFill.h"
 
-#include <QPolygonF>
+#include <QPointF>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -43,7 +44,7 @@ private:
     QPainter& m_painter;
     SPenKey m_pen;
     bool m_saved = false;
-    QPolygonF m_part;
+    std::vector<QPointF> m_part;
     std::optional<vc::CSpanCanvas> m_canvas;
 };
 } // namespace s57

@@ -70,6 +70,31 @@ std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
     return x | t;
 }
 
+// Whether four points go round a box, one side along a row or a column and the next across it.
+bool IsBox(const QPoint* p)
+{
+    return (p[0].x() == p[1].x() && p[1].y() == p[2].y() && p[2].x() == p[3].x() && p[3].y() == p[0].y()) ||
+           (p[0].y() == p[1].y() && p[1].x() == p[2].x() && p[2].y() == p[3].y() && p[3].x() == p[0].x());
+}
+
+// Paints a run of pixels with a premultiplied pixel.
+[[gnu::always_inline]] inline void Run(std::uint32_t* p, int count, std::uint32_t pixel, bool opaque)
+{
+    if (opaque)
+    {
+        std::fill_n(p, count, pixel);
+        return;
+    }
+    const std::uint32_t rest = 255 - qAlpha(pixel);
+    for (std::uint32_t* end = p + count; p != end; ++p)
+        *p = pixel + ByteMul(*p, rest);
+}
+
+// The pixel a colour blends in with, as the painter premultiplies it.
+std::uint32_t Premultiplied(std::uint32_t argb)
+{
+    return qAlpha(argb) == 255 ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
+}
 } // namespace
 
 CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
@@ -117,6 +142,16 @@ bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t arg
         return false;
     if (count < 3 || qAlpha(argb) == 0)
         return true;
+    if ((count == 4 || (count == 5 && points[4] == points[0])) && IsBox(points))
+    {
+        // The two corners hold every coordinate of the ring.
+        std::int32_t corners[4];
+        if (!To26Dot6(points[0].x(), points[0].y(), m_dx, m_dy, corners) ||
+            !To26Dot6(points[2].x(), points[2].y(), m_dx, m_dy, corners + 2))
+            return false;
+        FillBox(corners, corners + 2, argb);
+        return true;
+    }
     // Written in place like a stroke's outline.
     const bool close = points[count - 1] != points[0];
     m_points.resize(2 * std::size_t(count + (close ? 1 : 0)));
@@ -145,6 +180,18 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
             return false;
     if (count < 2 || qAlpha(argb) == 0)
         return true;
+    QPointF corner;
+    QPointF opposite;
+    if (StrokeOutlineBox(points, count, width, corner, opposite))
+    {
+        // The two corners hold every coordinate of the outline that is not one of the line's points.
+        std::int32_t corners[4];
+        if (!To26Dot6(corner.x(), corner.y(), m_dx, m_dy, corners) ||
+            !To26Dot6(opposite.x(), opposite.y(), m_dx, m_dy, corners + 2))
+            return false;
+        FillBox(corners, corners + 2, argb);
+        return true;
+    }
     // Sized once and written in place: a stroke is a handful of points, so per-point growth checks cost
     // as much as the rounding.
     const auto capacity = static_cast<std::size_t>(StrokeOutlineCapacity(count));
@@ -193,7 +240,10 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     const double slope = (bx - ax) / double(by - ay);
     const auto step = static_cast<std::int64_t>(slope * 65536.);
     std::int64_t x = start + (Mul(step, (std::int64_t(top) << 16) + 32768 - std::int64_t(ay) * 1024) >> 16);
-    if (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding))
+    // An edge strictly between the image's sides in its first and last rows leaves the clips nothing to do.
+    const std::int64_t last = x + Mul(step, bottom - top);
+    if (!(left < std::min(x, last) && std::max(x, last) < right) &&
+        (ClipEdge(x, top, bottom, step, left, winding) || ClipEdge(x, top, bottom, step, right, winding)))
         return;
     m_edges[m_edgeCount++] = {x, step, top, bottom, winding};
 }
@@ -276,23 +326,37 @@ void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
     x1 = std::min(x1, m_width);
     if (y < 0 || y >= m_height || x0 >= x1)
         return;
-    auto* row = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y);
-    if (opaque)
-    {
-        std::fill(row + x0, row + x1, pixel);
-        return;
-    }
-    const std::uint32_t rest = 255 - qAlpha(pixel);
-    for (int x = x0; x < x1; ++x)
-        row[x] = pixel + ByteMul(row[x], rest);
+    Run(reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y) + x0, x1 - x0, pixel, opaque);
 }
+
+void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposite, std::uint32_t argb)
+{
+    // The rows and crossings AddEdge gives a side across the rows.
+    const std::int32_t top = std::max(0, (std::min(corner[1], opposite[1]) + 32) >> 6);
+    const std::int32_t bottom = std::min(m_height - 1, (std::max(corner[1], opposite[1]) - 32) >> 6);
+    const auto crossing = [this](std::int32_t x) {
+        return static_cast<std::int32_t>(
+            std::clamp(32768 + std::int64_t(x) * 1024, std::int64_t(0), std::int64_t(m_width) << 16) >> 16);
+    };
+    const std::int32_t left = crossing(std::min(corner[0], opposite[0]));
+    const std::int32_t right = crossing(std::max(corner[0], opposite[0]));
+    if (top > bottom || left >= right)
+        return;
+    // Rows and columns lie in the image already: the pixels are written without Span's checks.
+    const std::uint32_t pixel = Premultiplied(argb);
+    const bool opaque = qAlpha(argb) == 255;
+    unsigned char* row = m_bits + m_stride * top;
+    for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
+        Run(reinterpret_cast<std::uint32_t*>(row) + left, right - left, pixel, opaque);
+}
+
 void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
 {
     if (m_edgeCount == 0)
         return;
     const std::span<SEdge> edges(m_edges.data(), m_edgeCount);
     const bool opaque = qAlpha(argb) == 255;
-    const std::uint32_t pixel = opaque ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
+    const std::uint32_t pixel = Premultiplied(argb);
     const std::int32_t mask = winding ? ~0 : 1;
     const auto spans = [&](std::int32_t y, SCrossing* crossings, std::size_t count) __attribute__((always_inline)) {
         // Few crossings per row, mostly in order already.

@@ -59,6 +59,9 @@ private:
     bool ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bottom, std::int64_t step, std::int64_t side,
                   std::int32_t winding);
     void Fill(bool winding, std::uint32_t argb);
+    // The fill of a box between two corners of 26.6 points: what Fill gives its two sides across the rows
+    // (the sides along the rows cross no row centre), with either rule.
+    void FillBox(const std::int32_t* corner, const std::int32_t* opposite, std::uint32_t argb);
     void Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque);
 
     unsigned char* m_bits = nullptr;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +70,27 @@ int CountDifferences(const QImage& background, const SScene& scene, Painter&& vi
         for (int x = 0; x < kWidth; ++x)
             differences += expected.pixel(x, y) != actual.pixel(x, y);
     return differences;
+}
+
+// A polyline stroked with a solid pen of flat caps and miter joins, as the canvas strokes it.
+int CountStrokeDifferences(const QImage& background, const SScene& scene, const std::vector<QPointF>& line,
+                           double width, std::uint32_t colour, int& declined)
+{
+    return CountDifferences(
+        background, scene,
+        [&](QPainter& painter) {
+            QPen pen(QColor::fromRgba(colour), width);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setMiterLimit(10);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+        },
+        [&](CSpanCanvas& canvas) {
+            return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
+        },
+        declined);
 }
 
 std::vector<SScene> Scenes()
@@ -153,23 +176,79 @@ TEST(SpanFill, WideLinesMatchThePainter)
             const double width = widths[random() % 7];
             const std::uint32_t colour = RandomColour(random, i % 3 == 0);
             const QImage background = Background(random, scene.format);
-            const int differences = CountDifferences(
-                background, scene,
-                [&](QPainter& painter) {
-                    QPen pen(QColor::fromRgba(colour), width);
-                    pen.setCapStyle(Qt::FlatCap);
-                    pen.setJoinStyle(Qt::MiterJoin);
-                    pen.setMiterLimit(10);
-                    painter.setPen(pen);
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawPolyline(line.data(), static_cast<int>(line.size()));
-                },
-                [&](CSpanCanvas& canvas) {
-                    return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
-                },
-                declined);
+            const int differences = CountStrokeDifferences(background, scene, line, width, colour, declined);
             EXPECT_EQ(differences, 0) << "case " << i << " format " << scene.format << " width " << width;
             ++cases;
+        }
+    EXPECT_LT(declined, cases / 8);
+}
+
+// Lines straight along a row or a column and rings round a box are filled as boxes: every way round, with
+// vertices on the way, at fractions of a pixel and reaching past the image's sides, thin and empty ones too.
+TEST(SpanFill, BoxesMatchThePainter)
+{
+    std::mt19937 random(13);
+    int declined = 0;
+    int cases = 0;
+    const auto coordinate = [&](int range) {
+        const int quarters[] = {0, 16, 32, 48, 50, 64, 97};
+        return static_cast<double>(static_cast<int>(random() % range) - range / 8) + quarters[random() % 7] / 64.0;
+    };
+    for (const SScene& scene : Scenes())
+        for (int i = 0; i < 1200; ++i)
+        {
+            const bool row = i % 2 == 0;
+            const double across = row ? coordinate(kHeight) : coordinate(kWidth);
+            std::vector<double> along(2 + random() % 4);
+            for (double& a : along)
+                a = coordinate(row ? kWidth : kHeight);
+            std::sort(along.begin(), along.end());
+            if (i % 4 < 2)
+                std::reverse(along.begin(), along.end());
+            std::vector<QPointF> line;
+            for (const double a : along)
+                line.push_back(row ? QPointF(a, across) : QPointF(across, a));
+            const double widths[] = {1.13, 1.5, 2.0, 2.362188, 3.4, 5.0};
+            const double width = widths[random() % 6];
+            const std::uint32_t colour = RandomColour(random, i % 3 == 0);
+            const QImage background = Background(random, scene.format);
+            EXPECT_EQ(CountStrokeDifferences(background, scene, line, width, colour, declined), 0)
+                << "line " << i << " format " << scene.format << " width " << width;
+            // A ring round a box from any corner, either way round, sometimes closed, sometimes flat.
+            const int x0 = static_cast<int>(coordinate(kWidth));
+            const int y0 = static_cast<int>(coordinate(kHeight));
+            const int x1 = i % 7 == 0 ? x0 : static_cast<int>(coordinate(kWidth));
+            const int y1 = i % 11 == 0 ? y0 : static_cast<int>(coordinate(kHeight));
+            std::vector<QPoint> ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            std::rotate(ring.begin(), ring.begin() + i % 4, ring.end());
+            if (i % 3 == 0)
+                std::reverse(ring.begin(), ring.end());
+            if (i % 5 == 0)
+                ring.push_back(ring.front());
+            // The painter fills a ring that starts along a row as a rectangle, rounded its own way under a
+            // fractional translation, which the canvas leaves to the general scan. Against that scan (a repeated
+            // point takes the ring there) under every translation, and against the painter under whole ones.
+            std::vector<QPoint> padded = ring;
+            padded.insert(padded.begin(), ring.front());
+            const bool whole = scene.transform.dx() == std::round(scene.transform.dx()) &&
+                               scene.transform.dy() == std::round(scene.transform.dy());
+            EXPECT_EQ(CountDifferences(
+                          background, scene,
+                          [&](QPainter& painter) {
+                              CSpanCanvas general(painter);
+                              if (!whole && general.FillPolygon(padded.data(), static_cast<int>(padded.size()), colour))
+                                  return;
+                              painter.setPen(Qt::NoPen);
+                              painter.setBrush(QColor::fromRgba(colour));
+                              painter.drawPolygon(ring.data(), static_cast<int>(ring.size()), Qt::OddEvenFill);
+                          },
+                          [&](CSpanCanvas& canvas) {
+                              return canvas.FillPolygon(ring.data(), static_cast<int>(ring.size()), colour);
+                          },
+                          declined),
+                      0)
+                << "ring " << i << " format " << scene.format;
+            cases += 2;
         }
     EXPECT_LT(declined, cases / 8);
 }

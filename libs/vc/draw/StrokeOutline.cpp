@@ -210,7 +210,58 @@ private:
     QPointF m_back1;
     QPointF m_back2;
 };
+
+// Whether Side finds a normal for a segment of a straight line: the normal's raw size is the rounding of
+// the coordinate across the line plus the move along it, which loses a move too small beside it.
+[[gnu::always_inline]] inline bool HasNormal(double across, double move)
+{
+    return (across + move) - across != 0;
+}
+
+// Where Side puts a side of a straight line: the normal over its length is exactly one way or the other,
+// so the offset goes in whole.
+[[gnu::always_inline]] inline double SideAt(double across, double offset)
+{
+    return across + ((across + offset) - across);
+}
+
+// The box of a polyline along a row (Row) or a column.
+template <bool Row>
+bool StraightBox(const QPointF* points, int count, double width, QPointF& corner, QPointF& opposite)
+{
+    const auto along = [](const QPointF& p) { return Row ? p.x() : p.y(); };
+    const auto across = [](const QPointF& p) { return Row ? p.y() : p.x(); };
+    const double line = across(points[0]);
+    const bool increasing = along(points[1]) > along(points[0]);
+    for (int i = 1; i < count; ++i)
+    {
+        const double move = along(points[i]) - along(points[i - 1]);
+        // The normal turns the move by a right angle, one way going forward and the other coming back.
+        if (across(points[i]) != line || move == 0 || (move > 0) != increasing ||
+            SamePoint(points[i - 1], points[i]) || !HasNormal(line, move) || !HasNormal(line, -move))
+            return false;
+    }
+    // A row's forward side lies against the move, a column's with it.
+    const double offset = width / 2;
+    const double forward = (Row != increasing) ? offset : -offset;
+    const double start = along(points[0]);
+    const double end = along(points[count - 1]);
+    corner = Row ? QPointF(start, SideAt(line, forward)) : QPointF(SideAt(line, forward), start);
+    opposite = Row ? QPointF(end, SideAt(line, -forward)) : QPointF(SideAt(line, -forward), end);
+    return true;
+}
 } // namespace
+
+bool StrokeOutlineBox(const QPointF* points, int count, double width, QPointF& corner, QPointF& opposite)
+{
+    if (count < 2)
+        return false;
+    if (points[0].y() == points[1].y())
+        return StraightBox<true>(points, count, width, corner, opposite);
+    if (points[0].x() == points[1].x())
+        return StraightBox<false>(points, count, width, corner, opposite);
+    return false;
+}
 
 int StrokeOutline(const QPointF* points, int count, double width, double miterLimit, QPointF* outline)
 {

@@ -17,4 +17,9 @@ constexpr int StrokeOutlineCapacity(int count)
 // Writes the closed outline (its last point repeats the first) and returns the number of points; 0 when
 // every point of the polyline is the same. Points and width must be finite.
 int StrokeOutline(const QPointF* points, int count, double width, double miterLimit, QPointF* outline);
+
+// A polyline straight along a row or a column that keeps its way has a box for an outline (its other
+// points lie on the box's sides): writes two opposite corners, as StrokeOutline would work them out, and
+// answers true. False for any other polyline, which needs StrokeOutline.
+bool StrokeOutlineBox(const QPointF* points, int count, double width, QPointF& corner, QPointF& opposite);
 } // namespace vc

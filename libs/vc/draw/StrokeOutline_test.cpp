@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -195,6 +196,70 @@ TEST(StrokeOutline, MatchesTheLineArithmeticBitForBit)
     }
     // The cut miters and through-the-vertex corners were reached, not only plain ones.
     EXPECT_GT(miterCuts, 1000);
+}
+
+// A straight line along an axis that keeps its way has the box for an outline: every point of the outline
+// lies on a side of the box, to the bit, and the box's corners are points of it. Any other line has none.
+TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
+{
+    std::mt19937 random(22);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::vector<QPointF> outline;
+    int boxes = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const bool row = i % 2 == 0;
+        // Moves of a millionth of a millionth vanish beside the coordinate across the line: no normal.
+        const double scales[] = {1, 60, 1e-9, 1e5, 1e-12};
+        const double scale = scales[i / 2 % 5];
+        const double across = i % 13 == 0 ? (i % 26 == 0 ? 0.0 : -0.0) : unit(random) * 5e5;
+        std::vector<double> along(2 + random() % 5);
+        for (double& a : along)
+            a = unit(random) * scale + (i % 5 == 0 ? 3e5 : 0);
+        std::sort(along.begin(), along.end());
+        if (i % 3 == 0)
+            std::reverse(along.begin(), along.end());
+        if (i % 17 == 0) // a reversal
+            along.push_back(along[along.size() - 2]);
+        if (i % 19 == 0) // a repeated point
+            along.push_back(along.back());
+        std::vector<QPointF> line;
+        for (const double a : along)
+            line.push_back(row ? QPointF(a, across) : QPointF(across, a));
+        if (i % 23 == 0) // off the axis
+            line.back() += QPointF(row ? 0 : 1e-3, row ? 1e-3 : 0);
+        const double width = i % 7 == 0 ? 1.13 : 2.362188;
+        const auto count = static_cast<int>(line.size());
+        outline.assign(static_cast<std::size_t>(vc::StrokeOutlineCapacity(count)), QPointF(-7, -7));
+        const int size = vc::StrokeOutline(line.data(), count, width, 10, outline.data());
+        QPointF corner;
+        QPointF opposite;
+        if (!vc::StrokeOutlineBox(line.data(), count, width, corner, opposite))
+        {
+            EXPECT_TRUE(i % 17 == 0 || i % 19 == 0 || i % 23 == 0 || scale < 1e-6) << "case " << i;
+            continue;
+        }
+        ASSERT_FALSE(i % 17 == 0 || i % 19 == 0 || i % 23 == 0) << "case " << i;
+        ASSERT_GT(size, 4) << "case " << i;
+        const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a + 0.0) == std::bit_cast<std::uint64_t>(b + 0.0); };
+        bool hasCorner = false;
+        bool hasOpposite = false;
+        for (int k = 0; k < size; ++k)
+        {
+            const QPointF& p = outline[static_cast<std::size_t>(k)];
+            const bool onColumn = same(p.x(), corner.x()) || same(p.x(), opposite.x());
+            const bool onRow = same(p.y(), corner.y()) || same(p.y(), opposite.y());
+            ASSERT_TRUE(onColumn || onRow) << "case " << i << " point " << k;
+            ASSERT_TRUE(std::min(corner.x(), opposite.x()) <= p.x() && p.x() <= std::max(corner.x(), opposite.x()) &&
+                        std::min(corner.y(), opposite.y()) <= p.y() && p.y() <= std::max(corner.y(), opposite.y()))
+                << "case " << i << " point " << k;
+            hasCorner = hasCorner || SameBits(p + QPointF(0.0, 0.0), corner + QPointF(0.0, 0.0));
+            hasOpposite = hasOpposite || SameBits(p + QPointF(0.0, 0.0), opposite + QPointF(0.0, 0.0));
+        }
+        EXPECT_TRUE(hasCorner && hasOpposite) << "case " << i;
+        ++boxes;
+    }
+    EXPECT_GT(boxes, 10000);
 }
 
 TEST(StrokeOutline, OnePointOrOneRepeatedPointHasNoOutline)
