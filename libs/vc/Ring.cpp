@@ -26,6 +26,78 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
     return (std::int64_t{cur.lat} - next.lat) * (std::int64_t{prev.lon} - next.lon) ==
            (std::int64_t{prev.lat} - next.lat) * (std::int64_t{cur.lon} - next.lon);
 }
+
+// A vertex as the cleaning measures it: its position, and its latitude and unwrapped longitude as
+// doubles, converted once. Differences of these are exact (integers under 2^33), so distances come out
+// as RelativeDistance2 gives them: a difference and its negation square alike.
+struct SNear
+{
+    geo::SCylPoint p;
+    double lat = 0, lon = 0;
+};
+SNear Near(const CRing::SVertex& v) noexcept
+{
+    return {v.Position(), static_cast<double>(v.lat), static_cast<double>(v.unwrappedLon)};
+}
+double Distance2(const SNear& a, const SNear& b) noexcept
+{
+    const double dLat = b.lat - a.lat, dLon = b.lon - a.lon;
+    return dLat * dLat + dLon * dLon;
+}
+
+// What the cleaning does with a vertex between its neighbours, with the distances it measured; the
+// distance to the previous one is given when known, negative otherwise. Inlined into both cleaning loops.
+enum class EFate
+{
+    Keep,
+    Remove,
+    Widen,
+};
+struct SJudged
+{
+    EFate fate = EFate::Keep;
+    double dPC = 0, dNC = 0, r = 0;
+};
+[[gnu::always_inline]] inline SJudged Judge(const SNear& vPrev, const SNear& vCur, const SNear& vNext,
+                                            double knownPC) noexcept
+{
+    SJudged j;
+    const geo::SCylPoint prev = vPrev.p;
+    const geo::SCylPoint cur = vCur.p;
+    const geo::SCylPoint next = vNext.p;
+    if (prev == cur || next == prev)
+    {
+        j.fate = EFate::Remove;
+        return j;
+    }
+    const double dPN = Distance2(vPrev, vNext);
+    const double dPC = knownPC >= 0 ? knownPC : Distance2(vPrev, vCur);
+    const double dNC = Distance2(vNext, vCur);
+    j.dPC = dPC;
+    j.dNC = dNC;
+    if (Collinear(prev, cur, next))
+    {
+        // Between its neighbours: redundant unless they lie nearly half a turn apart.
+        const std::int64_t s = LonDifference(cur.lon, prev.lon) - LonDifference(cur.lon, next.lon);
+        if (dPN <= dPC || dPN <= dNC || (s < 0 ? -s : s) <= 1799990000)
+            j.fate = EFate::Remove;
+        return j;
+    }
+    const double m = std::max({dPN, dPC, dNC});
+    if (dPN < m)
+    {
+        const double r = (vCur.lat - vPrev.lat) * (vNext.lon - vPrev.lon) - (vCur.lon - vPrev.lon) * (vNext.lat - vPrev.lat);
+        j.r = r;
+        if (4 * r * r / m < std::min(dPC, dNC))
+        {
+            if (std::fabs(r) * 100000 < m)
+                j.fate = EFate::Remove;
+            else if (std::fabs(r) * 1000 < m)
+                j.fate = EFate::Widen;
+        }
+    }
+    return j;
+}
 } // namespace
 
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
@@ -154,131 +226,146 @@ void CRing::Finish()
         return static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90 ||
                static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
     };
-    auto first = m_vertices.begin();
-    while (first != m_vertices.end() && !misplaced(*first))
-        ++first;
-    if (first != m_vertices.end())
+    const auto closed = [this]
     {
-        m_vertices.erase(std::remove_if(first, m_vertices.end(), misplaced), m_vertices.end());
+        return m_vertices.size() >= 2 ? WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position())
+                                      : m_bounds;
+    };
+    // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
+    // the same pass finds misplaced positions and the span of the unwrapped positions, which stands when
+    // the cleaning changes nothing (see PlainSpan: unwrapped longitudes are always in range).
+    struct SSpan
+    {
+        std::int32_t north = 0, south = 0, east = 0, west = 0;
+        std::uint64_t longestStep = 0;
+    };
+    constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
+    const auto unwrap = [this](std::int32_t ref, SSpan& span)
+    {
+        bool bad = false;
+        std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
+        std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
+        std::uint64_t longest = 0;
+        for (SVertex& v : m_vertices)
+        {
+            bad |= static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90;
+            bad |= static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
+            const std::int32_t lon = RelativeLongitude(v.lon, ref);
+            v.unwrappedLat = v.lat;
+            v.unwrappedLon = lon;
+            north = v.lat > north ? v.lat : north;
+            south = v.lat < south ? v.lat : south;
+            east = lon > east ? lon : east;
+            west = lon < west ? lon : west;
+            const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
+            longest = step > longest ? step : longest;
+            previous = lon;
+        }
+        span = SSpan{north, south, east, west, longest};
+        return !bad;
+    };
+    geo::SCylRect bounds = closed();
+    std::int32_t ref = bounds.GetCentre().lon;
+    SSpan span;
+    if (!unwrap(ref, span))
+    {
+        m_vertices.erase(std::remove_if(m_vertices.begin(), m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
         for (std::size_t k = 1; k < m_vertices.size(); ++k)
             m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), m_vertices[k - 1].Position());
+        bounds = closed();
+        ref = bounds.GetCentre().lon;
+        unwrap(ref, span);
     }
-    if (m_vertices.size() >= 2)
-        m_bounds = WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position());
-    const std::int32_t ref = m_bounds.GetCentre().lon;
-    // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
-    // the unwrapping below overwrites it.
-    for (SVertex& v : m_vertices)
-    {
-        v.unwrappedLat = v.lat;
-        v.unwrappedLon = RelativeLongitude(v.lon, ref);
-    }
-    const auto distance2 = [](const SVertex& a, const SVertex& b)
-    { return RelativeDistance2(a.lat, a.unwrappedLon, b.lat, b.unwrappedLon); };
+    m_bounds = bounds;
     // The distance from the vertex to its next neighbour is the next vertex's distance to its previous
     // one when that vertex is kept: valid only right after ++i.
     double nextDistance = 0;
     bool haveNextDistance = false;
     std::size_t i = 0;
+    // The common ring loses and gains nothing: scanned once with the neighbours in hand, up to the first
+    // vertex that changes, from which the general walk below goes on.
+    const std::size_t count = m_vertices.size();
+    if (count >= 3)
+    {
+        const SVertex* v = m_vertices.data();
+        SNear prev = Near(v[count - 1]), cur = Near(v[0]);
+        double dPC = -1;
+        for (; i < count; ++i)
+        {
+            const SNear next = Near(v[i + 1 == count ? 0 : i + 1]);
+            const SJudged j = Judge(prev, cur, next, dPC);
+            if (j.fate != EFate::Keep)
+                break;
+            dPC = j.dNC;
+            prev = cur;
+            cur = next;
+        }
+        haveNextDistance = i > 0;
+        nextDistance = dPC;
+    }
+    const bool unchanged = i == count;
     while (i < m_vertices.size() && m_vertices.size() >= 2)
     {
         const std::size_t n = m_vertices.size();
         const SVertex& vPrev = m_vertices[i == 0 ? n - 1 : i - 1];
         const SVertex& vCur = m_vertices[i];
         const SVertex& vNext = m_vertices[i + 1 == n ? 0 : i + 1];
-        const geo::SCylPoint prev = vPrev.Position();
-        const geo::SCylPoint cur = vCur.Position();
-        const geo::SCylPoint next = vNext.Position();
         const bool knownPC = haveNextDistance;
         haveNextDistance = false;
         // Only the vertex before a change sees new neighbours, unless the change touches the closing
         // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
         // quadratic cost on long ragged rings.
         const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
-        const auto remove = [&]
+        const SJudged j = Judge(Near(vPrev), Near(vCur), Near(vNext), knownPC ? nextDistance : -1);
+        if (j.fate == EFate::Keep)
+        {
+            nextDistance = j.dNC;
+            haveNextDistance = true;
+            ++i;
+            continue;
+        }
+        if (j.fate == EFate::Remove)
         {
             m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
             i = restart;
-        };
-        if (prev == cur || next == prev)
-        {
-            remove();
             continue;
         }
-        const double dPN = distance2(vPrev, vNext);
-        const double dPC = knownPC ? nextDistance : distance2(vPrev, vCur);
-        const double dNC = distance2(vNext, vCur);
-        const auto keep = [&]
-        {
-            nextDistance = dNC;
-            haveNextDistance = true;
-            ++i;
-        };
-        if (Collinear(prev, cur, next))
-        {
-            if (dPN <= dPC || dPN <= dNC)
-            {
-                remove();
-                continue;
-            }
-            // Between its neighbours: redundant unless they lie nearly half a turn apart.
-            const std::int64_t s = LonDifference(cur.lon, prev.lon) - LonDifference(cur.lon, next.lon);
-            if ((s < 0 ? -s : s) <= 1799990000)
-            {
-                remove();
-                continue;
-            }
-            keep();
-            continue;
-        }
-        const double m = std::max({dPN, dPC, dNC});
-        if (dPN < m)
-        {
-            const double lp = vPrev.unwrappedLon;
-            const double lc = vCur.unwrappedLon;
-            const double ln = vNext.unwrappedLon;
-            const double r = (static_cast<double>(cur.lat) - prev.lat) * (ln - lp) -
-                             (lc - lp) * (static_cast<double>(next.lat) - prev.lat);
-            if (4 * r * r / m < std::min(dPC, dNC))
-            {
-                if (std::fabs(r) * 100000 < m)
-                {
-                    remove();
-                    continue;
-                }
-                if (std::fabs(r) * 1000 < m)
-                {
-                    // Move the tip 5 units sideways so that the spike keeps a width.
-                    const bool eIsPrev = dNC < dPC;
-                    const geo::SCylPoint e = eIsPrev ? prev : next;
-                    const double d = std::max(dPC, dNC);
-                    const double s = ((r < 0) == eIsPrev) ? -1.0 : 1.0;
-                    const double k = s * 5 / std::sqrt(d);
-                    std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
-                    if (lon > geo::Lon180)
-                        lon -= geo::FullTurn;
-                    else if (lon < -geo::Lon180)
-                        lon += geo::FullTurn;
-                    const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
-                    std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
-                    lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
-                    const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
-                                        static_cast<std::int32_t>(lat),
-                                        RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
-                    m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
-                    m_bounds = m_bounds.Include(added.Position());
-                    i = restart;
-                    continue;
-                }
-            }
-        }
-        keep();
+        // Move the tip 5 units sideways so that the spike keeps a width.
+        const geo::SCylPoint prev = vPrev.Position();
+        const geo::SCylPoint cur = vCur.Position();
+        const geo::SCylPoint next = vNext.Position();
+        const double dPC = j.dPC, dNC = j.dNC, r = j.r;
+        const bool eIsPrev = dNC < dPC;
+        const geo::SCylPoint e = eIsPrev ? prev : next;
+        const double d = std::max(dPC, dNC);
+        const double s = ((r < 0) == eIsPrev) ? -1.0 : 1.0;
+        const double k = s * 5 / std::sqrt(d);
+        std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn;
+        else if (lon < -geo::Lon180)
+            lon += geo::FullTurn;
+        const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
+        std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+        lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
+        const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
+                            static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
+        m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
+        m_bounds = m_bounds.Include(added.Position());
+        i = restart;
     }
     if (m_vertices.size() >= 3)
     {
         // Unwrapped about ref already unless a widened spike moved the centre.
-        if (m_bounds.GetCentre().lon == ref)
+        if (unchanged && span.longestStep <= 2u * stepLimit)
+        {
+            m_unwrappedBounds.north = span.north;
+            m_unwrappedBounds.south = span.south;
+            m_unwrappedBounds.east = span.east;
+            m_unwrappedBounds.west = span.west;
+        }
+        else if (m_bounds.GetCentre().lon == ref)
             ComputeUnwrappedBounds();
         else
             ComputeUnwrapped();
