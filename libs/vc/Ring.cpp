@@ -186,14 +186,31 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     const std::ptrdiff_t step = backwards ? -1 : 1;
     const geo::SCylPoint* begin = backwards ? positions + (count - 1) : positions;
     const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
+    // The span of the run and of the vertex before it, whether every longitude is in range and the longest
+    // step between them, gathered while adding: what WithPlainChain checks and finds, worked out once.
+    const geo::SCylPoint before = old == 0 ? at(0) : m_vertices.back().Position();
+    std::int32_t north = before.lat, south = before.lat, east = before.lon, west = before.lon;
+    std::int32_t previous = before.lon;
+    constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
+    std::uint64_t longest = 0;
     for (std::size_t k = 0; k < count; ++k)
     {
         const geo::SCylPoint position = at(k);
         m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
                                      firstKey + static_cast<int>(k)});
+        north = position.lat > north ? position.lat : north;
+        south = position.lat < south ? position.lat : south;
+        east = position.lon > east ? position.lon : east;
+        west = position.lon < west ? position.lon : west;
+        const auto move = static_cast<std::uint64_t>(std::int64_t{position.lon} - previous + stepLimit);
+        longest = move > longest ? move : longest;
+        previous = position.lon;
     }
+    const bool plain = west >= -geo::Lon180 && east <= geo::Lon180 && longest <= 2u * stepLimit;
     // Step by step until the bounds hold the last vertex plainly, then the rest at once where that is
-    // provably the same; tried once, so a run that is not plain costs one extra pass at most.
+    // provably the same; tried once, so a run that is not plain costs one extra pass at most. The
+    // vertices before the one tried lie within the bounds by then, so the span over all of them gives the
+    // chain's result whenever every step is plain.
     bool tried = false;
     for (std::size_t k = old == 0 ? 1 : old; k < m_vertices.size(); ++k)
     {
@@ -201,6 +218,11 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         if (!tried && HoldsPlainly(m_bounds, from))
         {
             tried = true;
+            if (plain)
+            {
+                m_bounds = detail::Widened(m_bounds, south, north, west, east);
+                return;
+            }
             if (const std::optional<geo::SCylRect> chain =
                     WithPlainChain(m_bounds, from, m_vertices.size() - k,
                                    [this, k](std::size_t j) { return m_vertices[k + j].Position(); }))
