@@ -107,7 +107,7 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 
 CRing::CRing(const CRing& other)
     : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
-      m_cleanedAbout(other.m_cleanedAbout)
+      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2)
 {
 }
 
@@ -119,6 +119,7 @@ CRing& CRing::operator=(const CRing& other)
         m_unwrappedBounds = other.m_unwrappedBounds;
         m_bounds = other.m_bounds;
         m_cleanedAbout = other.m_cleanedAbout;
+        m_area2 = other.m_area2;
         DropIndexes();
     }
     return *this;
@@ -169,6 +170,7 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     m_cleanedAbout.reset();
+    m_area2.reset();
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     if (m_index || m_buckets)
@@ -180,6 +182,7 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     if (count == 0)
         return;
     m_cleanedAbout.reset();
+    m_area2.reset();
     if (m_index || m_buckets)
         DropIndexes();
     const std::size_t old = m_vertices.size();
@@ -239,6 +242,7 @@ void CRing::Finish()
 {
     DropIndexes();
     m_cleanedAbout.reset();
+    m_area2.reset();
     // A missing position, or one beyond the poles or 180 degrees (bad cell data), has no place in the
     // geometry: it made the spike widening below insert next to the same vertex forever. The bounds are
     // rebuilt as if it had never been added.
@@ -254,12 +258,16 @@ void CRing::Finish()
                                       : m_bounds;
     };
     // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
-    // the same pass finds misplaced positions and the span of the unwrapped positions, which stands when
-    // the cleaning changes nothing (see PlainSpan: unwrapped longitudes are always in range).
+    // the same pass finds misplaced positions, the span of the unwrapped positions and their doubled
+    // area, which stand when the cleaning changes nothing (see PlainSpan: unwrapped longitudes are always
+    // in range). The area sums each edge's cross product, exactly the integer DoubledArea sums about the
+    // first vertex, so it rounds to the same double.
+    __extension__ typedef __int128 Int128;
     struct SSpan
     {
         std::int32_t north = 0, south = 0, east = 0, west = 0;
         std::uint64_t longestStep = 0;
+        Int128 area2 = 0;
     };
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     const auto unwrap = [this](std::int32_t ref, SSpan& span)
@@ -267,7 +275,9 @@ void CRing::Finish()
         bool bad = false;
         std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
         std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
+        std::int32_t previousLat = m_vertices.empty() ? 0 : m_vertices.back().lat;
         std::uint64_t longest = 0;
+        Int128 area2 = 0;
         for (SVertex& v : m_vertices)
         {
             bad |= static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90;
@@ -281,9 +291,11 @@ void CRing::Finish()
             west = lon < west ? lon : west;
             const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
             longest = step > longest ? step : longest;
+            area2 += Int128{previousLat} * lon - Int128{previous} * v.lat;
             previous = lon;
+            previousLat = v.lat;
         }
-        span = SSpan{north, south, east, west, longest};
+        span = SSpan{north, south, east, west, longest, area2};
         return !bad;
     };
     geo::SCylRect bounds = closed();
@@ -379,6 +391,8 @@ void CRing::Finish()
     }
     if (m_vertices.size() >= 3)
     {
+        if (unchanged)
+            m_area2 = static_cast<double>(span.area2);
         // Unwrapped about ref already unless a widened spike moved the centre.
         if (unchanged && span.longestStep <= 2u * stepLimit)
         {
@@ -399,6 +413,7 @@ void CRing::Finish()
 
 void CRing::ComputeUnwrapped()
 {
+    m_area2.reset();
     const std::int32_t ref = m_bounds.GetCentre().lon;
     m_unwrappedBounds = geo::SCylRect();
     for (SVertex& v : m_vertices)
@@ -425,6 +440,8 @@ double CRing::GetArea2(int first, int end) const noexcept
 {
     first = std::max(first, 0);
     end = std::min(end, GetCount());
+    if (m_area2 && first == 0 && end == GetCount())
+        return *m_area2;
     return DoubledArea(end - first,
                        [&](int k) { return m_vertices[static_cast<std::size_t>(first + k)].Unwrapped(); });
 }
@@ -433,6 +450,7 @@ void CRing::Reverse()
 {
     std::reverse(m_vertices.begin(), m_vertices.end());
     m_cleanedAbout.reset();
+    m_area2.reset();
     DropIndexes();
 }
 
@@ -442,6 +460,7 @@ void CRing::Clear()
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
     m_cleanedAbout.reset();
+    m_area2.reset();
     DropIndexes();
 }
 

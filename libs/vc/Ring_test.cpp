@@ -830,6 +830,21 @@ TEST(Ring, FinishOfSmoothRingsAndOfOnesChangedAnywhere)
         ASSERT_TRUE(SameRect(ring.GetUnwrappedBounds(), unwrappedBounds)) << trial;
         ASSERT_EQ(ring.GetArea2(0, ring.GetCount()), vc::DoubledArea(unwrapped)) << trial;
         ASSERT_EQ(ring.IsClockwise(), vc::DoubledArea(unwrapped) >= 0) << trial;
+        // The area found while cleaning goes with the vertices: a copy keeps it, a change measures anew.
+        vc::CRing reversed = ring;
+        ASSERT_EQ(reversed.GetArea2(0, reversed.GetCount()), vc::DoubledArea(unwrapped)) << trial;
+        reversed.Reverse();
+        std::reverse(unwrapped.begin(), unwrapped.end());
+        ASSERT_EQ(reversed.GetArea2(0, reversed.GetCount()), vc::DoubledArea(unwrapped)) << trial;
+        if (trial % 7 == 0 && ring.GetCount() > 0)
+        {
+            ring.AddPoint(SCylPoint{ring.GetVertices().front().lat + 100000, ring.GetVertices().front().lon}, 0);
+            ring.ComputeUnwrapped();
+            std::vector<SCylPoint> grown;
+            for (const auto& v : ring.GetVertices())
+                grown.push_back(v.Unwrapped());
+            ASSERT_EQ(ring.GetArea2(0, ring.GetCount()), vc::DoubledArea(grown)) << trial;
+        }
         (got.size() == points.size() ? whole : changed) += 1;
     }
     EXPECT_GT(whole, 1000);
