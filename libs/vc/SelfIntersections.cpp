@@ -216,9 +216,11 @@ bool RunsCross(const std::vector<geo::SCylPoint>& p, const SRuns& runs, const Re
             const std::int64_t west = std::max(a.west, b.west), east = std::min(a.east, b.east);
             const std::int32_t from = firstNotBelow(a, [south](const geo::SCylRect& r) { return r.north < south; });
             const std::int32_t to = firstNotBelow(a, [north](const geo::SCylRect& r) { return r.south <= north; });
-            for (std::int32_t s = from; s < to; ++s)
+            // That stretch as edge numbers, in ring order: the answer does not depend on the order tried.
+            const std::int32_t stretchBegin = a.direction < 0 ? a.first + a.count - to : a.first + from;
+            const std::int32_t stretchEnd = stretchBegin + (to - from);
+            for (std::int32_t i = stretchBegin; i < stretchEnd; ++i)
             {
-                const std::int32_t i = a.Edge(s);
                 const geo::SCylRect ri = rectOf(i);
                 if (ri.east < west || ri.west > east)
                     continue;
