@@ -312,53 +312,33 @@ void CRing::Finish()
         unwrap(ref, span);
     }
     m_bounds = bounds;
-    // The distance from the vertex to its next neighbour is the next vertex's distance to its previous
-    // one when that vertex is kept: valid only right after ++i.
-    double nextDistance = 0;
-    bool haveNextDistance = false;
+    // Vertices are judged with their neighbours in hand, each distance measured once: the distance to
+    // the previous vertex is the one that vertex measured to its next when it was kept. After a change
+    // only the vertex before it sees new neighbours, unless the change touches the closing edge;
+    // restarting there decides exactly as a rescan from vertex 0 would, without the quadratic cost on
+    // long ragged rings.
+    bool unchanged = true;
     std::size_t i = 0;
-    // The common ring loses and gains nothing: scanned once with the neighbours in hand, up to the first
-    // vertex that changes, from which the general walk below goes on.
-    const std::size_t count = m_vertices.size();
-    if (count >= 3)
+    while (i < m_vertices.size() && m_vertices.size() >= 2)
     {
+        const std::size_t n = m_vertices.size();
         const SVertex* v = m_vertices.data();
-        SNear prev = Near(v[count - 1]), cur = Near(v[0]);
-        double dPC = -1;
-        for (; i < count; ++i)
+        SNear prev = Near(v[i == 0 ? n - 1 : i - 1]), cur = Near(v[i]), next;
+        SJudged j;
+        for (double dPC = -1; i < n; ++i)
         {
-            const SNear next = Near(v[i + 1 == count ? 0 : i + 1]);
-            const SJudged j = Judge(prev, cur, next, dPC);
+            next = Near(v[i + 1 == n ? 0 : i + 1]);
+            j = Judge(prev, cur, next, dPC);
             if (j.fate != EFate::Keep)
                 break;
             dPC = j.dNC;
             prev = cur;
             cur = next;
         }
-        haveNextDistance = i > 0;
-        nextDistance = dPC;
-    }
-    const bool unchanged = i == count;
-    while (i < m_vertices.size() && m_vertices.size() >= 2)
-    {
-        const std::size_t n = m_vertices.size();
-        const SVertex& vPrev = m_vertices[i == 0 ? n - 1 : i - 1];
-        const SVertex& vCur = m_vertices[i];
-        const SVertex& vNext = m_vertices[i + 1 == n ? 0 : i + 1];
-        const bool knownPC = haveNextDistance;
-        haveNextDistance = false;
-        // Only the vertex before a change sees new neighbours, unless the change touches the closing
-        // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
-        // quadratic cost on long ragged rings.
+        if (i == n)
+            break;
+        unchanged = false;
         const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
-        const SJudged j = Judge(Near(vPrev), Near(vCur), Near(vNext), knownPC ? nextDistance : -1);
-        if (j.fate == EFate::Keep)
-        {
-            nextDistance = j.dNC;
-            haveNextDistance = true;
-            ++i;
-            continue;
-        }
         if (j.fate == EFate::Remove)
         {
             m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
@@ -366,22 +346,18 @@ void CRing::Finish()
             continue;
         }
         // Move the tip 5 units sideways so that the spike keeps a width.
-        const geo::SCylPoint prev = vPrev.Position();
-        const geo::SCylPoint cur = vCur.Position();
-        const geo::SCylPoint next = vNext.Position();
-        const double dPC = j.dPC, dNC = j.dNC, r = j.r;
-        const bool eIsPrev = dNC < dPC;
-        const geo::SCylPoint e = eIsPrev ? prev : next;
-        const double d = std::max(dPC, dNC);
-        const double s = ((r < 0) == eIsPrev) ? -1.0 : 1.0;
+        const bool eIsPrev = j.dNC < j.dPC;
+        const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
+        const double d = std::max(j.dPC, j.dNC);
+        const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
         const double k = s * 5 / std::sqrt(d);
-        std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
+        std::int64_t lon = cur.p.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.p.lat) * k));
         if (lon > geo::Lon180)
             lon -= geo::FullTurn;
         else if (lon < -geo::Lon180)
             lon += geo::FullTurn;
-        const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
-        std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+        const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
+        std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
         lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
         const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
                             static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
