@@ -46,7 +46,7 @@ double Distance2(const SNear& a, const SNear& b) noexcept
 }
 
 // What the cleaning does with a vertex between its neighbours, with the distances it measured; the
-// distance to the previous one is given when known, negative otherwise. Inlined into both cleaning loops.
+// distance to the previous one is given when known, negative otherwise. Inlined: it runs once a vertex.
 enum class EFate
 {
     Keep,
