@@ -26,6 +26,78 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
     return (std::int64_t{cur.lat} - next.lat) * (std::int64_t{prev.lon} - next.lon) ==
            (std::int64_t{prev.lat} - next.lat) * (std::int64_t{cur.lon} - next.lon);
 }
+
+// A vertex as the cleaning measures it: its position, and its latitude and unwrapped longitude as
+// doubles, converted once. Differences of these are exact (integers under 2^33), so distances come out
+// as RelativeDistance2 gives them: a difference and its negation square alike.
+struct SNear
+{
+    geo::SCylPoint p;
+    double lat = 0, lon = 0;
+};
+SNear Near(const CRing::SVertex& v) noexcept
+{
+    return {v.Position(), static_cast<double>(v.lat), static_cast<double>(v.unwrappedLon)};
+}
+double Distance2(const SNear& a, const SNear& b) noexcept
+{
+    const double dLat = b.lat - a.lat, dLon = b.lon - a.lon;
+    return dLat * dLat + dLon * dLon;
+}
+
+// What the cleaning does with a vertex between its neighbours, with the distances it measured; the
+// distance to the previous one is given when known, negative otherwise. Inlined: it runs once a vertex.
+enum class EFate
+{
+    Keep,
+    Remove,
+    Widen,
+};
+struct SJudged
+{
+    EFate fate = EFate::Keep;
+    double dPC = 0, dNC = 0, r = 0;
+};
+[[gnu::always_inline]] inline SJudged Judge(const SNear& vPrev, const SNear& vCur, const SNear& vNext,
+                                            double knownPC) noexcept
+{
+    SJudged j;
+    const geo::SCylPoint prev = vPrev.p;
+    const geo::SCylPoint cur = vCur.p;
+    const geo::SCylPoint next = vNext.p;
+    if (prev == cur || next == prev)
+    {
+        j.fate = EFate::Remove;
+        return j;
+    }
+    const double dPN = Distance2(vPrev, vNext);
+    const double dPC = knownPC >= 0 ? knownPC : Distance2(vPrev, vCur);
+    const double dNC = Distance2(vNext, vCur);
+    j.dPC = dPC;
+    j.dNC = dNC;
+    if (Collinear(prev, cur, next))
+    {
+        // Between its neighbours: redundant unless they lie nearly half a turn apart.
+        const std::int64_t s = LonDifference(cur.lon, prev.lon) - LonDifference(cur.lon, next.lon);
+        if (dPN <= dPC || dPN <= dNC || (s < 0 ? -s : s) <= 1799990000)
+            j.fate = EFate::Remove;
+        return j;
+    }
+    const double m = std::max({dPN, dPC, dNC});
+    if (dPN < m)
+    {
+        const double r = (vCur.lat - vPrev.lat) * (vNext.lon - vPrev.lon) - (vCur.lon - vPrev.lon) * (vNext.lat - vPrev.lat);
+        j.r = r;
+        if (4 * r * r / m < std::min(dPC, dNC))
+        {
+            if (std::fabs(r) * 100000 < m)
+                j.fate = EFate::Remove;
+            else if (std::fabs(r) * 1000 < m)
+                j.fate = EFate::Widen;
+        }
+    }
+    return j;
+}
 } // namespace
 
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
@@ -35,7 +107,7 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 
 CRing::CRing(const CRing& other)
     : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
-      m_cleanedAbout(other.m_cleanedAbout)
+      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2)
 {
 }
 
@@ -47,6 +119,7 @@ CRing& CRing::operator=(const CRing& other)
         m_unwrappedBounds = other.m_unwrappedBounds;
         m_bounds = other.m_bounds;
         m_cleanedAbout = other.m_cleanedAbout;
+        m_area2 = other.m_area2;
         DropIndexes();
     }
     return *this;
@@ -97,6 +170,7 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     m_cleanedAbout.reset();
+    m_area2.reset();
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     if (m_index || m_buckets)
@@ -108,20 +182,38 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     if (count == 0)
         return;
     m_cleanedAbout.reset();
+    m_area2.reset();
     if (m_index || m_buckets)
         DropIndexes();
     const std::size_t old = m_vertices.size();
     const std::ptrdiff_t step = backwards ? -1 : 1;
     const geo::SCylPoint* begin = backwards ? positions + (count - 1) : positions;
     const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
+    // The span of the run and of the vertex before it, whether every longitude is in range and the longest
+    // step between them, gathered while adding: what WithPlainChain checks and finds, worked out once.
+    const geo::SCylPoint before = old == 0 ? at(0) : m_vertices.back().Position();
+    std::int32_t north = before.lat, south = before.lat, east = before.lon, west = before.lon;
+    std::int32_t previous = before.lon;
+    constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
+    std::uint64_t longest = 0;
     for (std::size_t k = 0; k < count; ++k)
     {
         const geo::SCylPoint position = at(k);
         m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
                                      firstKey + static_cast<int>(k)});
+        north = position.lat > north ? position.lat : north;
+        south = position.lat < south ? position.lat : south;
+        east = position.lon > east ? position.lon : east;
+        west = position.lon < west ? position.lon : west;
+        const auto move = static_cast<std::uint64_t>(std::int64_t{position.lon} - previous + stepLimit);
+        longest = move > longest ? move : longest;
+        previous = position.lon;
     }
+    const bool plain = west >= -geo::Lon180 && east <= geo::Lon180 && longest <= 2u * stepLimit;
     // Step by step until the bounds hold the last vertex plainly, then the rest at once where that is
-    // provably the same; tried once, so a run that is not plain costs one extra pass at most.
+    // provably the same; tried once, so a run that is not plain costs one extra pass at most. The
+    // vertices before the one tried lie within the bounds by then, so the span over all of them gives the
+    // chain's result whenever every step is plain.
     bool tried = false;
     for (std::size_t k = old == 0 ? 1 : old; k < m_vertices.size(); ++k)
     {
@@ -129,6 +221,11 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         if (!tried && HoldsPlainly(m_bounds, from))
         {
             tried = true;
+            if (plain)
+            {
+                m_bounds = detail::Widened(m_bounds, south, north, west, east);
+                return;
+            }
             if (const std::optional<geo::SCylRect> chain =
                     WithPlainChain(m_bounds, from, m_vertices.size() - k,
                                    [this, k](std::size_t j) { return m_vertices[k + j].Position(); }))
@@ -145,6 +242,7 @@ void CRing::Finish()
 {
     DropIndexes();
     m_cleanedAbout.reset();
+    m_area2.reset();
     // A missing position, or one beyond the poles or 180 degrees (bad cell data), has no place in the
     // geometry: it made the spike widening below insert next to the same vertex forever. The bounds are
     // rebuilt as if it had never been added.
@@ -154,131 +252,132 @@ void CRing::Finish()
         return static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90 ||
                static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
     };
-    auto first = m_vertices.begin();
-    while (first != m_vertices.end() && !misplaced(*first))
-        ++first;
-    if (first != m_vertices.end())
+    const auto closed = [this]
     {
-        m_vertices.erase(std::remove_if(first, m_vertices.end(), misplaced), m_vertices.end());
+        return m_vertices.size() >= 2 ? WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position())
+                                      : m_bounds;
+    };
+    // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
+    // the same pass finds misplaced positions, the span of the unwrapped positions and their doubled
+    // area, which stand when the cleaning changes nothing (see PlainSpan: unwrapped longitudes are always
+    // in range). The area sums each edge's cross product, exactly the integer DoubledArea sums about the
+    // first vertex, so it rounds to the same double.
+    __extension__ typedef __int128 Int128;
+    struct SSpan
+    {
+        std::int32_t north = 0, south = 0, east = 0, west = 0;
+        std::uint64_t longestStep = 0;
+        Int128 area2 = 0;
+    };
+    constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
+    const auto unwrap = [this](std::int32_t ref, SSpan& span)
+    {
+        bool bad = false;
+        std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
+        std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
+        std::int32_t previousLat = m_vertices.empty() ? 0 : m_vertices.back().lat;
+        std::uint64_t longest = 0;
+        Int128 area2 = 0;
+        for (SVertex& v : m_vertices)
+        {
+            bad |= static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90;
+            bad |= static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
+            const std::int32_t lon = RelativeLongitude(v.lon, ref);
+            v.unwrappedLat = v.lat;
+            v.unwrappedLon = lon;
+            north = v.lat > north ? v.lat : north;
+            south = v.lat < south ? v.lat : south;
+            east = lon > east ? lon : east;
+            west = lon < west ? lon : west;
+            const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
+            longest = step > longest ? step : longest;
+            area2 += Int128{previousLat} * lon - Int128{previous} * v.lat;
+            previous = lon;
+            previousLat = v.lat;
+        }
+        span = SSpan{north, south, east, west, longest, area2};
+        return !bad;
+    };
+    geo::SCylRect bounds = closed();
+    std::int32_t ref = bounds.GetCentre().lon;
+    SSpan span;
+    if (!unwrap(ref, span))
+    {
+        m_vertices.erase(std::remove_if(m_vertices.begin(), m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
         for (std::size_t k = 1; k < m_vertices.size(); ++k)
             m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), m_vertices[k - 1].Position());
+        bounds = closed();
+        ref = bounds.GetCentre().lon;
+        unwrap(ref, span);
     }
-    if (m_vertices.size() >= 2)
-        m_bounds = WithSegment(m_bounds, m_vertices.back().Position(), m_vertices.front().Position());
-    const std::int32_t ref = m_bounds.GetCentre().lon;
-    // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
-    // the unwrapping below overwrites it.
-    for (SVertex& v : m_vertices)
-    {
-        v.unwrappedLat = v.lat;
-        v.unwrappedLon = RelativeLongitude(v.lon, ref);
-    }
-    const auto distance2 = [](const SVertex& a, const SVertex& b)
-    { return RelativeDistance2(a.lat, a.unwrappedLon, b.lat, b.unwrappedLon); };
-    // The distance from the vertex to its next neighbour is the next vertex's distance to its previous
-    // one when that vertex is kept: valid only right after ++i.
-    double nextDistance = 0;
-    bool haveNextDistance = false;
+    m_bounds = bounds;
+    // Vertices are judged with their neighbours in hand, each distance measured once: the distance to
+    // the previous vertex is the one that vertex measured to its next when it was kept. After a change
+    // only the vertex before it sees new neighbours, unless the change touches the closing edge;
+    // restarting there decides exactly as a rescan from vertex 0 would, without the quadratic cost on
+    // long ragged rings.
+    bool unchanged = true;
     std::size_t i = 0;
     while (i < m_vertices.size() && m_vertices.size() >= 2)
     {
         const std::size_t n = m_vertices.size();
-        const SVertex& vPrev = m_vertices[i == 0 ? n - 1 : i - 1];
-        const SVertex& vCur = m_vertices[i];
-        const SVertex& vNext = m_vertices[i + 1 == n ? 0 : i + 1];
-        const geo::SCylPoint prev = vPrev.Position();
-        const geo::SCylPoint cur = vCur.Position();
-        const geo::SCylPoint next = vNext.Position();
-        const bool knownPC = haveNextDistance;
-        haveNextDistance = false;
-        // Only the vertex before a change sees new neighbours, unless the change touches the closing
-        // edge; restarting there decides exactly as a rescan from vertex 0 would, without the
-        // quadratic cost on long ragged rings.
+        const SVertex* v = m_vertices.data();
+        SNear prev = Near(v[i == 0 ? n - 1 : i - 1]), cur = Near(v[i]), next;
+        SJudged j;
+        for (double dPC = -1; i < n; ++i)
+        {
+            next = Near(v[i + 1 == n ? 0 : i + 1]);
+            j = Judge(prev, cur, next, dPC);
+            if (j.fate != EFate::Keep)
+                break;
+            dPC = j.dNC;
+            prev = cur;
+            cur = next;
+        }
+        if (i == n)
+            break;
+        unchanged = false;
         const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
-        const auto remove = [&]
+        if (j.fate == EFate::Remove)
         {
             m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
             i = restart;
-        };
-        if (prev == cur || next == prev)
-        {
-            remove();
             continue;
         }
-        const double dPN = distance2(vPrev, vNext);
-        const double dPC = knownPC ? nextDistance : distance2(vPrev, vCur);
-        const double dNC = distance2(vNext, vCur);
-        const auto keep = [&]
-        {
-            nextDistance = dNC;
-            haveNextDistance = true;
-            ++i;
-        };
-        if (Collinear(prev, cur, next))
-        {
-            if (dPN <= dPC || dPN <= dNC)
-            {
-                remove();
-                continue;
-            }
-            // Between its neighbours: redundant unless they lie nearly half a turn apart.
-            const std::int64_t s = LonDifference(cur.lon, prev.lon) - LonDifference(cur.lon, next.lon);
-            if ((s < 0 ? -s : s) <= 1799990000)
-            {
-                remove();
-                continue;
-            }
-            keep();
-            continue;
-        }
-        const double m = std::max({dPN, dPC, dNC});
-        if (dPN < m)
-        {
-            const double lp = vPrev.unwrappedLon;
-            const double lc = vCur.unwrappedLon;
-            const double ln = vNext.unwrappedLon;
-            const double r = (static_cast<double>(cur.lat) - prev.lat) * (ln - lp) -
-                             (lc - lp) * (static_cast<double>(next.lat) - prev.lat);
-            if (4 * r * r / m < std::min(dPC, dNC))
-            {
-                if (std::fabs(r) * 100000 < m)
-                {
-                    remove();
-                    continue;
-                }
-                if (std::fabs(r) * 1000 < m)
-                {
-                    // Move the tip 5 units sideways so that the spike keeps a width.
-                    const bool eIsPrev = dNC < dPC;
-                    const geo::SCylPoint e = eIsPrev ? prev : next;
-                    const double d = std::max(dPC, dNC);
-                    const double s = ((r < 0) == eIsPrev) ? -1.0 : 1.0;
-                    const double k = s * 5 / std::sqrt(d);
-                    std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
-                    if (lon > geo::Lon180)
-                        lon -= geo::FullTurn;
-                    else if (lon < -geo::Lon180)
-                        lon += geo::FullTurn;
-                    const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
-                    std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
-                    lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
-                    const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
-                                        static_cast<std::int32_t>(lat),
-                                        RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
-                    m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
-                    m_bounds = m_bounds.Include(added.Position());
-                    i = restart;
-                    continue;
-                }
-            }
-        }
-        keep();
+        // Move the tip 5 units sideways so that the spike keeps a width.
+        const bool eIsPrev = j.dNC < j.dPC;
+        const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
+        const double d = std::max(j.dPC, j.dNC);
+        const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
+        const double k = s * 5 / std::sqrt(d);
+        std::int64_t lon = cur.p.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.p.lat) * k));
+        if (lon > geo::Lon180)
+            lon -= geo::FullTurn;
+        else if (lon < -geo::Lon180)
+            lon += geo::FullTurn;
+        const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
+        std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+        lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
+        const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
+                            static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
+        m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
+        m_bounds = m_bounds.Include(added.Position());
+        i = restart;
     }
     if (m_vertices.size() >= 3)
     {
+        if (unchanged)
+            m_area2 = static_cast<double>(span.area2);
         // Unwrapped about ref already unless a widened spike moved the centre.
-        if (m_bounds.GetCentre().lon == ref)
+        if (unchanged && span.longestStep <= 2u * stepLimit)
+        {
+            m_unwrappedBounds.north = span.north;
+            m_unwrappedBounds.south = span.south;
+            m_unwrappedBounds.east = span.east;
+            m_unwrappedBounds.west = span.west;
+        }
+        else if (m_bounds.GetCentre().lon == ref)
             ComputeUnwrappedBounds();
         else
             ComputeUnwrapped();
@@ -290,6 +389,7 @@ void CRing::Finish()
 
 void CRing::ComputeUnwrapped()
 {
+    m_area2.reset();
     const std::int32_t ref = m_bounds.GetCentre().lon;
     m_unwrappedBounds = geo::SCylRect();
     for (SVertex& v : m_vertices)
@@ -316,6 +416,8 @@ double CRing::GetArea2(int first, int end) const noexcept
 {
     first = std::max(first, 0);
     end = std::min(end, GetCount());
+    if (m_area2 && first == 0 && end == GetCount())
+        return *m_area2;
     return DoubledArea(end - first,
                        [&](int k) { return m_vertices[static_cast<std::size_t>(first + k)].Unwrapped(); });
 }
@@ -324,6 +426,7 @@ void CRing::Reverse()
 {
     std::reverse(m_vertices.begin(), m_vertices.end());
     m_cleanedAbout.reset();
+    m_area2.reset();
     DropIndexes();
 }
 
@@ -333,6 +436,7 @@ void CRing::Clear()
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
     m_cleanedAbout.reset();
+    m_area2.reset();
     DropIndexes();
 }
 

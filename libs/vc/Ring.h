@@ -126,5 +126,7 @@ private:
     // meridian and the grid cells of the edge index on a long coastline hold far too many edges each.
     std::unique_ptr<SMeridianBuckets> m_buckets;
     std::optional<std::int32_t> m_cleanedAbout;
+    // GetArea2 over all vertices, found by the cleaning that left them; unset once anything changes them.
+    std::optional<double> m_area2;
 };
 } // namespace vc

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <random>
 
 #include <unistd.h>
@@ -749,6 +750,105 @@ TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
     }
     EXPECT_GT(widened, 100);
     EXPECT_GT(removed, 1000);
+}
+
+TEST(Ring, FinishOfSmoothRingsAndOfOnesChangedAnywhere)
+{
+    // Wobbly circles, which the cleaning leaves whole, and the same with one flaw at a random place (a
+    // repeat, a point on a straight stretch, a thin spike, a latitude beyond the pole), near and across
+    // 180 degrees: the vertices, keys and bounds of the plain cleaning, the unwrapped bounds as the union
+    // of the unwrapped segments, and the area over the unwrapped positions.
+    std::mt19937 rng(8080);
+    int whole = 0, changed = 0;
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        const int n = 3 + static_cast<int>(rng() % 200);
+        const double radius = 100.0 + static_cast<double>(rng() % 50000000);
+        const std::int64_t centreLon = trial % 3 == 0 ? geo::Lon180 - static_cast<std::int64_t>(rng() % 60000000)
+                                       : trial % 3 == 1 ? -3000000
+                                                        : 0;
+        const auto wrap = [](std::int64_t lon)
+        { return static_cast<std::int32_t>(lon > geo::Lon180 ? lon - geo::FullTurn : lon); };
+        std::vector<SCylPoint> points;
+        for (int k = 0; k < n; ++k)
+        {
+            const double a = -2 * std::numbers::pi * k / n;
+            const double wobble = 1 + 0.05 * (static_cast<double>(rng() % 1000) / 1000 - 0.5);
+            points.push_back({static_cast<std::int32_t>(radius * wobble * std::cos(a)),
+                              wrap(centreLon + static_cast<std::int64_t>(radius * wobble * std::sin(a)))});
+        }
+        const auto at = static_cast<std::size_t>(rng() % static_cast<unsigned>(n));
+        const SCylPoint p = points[at], q = points[(at + 1) % points.size()];
+        switch (trial % 5)
+        {
+        case 1:
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), p);
+            break;
+        case 2:
+            if (std::abs(std::int64_t{q.lon} - p.lon) < geo::Lon180 && (q.lat - p.lat) % 2 == 0 && (q.lon - p.lon) % 2 == 0)
+                points.insert(points.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                              SCylPoint{p.lat + (q.lat - p.lat) / 2, p.lon + (q.lon - p.lon) / 2});
+            break;
+        case 3:
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                          SCylPoint{std::clamp(p.lat + static_cast<std::int32_t>(rng() % 2 == 0 ? 3 * radius : -3 * radius),
+                                               -geo::Lat90, geo::Lat90),
+                                    p.lon + 1});
+            break;
+        case 4:
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), SCylPoint{geo::Lat90 + 1, p.lon});
+            break;
+        default:
+            break;
+        }
+        vc::CRing ring;
+        vc::CRing placed;
+        int key = 1;
+        for (const SCylPoint& point : points)
+        {
+            if (point.lat <= geo::Lat90 && point.lon <= geo::Lon180)
+                placed.AddPoint(point, key);
+            ring.AddPoint(point, key++);
+        }
+        const SCleaned expected = ReferenceClean(placed.GetVertices(), placed.GetBounds());
+        ring.Finish();
+        const auto& got = ring.GetVertices();
+        ASSERT_EQ(got.size(), expected.vertices.size()) << trial;
+        const std::int32_t ref = expected.bounds.GetCentre().lon;
+        std::vector<SCylPoint> unwrapped;
+        for (std::size_t k = 0; k < got.size(); ++k)
+        {
+            ASSERT_EQ(got[k].Position(), expected.vertices[k].Position()) << trial << ' ' << k;
+            ASSERT_EQ(got[k].key, expected.vertices[k].key) << trial << ' ' << k;
+            unwrapped.push_back(vc::RelativePoint(got[k].Position(), ref));
+            ASSERT_EQ(got[k].Unwrapped(), unwrapped.back()) << trial << ' ' << k;
+        }
+        ASSERT_TRUE(SameRect(ring.GetBounds(), expected.bounds)) << trial;
+        geo::SCylRect unwrappedBounds;
+        for (std::size_t k = 0; k < unwrapped.size(); ++k)
+            unwrappedBounds = unwrappedBounds.Union(geo::SCylRect(unwrapped[k], unwrapped[(k + 1) % unwrapped.size()]));
+        ASSERT_TRUE(SameRect(ring.GetUnwrappedBounds(), unwrappedBounds)) << trial;
+        ASSERT_EQ(ring.GetArea2(0, ring.GetCount()), vc::DoubledArea(unwrapped)) << trial;
+        ASSERT_EQ(ring.IsClockwise(), vc::DoubledArea(unwrapped) >= 0) << trial;
+        // The area found while cleaning goes with the vertices: a copy keeps it, a change measures anew.
+        vc::CRing reversed = ring;
+        ASSERT_EQ(reversed.GetArea2(0, reversed.GetCount()), vc::DoubledArea(unwrapped)) << trial;
+        reversed.Reverse();
+        std::reverse(unwrapped.begin(), unwrapped.end());
+        ASSERT_EQ(reversed.GetArea2(0, reversed.GetCount()), vc::DoubledArea(unwrapped)) << trial;
+        if (trial % 7 == 0 && ring.GetCount() > 0)
+        {
+            ring.AddPoint(SCylPoint{ring.GetVertices().front().lat + 100000, ring.GetVertices().front().lon}, 0);
+            ring.ComputeUnwrapped();
+            std::vector<SCylPoint> grown;
+            for (const auto& v : ring.GetVertices())
+                grown.push_back(v.Unwrapped());
+            ASSERT_EQ(ring.GetArea2(0, ring.GetCount()), vc::DoubledArea(grown)) << trial;
+        }
+        (got.size() == points.size() ? whole : changed) += 1;
+    }
+    EXPECT_GT(whole, 1000);
+    EXPECT_GT(changed, 1000);
 }
 
 TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)

@@ -58,32 +58,40 @@ bool WalkFindsCrossing(const std::vector<geo::SCylPoint>& p, std::int32_t i, std
            x != pw;
 }
 
-// Whether a pair the walk could test crosses, tried by runs of edges whose latitude strictly rises or
-// strictly falls (an edge along a parallel is a run of its own): within a run, edges that are not
-// neighbours have latitude ranges apart, so their rectangles never meet; between two runs, an edge of
-// one that meets both runs' bounds is looked up by latitude in the other. Empty when the runs are too
-// many for that to pay.
-std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const std::vector<geo::SCylRect>& rects)
+// Runs of edges whose latitude strictly rises or strictly falls (an edge along a parallel is a run of
+// its own): within a run, edges that are not neighbours have latitude ranges apart, so their rectangles
+// never meet. Few runs are tried run against run; beyond MaxRuns that would not pay.
+constexpr std::size_t MaxRuns = 16;
+struct SRun
 {
-    constexpr std::size_t MaxRuns = 16;
-    struct SRun
-    {
-        std::int32_t first = 0, count = 0;
-        int direction = 0;
-        std::int64_t south = 0, north = 0, west = 0, east = 0;
-        // The run's k-th edge in latitude order, southernmost first.
-        std::int32_t Edge(std::int32_t k) const noexcept { return direction < 0 ? first + count - 1 - k : first + k; }
-    };
-    const auto n = static_cast<std::int32_t>(p.size());
-    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    std::int32_t first = 0, count = 0;
+    int direction = 0;
+    std::int64_t south = 0, north = 0, west = 0, east = 0;
+    // The run's k-th edge in latitude order, southernmost first.
+    std::int32_t Edge(std::int32_t k) const noexcept { return direction < 0 ? first + count - 1 - k : first + k; }
+};
+struct SRuns
+{
     std::array<SRun, MaxRuns> runs;
     std::size_t count = 0;
+};
+
+int LatitudeDirection(std::int32_t a, std::int32_t b) noexcept
+{
+    return a < b ? 1 : a > b ? -1 : 0;
+}
+
+// The runs with their bounds from the edges' rectangles; false when they are too many.
+bool RunsFromRects(const std::vector<geo::SCylPoint>& p, const std::vector<geo::SCylRect>& rects, SRuns& out)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    out.count = 0;
     // The open run is kept in locals and stored when the next one starts.
     SRun open;
     for (std::int32_t k = 0; k < n; ++k)
     {
-        const std::int32_t a = p[static_cast<std::size_t>(k)].lat, b = p[static_cast<std::size_t>(next(k))].lat;
-        const int direction = a < b ? 1 : a > b ? -1 : 0;
+        const int direction =
+            LatitudeDirection(p[static_cast<std::size_t>(k)].lat, p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)].lat);
         const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
         if (k > 0 && direction != 0 && open.direction == direction)
         {
@@ -96,47 +104,132 @@ std::optional<bool> CrossesByRuns(const std::vector<geo::SCylPoint>& p, const st
         }
         if (k > 0)
         {
-            if (count == MaxRuns)
-                return std::nullopt;
-            runs[count++] = open;
+            if (out.count == MaxRuns)
+                return false;
+            out.runs[out.count++] = open;
         }
         open = SRun{k, 1, direction, r.south, r.north, r.west, r.east};
     }
     if (n > 0)
     {
-        if (count == MaxRuns)
-            return std::nullopt;
-        runs[count++] = open;
+        if (out.count == MaxRuns)
+            return false;
+        out.runs[out.count++] = open;
     }
-    for (std::size_t h = 0; h < count; ++h)
-        for (std::size_t g = h + 1; g < count; ++g)
+    return true;
+}
+
+enum class EPlainRuns
+{
+    Found,
+    TooMany,
+    NotPlain,
+};
+
+// The same runs straight from the positions when every step is under a quarter turn: each edge's
+// rectangle is then the plain span of its ends (the general rectangle takes the shorter way round,
+// whatever the longitudes), so a run's latitudes span its end vertices and its longitudes those of its
+// vertices. Stops at the first edge that is not plain or the first run
+// too many; their count depends on latitudes alone, so TooMany holds however the rectangles come out.
+EPlainRuns PlainRuns(const std::vector<geo::SCylPoint>& p, SRuns& out)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    out.count = 0;
+    if (n == 0)
+        return EPlainRuns::Found;
+    // The open run: its first edge, direction (none yet) and longitudes so far; plain values rather
+    // than std::min and std::max of references, which kept them in memory.
+    std::int32_t first = 0, west = 0, east = 0;
+    int direction = 2;
+    // Checked when a run ends: a step of a quarter turn or more, as an unsigned offset from the lower end.
+    constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
+    std::uint64_t longest = 0;
+    geo::SCylPoint a = p[0];
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint b = p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
+        const auto step = static_cast<std::uint64_t>(std::int64_t{b.lon} - a.lon + limit);
+        longest = step > longest ? step : longest;
+        const int d = (a.lat < b.lat) - (a.lat > b.lat);
+        if (d == 0 || d != direction)
         {
-            const SRun& a = runs[h];
-            const SRun& b = runs[g];
+            if (k > 0)
+            {
+                if (longest > 2u * limit)
+                    return EPlainRuns::NotPlain;
+                if (out.count == MaxRuns)
+                    return EPlainRuns::TooMany;
+                const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
+                out.runs[out.count++] = SRun{first, k - first, direction, std::min(firstLat, a.lat),
+                                             std::max(firstLat, a.lat), west, east};
+            }
+            first = k;
+            direction = d;
+            west = east = a.lon;
+        }
+        west = b.lon < west ? b.lon : west;
+        east = b.lon > east ? b.lon : east;
+        a = b;
+    }
+    if (longest > 2u * limit)
+        return EPlainRuns::NotPlain;
+    if (out.count == MaxRuns)
+        return EPlainRuns::TooMany;
+    const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
+    out.runs[out.count++] =
+        SRun{first, n - first, direction, std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east};
+    return EPlainRuns::Found;
+}
+
+// Whether a pair the walk could test crosses, tried run against run: an edge of one run that meets
+// both runs' bounds is looked up by latitude in the other. rectOf(k) is edge k's rectangle.
+template <class RectOf>
+bool RunsCross(const std::vector<geo::SCylPoint>& p, const SRuns& runs, const RectOf& rectOf)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    // The first of the run's edges in latitude order for which below(rectangle) is false; below holds
+    // for a leading part of them since their latitude ranges rise.
+    const auto firstNotBelow = [&](const SRun& run, const auto& below)
+    {
+        std::int32_t lo = 0, hi = run.count;
+        while (lo < hi)
+        {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (below(rectOf(run.Edge(mid))))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    for (std::size_t h = 0; h < runs.count; ++h)
+        for (std::size_t g = h + 1; g < runs.count; ++g)
+        {
+            const SRun& a = runs.runs[h];
+            const SRun& b = runs.runs[g];
             if (a.north < b.south || b.north < a.south || a.east < b.west || b.east < a.west)
                 continue;
-            // Only an edge of a that meets both runs' bounds can meet an edge of b; its partners in b
-            // start at the first whose range reaches its southern end.
+            // Only an edge of a that meets both runs' bounds can meet an edge of b: by latitude, a stretch
+            // of a; its partners in b start at the first whose range reaches its southern end.
             const std::int64_t south = std::max(a.south, b.south), north = std::min(a.north, b.north);
             const std::int64_t west = std::max(a.west, b.west), east = std::min(a.east, b.east);
-            for (std::int32_t i = a.first, end = a.first + a.count; i < end; ++i)
+            const std::int32_t from = firstNotBelow(a, [south](const geo::SCylRect& r) { return r.north < south; });
+            const std::int32_t to = firstNotBelow(a, [north](const geo::SCylRect& r) { return r.south <= north; });
+            // That stretch as edge numbers, in ring order: the answer does not depend on the order tried.
+            const std::int32_t stretchBegin = a.direction < 0 ? a.first + a.count - to : a.first + from;
+            const std::int32_t stretchEnd = stretchBegin + (to - from);
+            for (std::int32_t i = stretchBegin; i < stretchEnd; ++i)
             {
-                const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
-                if (ri.north < south || ri.south > north || ri.east < west || ri.west > east)
+                const geo::SCylRect ri = rectOf(i);
+                if (ri.east < west || ri.west > east)
                     continue;
-                std::int32_t lo = 0, hi = b.count;
-                while (lo < hi)
-                {
-                    const std::int32_t mid = lo + (hi - lo) / 2;
-                    if (rects[static_cast<std::size_t>(b.Edge(mid))].north < ri.south)
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
+                const std::int32_t lo =
+                    firstNotBelow(b, [&ri](const geo::SCylRect& r) { return r.north < ri.south; });
                 for (std::int32_t t = lo; t < b.count; ++t)
                 {
                     const std::int32_t u = b.Edge(t);
-                    const geo::SCylRect& ru = rects[static_cast<std::size_t>(u)];
+                    const geo::SCylRect ru = rectOf(u);
                     if (ru.south > ri.north)
                         break;
                     if (u == next(i) || next(u) == i || !ri.Intersects(ru))
@@ -161,6 +254,29 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    // The common ring, plain and of few runs, without a rectangle stored for each edge.
+    SRuns runs;
+    const EPlainRuns plain = PlainRuns(p, runs);
+    if (plain == EPlainRuns::Found)
+        return RunsCross(p, runs,
+                         [&p, &next](std::int32_t k)
+                         {
+                             const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
+                             const geo::SCylPoint b = p[static_cast<std::size_t>(next(k))];
+                             geo::SCylRect r;
+                             r.north = std::max(a.lat, b.lat);
+                             r.south = std::min(a.lat, b.lat);
+                             r.east = std::max(a.lon, b.lon);
+                             r.west = std::min(a.lon, b.lon);
+                             return r;
+                         });
+    return MayCrossItselfByRects(p, plain == EPlainRuns::TooMany);
+}
+
+bool MayCrossItselfByRects(const std::vector<geo::SCylPoint>& p, bool tooManyRuns)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
     std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < n; ++k)
     {
@@ -169,8 +285,8 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
         if (r.Crosses())
             return true;
     }
-    if (const std::optional<bool> crosses = CrossesByRuns(p, rects))
-        return *crosses;
+    if (SRuns runs; !tooManyRuns && RunsFromRects(p, rects, runs))
+        return RunsCross(p, runs, [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; });
     std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
     for (const geo::SCylRect& r : rects)
     {

@@ -247,4 +247,85 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
     EXPECT_GT(simple, 1500);
     EXPECT_GT(rejected, 1000);
 }
+TEST(MayCrossItself, QuickRunsAnswerAsTheRectangles)
+{
+    // The pass over plain runs straight from the positions against the one over every edge's rectangle,
+    // and, where the runs decide (few of them), against every pair tried: wobbly and crossed circles,
+    // tiny lattices (touching, collinear, repeated vertices), runs along parallels, zigzags just under
+    // and over the run limit, and rings near 180 degrees whose steps or longitudes are not plain.
+    std::mt19937 random(4242);
+    int decided = 0, crossing = 0;
+    for (int round = 0; round < 8000; ++round)
+    {
+        const int kind = round % 6;
+        std::vector<SCylPoint> p;
+        const auto jitter = [&](int amount) { return static_cast<std::int32_t>(random() % (2u * amount + 1)) - amount; };
+        if (kind == 0 || kind == 1)
+        {
+            const int n = 3 + static_cast<int>(random() % 80);
+            const double radius = 10 + random() % 1000000;
+            const int wobble = static_cast<int>(radius * (kind == 0 ? 0.05 : 0.8) * 6 / n) + 1;
+            for (int k = 0; k < n; ++k)
+            {
+                const double a = 2 * std::numbers::pi * k / n;
+                p.push_back({static_cast<std::int32_t>(radius * std::cos(a)) + jitter(wobble),
+                             static_cast<std::int32_t>(radius * std::sin(a)) + jitter(wobble)});
+            }
+        }
+        else if (kind == 2)
+        {
+            const int n = 1 + static_cast<int>(random() % 9);
+            for (int k = 0; k < n; ++k)
+                p.push_back({jitter(2), jitter(2)});
+        }
+        else if (kind == 3)
+        {
+            const int n = 4 + static_cast<int>(random() % 14);
+            for (int k = 0; k < n; ++k)
+                p.push_back({jitter(2) * 100, jitter(500)});
+        }
+        else if (kind == 4)
+        {
+            // 12 to 20 teeth: around 16 runs either way.
+            const int n = 12 + static_cast<int>(random() % 9);
+            for (int k = 0; k < n; ++k)
+                p.push_back({(k % 2) * 1000 + jitter(300), k * 100 + jitter(150)});
+            p.push_back({-5000, p.back().lon});
+            p.push_back({-5000 + jitter(4000), jitter(400)});
+        }
+        else
+        {
+            // Positions near 180 degrees on either side, half a turn apart, some beyond it, and steps
+            // of about a quarter turn: rectangles across 180 degrees or not plain.
+            const int n = 3 + static_cast<int>(random() % 6);
+            const std::int64_t lons[] = {geo::Lon180, -geo::Lon180, geo::Lon180 / 2, geo::Lon180 + 1000, 0};
+            for (int k = 0; k < n; ++k)
+                p.push_back({jitter(1000), static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                               lons[random() % 5] - jitter(1000), INT32_MIN, INT32_MAX))});
+        }
+        const bool quick = vc::MayCrossItself(p);
+        ASSERT_EQ(quick, vc::MayCrossItselfByRects(p)) << round;
+        int runs = 0;
+        for (std::size_t k = 0; k < p.size(); ++k)
+        {
+            const auto direction = [&](std::size_t e)
+            {
+                const std::int32_t a = p[e % p.size()].lat, b = p[(e + 1) % p.size()].lat;
+                return (a < b) - (a > b);
+            };
+            runs += k == 0 || direction(k) == 0 || direction(k) != direction(k - 1) ? 1 : 0;
+        }
+        const bool plain = std::all_of(p.begin(), p.end(), [](const SCylPoint& q) { return std::abs(q.lon) <= geo::Lon180; });
+        if (runs <= 16 && plain && kind != 5)
+        {
+            ASSERT_EQ(quick, AnyPairCrosses(p)) << round;
+            ++decided;
+            crossing += quick ? 1 : 0;
+        }
+    }
+    EXPECT_GT(decided, 3000);
+    EXPECT_GT(crossing, 1000);
+    EXPECT_GT(decided - crossing, 1000);
+}
+
 } // namespace
