@@ -139,6 +139,21 @@ QString FormatLongForeignPointer(const LongForeignPointer& name)
     return QString::fromLatin1(text, out - text);
 }
 
+namespace
+{
+// A two-byte text's UTF-16 units, low byte first, taken as they are; never more than the field holds.
+std::size_t TwoByteUnits(const iso8211::CDataRecord::SSubfield& subfield)
+{
+    return std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
+}
+
+void PutTwoByteUnits(QChar* out, const iso8211::CDataRecord::SSubfield& subfield, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
+}
+} // namespace
+
 QString TextFromBytes(const std::byte* bytes, int count)
 {
     if (count <= 0)
@@ -257,13 +272,31 @@ AccessStatus CDataRecord::StringOf(QString& value, AccessStatus located, const S
     }
     if (subfield.type == iso8211::eTwoByteText)
     {
-        // UTF-16 units, low byte first, taken as they are; never more than the field holds.
-        const std::size_t count = std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
+        const std::size_t count = TwoByteUnits(subfield);
         QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-        for (std::size_t i = 0; i < count; ++i)
-            text[static_cast<qsizetype>(i)] =
-                QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
+        PutTwoByteUnits(text.data(), subfield, count);
         value = text;
+        return iso8211::eDataValid;
+    }
+    return iso8211::eStorageMismatch;
+}
+
+AccessStatus CDataRecord::AppendStringOf(QString& texts, AccessStatus located, const SSubfield& subfield)
+{
+    if (located != iso8211::eDataValid)
+        return located;
+    if (subfield.type == iso8211::eText)
+    {
+        if (static_cast<int>(subfield.length) > 0) // as TextFromBytes takes it
+            win::AppendCp1252(texts, reinterpret_cast<const char*>(subfield.address), subfield.length);
+        return iso8211::eDataValid;
+    }
+    if (subfield.type == iso8211::eTwoByteText)
+    {
+        const std::size_t count = TwoByteUnits(subfield);
+        const qsizetype start = texts.size();
+        texts.resize(start + static_cast<qsizetype>(count));
+        PutTwoByteUnits(texts.data() + start, subfield, count);
         return iso8211::eDataValid;
     }
     return iso8211::eStorageMismatch;
@@ -501,6 +534,18 @@ AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QStr
         return status;
     SSubfield atvl;
     return StringOf(value, LocateSubfield(atvl, "ATVL"), atvl);
+}
+
+AccessStatus CDataRecord::CFieldIterator::AppendAttribute(std::uint16_t& code, QString& texts) const
+{
+    if (!m_walking)
+        return iso8211::eSubfieldNotFound;
+    SSubfield attl;
+    const AccessStatus status = IntegerOf(code, &ParseU16Text, LocateSubfield(attl, "ATTL"), attl);
+    if (status != iso8211::eDataValid)
+        return status;
+    SSubfield atvl;
+    return AppendStringOf(texts, LocateSubfield(atvl, "ATVL"), atvl);
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::string_view label) const

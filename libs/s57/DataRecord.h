@@ -120,6 +120,8 @@ public:
                                              std::string_view label) const;
         // ATTL as GetU16 reads it, ATVL as GetString does; the status of the code unless that is 9.
         iso8211::AccessStatus GetAttribute(std::uint16_t& code, QString& value) const;
+        // GetAttribute's value appended to `texts`, which grow only when the status is 9.
+        iso8211::AccessStatus AppendAttribute(std::uint16_t& code, QString& texts) const;
         iso8211::AccessStatus GetS32(std::int32_t& value, std::string_view label) const;
         iso8211::AccessStatus GetU8(std::uint8_t& value, std::string_view label) const;
         // The repeats of all occurrences; doesn't move the iterator.
@@ -180,6 +182,8 @@ private:
                                       int repeat) const;
     static iso8211::AccessStatus StringOf(QString& value, iso8211::AccessStatus located,
                                           const SSubfield& subfield);
+    static iso8211::AccessStatus AppendStringOf(QString& texts, iso8211::AccessStatus located,
+                                                const SSubfield& subfield);
 
     iso8211::AccessStatus ReadRecordName(RecordName& name) const;
     // The record name is asked for by the checks, the loader and every message about the record: it is
