@@ -128,10 +128,12 @@ QString FormatRecordName(const RecordName& name)
     return QString::fromLatin1(text, out - text);
 }
 
-QString FormatLongForeignPointer(const LongForeignPointer& name)
+QString FormatLongForeignPointer(const LongForeignPointer& name, std::string_view lead)
 {
-    char text[32];
-    char* out = PutDecimal(text, name.AGEN, 0);
+    char text[64];
+    lead = lead.substr(0, 32);
+    char* out = std::copy(lead.begin(), lead.end(), text);
+    out = PutDecimal(out, name.AGEN, 0);
     *out++ = ' ';
     out = PutDecimal(out, name.FIDN, 10);
     *out++ = ' ';

@@ -60,7 +60,8 @@ struct LongForeignPointer
 // "DP 0000000042": the kind's abbreviation (?? for an unknown kind) and RCID in ten digits.
 QString FormatRecordName(const RecordName& name);
 // "550 0000001234 00001": AGEN, FIDN in ten digits, FIDS in five.
-QString FormatLongForeignPointer(const LongForeignPointer& name);
+// `lead` (ASCII, at most 32 characters) goes before it, in the same allocation.
+QString FormatLongForeignPointer(const LongForeignPointer& name, std::string_view lead = {});
 // One-byte text of the file as text; empty for a count of 0 or less.
 QString TextFromBytes(const std::byte* bytes, int count);
 
