@@ -156,7 +156,6 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     std::array<std::byte, 1024> room;
     std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
     std::pmr::vector<SEntry> entries(&arena);
-    entries.reserve(16);
     QString texts;
     for (const char* tag : tags)
     {
@@ -166,16 +165,21 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
             std::uint16_t code = 0;
             const qsizetype start = texts.size();
             const iso8211::AccessStatus status = it.AppendAttribute(code, texts);
-            if (status == iso8211::eDataValid || status == iso8211::eSubfieldEmpty)
-                entries.push_back({code, start, texts.size() - start});
+            if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
+                continue;
+            if (entries.empty())
+                entries.reserve(16);
+            entries.push_back({code, start, texts.size() - start});
         }
     }
+    m_block.reset();
+    m_units = 0;
+    if (entries.empty())
+        return;
     std::pmr::vector<std::pair<std::uint16_t, QStringView>> pairs(&arena);
     pairs.reserve(entries.size());
     for (const SEntry& entry : entries)
         pairs.emplace_back(entry.code, QStringView(texts).sliced(entry.start, entry.size));
-    m_block.reset();
-    m_units = 0;
     AppendPairs(std::span<const std::pair<std::uint16_t, QStringView>>(pairs));
 }
 
