@@ -526,7 +526,7 @@ AccessStatus CDataRecord::CFieldIterator::GetSubfieldData(const std::byte*& addr
     return status;
 }
 
-AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
+AccessStatus CDataRecord::CFieldIterator::LocateAttribute(std::uint16_t& code, SSubfield& atvl) const
 {
     if (!m_walking)
         return iso8211::eSubfieldNotFound;
@@ -534,20 +534,21 @@ AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QStr
     const AccessStatus status = IntegerOf(code, &ParseU16Text, LocateSubfield(attl, "ATTL"), attl);
     if (status != iso8211::eDataValid)
         return status;
+    return LocateSubfield(atvl, "ATVL");
+}
+
+AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
+{
     SSubfield atvl;
-    return StringOf(value, LocateSubfield(atvl, "ATVL"), atvl);
+    const AccessStatus located = LocateAttribute(code, atvl);
+    return StringOf(value, located, atvl);
 }
 
 AccessStatus CDataRecord::CFieldIterator::AppendAttribute(std::uint16_t& code, QString& texts) const
 {
-    if (!m_walking)
-        return iso8211::eSubfieldNotFound;
-    SSubfield attl;
-    const AccessStatus status = IntegerOf(code, &ParseU16Text, LocateSubfield(attl, "ATTL"), attl);
-    if (status != iso8211::eDataValid)
-        return status;
     SSubfield atvl;
-    return AppendStringOf(texts, LocateSubfield(atvl, "ATVL"), atvl);
+    const AccessStatus located = LocateAttribute(code, atvl);
+    return AppendStringOf(texts, located, atvl);
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::string_view label) const

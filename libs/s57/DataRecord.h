@@ -133,6 +133,8 @@ public:
 
     private:
         void StartOccurrence();
+        // ATTL read into code, then ATVL located; the status of the code unless that is 9.
+        iso8211::AccessStatus LocateAttribute(std::uint16_t& code, iso8211::CDataRecord::SSubfield& atvl) const;
         // The current repeat's subfields as the record's queries answer them for the same label and repeat,
         // read in one pass over the field by a cursor.
         struct SRead
