@@ -128,16 +128,33 @@ QString FormatRecordName(const RecordName& name)
     return QString::fromLatin1(text, out - text);
 }
 
-QString FormatLongForeignPointer(const LongForeignPointer& name)
+QString FormatLongForeignPointer(const LongForeignPointer& name, std::string_view lead)
 {
-    char text[32];
-    char* out = PutDecimal(text, name.AGEN, 0);
+    char text[64];
+    lead = lead.substr(0, 32);
+    char* out = std::copy(lead.begin(), lead.end(), text);
+    out = PutDecimal(out, name.AGEN, 0);
     *out++ = ' ';
     out = PutDecimal(out, name.FIDN, 10);
     *out++ = ' ';
     out = PutDecimal(out, name.FIDS, 5);
     return QString::fromLatin1(text, out - text);
 }
+
+namespace
+{
+// A two-byte text's UTF-16 units, low byte first, taken as they are; never more than the field holds.
+std::size_t TwoByteUnits(const iso8211::CDataRecord::SSubfield& subfield)
+{
+    return std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
+}
+
+void PutTwoByteUnits(QChar* out, const iso8211::CDataRecord::SSubfield& subfield, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
+}
+} // namespace
 
 QString TextFromBytes(const std::byte* bytes, int count)
 {
@@ -257,13 +274,31 @@ AccessStatus CDataRecord::StringOf(QString& value, AccessStatus located, const S
     }
     if (subfield.type == iso8211::eTwoByteText)
     {
-        // UTF-16 units, low byte first, taken as they are; never more than the field holds.
-        const std::size_t count = std::min<std::size_t>(subfield.length, subfield.rest.size() / 2);
+        const std::size_t count = TwoByteUnits(subfield);
         QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-        for (std::size_t i = 0; i < count; ++i)
-            text[static_cast<qsizetype>(i)] =
-                QChar(static_cast<char16_t>(check::LittleEndian(subfield.address + 2 * i, 2)));
+        PutTwoByteUnits(text.data(), subfield, count);
         value = text;
+        return iso8211::eDataValid;
+    }
+    return iso8211::eStorageMismatch;
+}
+
+AccessStatus CDataRecord::AppendStringOf(QString& texts, AccessStatus located, const SSubfield& subfield)
+{
+    if (located != iso8211::eDataValid)
+        return located;
+    if (subfield.type == iso8211::eText)
+    {
+        if (static_cast<int>(subfield.length) > 0) // as TextFromBytes takes it
+            win::AppendCp1252(texts, reinterpret_cast<const char*>(subfield.address), subfield.length);
+        return iso8211::eDataValid;
+    }
+    if (subfield.type == iso8211::eTwoByteText)
+    {
+        const std::size_t count = TwoByteUnits(subfield);
+        const qsizetype start = texts.size();
+        texts.resize(start + static_cast<qsizetype>(count));
+        PutTwoByteUnits(texts.data() + start, subfield, count);
         return iso8211::eDataValid;
     }
     return iso8211::eStorageMismatch;
@@ -491,7 +526,7 @@ AccessStatus CDataRecord::CFieldIterator::GetSubfieldData(const std::byte*& addr
     return status;
 }
 
-AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
+AccessStatus CDataRecord::CFieldIterator::LocateAttribute(std::uint16_t& code, SSubfield& atvl) const
 {
     if (!m_walking)
         return iso8211::eSubfieldNotFound;
@@ -499,8 +534,21 @@ AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QStr
     const AccessStatus status = IntegerOf(code, &ParseU16Text, LocateSubfield(attl, "ATTL"), attl);
     if (status != iso8211::eDataValid)
         return status;
+    return LocateSubfield(atvl, "ATVL");
+}
+
+AccessStatus CDataRecord::CFieldIterator::GetAttribute(std::uint16_t& code, QString& value) const
+{
     SSubfield atvl;
-    return StringOf(value, LocateSubfield(atvl, "ATVL"), atvl);
+    const AccessStatus located = LocateAttribute(code, atvl);
+    return StringOf(value, located, atvl);
+}
+
+AccessStatus CDataRecord::CFieldIterator::AppendAttribute(std::uint16_t& code, QString& texts) const
+{
+    SSubfield atvl;
+    const AccessStatus located = LocateAttribute(code, atvl);
+    return AppendStringOf(texts, located, atvl);
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetS32(std::int32_t& value, std::string_view label) const

@@ -60,7 +60,8 @@ struct LongForeignPointer
 // "DP 0000000042": the kind's abbreviation (?? for an unknown kind) and RCID in ten digits.
 QString FormatRecordName(const RecordName& name);
 // "550 0000001234 00001": AGEN, FIDN in ten digits, FIDS in five.
-QString FormatLongForeignPointer(const LongForeignPointer& name);
+// `lead` (ASCII, at most 32 characters) goes before it, in the same allocation.
+QString FormatLongForeignPointer(const LongForeignPointer& name, std::string_view lead = {});
 // One-byte text of the file as text; empty for a count of 0 or less.
 QString TextFromBytes(const std::byte* bytes, int count);
 
@@ -120,6 +121,8 @@ public:
                                              std::string_view label) const;
         // ATTL as GetU16 reads it, ATVL as GetString does; the status of the code unless that is 9.
         iso8211::AccessStatus GetAttribute(std::uint16_t& code, QString& value) const;
+        // GetAttribute's value appended to `texts`, which grow only when the status is 9.
+        iso8211::AccessStatus AppendAttribute(std::uint16_t& code, QString& texts) const;
         iso8211::AccessStatus GetS32(std::int32_t& value, std::string_view label) const;
         iso8211::AccessStatus GetU8(std::uint8_t& value, std::string_view label) const;
         // The repeats of all occurrences; doesn't move the iterator.
@@ -130,6 +133,8 @@ public:
 
     private:
         void StartOccurrence();
+        // ATTL read into code, then ATVL located; the status of the code unless that is 9.
+        iso8211::AccessStatus LocateAttribute(std::uint16_t& code, iso8211::CDataRecord::SSubfield& atvl) const;
         // The current repeat's subfields as the record's queries answer them for the same label and repeat,
         // read in one pass over the field by a cursor.
         struct SRead
@@ -180,6 +185,8 @@ private:
                                       int repeat) const;
     static iso8211::AccessStatus StringOf(QString& value, iso8211::AccessStatus located,
                                           const SSubfield& subfield);
+    static iso8211::AccessStatus AppendStringOf(QString& texts, iso8211::AccessStatus located,
+                                                const SSubfield& subfield);
 
     iso8211::AccessStatus ReadRecordName(RecordName& name) const;
     // The record name is asked for by the checks, the loader and every message about the record: it is

@@ -148,6 +148,8 @@ TEST_F(S57Record, RecordNames)
         EXPECT_EQ(s57::FormatRecordName({110, id}), QString::asprintf("VI %010u", id));
         EXPECT_EQ(s57::FormatLongForeignPointer({agen, id, fids}),
                   QString::asprintf("%u %010u %05u", unsigned(agen), id, unsigned(fids)));
+        EXPECT_EQ(s57::FormatLongForeignPointer({agen, id, fids}, "Reading feature "),
+                  QString::asprintf("Reading feature %u %010u %05u", unsigned(agen), id, unsigned(fids)));
     }
 }
 

@@ -12,9 +12,11 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -142,19 +144,43 @@ void CListOfAttributes::LoadFromVectorRecord(const CVectorRecord& record)
 
 void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializer_list<const char*> tags)
 {
-    std::vector<SPair> pairs;
+    // Every feature and edge comes here: the values are decoded one after another into one text and the
+    // entries kept on the stack while a record has few, so loading a list costs the text and the block
+    // rather than a text per value and the growth of a list of pairs.
+    struct SEntry
+    {
+        std::uint16_t code;
+        qsizetype start;
+        qsizetype size;
+    };
+    std::array<std::byte, 1024> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<SEntry> entries(&arena);
+    QString texts;
     for (const char* tag : tags)
     {
         CDataRecord::CFieldIterator it(record, tag);
         while (it.Next())
         {
-            SPair pair;
-            const iso8211::AccessStatus status = it.GetAttribute(pair.first, pair.second);
-            if (status == iso8211::eDataValid || status == iso8211::eSubfieldEmpty)
-                pairs.push_back(std::move(pair));
+            std::uint16_t code = 0;
+            const qsizetype start = texts.size();
+            const iso8211::AccessStatus status = it.AppendAttribute(code, texts);
+            if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
+                continue;
+            if (entries.empty())
+                entries.reserve(16);
+            entries.push_back({code, start, texts.size() - start});
         }
     }
-    Pack(pairs);
+    m_block.reset();
+    m_units = 0;
+    if (entries.empty())
+        return;
+    std::pmr::vector<std::pair<std::uint16_t, QStringView>> pairs(&arena);
+    pairs.reserve(entries.size());
+    for (const SEntry& entry : entries)
+        pairs.emplace_back(entry.code, QStringView(texts).sliced(entry.start, entry.size));
+    AppendPairs(std::span<const std::pair<std::uint16_t, QStringView>>(pairs));
 }
 
 void CListOfAttributes::Pack(const std::vector<SPair>& pairs)

@@ -259,6 +259,69 @@ TEST_F(ListFromRecords, FeatureAndVectorRecords)
     EXPECT_EQ(list.GetBlock(), nullptr);
 }
 
+// The load decodes every value into one text; the list must be the one the pairs read one by one make.
+TEST_F(ListFromRecords, LoadingMatchesThePairsReadOneByOne)
+{
+    zvtest::DdrBuilder textCodes = w::CellDdr();
+    textCodes.Field("ATTF", "Feature record attribute field", "*ATTL!ATVL", "(A(5),A)");
+    const std::string textDdrBytes = textCodes.Build();
+    iso8211::CDataDescriptiveRecord textDdr(AsBytes(textDdrBytes));
+    ASSERT_TRUE(textDdr.CreateDataDescriptions());
+
+    std::vector<std::pair<std::uint16_t, std::string>> many;
+    for (std::uint16_t code = 1; code <= 40; ++code)
+        many.emplace_back(code, std::string(code % 7, static_cast<char>('a' + code % 26)));
+    struct SCase
+    {
+        const char* name;
+        std::string bytes;
+        const iso8211::CDataDescriptiveRecord* ddr;
+    };
+    const auto feature = [] { return w::Record(1).Field("FRID", w::Frid()); };
+    const SCase cases[] = {
+        {"none", feature().Build(), &m_ddr},
+        {"code page", feature().Field("ATTF", w::Attributes({{116, "H\xE4" "fen \x80\x81\x9F\xFF"}, {82, ""}})).Build(), &m_ddr},
+        {"forty", feature().Field("ATTF", w::Attributes(many)).Build(), &m_ddr},
+        {"both tags twice",
+         feature()
+             .Field("ATTF", w::Attributes({{116, "Harbour"}}))
+             .Field("NATF", w::NationalAttributes({{301, u"\u00c9cluse \u4e2d"}, {302, u""}}))
+             .Field("ATTF", w::Attributes({{75, "3"}, {76, ""}}))
+             .Field("NATF", w::NationalAttributes({{300, u"x"}}))
+             .Build(),
+         &m_ddr},
+        {"cut two-byte text",
+         feature().Field("ATTF", w::Attributes({{0, "zero"}})).RawField("NATF", std::string("\x2D\x01" "a\x00b", 5)).Build(),
+         &m_ddr},
+        {"codes as text",
+         feature()
+             .Field("ATTF", zvtest::FieldBuilder().Fixed("00187", 5).A("1").Fixed("99999", 5).A("x").Fixed("     ", 5).A("y").Fixed("  113", 5).A("2"))
+             .Build(),
+         &textDdr},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const s57::CFeatureRecord record(AsBytes(c.bytes), c.ddr);
+        std::vector<CListOfAttributes::SPair> pairs;
+        for (const char* tag : {"ATTF", "NATF"})
+            for (s57::CDataRecord::CFieldIterator it(record, tag); it.Next();)
+            {
+                CListOfAttributes::SPair pair;
+                const iso8211::AccessStatus status = it.GetAttribute(pair.first, pair.second);
+                if (status == iso8211::eDataValid || status == iso8211::eSubfieldEmpty)
+                    pairs.push_back(pair);
+            }
+        CListOfAttributes expected;
+        expected.Pack(pairs);
+        CListOfAttributes list;
+        list.Pack({{9, u"before"_s}});
+        list.LoadFromFeatureRecord(record);
+        EXPECT_EQ(list, expected);
+        EXPECT_EQ(list.GetPairs(), pairs);
+    }
+}
+
 TEST_F(ListFromRecords, HostileAttributeData)
 {
     const auto load = [this](const zvtest::RecordBuilder& builder, CListOfAttributes& list)

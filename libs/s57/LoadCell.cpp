@@ -66,10 +66,15 @@ QString RecordNameText(const CDataRecord& record)
     return FormatRecordName(name);
 }
 
-QString FoidText(const CFeatureRecord& record)
+constexpr std::string_view kReadingFeature = "Reading feature ";
+
+// The feature's identifier after `lead`, or `lead` alone when it has none.
+QString FoidText(const CFeatureRecord& record, std::string_view lead = {})
 {
     LongForeignPointer foid;
-    return record.GetObjectIdentifier(foid) == iso8211::eDataValid ? FormatLongForeignPointer(foid) : QString();
+    return record.GetObjectIdentifier(foid) == iso8211::eDataValid ? FormatLongForeignPointer(foid, lead)
+                                                                   : lead.empty() ? QString()
+                                                                   : QString::fromLatin1(lead.data(), static_cast<qsizetype>(lead.size()));
 }
 
 // Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
@@ -522,8 +527,10 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             }
             if (read)
             {
-                const QString foid = FoidText(feature);
-                const env::CContextScope featureScope(u"Reading feature "_s + foid, u"", kSource, 840);
+                // Every feature gets a scope, so its text is made in one piece; the identifier alone
+                // is wanted only by the rare lines below.
+                const env::CContextScope featureScope(FoidText(feature, kReadingFeature), u"", kSource, 840);
+                const auto foid = [&] { return FoidText(feature); };
                 SFeatureContext context;
                 context.features = &tables.features;
                 context.record = &feature;
@@ -576,17 +583,17 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                 {
                     const QString message =
                         made ? u"%1Feature %2 (%3) could not be loaded as part of this dataset because it does not "
-                               u"have any geometry (code %4)."_s.arg(prefix, RecordNameText(feature), foid)
+                               u"have any geometry (code %4)."_s.arg(prefix, RecordNameText(feature), foid())
                                    .arg(code)
                              : u"%1Feature %2 (%3) could not be loaded as part of this dataset."_s.arg(
-                                   prefix, RecordNameText(feature), foid);
+                                   prefix, RecordNameText(feature), foid());
                     ReportCheck(settings.unloadableFeature, message, QString(), monitor);
                 }
                 else if (tables.features.contains(made->GetLongName()))
                 {
                     if (settings.statistics)
                         monitor.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s +
-                                           foid + u"."_s);
+                                           foid() + u"."_s);
                 }
                 else
                     tables.features.emplace(made->GetLongName(), made);
