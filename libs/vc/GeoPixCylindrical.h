@@ -234,6 +234,19 @@ private:
     void AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& a, const SClipVertex& b, const SClipZone& zone,
                         bool counting) const;
     bool ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border, const geo::CVectorChartArea& area) const;
+    // The clip of a chart line or area over the vertices next(p) gives, one at a time.
+    template <class Next>
+    bool ProjectChartLineFrom(CPixelPolylines& out, int vertexCount, Next&& next) const;
+    template <class Next>
+    bool ProjectChartAreaFrom(CPixelPolygons& areas, CPixelPolylines* border, int vertexCount, bool covers,
+                              Next&& next) const;
+    // What those give for vertices wholly inside the zone, where the clip changes nothing, in one sweep;
+    // false, and the output as it was, for anything else.
+    bool ProjectLineInsideZone(CPixelPolylines& out, std::span<const geo::SCylPoint> vertices) const;
+    bool ProjectRingInsideZone(CPixelPolygons& areas, std::span<const geo::SCylPoint> vertices) const;
+    // Every vertex inside the zone's covering, and no step longer than half a turn (from the last to the
+    // first too, when closed).
+    bool AllInsideZone(std::span<const geo::SCylPoint> vertices, const SClipZone& zone, bool closed) const noexcept;
     // Fills edge's points for the edge ending at vertex i (its start left out) and answers whether it
     // is drawn.
     using EdgeSource = std::function<bool(std::size_t i, std::vector<pvc::CGeoPoint>& points)>;
