@@ -123,23 +123,31 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRingInsideZone(CPixelPolygons& areas,
                                                         std::span<const geo::SCylPoint> vertices) const
 {
     const std::size_t n = vertices.size();
-    if (n == 0 || !AllInsideZone(vertices, m_clientZone, true))
+    if (n == 0)
         return false;
-    // pixels[n] closes the ring on the first point.
-    thread_local std::vector<geo::SPixelF> pixels;
-    pixels.resize(n + 1);
-    CylToPixelsF(std::span(pixels).first(n), vertices);
-    pixels[n] = pixels[0];
-    // Every pixel in the builder's rectangle (which no NaN is), so it keeps a single part and closes
-    // nothing along the border.
-    const geo::RECT& clip = m_clientZone.pixels;
+    // Every vertex inside the zone, and every pixel in the builder's rectangle (which no NaN is), so it
+    // keeps a single part and closes nothing along the border. pixels[n] closes the ring on the first.
+    const SClipZone& zone = m_clientZone;
+    const geo::RECT& clip = zone.pixels;
     const auto left = static_cast<float>(clip.left), top = static_cast<float>(clip.top);
     const auto right = static_cast<float>(clip.right), bottom = static_cast<float>(clip.bottom);
+    thread_local std::vector<geo::SPixelF> pixels;
+    pixels.resize(n + 1);
     bool within = true;
-    for (const geo::SPixelF& q : pixels)
+    std::int64_t previousLon = Unwrap(vertices.back().lon);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const geo::SCylPoint p = vertices[i];
+        const std::int64_t lon = Unwrap(p.lon);
+        within &= SweepInside(zone, p.lat, lon, previousLon);
+        previousLon = lon;
+        const geo::SPixelF q = SweepPixel(p.lat, lon);
         within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
+        pixels[i] = q;
+    }
     if (!within)
         return false;
+    pixels[n] = pixels[0];
     // That part: the first point only where it lies on the border (MoveTo keeps no other), the rest in
     // order and the first again to close. The part's dropped repeats would round to repeats, which the
     // ring drops as well.

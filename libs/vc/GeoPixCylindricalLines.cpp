@@ -258,55 +258,46 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartLineFrom(CPixelPolylines& out, int
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::AllInsideZone(std::span<const geo::SCylPoint> vertices, const SClipZone& zone,
-                                                bool closed) const noexcept
-{
-    if (vertices.empty())
-        return true;
-    // Without a branch per vertex: nearly every vertex of a pass passes.
-    bool inside = true;
-    std::int64_t previousLon = Unwrap((closed ? vertices.back() : vertices.front()).lon);
-    for (const geo::SCylPoint& p : vertices)
-    {
-        const std::int64_t lon = Unwrap(p.lon);
-        inside &= (p.lat <= zone.covering.north) & (p.lat >= zone.covering.south) & (lon <= zone.east) &
-                  (lon >= zone.west) & (std::llabs(lon - previousLon) <= geo::Lon180);
-        previousLon = lon;
-    }
-    return inside;
-}
-
-template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectLineInsideZone(CPixelPolylines& out,
                                                         std::span<const geo::SCylPoint> vertices) const
 {
     const std::size_t n = vertices.size();
-    if (n < 2 || !AllInsideZone(vertices, m_extentZone, false))
+    if (n < 2)
         return false;
     // One run of every vertex, as FlushRun adds it to an empty output: the first two points, then each
     // point that moves 0.3 pixel or more from the last one kept (AddNextSegment's test). Projected in
-    // place and compacted behind.
+    // place, then compacted behind; without a branch per vertex, as nearly every line of a pass passes.
+    const SClipZone& zone = m_extentZone;
     std::vector<geo::SPixelF>& points = out.points;
     points.resize(n);
-    CylToPixelsF(points, vertices);
+    bool inside = true;
+    std::int64_t previousLon = Unwrap(vertices.front().lon);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const geo::SCylPoint p = vertices[i];
+        const std::int64_t lon = Unwrap(p.lon);
+        inside &= SweepInside(zone, p.lat, lon, previousLon);
+        previousLon = lon;
+        points[i] = SweepPixel(p.lat, lon);
+    }
     bool finite = Finite(points[0]) & Finite(points[1]);
-    std::size_t kept = 2;
+    std::size_t count = 2;
     for (std::size_t i = 2; i < n; ++i)
     {
-        const geo::SPixelF p = points[i];
-        const geo::SPixelF last = points[kept - 1];
-        finite &= Finite(p);
-        points[kept] = p;
-        kept += !((std::abs(p.x - last.x) <= 0.3f) & (std::abs(p.y - last.y) <= 0.3f));
+        const geo::SPixelF q = points[i];
+        const geo::SPixelF last = points[count - 1];
+        finite &= Finite(q);
+        points[count] = q;
+        count += !((std::abs(q.x - last.x) <= 0.3f) & (std::abs(q.y - last.y) <= 0.3f));
     }
-    // A pixel that is not finite breaks the line: the clip's own path places the pieces.
-    if (!finite)
+    // A pixel that is not finite breaks the line: the clip places the pieces.
+    if (!(inside & finite))
     {
         out.Clear();
         return false;
     }
-    points.resize(kept);
-    out.counts.assign(1, static_cast<std::int32_t>(kept));
+    points.resize(count);
+    out.counts.assign(1, static_cast<std::int32_t>(count));
     return true;
 }
 
@@ -485,8 +476,6 @@ bool CGeoPix_Cylindrical<Policy>::CylRectToPixelRects(geo::RECT& first, geo::REC
 
 #define ZV_INSTANTIATE_LINES(P)                                                                                    \
     template bool CGeoPix_Cylindrical<P>::ProjectChartLine(CPixelPolylines&, const geo::CVectorChartLine&) const;   \
-    template bool CGeoPix_Cylindrical<P>::AllInsideZone(std::span<const geo::SCylPoint>, const SClipZone&, bool)    \
-        const noexcept;                                                                                            \
     template bool CGeoPix_Cylindrical<P>::ProjectLineInsideZone(CPixelPolylines&, std::span<const geo::SCylPoint>)  \
         const;                                                                                                     \
     template bool CGeoPix_Cylindrical<P>::ProjectGeoLine(CPixelPolylines&, const geo::CGeoLine&) const;              \
