@@ -34,21 +34,24 @@ bool CGeoPix_Edge_LineVertexEnumerator::Next(geo::SCylPoint& out)
 
 bool CGeoPix_Edge_Line::GetVertices(const geo::SCylRect& clip, std::vector<geo::SCylPoint>& vertices) const
 {
-    vertices.clear();
     if (!m_edge.GetBoundingCylRect().Intersects(clip))
+    {
+        vertices.clear();
         return false;
+    }
     const CNode* const startNode = m_edge.GetStartNode();
     const CNode* const endNode = m_edge.GetEndNode();
     const geo::SCylPoint start = startNode ? startNode->GetPosition() : geo::SCylPoint{};
     const geo::SCylPoint end = endNode ? endNode->GetPosition() : geo::SCylPoint{};
     const std::vector<geo::SCylPoint>& middle = m_edge.GetPositions();
-    vertices.reserve(middle.size() + 2);
-    vertices.push_back(m_forwards ? start : end);
-    if (m_forwards)
-        vertices.insert(vertices.end(), middle.begin(), middle.end());
-    else
-        vertices.insert(vertices.end(), middle.rbegin(), middle.rend());
-    vertices.push_back(m_forwards ? end : start);
+    const std::size_t n = middle.size();
+    // Sized, not cleared: a buffer kept from edge to edge mostly has the size already.
+    vertices.resize(n + 2);
+    geo::SCylPoint* const out = vertices.data();
+    out[0] = m_forwards ? start : end;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i + 1] = middle[m_forwards ? i : n - 1 - i];
+    out[n + 1] = m_forwards ? end : start;
     return true;
 }
 

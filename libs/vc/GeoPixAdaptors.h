@@ -35,7 +35,7 @@ public:
     CGeoPix_Edge_Line(const CGeoPix_Edge_Line&) = delete;
     CGeoPix_Edge_Line& operator=(const CGeoPix_Edge_Line&) = delete;
     const SResult* GetVertexEnumerator(const geo::SCylRect& clip) override;
-    // What the enumerator gives, in one go, into vertices (emptied first): the projections recognise
+    // What the enumerator gives, in one go, in place of vertices' contents: the projections recognise
     // this adaptor and skip a call per vertex. False, with no vertices, when it would give null.
     bool GetVertices(const geo::SCylRect& clip, std::vector<geo::SCylPoint>& vertices) const;
 
@@ -83,7 +83,7 @@ public:
     CGeoPix_Face_Area& operator=(const CGeoPix_Face_Area&) = delete;
     const SResult* GetVertexEnumerator(const geo::SCylRect& window, const geo::SCylRect& visibility,
                                        const geo::SCylRect& clip) override;
-    // What the enumerator gives, in one go, into vertices (emptied first), and the result's covers flag.
+    // What the enumerator gives, in one go, in place of vertices' contents, and the result's covers flag.
     // False, with no vertices, when it would give null.
     bool GetVertices(const geo::SCylRect& window, const geo::SCylRect& visibility, const geo::SCylRect& clip,
                      std::vector<geo::SCylPoint>& vertices, bool& covers) const;
