@@ -8,6 +8,7 @@
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 #include "vc/Topology.h"
+#include "vc/TopologyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,59 +51,7 @@ private:
     geo::CVectorChartArea& m_area;
 };
 
-struct STopology
-{
-    std::vector<vc::CEdge*> edges;
-    std::vector<vc::CFace*> faces;
-    STopology() = default;
-    STopology(const STopology&) = delete;
-    STopology& operator=(const STopology&) = delete;
-    ~STopology()
-    {
-        for (auto* f : faces)
-            f->Release();
-        for (auto* e : edges)
-            e->Release();
-    }
-    vc::CEdge* Edge(vc::CNode* start, std::vector<SCylPoint> middle, vc::CNode* end)
-    {
-        auto* edge = new vc::CEdge;
-        edge->AddRef();
-        edge->SetStartNode(start);
-        edge->SetEndNode(end);
-        edge->GetPositions() = std::move(middle);
-        edges.push_back(edge);
-        return edge;
-    }
-    // A face over the closed ring cut into edges at the given vertices, every other edge stored the
-    // other way round.
-    vc::CFace* Face(const std::vector<SCylPoint>& ring, std::vector<std::size_t> cuts)
-    {
-        cuts.push_back(ring.size());
-        std::vector<vc::CNode*> nodes;
-        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
-            nodes.push_back(new vc::CNode(ring[cuts[k]]));
-        nodes.push_back(nodes.front());
-        auto* face = new vc::CFace;
-        face->AddRef();
-        faces.push_back(face);
-        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
-        {
-            std::vector<SCylPoint> middle(ring.begin() + static_cast<std::ptrdiff_t>(cuts[k] + 1),
-                                          ring.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
-            const auto used = static_cast<std::int16_t>(middle.size() + 1);
-            if (k % 2 == 1)
-            {
-                std::reverse(middle.begin(), middle.end());
-                vc::CEdge* e = Edge(nodes[k + 1], middle, nodes[k]);
-                face->AddEdgeUse(e, static_cast<std::uint16_t>(e->GetVertexCount() - 1), static_cast<std::int16_t>(-used));
-            }
-            else
-                face->AddEdgeUse(Edge(nodes[k], middle, nodes[k + 1]), 0, used);
-        }
-        return face;
-    }
-};
+using vctest::STopology;
 
 pvc::CGeoPoint Geo(double lat, double lon)
 {
@@ -344,7 +293,7 @@ TEST(GeoPixAdaptors, FaceAreasProjectAsTheClipDoes)
                 if (random() % 3 == 0)
                     cuts.push_back(k);
             inside += InsideZone(*view, true, ring);
-            vc::CGeoPix_Face_Area area(*t.Face(ring, cuts));
+            vc::CGeoPix_Face_Area area(*t.CutFace(ring, cuts));
             vc::CGeoPix_Face_Area same(*t.faces.back());
             CForwardedArea forwarded(same);
             vc::CPixelPolygons got, expected;
@@ -376,9 +325,7 @@ TEST(GeoPixAdaptors, VerticesInOneGoAreTheEnumeratorsOwn)
 {
     std::mt19937 random(5);
     STopology t;
-    const auto coordinate = [&] { return static_cast<std::int32_t>(random() % 1000000) - 500000; };
-    const auto point = [&] { return SCylPoint{coordinate(), coordinate()}; };
-    const auto node = [&]() -> vc::CNode* { return random() % 8 == 0 ? nullptr : new vc::CNode(point()); };
+    const auto coordinate = [&] { return vctest::OddCoordinate(random); };
     const auto clipRect = [&] {
         if (random() % 4 == 0)
             return geo::SCylRect::World();
@@ -387,14 +334,7 @@ TEST(GeoPixAdaptors, VerticesInOneGoAreTheEnumeratorsOwn)
         r.Set(n, n - 400000, w + 400000, w, 10000000);
         return r;
     };
-    std::vector<vc::CEdge*> pool;
-    for (int k = 0; k < 60; ++k)
-    {
-        std::vector<SCylPoint> middle(random() % 6);
-        for (SCylPoint& p : middle)
-            p = point();
-        pool.push_back(t.Edge(node(), middle, node()));
-    }
+    const std::vector<vc::CEdge*> pool = vctest::OddEdges(t, random, 60);
     std::vector<SCylPoint> got{{1, 2}};
     for (vc::CEdge* edge : pool)
         for (const bool forwards : {true, false})
@@ -410,18 +350,8 @@ TEST(GeoPixAdaptors, VerticesInOneGoAreTheEnumeratorsOwn)
         }
     for (int round = 0; round < 600; ++round)
     {
-        auto* face = new vc::CFace;
-        face->AddRef();
-        t.faces.push_back(face);
-        const int uses = static_cast<int>(random() % 6);
-        for (int u = 0; u < uses; ++u)
-        {
-            vc::CEdge* edge = random() % 10 == 0 ? nullptr : pool[random() % pool.size()];
-            const int m = edge ? edge->GetVertexCount() : 3;
-            const auto start = static_cast<std::uint16_t>(random() % 9 == 0 ? m + random() % 3 : random() % static_cast<unsigned>(m));
-            const auto count = static_cast<std::int16_t>(static_cast<int>(random() % static_cast<unsigned>(2 * m + 3)) - m - 1);
-            face->AddEdgeUse(edge, start, count);
-        }
+        vc::CFace* face = t.Face();
+        vctest::AddOddUses(*face, pool, random);
         const geo::SCylRect clip = clipRect();
         const geo::SCylRect window = random() % 2 ? geo::SCylRect() : clipRect();
         vc::CGeoPix_Face_Area area(*face);
@@ -486,7 +416,7 @@ TEST(GeoPixAdaptors, RingsFromTheWindowBorder)
             ++found;
             std::vector<SCylPoint> ring = sample.Ring(3 + random() % 6, 0.3);
             ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(round % 3 == 0 ? 1 : 0), start);
-            vc::CGeoPix_Face_Area area(*t.Face(ring, {0, ring.size() / 2}));
+            vc::CGeoPix_Face_Area area(*t.CutFace(ring, {0, ring.size() / 2}));
             vc::CGeoPix_Face_Area same(*t.faces.back());
             CForwardedArea forwarded(same);
             vc::CPixelPolygons got, expected;
