@@ -32,6 +32,29 @@ bool CGeoPix_Edge_LineVertexEnumerator::Next(geo::SCylPoint& out)
     return true;
 }
 
+bool CGeoPix_Edge_Line::GetVertices(const geo::SCylRect& clip, std::vector<geo::SCylPoint>& vertices) const
+{
+    if (!m_edge.GetBoundingCylRect().Intersects(clip))
+    {
+        vertices.clear();
+        return false;
+    }
+    const CNode* const startNode = m_edge.GetStartNode();
+    const CNode* const endNode = m_edge.GetEndNode();
+    const geo::SCylPoint start = startNode ? startNode->GetPosition() : geo::SCylPoint{};
+    const geo::SCylPoint end = endNode ? endNode->GetPosition() : geo::SCylPoint{};
+    const std::vector<geo::SCylPoint>& middle = m_edge.GetPositions();
+    const std::size_t n = middle.size();
+    // Sized, not cleared: a buffer kept from edge to edge mostly has the size already.
+    vertices.resize(n + 2);
+    geo::SCylPoint* const out = vertices.data();
+    out[0] = m_forwards ? start : end;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i + 1] = middle[m_forwards ? i : n - 1 - i];
+    out[n + 1] = m_forwards ? end : start;
+    return true;
+}
+
 const geo::CVectorChartLine::SResult* CGeoPix_Edge_Line::GetVertexEnumerator(const geo::SCylRect& clip)
 {
     if (!m_edge.GetBoundingCylRect().Intersects(clip))
@@ -111,6 +134,49 @@ bool CGeoPix_Face_AreaVertexEnumerator::Next(geo::SCylPoint& out)
         next = m_count - 1;
     m_vertex = next;
     --m_remaining;
+    return true;
+}
+
+void CGeoPix_Face_AreaVertexEnumerator::AppendRest(std::vector<geo::SCylPoint>& out)
+{
+    // Next in a loop, without a call per vertex.
+    for (;;)
+    {
+        for (; m_remaining > 0; --m_remaining)
+        {
+            const int k = m_vertex;
+            out.push_back(k == 0 ? m_first : k == m_count - 1 ? m_last : m_positions[k - 1]);
+            const int next = k + m_step;
+            m_vertex = next == m_count ? 0 : next < 0 ? m_count - 1 : next;
+        }
+        if (m_pendingLast)
+        {
+            m_pendingLast = false;
+            m_vertex = m_lastVertex;
+            m_remaining = 1;
+            continue;
+        }
+        if (!EnterNextUse())
+            return;
+    }
+}
+
+bool CGeoPix_Face_Area::GetVertices(const geo::SCylRect& window, const geo::SCylRect& visibility,
+                                    const geo::SCylRect& clip, std::vector<geo::SCylPoint>& vertices,
+                                    bool& covers) const
+{
+    vertices.clear();
+    const geo::SCylRect& rect = m_face.GetBoundingCylRect();
+    if (!rect.Intersects(visibility))
+        return false;
+    covers = !window.IsEmpty() && rect.Contains(window);
+    std::size_t bound = 0;
+    for (const CFace::SEdgeUse& use : m_face.GetEdgeUses())
+        bound += static_cast<std::size_t>(use.Magnitude());
+    vertices.reserve(bound);
+    CGeoPix_Face_AreaVertexEnumerator enumerator;
+    enumerator.Reset(m_face, clip);
+    enumerator.AppendRest(vertices);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "geo/VectorChart.h"
 #include "vc/Topology.h"
 
+#include <vector>
+
 namespace vc
 {
 // All n + 2 vertices of an edge, as CEdgeVertexIterator walks them, read straight from the edge: the
@@ -33,6 +35,9 @@ public:
     CGeoPix_Edge_Line(const CGeoPix_Edge_Line&) = delete;
     CGeoPix_Edge_Line& operator=(const CGeoPix_Edge_Line&) = delete;
     const SResult* GetVertexEnumerator(const geo::SCylRect& clip) override;
+    // What the enumerator gives, in one go, in place of vertices' contents: the projections recognise
+    // this adaptor and skip a call per vertex. False, with no vertices, when it would give null.
+    bool GetVertices(const geo::SCylRect& clip, std::vector<geo::SCylPoint>& vertices) const;
 
 private:
     const CEdge& m_edge;
@@ -48,6 +53,8 @@ class CGeoPix_Face_AreaVertexEnumerator final : public geo::CVectorChartArea::CV
 public:
     void Reset(const CFace& face, const geo::SCylRect& clip) noexcept;
     bool Next(geo::SCylPoint& out) override;
+    // Everything Next would still give, appended to out.
+    void AppendRest(std::vector<geo::SCylPoint>& out);
 
 private:
     bool EnterNextUse() noexcept;
@@ -76,6 +83,10 @@ public:
     CGeoPix_Face_Area& operator=(const CGeoPix_Face_Area&) = delete;
     const SResult* GetVertexEnumerator(const geo::SCylRect& window, const geo::SCylRect& visibility,
                                        const geo::SCylRect& clip) override;
+    // What the enumerator gives, in one go, in place of vertices' contents, and the result's covers flag.
+    // False, with no vertices, when it would give null.
+    bool GetVertices(const geo::SCylRect& window, const geo::SCylRect& visibility, const geo::SCylRect& clip,
+                     std::vector<geo::SCylPoint>& vertices, bool& covers) const;
 
 private:
     const CFace& m_face;

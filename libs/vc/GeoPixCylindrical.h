@@ -234,6 +234,31 @@ private:
     void AddAreaSegment(CPixelAreaBuilder& builder, const SClipVertex& a, const SClipVertex& b, const SClipZone& zone,
                         bool counting) const;
     bool ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border, const geo::CVectorChartArea& area) const;
+    // The clip of a chart line or area over the vertices next(p) gives, one at a time.
+    template <class Next>
+    bool ProjectChartLineFrom(CPixelPolylines& out, int vertexCount, Next&& next) const;
+    template <class Next>
+    bool ProjectChartAreaFrom(CPixelPolygons& areas, CPixelPolylines* border, int vertexCount, bool covers,
+                              Next&& next) const;
+    // What those give for vertices wholly inside the zone, where the clip changes nothing, in one sweep;
+    // false, and the output as it was, for anything else.
+    bool ProjectLineInsideZone(CPixelPolylines& out, std::span<const geo::SCylPoint> vertices) const;
+    bool ProjectRingInsideZone(CPixelPolygons& areas, std::span<const geo::SCylPoint> vertices) const;
+    // For those sweeps, per vertex: whether it lies inside the zone's covering no more than half a turn
+    // from the vertex before, and its pixel, the longitude unwrapped once for both.
+    [[gnu::always_inline]] static bool SweepInside(const SClipZone& zone, std::int32_t lat, std::int64_t lon,
+                                                   std::int64_t previousLon) noexcept
+    {
+        return (lat <= zone.covering.north) & (lat >= zone.covering.south) & (lon <= zone.east) &
+               (lon >= zone.west) & (std::abs(lon - previousLon) <= geo::Lon180);
+    }
+    [[gnu::always_inline]] geo::SPixelF SweepPixel(std::int32_t lat, std::int64_t lon) const noexcept
+    {
+        double ordinate;
+        if (!Policy::TryOrdinateInLine(lat / 1e7, ordinate)) [[unlikely]]
+            ordinate = Policy::Ordinate(lat / 1e7);
+        return ProjectUnwrappedF(lon, ordinate);
+    }
     // Fills edge's points for the edge ending at vertex i (its start left out) and answers whether it
     // is drawn.
     using EdgeSource = std::function<bool(std::size_t i, std::vector<pvc::CGeoPoint>& points)>;
@@ -253,6 +278,7 @@ private:
     geo::SPixelF ProjectF(const geo::SCylPoint& position) const noexcept;
     [[gnu::always_inline]] geo::SPixelF ProjectF(const geo::SCylPoint& position,
                                                  double ordinate) const noexcept;
+    [[gnu::always_inline]] geo::SPixelF ProjectUnwrappedF(std::int64_t unwrappedLon, double ordinate) const noexcept;
     geo::POINT ProjectFixed(const geo::SCylPoint& position) const noexcept;
     [[gnu::always_inline]] geo::POINT ProjectFixed(const geo::SCylPoint& position,
                                                    double ordinate) const noexcept;
@@ -323,7 +349,14 @@ template <class Policy>
 inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectF(const geo::SCylPoint& p,
                                                           double ordinate) const noexcept
 {
-    const auto dLon = static_cast<double>(Unwrap(p.lon) - m_centre.lon);
+    return ProjectUnwrappedF(Unwrap(p.lon), ordinate);
+}
+
+template <class Policy>
+inline geo::SPixelF CGeoPix_Cylindrical<Policy>::ProjectUnwrappedF(std::int64_t unwrappedLon,
+                                                                   double ordinate) const noexcept
+{
+    const auto dLon = static_cast<double>(unwrappedLon - m_centre.lon);
     const double dLat = (ordinate - m_centreOrdinate) * 1e7;
     return {static_cast<float>(dLat * m_xFromLat + dLon * m_xFromLon + m_centreX),
             static_cast<float>(dLat * m_yFromLat + dLon * m_yFromLon + m_centreY)};

@@ -6,12 +6,15 @@
 #include "geo/CylPolygon.h"
 #include "geo/GeoAreaRhumb.h"
 #include "geo/VectorChart.h"
+#include "vc/GeoPixAdaptors.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
+#include <typeinfo>
 
 namespace vc
 {
@@ -89,35 +92,100 @@ void CGeoPix_Cylindrical<Policy>::AddAreaSegment(CPixelAreaBuilder& builder, con
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border,
-                                                       const geo::CVectorChartArea& area) const
+template <class Next>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaFrom(CPixelPolygons& areas, CPixelPolylines* border,
+                                                       int vertexCount, bool covers, Next&& next) const
 {
-    // The enumerator is the area's own cursor: asking for it moves the cursor, not the area's vertices.
-    const auto* result = const_cast<geo::CVectorChartArea&>(area).GetVertexEnumerator(
-        m_visible, m_clientZone.covering, m_drawingZone.covering);
-    if (result == nullptr || result->enumerator == nullptr)
-        return false;
     geo::SCylPoint p;
-    if (!result->enumerator->Next(p))
+    if (!next(p))
         return false;
     // Kept from area to area, with the storage of its first part: Begin resets everything else.
     thread_local CPixelAreaBuilder builder;
-    builder.Begin(m_clientZone.pixels, m_rotationVector,
-                  static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)) + 4);
+    builder.Begin(m_clientZone.pixels, m_rotationVector, static_cast<std::size_t>(std::clamp(vertexCount, 0, 1 << 20)) + 4);
     const SClipVertex first = MakeClipVertex(p, m_clientZone);
     const geo::SPixelF start = ClipVertexToPixelF(first);
     if (Finite(start))
         builder.MoveTo(start);
     SClipVertex previous = first;
-    while (result->enumerator->Next(p))
+    while (next(p))
     {
         const SClipVertex current = MakeClipVertex(p, m_clientZone);
-        AddAreaSegment(builder, previous, current, m_clientZone, result->covers);
+        AddAreaSegment(builder, previous, current, m_clientZone, covers);
         previous = current;
     }
-    AddAreaSegment(builder, previous, first, m_clientZone, result->covers);
+    AddAreaSegment(builder, previous, first, m_clientZone, covers);
     builder.Finish(areas, border);
     return !areas.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectRingInsideZone(CPixelPolygons& areas,
+                                                        std::span<const geo::SCylPoint> vertices) const
+{
+    const std::size_t n = vertices.size();
+    if (n == 0)
+        return false;
+    // Every vertex inside the zone, and every pixel in the builder's rectangle (which no NaN is), so it
+    // keeps a single part and closes nothing along the border. pixels[n] closes the ring on the first.
+    const SClipZone& zone = m_clientZone;
+    const geo::RECT& clip = zone.pixels;
+    const auto left = static_cast<float>(clip.left), top = static_cast<float>(clip.top);
+    const auto right = static_cast<float>(clip.right), bottom = static_cast<float>(clip.bottom);
+    thread_local std::vector<geo::SPixelF> pixels;
+    pixels.resize(n + 1);
+    bool within = true;
+    std::int64_t previousLon = Unwrap(vertices.back().lon);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const geo::SCylPoint p = vertices[i];
+        const std::int64_t lon = Unwrap(p.lon);
+        within &= SweepInside(zone, p.lat, lon, previousLon);
+        previousLon = lon;
+        const geo::SPixelF q = SweepPixel(p.lat, lon);
+        within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
+        pixels[i] = q;
+    }
+    if (!within)
+        return false;
+    pixels[n] = pixels[0];
+    // That part: the first point only where it lies on the border (MoveTo keeps no other), the rest in
+    // order and the first again to close. The part's dropped repeats would round to repeats, which the
+    // ring drops as well.
+    const bool onBorder = CPixelAreaBuilder::BorderSide(clip, pixels[0]) != 5;
+    areas.AddRing(std::span<const geo::SPixelF>(pixels).subspan(onBorder ? 0 : 1));
+    return true;
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border,
+                                                       const geo::CVectorChartArea& area) const
+{
+    // The pass's faces are read in one go, and a ring wholly inside the zone skips the clip. One that
+    // covers the window takes the clip, which counts its crossings.
+    if (typeid(area) == typeid(CGeoPix_Face_Area))
+    {
+        thread_local std::vector<geo::SCylPoint> vertices;
+        bool covers = false;
+        if (!static_cast<const CGeoPix_Face_Area&>(area).GetVertices(m_visible, m_clientZone.covering,
+                                                                     m_drawingZone.covering, vertices, covers))
+            return false;
+        if (!covers && ProjectRingInsideZone(areas, vertices))
+            return !areas.IsEmpty();
+        std::size_t next = 0;
+        return ProjectChartAreaFrom(areas, border, static_cast<int>(vertices.size()), covers, [&](geo::SCylPoint& p) {
+            if (next == vertices.size())
+                return false;
+            p = vertices[next++];
+            return true;
+        });
+    }
+    // The enumerator is the area's own cursor: asking for it moves the cursor, not the area's vertices.
+    const auto* result = const_cast<geo::CVectorChartArea&>(area).GetVertexEnumerator(
+        m_visible, m_clientZone.covering, m_drawingZone.covering);
+    if (result == nullptr || result->enumerator == nullptr)
+        return false;
+    return ProjectChartAreaFrom(areas, border, result->vertexCount, result->covers,
+                                [enumerator = result->enumerator](geo::SCylPoint& p) { return enumerator->Next(p); });
 }
 
 template <class Policy>
@@ -355,6 +423,8 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygon(CPixelPolygons& areas, con
 #define ZV_INSTANTIATE_AREAS(P)                                                                                    \
     template void CGeoPix_Cylindrical<P>::AddAreaSegment(CPixelAreaBuilder&, const SClipVertex&, const SClipVertex&, \
                                                          const SClipZone&, bool) const;                             \
+    template bool CGeoPix_Cylindrical<P>::ProjectRingInsideZone(CPixelPolygons&, std::span<const geo::SCylPoint>)   \
+        const;                                                                                                     \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaInto(CPixelPolygons&, CPixelPolylines*,                   \
                                                                const geo::CVectorChartArea&) const;                 \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaWithOutline(CPixelPolygons&, CPixelPolylines&,            \

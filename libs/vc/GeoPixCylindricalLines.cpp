@@ -5,6 +5,7 @@
 
 #include "geo/GeoLine.h"
 #include "geo/VectorChart.h"
+#include "vc/GeoPixAdaptors.h"
 #include "vc/PixelPolylines.h"
 #include "vc/PixelSegmentClip.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace vc
 {
@@ -225,24 +227,20 @@ void CGeoPix_Cylindrical<Policy>::AddLineSegment(CPixelPolylines& out, std::vect
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const
+template <class Next>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartLineFrom(CPixelPolylines& out, int vertexCount, Next&& next) const
 {
-    out.Clear();
-    // The enumerator is the line's own cursor: asking for it moves the cursor, not the line's vertices.
-    const auto* result = const_cast<geo::CVectorChartLine&>(line).GetVertexEnumerator(m_extentZone.covering);
-    if (result == nullptr || result->enumerator == nullptr)
-        return false;
     geo::SCylPoint p;
-    if (!result->enumerator->Next(p))
+    if (!next(p))
         return false;
     // Kept from line to line: most lines are short and would otherwise each allocate their run.
     thread_local std::vector<geo::SCylPoint> run;
     run.clear();
-    run.reserve(static_cast<std::size_t>(std::clamp(result->vertexCount, 0, 1 << 20)));
+    run.reserve(static_cast<std::size_t>(std::clamp(vertexCount, 0, 1 << 20)));
     SClipVertex previous = ClipVertexInLine(p, m_extentZone);
     if (previous.zoneCode == 0)
         run.push_back(p);
-    while (result->enumerator->Next(p))
+    while (next(p))
     {
         const SClipVertex current = ClipVertexInLine(p, m_extentZone);
         // Inside the zone at both ends and not across the far meridian: AddLineSegment only keeps the end.
@@ -257,6 +255,78 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const g
     if (!out.counts.empty() && out.counts.back() < 2)
         out.RemoveLastPoints(static_cast<std::size_t>(out.counts.back()));
     return !out.IsEmpty();
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectLineInsideZone(CPixelPolylines& out,
+                                                        std::span<const geo::SCylPoint> vertices) const
+{
+    const std::size_t n = vertices.size();
+    if (n < 2)
+        return false;
+    // One run of every vertex, as FlushRun adds it to an empty output: the first two points, then each
+    // point that moves 0.3 pixel or more from the last one kept (AddNextSegment's test). Projected in
+    // place, then compacted behind; without a branch per vertex, as nearly every line of a pass passes.
+    const SClipZone& zone = m_extentZone;
+    std::vector<geo::SPixelF>& points = out.points;
+    points.resize(n);
+    bool inside = true;
+    std::int64_t previousLon = Unwrap(vertices.front().lon);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const geo::SCylPoint p = vertices[i];
+        const std::int64_t lon = Unwrap(p.lon);
+        inside &= SweepInside(zone, p.lat, lon, previousLon);
+        previousLon = lon;
+        points[i] = SweepPixel(p.lat, lon);
+    }
+    bool finite = Finite(points[0]) & Finite(points[1]);
+    std::size_t count = 2;
+    for (std::size_t i = 2; i < n; ++i)
+    {
+        const geo::SPixelF q = points[i];
+        const geo::SPixelF last = points[count - 1];
+        finite &= Finite(q);
+        points[count] = q;
+        count += !((std::abs(q.x - last.x) <= 0.3f) & (std::abs(q.y - last.y) <= 0.3f));
+    }
+    // A pixel that is not finite breaks the line: the clip places the pieces.
+    if (!(inside & finite))
+    {
+        out.Clear();
+        return false;
+    }
+    points.resize(count);
+    out.counts.assign(1, static_cast<std::int32_t>(count));
+    return true;
+}
+
+template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const
+{
+    out.Clear();
+    // The pass's edges are read in one go, and one wholly inside the zone skips the clip.
+    if (typeid(line) == typeid(CGeoPix_Edge_Line))
+    {
+        thread_local std::vector<geo::SCylPoint> vertices;
+        if (!static_cast<const CGeoPix_Edge_Line&>(line).GetVertices(m_extentZone.covering, vertices))
+            return false;
+        if (ProjectLineInsideZone(out, vertices))
+            return true;
+        std::size_t next = 0;
+        return ProjectChartLineFrom(out, static_cast<int>(vertices.size()), [&](geo::SCylPoint& p) {
+            if (next == vertices.size())
+                return false;
+            p = vertices[next++];
+            return true;
+        });
+    }
+    // The enumerator is the line's own cursor: asking for it moves the cursor, not the line's vertices.
+    const auto* result = const_cast<geo::CVectorChartLine&>(line).GetVertexEnumerator(m_extentZone.covering);
+    if (result == nullptr || result->enumerator == nullptr)
+        return false;
+    return ProjectChartLineFrom(out, result->vertexCount,
+                                [enumerator = result->enumerator](geo::SCylPoint& p) { return enumerator->Next(p); });
 }
 
 template <class Policy>
@@ -406,6 +476,8 @@ bool CGeoPix_Cylindrical<Policy>::CylRectToPixelRects(geo::RECT& first, geo::REC
 
 #define ZV_INSTANTIATE_LINES(P)                                                                                    \
     template bool CGeoPix_Cylindrical<P>::ProjectChartLine(CPixelPolylines&, const geo::CVectorChartLine&) const;   \
+    template bool CGeoPix_Cylindrical<P>::ProjectLineInsideZone(CPixelPolylines&, std::span<const geo::SCylPoint>)  \
+        const;                                                                                                     \
     template bool CGeoPix_Cylindrical<P>::ProjectGeoLine(CPixelPolylines&, const geo::CGeoLine&) const;              \
     template bool CGeoPix_Cylindrical<P>::CylRectToPixelRects(geo::RECT&, geo::RECT&, const geo::SCylRect&,           \
                                                               std::int32_t) const;                                   \

@@ -75,7 +75,7 @@ double Cross(const SPixelF& o, const SPixelF& p, const SPixelF& q) noexcept
 }
 } // namespace
 
-void CPixelPolygons::AddRing(const std::vector<SPixelF>& ring)
+void CPixelPolygons::AddRing(std::span<const SPixelF> ring)
 {
     if (ring.size() < 3)
         return;

@@ -8,6 +8,7 @@
 #include "vc/PixelPolylines.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vc
@@ -32,7 +33,8 @@ public:
     bool IsEmpty() const noexcept { return points.empty(); }
     // Rounded half away from zero (saturated at the int32 limits), repeats dropped; a ring of fewer
     // than 3 points is not kept.
-    void AddRing(const std::vector<geo::SPixelF>& ring);
+    void AddRing(std::span<const geo::SPixelF> ring);
+    void AddRing(const std::vector<geo::SPixelF>& ring) { AddRing(std::span<const geo::SPixelF>(ring)); }
     void AddRect(const geo::RECT& r);
     // All zero without points.
     SRect GetBounds() const noexcept;

@@ -1,6 +1,7 @@
 #include "vc/GeoPixAdaptors.h"
 #include "vc/RingExpectations.h"
 #include "vc/Topology.h"
+#include "vc/TopologyFixture.h"
 
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -24,68 +25,7 @@ geo::SCylRect Rect(std::int32_t n, std::int32_t s, std::int32_t e, std::int32_t 
     return r;
 }
 
-// Holds the objects the way the chart code does: one reference per owner, released at the end.
-struct STopology
-{
-    std::vector<vc::CEdge*> edges;
-    std::vector<vc::CFace*> faces;
-    ~STopology()
-    {
-        for (auto* f : faces)
-            f->Release();
-        for (auto* e : edges)
-            e->Release();
-    }
-    vc::CEdge* Edge(vc::CNode* start, std::vector<SCylPoint> middle, vc::CNode* end)
-    {
-        auto* edge = new vc::CEdge;
-        edge->AddRef();
-        edge->SetStartNode(start);
-        edge->SetEndNode(end);
-        edge->GetPositions() = std::move(middle);
-        edges.push_back(edge);
-        return edge;
-    }
-    vc::CEdge* Edge(SCylPoint start, std::vector<SCylPoint> middle, SCylPoint end)
-    {
-        return Edge(new vc::CNode(start), std::move(middle), new vc::CNode(end));
-    }
-    vc::CFace* Face()
-    {
-        auto* face = new vc::CFace;
-        face->AddRef();
-        faces.push_back(face);
-        return face;
-    }
-    // A face over a closed ring cut into three edges, the second stored the other way round.
-    vc::CFace* RingFace(const std::vector<SCylPoint>& ring)
-    {
-        const std::size_t n = ring.size();
-        const std::size_t cuts[] = {0, n / 3, 2 * n / 3, n};
-        std::vector<vc::CNode*> nodes;
-        for (int k = 0; k < 3; ++k)
-            nodes.push_back(new vc::CNode(ring[cuts[k]]));
-        nodes.push_back(nodes[0]);
-        vc::CFace* face = Face();
-        for (int k = 0; k < 3; ++k)
-        {
-            std::vector<SCylPoint> middle(ring.begin() + static_cast<std::ptrdiff_t>(cuts[k] + 1),
-                                          ring.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]));
-            const auto used = static_cast<std::int16_t>(middle.size() + 1);
-            if (k == 1)
-            {
-                std::reverse(middle.begin(), middle.end());
-                vc::CEdge* e = Edge(nodes[k + 1], middle, nodes[k]);
-                face->AddEdgeUse(e, static_cast<std::uint16_t>(e->GetVertexCount() - 1), static_cast<std::int16_t>(-used));
-            }
-            else
-            {
-                face->AddEdgeUse(Edge(nodes[k], middle, nodes[k + 1]), 0, used);
-            }
-        }
-        return face;
-    }
-};
+using vctest::STopology;
 
 std::vector<SCylPoint> Walk(vc::CEdgeVertexIterator it)
 {
@@ -318,29 +258,12 @@ TEST(Topology, FaceAreaEnumeratesAsTheIterator)
 {
     std::mt19937 random(11);
     STopology t;
-    const auto coordinate = [&] { return static_cast<std::int32_t>(random() % 1000000) - 500000; };
-    const auto point = [&] { return P(coordinate(), coordinate()); };
-    const auto node = [&]() -> vc::CNode* { return random() % 8 == 0 ? nullptr : new vc::CNode(point()); };
-    std::vector<vc::CEdge*> pool;
-    for (int k = 0; k < 60; ++k)
-    {
-        std::vector<SCylPoint> middle(random() % 6);
-        for (SCylPoint& p : middle)
-            p = point();
-        pool.push_back(t.Edge(node(), middle, node()));
-    }
+    const auto coordinate = [&] { return vctest::OddCoordinate(random); };
+    const std::vector<vc::CEdge*> pool = vctest::OddEdges(t, random, 60);
     for (int round = 0; round < 600; ++round)
     {
         vc::CFace* face = t.Face();
-        const int uses = static_cast<int>(random() % 6);
-        for (int u = 0; u < uses; ++u)
-        {
-            vc::CEdge* edge = random() % 10 == 0 ? nullptr : pool[random() % pool.size()];
-            const int m = edge ? edge->GetVertexCount() : 3;
-            const auto start = static_cast<std::uint16_t>(random() % 9 == 0 ? m + random() % 3 : random() % static_cast<unsigned>(m));
-            const auto count = static_cast<std::int16_t>(static_cast<int>(random() % static_cast<unsigned>(2 * m + 3)) - m - 1);
-            face->AddEdgeUse(edge, start, count);
-        }
+        vctest::AddOddUses(*face, pool, random);
         const std::int32_t n = coordinate(), w = coordinate();
         const geo::SCylRect clip = random() % 4 == 0 ? geo::SCylRect::World() : Rect(n, n - 400000, w + 400000, w);
         std::vector<SCylPoint> expected;
