@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -152,8 +156,50 @@ const geo::SCylRect& CEdge::GetBoundingCylRect() const
         std::int32_t north = std::max(first.lat, last.lat), south = std::min(first.lat, last.lat);
         std::int32_t east = std::max(first.lon, last.lon), west = std::min(first.lon, last.lon);
         std::int32_t prevLon = first.lon;
-        for (const geo::SCylPoint& p : m_positions)
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Two points at a time: the lanes hold latitude, longitude, latitude, longitude, so one maximum
+        // gives north and east together. Longitudes out of range show in east and west afterwards; a step
+        // is checked in 32 bits, where it is exact unless the subtraction overflows, and an overflowing
+        // step is long anyway.
+        if (m_positions.size() >= 3)
         {
+            const geo::SCylPoint& p0 = m_positions.front();
+            plain = plain && shortStep(prevLon, p0.lon);
+            __m128i hi = _mm_set_epi32(std::max(east, p0.lon), std::max(north, p0.lat), east, north);
+            __m128i lo = _mm_set_epi32(std::min(west, p0.lon), std::min(south, p0.lat), west, south);
+            __m128i bad = _mm_setzero_si128();
+            const __m128i longest = _mm_set1_epi32(geo::Lon180 / 2 - 1);
+            const __m128i shortest = _mm_set1_epi32(-(geo::Lon180 / 2 - 1));
+            for (i = 1; i + 2 <= m_positions.size(); i += 2)
+            {
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_positions[i - 1]));
+                const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_positions[i]));
+                const __m128i up = _mm_cmpgt_epi32(cur, hi);
+                hi = _mm_or_si128(_mm_and_si128(up, cur), _mm_andnot_si128(up, hi));
+                const __m128i down = _mm_cmplt_epi32(cur, lo);
+                lo = _mm_or_si128(_mm_and_si128(down, cur), _mm_andnot_si128(down, lo));
+                const __m128i d = _mm_sub_epi32(cur, before);
+                const __m128i overflow = _mm_and_si128(_mm_xor_si128(cur, before), _mm_xor_si128(cur, d));
+                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(d, longest), _mm_cmplt_epi32(d, shortest));
+                bad = _mm_or_si128(bad, _mm_or_si128(overflow, outside));
+            }
+            alignas(16) std::int32_t h[4], l[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
+            _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
+            north = std::max(h[0], h[2]);
+            east = std::max(h[1], h[3]);
+            south = std::min(l[0], l[2]);
+            west = std::min(l[1], l[3]);
+            // The sign bits of the longitude lanes (bytes 7 and 15).
+            plain = plain && (_mm_movemask_epi8(bad) & 0x8080) == 0 && west >= -geo::Lon180 &&
+                    east <= geo::Lon180;
+            prevLon = m_positions[i - 1].lon;
+        }
+#endif
+        for (; i < m_positions.size(); ++i)
+        {
+            const geo::SCylPoint& p = m_positions[i];
             plain = plain && inRange(p.lon) && shortStep(prevLon, p.lon);
             north = std::max(north, p.lat);
             south = std::min(south, p.lat);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -330,7 +331,23 @@ TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
     EXPECT_TRUE(expectUnion(P(0, near), {}, P(1, -near)));
     EXPECT_TRUE(expectUnion(P(0, near - 50), {P(2, near), P(3, -near)}, P(1, -near + 50)));
     EXPECT_TRUE(expectUnion(P(0, -geo::Lon180 / 2), {}, P(1, geo::Lon180 / 2)));
-    for (int round = 0; round < 20000; ++round)
+    // One step from longitude a to b at every place along chains of several lengths.
+    const std::pair<std::int32_t, std::int32_t> jumps[] = {
+        {near, -near},          {-near, near},           {geo::Lon180, -geo::Lon180}, {-geo::Lon180, geo::Lon180},
+        {0, geo::Lon180 / 2},   {0, geo::Lon180 / 2 - 1}, {0, -geo::Lon180 / 2},      {0, -geo::Lon180 / 2 + 1},
+        {geo::Lon180, geo::Lon180 + 1}, {-geo::Lon180, -geo::Lon180 - 1}, {0, INT32_MAX}, {5, 5}};
+    for (const auto& [a, b] : jumps)
+        for (int n : {2, 3, 4, 5, 8, 9})
+            for (int k = 0; k <= n + 2; ++k)
+            {
+                const auto at = [&](int j) { return P(j * 1000 - 3000, j < k ? a : b); };
+                std::vector<SCylPoint> middle;
+                for (int j = 1; j <= n; ++j)
+                    middle.push_back(at(j));
+                EXPECT_TRUE(expectUnion(at(0), middle, at(n + 1))) << a << " to " << b << " at " << k << " of " << n;
+            }
+    // Short chains first, then long ones.
+    for (int round = 0; round < 40000; ++round)
     {
         const int kind = round % 4;
         std::int32_t lon = static_cast<std::int32_t>(static_cast<std::int64_t>(random() % 3600000001u) - geo::Lon180);
@@ -352,7 +369,7 @@ TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
             return P(static_cast<std::int32_t>(random() % 1800000001u) - 900000000, lon);
         };
         const SCylPoint start = point();
-        std::vector<SCylPoint> middle(random() % 6);
+        std::vector<SCylPoint> middle(random() % (round < 20000 ? 6 : 40));
         for (SCylPoint& p : middle)
             p = point();
         const SCylPoint end = point();
