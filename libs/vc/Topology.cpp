@@ -159,42 +159,44 @@ const geo::SCylRect& CEdge::GetBoundingCylRect() const
         std::size_t i = 0;
 #if defined(__SSE2__)
         // Two points at a time: the lanes hold latitude, longitude, latitude, longitude, so one maximum
-        // gives north and east together. Longitudes out of range show in east and west afterwards; a step
-        // is checked in 32 bits, where it is exact unless the subtraction overflows, and an overflowing
-        // step is long anyway.
-        if (m_positions.size() >= 3)
+        // gives north and east together. A step is taken in 32 bits; between longitudes in range an
+        // overflowing one wraps to at least 2^32 - 2 * Lon180 in size, so a wrapped step below that is the
+        // true, short step. A chain with a longer step or a longitude out of range goes the scalar way.
+        if (plain && m_positions.size() >= 3)
         {
             const geo::SCylPoint& p0 = m_positions.front();
-            plain = plain && shortStep(prevLon, p0.lon);
             __m128i hi = _mm_set_epi32(std::max(east, p0.lon), std::max(north, p0.lat), east, north);
             __m128i lo = _mm_set_epi32(std::min(west, p0.lon), std::min(south, p0.lat), west, south);
             __m128i bad = _mm_setzero_si128();
-            const __m128i longest = _mm_set1_epi32(geo::Lon180 / 2 - 1);
-            const __m128i shortest = _mm_set1_epi32(-(geo::Lon180 / 2 - 1));
-            for (i = 1; i + 2 <= m_positions.size(); i += 2)
+            constexpr auto clear = static_cast<std::int32_t>((std::int64_t{1} << 32) - geo::FullTurn);
+            const __m128i longest = _mm_set1_epi32(clear - 1), shortest = _mm_set1_epi32(1 - clear);
+            std::size_t k = 1;
+            for (; k + 2 <= m_positions.size(); k += 2)
             {
-                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_positions[i - 1]));
-                const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_positions[i]));
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_positions[k - 1]));
+                const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_positions[k]));
                 const __m128i up = _mm_cmpgt_epi32(cur, hi);
                 hi = _mm_or_si128(_mm_and_si128(up, cur), _mm_andnot_si128(up, hi));
                 const __m128i down = _mm_cmplt_epi32(cur, lo);
                 lo = _mm_or_si128(_mm_and_si128(down, cur), _mm_andnot_si128(down, lo));
                 const __m128i d = _mm_sub_epi32(cur, before);
-                const __m128i overflow = _mm_and_si128(_mm_xor_si128(cur, before), _mm_xor_si128(cur, d));
-                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(d, longest), _mm_cmplt_epi32(d, shortest));
-                bad = _mm_or_si128(bad, _mm_or_si128(overflow, outside));
+                bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(d, longest), _mm_cmplt_epi32(d, shortest)));
             }
             alignas(16) std::int32_t h[4], l[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
             _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
-            north = std::max(h[0], h[2]);
-            east = std::max(h[1], h[3]);
-            south = std::min(l[0], l[2]);
-            west = std::min(l[1], l[3]);
-            // The sign bits of the longitude lanes (bytes 7 and 15).
-            plain = plain && (_mm_movemask_epi8(bad) & 0x8080) == 0 && west >= -geo::Lon180 &&
-                    east <= geo::Lon180;
-            prevLon = m_positions[i - 1].lon;
+            const std::int32_t e = std::max(h[1], h[3]), w = std::min(l[1], l[3]);
+            // The longitude lanes' masks (bytes 7 and 15).
+            if ((_mm_movemask_epi8(bad) & 0x8080) == 0 && inRange(e) && inRange(w))
+            {
+                plain = shortStep(prevLon, p0.lon);
+                north = std::max(h[0], h[2]);
+                south = std::min(l[0], l[2]);
+                east = e;
+                west = w;
+                i = k;
+                prevLon = m_positions[i - 1].lon;
+            }
         }
 #endif
         for (; i < m_positions.size(); ++i)
