@@ -16,7 +16,10 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <limits>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 
@@ -861,9 +864,24 @@ arch::CArchive& operator>>(arch::CArchive& ar, CVector_Areas*& areas)
 AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                            const RecordIdsByEdge& ids)
 {
-    std::vector<AreasId> rings(1);
-    vc::CNode* ringStart = nullptr;
+    // The rings are normalised in place in one list; only three or more rings need reordering. The
+    // ring bounds live on the stack unless an area has very many rings.
     const std::size_t n = std::min(vVEs.size(), vVFs.size());
+    if (n == 0)
+        return {};
+    AreasId id;
+    id.reserve(n);
+    std::array<std::byte, 64 * sizeof(std::size_t)> buffer;
+    std::pmr::monotonic_buffer_resource resource(buffer.data(), buffer.size());
+    std::pmr::vector<std::size_t> starts(&resource);
+    auto normalise = [&id](std::size_t begin)
+    {
+        const auto first = id.begin() + static_cast<std::ptrdiff_t>(begin);
+        std::rotate(first, std::min_element(first, id.end()), id.end());
+        if (id.end() - first >= 3 && id.back() < first[1])
+            std::reverse(first + 1, id.end());
+    };
+    vc::CNode* ringStart = nullptr;
     for (std::size_t k = 0; k < n; ++k)
     {
         const CVector_Edge* edge = vVEs[k];
@@ -872,31 +890,33 @@ AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::ve
             ThrowUser(u"Failed to find edge in map"_s, QString(), u"Vector_AreasId"_s, __LINE__);
         const bool forwards = IsForwards(vVFs[k]);
         if (!ringStart)
+        {
             ringStart = FirstNode(edge, forwards);
-        rings.back().push_back(it->second);
+            starts.push_back(id.size());
+        }
+        id.push_back(it->second);
         if (LastNode(edge, forwards) == ringStart)
         {
+            normalise(starts.back());
             ringStart = nullptr;
-            rings.emplace_back();
         }
     }
-    if (rings.size() > 1 && rings.back().empty())
-        rings.pop_back();
-    if (rings.front().empty())
-        return {};
-    for (AreasId& list : rings)
-    {
-        if (list.empty())
-            continue;
-        std::rotate(list.begin(), std::min_element(list.begin(), list.end()), list.end());
-        if (list.size() >= 3 && list.back() < list[1])
-            std::reverse(list.begin() + 1, list.end());
-    }
+    if (ringStart)
+        normalise(starts.back());
+    if (starts.size() < 3)
+        return id;
+    // Holes ordered by their smallest id, after the first ring.
+    std::pmr::vector<std::pair<std::size_t, std::size_t>> rings(&resource);
+    rings.reserve(starts.size());
+    for (std::size_t r = 0; r < starts.size(); ++r)
+        rings.emplace_back(starts[r], r + 1 < starts.size() ? starts[r + 1] : id.size());
     std::stable_sort(rings.begin() + 1, rings.end(),
-                     [](const AreasId& a, const AreasId& b) { return a.front() < b.front(); });
-    AreasId id;
-    for (const AreasId& list : rings)
-        id.insert(id.end(), list.begin(), list.end());
-    return id;
+                     [&id](const auto& a, const auto& b) { return id[a.first] < id[b.first]; });
+    AreasId ordered;
+    ordered.reserve(id.size());
+    for (const auto& [begin, end] : rings)
+        ordered.insert(ordered.end(), id.begin() + static_cast<std::ptrdiff_t>(begin),
+                       id.begin() + static_cast<std::ptrdiff_t>(end));
+    return ordered;
 }
 } // namespace s57
