@@ -41,6 +41,7 @@ constexpr int MaxFirst = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t EntryBytes = 6;
 constexpr std::uint64_t FaceBytes = 2;
 constexpr std::uint32_t ReserveLimit = 4096;
+constexpr std::size_t MaxKeptPoints = std::size_t{1} << 16;
 
 bool IsForwards(std::uint8_t flag) noexcept
 {
@@ -509,9 +510,20 @@ struct CVector_Areas::SBuild
         bool empty = false;
         std::optional<double> area2;
     };
-    // Point identifiers from 1, below the automatic keys of the polygon routines.
-    std::vector<SPointRef> points{SPointRef{}};
+    // Point identifiers from 1, below the automatic keys of the polygon routines. The list is the
+    // thread's scratch, kept between builds so that most builds allocate none.
+    std::vector<SPointRef>& points;
     CAddedPoints added;
+
+    explicit SBuild(std::vector<SPointRef>& scratch) : points(scratch) { points.assign(1, SPointRef{}); }
+    SBuild(const SBuild&) = delete;
+    SBuild& operator=(const SBuild&) = delete;
+    // A very large list is not kept for the rest of the thread's life.
+    ~SBuild()
+    {
+        if (points.capacity() > MaxKeptPoints)
+            std::vector<SPointRef>().swap(points);
+    }
 
     std::int32_t Record(CVector_Edge* edge, int index)
     {
@@ -541,7 +553,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                               bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix,
                               const bool* cancel)
 {
-    SBuild b;
+    thread_local std::vector<SPointRef> scratch;
+    SBuild b(scratch);
     std::vector<vc::CRing> perimeters;
     // A perimeter's polygon as the self-crossing test left it, when that is just the ring added.
     std::vector<std::optional<vc::CPolygon>> perimeterPolygons;
