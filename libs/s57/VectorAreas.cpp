@@ -555,9 +555,15 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
 {
     thread_local std::vector<SPointRef> scratch;
     SBuild b(scratch);
-    std::vector<vc::CRing> perimeters;
-    // A perimeter's polygon as the self-crossing test left it, when that is just the ring added.
-    std::vector<std::optional<vc::CPolygon>> perimeterPolygons;
+    // Each perimeter with its polygon, kept together so that an area makes one list for both. The
+    // polygon is the one the self-crossing test left when that is just the ring added, else it is
+    // made in step 2.
+    struct SPerimeter
+    {
+        vc::CRing ring;
+        std::optional<vc::CPolygon> polygon;
+    };
+    std::vector<SPerimeter> perimeters;
     std::vector<SBuild::SRing> holes;
     bool firstRing = true;
     vc::CRing ring;
@@ -585,13 +591,10 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             {
                 if (firstRing)
                 {
-                    perimeters.push_back(std::move(ring));
+                    perimeters.push_back({std::move(ring), std::nullopt});
                     // Without crossing vertices added it is the polygon step 2 would build again.
                     if (single.GetRings().size() == 1)
-                    {
-                        perimeterPolygons.resize(perimeters.size());
-                        perimeterPolygons.back() = std::move(single);
-                    }
+                        perimeters.back().polygon = std::move(single);
                 }
                 else
                     holes.push_back({std::move(ring), false, area2});
@@ -624,7 +627,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     if (piece.IsClockwise() != firstRing)
                         piece.Reverse();
                     if (firstRing)
-                        perimeters.push_back(std::move(piece));
+                        perimeters.push_back({std::move(piece), std::nullopt});
                     else
                         holes.push_back({std::move(piece), false, std::nullopt});
                 }
@@ -657,16 +660,12 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     }
 
     // 2. Each hole joins the first perimeter that contains it.
-    std::vector<vc::CPolygon> polygons;
-    polygons.reserve(perimeters.size());
-    perimeterPolygons.resize(perimeters.size());
-    for (std::size_t p = 0; p < perimeters.size(); ++p)
+    for (SPerimeter& p : perimeters)
     {
-        vc::CRing& perimeter = perimeters[p];
-        vc::CPolygon& polygon = perimeterPolygons[p] ? polygons.emplace_back(std::move(*perimeterPolygons[p]))
-                                                     : polygons.emplace_back();
-        if (!perimeterPolygons[p])
-            polygon.AddRing(perimeter);
+        vc::CRing& perimeter = p.ring;
+        if (!p.polygon)
+            p.polygon.emplace().AddRing(perimeter);
+        vc::CPolygon& polygon = *p.polygon;
         for (SBuild::SRing& hole : holes)
         {
             if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))
@@ -692,8 +691,9 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     }
 
     // 4. Hole-free parts become faces.
-    for (vc::CPolygon& polygon : polygons)
+    for (SPerimeter& p : perimeters)
     {
+        vc::CPolygon& polygon = *p.polygon;
         std::vector<vc::CPolygon::SPart> parts;
         polygon.Split(parts, lonSpacing, latSpacing, &log, cancel);
         std::unordered_map<std::int32_t, SPointRef> cut;
