@@ -16,7 +16,10 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <limits>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 
@@ -38,6 +41,7 @@ constexpr int MaxFirst = std::numeric_limits<std::uint16_t>::max();
 constexpr std::uint64_t EntryBytes = 6;
 constexpr std::uint64_t FaceBytes = 2;
 constexpr std::uint32_t ReserveLimit = 4096;
+constexpr std::size_t MaxKeptPoints = std::size_t{1} << 16;
 
 bool IsForwards(std::uint8_t flag) noexcept
 {
@@ -506,9 +510,20 @@ struct CVector_Areas::SBuild
         bool empty = false;
         std::optional<double> area2;
     };
-    // Point identifiers from 1, below the automatic keys of the polygon routines.
-    std::vector<SPointRef> points{SPointRef{}};
+    // Point identifiers from 1, below the automatic keys of the polygon routines. The list is the
+    // thread's scratch, kept between builds so that most builds allocate none.
+    std::vector<SPointRef>& points;
     CAddedPoints added;
+
+    explicit SBuild(std::vector<SPointRef>& scratch) : points(scratch) { points.assign(1, SPointRef{}); }
+    SBuild(const SBuild&) = delete;
+    SBuild& operator=(const SBuild&) = delete;
+    // A very large list is not kept for the rest of the thread's life.
+    ~SBuild()
+    {
+        if (points.capacity() > MaxKeptPoints)
+            std::vector<SPointRef>().swap(points);
+    }
 
     std::int32_t Record(CVector_Edge* edge, int index)
     {
@@ -538,10 +553,17 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                               bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix,
                               const bool* cancel)
 {
-    SBuild b;
-    std::vector<vc::CRing> perimeters;
-    // A perimeter's polygon as the self-crossing test left it, when that is just the ring added.
-    std::vector<std::optional<vc::CPolygon>> perimeterPolygons;
+    thread_local std::vector<SPointRef> scratch;
+    SBuild b(scratch);
+    // Each perimeter with its polygon, kept together so that an area makes one list for both. The
+    // polygon is the one the self-crossing test left when that is just the ring added, else it is
+    // made in step 2.
+    struct SPerimeter
+    {
+        vc::CRing ring;
+        std::optional<vc::CPolygon> polygon;
+    };
+    std::vector<SPerimeter> perimeters;
     std::vector<SBuild::SRing> holes;
     bool firstRing = true;
     vc::CRing ring;
@@ -569,13 +591,10 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             {
                 if (firstRing)
                 {
-                    perimeters.push_back(std::move(ring));
+                    perimeters.push_back({std::move(ring), std::nullopt});
                     // Without crossing vertices added it is the polygon step 2 would build again.
                     if (single.GetRings().size() == 1)
-                    {
-                        perimeterPolygons.resize(perimeters.size());
-                        perimeterPolygons.back() = std::move(single);
-                    }
+                        perimeters.back().polygon = std::move(single);
                 }
                 else
                     holes.push_back({std::move(ring), false, area2});
@@ -608,7 +627,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     if (piece.IsClockwise() != firstRing)
                         piece.Reverse();
                     if (firstRing)
-                        perimeters.push_back(std::move(piece));
+                        perimeters.push_back({std::move(piece), std::nullopt});
                     else
                         holes.push_back({std::move(piece), false, std::nullopt});
                 }
@@ -641,16 +660,12 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     }
 
     // 2. Each hole joins the first perimeter that contains it.
-    std::vector<vc::CPolygon> polygons;
-    polygons.reserve(perimeters.size());
-    perimeterPolygons.resize(perimeters.size());
-    for (std::size_t p = 0; p < perimeters.size(); ++p)
+    for (SPerimeter& p : perimeters)
     {
-        vc::CRing& perimeter = perimeters[p];
-        vc::CPolygon& polygon = perimeterPolygons[p] ? polygons.emplace_back(std::move(*perimeterPolygons[p]))
-                                                     : polygons.emplace_back();
-        if (!perimeterPolygons[p])
-            polygon.AddRing(perimeter);
+        vc::CRing& perimeter = p.ring;
+        if (!p.polygon)
+            p.polygon.emplace().AddRing(perimeter);
+        vc::CPolygon& polygon = *p.polygon;
         for (SBuild::SRing& hole : holes)
         {
             if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))
@@ -676,8 +691,9 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     }
 
     // 4. Hole-free parts become faces.
-    for (vc::CPolygon& polygon : polygons)
+    for (SPerimeter& p : perimeters)
     {
+        vc::CPolygon& polygon = *p.polygon;
         std::vector<vc::CPolygon::SPart> parts;
         polygon.Split(parts, lonSpacing, latSpacing, &log, cancel);
         std::unordered_map<std::int32_t, SPointRef> cut;
@@ -861,9 +877,24 @@ arch::CArchive& operator>>(arch::CArchive& ar, CVector_Areas*& areas)
 AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                            const RecordIdsByEdge& ids)
 {
-    std::vector<AreasId> rings(1);
-    vc::CNode* ringStart = nullptr;
+    // The rings are normalised in place in one list; only three or more rings need reordering. The
+    // ring bounds live on the stack unless an area has very many rings.
     const std::size_t n = std::min(vVEs.size(), vVFs.size());
+    if (n == 0)
+        return {};
+    AreasId id;
+    id.reserve(n);
+    std::array<std::byte, 64 * sizeof(std::size_t)> buffer;
+    std::pmr::monotonic_buffer_resource resource(buffer.data(), buffer.size());
+    std::pmr::vector<std::size_t> starts(&resource);
+    auto normalise = [&id](std::size_t begin)
+    {
+        const auto first = id.begin() + static_cast<std::ptrdiff_t>(begin);
+        std::rotate(first, std::min_element(first, id.end()), id.end());
+        if (id.end() - first >= 3 && id.back() < first[1])
+            std::reverse(first + 1, id.end());
+    };
+    vc::CNode* ringStart = nullptr;
     for (std::size_t k = 0; k < n; ++k)
     {
         const CVector_Edge* edge = vVEs[k];
@@ -872,31 +903,33 @@ AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::ve
             ThrowUser(u"Failed to find edge in map"_s, QString(), u"Vector_AreasId"_s, __LINE__);
         const bool forwards = IsForwards(vVFs[k]);
         if (!ringStart)
+        {
             ringStart = FirstNode(edge, forwards);
-        rings.back().push_back(it->second);
+            starts.push_back(id.size());
+        }
+        id.push_back(it->second);
         if (LastNode(edge, forwards) == ringStart)
         {
+            normalise(starts.back());
             ringStart = nullptr;
-            rings.emplace_back();
         }
     }
-    if (rings.size() > 1 && rings.back().empty())
-        rings.pop_back();
-    if (rings.front().empty())
-        return {};
-    for (AreasId& list : rings)
-    {
-        if (list.empty())
-            continue;
-        std::rotate(list.begin(), std::min_element(list.begin(), list.end()), list.end());
-        if (list.size() >= 3 && list.back() < list[1])
-            std::reverse(list.begin() + 1, list.end());
-    }
+    if (ringStart)
+        normalise(starts.back());
+    if (starts.size() < 3)
+        return id;
+    // Holes ordered by their smallest id, after the first ring.
+    std::pmr::vector<std::pair<std::size_t, std::size_t>> rings(&resource);
+    rings.reserve(starts.size());
+    for (std::size_t r = 0; r < starts.size(); ++r)
+        rings.emplace_back(starts[r], r + 1 < starts.size() ? starts[r + 1] : id.size());
     std::stable_sort(rings.begin() + 1, rings.end(),
-                     [](const AreasId& a, const AreasId& b) { return a.front() < b.front(); });
-    AreasId id;
-    for (const AreasId& list : rings)
-        id.insert(id.end(), list.begin(), list.end());
-    return id;
+                     [&id](const auto& a, const auto& b) { return id[a.first] < id[b.first]; });
+    AreasId ordered;
+    ordered.reserve(id.size());
+    for (const auto& [begin, end] : rings)
+        ordered.insert(ordered.end(), id.begin() + static_cast<std::ptrdiff_t>(begin),
+                       id.begin() + static_cast<std::ptrdiff_t>(end));
+    return ordered;
 }
 } // namespace s57

@@ -192,6 +192,10 @@ TEST_F(AreaVectors, AreasIdIgnoresStartDirectionAndHoleOrder)
     // The normalised outer list: smallest first, then the direction with the smaller second id.
     EXPECT_EQ(s57::MakeVector_AreasId({e7, e3, e9}, Flags({1, 1, 1}), m_topology.ids), (s57::AreasId{3, 7, 9}));
     EXPECT_EQ(s57::MakeVector_AreasId({e9, e3, e7}, Flags({2, 2, 2}), m_topology.ids), (s57::AreasId{3, 7, 9}));
+    // A ring left open at the end is normalised too.
+    EXPECT_EQ(s57::MakeVector_AreasId({e9, e7}, Flags({1, 1}), m_topology.ids), (s57::AreasId{7, 9}));
+    EXPECT_EQ(s57::MakeVector_AreasId({e7, e3, e9, e5, e9, e7}, Flags({1, 1, 1, 1, 1, 1}), m_topology.ids),
+              (s57::AreasId{3, 7, 9, 5, 7, 9}));
     s57::RecordIdsByEdge partial = m_topology.ids;
     partial.erase(e3);
     try
