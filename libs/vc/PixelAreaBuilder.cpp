@@ -1,7 +1,5 @@
 #include "vc/PixelAreaBuilder.h"
 
-#include "vc/RoundFloat.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,16 +9,6 @@ namespace vc
 namespace
 {
 using geo::SPixelF;
-
-[[gnu::always_inline]] inline std::int32_t RoundToInt32(float v) noexcept
-{
-    const double r = RoundFloat(v);
-    if (!(r >= std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (!(r <= std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(r);
-}
 
 void PushPoint(CPixelAreaBuilder::CPart& part, const SPixelF& p)
 {

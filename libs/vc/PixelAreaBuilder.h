@@ -7,12 +7,26 @@
 #include "geo/GeoPix.h"
 #include "vc/PixelPolylines.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace vc
 {
+// A float rounded half away from zero, saturated at the int32 limits, NaN to the minimum. Below 2^52 in
+// magnitude a float plus a half of its sign is exact in double (beyond 2^23 every float is whole), so
+// truncating the sum rounds; the clamps come first, so the truncation never leaves the int32 range, and
+// the lower one is written so that NaN fails it.
+inline std::int32_t RoundToInt32(float v) noexcept
+{
+    const double x = v;
+    double r = x + std::copysign(0.5, x);
+    r = r > -2147483648.0 ? r : -2147483648.0;
+    r = r < 2147483647.0 ? r : 2147483647.0;
+    return static_cast<std::int32_t>(r);
+}
+
 class CPixelPolygons
 {
 public:

@@ -178,9 +178,10 @@ TEST(PixelAreaBuilder, RingsThatCollapseToTwoIntegerPointsAreNotEmitted)
     EXPECT_EQ(out.points[1], (CPixelPolygons::SPoint{3, 0}));
 }
 
-// The rings round their points without the library call: it must give std::round's answer for every
-// float, halves and the neighbours of halves, whole floats past 2^23, huge, infinite and NaN ones, and
-// random bit patterns.
+// The rings round their points without the library call: it must give std::round's answer (saturated at
+// the int32 limits, NaN to the minimum, for the rings) for every float, halves and the neighbours of
+// halves, whole floats past 2^23 and around the int32 limits, huge, infinite and NaN ones, and random bit
+// patterns.
 TEST(PixelAreaBuilder, RoundingAFloatMatchesTheLibrary)
 {
     std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f,
@@ -193,6 +194,13 @@ TEST(PixelAreaBuilder, RoundingAFloatMatchesTheLibrary)
         const float half = static_cast<float>(k) + 0.5f;
         values.insert(values.end(), {half, std::nextafter(half, -1e9f), std::nextafter(half, 1e9f)});
     }
+    for (const float limit : {2147483648.0f, -2147483648.0f})
+    {
+        values.push_back(std::nextafter(limit, 2 * limit));
+        float v = limit;
+        for (int k = 0; k < 4; ++k, v = std::nextafter(v, 0.0f))
+            values.push_back(v);
+    }
     std::mt19937 random(5);
     for (int k = 0; k < 200000; ++k)
         values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
@@ -204,6 +212,11 @@ TEST(PixelAreaBuilder, RoundingAFloatMatchesTheLibrary)
             EXPECT_TRUE(std::isnan(got));
         else
             EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << v;
+        constexpr auto least = std::numeric_limits<std::int32_t>::min();
+        constexpr auto most = std::numeric_limits<std::int32_t>::max();
+        const std::int32_t saturated =
+            !(want >= least) ? least : want > most ? most : static_cast<std::int32_t>(want);
+        EXPECT_EQ(vc::RoundToInt32(v), saturated) << v;
     }
 }
 
