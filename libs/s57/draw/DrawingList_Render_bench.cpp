@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace
@@ -122,6 +123,9 @@ void PassAndRender(benchmark::State& state)
         TimedPassAndRender(list, cell, *view, settings, image, palette);
     state.counters["features"] = static_cast<double>(cell.GetDiscreteFeatures().size());
     state.counters["buckets"] = list.GetBucketCount();
+    // A change for speed must leave every pixel as it was: ZV_DRAW_BENCH_IMAGE names a PNG file to compare.
+    if (const char* path = std::getenv("ZV_DRAW_BENCH_IMAGE"))
+        image.save(QString::fromLocal8Bit(path), "PNG");
 }
 BENCHMARK(PassAndRender)->Unit(benchmark::kMillisecond);
 
