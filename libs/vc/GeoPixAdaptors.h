@@ -38,6 +38,9 @@ public:
     // What the enumerator gives, in one go, in place of vertices' contents: the projections recognise
     // this adaptor and skip a call per vertex. False, with no vertices, when it would give null.
     bool GetVertices(const geo::SCylRect& clip, std::vector<geo::SCylPoint>& vertices) const;
+    // For the projections' own walk of the edge, without a copy of its vertices.
+    const CEdge& GetEdge() const noexcept { return m_edge; }
+    bool IsForwards() const noexcept { return m_forwards; }
 
 private:
     const CEdge& m_edge;

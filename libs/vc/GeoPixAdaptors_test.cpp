@@ -131,9 +131,9 @@ struct SSampler
         halfLon = std::max((east - west) / 2, 1e-4);
     }
     double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); }
-    SCylPoint Make(double lat, double lon)
+    SCylPoint Make(double lat, double lon, bool odd = true)
     {
-        switch (random() % 40)
+        switch (odd ? random() % 40 : 3)
         {
         case 0:
             lat = lat < 0 ? -84 : 84;
@@ -154,18 +154,19 @@ struct SSampler
     {
         return Make(lat0 + Uniform(-reach, reach) * halfLat, lon0 + Uniform(-reach, reach) * halfLon);
     }
-    // A walk from a random start, steps a small fraction of the zone, sometimes one far step.
-    std::vector<SCylPoint> Walk(std::size_t n, double reach)
+    // A walk from a random start, steps a small fraction of the zone, sometimes one far step; a short-
+    // stepped walk, without the odd latitudes, mostly stays where it started even when it is long.
+    std::vector<SCylPoint> Walk(std::size_t n, double reach, bool shortSteps = false)
     {
         std::vector<SCylPoint> out;
         double lat = lat0 + Uniform(-reach, reach) * halfLat, lon = lon0 + Uniform(-reach, reach) * halfLon;
-        const double step = std::pow(10.0, Uniform(-3, -0.5));
+        const double step = std::pow(10.0, shortSteps ? Uniform(-4, -2) : Uniform(-3, -0.5));
         for (std::size_t i = 0; i < n; ++i)
         {
-            const double far = random() % 25 == 0 ? 20 : 1;
+            const double far = random() % 25 == 0 && !shortSteps ? 20 : 1;
             lat += Uniform(-step, step) * halfLat * far;
             lon += Uniform(-step, step) * halfLon * far;
-            out.push_back(Make(lat, lon));
+            out.push_back(Make(lat, lon, !shortSteps));
         }
         return out;
     }
@@ -244,14 +245,19 @@ TEST(GeoPixAdaptors, EdgeLinesProjectAsTheClipDoes)
         const auto view = MakeView(v);
         SSampler sample(random, *view);
         STopology t;
-        int inside = 0;
+        int inside = 0, longInside = 0;
         for (int round = 0; round < 600; ++round)
         {
             const double reach = std::array{0.5, 1.0, 3.0}[random() % 3];
-            std::vector<SCylPoint> walk = sample.Walk(2 + random() % 9, reach);
+            // Now and then an edge about as long as the projection takes straight from the edge, or longer.
+            const bool isLong = round % 10 == 0;
+            const std::size_t length = isLong ? std::array<std::size_t, 5>{62, 63, 64, 65, 200}[random() % 5] : 2 + random() % 9;
+            std::vector<SCylPoint> walk = sample.Walk(length, reach, isLong);
             const std::vector<SCylPoint> middle(walk.begin() + 1, walk.end() - 1);
             vc::CEdge& edge = *t.Edge(new vc::CNode(walk.front()), middle, new vc::CNode(walk.back()));
-            inside += InsideZone(*view, false, walk);
+            const bool wholly = InsideZone(*view, false, walk);
+            inside += wholly;
+            longInside += isLong && wholly;
             for (const bool forwards : {true, false})
             {
                 vc::CGeoPix_Edge_Line line(edge, forwards);
@@ -270,7 +276,54 @@ TEST(GeoPixAdaptors, EdgeLinesProjectAsTheClipDoes)
             continue;
         EXPECT_GT(inside, 60) << v.what;
         EXPECT_LT(inside, 540) << v.what;
+        // Long edges wholly inside, on either side of the projection's buffer limit.
+        EXPECT_GT(longInside, 15) << v.what;
     }
+}
+
+// An edge as an archive restores it, its rectangle given rather than worked out: it may lack a node,
+// whose vertex is then the unset pair.
+class CRestoredEdge final : public vc::CEdge
+{
+public:
+    CRestoredEdge(vc::CNode* start, std::vector<SCylPoint> middle, vc::CNode* end)
+    {
+        SetStartNode(start);
+        SetEndNode(end);
+        GetPositions() = std::move(middle);
+        SetBoundingCylRect(geo::SCylRect::World());
+    }
+};
+
+TEST(GeoPixAdaptors, EdgeLinesWithoutANodeProjectAsTheClipDoes)
+{
+    std::mt19937 random(8);
+    // About the unset pair, so that it lies inside the zone.
+    const auto view = MakeView({"about the origin", true, 0.01, 0.01, 100000, 0, {1920, 1080}});
+    SSampler sample(random, *view);
+    STopology t;
+    int inside = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        const std::vector<SCylPoint> walk = sample.Walk(2 + random() % 6, 0.3, true);
+        const auto node = [&](const SCylPoint& p) { return random() % 3 == 0 ? nullptr : new vc::CNode(p); };
+        auto* edge = new CRestoredEdge(node(walk.front()), {walk.begin() + 1, walk.end() - 1}, node(walk.back()));
+        edge->AddRef();
+        t.edges.push_back(edge);
+        std::vector<SCylPoint> vertices;
+        inside += vc::CGeoPix_Edge_Line(*edge, true).GetVertices(geo::SCylRect::World(), vertices) &&
+                  InsideZone(*view, false, vertices);
+        for (const bool forwards : {true, false})
+        {
+            vc::CGeoPix_Edge_Line line(*edge, forwards);
+            vc::CGeoPix_Edge_Line same(*edge, forwards);
+            CForwardedLine forwarded(same);
+            vc::CPixelPolylines got, expected;
+            EXPECT_EQ(view->ProjectChartLine(got, line), view->ProjectChartLine(expected, forwarded)) << "round " << round;
+            EXPECT_TRUE(SameLines(got, expected)) << "round " << round << (forwards ? " forwards" : " backwards");
+        }
+    }
+    EXPECT_GT(inside, 100);
 }
 
 TEST(GeoPixAdaptors, FaceAreasProjectAsTheClipDoes)

@@ -18,6 +18,7 @@
 
 namespace vc
 {
+class CEdge;
 class CPixelAreaBuilder;
 
 struct CGeoPix_Cylindrical_ProjectionPolicyCyl
@@ -259,6 +260,18 @@ private:
             ordinate = Policy::Ordinate(lat / 1e7);
         return ProjectUnwrappedF(lon, ordinate);
     }
+    // Both of the above for the next vertex of a sweep.
+    [[gnu::always_inline]] geo::SPixelF SweepVertex(const geo::SCylPoint& p, std::int64_t& previousLon,
+                                                    bool& inside) const noexcept
+    {
+        const std::int64_t lon = Unwrap(p.lon);
+        inside &= SweepInside(m_extentZone, p.lat, lon, previousLon);
+        previousLon = lon;
+        return SweepPixel(p.lat, lon);
+    }
+    // ProjectLineInsideZone for an edge line, its vertices read straight from the edge, without a copy;
+    // false, and the output as it was, also for an edge too long for its buffer.
+    bool ProjectEdgeInsideZone(CPixelPolylines& out, const CEdge& edge, bool forwards) const;
     // Fills edge's points for the edge ending at vertex i (its start left out) and answers whether it
     // is drawn.
     using EdgeSource = std::function<bool(std::size_t i, std::vector<pvc::CGeoPoint>& points)>;

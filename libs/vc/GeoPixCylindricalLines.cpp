@@ -44,6 +44,26 @@ std::int64_t Interpolate(std::int64_t a, std::int64_t b, std::int64_t num, std::
 }
 
 bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// The line sweeps' thinning of n >= 2 pixels in place, as FlushRun adds one run to an empty output: the
+// first two points, then each point that moves 0.3 pixel or more from the last one kept (AddNextSegment's
+// test); the count kept. Without a branch per point, as nearly every line of a pass is kept whole.
+// finite is cleared when any of the n is not.
+[[gnu::always_inline]] inline std::size_t ThinSweep(geo::SPixelF* points, std::size_t n, bool& finite) noexcept
+{
+    bool all = Finite(points[0]) & Finite(points[1]);
+    std::size_t count = 2;
+    for (std::size_t i = 2; i < n; ++i)
+    {
+        const geo::SPixelF q = points[i];
+        const geo::SPixelF last = points[count - 1];
+        all &= Finite(q);
+        points[count] = q;
+        count += !((std::abs(q.x - last.x) <= 0.3f) & (std::abs(q.y - last.y) <= 0.3f));
+    }
+    finite &= all;
+    return count;
+}
 } // namespace
 
 template <class Policy>
@@ -264,32 +284,15 @@ bool CGeoPix_Cylindrical<Policy>::ProjectLineInsideZone(CPixelPolylines& out,
     const std::size_t n = vertices.size();
     if (n < 2)
         return false;
-    // One run of every vertex, as FlushRun adds it to an empty output: the first two points, then each
-    // point that moves 0.3 pixel or more from the last one kept (AddNextSegment's test). Projected in
-    // place, then compacted behind; without a branch per vertex, as nearly every line of a pass passes.
-    const SClipZone& zone = m_extentZone;
+    // Projected in place, then thinned behind.
     std::vector<geo::SPixelF>& points = out.points;
     points.resize(n);
     bool inside = true;
     std::int64_t previousLon = Unwrap(vertices.front().lon);
     for (std::size_t i = 0; i < n; ++i)
-    {
-        const geo::SCylPoint p = vertices[i];
-        const std::int64_t lon = Unwrap(p.lon);
-        inside &= SweepInside(zone, p.lat, lon, previousLon);
-        previousLon = lon;
-        points[i] = SweepPixel(p.lat, lon);
-    }
-    bool finite = Finite(points[0]) & Finite(points[1]);
-    std::size_t count = 2;
-    for (std::size_t i = 2; i < n; ++i)
-    {
-        const geo::SPixelF q = points[i];
-        const geo::SPixelF last = points[count - 1];
-        finite &= Finite(q);
-        points[count] = q;
-        count += !((std::abs(q.x - last.x) <= 0.3f) & (std::abs(q.y - last.y) <= 0.3f));
-    }
+        points[i] = SweepVertex(vertices[i], previousLon, inside);
+    bool finite = true;
+    const std::size_t count = ThinSweep(points.data(), n, finite);
     // A pixel that is not finite breaks the line: the clip places the pieces.
     if (!(inside & finite))
     {
@@ -302,14 +305,69 @@ bool CGeoPix_Cylindrical<Policy>::ProjectLineInsideZone(CPixelPolylines& out,
 }
 
 template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectEdgeInsideZone(CPixelPolylines& out, const CEdge& edge,
+                                                        bool forwards) const
+{
+    // An edge of the pass has a handful of vertices: its pixels go to a buffer on the stack, and only
+    // those kept to the line.
+    constexpr std::size_t Most = 64;
+    const std::vector<geo::SCylPoint>& middle = edge.GetPositions();
+    const std::size_t k = middle.size();
+    if (k > Most - 2)
+        return false;
+    // The vertices as CGeoPix_Edge_Line gives them: a missing node as the unset pair.
+    const CNode* const startNode = edge.GetStartNode();
+    const CNode* const endNode = edge.GetEndNode();
+    const geo::SCylPoint start = startNode ? startNode->GetPosition() : geo::SCylPoint{};
+    const geo::SCylPoint end = endNode ? endNode->GetPosition() : geo::SCylPoint{};
+    const geo::SCylPoint first = forwards ? start : end;
+    const geo::SCylPoint last = forwards ? end : start;
+    // Left unset: each entry read has just been written.
+    union UBuffer
+    {
+        UBuffer() {}
+        geo::SPixelF pixels[Most];
+    } buffer;
+    geo::SPixelF* const pixels = buffer.pixels;
+    bool inside = true;
+    std::int64_t previousLon = Unwrap(first.lon);
+    pixels[0] = SweepVertex(first, previousLon, inside);
+    const geo::SCylPoint* const positions = middle.data();
+    if (forwards)
+        for (std::size_t i = 0; i < k; ++i)
+            pixels[i + 1] = SweepVertex(positions[i], previousLon, inside);
+    else
+        for (std::size_t i = 0; i < k; ++i)
+            pixels[i + 1] = SweepVertex(positions[k - 1 - i], previousLon, inside);
+    pixels[k + 1] = SweepVertex(last, previousLon, inside);
+    if (!inside)
+        return false;
+    bool finite = true;
+    const std::size_t count = ThinSweep(pixels, k + 2, finite);
+    if (!finite)
+        return false;
+    // One at a time into the emptied output: the few points of an edge cost less so than through a
+    // vector call made for many.
+    for (std::size_t i = 0; i < count; ++i)
+        out.points.push_back(pixels[i]);
+    out.counts.push_back(static_cast<std::int32_t>(count));
+    return true;
+}
+
+template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectChartLine(CPixelPolylines& out, const geo::CVectorChartLine& line) const
 {
     out.Clear();
-    // The pass's edges are read in one go, and one wholly inside the zone skips the clip.
+    // The pass's edges are read straight from the edge, and one wholly inside the zone skips the clip.
     if (typeid(line) == typeid(CGeoPix_Edge_Line))
     {
+        const auto& edgeLine = static_cast<const CGeoPix_Edge_Line&>(line);
+        if (!edgeLine.GetEdge().GetBoundingCylRect().Intersects(m_extentZone.covering))
+            return false;
+        if (ProjectEdgeInsideZone(out, edgeLine.GetEdge(), edgeLine.IsForwards()))
+            return true;
         thread_local std::vector<geo::SCylPoint> vertices;
-        if (!static_cast<const CGeoPix_Edge_Line&>(line).GetVertices(m_extentZone.covering, vertices))
+        if (!edgeLine.GetVertices(m_extentZone.covering, vertices))
             return false;
         if (ProjectLineInsideZone(out, vertices))
             return true;
@@ -478,6 +536,7 @@ bool CGeoPix_Cylindrical<Policy>::CylRectToPixelRects(geo::RECT& first, geo::REC
     template bool CGeoPix_Cylindrical<P>::ProjectChartLine(CPixelPolylines&, const geo::CVectorChartLine&) const;   \
     template bool CGeoPix_Cylindrical<P>::ProjectLineInsideZone(CPixelPolylines&, std::span<const geo::SCylPoint>)  \
         const;                                                                                                     \
+    template bool CGeoPix_Cylindrical<P>::ProjectEdgeInsideZone(CPixelPolylines&, const CEdge&, bool) const;        \
     template bool CGeoPix_Cylindrical<P>::ProjectGeoLine(CPixelPolylines&, const geo::CGeoLine&) const;              \
     template bool CGeoPix_Cylindrical<P>::CylRectToPixelRects(geo::RECT&, geo::RECT&, const geo::SCylRect&,           \
                                                               std::int32_t) const;                                   \
