@@ -110,22 +110,25 @@ bool MakeLeg(vc::CPixelPolylines& polylines, const geo::CGeoPix& projection, con
     return !polylines.IsEmpty();
 }
 
-// The edges of a line or area feature inside the view, with their direction in the feature.
+// The edges of a line or area feature inside the view, with their direction in the feature; each edge
+// is asked for once, as the iterator's accessors are calls.
 template <class Visit> void ForEachEdge(const CFeature* feature, const geo::SCylRect& view, Visit visit)
 {
     if (feature->GetPrimitive() == ePrimitiveLine)
     {
         CFeature_Line::CEdgeIterator it(*static_cast<const CFeature_Line*>(feature), true, view);
         while (it.Next())
-            if (it.GetMask() != 1 && it.GetEdge())
-                visit(*it.GetEdge(), it.IsForward());
+            if (it.GetMask() != 1)
+                if (const CVector_Edge* edge = it.GetEdge())
+                    visit(*edge, it.IsForward());
     }
     else if (feature->GetPrimitive() == ePrimitiveArea)
     {
         CFeature_Area::CEdgeIterator it(*static_cast<const CFeature_Area*>(feature), true, view);
         while (it.Next())
-            if (it.GetMask() != 1 && it.GetUsage() != 3 && it.GetEdge())
-                visit(*it.GetEdge(), it.IsForward());
+            if (it.GetMask() != 1 && it.GetUsage() != 3)
+                if (const CVector_Edge* edge = it.GetEdge())
+                    visit(*edge, it.IsForward());
     }
 }
 

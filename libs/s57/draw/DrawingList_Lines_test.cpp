@@ -1,4 +1,6 @@
 #include "s57/draw/DrawTesting.h"
+#include "s57/VectorEdge.h"
+#include "vc/GeoPixAdaptors.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,55 @@ TEST(EdgeLines, TwoStrokeWidthsInWholePixels)
     EXPECT_EQ(line->colour2, 26);
     EXPECT_EQ(line->wantedDirection, 0);
 }
+// A line style on a feature strokes each of its edges once, in the feature's direction, with the edge's
+// own projection: the depth area takes the shared middle edge backwards, the coastline forwards.
+TEST(EdgeLines, AFeatureStrokesEachEdgeInItsDirection)
+{
+    s57::CCell cell;
+    LoadBytes(cell, DrawCellBytes());
+    const auto view = MakeView(640, 360);
+    const s57::SChartDrawSettings settings = AllGroups();
+    static const s57::SCellDirectoryEntry entry{0x0100, 50000};
+    struct SCase
+    {
+        int objectClass;
+        std::vector<int> directions;
+    } cases[] = {{eDEPARE, {0, 1, 1, 1}}, {eCOALNE, {1}}, {eLNDARE, {1, 1, 1, 1}}};
+    for (const SCase& c : cases)
+    {
+        const auto found = std::find_if(cell.GetDiscreteFeatures().begin(), cell.GetDiscreteFeatures().end(),
+                                        [&](const s57::CFeature* f) {
+                                            return f->GetObjectClass() == c.objectClass && f->GetPrimitive() != s57::ePrimitivePoint;
+                                        });
+        ASSERT_NE(found, cell.GetDiscreteFeatures().end());
+        const s57::CFeature* feature = *found;
+        const std::vector<s57::CVector_Edge*>& edges =
+            feature->GetPrimitive() == s57::ePrimitiveArea ? static_cast<const s57::CFeature_Area*>(feature)->GetEdges()
+                                                           : static_cast<const s57::CFeature_Line*>(feature)->GetEdges();
+        CDrawingList list;
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.SetDisplayPriority(3);
+        list.AddLineStyle(feature, 0, 1, 1);
+        std::vector<int> directions;
+        std::size_t k = 0;
+        for (const CDrawingList::CEdgeLineObject* l = list.Current().edgeLines.head; l; l = l->next, ++k)
+        {
+            directions.push_back(l->wantedDirection);
+            ASSERT_LT(k, edges.size()) << c.objectClass;
+            EXPECT_EQ(l->edge, static_cast<const void*>(edges[k])) << c.objectClass << " edge " << k;
+            vc::CGeoPix_Edge_Line adaptor(*edges[k], true);
+            vc::CPixelPolylines expected;
+            ASSERT_TRUE(view->ProjectChartLine(expected, adaptor));
+            EXPECT_EQ(l->polylines.points, expected.points) << c.objectClass << " edge " << k;
+            EXPECT_EQ(l->polylines.counts, expected.counts) << c.objectClass << " edge " << k;
+        }
+        EXPECT_EQ(directions, c.directions) << c.objectClass;
+        list.Current().Release();
+        list.EndCell(entry.usage, 0);
+    }
+}
+
 // Several line instructions on one edge: a higher priority takes the edge's line and hides the lines of
 // the priority it overrides, a lower one is dropped, an equal one gets a line of its own (reusing a hidden
 // one first). A new cell starts every edge afresh.
