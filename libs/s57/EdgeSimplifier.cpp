@@ -30,6 +30,10 @@ constexpr std::int64_t PoleUnits = []
 }();
 static_assert(PoleUnits > 899000000 - 10 && PoleUnits < 899000000 + 10);
 constexpr std::int32_t LeafSize = 16;
+// Up to this many vertices a chord's vertices are scanned straight: opening a run by its bounds costs
+// about as much as scanning it, and building the runs' bounds as much again, so the search pays only
+// on long ranges where most runs are never opened.
+constexpr std::int32_t MaxScanVertices = 256;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
 constexpr std::int32_t ShortLeafSize = 8;
@@ -213,7 +217,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
             return {pole, 1e100};
     std::int32_t best = -1;
     double bestD2 = -1;
-    if (a - w <= 4 * LeafSize)
+    if (a - w <= MaxScanVertices)
     {
         ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
         return {best, bestD2};

@@ -575,14 +575,14 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
         };
         const CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
         const auto n = static_cast<std::int32_t>(v.size());
-        std::uniform_int_distribution<std::int32_t> start(0, n - 70);
+        std::uniform_int_distribution<std::int32_t> start(0, n - 260);
         for (int i = 0; i < 300; ++i)
         {
             const std::int32_t w = start(rng);
-            // Runs scanned whole (up to 64 vertices), longer ones searched by bounds, now and then one to the end.
+            // Runs scanned whole (up to 256 vertices), longer ones searched by bounds, now and then one to the end.
             const std::int32_t a = i % 10 == 0 && shapes[k] != lattice ? n - 1
-                                   : i % 3 == 0 || shapes[k] == lattice ? w + 2 + static_cast<std::int32_t>(rng() % 63)
-                                                : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
+                                   : i % 3 == 0 || shapes[k] == lattice ? w + 2 + static_cast<std::int32_t>(rng() % 255)
+                                                : std::min(n - 1, w + 257 + static_cast<std::int32_t>(rng() % 1500));
             SCOPED_TRACE(testing::Message() << w << " to " << a);
             ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
         }
