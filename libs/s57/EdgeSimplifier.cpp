@@ -119,6 +119,7 @@ struct CEdgeSimplifier::SScratch
     std::vector<SKept> keptChords;
     std::vector<std::int32_t> runFirst;
     std::vector<std::uint8_t> runRising;
+    std::vector<SBox> runBox;
     std::vector<SRunKept> runKept;
     std::vector<std::size_t> runKeptBegin;
     std::vector<std::size_t> runKeptEnd;
@@ -139,6 +140,7 @@ void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
     m_kept.swap(scratch.keptChords);
     m_runFirst.swap(scratch.runFirst);
     m_runRising.swap(scratch.runRising);
+    m_runBox.swap(scratch.runBox);
     m_runKept.swap(scratch.runKept);
     m_runKeptBegin.swap(scratch.runKeptBegin);
     m_runKeptEnd.swap(scratch.runKeptEnd);
@@ -906,6 +908,20 @@ bool CEdgeSimplifier::BuildRuns()
     }
     m_runRising.push_back(direction >= 0);
     m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
+    m_runBox.resize(m_runRising.size());
+    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    {
+        const auto first = static_cast<std::size_t>(m_runFirst[r]), last = static_cast<std::size_t>(m_runFirst[r + 1]);
+        SBox& b = m_runBox[r];
+        b = {m_unwrapped[first], m_unwrapped[first], lat(first), lat(first)};
+        for (std::size_t j = first + 1; j <= last; ++j)
+        {
+            b.west = std::min(b.west, m_unwrapped[j]);
+            b.east = std::max(b.east, m_unwrapped[j]);
+            b.south = std::min(b.south, lat(j));
+            b.north = std::max(b.north, lat(j));
+        }
+    }
     m_runKept.clear();
     m_runKeptBegin.assign(m_runRising.size(), 0);
     m_runKeptEnd.assign(m_runRising.size(), 0);
@@ -972,6 +988,9 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
                     return true;
             continue;
         }
+        const SBox& run = m_runBox[r];
+        if (!Overlaps(run.west, run.east, run.south, run.north, box.west, box.east, box.south, box.north))
+            continue;
         if (m_runRising[r])
         {
             for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
@@ -1015,6 +1034,11 @@ bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) cons
                     return true;
             continue;
         }
+        // A kept chord's rectangle is that of its ends, which may have unset longitudes.
+        const SBox& run = m_runBox[r];
+        if (run.south > box.north || run.north < box.south ||
+            (!m_anyUnsetLon && (run.east < box.west || run.west > box.east)))
+            continue;
         if (m_runRising[r])
         {
             for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
@@ -1226,6 +1250,7 @@ void CEdgeSimplifier::Discard()
     m_runsState = 0;
     m_runFirst.clear();
     m_runRising.clear();
+    m_runBox.clear();
     m_runKept.clear();
     m_runKeptBegin.clear();
     m_runKeptEnd.clear();

@@ -218,6 +218,9 @@ private:
     // First segment of each run, then one past the last segment.
     std::vector<std::int32_t> m_runFirst;
     std::vector<std::uint8_t> m_runRising;
+    // Bounds of each run's vertices: a run missing the chord's bounds holds no segment or kept chord
+    // that can meet it (the edge spans under half a turn, so unwrapped bounds that miss never meet).
+    std::vector<SBox> m_runBox;
     // A kept chord within one run and the latitudes of its ends.
     struct SRunKept
     {

@@ -274,6 +274,15 @@ std::vector<SCylPoint> Horseshoe(int armVertices, std::int32_t gap)
     return v;
 }
 
+// Every k-th inner vertex with its longitude unset: the rectangles of segments and chords at such a vertex
+// no longer follow the path's longitudes.
+std::vector<SCylPoint> UnsetEvery(std::vector<SCylPoint> v, std::size_t k)
+{
+    for (std::size_t i = k; i + 1 < v.size(); i += k)
+        v[i].lon = geo::UnsetCoordinate;
+    return v;
+}
+
 // Latitudes and longitudes swapped: a line along a parallel becomes one along a meridian, one run of
 // latitude where it had many.
 std::vector<SCylPoint> Transposed(std::vector<SCylPoint> v)
@@ -644,7 +653,8 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
                                                Circle(200, 80000, 10000000), Circle(199, 3000, geo::Lon180),
                                                Coil(400, 10000000), Coil(300, geo::Lon180), Horseshoe(60, 2000),
                                                Horseshoe(200, 400), Transposed(OutAndBack(6, 3, 3000, 7.7)),
-                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30))};
+                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30)),
+                                               UnsetEvery(Circle(200, 80000, 10000000), 23), UnsetEvery(Horseshoe(60, 2000), 11)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
