@@ -416,20 +416,42 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
     return bound;
 }
 
-void CEdgeSimplifier::BuildSearch() const
+void CEdgeSimplifier::MakeSearch() const
 {
-    if (m_searchBuilt)
-        return;
     m_searchBuilt = true;
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
-    m_unwrapped[0] = m_vertices[0].lon;
-    std::int64_t west = m_vertices[0].lon, east = west;
-    std::int32_t south = m_vertices[0].lat, north = south;
-    bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
-    bool wrapped = false;
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
+    std::int64_t west = m_vertices[0].lon, east = west;
+    std::int32_t south = m_vertices[0].lat, north = south;
+    {
+        // Most edges have every longitude set (the unset value is the least) and lie well within half a
+        // turn: no step can then wrap or reach half a turn, and the unwrapped longitudes are the plain ones.
+        const geo::SCylPoint* const v = m_vertices.data();
+        std::int64_t* const unwrapped = m_unwrapped.data();
+        std::int32_t lonMin = v[0].lon, lonMax = lonMin;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            unwrapped[i] = v[i].lon;
+            lonMin = std::min(lonMin, v[i].lon);
+            lonMax = std::max(lonMax, v[i].lon);
+            south = std::min(south, v[i].lat);
+            north = std::max(north, v[i].lat);
+        }
+        if (lonMin != geo::UnsetCoordinate && std::int64_t{lonMax} - lonMin < geo::Lon180 - 2)
+        {
+            m_all = {lonMin, lonMax, south, north};
+            m_anyUnsetLon = false;
+            m_plainLon = std::int64_t{lonMax} - lonMin < geo::Lon180 - 10000000;
+            FindPoles();
+            return;
+        }
+        south = north = m_vertices[0].lat;
+    }
+    m_unwrapped[0] = m_vertices[0].lon;
+    bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
+    bool wrapped = false;
     for (std::size_t i = 1; i < n; ++i)
     {
         const geo::SCylPoint& p = m_vertices[i];
@@ -452,10 +474,16 @@ void CEdgeSimplifier::BuildSearch() const
     m_anyUnsetLon = unset;
     // Unwrapped longitudes are then the plain ones.
     m_plainLon = !wrapped && east - west < geo::Lon180 - 10000000;
+    FindPoles();
+}
+
+void CEdgeSimplifier::FindPoles() const
+{
     // Most edges keep well away from the poles: no look-up then.
-    m_nearPole = south <= -PoleUnits || north >= PoleUnits;
+    m_nearPole = m_all.south <= -PoleUnits || m_all.north >= PoleUnits;
     if (!m_nearPole)
         return;
+    const std::size_t n = m_vertices.size();
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
@@ -883,7 +911,8 @@ bool CEdgeSimplifier::BuildRuns()
         return false;
     m_runFirst.assign(1, 0);
     m_runRising.clear();
-    const auto lat = [this](std::size_t i) { return m_vertices[i].lat; };
+    const geo::SCylPoint* const vertices = m_vertices.data();
+    const auto lat = [vertices](std::size_t i) { return vertices[i].lat; };
     // Flat segments at the start join the first run whichever way it goes.
     std::size_t i = 0;
     while (i + 1 < n && lat(i + 1) == lat(i))
@@ -912,15 +941,15 @@ bool CEdgeSimplifier::BuildRuns()
     for (std::size_t r = 0; r < m_runRising.size(); ++r)
     {
         const auto first = static_cast<std::size_t>(m_runFirst[r]), last = static_cast<std::size_t>(m_runFirst[r + 1]);
-        SBox& b = m_runBox[r];
-        b = {m_unwrapped[first], m_unwrapped[first], lat(first), lat(first)};
+        // A run's latitudes are those of its ends.
+        const std::int64_t* const unwrapped = m_unwrapped.data();
+        std::int64_t west = unwrapped[first], east = west;
         for (std::size_t j = first + 1; j <= last; ++j)
         {
-            b.west = std::min(b.west, m_unwrapped[j]);
-            b.east = std::max(b.east, m_unwrapped[j]);
-            b.south = std::min(b.south, lat(j));
-            b.north = std::max(b.north, lat(j));
+            west = std::min(west, unwrapped[j]);
+            east = std::max(east, unwrapped[j]);
         }
+        m_runBox[r] = {west, east, std::min(lat(first), lat(last)), std::max(lat(first), lat(last))};
     }
     m_runKept.clear();
     m_runKeptBegin.assign(m_runRising.size(), 0);

@@ -143,7 +143,14 @@ private:
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     // Unwrapped longitudes, pole look-ups and the whole edge's bounds; the vertex runs' bounds only when
     // a search needs them (short edges never do).
-    void BuildSearch() const;
+    void BuildSearch() const
+    {
+        if (!m_searchBuilt)
+            MakeSearch();
+    }
+    void MakeSearch() const;
+    // The next vertex near a pole, when the edge's bounds come near one.
+    void FindPoles() const;
     void BuildVertexTree() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;

@@ -731,6 +731,8 @@ TEST(EdgeSimplifier, MeasuresAtTheMiddleLatitudeOfItsSegmentsRectangles)
         // The middle one of three unset longitudes is in no rectangle.
         {{100000000, 0}, unset(200000000), unset(850000000), unset(300000000), {400000000, 6000000}},
         {unset(-100000000), unset(-800000000), {100000000, 0}, {400000000, 6000000}, {200000000, 9000000}},
+        // The same well west, where the unset value lies within half a turn of the longitudes.
+        {{100000000, -600000000}, unset(200000000), unset(850000000), unset(300000000), {400000000, -594000000}},
     };
     for (std::size_t k = 0; k < edges.size(); ++k)
     {
