@@ -279,8 +279,11 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
 }
 
 void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
-                                double ax, double ay, double d2, std::int32_t& best, double& bestD2) const
+                                double ax, double ay, double d2, std::int32_t& bestOut, double& bestD2Out) const
 {
+    // Kept in registers while scanning.
+    std::int32_t best = bestOut;
+    double bestD2 = bestD2Out;
     const auto take = [&best, &bestD2](std::int32_t i, double d)
     {
         if (d > bestD2 || (d == bestD2 && i < best))
@@ -381,6 +384,8 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
         }
         take(i, d);
     }
+    bestOut = best;
+    bestD2Out = bestD2;
 }
 
 double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, double ay, double d2) const
@@ -955,6 +960,7 @@ bool CEdgeSimplifier::BuildRuns()
     m_runKeptBegin.assign(m_runRising.size(), 0);
     m_runKeptEnd.assign(m_runRising.size(), 0);
     m_otherKept.clear();
+    m_runCursor = 0;
     m_runsState = 1;
     for (std::size_t k = 0; k < m_kept.size(); ++k)
         AddKeptToRuns(static_cast<std::int32_t>(k));
@@ -964,9 +970,13 @@ bool CEdgeSimplifier::BuildRuns()
 void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
 {
     const SKept& s = m_kept[static_cast<std::size_t>(k)];
-    // The run holding the chord's first segment.
-    const auto run = static_cast<std::size_t>(
-        std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) - m_runFirst.begin() - 1);
+    // The run holding the chord's first segment: chords come mostly in path order, so usually the last one's.
+    const std::size_t runs = m_runRising.size();
+    std::size_t run = m_runCursor;
+    if (m_runFirst[run] > s.first || (run + 1 < runs && m_runFirst[run + 1] <= s.first))
+        run = static_cast<std::size_t>(std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) -
+                                       m_runFirst.begin() - 1);
+    m_runCursor = run;
     const bool within = s.second <= m_runFirst[run + 1];
     // Chords come in path order; one that does not (or leaves its run) is always tried.
     const std::size_t size = m_runKept.size();

@@ -224,6 +224,8 @@ private:
     int m_runsState = 0;
     // First segment of each run, then one past the last segment.
     std::vector<std::int32_t> m_runFirst;
+    // The run of the kept chord added last.
+    std::size_t m_runCursor = 0;
     std::vector<std::uint8_t> m_runRising;
     // Bounds of each run's vertices: a run missing the chord's bounds holds no segment or kept chord
     // that can meet it (the edge spans under half a turn, so unwrapped bounds that miss never meet).
