@@ -701,10 +701,8 @@ bool CEdgeSimplifier::GridCells(const SBox& box, SGrid::SCells& cells)
     return cells.Count() <= MaxQueryCells;
 }
 
-bool CEdgeSimplifier::BuildGrid()
+bool CEdgeSimplifier::MakeGrid()
 {
-    if (m_gridState != 0)
-        return m_gridState > 0;
     m_gridState = -1;
     BuildSearch();
     const std::size_t n = m_vertices.size();
@@ -905,10 +903,8 @@ std::int32_t FirstNot(std::int32_t lo, std::int32_t hi, P&& before)
 }
 } // namespace
 
-bool CEdgeSimplifier::BuildRuns()
+bool CEdgeSimplifier::MakeRuns()
 {
-    if (m_runsState != 0)
-        return m_runsState > 0;
     m_runsState = -1;
     BuildSearch();
     const std::size_t n = m_vertices.size();

@@ -165,7 +165,9 @@ private:
     bool VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, B&& bounds,
                       F&& visit) const;
     SBox SegmentBox(std::size_t i) const;
-    bool BuildGrid();
+    // The state checks are inline: every crossing query makes them.
+    bool BuildGrid() { return m_gridState != 0 ? m_gridState > 0 : MakeGrid(); }
+    bool MakeGrid();
     void AddKeptToGrid(std::int32_t k);
     void SyncKeptTree();
     bool TreeCrossesKept(const SSegment& chord, const SBox& box);
@@ -176,7 +178,8 @@ private:
     bool CrossesSegment(const SSegment& chord, const SBox& box);
     bool CrossesKept(const SSegment& chord, const SBox& box);
     // Runs of latitude, when this edge is short and has few of them.
-    bool BuildRuns();
+    bool BuildRuns() { return m_runsState != 0 ? m_runsState > 0 : MakeRuns(); }
+    bool MakeRuns();
     void AddKeptToRuns(std::int32_t k);
     bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
     bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
