@@ -30,6 +30,10 @@ constexpr std::int64_t PoleUnits = []
 }();
 static_assert(PoleUnits > 899000000 - 10 && PoleUnits < 899000000 + 10);
 constexpr std::int32_t LeafSize = 16;
+// Up to this many vertices a chord's vertices are scanned straight: opening a run by its bounds costs
+// about as much as scanning it, and building the runs' bounds as much again, so the search pays only
+// on long ranges where most runs are never opened.
+constexpr std::int32_t MaxScanVertices = 256;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
 constexpr std::int32_t ShortLeafSize = 8;
@@ -115,6 +119,7 @@ struct CEdgeSimplifier::SScratch
     std::vector<SKept> keptChords;
     std::vector<std::int32_t> runFirst;
     std::vector<std::uint8_t> runRising;
+    std::vector<SBox> runBox;
     std::vector<SRunKept> runKept;
     std::vector<std::size_t> runKeptBegin;
     std::vector<std::size_t> runKeptEnd;
@@ -135,6 +140,7 @@ void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
     m_kept.swap(scratch.keptChords);
     m_runFirst.swap(scratch.runFirst);
     m_runRising.swap(scratch.runRising);
+    m_runBox.swap(scratch.runBox);
     m_runKept.swap(scratch.runKept);
     m_runKeptBegin.swap(scratch.runKeptBegin);
     m_runKeptEnd.swap(scratch.runKeptEnd);
@@ -213,7 +219,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
             return {pole, 1e100};
     std::int32_t best = -1;
     double bestD2 = -1;
-    if (a - w <= 4 * LeafSize)
+    if (a - w <= MaxScanVertices)
     {
         ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
         return {best, bestD2};
@@ -273,8 +279,11 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
 }
 
 void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
-                                double ax, double ay, double d2, std::int32_t& best, double& bestD2) const
+                                double ax, double ay, double d2, std::int32_t& bestOut, double& bestD2Out) const
 {
+    // Kept in registers while scanning.
+    std::int32_t best = bestOut;
+    double bestD2 = bestD2Out;
     const auto take = [&best, &bestD2](std::int32_t i, double d)
     {
         if (d > bestD2 || (d == bestD2 && i < best))
@@ -375,6 +384,8 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
         }
         take(i, d);
     }
+    bestOut = best;
+    bestD2Out = bestD2;
 }
 
 double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, double ay, double d2) const
@@ -410,20 +421,42 @@ double CEdgeSimplifier::BoxBound(const SBox& box, std::int32_t w, double ax, dou
     return bound;
 }
 
-void CEdgeSimplifier::BuildSearch() const
+void CEdgeSimplifier::MakeSearch() const
 {
-    if (m_searchBuilt)
-        return;
     m_searchBuilt = true;
     const std::size_t n = m_vertices.size();
     m_unwrapped.resize(n);
-    m_unwrapped[0] = m_vertices[0].lon;
-    std::int64_t west = m_vertices[0].lon, east = west;
-    std::int32_t south = m_vertices[0].lat, north = south;
-    bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
-    bool wrapped = false;
     m_firstLong = static_cast<std::int64_t>(n);
     m_lastLong = -1;
+    std::int64_t west = m_vertices[0].lon, east = west;
+    std::int32_t south = m_vertices[0].lat, north = south;
+    {
+        // Most edges have every longitude set (the unset value is the least) and lie well within half a
+        // turn: no step can then wrap or reach half a turn, and the unwrapped longitudes are the plain ones.
+        const geo::SCylPoint* const v = m_vertices.data();
+        std::int64_t* const unwrapped = m_unwrapped.data();
+        std::int32_t lonMin = v[0].lon, lonMax = lonMin;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            unwrapped[i] = v[i].lon;
+            lonMin = std::min(lonMin, v[i].lon);
+            lonMax = std::max(lonMax, v[i].lon);
+            south = std::min(south, v[i].lat);
+            north = std::max(north, v[i].lat);
+        }
+        if (lonMin != geo::UnsetCoordinate && std::int64_t{lonMax} - lonMin < geo::Lon180 - 2)
+        {
+            m_all = {lonMin, lonMax, south, north};
+            m_anyUnsetLon = false;
+            m_plainLon = std::int64_t{lonMax} - lonMin < geo::Lon180 - 10000000;
+            FindPoles();
+            return;
+        }
+        south = north = m_vertices[0].lat;
+    }
+    m_unwrapped[0] = m_vertices[0].lon;
+    bool unset = m_vertices[0].lon == geo::UnsetCoordinate;
+    bool wrapped = false;
     for (std::size_t i = 1; i < n; ++i)
     {
         const geo::SCylPoint& p = m_vertices[i];
@@ -446,10 +479,16 @@ void CEdgeSimplifier::BuildSearch() const
     m_anyUnsetLon = unset;
     // Unwrapped longitudes are then the plain ones.
     m_plainLon = !wrapped && east - west < geo::Lon180 - 10000000;
+    FindPoles();
+}
+
+void CEdgeSimplifier::FindPoles() const
+{
     // Most edges keep well away from the poles: no look-up then.
-    m_nearPole = south <= -PoleUnits || north >= PoleUnits;
+    m_nearPole = m_all.south <= -PoleUnits || m_all.north >= PoleUnits;
     if (!m_nearPole)
         return;
+    const std::size_t n = m_vertices.size();
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
     for (std::size_t i = n; i-- > 0;)
@@ -662,10 +701,8 @@ bool CEdgeSimplifier::GridCells(const SBox& box, SGrid::SCells& cells)
     return cells.Count() <= MaxQueryCells;
 }
 
-bool CEdgeSimplifier::BuildGrid()
+bool CEdgeSimplifier::MakeGrid()
 {
-    if (m_gridState != 0)
-        return m_gridState > 0;
     m_gridState = -1;
     BuildSearch();
     const std::size_t n = m_vertices.size();
@@ -866,10 +903,8 @@ std::int32_t FirstNot(std::int32_t lo, std::int32_t hi, P&& before)
 }
 } // namespace
 
-bool CEdgeSimplifier::BuildRuns()
+bool CEdgeSimplifier::MakeRuns()
 {
-    if (m_runsState != 0)
-        return m_runsState > 0;
     m_runsState = -1;
     BuildSearch();
     const std::size_t n = m_vertices.size();
@@ -877,7 +912,8 @@ bool CEdgeSimplifier::BuildRuns()
         return false;
     m_runFirst.assign(1, 0);
     m_runRising.clear();
-    const auto lat = [this](std::size_t i) { return m_vertices[i].lat; };
+    const geo::SCylPoint* const vertices = m_vertices.data();
+    const auto lat = [vertices](std::size_t i) { return vertices[i].lat; };
     // Flat segments at the start join the first run whichever way it goes.
     std::size_t i = 0;
     while (i + 1 < n && lat(i + 1) == lat(i))
@@ -902,10 +938,25 @@ bool CEdgeSimplifier::BuildRuns()
     }
     m_runRising.push_back(direction >= 0);
     m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
+    m_runBox.resize(m_runRising.size());
+    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    {
+        const auto first = static_cast<std::size_t>(m_runFirst[r]), last = static_cast<std::size_t>(m_runFirst[r + 1]);
+        // A run's latitudes are those of its ends.
+        const std::int64_t* const unwrapped = m_unwrapped.data();
+        std::int64_t west = unwrapped[first], east = west;
+        for (std::size_t j = first + 1; j <= last; ++j)
+        {
+            west = std::min(west, unwrapped[j]);
+            east = std::max(east, unwrapped[j]);
+        }
+        m_runBox[r] = {west, east, std::min(lat(first), lat(last)), std::max(lat(first), lat(last))};
+    }
     m_runKept.clear();
     m_runKeptBegin.assign(m_runRising.size(), 0);
     m_runKeptEnd.assign(m_runRising.size(), 0);
     m_otherKept.clear();
+    m_runCursor = 0;
     m_runsState = 1;
     for (std::size_t k = 0; k < m_kept.size(); ++k)
         AddKeptToRuns(static_cast<std::int32_t>(k));
@@ -915,9 +966,13 @@ bool CEdgeSimplifier::BuildRuns()
 void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
 {
     const SKept& s = m_kept[static_cast<std::size_t>(k)];
-    // The run holding the chord's first segment.
-    const auto run = static_cast<std::size_t>(
-        std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) - m_runFirst.begin() - 1);
+    // The run holding the chord's first segment: chords come mostly in path order, so usually the last one's.
+    const std::size_t runs = m_runRising.size();
+    std::size_t run = m_runCursor;
+    if (m_runFirst[run] > s.first || (run + 1 < runs && m_runFirst[run + 1] <= s.first))
+        run = static_cast<std::size_t>(std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) -
+                                       m_runFirst.begin() - 1);
+    m_runCursor = run;
     const bool within = s.second <= m_runFirst[run + 1];
     // Chords come in path order; one that does not (or leaves its run) is always tried.
     const std::size_t size = m_runKept.size();
@@ -968,6 +1023,9 @@ bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) c
                     return true;
             continue;
         }
+        const SBox& run = m_runBox[r];
+        if (!Overlaps(run.west, run.east, run.south, run.north, box.west, box.east, box.south, box.north))
+            continue;
         if (m_runRising[r])
         {
             for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
@@ -1011,6 +1069,11 @@ bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) cons
                     return true;
             continue;
         }
+        // A kept chord's rectangle is that of its ends, which may have unset longitudes.
+        const SBox& run = m_runBox[r];
+        if (run.south > box.north || run.north < box.south ||
+            (!m_anyUnsetLon && (run.east < box.west || run.west > box.east)))
+            continue;
         if (m_runRising[r])
         {
             for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
@@ -1222,6 +1285,7 @@ void CEdgeSimplifier::Discard()
     m_runsState = 0;
     m_runFirst.clear();
     m_runRising.clear();
+    m_runBox.clear();
     m_runKept.clear();
     m_runKeptBegin.clear();
     m_runKeptEnd.clear();

@@ -143,7 +143,14 @@ private:
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     // Unwrapped longitudes, pole look-ups and the whole edge's bounds; the vertex runs' bounds only when
     // a search needs them (short edges never do).
-    void BuildSearch() const;
+    void BuildSearch() const
+    {
+        if (!m_searchBuilt)
+            MakeSearch();
+    }
+    void MakeSearch() const;
+    // The next vertex near a pole, when the edge's bounds come near one.
+    void FindPoles() const;
     void BuildVertexTree() const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
@@ -158,7 +165,9 @@ private:
     bool VisitMeeting(const SBlockTree& tree, const SBox& chord, std::int64_t from, std::int64_t to, B&& bounds,
                       F&& visit) const;
     SBox SegmentBox(std::size_t i) const;
-    bool BuildGrid();
+    // The state checks are inline: every crossing query makes them.
+    bool BuildGrid() { return m_gridState != 0 ? m_gridState > 0 : MakeGrid(); }
+    bool MakeGrid();
     void AddKeptToGrid(std::int32_t k);
     void SyncKeptTree();
     bool TreeCrossesKept(const SSegment& chord, const SBox& box);
@@ -169,7 +178,8 @@ private:
     bool CrossesSegment(const SSegment& chord, const SBox& box);
     bool CrossesKept(const SSegment& chord, const SBox& box);
     // Runs of latitude, when this edge is short and has few of them.
-    bool BuildRuns();
+    bool BuildRuns() { return m_runsState != 0 ? m_runsState > 0 : MakeRuns(); }
+    bool MakeRuns();
     void AddKeptToRuns(std::int32_t k);
     bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
     bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
@@ -217,7 +227,12 @@ private:
     int m_runsState = 0;
     // First segment of each run, then one past the last segment.
     std::vector<std::int32_t> m_runFirst;
+    // The run of the kept chord added last.
+    std::size_t m_runCursor = 0;
     std::vector<std::uint8_t> m_runRising;
+    // Bounds of each run's vertices: a run missing the chord's bounds holds no segment or kept chord
+    // that can meet it (the edge spans under half a turn, so unwrapped bounds that miss never meet).
+    std::vector<SBox> m_runBox;
     // A kept chord within one run and the latitudes of its ends.
     struct SRunKept
     {

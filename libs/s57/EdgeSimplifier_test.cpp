@@ -274,6 +274,15 @@ std::vector<SCylPoint> Horseshoe(int armVertices, std::int32_t gap)
     return v;
 }
 
+// Every k-th inner vertex with its longitude unset: the rectangles of segments and chords at such a vertex
+// no longer follow the path's longitudes.
+std::vector<SCylPoint> UnsetEvery(std::vector<SCylPoint> v, std::size_t k)
+{
+    for (std::size_t i = k; i + 1 < v.size(); i += k)
+        v[i].lon = geo::UnsetCoordinate;
+    return v;
+}
+
 // Latitudes and longitudes swapped: a line along a parallel becomes one along a meridian, one run of
 // latitude where it had many.
 std::vector<SCylPoint> Transposed(std::vector<SCylPoint> v)
@@ -575,14 +584,14 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
         };
         const CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
         const auto n = static_cast<std::int32_t>(v.size());
-        std::uniform_int_distribution<std::int32_t> start(0, n - 70);
+        std::uniform_int_distribution<std::int32_t> start(0, n - 260);
         for (int i = 0; i < 300; ++i)
         {
             const std::int32_t w = start(rng);
-            // Runs scanned whole (up to 64 vertices), longer ones searched by bounds, now and then one to the end.
+            // Runs scanned whole (up to 256 vertices), longer ones searched by bounds, now and then one to the end.
             const std::int32_t a = i % 10 == 0 && shapes[k] != lattice ? n - 1
-                                   : i % 3 == 0 || shapes[k] == lattice ? w + 2 + static_cast<std::int32_t>(rng() % 63)
-                                                : std::min(n - 1, w + 65 + static_cast<std::int32_t>(rng() % 1500));
+                                   : i % 3 == 0 || shapes[k] == lattice ? w + 2 + static_cast<std::int32_t>(rng() % 255)
+                                                : std::min(n - 1, w + 257 + static_cast<std::int32_t>(rng() % 1500));
             SCOPED_TRACE(testing::Message() << w << " to " << a);
             ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
         }
@@ -644,7 +653,8 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
                                                Circle(200, 80000, 10000000), Circle(199, 3000, geo::Lon180),
                                                Coil(400, 10000000), Coil(300, geo::Lon180), Horseshoe(60, 2000),
                                                Horseshoe(200, 400), Transposed(OutAndBack(6, 3, 3000, 7.7)),
-                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30))};
+                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30)),
+                                               UnsetEvery(Circle(200, 80000, 10000000), 23), UnsetEvery(Horseshoe(60, 2000), 11)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.
@@ -721,6 +731,8 @@ TEST(EdgeSimplifier, MeasuresAtTheMiddleLatitudeOfItsSegmentsRectangles)
         // The middle one of three unset longitudes is in no rectangle.
         {{100000000, 0}, unset(200000000), unset(850000000), unset(300000000), {400000000, 6000000}},
         {unset(-100000000), unset(-800000000), {100000000, 0}, {400000000, 6000000}, {200000000, 9000000}},
+        // The same well west, where the unset value lies within half a turn of the longitudes.
+        {{100000000, -600000000}, unset(200000000), unset(850000000), unset(300000000), {400000000, -594000000}},
     };
     for (std::size_t k = 0; k < edges.size(); ++k)
     {
