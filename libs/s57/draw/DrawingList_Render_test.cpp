@@ -1,3 +1,4 @@
+#include "s57/draw/ChainAhead.h"
 #include "s57/draw/DrawTesting.h"
 #include "testing/drawrec/DrawRecorder.h"
 #include "testing/drawrec/DrawingGolden.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -408,6 +410,48 @@ TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
         list.AddPassPixelArea(f->area);
     bucket.lists.Release();
     list.Reset();
+}
+
+// Chains shorter and longer than the lead's distance: every node is painted once and in order, and each
+// node's far step comes before its near step, which comes before its paint.
+TEST(ChainAhead, PaintsEveryNodeInOrderAfterItsStepsAhead)
+{
+    struct SNode
+    {
+        SNode* next = nullptr;
+        int id = 0;
+    };
+    for (int length = 0; length <= 12; ++length)
+    {
+        std::vector<SNode> nodes(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+        {
+            nodes[static_cast<std::size_t>(i)].id = i;
+            if (i + 1 < length)
+                nodes[static_cast<std::size_t>(i)].next = &nodes[static_cast<std::size_t>(i) + 1];
+        }
+        std::vector<std::pair<char, int>> calls;
+        s57::WalkChainAhead<5, 2>(
+            nodes.empty() ? nullptr : nodes.data(), [&](const SNode* n) { calls.emplace_back('f', n->id); },
+            [&](const SNode* n) { calls.emplace_back('n', n->id); }, [&](SNode* n) { calls.emplace_back('p', n->id); });
+        std::vector<std::pair<char, int>> painted;
+        for (const auto& call : calls)
+            if (call.first == 'p')
+                painted.push_back(call);
+        ASSERT_EQ(painted.size(), static_cast<std::size_t>(length)) << length;
+        for (int i = 0; i < length; ++i)
+        {
+            EXPECT_EQ(painted[static_cast<std::size_t>(i)].second, i) << length;
+            const auto at = [&](char kind) {
+                return std::count(calls.begin(), calls.end(), std::pair<char, int>{kind, i}) == 1
+                           ? std::find(calls.begin(), calls.end(), std::pair<char, int>{kind, i}) - calls.begin()
+                           : -1;
+            };
+            EXPECT_GE(at('f'), 0) << length << " " << i;
+            EXPECT_LT(at('f'), at('n')) << length << " " << i;
+            EXPECT_LT(at('n'), at('p')) << length << " " << i;
+        }
+    }
 }
 
 TEST_F(DrawingListRender, GoldenImages)
