@@ -122,7 +122,8 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
         }
         stroker.Stroke(*line);
     });
-    WalkChainAhead<6, 3>(bucket.lists.lines.head, points, none, [&](const CLineObject* line) { stroker.Stroke(*line); });
+    WalkChainAhead<6, 3>(bucket.lists.lines.head, points, none,
+                         [&](const CLineObject* line) { stroker.Stroke(*line); });
     stroker.Finish();
     RenderSymbols(bucket.lists.symbols, dc);
     RenderSymbols(bucket.lists.upperSymbols, dc);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -430,22 +431,28 @@ TEST(ChainAhead, PaintsEveryNodeInOrderAfterItsStepsAhead)
             if (i + 1 < length)
                 nodes[static_cast<std::size_t>(i)].next = &nodes[static_cast<std::size_t>(i) + 1];
         }
-        std::vector<std::pair<char, int>> calls;
-        s57::WalkChainAhead<5, 2>(
-            nodes.empty() ? nullptr : nodes.data(), [&](const SNode* n) { calls.emplace_back('f', n->id); },
-            [&](const SNode* n) { calls.emplace_back('n', n->id); }, [&](SNode* n) { calls.emplace_back('p', n->id); });
-        std::vector<std::pair<char, int>> painted;
-        for (const auto& call : calls)
+        using SCall = std::pair<char, int>;
+        std::vector<SCall> calls;
+        const auto record = [&calls](char kind) {
+            return [&calls, kind](const SNode* n) { calls.emplace_back(kind, n->id); };
+        };
+        SNode* head = nodes.empty() ? nullptr : nodes.data();
+        s57::WalkChainAhead<5, 2>(head, record('f'), record('n'), record('p'));
+        std::vector<int> painted;
+        for (const SCall& call : calls)
             if (call.first == 'p')
-                painted.push_back(call);
-        ASSERT_EQ(painted.size(), static_cast<std::size_t>(length)) << length;
+                painted.push_back(call.second);
+        std::vector<int> expected(static_cast<std::size_t>(length));
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(painted, expected) << length;
         for (int i = 0; i < length; ++i)
         {
-            EXPECT_EQ(painted[static_cast<std::size_t>(i)].second, i) << length;
-            const auto at = [&](char kind) {
-                return std::count(calls.begin(), calls.end(), std::pair<char, int>{kind, i}) == 1
-                           ? std::find(calls.begin(), calls.end(), std::pair<char, int>{kind, i}) - calls.begin()
-                           : -1;
+            // Where the node's one call of the kind lies among the calls; -1 when it is missing or repeated.
+            const auto at = [&](char kind) -> std::ptrdiff_t {
+                const SCall call{kind, i};
+                if (std::count(calls.begin(), calls.end(), call) != 1)
+                    return -1;
+                return std::find(calls.begin(), calls.end(), call) - calls.begin();
             };
             EXPECT_GE(at('f'), 0) << length << " " << i;
             EXPECT_LT(at('f'), at('n')) << length << " " << i;
