@@ -2,6 +2,7 @@
 #include "pmx/FloatSegment.h"
 #include "s57/Feature.h"
 #include "s57/PresentationLibrary.h"
+#include "s57/draw/ChainAhead.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
 #include "vc/GeoPixAdaptors.h"
@@ -313,10 +314,19 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
     QPolygon part;
     // Where the painter's state allows, the rings go straight into the image, with the painter's pixels.
     std::optional<vc::CSpanCanvas> canvas;
-    for (const CAreaFillObject* fill = fills.head; fill; fill = fill->next)
-    {
+    // A fill's rings were written during the pass, long before: the area object is asked for some fills
+    // ahead, and the rings once it is there.
+    const auto area = [](const CAreaFillObject* fill) { __builtin_prefetch(fill->area); };
+    const auto rings = [](const CAreaFillObject* fill) {
+        if (fill->area)
+        {
+            __builtin_prefetch(fill->area->polygons.counts.data());
+            __builtin_prefetch(fill->area->polygons.points.data());
+        }
+    };
+    WalkChainAhead<8, 4>(fills.head, area, rings, [&](const CAreaFillObject* fill) {
         if (!fill->area || fill->area->polygons.IsEmpty())
-            continue;
+            return;
         if (fill->kind != 0)
         {
             if (fill->pattern)
@@ -325,7 +335,7 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
                 fill->pattern->FillPattern(dc, fill->area->polygons, fill->patternPhase, fill->resolution,
                                            fill->patternCentre);
             }
-            continue;
+            return;
         }
         if (!canvas)
             canvas.emplace(painter, vc::CSpanCanvas::eAliased);
@@ -357,7 +367,7 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
             }
             painter.drawPolygon(part, Qt::OddEvenFill);
         }
-    }
+    });
     restore();
 }
 } // namespace s57

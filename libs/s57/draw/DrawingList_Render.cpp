@@ -1,4 +1,5 @@
 // The end of a cell (edge lines and pending sets into buckets) and painting the buckets.
+#include "s57/draw/ChainAhead.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/LineStroker.h"
@@ -107,29 +108,22 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
 {
     RenderAreaFills(bucket.lists.areaFills, dc);
     CLineStroker stroker(dc);
-    // A line's points were written during the pass, long before: they are asked for one line ahead, so
-    // that their loads overlap the stroke of the line before.
-    const auto prefetch = [](const CLineData* line) {
-        if (!line)
-            return;
+    // A line's points were written during the pass, long before; they are asked for some lines ahead.
+    const auto points = [](const CLineData* line) {
         __builtin_prefetch(line->polylines.counts.data());
         __builtin_prefetch(line->polylines.points.data());
     };
-    for (CEdgeLineObject* line = bucket.lists.edgeLines.head; line; line = line->next)
-    {
-        prefetch(line->next);
+    const auto none = [](const CLineData*) {};
+    WalkChainAhead<6, 3>(bucket.lists.edgeLines.head, points, none, [&](CEdgeLineObject* line) {
         if (line->wantedDirection != line->storedDirection)
         {
             Reverse(line->polylines);
             line->storedDirection = line->wantedDirection;
         }
         stroker.Stroke(*line);
-    }
-    for (const CLineObject* line = bucket.lists.lines.head; line; line = line->next)
-    {
-        prefetch(line->next);
-        stroker.Stroke(*line);
-    }
+    });
+    WalkChainAhead<6, 3>(bucket.lists.lines.head, points, none,
+                         [&](const CLineObject* line) { stroker.Stroke(*line); });
     stroker.Finish();
     RenderSymbols(bucket.lists.symbols, dc);
     RenderSymbols(bucket.lists.upperSymbols, dc);

@@ -1,3 +1,4 @@
+#include "s57/draw/ChainAhead.h"
 #include "s57/draw/DrawTesting.h"
 #include "testing/drawrec/DrawRecorder.h"
 #include "testing/drawrec/DrawingGolden.h"
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -408,6 +411,54 @@ TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
         list.AddPassPixelArea(f->area);
     bucket.lists.Release();
     list.Reset();
+}
+
+// Chains shorter and longer than the lead's distance: every node is painted once and in order, and each
+// node's far step comes before its near step, which comes before its paint.
+TEST(ChainAhead, PaintsEveryNodeInOrderAfterItsStepsAhead)
+{
+    struct SNode
+    {
+        SNode* next = nullptr;
+        int id = 0;
+    };
+    for (int length = 0; length <= 12; ++length)
+    {
+        std::vector<SNode> nodes(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+        {
+            nodes[static_cast<std::size_t>(i)].id = i;
+            if (i + 1 < length)
+                nodes[static_cast<std::size_t>(i)].next = &nodes[static_cast<std::size_t>(i) + 1];
+        }
+        using SCall = std::pair<char, int>;
+        std::vector<SCall> calls;
+        const auto record = [&calls](char kind) {
+            return [&calls, kind](const SNode* n) { calls.emplace_back(kind, n->id); };
+        };
+        SNode* head = nodes.empty() ? nullptr : nodes.data();
+        s57::WalkChainAhead<5, 2>(head, record('f'), record('n'), record('p'));
+        std::vector<int> painted;
+        for (const SCall& call : calls)
+            if (call.first == 'p')
+                painted.push_back(call.second);
+        std::vector<int> expected(static_cast<std::size_t>(length));
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(painted, expected) << length;
+        for (int i = 0; i < length; ++i)
+        {
+            // Where the node's one call of the kind lies among the calls; -1 when it is missing or repeated.
+            const auto at = [&](char kind) -> std::ptrdiff_t {
+                const SCall call{kind, i};
+                if (std::count(calls.begin(), calls.end(), call) != 1)
+                    return -1;
+                return std::find(calls.begin(), calls.end(), call) - calls.begin();
+            };
+            EXPECT_GE(at('f'), 0) << length << " " << i;
+            EXPECT_LT(at('f'), at('n')) << length << " " << i;
+            EXPECT_LT(at('n'), at('p')) << length << " " << i;
+        }
+    }
 }
 
 TEST_F(DrawingListRender, GoldenImages)
