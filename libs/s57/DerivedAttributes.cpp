@@ -126,47 +126,62 @@ double ToRadians(std::int32_t cyl)
     return cyl / 1e7 * std::numbers::pi / 180.0;
 }
 
-// Takes the vertices of a path as they arrive: each in radians (latitude, longitude), and the step from
-// the one before as its latitude and its longitude scaled by k.
-struct SMeasure
+// Takes the vertices of a path as they arrive, each in radians (latitude, longitude).
+struct SRadians
 {
     double* vertices;
-    double* dlat;
-    double* dlon;
-    double k;
     std::size_t count = 0;
 
     [[gnu::always_inline]] void operator()(const geo::SCylPoint& p)
     {
 #if defined(__SSE2__)
         static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lon) == 4);
-        // Both coordinates at once: the divisions are most of a step's time, and each lane does just
+        // Both coordinates at once: the divisions are most of a vertex's time, and each lane does just
         // what ToRadians does.
         const __m128d v =
             _mm_div_pd(_mm_mul_pd(_mm_div_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p))),
                                              _mm_set1_pd(1e7)),
                                   _mm_set1_pd(std::numbers::pi)),
                        _mm_set1_pd(180.0));
-        if (count > 0)
-        {
-            const __m128d d = _mm_mul_pd(_mm_sub_pd(v, _mm_loadu_pd(vertices + 2 * (count - 1))), _mm_set_pd(k, 1.0));
-            _mm_storel_pd(dlat + count - 1, d);
-            _mm_storeh_pd(dlon + count - 1, d);
-        }
         _mm_storeu_pd(vertices + 2 * count, v);
 #else
-        const double lat = ToRadians(p.lat), lon = ToRadians(p.lon);
-        if (count > 0)
-        {
-            dlat[count - 1] = lat - vertices[2 * (count - 1)];
-            dlon[count - 1] = (lon - vertices[2 * count - 1]) * k;
-        }
-        vertices[2 * count] = lat;
-        vertices[2 * count + 1] = lon;
+        vertices[2 * count] = ToRadians(p.lat);
+        vertices[2 * count + 1] = ToRadians(p.lon);
 #endif
         ++count;
     }
 };
+
+// The length of step i, from vertex i to vertex i + 1, with longitudes scaled by k.
+double Step(const double* vertices, std::size_t i, double k)
+{
+    return Hypot(vertices[2 * i + 2] - vertices[2 * i], (vertices[2 * i + 3] - vertices[2 * i + 1]) * k);
+}
+
+// lengths[i] = the length up to the end of step i, added up step by step from the first; returns the
+// whole length.
+double RunningLengths(const double* vertices, std::size_t count, double k, double* lengths)
+{
+    const std::size_t steps = count > 0 ? count - 1 : 0;
+    double length = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Two steps at a time; a lane of 1 leaves the latitudes' differences as they are.
+    const __m128d scale = _mm_set_pd(k, 1.0);
+    for (; i + 2 <= steps; i += 2)
+    {
+        const __m128d a = _mm_loadu_pd(vertices + 2 * i), b = _mm_loadu_pd(vertices + 2 * i + 2),
+                      c = _mm_loadu_pd(vertices + 2 * i + 4);
+        const __m128d first = _mm_mul_pd(_mm_sub_pd(b, a), scale), second = _mm_mul_pd(_mm_sub_pd(c, b), scale);
+        const __m128d h = HypotOfPair(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
+        lengths[i] = length += _mm_cvtsd_f64(h);
+        lengths[i + 1] = length += _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+    }
+#endif
+    for (; i < steps; ++i)
+        lengths[i] = length += Step(vertices, i, k);
+    return length;
+}
 
 // The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
 // with every vertex in order, at most `most` of them.
@@ -174,34 +189,25 @@ template <class Each> bool MidPoint(const Each& each, std::size_t most, const ge
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
     // Kept between calls, only ever grown: a cell has thousands of edges and lines.
-    thread_local std::vector<double> keptVertices, keptLat, keptLon;
-    if (keptLat.size() < most)
+    thread_local std::vector<double> keptVertices, keptLengths;
+    if (keptLengths.size() < most)
     {
         keptVertices.resize(2 * most);
-        keptLat.resize(most);
-        keptLon.resize(most);
+        keptLengths.resize(most);
     }
-    SMeasure measure{keptVertices.data(), keptLat.data(), keptLon.data(), k};
-    each(measure);
-    const double* vertices = measure.vertices;
-    const std::size_t count = measure.count;
-    // The steps go over their latitudes, the length so far after each over their longitudes.
-    double* steps = measure.dlat;
-    double* lengths = measure.dlon;
-    const std::size_t stepCount = count > 0 ? count - 1 : 0;
-    HypotOfEach(measure.dlat, measure.dlon, steps, stepCount);
-    double length = 0;
-    for (std::size_t i = 0; i < stepCount; ++i)
-        lengths[i] = length += steps[i];
+    SRadians radians{keptVertices.data()};
+    each(radians);
+    const double* vertices = radians.vertices;
+    const std::size_t count = radians.count;
+    const double* lengths = keptLengths.data();
+    const double length = RunningLengths(vertices, count, k, keptLengths.data());
     if (!(length > 0) || k == 0)
         return false;
-    // The walk to the half: the first step whose end reaches it, else the last. The lengths so far are
-    // the sums the walk adds up, in the same order.
+    // The walk to the half: the first step whose end reaches it, else the last. The lengths so far never
+    // fall, so it is found by halving.
     const double half = length / 2;
-    std::size_t i = 1;
-    while (i + 1 < count && lengths[i - 1] < half)
-        ++i;
-    const double s = steps[i - 1];
+    const std::size_t i = 1 + static_cast<std::size_t>(std::lower_bound(lengths, lengths + (count - 2), half) - lengths);
+    const double s = Step(vertices, i - 1, k);
     const double sum = i > 1 ? lengths[i - 2] : 0;
     const double lat1 = vertices[2 * i - 2], lon1 = vertices[2 * i - 1];
     const double lat2 = vertices[2 * i], lon2 = vertices[2 * i + 1];
