@@ -158,13 +158,12 @@ double Step(const double* vertices, std::size_t i, double k)
     return Hypot(vertices[2 * i + 2] - vertices[2 * i], (vertices[2 * i + 3] - vertices[2 * i + 1]) * k);
 }
 
-// lengths[i] = the length up to the end of step i, added up step by step from the first; returns the
-// whole length.
-double RunningLengths(const double* vertices, std::size_t count, double k, double* lengths)
+// lengths[j] = the length up to the end of step j, added up step by step from the first, for the steps
+// from i on, given the length of those before; returns the whole length.
+double RunningLengthsFrom(const double* vertices, std::size_t count, double k, double* lengths, std::size_t i,
+                          double length)
 {
     const std::size_t steps = count > 0 ? count - 1 : 0;
-    double length = 0;
-    std::size_t i = 0;
 #if defined(__SSE2__)
     // Two steps at a time; a lane of 1 leaves the latitudes' differences as they are.
     const __m128d scale = _mm_set_pd(k, 1.0);
@@ -181,6 +180,43 @@ double RunningLengths(const double* vertices, std::size_t count, double k, doubl
     for (; i < steps; ++i)
         lengths[i] = length += Step(vertices, i, k);
     return length;
+}
+
+#if defined(S57_HYPOT_WIDE)
+// RunningLengthsFrom four steps at a time, then as it does; only where HypotHasWideLanes().
+[[gnu::target("avx")]] double RunningLengthsWide(const double* vertices, std::size_t count, double k, double* lengths)
+{
+    const std::size_t steps = count > 0 ? count - 1 : 0;
+    const __m256d scale = _mm256_set_pd(k, 1.0, k, 1.0);
+    double length = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= steps; i += 4)
+    {
+        const double* v = vertices + 2 * i;
+        // Steps i and i + 1, then i + 2 and i + 3.
+        const __m256d first = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(v + 2), _mm256_loadu_pd(v)), scale);
+        const __m256d second = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(v + 6), _mm256_loadu_pd(v + 4)), scale);
+        // Lanes: steps i, i + 2, i + 1, i + 3.
+        const __m256d h = HypotOfQuad(_mm256_unpacklo_pd(first, second), _mm256_unpackhi_pd(first, second));
+        const __m128d even = _mm256_castpd256_pd128(h), odd = _mm256_extractf128_pd(h, 1);
+        lengths[i] = length += _mm_cvtsd_f64(even);
+        lengths[i + 1] = length += _mm_cvtsd_f64(odd);
+        lengths[i + 2] = length += _mm_cvtsd_f64(_mm_unpackhi_pd(even, even));
+        lengths[i + 3] = length += _mm_cvtsd_f64(_mm_unpackhi_pd(odd, odd));
+    }
+    return RunningLengthsFrom(vertices, count, k, lengths, i, length);
+}
+#endif
+
+// lengths[i] = the length up to the end of step i, added up step by step from the first; returns the
+// whole length.
+double RunningLengths(const double* vertices, std::size_t count, double k, double* lengths)
+{
+#if defined(S57_HYPOT_WIDE)
+    if (HypotHasWideLanes())
+        return RunningLengthsWide(vertices, count, k, lengths);
+#endif
+    return RunningLengthsFrom(vertices, count, k, lengths, 0, 0);
 }
 
 // The point half way along the vertices, or nothing for a path of zero length. each(add) calls add

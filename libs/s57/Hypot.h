@@ -10,6 +10,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Four-lane doubles, for processors that have them, chosen while running: the build stays baseline.
+#define S57_HYPOT_WIDE 1
+#endif
 
 namespace s57
 {
@@ -108,4 +113,51 @@ inline void HypotOfEach(const double* x, const double* y, double* out, std::size
     for (; i < n; ++i)
         out[i] = Hypot(x[i], y[i]);
 }
+
+#if defined(S57_HYPOT_WIDE)
+// Whether this processor has four-lane doubles; asked once.
+inline bool HypotHasWideLanes()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// HypotOfPair four lanes at a time; only where HypotHasWideLanes(). No fused multiply-add: the target
+// does not allow it, so every product is rounded as before.
+[[gnu::target("avx")]] inline __m256d HypotOfQuad(__m256d x, __m256d y)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0);
+    const __m256d a = _mm256_andnot_pd(sign, x);
+    const __m256d b = _mm256_andnot_pd(sign, y);
+    const __m256d ax = _mm256_max_pd(a, b), ay = _mm256_min_pd(a, b);
+    const __m256d sum = _mm256_cmp_pd(ay, _mm256_mul_pd(ax, _mm256_set1_pd(0x1p-54)), _CMP_LE_OQ);
+    const __m256d ordinary = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_ORD_Q), _mm256_cmp_pd(ax, _mm256_set1_pd(HypotSmallest), _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(ax, _mm256_set1_pd(HypotLargest), _CMP_LE_OQ),
+                      _mm256_or_pd(sum, _mm256_cmp_pd(ay, _mm256_set1_pd(HypotSmallest), _CMP_GE_OQ))));
+    if (_mm256_movemask_pd(ordinary) != 15) [[unlikely]]
+        return _mm256_set_m128d(HypotOfPair(_mm256_extractf128_pd(x, 1), _mm256_extractf128_pd(y, 1)),
+                                HypotOfPair(_mm256_castpd256_pd128(x), _mm256_castpd256_pd128(y)));
+    const __m256d h = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ax, ax), _mm256_mul_pd(ay, ay)));
+    const __m256d nearY = _mm256_cmp_pd(h, _mm256_mul_pd(two, ay), _CMP_LE_OQ);
+    const __m256d dy = _mm256_sub_pd(h, ay);
+    const __m256d ty = _mm256_add_pd(_mm256_mul_pd(ax, _mm256_sub_pd(_mm256_mul_pd(two, dy), ax)),
+                                     _mm256_mul_pd(_mm256_sub_pd(dy, _mm256_mul_pd(two, _mm256_sub_pd(ax, ay))), dy));
+    const __m256d dx = _mm256_sub_pd(h, ax);
+    const __m256d tx =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, dx), _mm256_sub_pd(ax, _mm256_mul_pd(two, ay))),
+                      _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(four, dx), ay), ay), _mm256_mul_pd(dx, dx)));
+    const __m256d t = _mm256_blendv_pd(tx, ty, nearY);
+    return _mm256_sub_pd(h, _mm256_div_pd(t, _mm256_mul_pd(two, h)));
+}
+
+// HypotOfEach four at a time; only where HypotHasWideLanes().
+[[gnu::target("avx")]] inline void HypotOfEachQuad(const double* x, const double* y, double* out, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(out + i, HypotOfQuad(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
+    HypotOfEach(x + i, y + i, out + i, n - i);
+}
+#endif
 } // namespace s57
