@@ -388,3 +388,62 @@ TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
         EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
     }
 }
+
+TEST_F(DerivedAttributes, ContourEdgesMeasuredAlongTheirLinesTakeTheirOwnMidPoints)
+{
+    // Depth contours of 2 to 4 edges, each edge running between the same two latitudes, so that it scales
+    // its longitudes as its line does: chained forwards, or backwards in the reverse order, sometimes with
+    // a gap between edges; every fourth is flat, with repeated points and an edge of zero length, and in
+    // every fifth the edges end anywhere between, so most scale differently. Every edge's mid-point is the
+    // two-pass walk over its own vertices in its own order.
+    std::mt19937 random(1618);
+    s57test::CTopology& t = m_topology;
+    std::uint32_t id = 1;
+    std::vector<const s57::CVector_Edge*> all;
+    for (int round = 0; round < 240; ++round)
+    {
+        const bool flat = round % 4 == 3, backwards = round % 3 == 0, uneven = round % 5 == 4;
+        const std::int32_t south = static_cast<std::int32_t>(random() % 1000000000) - 500000000;
+        const std::int32_t north = flat ? south : south + 1 + static_cast<std::int32_t>(random() % 300000);
+        std::int32_t lon = static_cast<std::int32_t>(random() % 2000000000) - 1000000000;
+        const auto between = [&]
+        { return south + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(north - south + 1)); };
+        const auto east = [&](std::uint32_t most) { return lon += static_cast<std::int32_t>(random() % most); };
+        bool up = random() % 2 == 0;
+        const int count = 2 + static_cast<int>(random() % 3);
+        std::vector<std::uint32_t> ids;
+        s57::CVector_Point* from = t.Node(up ? south : north, east(50000));
+        for (int e = 0; e < count; ++e)
+        {
+            if (e > 0 && random() % 4 == 0)
+                from = t.Node(up ? south : north, east(50000)); // a gap
+            const bool still = flat && e == 1;
+            std::vector<geo::SCylPoint> inner(random() % 8);
+            for (geo::SCylPoint& p : inner)
+                p = still ? from->GetPosition() : geo::SCylPoint{between(), east(flat ? 3 : 20000)};
+            s57::CVector_Point* to = still ? t.Node(from->GetPosition().lat, from->GetPosition().lon)
+                                           : t.Node(uneven ? between() : up ? north : south, east(20000));
+            all.push_back(t.Edge(id, from, to, std::move(inner)));
+            ids.push_back(id++);
+            from = to;
+            up = !up;
+        }
+        if (backwards)
+            std::reverse(ids.begin(), ids.end());
+        Add(Edges<s57::CFeature_Line>(2, DEPCNT, ids, {{VALDCO, "5"}}, 1, backwards ? 2 : 1));
+    }
+    Run();
+    for (std::size_t k = 0; k < all.size(); ++k)
+    {
+        const s57::CVector_Edge& edge = *all[k];
+        std::vector<geo::SCylPoint> points;
+        for (int i = 0; i < edge.GetVertexCount(); ++i)
+            points.push_back(edge.GetVertex(i));
+        const QString expected = PlainMidPoint(points, edge.GetBoundingCylRect());
+        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), expected) << k;
+        int midpoints = 0;
+        for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
+            midpoints += edge.GetAttributes().GetCode(i) == s57::eAttrMidPoint;
+        EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
+    }
+}
