@@ -150,7 +150,44 @@ struct SRadians
 #endif
         ++count;
     }
+    // n positions from p on, or from p[n - 1] back to p[0].
+    void Run(const geo::SCylPoint* p, std::size_t n, bool forward);
 };
+
+#if defined(S57_HYPOT_WIDE)
+// SRadians for an even count of positions from p on, or from p[n - 1] back, two at a time; only where
+// HypotHasWideLanes(). Returns how many it took.
+[[gnu::target("avx")]] std::size_t RadiansWide(const geo::SCylPoint* p, std::size_t n, bool forward, double* out)
+{
+    const __m256d scale = _mm256_set1_pd(1e7), pi = _mm256_set1_pd(std::numbers::pi), half = _mm256_set1_pd(180.0);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const geo::SCylPoint* two = forward ? p + i : p + n - 2 - i;
+        __m256d v = _mm256_div_pd(
+            _mm256_mul_pd(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(two))), scale), pi),
+            half);
+        if (!forward)
+            v = _mm256_permute2f128_pd(v, v, 1);
+        _mm256_storeu_pd(out + 2 * i, v);
+    }
+    return i;
+}
+#endif
+
+void SRadians::Run(const geo::SCylPoint* p, std::size_t n, bool forward)
+{
+    std::size_t i = 0;
+#if defined(S57_HYPOT_WIDE)
+    if (HypotHasWideLanes())
+    {
+        i = RadiansWide(p, n, forward, vertices + 2 * count);
+        count += i;
+    }
+#endif
+    for (; i < n; ++i)
+        (*this)(forward ? p[i] : p[n - 1 - i]);
+}
 
 // The length of step i, from vertex i to vertex i + 1, with longitudes scaled by k.
 double Step(const double* vertices, std::size_t i, double k)
@@ -495,7 +532,7 @@ bool GeometriesIntersect(const CFeature& a, const CFeature& b)
 namespace
 {
 // Calls add with the edge's vertices forwards (vertex 0, the intermediate positions, the last vertex) or
-// backwards, leaving out the first of them when asked.
+// backwards, leaving out the first of them when asked; add.Run takes the intermediate positions.
 template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward, bool skipFirst, Add& add)
 {
     const std::vector<geo::SCylPoint>& positions = edge.GetPositions();
@@ -504,16 +541,14 @@ template <class Add> void AddEdgeVertices(const CVector_Edge& edge, bool forward
     {
         if (!skipFirst)
             add(first);
-        for (const geo::SCylPoint& p : positions)
-            add(p);
+        add.Run(positions.data(), positions.size(), true);
         add(last);
     }
     else
     {
         if (!skipFirst)
             add(last);
-        for (auto p = positions.rbegin(); p != positions.rend(); ++p)
-            add(*p);
+        add.Run(positions.data(), positions.size(), false);
         add(first);
     }
 }
