@@ -85,6 +85,23 @@ public:
     // "%.1f"
     void AddFixed1(double value)
     {
+        // Most depths: the exact tenths round as the product by ten does, which is within a 2^-19 of them
+        // below 1e10, unless it lies near half way between integers; only the full conversion tells then.
+        const double tenfold = std::fabs(value * 10);
+        if (tenfold < 1e10)
+        {
+            const double whole = std::floor(tenfold), part = tenfold - whole;
+            if (std::fabs(part - 0.5) > 0x1p-10)
+            {
+                const auto tenths = static_cast<std::int64_t>(whole) + (part > 0.5 ? 1 : 0);
+                if (std::signbit(value))
+                    Add('-');
+                AddInt(tenths / 10);
+                Add('.');
+                Add(static_cast<char>('0' + tenths % 10));
+                return;
+            }
+        }
         // The widest is the largest double: 309 digits, sign, point and the decimal.
         char digits[FixedWidth];
         AddAscii(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr);

@@ -202,6 +202,34 @@ TEST_F(DerivedAttributes, EdgeDepthTextsWriteEveryValueAsTheFixedFormat)
         EXPECT_EQ(Value(edge->GetAttributes(), s57::eAttrEdgeDepths), expected);
 }
 
+TEST_F(DerivedAttributes, EdgeDepthTextsOfManyValuesMatchTheFixedFormat)
+{
+    // Random depths of one to three decimals, quarters (ties in tenths) and eighths, from tiny to where
+    // the product by ten is no longer exact, either sign: each edge's text writes them as "%.1f" does.
+    std::mt19937_64 random(5);
+    s57test::CTopology& t = m_topology;
+    std::vector<std::pair<s57::CVector_Edge*, QString>> edges;
+    std::uint32_t id = 1;
+    for (int round = 0; round < 1500; ++round)
+    {
+        const std::uint64_t digits = random() % (round % 5 == 0 ? 10000000000000000ull : 100000);
+        const double scale = round % 7 == 0   ? 4
+                             : round % 3 == 0 ? 8
+                                              : std::pow(10.0, static_cast<double>(random() % 4));
+        const double value = (random() % 2 ? -1.0 : 1.0) * static_cast<double>(digits) / scale;
+        const std::int32_t lon = static_cast<std::int32_t>(id) * 1000;
+        s57::CVector_Edge* edge = t.Edge(id, t.Node(0, lon), t.Node(Minute, lon));
+        Add(Edges<s57::CFeature_Area>(3, DEPARE, {id}, {{DRVAL1, env::FormatDouble(value, 17, env::DoubleStyle::General).toStdString()}}));
+        const double metres =
+            pvc::CDistance(value, pvc::CDistance::Metres).GetValue(pvc::CDistance::Metres);
+        edges.emplace_back(edge, u'v' + env::FormatDouble(metres, 1, env::DoubleStyle::Fixed) + u"AbDX"_s);
+        ++id;
+    }
+    Run();
+    for (const auto& [edge, expected] : edges)
+        EXPECT_EQ(Value(edge->GetAttributes(), s57::eAttrEdgeDepths), expected);
+}
+
 TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
 {
     s57test::CTopology& t = m_topology;
