@@ -202,6 +202,34 @@ TEST_F(DerivedAttributes, EdgeDepthTextsWriteEveryValueAsTheFixedFormat)
         EXPECT_EQ(Value(edge->GetAttributes(), s57::eAttrEdgeDepths), expected);
 }
 
+TEST_F(DerivedAttributes, EdgeDepthTextsOfManyValuesMatchTheFixedFormat)
+{
+    // Random depths of one to three decimals, quarters (ties in tenths) and eighths, from tiny to where
+    // the product by ten is no longer exact, either sign: each edge's text writes them as "%.1f" does.
+    std::mt19937_64 random(5);
+    s57test::CTopology& t = m_topology;
+    std::vector<std::pair<s57::CVector_Edge*, QString>> edges;
+    std::uint32_t id = 1;
+    for (int round = 0; round < 1500; ++round)
+    {
+        const std::uint64_t digits = random() % (round % 5 == 0 ? 10000000000000000ull : 100000);
+        const double scale = round % 7 == 0   ? 4
+                             : round % 3 == 0 ? 8
+                                              : std::pow(10.0, static_cast<double>(random() % 4));
+        const double value = (random() % 2 ? -1.0 : 1.0) * static_cast<double>(digits) / scale;
+        const std::int32_t lon = static_cast<std::int32_t>(id) * 1000;
+        s57::CVector_Edge* edge = t.Edge(id, t.Node(0, lon), t.Node(Minute, lon));
+        Add(Edges<s57::CFeature_Area>(3, DEPARE, {id}, {{DRVAL1, env::FormatDouble(value, 17, env::DoubleStyle::General).toStdString()}}));
+        const double metres =
+            pvc::CDistance(value, pvc::CDistance::Metres).GetValue(pvc::CDistance::Metres);
+        edges.emplace_back(edge, u'v' + env::FormatDouble(metres, 1, env::DoubleStyle::Fixed) + u"AbDX"_s);
+        ++id;
+    }
+    Run();
+    for (const auto& [edge, expected] : edges)
+        EXPECT_EQ(Value(edge->GetAttributes(), s57::eAttrEdgeDepths), expected);
+}
+
 TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
 {
     s57test::CTopology& t = m_topology;
@@ -381,6 +409,65 @@ TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
         const QString expected =
             PlainMidPoint(reversed ? std::vector<geo::SCylPoint>(points.rbegin(), points.rend()) : points,
                           edge.GetBoundingCylRect());
+        EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), expected) << k;
+        int midpoints = 0;
+        for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
+            midpoints += edge.GetAttributes().GetCode(i) == s57::eAttrMidPoint;
+        EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
+    }
+}
+
+TEST_F(DerivedAttributes, ContourEdgesMeasuredAlongTheirLinesTakeTheirOwnMidPoints)
+{
+    // Depth contours of 2 to 4 edges, each edge running between the same two latitudes, so that it scales
+    // its longitudes as its line does: chained forwards, or backwards in the reverse order, sometimes with
+    // a gap between edges; every fourth is flat, with repeated points and an edge of zero length, and in
+    // every fifth the edges end anywhere between, so most scale differently. Every edge's mid-point is the
+    // two-pass walk over its own vertices in its own order.
+    std::mt19937 random(1618);
+    s57test::CTopology& t = m_topology;
+    std::uint32_t id = 1;
+    std::vector<const s57::CVector_Edge*> all;
+    for (int round = 0; round < 240; ++round)
+    {
+        const bool flat = round % 4 == 3, backwards = round % 3 == 0, uneven = round % 5 == 4;
+        const std::int32_t south = static_cast<std::int32_t>(random() % 1000000000) - 500000000;
+        const std::int32_t north = flat ? south : south + 1 + static_cast<std::int32_t>(random() % 300000);
+        std::int32_t lon = static_cast<std::int32_t>(random() % 2000000000) - 1000000000;
+        const auto between = [&]
+        { return south + static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(north - south + 1)); };
+        const auto east = [&](std::uint32_t most) { return lon += static_cast<std::int32_t>(random() % most); };
+        bool up = random() % 2 == 0;
+        const int count = 2 + static_cast<int>(random() % 3);
+        std::vector<std::uint32_t> ids;
+        s57::CVector_Point* from = t.Node(up ? south : north, east(50000));
+        for (int e = 0; e < count; ++e)
+        {
+            if (e > 0 && random() % 4 == 0)
+                from = t.Node(up ? south : north, east(50000)); // a gap
+            const bool still = flat && e == 1;
+            std::vector<geo::SCylPoint> inner(random() % 8);
+            for (geo::SCylPoint& p : inner)
+                p = still ? from->GetPosition() : geo::SCylPoint{between(), east(flat ? 3 : 20000)};
+            s57::CVector_Point* to = still ? t.Node(from->GetPosition().lat, from->GetPosition().lon)
+                                           : t.Node(uneven ? between() : up ? north : south, east(20000));
+            all.push_back(t.Edge(id, from, to, std::move(inner)));
+            ids.push_back(id++);
+            from = to;
+            up = !up;
+        }
+        if (backwards)
+            std::reverse(ids.begin(), ids.end());
+        Add(Edges<s57::CFeature_Line>(2, DEPCNT, ids, {{VALDCO, "5"}}, 1, backwards ? 2 : 1));
+    }
+    Run();
+    for (std::size_t k = 0; k < all.size(); ++k)
+    {
+        const s57::CVector_Edge& edge = *all[k];
+        std::vector<geo::SCylPoint> points;
+        for (int i = 0; i < edge.GetVertexCount(); ++i)
+            points.push_back(edge.GetVertex(i));
+        const QString expected = PlainMidPoint(points, edge.GetBoundingCylRect());
         EXPECT_EQ(Value(edge.GetAttributes(), s57::eAttrMidPoint), expected) << k;
         int midpoints = 0;
         for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)

@@ -10,6 +10,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Four-lane doubles, for processors that have them, chosen while running: the build stays baseline.
+#define S57_HYPOT_WIDE 1
+#endif
 
 namespace s57
 {
@@ -60,48 +65,99 @@ inline double Hypot(double x, double y)
     return std::hypot(x, y);
 }
 
+#if defined(__SSE2__)
+// Hypot of each lane: the same operations lane by lane, so the same bits.
+inline __m128d HypotOfPair(__m128d x, __m128d y)
+{
+    const __m128d sign = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
+    const __m128d a = _mm_andnot_pd(sign, x);
+    const __m128d b = _mm_andnot_pd(sign, y);
+    const __m128d ax = _mm_max_pd(a, b), ay = _mm_min_pd(a, b);
+    // A negligible smaller side, even a tiny one, stays here: the kernel then gives the larger, as Hypot's
+    // shortcut does.
+    const __m128d sum = _mm_cmple_pd(ay, _mm_mul_pd(ax, _mm_set1_pd(0x1p-54)));
+    const __m128d ordinary = _mm_and_pd(
+        _mm_and_pd(_mm_cmpord_pd(a, b), _mm_cmpge_pd(ax, _mm_set1_pd(HypotSmallest))),
+        _mm_and_pd(_mm_cmple_pd(ax, _mm_set1_pd(HypotLargest)),
+                   _mm_or_pd(sum, _mm_cmpge_pd(ay, _mm_set1_pd(HypotSmallest)))));
+    if (_mm_movemask_pd(ordinary) != 3) [[unlikely]]
+    {
+        double xs[2], ys[2];
+        _mm_storeu_pd(xs, x);
+        _mm_storeu_pd(ys, y);
+        return _mm_set_pd(Hypot(xs[1], ys[1]), Hypot(xs[0], ys[0]));
+    }
+    // HypotKernel with both of its branches worked out and the one it takes kept.
+    const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)));
+    const __m128d nearY = _mm_cmple_pd(h, _mm_mul_pd(two, ay));
+    const __m128d dy = _mm_sub_pd(h, ay);
+    const __m128d ty = _mm_add_pd(_mm_mul_pd(ax, _mm_sub_pd(_mm_mul_pd(two, dy), ax)),
+                                  _mm_mul_pd(_mm_sub_pd(dy, _mm_mul_pd(two, _mm_sub_pd(ax, ay))), dy));
+    const __m128d dx = _mm_sub_pd(h, ax);
+    const __m128d tx = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, dx), _mm_sub_pd(ax, _mm_mul_pd(two, ay))),
+                                  _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(four, dx), ay), ay), _mm_mul_pd(dx, dx)));
+    const __m128d t = _mm_or_pd(_mm_and_pd(nearY, ty), _mm_andnot_pd(nearY, tx));
+    return _mm_sub_pd(h, _mm_div_pd(t, _mm_mul_pd(two, h)));
+}
+#endif
+
 // out[i] = Hypot(x[i], y[i]) for i < n; out may be x or y. Two at a time where the processor has
-// two-lane doubles: the same operations lane by lane, so the same bits.
+// two-lane doubles.
 inline void HypotOfEach(const double* x, const double* y, double* out, std::size_t n)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128d sign = _mm_set1_pd(-0.0), two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0);
-    const __m128d smallest = _mm_set1_pd(HypotSmallest), largest = _mm_set1_pd(HypotLargest);
-    const __m128d negligible = _mm_set1_pd(0x1p-54);
     for (; i + 2 <= n; i += 2)
-    {
-        const __m128d a = _mm_andnot_pd(sign, _mm_loadu_pd(x + i));
-        const __m128d b = _mm_andnot_pd(sign, _mm_loadu_pd(y + i));
-        const __m128d ax = _mm_max_pd(a, b), ay = _mm_min_pd(a, b);
-        // A negligible smaller side, even a tiny one, stays here: the kernel then gives the larger, as
-        // Hypot's shortcut does.
-        const __m128d sum = _mm_cmple_pd(ay, _mm_mul_pd(ax, negligible));
-        const __m128d ordinary =
-            _mm_and_pd(_mm_and_pd(_mm_cmpord_pd(a, b), _mm_cmpge_pd(ax, smallest)),
-                       _mm_and_pd(_mm_cmple_pd(ax, largest), _mm_or_pd(sum, _mm_cmpge_pd(ay, smallest))));
-        if (_mm_movemask_pd(ordinary) != 3)
-        {
-            out[i] = Hypot(x[i], y[i]);
-            out[i + 1] = Hypot(x[i + 1], y[i + 1]);
-            continue;
-        }
-        // HypotKernel with both of its branches worked out and the one it takes kept.
-        const __m128d h = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ax, ax), _mm_mul_pd(ay, ay)));
-        const __m128d nearY = _mm_cmple_pd(h, _mm_mul_pd(two, ay));
-        const __m128d dy = _mm_sub_pd(h, ay);
-        const __m128d ty = _mm_add_pd(_mm_mul_pd(ax, _mm_sub_pd(_mm_mul_pd(two, dy), ax)),
-                                      _mm_mul_pd(_mm_sub_pd(dy, _mm_mul_pd(two, _mm_sub_pd(ax, ay))), dy));
-        const __m128d dx = _mm_sub_pd(h, ax);
-        const __m128d tx = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, dx), _mm_sub_pd(ax, _mm_mul_pd(two, ay))),
-                                      _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(four, dx), ay), ay),
-                                                 _mm_mul_pd(dx, dx)));
-        const __m128d t = _mm_or_pd(_mm_and_pd(nearY, ty), _mm_andnot_pd(nearY, tx));
-        const __m128d corrected = _mm_sub_pd(h, _mm_div_pd(t, _mm_mul_pd(two, h)));
-        _mm_storeu_pd(out + i, corrected);
-    }
+        _mm_storeu_pd(out + i, HypotOfPair(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)));
 #endif
     for (; i < n; ++i)
         out[i] = Hypot(x[i], y[i]);
 }
+
+#if defined(S57_HYPOT_WIDE)
+// Whether this processor has four-lane doubles; asked once.
+inline bool HypotHasWideLanes()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// HypotOfPair four lanes at a time; only where HypotHasWideLanes(). No fused multiply-add: the target
+// does not allow it, so every product is rounded as before.
+[[gnu::target("avx")]] inline __m256d HypotOfQuad(__m256d x, __m256d y)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), two = _mm256_set1_pd(2.0), four = _mm256_set1_pd(4.0);
+    const __m256d a = _mm256_andnot_pd(sign, x);
+    const __m256d b = _mm256_andnot_pd(sign, y);
+    const __m256d ax = _mm256_max_pd(a, b), ay = _mm256_min_pd(a, b);
+    const __m256d sum = _mm256_cmp_pd(ay, _mm256_mul_pd(ax, _mm256_set1_pd(0x1p-54)), _CMP_LE_OQ);
+    const __m256d ordinary = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(a, b, _CMP_ORD_Q), _mm256_cmp_pd(ax, _mm256_set1_pd(HypotSmallest), _CMP_GE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(ax, _mm256_set1_pd(HypotLargest), _CMP_LE_OQ),
+                      _mm256_or_pd(sum, _mm256_cmp_pd(ay, _mm256_set1_pd(HypotSmallest), _CMP_GE_OQ))));
+    if (_mm256_movemask_pd(ordinary) != 15) [[unlikely]]
+        return _mm256_set_m128d(HypotOfPair(_mm256_extractf128_pd(x, 1), _mm256_extractf128_pd(y, 1)),
+                                HypotOfPair(_mm256_castpd256_pd128(x), _mm256_castpd256_pd128(y)));
+    const __m256d h = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ax, ax), _mm256_mul_pd(ay, ay)));
+    const __m256d nearY = _mm256_cmp_pd(h, _mm256_mul_pd(two, ay), _CMP_LE_OQ);
+    const __m256d dy = _mm256_sub_pd(h, ay);
+    const __m256d ty = _mm256_add_pd(_mm256_mul_pd(ax, _mm256_sub_pd(_mm256_mul_pd(two, dy), ax)),
+                                     _mm256_mul_pd(_mm256_sub_pd(dy, _mm256_mul_pd(two, _mm256_sub_pd(ax, ay))), dy));
+    const __m256d dx = _mm256_sub_pd(h, ax);
+    const __m256d tx =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, dx), _mm256_sub_pd(ax, _mm256_mul_pd(two, ay))),
+                      _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(four, dx), ay), ay), _mm256_mul_pd(dx, dx)));
+    const __m256d t = _mm256_blendv_pd(tx, ty, nearY);
+    return _mm256_sub_pd(h, _mm256_div_pd(t, _mm256_mul_pd(two, h)));
+}
+
+// HypotOfEach four at a time; only where HypotHasWideLanes().
+[[gnu::target("avx")]] inline void HypotOfEachQuad(const double* x, const double* y, double* out, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(out + i, HypotOfQuad(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
+    HypotOfEach(x + i, y + i, out + i, n - i);
+}
+#endif
 } // namespace s57

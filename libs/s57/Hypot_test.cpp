@@ -19,21 +19,26 @@ bool Same(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
-// Empty when s57::Hypot and s57::HypotOfEach (on the whole list, two at a time where they can) give the
-// library's bits for every pair (any NaN for NaN); otherwise the first pair that differs and the results
-// in hexadecimal.
+// Empty when s57::Hypot, s57::HypotOfEach (on the whole list, two at a time where they can) and, where
+// the processor has them, HypotOfEachQuad (four at a time) give the library's bits for every pair (any
+// NaN for NaN); otherwise the first pair that differs and the results in hexadecimal.
 std::string Mismatch(const std::vector<double>& x, const std::vector<double>& y)
 {
     std::vector<double> each(x.size());
     s57::HypotOfEach(x.data(), y.data(), each.data(), x.size());
+    std::vector<double> quad = each;
+#if defined(S57_HYPOT_WIDE)
+    if (s57::HypotHasWideLanes())
+        s57::HypotOfEachQuad(x.data(), y.data(), quad.data(), x.size());
+#endif
     for (std::size_t i = 0; i < x.size(); ++i)
     {
         const double mine = s57::Hypot(x[i], y[i]), library = std::hypot(x[i], y[i]);
-        if (Same(mine, library) && Same(each[i], library))
+        if (Same(mine, library) && Same(each[i], library) && Same(quad[i], library))
             continue;
-        char text[200];
-        std::snprintf(text, sizeof text, "hypot(%a, %a) at %zu: %a, of each %a, the library %a", x[i], y[i], i, mine,
-                      each[i], library);
+        char text[240];
+        std::snprintf(text, sizeof text, "hypot(%a, %a) at %zu: %a, of each %a, four at a time %a, the library %a",
+                      x[i], y[i], i, mine, each[i], quad[i], library);
         return text;
     }
     return {};
