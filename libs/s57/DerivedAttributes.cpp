@@ -212,41 +212,39 @@ double Step(const double* vertices, std::size_t i, double k)
     return Hypot(vertices[2 * i + 2] - vertices[2 * i], (vertices[2 * i + 3] - vertices[2 * i + 1]) * k);
 }
 
-// steps[j] = the length of step j and lengths[j] = the length up to its end, added up step by step from
-// the first, for the steps from i on, given the length of those before; returns the whole length.
-double RunningLengthsFrom(const double* vertices, std::size_t count, double k, double* steps, double* lengths,
-                          std::size_t i, double length)
+// lengths[j] = the length up to the end of step j, added up step by step from the first, for the steps
+// from i on, given the length of those before; returns the whole length.
+double RunningLengthsFrom(const double* vertices, std::size_t count, double k, double* lengths, std::size_t i,
+                          double length)
 {
-    const std::size_t stepCount = count > 0 ? count - 1 : 0;
+    const std::size_t steps = count > 0 ? count - 1 : 0;
 #if defined(__SSE2__)
     // Two steps at a time; a lane of 1 leaves the latitudes' differences as they are.
     const __m128d scale = _mm_set_pd(k, 1.0);
-    for (; i + 2 <= stepCount; i += 2)
+    for (; i + 2 <= steps; i += 2)
     {
         const __m128d a = _mm_loadu_pd(vertices + 2 * i), b = _mm_loadu_pd(vertices + 2 * i + 2),
                       c = _mm_loadu_pd(vertices + 2 * i + 4);
         const __m128d first = _mm_mul_pd(_mm_sub_pd(b, a), scale), second = _mm_mul_pd(_mm_sub_pd(c, b), scale);
         const __m128d h = HypotOfPair(_mm_unpacklo_pd(first, second), _mm_unpackhi_pd(first, second));
-        _mm_storeu_pd(steps + i, h);
         lengths[i] = length += _mm_cvtsd_f64(h);
         lengths[i + 1] = length += _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
     }
 #endif
-    for (; i < stepCount; ++i)
-        lengths[i] = length += steps[i] = Step(vertices, i, k);
+    for (; i < steps; ++i)
+        lengths[i] = length += Step(vertices, i, k);
     return length;
 }
 
 #if defined(S57_HYPOT_WIDE)
 // RunningLengthsFrom four steps at a time, then as it does; only where HypotHasWideLanes().
-[[gnu::target("avx")]] double RunningLengthsWide(const double* vertices, std::size_t count, double k, double* steps,
-                                                 double* lengths)
+[[gnu::target("avx")]] double RunningLengthsWide(const double* vertices, std::size_t count, double k, double* lengths)
 {
-    const std::size_t stepCount = count > 0 ? count - 1 : 0;
+    const std::size_t steps = count > 0 ? count - 1 : 0;
     const __m256d scale = _mm256_set_pd(k, 1.0, k, 1.0);
     double length = 0;
     std::size_t i = 0;
-    for (; i + 4 <= stepCount; i += 4)
+    for (; i + 4 <= steps; i += 4)
     {
         const double* v = vertices + 2 * i;
         // Steps i and i + 1, then i + 2 and i + 3.
@@ -255,115 +253,60 @@ double RunningLengthsFrom(const double* vertices, std::size_t count, double k, d
         // Lanes: steps i, i + 2, i + 1, i + 3.
         const __m256d h = HypotOfQuad(_mm256_unpacklo_pd(first, second), _mm256_unpackhi_pd(first, second));
         const __m128d even = _mm256_castpd256_pd128(h), odd = _mm256_extractf128_pd(h, 1);
-        _mm_storeu_pd(steps + i, _mm_unpacklo_pd(even, odd));
-        _mm_storeu_pd(steps + i + 2, _mm_unpackhi_pd(even, odd));
         lengths[i] = length += _mm_cvtsd_f64(even);
         lengths[i + 1] = length += _mm_cvtsd_f64(odd);
         lengths[i + 2] = length += _mm_cvtsd_f64(_mm_unpackhi_pd(even, even));
         lengths[i + 3] = length += _mm_cvtsd_f64(_mm_unpackhi_pd(odd, odd));
     }
-    return RunningLengthsFrom(vertices, count, k, steps, lengths, i, length);
+    return RunningLengthsFrom(vertices, count, k, lengths, i, length);
 }
 #endif
 
-// A path in radians, measured: its steps and the lengths so far after each, longitudes scaled by k.
-struct SPath
+// lengths[i] = the length up to the end of step i, added up step by step from the first; returns the
+// whole length.
+double RunningLengths(const double* vertices, std::size_t count, double k, double* lengths)
 {
-    const double* vertices = nullptr;
-    const double* steps = nullptr;
-    const double* lengths = nullptr;
-    std::size_t count = 0;
-    double k = 0;
-    double length = 0;
-};
-
-// Room for a path, kept between calls and only ever grown: a cell has thousands of edges and lines.
-struct SPathRoom
-{
-    std::vector<double> vertices, steps, lengths;
-
-    void Reserve(std::size_t most)
-    {
-        if (steps.size() >= most)
-            return;
-        vertices.resize(2 * most);
-        steps.resize(most);
-        lengths.resize(most);
-    }
-};
-
-// Where a line's path is measured; it stays there until the next one.
-SPathRoom& LineRoom()
-{
-    thread_local SPathRoom room;
-    return room;
-}
-
-double ScaleOf(const geo::SCylRect& rect)
-{
-    return std::cos(ToRadians(rect.GetCentre().lat));
-}
-
-// Measures the vertices. each(add) calls add with every vertex in order, at most `most` of them.
-template <class Each> SPath Measure(const Each& each, std::size_t most, const geo::SCylRect& rect, SPathRoom& room)
-{
-    room.Reserve(most);
-    SPath path;
-    path.k = ScaleOf(rect);
-    SRadians radians{room.vertices.data()};
-    each(radians);
-    path.vertices = room.vertices.data();
-    path.steps = room.steps.data();
-    path.lengths = room.lengths.data();
-    path.count = radians.count;
 #if defined(S57_HYPOT_WIDE)
     if (HypotHasWideLanes())
-        path.length = RunningLengthsWide(path.vertices, path.count, path.k, room.steps.data(), room.lengths.data());
-    else
+        return RunningLengthsWide(vertices, count, k, lengths);
 #endif
-        path.length = RunningLengthsFrom(path.vertices, path.count, path.k, room.steps.data(), room.lengths.data(), 0, 0);
-    return path;
+    return RunningLengthsFrom(vertices, count, k, lengths, 0, 0);
 }
 
-// The point half way along the path, or nothing for a path of zero length.
-bool HalfWay(const SPath& path, geo::SCylPoint& at)
+// The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
+// with every vertex in order, at most `most` of them.
+template <class Each> bool MidPoint(const Each& each, std::size_t most, const geo::SCylRect& rect, CValueText& text)
 {
-    const double k = path.k;
-    if (!(path.length > 0) || k == 0)
+    const double k = std::cos(ToRadians(rect.GetCentre().lat));
+    // Kept between calls, only ever grown: a cell has thousands of edges and lines.
+    thread_local std::vector<double> keptVertices, keptLengths;
+    if (keptLengths.size() < most)
+    {
+        keptVertices.resize(2 * most);
+        keptLengths.resize(most);
+    }
+    SRadians radians{keptVertices.data()};
+    each(radians);
+    const double* vertices = radians.vertices;
+    const std::size_t count = radians.count;
+    const double* lengths = keptLengths.data();
+    const double length = RunningLengths(vertices, count, k, keptLengths.data());
+    if (!(length > 0) || k == 0)
         return false;
     // The walk to the half: the first step whose end reaches it, else the last. The lengths so far never
     // fall, so it is found by halving.
-    const double* vertices = path.vertices;
-    const double* lengths = path.lengths;
-    const double half = path.length / 2;
-    const std::size_t i =
-        1 + static_cast<std::size_t>(std::lower_bound(lengths, lengths + (path.count - 2), half) - lengths);
-    const double s = path.steps[i - 1];
+    const double half = length / 2;
+    const std::size_t i = 1 + static_cast<std::size_t>(std::lower_bound(lengths, lengths + (count - 2), half) - lengths);
+    const double s = Step(vertices, i - 1, k);
     const double sum = i > 1 ? lengths[i - 2] : 0;
     const double lat1 = vertices[2 * i - 2], lon1 = vertices[2 * i - 1];
     const double lat2 = vertices[2 * i], lon2 = vertices[2 * i + 1];
     const double t = s > 0 ? (half - sum) / s : 0;
     const double lat = lat1 + (lat2 - lat1) * t;
     const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
-    at = {geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0), geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0)};
-    return true;
-}
-
-void AddPoint(CValueText& text, const geo::SCylPoint& at)
-{
-    text.AddInt(at.lat);
+    text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
     text.Add(',');
-    text.AddInt(at.lon);
-}
-
-// The mid-point text of the vertices, or nothing for a path of zero length.
-template <class Each> bool MidPoint(const Each& each, std::size_t most, const geo::SCylRect& rect, CValueText& text)
-{
-    thread_local SPathRoom room;
-    geo::SCylPoint at;
-    if (!HalfWay(Measure(each, most, rect, room), at))
-        return false;
-    AddPoint(text, at);
+    text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
     return true;
 }
 
@@ -614,91 +557,14 @@ const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
     return it.Next() ? nullptr : edge;
 }
 
-// The line's mid-point text, or nothing for a path of zero length; path is then the line's, measured
-// in LineRoom().
-bool LineMidPoint(const CFeature_Line& line, CValueText& text, SPath& path)
+bool LineMidPoint(const CFeature_Line& line, CValueText& text)
 {
     if (const CVector_Edge* edge = SingleForwardEdge(line))
-        path = Measure(EdgeVertices(*edge), VertexCount(*edge), line.GetBoundingCylRect(), LineRoom());
-    else
-    {
-        std::size_t most = 0;
-        for (const CVector_Edge* edge : line.GetEdges())
-            most += VertexCount(*edge);
-        path = Measure(LinePositions(line), most, line.GetBoundingCylRect(), LineRoom());
-    }
-    geo::SCylPoint at;
-    if (!HalfWay(path, at))
-        return false;
-    AddPoint(text, at);
-    return true;
-}
-
-// Works out from the line's measured path the mid-points of its edges that want one, where the line
-// runs along all of an edge and scales its longitudes as the edge does: the edge's steps are then steps
-// of the line, only its lengths so far are added up anew in its own order. The others are left to be
-// measured on their own.
-void MidPointsFromLine(const CFeature_Line& line, const SPath& path, EdgeDepthTable& table)
-{
-    thread_local SPathRoom room;
-    const std::vector<CVector_Edge*>& edges = line.GetEdges();
-    const std::vector<std::uint8_t>& flags = line.GetEdgeFlags();
-    const geo::SCylRect world = geo::SCylRect::World();
-    // As LinePositions goes: where the line's path reaches so far and its last position.
-    std::size_t previous = edges.size(), reached = 0;
-    geo::SCylPoint end;
-    for (std::size_t k = 0; k < edges.size(); ++k)
-    {
-        CVector_Edge& edge = *edges[k];
-        if (!world.Intersects(edge.GetBoundingCylRect()))
-            continue;
-        const bool skipFirst = previous + 1 == k;
-        previous = k;
-        const bool forward = EdgeOrientation(flags[k]) == 1;
-        const std::size_t n = VertexCount(edge);
-        const geo::SCylPoint first = edge.GetVertex(0), last = edge.GetVertex(static_cast<int>(n) - 1);
-        // The edge's vertices in the line's order are path vertices from `at` on.
-        const bool whole = !skipFirst || end == (forward ? first : last);
-        const std::size_t at = reached - (skipFirst ? 1 : 0);
-        reached = at + n;
-        end = forward ? last : first;
-        if (reached > path.count)
-            return;
-        if (!whole)
-            continue;
-        const auto found = table.find(&edge);
-        if (found == table.end() || !found->second.midPoint || found->second.midPointFromLine != 0 ||
-            edge.GetAttributes().Has(eAttrMidPoint) || ScaleOf(edge.GetBoundingCylRect()) != path.k)
-            continue;
-        room.Reserve(n);
-        SPath own;
-        own.count = n;
-        own.k = path.k;
-        own.steps = room.steps.data();
-        own.lengths = room.lengths.data();
-        if (forward)
-        {
-            own.vertices = path.vertices + 2 * at;
-            std::copy_n(path.steps + at, n - 1, room.steps.data());
-        }
-        else
-        {
-            // Backwards: a step's differences change sign only, which leaves its length.
-            for (std::size_t j = 0; j < n; ++j)
-            {
-                room.vertices[2 * j] = path.vertices[2 * (at + n - 1 - j)];
-                room.vertices[2 * j + 1] = path.vertices[2 * (at + n - 1 - j) + 1];
-            }
-            own.vertices = room.vertices.data();
-            std::reverse_copy(path.steps + at, path.steps + at + n - 1, room.steps.data());
-        }
-        double length = 0;
-        for (std::size_t j = 0; j + 1 < n; ++j)
-            room.lengths[j] = length += room.steps[j];
-        own.length = length;
-        SEdgeDepthInfo& info = found->second;
-        info.midPointFromLine = HalfWay(own, info.midPointAt) ? 1 : 2;
-    }
+        return MidPoint(EdgeVertices(*edge), VertexCount(*edge), line.GetBoundingCylRect(), text);
+    std::size_t most = 0;
+    for (const CVector_Edge* edge : line.GetEdges())
+        most += VertexCount(*edge);
+    return MidPoint(LinePositions(line), most, line.GetBoundingCylRect(), text);
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -717,8 +583,7 @@ const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
 void AddLineMidpoint(CFeature_Line& line)
 {
     CValueText text;
-    SPath path;
-    if (LineMidPoint(line, text, path))
+    if (LineMidPoint(line, text))
         Append(line.GetAttributes(), eAttrMidPoint, text.View());
 }
 
@@ -813,8 +678,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         {
             auto& line = static_cast<CFeature_Line&>(f);
             CValueText lineMidPoint;
-            SPath linePath;
-            const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint, linePath);
+            const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint);
             if (lineHasMidPoint)
                 Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
             const auto each = [&](auto&& action)
@@ -841,7 +705,6 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                     else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
                         Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
                 });
-                MidPointsFromLine(line, linePath, edges);
             }
             else if (c == LNDARE || c == UNSARE)
                 each([&](CVector_Edge& e) { edges[&e].land = true; });
@@ -902,16 +765,9 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         CValueText midPoint, depths;
         std::pair<std::uint16_t, QStringView> pairs[2];
         std::size_t count = 0;
-        if (info.midPoint && !list.Has(eAttrMidPoint))
-        {
-            bool has = info.midPointFromLine == 1;
-            if (has)
-                AddPoint(midPoint, info.midPointAt);
-            else if (info.midPointFromLine == 0)
-                has = MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint);
-            if (has)
-                pairs[count++] = {eAttrMidPoint, midPoint.View()};
-        }
+        if (info.midPoint && !list.Has(eAttrMidPoint) &&
+            MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
+            pairs[count++] = {eAttrMidPoint, midPoint.View()};
         EdgeText(info, depths);
         pairs[count++] = {eAttrEdgeDepths, depths.View()};
         list.AppendViews(std::span(pairs, count));

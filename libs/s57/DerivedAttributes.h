@@ -53,9 +53,6 @@ struct SEdgeDepthInfo
     bool waterBody = false;
     // A depth area or contour runs along it: it gets its mid-point unless it has one.
     bool midPoint = false;
-    // Its mid-point as worked out along a contour: 0 not yet, 1 at midPointAt, 2 none (zero length).
-    std::uint8_t midPointFromLine = 0;
-    geo::SCylPoint midPointAt;
 };
 using EdgeDepthTable = std::unordered_map<CVector_Edge*, SEdgeDepthInfo>;
 
