@@ -153,6 +153,20 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         qsizetype start;
         qsizetype size;
     };
+    // Most vectors and many features carry no attribute field: the directory answers that alone.
+    int fields = 0;
+    for (const char* tag : tags)
+    {
+        int count = 0;
+        if (record.GetFieldCount(count, tag) == iso8211::eDataValid)
+            fields += count;
+    }
+    if (fields == 0)
+    {
+        m_block.reset();
+        m_units = 0;
+        return;
+    }
     std::array<std::byte, 1024> room;
     std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
     std::pmr::vector<SEntry> entries(&arena);
