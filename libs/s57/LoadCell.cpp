@@ -77,6 +77,36 @@ QString FoidText(const CFeatureRecord& record, std::string_view lead = {})
                                                                    : QString::fromLatin1(lead.data(), static_cast<qsizetype>(lead.size()));
 }
 
+// The scope of one feature's reading: its text, the feature's identifier, is made only when a failure
+// unwinds through it, recorded as a context scope of that text would record it.
+class CFeatureScope
+{
+public:
+    explicit CFeatureScope(const CFeatureRecord& record) noexcept
+        : m_record(record), m_uncaught(env::CountUncaughtExceptions())
+    {
+    }
+    CFeatureScope(const CFeatureScope&) = delete;
+    CFeatureScope& operator=(const CFeatureScope&) = delete;
+    ~CFeatureScope()
+    {
+        if (env::CountUncaughtExceptions() <= m_uncaught)
+            return;
+        try
+        {
+            env::CContextScope(FoidText(m_record, kReadingFeature), u"", kSource, 840).Record();
+        }
+        catch (...)
+        {
+            // Out of memory while unwinding: the context line is lost, as a scope would lose it.
+        }
+    }
+
+private:
+    const CFeatureRecord& m_record;
+    int m_uncaught;
+};
+
 // Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
 int ParseLineType(const QString& text)
 {
@@ -527,9 +557,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             }
             if (read)
             {
-                // Every feature gets a scope, so its text is made in one piece; the identifier alone
-                // is wanted only by the rare lines below.
-                const env::CContextScope featureScope(FoidText(feature, kReadingFeature), u"", kSource, 840);
+                const CFeatureScope featureScope(feature);
                 const auto foid = [&] { return FoidText(feature); };
                 SFeatureContext context;
                 context.features = &tables.features;

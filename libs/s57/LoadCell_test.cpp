@@ -1,6 +1,7 @@
 #include "s57/LoadCell.h"
 
 #include "archive/Archive.h"
+#include "env/ContextScope.h"
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -259,6 +261,46 @@ TEST(LoadCell, RefusesBadFiles)
             }
         }
     }
+}
+
+TEST(LoadCell, AFeatureThatFailsNamesItselfInTheContext)
+{
+    // A primitive no feature kind has refuses the cell; the context says which feature was being read,
+    // by its identifier, or by nothing when it has none.
+    struct SCase
+    {
+        const char* what;
+        std::string feature;
+        QString context;
+    };
+    zvtest::RecordBuilder noFoid = w::Record(10);
+    w::SFrid frid;
+    frid.rcid = 10;
+    frid.prim = 7;
+    noFoid.Field("FRID", w::Frid(frid));
+    for (const SCase& c : {SCase{"identified", Feature(10, 7, 75, 4321), u"Reading feature 550 0000004321 00001"_s},
+                           SCase{"unidentified", noFoid.Build(), u"Reading feature "_s}})
+    {
+        SCOPED_TRACE(c.what);
+        env::GetThreadContexts().TakeAll();
+        s57::CCell cell;
+        EXPECT_THROW(Load(cell, Header() + Node(3, 110, 1, 500000000, -10000000) + c.feature), env::CExceptionUser);
+        const env::CContextList contexts = env::GetThreadContexts().TakeAll();
+        const auto scope = std::find_if(contexts.begin(), contexts.end(),
+                                        [](const env::SContext& context) { return context.line == 840; });
+        ASSERT_NE(scope, contexts.end());
+        EXPECT_EQ(scope->what, c.context);
+        EXPECT_EQ(scope->detail, QString());
+        EXPECT_EQ(scope->sourceFile, u"Cell_Load"_s);
+        EXPECT_EQ(std::count_if(contexts.begin(), contexts.end(),
+                                [](const env::SContext& context) { return context.line == 840; }),
+                  1);
+    }
+    // A feature that loads leaves no context behind.
+    env::GetThreadContexts().TakeAll();
+    s57::CCell cell;
+    Load(cell, SmallCell());
+    EXPECT_TRUE(env::GetThreadContexts().empty());
 }
 
 namespace
