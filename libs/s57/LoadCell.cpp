@@ -26,6 +26,7 @@
 
 #include <map>
 #include <optional>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -233,9 +234,24 @@ template <class T> T* Hold(std::vector<T*>& list, T* object)
     return object;
 }
 
+// Vector and feature records mostly come in increasing order of their keys: such a key is put at the
+// end without a search; any other is put as operator[] puts it.
+template <class Map> void PutInOrder(Map& map, const typename Map::key_type& key, typename Map::mapped_type value)
+{
+    if (map.empty() || map.rbegin()->first < key)
+        map.emplace_hint(map.end(), key, value);
+    else
+        map[key] = value;
+}
+
 // The no-geometry code of a made feature: 2 for a line without edges, 3 for an area without faces.
 int MissingGeometryCode(const CFeature& feature)
 {
+    // The library's own kinds are told by their type alone; the cast's search is for derived kinds.
+    if (typeid(feature) == typeid(CFeature_Line))
+        return static_cast<const CFeature_Line&>(feature).GetEdges().empty() ? 2 : 0;
+    if (typeid(feature) == typeid(CFeature_Area))
+        return static_cast<const CFeature_Area&>(feature).GetAreas().GetAreas().empty() ? 3 : 0;
     if (const auto* line = dynamic_cast<const CFeature_Line*>(&feature))
         return line->GetEdges().empty() ? 2 : 0;
     if (const auto* area = dynamic_cast<const CFeature_Area*>(&feature))
@@ -531,7 +547,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                                                    vertexTolerance, tables.connected, monitor, stats, settings,
                                                    detail));
                 if (edge->GetStartNode() && edge->GetEndNode())
-                    tables.edges[recordName.RCID] = edge;
+                    PutInOrder(tables.edges, recordName.RCID, edge);
                 else
                     ReportCheck(settings.missingEndNode,
                                 u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
@@ -617,14 +633,17 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                                    prefix, RecordNameText(feature), foid());
                     ReportCheck(settings.unloadableFeature, message, QString(), monitor);
                 }
-                else if (tables.features.contains(made->GetLongName()))
+                else if (const LongForeignPointer& key = made->GetLongName();
+                         tables.features.empty() || tables.features.rbegin()->first < key)
+                    tables.features.emplace_hint(tables.features.end(), key, made);
+                else if (tables.features.contains(key))
                 {
                     if (settings.statistics)
                         monitor.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s +
                                            foid() + u"."_s);
                 }
                 else
-                    tables.features.emplace(made->GetLongName(), made);
+                    tables.features.emplace(key, made);
             }
         }
         offset += recordLength;
