@@ -591,22 +591,19 @@ AccessStatus WalkToSubfield(CDataRecord::SSubfield& subfield, Bytes field, const
 AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
                                        std::string_view label, int repeat) const
 {
-    const std::uint64_t tagKey = PackText(tag);
-    if (tagKey == 0 || tagKey != m_currentKey || occurrence != m_currentOccurrence)
+    Resolve(PackText(tag), tag, occurrence);
+    // A field of fixed width just made current, or a label away from the last one asked for: the
+    // label's key names its place.
+    if (m_places != nullptr && static_cast<unsigned>(repeat) <= m_lastRepeat)
     {
-        ResolveAnew(tagKey, tag, occurrence);
-        // The first subfield asked for in a field of fixed width: its label's key names its place.
-        if (m_places != nullptr && static_cast<unsigned>(repeat) <= m_lastRepeat)
+        const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
+        for (std::size_t i = 0, n = m_currentField->GetSubfieldCount(); i < n; ++i)
         {
-            const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
-            for (std::size_t i = 0, n = m_currentField->GetSubfieldCount(); i < n; ++i)
+            if (m_places[i].key == key)
             {
-                if (m_places[i].key == key)
-                {
-                    if (TakePlace(subfield, i, key, repeat))
-                        return eDataValid;
-                    break;
-                }
+                if (TakePlace(subfield, i, key, repeat))
+                    return eDataValid;
+                break;
             }
         }
     }
