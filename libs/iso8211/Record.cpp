@@ -592,6 +592,21 @@ AccessStatus CDataRecord::LocateSlowly(SSubfield& subfield, std::string_view tag
                                        std::string_view label, int repeat) const
 {
     Resolve(PackText(tag), tag, occurrence);
+    // A field of fixed width just made current, or a label away from the last one asked for: the
+    // label's key names its place.
+    if (m_places != nullptr && static_cast<unsigned>(repeat) <= m_lastRepeat)
+    {
+        const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
+        for (std::size_t i = 0, n = m_currentField->GetSubfieldCount(); i < n; ++i)
+        {
+            if (m_places[i].key == key)
+            {
+                if (TakePlace(subfield, i, key, repeat))
+                    return eDataValid;
+                break;
+            }
+        }
+    }
     const CDataDescriptiveField* field = m_currentField;
     if (field == nullptr)
         return eFieldTagUnresolved;

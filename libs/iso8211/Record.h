@@ -270,6 +270,9 @@ private:
             ResolveAnew(key, tag, occurrence);
     }
     void ResolveAnew(std::uint64_t key, std::string_view tag, int occurrence) const;
+    // With m_places set and repeat within m_lastRepeat: the subfield at place `index` when its key is
+    // `key` and it lies before m_fixedLimit, as LocateSlowly finds it; else false, writing nothing.
+    bool TakePlace(SSubfield& subfield, std::size_t index, std::uint64_t key, int repeat) const;
 
     friend class CSubfieldCursor;
 
@@ -328,19 +331,24 @@ inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string
         std::size_t index = m_placeIndex;
         if (m_places[index].key != key)
             index = m_places[index].next;
-        const CDataDescriptiveField::SPlace& place = m_places[index];
-        const std::uint64_t at = m_fixedGroup * static_cast<std::uint64_t>(repeat) + place.offset;
-        if (place.key == key && at + place.width <= m_fixedLimit)
-        {
-            m_placeIndex = index;
-            subfield.type = place.type;
-            subfield.address = m_currentBytes.data() + at;
-            subfield.length = place.width;
-            subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
+        if (TakePlace(subfield, index, key, repeat))
             return eDataValid;
-        }
     }
     return LocateSlowly(subfield, tag, occurrence, label, repeat);
+}
+
+inline bool CDataRecord::TakePlace(SSubfield& subfield, std::size_t index, std::uint64_t key, int repeat) const
+{
+    const CDataDescriptiveField::SPlace& place = m_places[index];
+    const std::uint64_t at = m_fixedGroup * static_cast<std::uint64_t>(repeat) + place.offset;
+    if (place.key != key || at + place.width > m_fixedLimit)
+        return false;
+    m_placeIndex = index;
+    subfield.type = place.type;
+    subfield.address = m_currentBytes.data() + at;
+    subfield.length = place.width;
+    subfield.rest = Bytes(subfield.address, m_currentBytes.size() - static_cast<std::size_t>(at));
+    return true;
 }
 
 // Reads the subfields of one field occurrence in group order, repeat after repeat, in one pass over the

@@ -42,8 +42,9 @@ std::size_t TextUnits(QStringView text)
 
 // The units of count and table, and the block's size, for pairs after `existing` entries whose values
 // take `existingText` units; throws before anything is allocated when a value would start past the
-// 16-bit offsets.
-template <class Pairs> std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const Pairs& pairs)
+// 16-bit offsets. Each value's TextUnits go to `units`, so they are counted once.
+template <class Pairs>
+std::size_t SizeBlock(std::size_t existing, std::size_t existingText, const Pairs& pairs, std::size_t* units)
 {
     const std::size_t count = existing + std::size(pairs);
     if (count > kMaxOffset)
@@ -53,20 +54,24 @@ template <class Pairs> std::size_t SizeBlock(std::size_t existing, std::size_t e
     {
         if (position > kMaxOffset)
             ThrowTooLarge();
-        position += TextUnits(pair.second) + 1;
+        *units = TextUnits(pair.second);
+        position += *units++ + 1;
     }
     return position;
 }
 
-// Writes the pairs' table entries from entry `first` and their texts from `position`.
-template <class Pairs> void WritePairs(char16_t* block, std::size_t first, std::size_t position, const Pairs& pairs)
+// Writes the pairs' table entries from entry `first` and their texts, of SizeBlock's units, from
+// `position`.
+template <class Pairs>
+void WritePairs(char16_t* block, std::size_t first, std::size_t position, const Pairs& pairs,
+                const std::size_t* textUnits)
 {
     std::size_t entry = first;
     for (const auto& [code, text] : pairs)
     {
         block[1 + 2 * entry] = code;
         block[2 + 2 * entry] = static_cast<char16_t>(position);
-        const std::size_t units = TextUnits(text);
+        const std::size_t units = *textUnits++;
         if (units != 0) // an empty text may have no storage at all
             std::memcpy(block + position, QStringView(text).utf16(), units * 2);
         position += units;
@@ -153,6 +158,20 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         qsizetype start;
         qsizetype size;
     };
+    // Most vectors and many features carry no attribute field: the directory answers that alone.
+    int fields = 0;
+    for (const char* tag : tags)
+    {
+        int count = 0;
+        if (record.GetFieldCount(count, tag) == iso8211::eDataValid)
+            fields += count;
+    }
+    if (fields == 0)
+    {
+        m_block.reset();
+        m_units = 0;
+        return;
+    }
     std::array<std::byte, 1024> room;
     std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
     std::pmr::vector<SEntry> entries(&arena);
@@ -211,12 +230,18 @@ template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
     if (std::empty(pairs))
         return;
     const std::size_t added = std::size(pairs);
+    // The values' units, on the stack for the usual few pairs.
+    std::array<std::size_t, 32> fewUnits;
+    std::vector<std::size_t> manyUnits;
+    if (added > fewUnits.size() && added <= kMaxOffset) // more are refused before any is counted
+        manyUnits.resize(added);
+    std::size_t* const textUnits = manyUnits.empty() ? fewUnits.data() : manyUnits.data();
     if (!m_block)
     {
-        const std::size_t units = SizeBlock(0, 0, pairs);
+        const std::size_t units = SizeBlock(0, 0, pairs, textUnits);
         auto block = std::make_unique_for_overwrite<char16_t[]>(units);
         block[0] = static_cast<char16_t>(added);
-        WritePairs(block.get(), 0, 1 + 2 * added, pairs);
+        WritePairs(block.get(), 0, 1 + 2 * added, pairs, textUnits);
         m_block = std::move(block);
         m_units = units;
         return;
@@ -224,7 +249,7 @@ template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
     const std::size_t existing = m_block[0];
     const std::size_t oldTable = 1 + 2 * existing;
     const std::size_t oldText = m_units - oldTable;
-    const std::size_t units = SizeBlock(existing, oldText, pairs);
+    const std::size_t units = SizeBlock(existing, oldText, pairs, textUnits);
     auto block = std::make_unique_for_overwrite<char16_t[]>(units);
     const std::size_t count = existing + added;
     block[0] = static_cast<char16_t>(count);
@@ -236,7 +261,7 @@ template <class Pairs> void CListOfAttributes::AppendPairs(const Pairs& pairs)
     }
     const std::size_t newTable = 1 + 2 * count;
     std::copy_n(m_block.get() + oldTable, oldText, block.get() + newTable);
-    WritePairs(block.get(), existing, newTable + oldText, pairs);
+    WritePairs(block.get(), existing, newTable + oldText, pairs, textUnits);
     m_block = std::move(block);
     m_units = units;
 }

@@ -124,6 +124,21 @@ TEST(ListOfAttributes, BlockLayoutLookupsAndAppend)
     EXPECT_EQ(list.GetPairs(), (std::vector<CListOfAttributes::SPair>{{1, u"\uFEFFa"_s}, {2, u"\uFFFEb"_s}}));
     list.Pack({});
     EXPECT_EQ(list.GetBlock(), nullptr);
+
+    // More pairs at once than the usual few, packed and then appended, give the block of one at a time.
+    std::vector<CListOfAttributes::SPair> many;
+    for (int i = 0; i < 40; ++i)
+        many.emplace_back(static_cast<std::uint16_t>(i + 1), QString(i % 7, QChar(u'a' + i % 26)));
+    CListOfAttributes manyAtOnce;
+    manyAtOnce.Pack(many);
+    manyAtOnce.Append(many);
+    CListOfAttributes oneByOne;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [code, value] : many)
+            oneByOne.Append(code, value);
+    EXPECT_EQ(manyAtOnce, oneByOne);
+    EXPECT_EQ(manyAtOnce.GetCount(), 80);
+    EXPECT_EQ(Value(manyAtOnce, 40), u"nnnn"_s);
 }
 
 TEST(ListOfAttributes, NumberConversions)

@@ -26,6 +26,7 @@
 
 #include <map>
 #include <optional>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +77,36 @@ QString FoidText(const CFeatureRecord& record, std::string_view lead = {})
                                                                    : lead.empty() ? QString()
                                                                    : QString::fromLatin1(lead.data(), static_cast<qsizetype>(lead.size()));
 }
+
+// The scope of one feature's reading: its text, the feature's identifier, is made only when a failure
+// unwinds through it, recorded as a context scope of that text would record it.
+class CFeatureScope
+{
+public:
+    explicit CFeatureScope(const CFeatureRecord& record) noexcept
+        : m_record(record), m_uncaught(env::CountUncaughtExceptions())
+    {
+    }
+    CFeatureScope(const CFeatureScope&) = delete;
+    CFeatureScope& operator=(const CFeatureScope&) = delete;
+    ~CFeatureScope()
+    {
+        if (env::CountUncaughtExceptions() <= m_uncaught)
+            return;
+        try
+        {
+            env::CContextScope(FoidText(m_record, kReadingFeature), u"", kSource, 840).Record();
+        }
+        catch (...)
+        {
+            // Out of memory while unwinding: the context line is lost, as a scope would lose it.
+        }
+    }
+
+private:
+    const CFeatureRecord& m_record;
+    int m_uncaught;
+};
 
 // Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
 int ParseLineType(const QString& text)
@@ -203,9 +234,24 @@ template <class T> T* Hold(std::vector<T*>& list, T* object)
     return object;
 }
 
+// Vector and feature records mostly come in increasing order of their keys: such a key is put at the
+// end without a search; any other is put as operator[] puts it.
+template <class Map> void PutInOrder(Map& map, const typename Map::key_type& key, typename Map::mapped_type value)
+{
+    if (map.empty() || map.rbegin()->first < key)
+        map.emplace_hint(map.end(), key, value);
+    else
+        map[key] = value;
+}
+
 // The no-geometry code of a made feature: 2 for a line without edges, 3 for an area without faces.
 int MissingGeometryCode(const CFeature& feature)
 {
+    // The library's own kinds are told by their type alone; the cast's search is for derived kinds.
+    if (typeid(feature) == typeid(CFeature_Line))
+        return static_cast<const CFeature_Line&>(feature).GetEdges().empty() ? 2 : 0;
+    if (typeid(feature) == typeid(CFeature_Area))
+        return static_cast<const CFeature_Area&>(feature).GetAreas().GetAreas().empty() ? 3 : 0;
     if (const auto* line = dynamic_cast<const CFeature_Line*>(&feature))
         return line->GetEdges().empty() ? 2 : 0;
     if (const auto* area = dynamic_cast<const CFeature_Area*>(&feature))
@@ -501,7 +547,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                                                    vertexTolerance, tables.connected, monitor, stats, settings,
                                                    detail));
                 if (edge->GetStartNode() && edge->GetEndNode())
-                    tables.edges[recordName.RCID] = edge;
+                    PutInOrder(tables.edges, recordName.RCID, edge);
                 else
                     ReportCheck(settings.missingEndNode,
                                 u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
@@ -527,9 +573,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             }
             if (read)
             {
-                // Every feature gets a scope, so its text is made in one piece; the identifier alone
-                // is wanted only by the rare lines below.
-                const env::CContextScope featureScope(FoidText(feature, kReadingFeature), u"", kSource, 840);
+                const CFeatureScope featureScope(feature);
                 const auto foid = [&] { return FoidText(feature); };
                 SFeatureContext context;
                 context.features = &tables.features;
@@ -589,14 +633,17 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                                    prefix, RecordNameText(feature), foid());
                     ReportCheck(settings.unloadableFeature, message, QString(), monitor);
                 }
-                else if (tables.features.contains(made->GetLongName()))
+                else if (const LongForeignPointer& key = made->GetLongName();
+                         tables.features.empty() || tables.features.rbegin()->first < key)
+                    tables.features.emplace_hint(tables.features.end(), key, made);
+                else if (tables.features.contains(key))
                 {
                     if (settings.statistics)
                         monitor.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s +
                                            foid() + u"."_s);
                 }
                 else
-                    tables.features.emplace(made->GetLongName(), made);
+                    tables.features.emplace(key, made);
             }
         }
         offset += recordLength;

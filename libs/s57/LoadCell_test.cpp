@@ -1,12 +1,14 @@
 #include "s57/LoadCell.h"
 
 #include "archive/Archive.h"
+#include "env/ContextScope.h"
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/CellCatalyst.h"
 #include "s57/Feature.h"
 #include "s57/VectorAreas.h"
+#include "s57/VectorEdge.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -259,6 +262,88 @@ TEST(LoadCell, RefusesBadFiles)
             }
         }
     }
+}
+
+TEST(LoadCell, RecordsOutOfOrderOrRepeatedKeepTheirMeaning)
+{
+    // Edge 9 twice in a row: the second replaces the first. Edge 8 after it, and features 5, 5, 3: the
+    // first feature of an identifier is kept, whatever came before it.
+    const auto edge = [](std::uint16_t record, std::uint32_t id, std::int32_t lat)
+    {
+        return w::Record(record)
+            .Field("VRID", w::Vrid(130, id))
+            .Field("VRPT", w::Vrpt({{120, 1, 1, 1, 255, 255}, {120, 2, 1, 1, 255, 255}}))
+            .Field("SG2D", w::Sg2d({{lat, 0}}))
+            .Build();
+    };
+    const auto line = [](std::uint16_t record, std::uint16_t objl, std::uint32_t fidn, std::uint32_t edgeId)
+    {
+        return Feature(record, 2, objl, fidn,
+                       [edgeId](auto& r) { r.Field("FSPT", w::Fspt({{130, edgeId, 1, 1, 2, 255}})); });
+    };
+    const std::string bytes = Header() + Node(3, 120, 1, 0, -10000000) + Node(4, 120, 2, 0, 10000000) +
+                              edge(5, 9, 10000000) + edge(6, 9, 20000000) + edge(7, 8, 30000000) +
+                              line(10, 30, 5, 9) + line(11, 31, 5, 8) + line(12, 32, 3, 8);
+    s57::CCell cell;
+    SLoad load;
+    load.settings.statistics = 1;
+    const QStringList lines = Load(cell, bytes, load);
+    std::map<int, const s57::CFeature_Line*> byClass;
+    for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+        byClass[feature->GetObjectClass()] = dynamic_cast<const s57::CFeature_Line*>(feature);
+    ASSERT_EQ(byClass.size(), 2u) << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(byClass[30] && byClass[32]);
+    EXPECT_EQ(byClass[30]->GetLongName().FIDN, 5u);
+    EXPECT_EQ(byClass[32]->GetLongName().FIDN, 3u);
+    const auto middleLat = [](const s57::CFeature_Line& feature)
+    {
+        const auto& points = feature.GetEdges().at(0)->GetPositions();
+        return points.empty() ? -1 : points[0].lat;
+    };
+    EXPECT_EQ(middleLat(*byClass[30]), 20000000);
+    EXPECT_EQ(middleLat(*byClass[32]), 30000000);
+    EXPECT_EQ(lines.filter(u"More than one feature in this cell has FeatureIdentifier 550 0000000005 00001."_s).size(),
+              1);
+}
+
+TEST(LoadCell, AFeatureThatFailsNamesItselfInTheContext)
+{
+    // A primitive no feature kind has refuses the cell; the context says which feature was being read,
+    // by its identifier, or by nothing when it has none.
+    struct SCase
+    {
+        const char* what;
+        std::string feature;
+        QString context;
+    };
+    zvtest::RecordBuilder noFoid = w::Record(10);
+    w::SFrid frid;
+    frid.rcid = 10;
+    frid.prim = 7;
+    noFoid.Field("FRID", w::Frid(frid));
+    for (const SCase& c : {SCase{"identified", Feature(10, 7, 75, 4321), u"Reading feature 550 0000004321 00001"_s},
+                           SCase{"unidentified", noFoid.Build(), u"Reading feature "_s}})
+    {
+        SCOPED_TRACE(c.what);
+        env::GetThreadContexts().TakeAll();
+        s57::CCell cell;
+        EXPECT_THROW(Load(cell, Header() + Node(3, 110, 1, 500000000, -10000000) + c.feature), env::CExceptionUser);
+        const env::CContextList contexts = env::GetThreadContexts().TakeAll();
+        const auto scope = std::find_if(contexts.begin(), contexts.end(),
+                                        [](const env::SContext& context) { return context.line == 840; });
+        ASSERT_NE(scope, contexts.end());
+        EXPECT_EQ(scope->what, c.context);
+        EXPECT_EQ(scope->detail, QString());
+        EXPECT_EQ(scope->sourceFile, u"Cell_Load"_s);
+        EXPECT_EQ(std::count_if(contexts.begin(), contexts.end(),
+                                [](const env::SContext& context) { return context.line == 840; }),
+                  1);
+    }
+    // A feature that loads leaves no context behind.
+    env::GetThreadContexts().TakeAll();
+    s57::CCell cell;
+    Load(cell, SmallCell());
+    EXPECT_TRUE(env::GetThreadContexts().empty());
 }
 
 namespace
