@@ -9,6 +9,7 @@
 #include "vc/GeoPixAdaptors.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
+#include "vc/Topology.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,106 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRingInsideZone(CPixelPolygons& areas,
 }
 
 template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face) const
+{
+    // What GetVertices and ProjectRingInsideZone give together: a use of an edge that meets the drawing
+    // zone gives all its vertices, so when every used edge does and every start is valid, the ring is
+    // the uses' vertices in order. Anything else goes the general way.
+    const geo::SCylRect& rect = face.GetBoundingCylRect();
+    if (!rect.Intersects(m_clientZone.covering) || (!m_visible.IsEmpty() && rect.Contains(m_visible)))
+        return false;
+    const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
+    std::size_t bound = 0;
+    for (const CFace::SEdgeUse& use : uses)
+    {
+        if (use.edge == nullptr)
+            continue;
+        if (use.start >= use.edge->GetVertexCount() || !use.edge->GetBoundingCylRect().Intersects(m_drawingZone.covering))
+            return false;
+        bound += static_cast<std::size_t>(use.Magnitude());
+    }
+    if (bound == 0)
+        return false;
+    // Grown, never shrunk: sizing it writes only what is new.
+    thread_local std::vector<geo::SCylPoint> scratch;
+    if (scratch.size() < bound)
+        scratch.resize(std::max(bound, 2 * scratch.size()));
+    geo::SCylPoint* const vertices = scratch.data();
+    std::size_t n = 0;
+    for (const CFace::SEdgeUse& use : uses)
+    {
+        const CEdge* edge = use.edge;
+        if (edge == nullptr)
+            continue;
+        const geo::SCylPoint first = edge->GetStartNode()->GetPosition();
+        const geo::SCylPoint end = edge->GetEndNode()->GetPosition();
+        const geo::SCylPoint* positions = edge->GetPositions().data();
+        const int count = edge->GetVertexCount();
+        const int step = use.Forwards() ? 1 : -1;
+        int k = use.start;
+        for (int remaining = use.Magnitude(); remaining > 0; --remaining)
+        {
+            vertices[n++] = k == 0 ? first : k == count - 1 ? end : positions[k - 1];
+            // Cyclic: past the end node comes the start node again, and the other way round.
+            k += step;
+            k = k == count ? 0 : k < 0 ? count - 1 : k;
+        }
+    }
+    // The ring sweep's checks and pixels, rounded straight into the rings with AddRing's dropped repeats.
+    const SClipZone& zone = m_clientZone;
+    const geo::RECT& clip = zone.pixels;
+    const auto left = static_cast<float>(clip.left), top = static_cast<float>(clip.top);
+    const auto right = static_cast<float>(clip.right), bottom = static_cast<float>(clip.bottom);
+    std::vector<CPixelPolygons::SPoint>& out = areas.points;
+    const std::size_t begin = out.size();
+    if (out.capacity() < begin + n + 1)
+        out.reserve(std::max(begin + n + 1, 2 * out.capacity()));
+    std::int64_t previousLon = Unwrap(vertices[n - 1].lon);
+    bool within = true;
+    // The first point only where it lies on the border (the sweep's one part keeps no other), the rest
+    // in order and the first again to close.
+    CPixelPolygons::SPoint first;
+    CPixelPolygons::SPoint last;
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const geo::SCylPoint p = vertices[i];
+        const std::int64_t lon = Unwrap(p.lon);
+        within &= SweepInside(zone, p.lat, lon, previousLon);
+        previousLon = lon;
+        const geo::SPixelF q = SweepPixel(p.lat, lon);
+        within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
+        const CPixelPolygons::SPoint r{RoundToInt32(q.x), RoundToInt32(q.y)};
+        if (i == 0) [[unlikely]]
+        {
+            first = last = r;
+            any = CPixelAreaBuilder::BorderSide(clip, q) != 5;
+            if (any)
+                out.push_back(r);
+        }
+        else if (!any || !(r == last))
+        {
+            out.push_back(r);
+            last = r;
+            any = true;
+        }
+    }
+    if (!any || !(first == last))
+        out.push_back(first);
+    if (!within)
+    {
+        out.resize(begin);
+        return false;
+    }
+    const std::size_t kept = out.size() - begin;
+    if (kept > 2)
+        areas.counts.push_back(static_cast<std::int32_t>(kept));
+    else
+        out.resize(begin);
+    return true;
+}
+
+template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border,
                                                        const geo::CVectorChartArea& area) const
 {
@@ -164,6 +265,8 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CP
     // covers the window takes the clip, which counts its crossings.
     if (typeid(area) == typeid(CGeoPix_Face_Area))
     {
+        if (ProjectFaceInsideZone(areas, static_cast<const CGeoPix_Face_Area&>(area).GetFace()))
+            return !areas.IsEmpty();
         thread_local std::vector<geo::SCylPoint> vertices;
         bool covers = false;
         if (!static_cast<const CGeoPix_Face_Area&>(area).GetVertices(m_visible, m_clientZone.covering,
@@ -425,6 +528,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygon(CPixelPolygons& areas, con
                                                          const SClipZone&, bool) const;                             \
     template bool CGeoPix_Cylindrical<P>::ProjectRingInsideZone(CPixelPolygons&, std::span<const geo::SCylPoint>)   \
         const;                                                                                                     \
+    template bool CGeoPix_Cylindrical<P>::ProjectFaceInsideZone(CPixelPolygons&, const CFace&) const;              \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaInto(CPixelPolygons&, CPixelPolylines*,                   \
                                                                const geo::CVectorChartArea&) const;                 \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaWithOutline(CPixelPolygons&, CPixelPolylines&,            \
