@@ -160,95 +160,88 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRingInsideZone(CPixelPolygons& areas,
 template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face) const
 {
-    // What GetVertices and ProjectRingInsideZone give together: a use of an edge that meets the drawing
-    // zone gives all its vertices, so when every used edge does and every start is valid, the ring is
-    // the uses' vertices in order. Anything else goes the general way.
+    // What GetVertices and ProjectRingInsideZone give together, read from the uses in one pass. The
+    // enumerator gives a use of an edge that misses the drawing zone as its first and last vertex only,
+    // which is the whole use when it has one or two; other uses need their edge to meet the zone.
     const geo::SCylRect& rect = face.GetBoundingCylRect();
     if (!rect.Intersects(m_clientZone.covering) || (!m_visible.IsEmpty() && rect.Contains(m_visible)))
         return false;
-    const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
-    std::size_t bound = 0;
-    for (const CFace::SEdgeUse& use : uses)
-    {
-        if (use.edge == nullptr)
-            continue;
-        if (use.start >= use.edge->GetVertexCount() || !use.edge->GetBoundingCylRect().Intersects(m_drawingZone.covering))
-            return false;
-        bound += static_cast<std::size_t>(use.Magnitude());
-    }
-    if (bound == 0)
-        return false;
-    // Grown, never shrunk: sizing it writes only what is new.
-    thread_local std::vector<geo::SCylPoint> scratch;
-    if (scratch.size() < bound)
-        scratch.resize(std::max(bound, 2 * scratch.size()));
-    geo::SCylPoint* const vertices = scratch.data();
-    std::size_t n = 0;
-    for (const CFace::SEdgeUse& use : uses)
-    {
-        const CEdge* edge = use.edge;
-        if (edge == nullptr)
-            continue;
-        const geo::SCylPoint first = edge->GetStartNode()->GetPosition();
-        const geo::SCylPoint end = edge->GetEndNode()->GetPosition();
-        const geo::SCylPoint* positions = edge->GetPositions().data();
-        const int count = edge->GetVertexCount();
-        const int step = use.Forwards() ? 1 : -1;
-        int k = use.start;
-        for (int remaining = use.Magnitude(); remaining > 0; --remaining)
-        {
-            vertices[n++] = k == 0 ? first : k == count - 1 ? end : positions[k - 1];
-            // Cyclic: past the end node comes the start node again, and the other way round.
-            k += step;
-            k = k == count ? 0 : k < 0 ? count - 1 : k;
-        }
-    }
-    // The ring sweep's checks and pixels, rounded straight into the rings with AddRing's dropped repeats.
     const SClipZone& zone = m_clientZone;
     const geo::RECT& clip = zone.pixels;
     const auto left = static_cast<float>(clip.left), top = static_cast<float>(clip.top);
     const auto right = static_cast<float>(clip.right), bottom = static_cast<float>(clip.bottom);
     std::vector<CPixelPolygons::SPoint>& out = areas.points;
     const std::size_t begin = out.size();
-    if (out.capacity() < begin + n + 1)
-        out.reserve(std::max(begin + n + 1, 2 * out.capacity()));
-    std::int64_t previousLon = Unwrap(vertices[n - 1].lon);
+    // The sweep's checks, each vertex against the one before and the first against the last; the points
+    // rounded with AddRing's dropped repeats. The first point is kept only where it lies on the border
+    // (the sweep's one part keeps no other), and again at the end to close.
     bool within = true;
-    // The first point only where it lies on the border (the sweep's one part keeps no other), the rest
-    // in order and the first again to close.
+    bool started = false;
+    std::int64_t firstLon = 0;
+    std::int64_t previousLon = 0;
     CPixelPolygons::SPoint first;
     CPixelPolygons::SPoint last;
     bool any = false;
-    for (std::size_t i = 0; i < n; ++i)
+    for (const CFace::SEdgeUse& use : face.GetEdgeUses())
     {
-        const geo::SCylPoint p = vertices[i];
-        const std::int64_t lon = Unwrap(p.lon);
-        within &= SweepInside(zone, p.lat, lon, previousLon);
-        previousLon = lon;
-        const geo::SPixelF q = SweepPixel(p.lat, lon);
-        within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
-        const CPixelPolygons::SPoint r{RoundToInt32(q.x), RoundToInt32(q.y)};
-        if (i == 0) [[unlikely]]
+        const CEdge* edge = use.edge;
+        if (edge == nullptr)
+            continue;
+        const CNode* const startNode = edge->GetStartNode();
+        const CNode* const endNode = edge->GetEndNode();
+        const int count = edge->GetVertexCount();
+        const int magnitude = use.Magnitude();
+        if (use.start >= count || startNode == nullptr || endNode == nullptr ||
+            ((magnitude == 0 || magnitude > 2) && !edge->GetBoundingCylRect().Intersects(m_drawingZone.covering)))
         {
-            first = last = r;
-            any = CPixelAreaBuilder::BorderSide(clip, q) != 5;
-            if (any)
-                out.push_back(r);
+            out.resize(begin);
+            return false;
         }
-        else if (!any || !(r == last))
+        const geo::SCylPoint startPosition = startNode->GetPosition();
+        const geo::SCylPoint endPosition = endNode->GetPosition();
+        const geo::SCylPoint* positions = edge->GetPositions().data();
+        const int step = use.Forwards() ? 1 : -1;
+        int k = use.start;
+        for (int remaining = magnitude; remaining > 0; --remaining)
         {
-            out.push_back(r);
-            last = r;
-            any = true;
+            const geo::SCylPoint p = k == 0 ? startPosition : k == count - 1 ? endPosition : positions[k - 1];
+            // Cyclic: past the end node comes the start node again, and the other way round.
+            k += step;
+            k = k == count ? 0 : k < 0 ? count - 1 : k;
+            const std::int64_t lon = Unwrap(p.lon);
+            if (!started) [[unlikely]]
+                previousLon = firstLon = lon;
+            within &= SweepInside(zone, p.lat, lon, previousLon);
+            previousLon = lon;
+            const geo::SPixelF q = SweepPixel(p.lat, lon);
+            within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
+            const CPixelPolygons::SPoint r{RoundToInt32(q.x), RoundToInt32(q.y)};
+            if (!started) [[unlikely]]
+            {
+                started = true;
+                first = last = r;
+                any = CPixelAreaBuilder::BorderSide(clip, q) != 5;
+                if (any)
+                    out.push_back(r);
+            }
+            else if (!any || !(r == last))
+            {
+                out.push_back(r);
+                last = r;
+                any = true;
+            }
         }
     }
-    if (!any || !(first == last))
-        out.push_back(first);
+    if (!started)
+        return false;
+    within &= std::abs(firstLon - previousLon) <= geo::Lon180;
     if (!within)
     {
         out.resize(begin);
         return false;
     }
+    if (!any || !(first == last))
+        out.push_back(first);
     const std::size_t kept = out.size() - begin;
     if (kept > 2)
         areas.counts.push_back(static_cast<std::int32_t>(kept));
