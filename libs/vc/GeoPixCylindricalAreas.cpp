@@ -220,7 +220,8 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
             {
                 started = true;
                 first = last = r;
-                any = CPixelAreaBuilder::BorderSide(clip, q) != 5;
+                // On the border: BorderSide(clip, q) != 5, without the call.
+                any = (q.x == left) | (q.x == right) | (q.y == top) | (q.y == bottom);
                 if (any)
                     out.push_back(r);
             }
