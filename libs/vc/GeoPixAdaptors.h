@@ -90,6 +90,7 @@ public:
     // False, with no vertices, when it would give null.
     bool GetVertices(const geo::SCylRect& window, const geo::SCylRect& visibility, const geo::SCylRect& clip,
                      std::vector<geo::SCylPoint>& vertices, bool& covers) const;
+    const CFace& GetFace() const noexcept { return m_face; }
 
 private:
     const CFace& m_face;

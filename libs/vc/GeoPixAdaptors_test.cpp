@@ -371,6 +371,53 @@ TEST(GeoPixAdaptors, FaceAreasProjectAsTheClipDoes)
     }
 }
 
+// Faces of odd uses about each view: counts of either sign, zero and beyond one round of the edge,
+// starts past the edge, missing edges and nodes, and edges that come back to a vertex. The projections
+// take such a face straight from its uses only where that gives what the clip gives.
+TEST(GeoPixAdaptors, OddFacesProjectAsTheClipDoes)
+{
+    std::mt19937 random(303);
+    for (const SView& v : kViews)
+    {
+        const auto view = MakeView(v);
+        SSampler sample(random, *view);
+        STopology t;
+        std::vector<vc::CEdge*> pool;
+        for (int k = 0; k < 40; ++k)
+        {
+            std::vector<SCylPoint> walk = sample.Walk(2 + random() % 5, std::array{0.2, 0.6, 2.0}[random() % 3]);
+            // Now and then a vertex twice in a row.
+            if (random() % 4 == 0)
+            {
+                const std::size_t at = random() % walk.size();
+                walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(at), walk[at]);
+            }
+            const auto node = [&](const SCylPoint& p) { return random() % 10 == 0 ? nullptr : new vc::CNode(p); };
+            pool.push_back(t.Edge(node(walk.front()), std::vector<SCylPoint>(walk.begin() + 1, walk.end() - 1),
+                                  node(walk.back())));
+        }
+        int rings = 0;
+        for (int round = 0; round < 400; ++round)
+        {
+            vc::CFace* face = t.Face();
+            vctest::AddOddUses(*face, pool, random);
+            vc::CGeoPix_Face_Area area(*face);
+            vc::CGeoPix_Face_Area same(*face);
+            CForwardedArea forwarded(same);
+            vc::CPixelPolygons got, expected;
+            got.AddRect({0, 0, 1, 1});
+            EXPECT_EQ(view->ProjectChartArea(got, area), view->ProjectChartArea(expected, forwarded))
+                << v.what << ", round " << round;
+            EXPECT_TRUE(SameAreas(got, expected)) << v.what << ", round " << round;
+            rings += !got.IsEmpty();
+        }
+        if (v.pixelMetres == 0.0002)
+        {
+            EXPECT_GT(rings, 40) << v.what;
+        }
+    }
+}
+
 // The one-go reads against the enumerators, on uses of every shape: counts of either sign, zero and
 // beyond one round of the edge, starts past the edge, missing nodes and edges, and clip rectangles that
 // leave edges out (first and last vertex only).

@@ -20,6 +20,7 @@ namespace vc
 {
 class CEdge;
 class CPixelAreaBuilder;
+class CFace;
 
 struct CGeoPix_Cylindrical_ProjectionPolicyCyl
 {
@@ -245,6 +246,10 @@ private:
     // false, and the output as it was, for anything else.
     bool ProjectLineInsideZone(CPixelPolylines& out, std::span<const geo::SCylPoint> vertices) const;
     bool ProjectRingInsideZone(CPixelPolygons& areas, std::span<const geo::SCylPoint> vertices) const;
+    // The same for a face read straight from its uses, when it lies inside the zone, takes no crossing
+    // count and every used edge meets the drawing zone: true with the ring appended, else false with
+    // areas as it was.
+    bool ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face) const;
     // For those sweeps, per vertex: whether it lies inside the zone's covering no more than half a turn
     // from the vertex before, and its pixel, the longitude unwrapped once for both.
     [[gnu::always_inline]] static bool SweepInside(const SClipZone& zone, std::int32_t lat, std::int64_t lon,

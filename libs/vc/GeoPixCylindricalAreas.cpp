@@ -9,6 +9,7 @@
 #include "vc/GeoPixAdaptors.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
+#include "vc/Topology.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,100 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRingInsideZone(CPixelPolygons& areas,
 }
 
 template <class Policy>
+bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face) const
+{
+    // What GetVertices and ProjectRingInsideZone give together, read from the uses in one pass. The
+    // enumerator gives a use of an edge that misses the drawing zone as its first and last vertex only,
+    // which is the whole use when it has one or two; other uses need their edge to meet the zone.
+    const geo::SCylRect& rect = face.GetBoundingCylRect();
+    if (!rect.Intersects(m_clientZone.covering) || (!m_visible.IsEmpty() && rect.Contains(m_visible)))
+        return false;
+    const SClipZone& zone = m_clientZone;
+    const geo::RECT& clip = zone.pixels;
+    const auto left = static_cast<float>(clip.left), top = static_cast<float>(clip.top);
+    const auto right = static_cast<float>(clip.right), bottom = static_cast<float>(clip.bottom);
+    std::vector<CPixelPolygons::SPoint>& out = areas.points;
+    const std::size_t begin = out.size();
+    // The sweep's checks, each vertex against the one before and the first against the last; the points
+    // rounded with AddRing's dropped repeats. The first point is kept only where it lies on the border
+    // (the sweep's one part keeps no other), and again at the end to close.
+    bool within = true;
+    bool started = false;
+    std::int64_t firstLon = 0;
+    std::int64_t previousLon = 0;
+    CPixelPolygons::SPoint first;
+    CPixelPolygons::SPoint last;
+    bool any = false;
+    for (const CFace::SEdgeUse& use : face.GetEdgeUses())
+    {
+        const CEdge* edge = use.edge;
+        if (edge == nullptr)
+            continue;
+        const CNode* const startNode = edge->GetStartNode();
+        const CNode* const endNode = edge->GetEndNode();
+        const int count = edge->GetVertexCount();
+        const int magnitude = use.Magnitude();
+        if (use.start >= count || startNode == nullptr || endNode == nullptr ||
+            ((magnitude == 0 || magnitude > 2) && !edge->GetBoundingCylRect().Intersects(m_drawingZone.covering)))
+        {
+            out.resize(begin);
+            return false;
+        }
+        const geo::SCylPoint startPosition = startNode->GetPosition();
+        const geo::SCylPoint endPosition = endNode->GetPosition();
+        const geo::SCylPoint* positions = edge->GetPositions().data();
+        const int step = use.Forwards() ? 1 : -1;
+        int k = use.start;
+        for (int remaining = magnitude; remaining > 0; --remaining)
+        {
+            const geo::SCylPoint p = k == 0 ? startPosition : k == count - 1 ? endPosition : positions[k - 1];
+            // Cyclic: past the end node comes the start node again, and the other way round.
+            k += step;
+            k = k == count ? 0 : k < 0 ? count - 1 : k;
+            const std::int64_t lon = Unwrap(p.lon);
+            if (!started) [[unlikely]]
+                previousLon = firstLon = lon;
+            within &= SweepInside(zone, p.lat, lon, previousLon);
+            previousLon = lon;
+            const geo::SPixelF q = SweepPixel(p.lat, lon);
+            within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
+            const CPixelPolygons::SPoint r{RoundToInt32(q.x), RoundToInt32(q.y)};
+            if (!started) [[unlikely]]
+            {
+                started = true;
+                first = last = r;
+                // On the border: BorderSide(clip, q) != 5, without the call.
+                any = (q.x == left) | (q.x == right) | (q.y == top) | (q.y == bottom);
+                if (any)
+                    out.push_back(r);
+            }
+            else if (!any || !(r == last))
+            {
+                out.push_back(r);
+                last = r;
+                any = true;
+            }
+        }
+    }
+    if (!started)
+        return false;
+    within &= std::abs(firstLon - previousLon) <= geo::Lon180;
+    if (!within)
+    {
+        out.resize(begin);
+        return false;
+    }
+    if (!any || !(first == last))
+        out.push_back(first);
+    const std::size_t kept = out.size() - begin;
+    if (kept > 2)
+        areas.counts.push_back(static_cast<std::int32_t>(kept));
+    else
+        out.resize(begin);
+    return true;
+}
+
+template <class Policy>
 bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CPixelPolylines* border,
                                                        const geo::CVectorChartArea& area) const
 {
@@ -164,6 +259,8 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CP
     // covers the window takes the clip, which counts its crossings.
     if (typeid(area) == typeid(CGeoPix_Face_Area))
     {
+        if (ProjectFaceInsideZone(areas, static_cast<const CGeoPix_Face_Area&>(area).GetFace()))
+            return !areas.IsEmpty();
         thread_local std::vector<geo::SCylPoint> vertices;
         bool covers = false;
         if (!static_cast<const CGeoPix_Face_Area&>(area).GetVertices(m_visible, m_clientZone.covering,
@@ -425,6 +522,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygon(CPixelPolygons& areas, con
                                                          const SClipZone&, bool) const;                             \
     template bool CGeoPix_Cylindrical<P>::ProjectRingInsideZone(CPixelPolygons&, std::span<const geo::SCylPoint>)   \
         const;                                                                                                     \
+    template bool CGeoPix_Cylindrical<P>::ProjectFaceInsideZone(CPixelPolygons&, const CFace&) const;              \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaInto(CPixelPolygons&, CPixelPolylines*,                   \
                                                                const geo::CVectorChartArea&) const;                 \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaWithOutline(CPixelPolygons&, CPixelPolylines&,            \

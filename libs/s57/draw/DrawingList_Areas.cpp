@@ -201,11 +201,16 @@ CDrawingList::CPixelArea* CDrawingList::GetPixelArea(const CVector_Areas& areas)
     if (known)
         return known->polygons.IsEmpty() ? nullptr : known;
     CPixelArea* area = NewPixelArea();
-    area->Clear();
     m_PassPixelAreas.push_front(area);
     known = area;
-    // A failure stays in the map, so the cell never projects these areas again.
-    if (!m_Projection || !area->Project(*m_Projection, areas))
+    // A failure stays in the map, so the cell never projects these areas again. Project clears the
+    // area itself.
+    if (!m_Projection)
+    {
+        area->Clear();
+        return nullptr;
+    }
+    if (!area->Project(*m_Projection, areas))
         return nullptr;
     return area;
 }
