@@ -739,11 +739,16 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
     if (edges.empty() || !context.edgeIds)
         return;
 
-    const AreasId id = MakeVector_AreasId(edges, flags, *context.edgeIds);
+    AreasId id = MakeVector_AreasId(edges, flags, *context.edgeIds);
     CVector_Areas* areas = nullptr;
+    // Where the set is or would go in the sharing map: one search for both the look-up and the insert.
+    SFeatureContext::AreasMap::iterator place;
     if (context.areas)
-        if (const auto it = context.areas->find(id); it != context.areas->end())
-            areas = it->second;
+    {
+        place = context.areas->lower_bound(id);
+        if (place != context.areas->end() && !context.areas->key_comp()(id, place->first))
+            areas = place->second;
+    }
     if (!areas)
     {
         RecordName name;
@@ -766,7 +771,7 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
         if (context.recordCatalyst && context.edgeIds)
             context.recordCatalyst->Add(id, built->MakeCatalyst(*context.edgeIds));
         if (context.areas)
-            context.areas->emplace(id, built.get());
+            context.areas->emplace_hint(place, std::move(id), built.get());
         areas = built.release();
     }
     areas->AddRef();

@@ -118,6 +118,8 @@ struct SPointRef
 {
     CVector_Edge* edge = nullptr;
     int index = 0;
+    // The identifier of the last point recorded with this one in a run along the edge (its own when alone).
+    std::int32_t last = 0;
 };
 } // namespace
 
@@ -527,20 +529,22 @@ struct CVector_Areas::SBuild
 
     std::int32_t Record(CVector_Edge* edge, int index)
     {
-        points.push_back({edge, index});
-        return static_cast<std::int32_t>(points.size() - 1);
+        const auto key = static_cast<std::int32_t>(points.size());
+        points.push_back({edge, index, key});
+        return key;
     }
     // Records the vertices an edge adds to a ring in the order they are added (all but its first), with
     // consecutive identifiers; returns the first.
     std::int32_t RecordRun(CVector_Edge* edge, bool forwards, int n)
     {
         const auto first = static_cast<std::int32_t>(points.size());
+        const std::int32_t last = first + n - 2;
         if (forwards)
             for (int i = 1; i < n; ++i)
-                points.push_back({edge, i});
+                points.push_back({edge, i, last});
         else
             for (int i = n - 2; i >= 0; --i)
-                points.push_back({edge, i});
+                points.push_back({edge, i, last});
         return first;
     }
     bool IsKnown(std::int32_t key) const noexcept
@@ -718,26 +722,21 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     ++j;
                     continue;
                 }
-                // The following vertices the ring took in order along the same edge go as one stretch.
+                // The following vertices with the next identifiers of the same recorded run went into the
+                // ring in order along its edge: they go as one stretch, the step that of the run.
                 const SPointRef ref = b.points[static_cast<std::size_t>(vertex.key)];
+                const std::size_t most =
+                    std::min({chain.size() - j, static_cast<std::size_t>(ref.last - vertex.key) + 1,
+                              static_cast<std::size_t>(vc::CPolygon::FirstAutomaticKey - vertex.key)});
                 std::size_t length = 1;
-                int step = 0;
-                for (; j + length < chain.size(); ++length)
-                {
-                    const std::int32_t key = vertices[static_cast<std::size_t>(chain[j + length])].key;
-                    if (key != vertex.key + static_cast<std::int32_t>(length) || !b.IsKnown(key))
-                        break;
-                    const SPointRef& next = b.points[static_cast<std::size_t>(key)];
-                    if (length == 1)
-                        step = next.index - ref.index;
-                    if (next.edge != ref.edge || (step != 1 && step != -1) ||
-                        next.index != ref.index + step * static_cast<int>(length))
-                        break;
-                }
+                while (length < most && vertices[static_cast<std::size_t>(chain[j + length])].key ==
+                                            vertex.key + static_cast<std::int32_t>(length))
+                    ++length;
                 if (length == 1)
                     builder.Add(ref.edge, ref.index);
                 else
-                    builder.AddRun(ref.edge, ref.index, static_cast<int>(length), step);
+                    builder.AddRun(ref.edge, ref.index, static_cast<int>(length),
+                                   b.points[static_cast<std::size_t>(vertex.key) + 1].index - ref.index);
                 j += length;
             }
             builder.Finish();

@@ -27,6 +27,11 @@ void CPolygon::AddRing(const CRing& ring, std::optional<double> area2)
     const bool alone = m_vertices.size() == (m_rings.empty() ? 0
                                                               : static_cast<std::size_t>(m_rings.back().first) +
                                                                     static_cast<std::size_t>(m_rings.back().count));
+    if (first && ring.IsAsFinished() && ring.GetCount() >= 3)
+    {
+        AdoptFinishedRing(ring, area2);
+        return;
+    }
     // Room grows geometrically, so that adding many holes one by one stays linear.
     const std::size_t needed = m_vertices.size() + static_cast<std::size_t>(ring.GetCount());
     if (needed > m_vertices.capacity())
@@ -50,6 +55,35 @@ void CPolygon::AddRing(const CRing& ring, std::optional<double> area2)
                 m_bounds = m_bounds.Union(geo::SCylRect(m_vertices[k].Position(), m_vertices[k - 1].Position()));
     }
     FinishRing(alone ? &ring : nullptr, area2);
+}
+
+void CPolygon::AdoptFinishedRing(const CRing& ring, std::optional<double> area2)
+{
+    // The ring's bounds are those its vertices give a first ring, so its cleaning and unwrapping were
+    // about the same centre: the path through FinishRing would keep every vertex and copy the ring's
+    // unwrapped positions, bounds and area. Done here in one pass.
+    // Written through plain pointers: the vector's end is then not reloaded for every vertex.
+    const std::size_t n = ring.GetVertices().size();
+    m_vertices.resize(n);
+    const CRing::SVertex* from = ring.GetVertices().data();
+    SVertex* to = m_vertices.data();
+    std::int32_t lastKey = m_lastKey;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const CRing::SVertex& v = from[k];
+        to[k] = SVertex{v.lat, v.lon, v.unwrappedLat, v.unwrappedLon, 0, v.key == 0 ? ++lastKey : v.key};
+    }
+    m_lastKey = lastKey;
+    m_bounds = ring.GetBounds();
+    m_rings.push_back(SRing{0, ring.GetCount(), ring.GetUnwrappedBounds(), area2});
+    SetUnwrappedBounds();
+}
+
+void CPolygon::SetUnwrappedBounds()
+{
+    const std::int32_t c = m_bounds.GetCentre().lon;
+    m_unwrappedBounds.Set(m_bounds.north, m_bounds.south, RelativeLongitude(m_bounds.east, c),
+                          RelativeLongitude(m_bounds.west, c), 10000000);
 }
 
 void CPolygon::FinishRing()
@@ -113,9 +147,8 @@ void CPolygon::ComputeUnwrapped(int r)
 
 void CPolygon::ComputeUnwrapped(int r, const CRing* same, std::optional<double> area2)
 {
+    SetUnwrappedBounds();
     const std::int32_t c = m_bounds.GetCentre().lon;
-    m_unwrappedBounds.Set(m_bounds.north, m_bounds.south, RelativeLongitude(m_bounds.east, c),
-                          RelativeLongitude(m_bounds.west, c), 10000000);
     SRing& ring = m_rings[static_cast<std::size_t>(r)];
     const auto begin = m_vertices.begin() + ring.first;
     const auto end = begin + ring.count;

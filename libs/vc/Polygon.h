@@ -134,6 +134,10 @@ private:
     // this cleaning would use, it has nothing left to remove.
     void FinishRing(const CRing* copied, std::optional<double> area2);
     void ComputeUnwrapped(int ring, const CRing* same, std::optional<double> area2);
+    // AddRing of a finished ring as the first of an empty polygon.
+    void AdoptFinishedRing(const CRing& ring, std::optional<double> area2);
+    // The unwrapped bounds from the bounds.
+    void SetUnwrappedBounds();
 
     std::int32_t m_lastKey = FirstAutomaticKey;
     std::vector<SVertex> m_vertices;

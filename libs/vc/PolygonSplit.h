@@ -2,6 +2,7 @@
 // Free helpers of the polygon cutting operations (CPolygon::Split, CPolygon::SplitAtSelfIntersections).
 #include "geo/CylRect.h"
 
+#include <span>
 #include <vector>
 
 namespace vc
@@ -13,10 +14,10 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 
 // For the closed ring of unwrapped positions p: false only when SplitAtSelfIntersections would find no
 // crossing, which then skips building its edge index.
-bool MayCrossItself(const std::vector<geo::SCylPoint>& p);
+bool MayCrossItself(std::span<const geo::SCylPoint> p);
 // The same with every edge's rectangle worked out first, as for rings whose edges are not all plain
 // short steps; tooManyRuns when the ring is known to have more runs of latitude than pay.
-bool MayCrossItselfByRects(const std::vector<geo::SCylPoint>& p, bool tooManyRuns = false);
+bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns = false);
 
 // Cut spacings (1e-7 degree) for a cell of the chart scale denominator and data extent: 4 cm at chart
 // scale, raised to a tenth of the cell's mean size (then true).

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace
@@ -231,6 +232,66 @@ TEST(PolygonSplit, HandedOnRingAreasAreTheVerticesOwn)
     // Both the handed-on and the reversed case were met often.
     EXPECT_GT(kept, 300);
     EXPECT_GT(reversed, 300);
+}
+
+TEST(PolygonSplit, AddingARingIsAddingItsVertices)
+{
+    // AddRing takes a ring as Finish left it straight into an empty polygon (its bounds, unwrapped
+    // positions and area); the result must be what adding its vertices one by one gives. Rings near and
+    // across 180 degrees, with steps over a quarter turn, with misplaced positions, ones Finish changed,
+    // reversed and extended ones, which must take the long way.
+    std::mt19937 random(4242);
+    int adopted = 0, other = 0;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const std::int32_t scales[] = {1000, 200000, 30000000, 300000000};
+        const std::int32_t scale = scales[trial % 4];
+        const std::int64_t offset = trial % 2 == 0 ? geo::Lon180 - 4 * std::int64_t{scale} : -4 * std::int64_t{scale};
+        vc::CRing ring = RandomCleanedRing(random, scale, offset);
+        switch (trial % 7)
+        {
+        case 1:
+            ring.AddPoint({geo::Lat90 + 5, 0}, 99); // misplaced: dropped by Finish
+            ring.Finish();
+            break;
+        case 2:
+            ring.Reverse();
+            break;
+        case 3:
+            ring.AddPoint({static_cast<std::int32_t>(random() % 9) * scale, static_cast<std::int32_t>(offset)}, 0);
+            break;
+        default:
+            break;
+        }
+        vc::CPolygon polygon, reference;
+        polygon.AddRing(ring, ring.GetCount() > 0 ? std::optional<double>(ring.GetArea2(0, ring.GetCount())) : std::nullopt);
+        for (const vc::CRing::SVertex& v : ring.GetVertices())
+            reference.AddPoint(v.Position(), v.key);
+        reference.FinishRing();
+        (ring.IsAsFinished() ? adopted : other) += 1;
+        ASSERT_EQ(polygon.GetVertices().size(), reference.GetVertices().size()) << trial;
+        for (std::size_t k = 0; k < polygon.GetVertices().size(); ++k)
+        {
+            const vc::CPolygon::SVertex& a = polygon.GetVertices()[k];
+            const vc::CPolygon::SVertex& b = reference.GetVertices()[k];
+            ASSERT_EQ(a.Position(), b.Position()) << trial << " vertex " << k;
+            ASSERT_EQ(a.Unwrapped(), b.Unwrapped()) << trial << " vertex " << k;
+            ASSERT_EQ(a.ring, b.ring) << trial << " vertex " << k;
+            ASSERT_EQ(a.key, b.key) << trial << " vertex " << k;
+        }
+        EXPECT_EQ(polygon.GetBounds(), reference.GetBounds()) << trial;
+        EXPECT_EQ(polygon.GetUnwrappedBounds(), reference.GetUnwrappedBounds()) << trial;
+        ASSERT_EQ(polygon.GetRings().size(), reference.GetRings().size()) << trial;
+        for (std::size_t r = 0; r < polygon.GetRings().size(); ++r)
+        {
+            EXPECT_EQ(polygon.GetRings()[r].first, reference.GetRings()[r].first) << trial;
+            EXPECT_EQ(polygon.GetRings()[r].count, reference.GetRings()[r].count) << trial;
+            EXPECT_EQ(polygon.GetRings()[r].unwrappedBounds, reference.GetRings()[r].unwrappedBounds) << trial;
+            EXPECT_EQ(polygon.GetRingArea2(static_cast<int>(r)), reference.GetRingArea2(static_cast<int>(r))) << trial;
+        }
+    }
+    EXPECT_GT(adopted, 1000);
+    EXPECT_GT(other, 300);
 }
 
 TEST(PolygonSplit, TooFewVerticesGiveNothing)

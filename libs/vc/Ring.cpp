@@ -107,7 +107,7 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 
 CRing::CRing(const CRing& other)
     : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
-      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2)
+      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2), m_asFinished(other.m_asFinished)
 {
 }
 
@@ -120,6 +120,7 @@ CRing& CRing::operator=(const CRing& other)
         m_bounds = other.m_bounds;
         m_cleanedAbout = other.m_cleanedAbout;
         m_area2 = other.m_area2;
+        m_asFinished = other.m_asFinished;
         DropIndexes();
     }
     return *this;
@@ -171,6 +172,7 @@ void CRing::AddPoint(const geo::SCylPoint& position, int key)
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
     m_cleanedAbout.reset();
     m_area2.reset();
+    m_asFinished = false;
     if (m_vertices.size() >= 2)
         m_bounds = WithSegment(m_bounds, position, m_vertices[m_vertices.size() - 2].Position());
     if (m_index || m_buckets)
@@ -183,6 +185,7 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         return;
     m_cleanedAbout.reset();
     m_area2.reset();
+    m_asFinished = false;
     if (m_index || m_buckets)
         DropIndexes();
     const std::size_t old = m_vertices.size();
@@ -243,6 +246,7 @@ void CRing::Finish()
     DropIndexes();
     m_cleanedAbout.reset();
     m_area2.reset();
+    m_asFinished = false;
     // A missing position, or one beyond the poles or 180 degrees (bad cell data), has no place in the
     // geometry: it made the spike widening below insert next to the same vertex forever. The bounds are
     // rebuilt as if it had never been added.
@@ -368,7 +372,10 @@ void CRing::Finish()
     if (m_vertices.size() >= 3)
     {
         if (unchanged)
+        {
             m_area2 = static_cast<double>(span.area2);
+            m_asFinished = true;
+        }
         // Unwrapped about ref already unless a widened spike moved the centre.
         if (unchanged && span.longestStep <= 2u * stepLimit)
         {
@@ -390,6 +397,7 @@ void CRing::Finish()
 void CRing::ComputeUnwrapped()
 {
     m_area2.reset();
+    m_asFinished = false;
     const std::int32_t ref = m_bounds.GetCentre().lon;
     m_unwrappedBounds = geo::SCylRect();
     for (SVertex& v : m_vertices)
@@ -427,6 +435,7 @@ void CRing::Reverse()
     std::reverse(m_vertices.begin(), m_vertices.end());
     m_cleanedAbout.reset();
     m_area2.reset();
+    m_asFinished = false;
     DropIndexes();
 }
 
@@ -437,6 +446,7 @@ void CRing::Clear()
     m_unwrappedBounds = geo::SCylRect();
     m_cleanedAbout.reset();
     m_area2.reset();
+    m_asFinished = false;
     DropIndexes();
 }
 

@@ -82,6 +82,10 @@ public:
     // The reference longitude of the last cleaning when nothing has changed the ring since: no vertex then
     // is a repeat, spike or turning back about it. Unset otherwise.
     const std::optional<std::int32_t>& GetCleanedAbout() const noexcept { return m_cleanedAbout; }
+    // Whether the ring stands as a Finish that moved no vertex left it: the bounds are then the union of
+    // its segments' rectangles in order from an empty rectangle, the closing one last, and the vertices are
+    // cleaned and unwrapped about the centre of those bounds.
+    bool IsAsFinished() const noexcept { return m_asFinished; }
 
     int GetCount() const noexcept { return static_cast<int>(m_vertices.size()); }
     const std::vector<SVertex>& GetVertices() const noexcept { return m_vertices; }
@@ -128,5 +132,6 @@ private:
     std::optional<std::int32_t> m_cleanedAbout;
     // GetArea2 over all vertices, found by the cleaning that left them; unset once anything changes them.
     std::optional<double> m_area2;
+    bool m_asFinished = false;
 };
 } // namespace vc

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -47,8 +48,10 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 
 namespace
 {
+constexpr std::size_t MaxKeptPositions = std::size_t{1} << 16;
+
 // The walk's own test with edge i asking and edge u found.
-bool WalkFindsCrossing(const std::vector<geo::SCylPoint>& p, std::int32_t i, std::int32_t u) noexcept
+bool WalkFindsCrossing(std::span<const geo::SCylPoint> p, std::int32_t i, std::int32_t u) noexcept
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const std::int32_t j = i + 1 == n ? 0 : i + 1, w = u + 1 == n ? 0 : u + 1;
@@ -82,7 +85,7 @@ int LatitudeDirection(std::int32_t a, std::int32_t b) noexcept
 }
 
 // The runs with their bounds from the edges' rectangles; false when they are too many.
-bool RunsFromRects(const std::vector<geo::SCylPoint>& p, const std::vector<geo::SCylRect>& rects, SRuns& out)
+bool RunsFromRects(std::span<const geo::SCylPoint> p, const std::vector<geo::SCylRect>& rects, SRuns& out)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     out.count = 0;
@@ -131,7 +134,7 @@ enum class EPlainRuns
 // whatever the longitudes), so a run's latitudes span its end vertices and its longitudes those of its
 // vertices. Stops at the first edge that is not plain or the first run
 // too many; their count depends on latitudes alone, so TooMany holds however the rectangles come out.
-EPlainRuns PlainRuns(const std::vector<geo::SCylPoint>& p, SRuns& out)
+EPlainRuns PlainRuns(std::span<const geo::SCylPoint> p, SRuns& out)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     out.count = 0;
@@ -184,7 +187,7 @@ EPlainRuns PlainRuns(const std::vector<geo::SCylPoint>& p, SRuns& out)
 // Whether a pair the walk could test crosses, tried run against run: an edge of one run that meets
 // both runs' bounds is looked up by latitude in the other. rectOf(k) is edge k's rectangle.
 template <class RectOf>
-bool RunsCross(const std::vector<geo::SCylPoint>& p, const SRuns& runs, const RectOf& rectOf)
+bool RunsCross(std::span<const geo::SCylPoint> p, const SRuns& runs, const RectOf& rectOf)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
@@ -250,7 +253,7 @@ bool RunsCross(const std::vector<geo::SCylPoint>& p, const SRuns& runs, const Re
 // mean length that their rectangles touch, and only edges sharing a cell are tried, so every pair the
 // walk could test is tried. It gives up (true, and the indexed walk decides) where that would not be
 // quick: rectangles across 180 degrees, crowded cells, long edges.
-bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
+bool MayCrossItself(std::span<const geo::SCylPoint> p)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
@@ -273,7 +276,7 @@ bool MayCrossItself(const std::vector<geo::SCylPoint>& p)
     return MayCrossItselfByRects(p, plain == EPlainRuns::TooMany);
 }
 
-bool MayCrossItselfByRects(const std::vector<geo::SCylPoint>& p, bool tooManyRuns)
+bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
@@ -410,10 +413,17 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
     }
     const std::int32_t n = m_rings[0].count;
     {
-        std::vector<geo::SCylPoint> positions(static_cast<std::size_t>(n));
+        // The thread's scratch, kept between rings unless very large, so that most rings allocate none.
+        thread_local std::vector<geo::SCylPoint> scratch;
+        if (scratch.size() < static_cast<std::size_t>(n))
+            scratch.resize(static_cast<std::size_t>(n));
+        geo::SCylPoint* positions = scratch.data();
         for (std::int32_t k = 0; k < n; ++k)
-            positions[static_cast<std::size_t>(k)] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
-        if (!MayCrossItself(positions))
+            positions[k] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
+        const bool may = MayCrossItself(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)));
+        if (scratch.size() > MaxKeptPositions)
+            std::vector<geo::SCylPoint>().swap(scratch);
+        if (!may)
             return false;
     }
     CEdgeIndex index(m_unwrappedBounds, n);

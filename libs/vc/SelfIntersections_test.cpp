@@ -80,6 +80,28 @@ TEST(SplitAtSelfIntersections, FigureOfEight)
     EXPECT_EQ(got[1], (std::vector<std::int32_t>{1, 2, 4}));
 }
 
+TEST(SplitAtSelfIntersections, EachRingIsJudgedOnItsOwnPositions)
+{
+    // The quick crossing check reads positions gathered for each ring into space kept between rings: a
+    // small ring crossing itself only at its closing edge, after a large simple one round it, is still
+    // cut. (The small ring's first positions followed by the rest of the large one make a simple ring.)
+    std::vector<SCylPoint> circle;
+    for (int k = 0; k < 300; ++k)
+    {
+        const double a = 2 * std::numbers::pi * k / 300;
+        circle.push_back({500 + static_cast<std::int32_t>(100000 * std::cos(a)),
+                          500 - static_cast<std::int32_t>(100000 * std::sin(a))});
+    }
+    std::vector<vc::CPolygon::SPart> parts;
+    vc::CPolygon large = MakePolygon({circle});
+    EXPECT_FALSE(large.SplitAtSelfIntersections(parts, nullptr, nullptr));
+    // B-C crosses the closing edge D-A.
+    vc::CPolygon bowTie = MakePolygon({{{0, 1000}, {0, 0}, {1000, 1000}, {1000, 0}}});
+    ASSERT_TRUE(bowTie.SplitAtSelfIntersections(parts, nullptr, nullptr));
+    EXPECT_EQ(parts.size(), 2u);
+    EXPECT_EQ(bowTie.GetVertices().back().Position(), (SCylPoint{500, 500}));
+}
+
 TEST(SplitAtSelfIntersections, PinchAndLoops)
 {
     struct SCase
