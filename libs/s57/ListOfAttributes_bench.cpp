@@ -4,18 +4,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace
 {
-std::atomic<std::size_t> g_allocations{0};
+// Counted per thread without a locked add: this operator new serves every benchmark of the binary, the
+// cell loads among them, and a lock on each allocation would tax their figures.
+thread_local std::size_t g_allocations = 0;
 } // namespace
 
 void* operator new(std::size_t size)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++g_allocations;
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -45,7 +46,7 @@ s57::CListOfAttributes ThirtyAttributes()
 template <class Lookup>
 void RunCountingAllocations(benchmark::State& state, Lookup lookup)
 {
-    const std::size_t before = g_allocations.load();
+    const std::size_t before = g_allocations;
     std::uint32_t code = 100;
     for (auto _ : state)
     {
@@ -53,7 +54,7 @@ void RunCountingAllocations(benchmark::State& state, Lookup lookup)
         code = code == 131 ? 100 : code + 1; // the last two codes are absent
     }
     state.counters["allocations_per_lookup"] =
-        benchmark::Counter(double(g_allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(g_allocations - before) / double(state.iterations()));
 }
 
 void BM_ListOfAttributesFindValue(benchmark::State& state)
