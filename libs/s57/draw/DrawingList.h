@@ -432,9 +432,7 @@ public:
         std::vector<T*> m_back;
     };
 
-    // A process-wide pool of free nodes of one type, shared by every drawing list. New nodes are made
-    // a batch at a time in one block of memory, linked in address order, so that a pass reads them as a
-    // stream instead of chasing a pointer to a new place for every node.
+    // A process-wide pool of free nodes of one type, shared by every drawing list.
     template <class T>
     class CNodePool
     {
@@ -446,29 +444,17 @@ public:
         }
         // Detaches up to n nodes from the front; taken, when given, receives how many.
         SChain<T> Take(int n, int* taken = nullptr);
-        // n new default nodes, in one block; none for n <= 0.
-        SChain<T> Make(int n);
         // Splices a whole chain in; the chain is left empty.
         void Give(SChain<T>& chain);
-        // Deletes every node of the pool. A block is freed once all its nodes are deleted: nodes still
-        // out keep theirs until they come back and are deleted in their turn.
+        // Deletes every node of the pool.
         void FreeAll();
         std::size_t Count();
-        // Blocks not yet freed, for tests of their lifetime.
-        std::size_t BlockCount();
 
     private:
-        struct SBlock
-        {
-            std::size_t count = 0; // nodes made in the block
-            std::size_t live = 0;  // of those, not yet deleted
-        };
         CNodePool() = default;
         ~CNodePool() { FreeAll(); }
         std::mutex m_lock;
         T* m_head = nullptr;
-        // By the address of the first node, so that a node finds its block.
-        std::map<const T*, SBlock> m_blocks;
     };
 
     struct SDrawObjectLists

@@ -1,8 +1,6 @@
 // Draw-object pools: per-list free lists refilled from process-wide pools in batches, returned by splicing.
 #include "s57/draw/DrawingList.h"
 
-#include <new>
-
 namespace s57
 {
 namespace
@@ -48,53 +46,21 @@ void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
     chain = {};
 }
 
-namespace
-{
-// Blocks start on a cache line, so that nodes of 64 or 128 bytes never straddle two.
-constexpr std::align_val_t kBlockAlignment{64};
-} // namespace
-
-template <class T>
-CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Make(int n)
-{
-    if (n <= 0)
-        return {};
-    const auto count = static_cast<std::size_t>(n);
-    T* nodes = static_cast<T*>(::operator new(count * sizeof(T), kBlockAlignment));
-    SChain<T> chain;
-    for (std::size_t i = 0; i < count; ++i)
-        chain.PushBack(::new (static_cast<void*>(nodes + i)) T);
-    const std::lock_guard lock(m_lock);
-    m_blocks.emplace(nodes, SBlock{count, count});
-    return chain;
-}
-
 template <class T>
 void CDrawingList::CNodePool<T>::FreeAll()
 {
-    const std::lock_guard lock(m_lock);
-    T* head = m_head;
-    m_head = nullptr;
+    T* head = nullptr;
+    {
+        const std::lock_guard lock(m_lock);
+        head = m_head;
+        m_head = nullptr;
+    }
     while (head)
     {
         T* next = head->next;
-        auto block = m_blocks.upper_bound(head);
-        --block; // every node was made in a block, so one starts at or before it
-        head->~T();
-        if (--block->second.live == 0)
-        {
-            ::operator delete(const_cast<T*>(block->first), kBlockAlignment);
-            m_blocks.erase(block);
-        }
+        delete head;
         head = next;
     }
-}
-
-template <class T>
-std::size_t CDrawingList::CNodePool<T>::BlockCount()
-{
-    const std::lock_guard lock(m_lock);
-    return m_blocks.size();
 }
 
 template <class T>
@@ -117,15 +83,14 @@ template class CDrawingList::CNodePool<CDrawingList::CTextObject>;
 
 namespace
 {
-// A batch from the pool, topped up with new default nodes.
+// A batch from the pool, topped up with new default nodes; the lock is held only for the detach.
 template <class T>
 CDrawingList::SChain<T> MakeChain(int n)
 {
-    CDrawingList::CNodePool<T>& pool = CDrawingList::CNodePool<T>::Get();
     int have = 0;
-    CDrawingList::SChain<T> chain = pool.Take(n, &have);
-    CDrawingList::SChain<T> made = pool.Make(n - have);
-    chain.Splice(made);
+    CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n, &have);
+    for (; have < n; ++have)
+        chain.PushBack(new T);
     return chain;
 }
 } // namespace

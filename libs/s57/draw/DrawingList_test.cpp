@@ -86,53 +86,6 @@ TEST_F(DrawingListPools, RefillTakesWhatThePoolHasAndMakesTheRest)
     EXPECT_TRUE(list.GetFreeLists().symbols.IsEmpty());
 }
 
-template <class T>
-std::size_t BlockCount()
-{
-    return CDrawingList::CNodePool<T>::Get().BlockCount();
-}
-
-// Nodes are made a batch to a block; a block outlives a FreeAll while any of its nodes is out, and goes
-// with the FreeAll after the last of them comes back.
-TEST_F(DrawingListPools, ABlockGoesWithItsLastNode)
-{
-    CDrawingList keeper;
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 0u);
-    CDrawingList list;
-    CDrawingList::SDrawObjectLists set;
-    for (int i = 0; i < 300; ++i)
-        set.symbols.PushBack(list.NewSymbolObject());
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 1u);
-    // A new batch is laid out in address order, the order the pass takes it in.
-    int ordered = 0;
-    for (const auto* s = set.symbols.head; s->next; s = s->next)
-        ordered += s->next == s + 1;
-    EXPECT_EQ(ordered, 299);
-
-    list.ReleaseFreeLists();
-    CDrawingList::FreeAllPools();
-    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 0u);
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 1u);
-    set.symbols.head->name = QStringLiteral("still here");
-    set.Release();
-    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 300u);
-    CDrawingList::FreeAllPools();
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 0u);
-
-    // A batch topped up from a pool that had some makes one block for the rest.
-    CDrawingList::SChain<CDrawingList::CSymbolObject> some = CDrawingList::CNodePool<CDrawingList::CSymbolObject>::Get().Make(10);
-    CDrawingList::CNodePool<CDrawingList::CSymbolObject>::Get().Give(some);
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 1u);
-    list.Current().symbols.PushBack(list.NewSymbolObject());
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 2u);
-    EXPECT_EQ(list.GetFreeLists().symbols.Count(), 999u);
-    EXPECT_TRUE(CDrawingList::CNodePool<CDrawingList::CSymbolObject>::Get().Make(0).IsEmpty());
-    list.Reset();
-    EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 1000u);
-    CDrawingList::FreeAllPools();
-    EXPECT_EQ(BlockCount<CDrawingList::CSymbolObject>(), 0u);
-}
-
 TEST_F(DrawingListPools, ReturnsAndTextChains)
 {
     CDrawingList list;
