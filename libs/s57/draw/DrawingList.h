@@ -22,7 +22,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -384,6 +383,55 @@ public:
         }
     };
 
+    // Pointers pushed at either end, kept in two vectors (the front one reversed) whose storage stays
+    // from cell to cell and pass to pass: a pass pushes hundreds of thousands and allocates nothing.
+    template <class T>
+    class CPointerDeque
+    {
+    public:
+        class const_iterator
+        {
+        public:
+            const_iterator(const CPointerDeque& deque, std::ptrdiff_t i) noexcept
+                : m_deque(&deque)
+                , m_i(i)
+            {
+            }
+            T* operator*() const noexcept
+            {
+                return m_i < 0 ? m_deque->m_front[static_cast<std::size_t>(-m_i - 1)]
+                               : m_deque->m_back[static_cast<std::size_t>(m_i)];
+            }
+            const_iterator& operator++() noexcept
+            {
+                ++m_i;
+                return *this;
+            }
+            bool operator==(const const_iterator& other) const noexcept { return m_i == other.m_i; }
+
+        private:
+            const CPointerDeque* m_deque;
+            std::ptrdiff_t m_i; // negative in the front part
+        };
+
+        void push_front(T* p) { m_front.push_back(p); }
+        void push_back(T* p) { m_back.push_back(p); }
+        void clear() noexcept
+        {
+            m_front.clear();
+            m_back.clear();
+        }
+        bool empty() const noexcept { return m_front.empty() && m_back.empty(); }
+        std::size_t size() const noexcept { return m_front.size() + m_back.size(); }
+        T* front() const { return m_front.empty() ? m_back.front() : m_front.back(); }
+        const_iterator begin() const noexcept { return {*this, -static_cast<std::ptrdiff_t>(m_front.size())}; }
+        const_iterator end() const noexcept { return {*this, static_cast<std::ptrdiff_t>(m_back.size())}; }
+
+    private:
+        std::vector<T*> m_front;
+        std::vector<T*> m_back;
+    };
+
     // A process-wide pool of free nodes of one type, shared by every drawing list.
     template <class T>
     class CNodePool
@@ -668,7 +716,7 @@ public:
     // Staging and state for the symbolization.
     SDrawObjectLists& Current() noexcept { return m_Current; }
     const SDrawObjectLists& Pending(int priority) const { return m_PendingByPriority.at(priority); }
-    const std::deque<CEdgeLineObject*>& CellEdgeLines() const noexcept { return m_CellEdgeLines; }
+    const CPointerDeque<CEdgeLineObject>& CellEdgeLines() const noexcept { return m_CellEdgeLines; }
     int GetBucketCount() const noexcept { return m_BucketCount; }
     const SBucket& GetBucket(int i) const { return m_Buckets.at(i); }
     void SetHitKey(const CFeature* key) noexcept { m_HitKey = key; }
@@ -692,7 +740,7 @@ public:
     // The box of a number label: centred on its position, a digit high (1.3 times for a tall label).
     static geo::RECT GetNumberBox(const CNumberObject& number);
     void SetCell(const SCellDirectoryEntry* cell) noexcept { m_Cell = cell; }
-    void AddPassPixelArea(CPixelArea* area) { m_PassPixelAreas.push_back(area); }
+    void AddPassPixelArea(CPixelArea* area) { m_PassPixelAreas.PushBack(area); }
     void AddCellEdgeLine(CEdgeLineObject* line) { m_CellEdgeLines.push_back(line); }
 
 protected:
@@ -705,9 +753,10 @@ protected:
     // a pass over hundreds of thousands of edges reads half the memory.
     CFlatPtrMap<CEdgeLineObject*> m_EdgeLines;
     CFlatPtrMap<std::vector<CEdgeLineObject*>> m_EdgeOtherLines;
-    std::deque<CEdgeLineObject*> m_CellEdgeLines;
+    CPointerDeque<CEdgeLineObject> m_CellEdgeLines;
     CFlatPtrMap<CPixelArea*> m_PixelAreas;
-    std::deque<CPixelArea*> m_PassPixelAreas;
+    // The pixel areas of the pass, linked through their own nodes: they go back to the pool in one splice.
+    SChain<CPixelArea> m_PassPixelAreas;
     SDrawObjectLists m_Current;
     const geo::CGeoPix* m_Projection = nullptr;
     int m_PassSymbolDpi = 100;

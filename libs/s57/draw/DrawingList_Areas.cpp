@@ -201,7 +201,7 @@ CDrawingList::CPixelArea* CDrawingList::GetPixelArea(const CVector_Areas& areas)
     if (known)
         return known->polygons.IsEmpty() ? nullptr : known;
     CPixelArea* area = NewPixelArea();
-    m_PassPixelAreas.push_front(area);
+    m_PassPixelAreas.PushFront(area);
     known = area;
     // A failure stays in the map, so the cell never projects these areas again. Project clears the
     // area itself.
@@ -269,7 +269,7 @@ void CDrawingList::AddRectangleFill(const geo::RECT& rect, int colour, int trans
         return;
     }
     area->polygons.AddRect(rect);
-    m_PassPixelAreas.push_front(area);
+    m_PassPixelAreas.PushFront(area);
     StageColourFill(area, colour, transparency);
 }
 

@@ -295,11 +295,7 @@ void CDrawingList::Reset()
     m_PixelAreas.clear();
     for (SDrawObjectLists& set : m_PendingByPriority)
         set.Release();
-    SChain<CPixelArea> areas;
-    for (CPixelArea* area : m_PassPixelAreas)
-        areas.PushBack(area);
-    m_PassPixelAreas.clear();
-    CNodePool<CPixelArea>::Get().Give(areas);
+    CNodePool<CPixelArea>::Get().Give(m_PassPixelAreas);
     SChain<CEdgeLineObject> edges;
     for (CEdgeLineObject* edge : m_CellEdgeLines)
         edges.PushBack(edge);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -198,6 +199,49 @@ TEST_F(DrawingListPools, ListsComeAndGoOnThreads)
         t.join();
     EXPECT_EQ(CDrawingList::GetLiveCount(), 0);
     EXPECT_EQ(PoolCount<CDrawingList::CSymbolObject>(), 0u);
+}
+
+// The order of a cell's edge lines is the order they are painted in: pushes at both ends, clears
+// between, must read back as a deque's would.
+TEST(PointerDeque, ReadsBackAsADeque)
+{
+    std::mt19937 random(7);
+    static int items[64];
+    CDrawingList::CPointerDeque<int> deque;
+    std::deque<int*> model;
+    for (int round = 0; round < 50; ++round)
+    {
+        const int n = static_cast<int>(random() % 40);
+        for (int i = 0; i < n; ++i)
+        {
+            int* p = &items[random() % 64];
+            if (random() % 2)
+            {
+                deque.push_front(p);
+                model.push_front(p);
+            }
+            else
+            {
+                deque.push_back(p);
+                model.push_back(p);
+            }
+        }
+        ASSERT_EQ(deque.size(), model.size());
+        ASSERT_EQ(deque.empty(), model.empty());
+        if (!model.empty())
+        {
+            EXPECT_EQ(deque.front(), model.front());
+        }
+        std::vector<int*> read;
+        for (int* p : deque)
+            read.push_back(p);
+        EXPECT_EQ(read, std::vector<int*>(model.begin(), model.end())) << "round " << round;
+        if (random() % 3 == 0)
+        {
+            deque.clear();
+            model.clear();
+        }
+    }
 }
 
 TEST(PtrHashMap, AgreesWithAModelOnRandomKeys)
