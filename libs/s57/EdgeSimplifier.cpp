@@ -207,6 +207,14 @@ CEdgeSimplifier::~CEdgeSimplifier()
 
 std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t w, std::int32_t a) const
 {
+    return Farthest(w, a);
+}
+
+// Inline in Simplify, which asks for most chords of an edge: the call and the scan's set-up cost as much
+// as scanning the few vertices of a short chord.
+[[gnu::always_inline]] inline std::pair<std::int32_t, double> CEdgeSimplifier::Farthest(std::int32_t w,
+                                                                                        std::int32_t a) const
+{
     if (a == w + 1)
         return {w, -1};
     const geo::SCylPoint& pw = m_vertices[w];
@@ -217,13 +225,21 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     if (m_nearPole)
         if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
             return {pole, 1e100};
+    if (a - w > MaxScanVertices)
+        return SearchFarthest(w, a, ax, ay, d2);
     std::int32_t best = -1;
     double bestD2 = -1;
-    if (a - w <= MaxScanVertices)
-    {
-        ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
-        return {best, bestD2};
-    }
+    ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
+    return {best, bestD2};
+}
+
+std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, std::int32_t a, double ax, double ay,
+                                                                double d2) const
+{
+    const geo::SCylPoint& pw = m_vertices[w];
+    const geo::SCylPoint& pa = m_vertices[a];
+    std::int32_t best = -1;
+    double bestD2 = -1;
     BuildVertexTree();
     // Best first: the run with the highest bound is opened next, so the farthest vertex is met early and
     // most runs are never opened (the distance to a segment is convex, so a run's bound is its farthest
@@ -278,7 +294,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     return {best, bestD2};
 }
 
-void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
+[[gnu::always_inline]] inline void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                                 double ax, double ay, double d2, std::int32_t& bestOut, double& bestD2Out) const
 {
     // Kept in registers while scanning.
@@ -324,7 +340,7 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
     __m128d bestSoFar = _mm_set1_pd(bestD2);
     // A lone last vertex is paired with the chord's end (to + 1 is at most a), whose lane is dropped.
-    const auto scan = [&](auto plain)
+    const auto scan = [&](auto plain) __attribute__((always_inline))
     {
         for (; i <= to; i += 2)
         {
@@ -1213,7 +1229,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
     stack.swap(scratch.stack);
     kept.clear();
     stack.clear();
-    const std::int32_t h = FindFarthestVertex(0, last).first;
+    const std::int32_t h = Farthest(0, last).first;
     stack.emplace_back(h, last);
     stack.emplace_back(0, h);
     while (!stack.empty())
@@ -1225,7 +1241,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             kept.push_back(w);
             continue;
         }
-        const auto [m, d2] = FindFarthestVertex(w, a);
+        const auto [m, d2] = Farthest(w, a);
         if (t2 > d2)
         {
             const SSegment chord = Chord(w, a);
