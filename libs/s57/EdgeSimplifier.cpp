@@ -339,33 +339,51 @@ std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, 
     // Most pairs fall short of the best so far: both lanes are tested at once, and take (which settles
     // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
     __m128d bestSoFar = _mm_set1_pd(bestD2);
-    // A lone last vertex is paired with the chord's end (to + 1 is at most a), whose lane is dropped.
+    // The distances of vertices at and at + 1.
+    const auto distances = [&](auto plain, std::int32_t at) __attribute__((always_inline))
+    {
+        // lat, lon, lat, lon -> lat, lat, lon, lon
+        const __m128i pair = _mm_shuffle_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(at)])),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
+        const __m128d ix = lonDifference(plain, lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
+        const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
+        const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
+        const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
+        const __m128d dot = _mm_add_pd(_mm_mul_pd(ix, vax), _mm_mul_pd(iy, vay));
+        const __m128d margin = _mm_mul_pd(_mm_add_pd(a2, chord2), slack);
+        const __m128d inside =
+            _mm_and_pd(_mm_cmpgt_pd(dot, margin), _mm_cmplt_pd(dot, _mm_sub_pd(chord2, margin)));
+        if (_mm_movemask_pd(inside) == 3)
+            return across;
+        const __m128d gx = lonDifference(plain, lon, aLon), gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
+        const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
+        return select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
+                      select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+    };
+    // Four vertices a round with one test against the best so far; take sees all four in order, so
+    // the result is that of taking them one by one. Then pairs, a lone last vertex paired with the
+    // chord's end (to + 1 is at most a), whose lane is dropped.
     const auto scan = [&](auto plain) __attribute__((always_inline))
     {
+        for (; i + 3 <= to; i += 4)
+        {
+            const __m128d d0 = distances(plain, i), d1 = distances(plain, i + 2);
+            if (_mm_movemask_pd(_mm_or_pd(_mm_cmpge_pd(d0, bestSoFar), _mm_cmpge_pd(d1, bestSoFar))) == 0)
+                continue;
+            alignas(16) double lanes[4];
+            _mm_store_pd(lanes, d0);
+            _mm_store_pd(lanes + 2, d1);
+            take(i, lanes[0]);
+            take(i + 1, lanes[1]);
+            take(i + 2, lanes[2]);
+            take(i + 3, lanes[3]);
+            bestSoFar = _mm_set1_pd(bestD2);
+        }
         for (; i <= to; i += 2)
         {
-            // lat, lon, lat, lon -> lat, lat, lon, lon
-            const __m128i pair = _mm_shuffle_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
-                _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
-            const __m128d ix = lonDifference(plain, lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
-            const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
-            const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
-            const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
-            const __m128d dot = _mm_add_pd(_mm_mul_pd(ix, vax), _mm_mul_pd(iy, vay));
-            const __m128d margin = _mm_mul_pd(_mm_add_pd(a2, chord2), slack);
-            const __m128d inside =
-                _mm_and_pd(_mm_cmpgt_pd(dot, margin), _mm_cmplt_pd(dot, _mm_sub_pd(chord2, margin)));
-            __m128d d = across;
-            if (_mm_movemask_pd(inside) != 3)
-            {
-                const __m128d gx = lonDifference(plain, lon, aLon),
-                              gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
-                const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
-                d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
-                           select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
-            }
+            __m128d d = distances(plain, i);
             if (i == to)
                 d = _mm_move_sd(minusInfinity, d);
             if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
