@@ -294,8 +294,10 @@ std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, 
     return {best, bestD2};
 }
 
-[[gnu::always_inline]] inline void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
-                                double ax, double ay, double d2, std::int32_t& bestOut, double& bestD2Out) const
+[[gnu::always_inline]] inline void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to,
+                                                               const geo::SCylPoint& pw, const geo::SCylPoint& pa,
+                                                               double ax, double ay, double d2, std::int32_t& bestOut,
+                                                               double& bestD2Out) const
 {
     // Kept in registers while scanning.
     std::int32_t best = bestOut;
@@ -697,7 +699,7 @@ bool CEdgeSimplifier::Meets(const SBox& box, const SBox& chord) noexcept
     return offset <= chord.east - chord.west || box.east - box.west >= geo::FullTurn - offset;
 }
 
-CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) const
+[[gnu::always_inline]] inline CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) const
 {
     const geo::SCylPoint& pw = m_vertices[static_cast<std::size_t>(w)];
     const geo::SCylPoint& pa = m_vertices[static_cast<std::size_t>(a)];
@@ -997,7 +999,7 @@ bool CEdgeSimplifier::MakeRuns()
     return true;
 }
 
-void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
+[[gnu::always_inline]] inline void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
 {
     const SKept& s = m_kept[static_cast<std::size_t>(k)];
     // The run holding the chord's first segment: chords come mostly in path order, so usually the last one's.
@@ -1264,7 +1266,11 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
         {
             const SSegment chord = Chord(w, a);
             const SBox box = ChordBox(w, a);
-            if (!CrossesSegment(chord, box) && !CrossesKept(chord, box))
+            // The runs' queries straight from here: most edges are short and use them.
+            const bool crosses = BuildRuns()
+                                     ? RunsCrossSegment(chord, box) || (!m_kept.empty() && RunsCrossKept(chord, box))
+                                     : CrossesSegment(chord, box) || CrossesKept(chord, box);
+            if (!crosses)
             {
                 kept.push_back(w);
                 m_kept.push_back({w, a, chord.rect});
