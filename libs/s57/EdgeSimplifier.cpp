@@ -317,8 +317,12 @@ std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, 
     const __m128d unit = _mm_set1_pd(1e-7), halfTurn = _mm_set1_pd(180), fullTurn = _mm_set1_pd(360);
     const __m128d sign = _mm_set1_pd(-0.0), cosine = _mm_set1_pd(m_cos), chord2 = _mm_set1_pd(d2);
     const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
-    const __m128d wLon = _mm_set1_pd(pw.lon), wLat = _mm_set1_pd(pw.lat);
-    const __m128d aLon = _mm_set1_pd(pa.lon), aLat = _mm_set1_pd(pa.lat);
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    // Each end's lat and lon converted together, then spread over both lanes.
+    const __m128d wPoint = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pw)));
+    const __m128d aPoint = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pa)));
+    const __m128d wLat = _mm_unpacklo_pd(wPoint, wPoint), wLon = _mm_unpackhi_pd(wPoint, wPoint);
+    const __m128d aLat = _mm_unpacklo_pd(aPoint, aPoint), aLon = _mm_unpackhi_pd(aPoint, aPoint);
     // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero. An edge
     // whose longitudes lie within 179 degrees never goes beyond, and d - 0 is d to the bit.
     const auto lonDifference = [&](auto plain, __m128d lon, __m128d origin)
@@ -337,7 +341,6 @@ std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, 
     // fails both for sure: the perpendicular distance then needs no distance to the far end.
     const __m128d slack = _mm_set1_pd(1e-12);
     const __m128d minusInfinity = _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
     // Most pairs fall short of the best so far: both lanes are tested at once, and take (which settles
     // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
     __m128d bestSoFar = _mm_set1_pd(bestD2);
