@@ -207,6 +207,14 @@ CEdgeSimplifier::~CEdgeSimplifier()
 
 std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t w, std::int32_t a) const
 {
+    return Farthest(w, a);
+}
+
+// Inline in Simplify, which asks for most chords of an edge: the call and the scan's set-up cost as much
+// as scanning the few vertices of a short chord.
+[[gnu::always_inline]] inline std::pair<std::int32_t, double> CEdgeSimplifier::Farthest(std::int32_t w,
+                                                                                        std::int32_t a) const
+{
     if (a == w + 1)
         return {w, -1};
     const geo::SCylPoint& pw = m_vertices[w];
@@ -217,13 +225,21 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     if (m_nearPole)
         if (const std::int32_t pole = m_nextPole[static_cast<std::size_t>(w) + 1]; pole < a)
             return {pole, 1e100};
+    if (a - w > MaxScanVertices)
+        return SearchFarthest(w, a, ax, ay, d2);
     std::int32_t best = -1;
     double bestD2 = -1;
-    if (a - w <= MaxScanVertices)
-    {
-        ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
-        return {best, bestD2};
-    }
+    ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
+    return {best, bestD2};
+}
+
+std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, std::int32_t a, double ax, double ay,
+                                                                double d2) const
+{
+    const geo::SCylPoint& pw = m_vertices[w];
+    const geo::SCylPoint& pa = m_vertices[a];
+    std::int32_t best = -1;
+    double bestD2 = -1;
     BuildVertexTree();
     // Best first: the run with the highest bound is opened next, so the farthest vertex is met early and
     // most runs are never opened (the distance to a segment is convex, so a run's bound is its farthest
@@ -278,8 +294,10 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
     return {best, bestD2};
 }
 
-void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
-                                double ax, double ay, double d2, std::int32_t& bestOut, double& bestD2Out) const
+[[gnu::always_inline]] inline void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to,
+                                                               const geo::SCylPoint& pw, const geo::SCylPoint& pa,
+                                                               double ax, double ay, double d2, std::int32_t& bestOut,
+                                                               double& bestD2Out) const
 {
     // Kept in registers while scanning.
     std::int32_t best = bestOut;
@@ -299,8 +317,12 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     const __m128d unit = _mm_set1_pd(1e-7), halfTurn = _mm_set1_pd(180), fullTurn = _mm_set1_pd(360);
     const __m128d sign = _mm_set1_pd(-0.0), cosine = _mm_set1_pd(m_cos), chord2 = _mm_set1_pd(d2);
     const __m128d vax = _mm_set1_pd(ax), vay = _mm_set1_pd(ay);
-    const __m128d wLon = _mm_set1_pd(pw.lon), wLat = _mm_set1_pd(pw.lat);
-    const __m128d aLon = _mm_set1_pd(pa.lon), aLat = _mm_set1_pd(pa.lat);
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    // Each end's lat and lon converted together, then spread over both lanes.
+    const __m128d wPoint = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pw)));
+    const __m128d aPoint = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pa)));
+    const __m128d wLat = _mm_unpacklo_pd(wPoint, wPoint), wLon = _mm_unpackhi_pd(wPoint, wPoint);
+    const __m128d aLat = _mm_unpacklo_pd(aPoint, aPoint), aLon = _mm_unpackhi_pd(aPoint, aPoint);
     // LonDifference times the cosine: beyond half a turn either way, a turn back toward zero. An edge
     // whose longitudes lie within 179 degrees never goes beyond, and d - 0 is d to the bit.
     const auto lonDifference = [&](auto plain, __m128d lon, __m128d origin)
@@ -319,37 +341,54 @@ void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to, const geo::S
     // fails both for sure: the perpendicular distance then needs no distance to the far end.
     const __m128d slack = _mm_set1_pd(1e-12);
     const __m128d minusInfinity = _mm_set1_pd(-std::numeric_limits<double>::infinity());
-    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
     // Most pairs fall short of the best so far: both lanes are tested at once, and take (which settles
     // ties by index) sees only a pair with a lane at or above it. NaN falls short, as in take.
     __m128d bestSoFar = _mm_set1_pd(bestD2);
-    // A lone last vertex is paired with the chord's end (to + 1 is at most a), whose lane is dropped.
-    const auto scan = [&](auto plain)
+    // The distances of vertices at and at + 1.
+    const auto distances = [&](auto plain, std::int32_t at) __attribute__((always_inline))
     {
+        // lat, lon, lat, lon -> lat, lat, lon, lon
+        const __m128i pair = _mm_shuffle_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(at)])),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
+        const __m128d ix = lonDifference(plain, lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
+        const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
+        const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
+        const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
+        const __m128d dot = _mm_add_pd(_mm_mul_pd(ix, vax), _mm_mul_pd(iy, vay));
+        const __m128d margin = _mm_mul_pd(_mm_add_pd(a2, chord2), slack);
+        const __m128d inside =
+            _mm_and_pd(_mm_cmpgt_pd(dot, margin), _mm_cmplt_pd(dot, _mm_sub_pd(chord2, margin)));
+        if (_mm_movemask_pd(inside) == 3)
+            return across;
+        const __m128d gx = lonDifference(plain, lon, aLon), gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
+        const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
+        return select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
+                      select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
+    };
+    // Four vertices a round with one test against the best so far; take sees all four in order, so
+    // the result is that of taking them one by one. Then pairs, a lone last vertex paired with the
+    // chord's end (to + 1 is at most a), whose lane is dropped.
+    const auto scan = [&](auto plain) __attribute__((always_inline))
+    {
+        for (; i + 3 <= to; i += 4)
+        {
+            const __m128d d0 = distances(plain, i), d1 = distances(plain, i + 2);
+            if (_mm_movemask_pd(_mm_or_pd(_mm_cmpge_pd(d0, bestSoFar), _mm_cmpge_pd(d1, bestSoFar))) == 0)
+                continue;
+            alignas(16) double lanes[4];
+            _mm_store_pd(lanes, d0);
+            _mm_store_pd(lanes + 2, d1);
+            take(i, lanes[0]);
+            take(i + 1, lanes[1]);
+            take(i + 2, lanes[2]);
+            take(i + 3, lanes[3]);
+            bestSoFar = _mm_set1_pd(bestD2);
+        }
         for (; i <= to; i += 2)
         {
-            // lat, lon, lat, lon -> lat, lat, lon, lon
-            const __m128i pair = _mm_shuffle_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_vertices[static_cast<std::size_t>(i)])),
-                _MM_SHUFFLE(3, 1, 2, 0));
-            const __m128d lat = _mm_cvtepi32_pd(pair), lon = _mm_cvtepi32_pd(_mm_srli_si128(pair, 8));
-            const __m128d ix = lonDifference(plain, lon, wLon), iy = _mm_mul_pd(_mm_sub_pd(lat, wLat), unit);
-            const __m128d a2 = _mm_add_pd(_mm_mul_pd(ix, ix), _mm_mul_pd(iy, iy));
-            const __m128d cross = _mm_sub_pd(_mm_mul_pd(ix, vay), _mm_mul_pd(iy, vax));
-            const __m128d across = _mm_div_pd(_mm_mul_pd(cross, cross), chord2);
-            const __m128d dot = _mm_add_pd(_mm_mul_pd(ix, vax), _mm_mul_pd(iy, vay));
-            const __m128d margin = _mm_mul_pd(_mm_add_pd(a2, chord2), slack);
-            const __m128d inside =
-                _mm_and_pd(_mm_cmpgt_pd(dot, margin), _mm_cmplt_pd(dot, _mm_sub_pd(chord2, margin)));
-            __m128d d = across;
-            if (_mm_movemask_pd(inside) != 3)
-            {
-                const __m128d gx = lonDifference(plain, lon, aLon),
-                              gy = _mm_mul_pd(_mm_sub_pd(lat, aLat), unit);
-                const __m128d g2 = _mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy));
-                d = select(_mm_cmpge_pd(a2, _mm_add_pd(g2, chord2)), g2,
-                           select(_mm_cmpge_pd(g2, _mm_add_pd(a2, chord2)), a2, across));
-            }
+            __m128d d = distances(plain, i);
             if (i == to)
                 d = _mm_move_sd(minusInfinity, d);
             if (_mm_movemask_pd(_mm_cmpge_pd(d, bestSoFar)) == 0)
@@ -663,7 +702,7 @@ bool CEdgeSimplifier::Meets(const SBox& box, const SBox& chord) noexcept
     return offset <= chord.east - chord.west || box.east - box.west >= geo::FullTurn - offset;
 }
 
-CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) const
+[[gnu::always_inline]] inline CEdgeSimplifier::SBox CEdgeSimplifier::ChordBox(std::int32_t w, std::int32_t a) const
 {
     const geo::SCylPoint& pw = m_vertices[static_cast<std::size_t>(w)];
     const geo::SCylPoint& pa = m_vertices[static_cast<std::size_t>(a)];
@@ -963,7 +1002,7 @@ bool CEdgeSimplifier::MakeRuns()
     return true;
 }
 
-void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
+[[gnu::always_inline]] inline void CEdgeSimplifier::AddKeptToRuns(std::int32_t k)
 {
     const SKept& s = m_kept[static_cast<std::size_t>(k)];
     // The run holding the chord's first segment: chords come mostly in path order, so usually the last one's.
@@ -1213,7 +1252,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
     stack.swap(scratch.stack);
     kept.clear();
     stack.clear();
-    const std::int32_t h = FindFarthestVertex(0, last).first;
+    const std::int32_t h = Farthest(0, last).first;
     stack.emplace_back(h, last);
     stack.emplace_back(0, h);
     while (!stack.empty())
@@ -1225,12 +1264,16 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             kept.push_back(w);
             continue;
         }
-        const auto [m, d2] = FindFarthestVertex(w, a);
+        const auto [m, d2] = Farthest(w, a);
         if (t2 > d2)
         {
             const SSegment chord = Chord(w, a);
             const SBox box = ChordBox(w, a);
-            if (!CrossesSegment(chord, box) && !CrossesKept(chord, box))
+            // The runs' queries straight from here: most edges are short and use them.
+            const bool crosses = BuildRuns()
+                                     ? RunsCrossSegment(chord, box) || (!m_kept.empty() && RunsCrossKept(chord, box))
+                                     : CrossesSegment(chord, box) || CrossesKept(chord, box);
+            if (!crosses)
             {
                 kept.push_back(w);
                 m_kept.push_back({w, a, chord.rect});

@@ -152,6 +152,10 @@ private:
     // The next vertex near a pole, when the edge's bounds come near one.
     void FindPoles() const;
     void BuildVertexTree() const;
+    std::pair<std::int32_t, double> Farthest(std::int32_t w, std::int32_t a) const;
+    // Best first over the vertex runs' bounds, for chords too long to scan.
+    std::pair<std::int32_t, double> SearchFarthest(std::int32_t w, std::int32_t a, double ax, double ay,
+                                                   double d2) const;
     void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
     // Calls items(leaf, first, last) for the parts of leaves and run(level, index) for the whole runs that
