@@ -20,6 +20,9 @@ namespace vc
 {
 namespace
 {
+// The widest box whose rows are written by a store loop of their own width.
+constexpr int kNarrowBox = 4;
+
 // Far beyond any image, well inside what the 26.6 and 16.16 arithmetic holds.
 constexpr double kCoordinateLimit = 1 << 20;
 
@@ -346,6 +349,32 @@ void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposi
     const std::uint32_t pixel = Premultiplied(argb);
     const bool opaque = qAlpha(argb) == 255;
     unsigned char* row = m_bits + m_stride * top;
+    if (opaque && right - left <= kNarrowBox)
+    {
+        // A line along a column: a call per row costs more than its few pixels, so each width has its own
+        // loop of plain stores.
+        const auto rows = [&]<int Width>() {
+            row += 4 * std::ptrdiff_t(left);
+            for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
+                for (int x = 0; x < Width; ++x)
+                    reinterpret_cast<std::uint32_t*>(row)[x] = pixel;
+        };
+        switch (right - left)
+        {
+        case 1:
+            rows.operator()<1>();
+            return;
+        case 2:
+            rows.operator()<2>();
+            return;
+        case 3:
+            rows.operator()<3>();
+            return;
+        default:
+            rows.operator()<4>();
+            return;
+        }
+    }
     for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
         Run(reinterpret_cast<std::uint32_t*>(row) + left, right - left, pixel, opaque);
 }

@@ -18,12 +18,14 @@ namespace
     return a == b || std::abs(a - b) * 1e12 <= (sizeB < sizeA ? sizeB : sizeA);
 }
 
+[[gnu::always_inline]] inline bool SameCoordinate(double a, double b)
+{
+    return a == b || (a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b));
+}
+
 [[gnu::always_inline]] inline bool SamePoint(const QPointF& p, const QPointF& q)
 {
-    const auto same = [](double a, double b) {
-        return a == b || (a == 0 || b == 0 ? std::abs(a - b) <= 1e-12 : Fuzzy(a, b));
-    };
-    return same(p.x(), q.x()) && same(p.y(), q.y());
+    return SameCoordinate(p.x(), q.x()) && SameCoordinate(p.y(), q.y());
 }
 
 // The line arithmetic's length; along an axis it is the other coordinate's size, as hypot answers it.
@@ -227,7 +229,8 @@ private:
 
 // The box of a polyline along a row (Row) or a column.
 template <bool Row>
-bool StraightBox(const QPointF* points, int count, double width, QPointF& corner, QPointF& opposite)
+[[gnu::always_inline]] inline bool StraightBox(const QPointF* points, int count, double width, QPointF& corner,
+                                               QPointF& opposite)
 {
     const auto along = [](const QPointF& p) { return Row ? p.x() : p.y(); };
     const auto across = [](const QPointF& p) { return Row ? p.y() : p.x(); };
@@ -236,9 +239,11 @@ bool StraightBox(const QPointF* points, int count, double width, QPointF& corner
     for (int i = 1; i < count; ++i)
     {
         const double move = along(points[i]) - along(points[i - 1]);
-        // The normal turns the move by a right angle, one way going forward and the other coming back.
+        // The normal turns the move by a right angle, one way going forward and the other coming back. The
+        // points share the coordinate across, so only the one along can tell them apart.
         if (across(points[i]) != line || move == 0 || (move > 0) != increasing ||
-            SamePoint(points[i - 1], points[i]) || !HasNormal(line, move) || !HasNormal(line, -move))
+            SameCoordinate(along(points[i - 1]), along(points[i])) || !HasNormal(line, move) ||
+            !HasNormal(line, -move))
             return false;
     }
     // A row's forward side lies against the move, a column's with it.
