@@ -26,6 +26,7 @@ namespace s57
 namespace
 {
 constexpr std::size_t kMaxOffset = 0xFFFF;
+constexpr qsizetype KeptTextUnits = 1 << 16;
 
 [[noreturn]] void ThrowTooLarge()
 {
@@ -175,7 +176,21 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     std::array<std::byte, 1024> room;
     std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
     std::pmr::vector<SEntry> entries(&arena);
-    QString texts;
+    // The decoded values, in a text kept between records: most lists are a few short values, and a new
+    // text per record would be allocated and grown for each of them.
+    thread_local QString kept;
+    QString& texts = kept;
+    texts.resize(0);
+    // A rare huge list does not keep its room for the rest of the thread's life.
+    struct SRelease
+    {
+        QString& text;
+        ~SRelease()
+        {
+            if (text.capacity() > KeptTextUnits)
+                text = QString();
+        }
+    } release{texts};
     for (const char* tag : tags)
     {
         CDataRecord::CFieldIterator it(record, tag);
