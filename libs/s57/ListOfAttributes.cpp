@@ -160,12 +160,18 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         qsizetype size;
     };
     // Most vectors and many features carry no attribute field: the directory answers that alone.
+    // The tags with fields are remembered, so that a tag without any (NATF, mostly) is not walked.
     int fields = 0;
+    std::array<bool, 4> present{};
+    std::size_t t = 0;
     for (const char* tag : tags)
     {
         int count = 0;
         if (record.GetFieldCount(count, tag) == iso8211::eDataValid)
             fields += count;
+        if (t < present.size())
+            present[t] = count > 0;
+        ++t;
     }
     if (fields == 0)
     {
@@ -191,8 +197,11 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
                 text = QString();
         }
     } release{texts};
+    t = 0;
     for (const char* tag : tags)
     {
+        if (t < present.size() && !present[t++])
+            continue;
         CDataRecord::CFieldIterator it(record, tag);
         while (it.Next())
         {
