@@ -160,6 +160,14 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     };
     std::vector<SBucket> buckets(NodeCount);
     int highest = 0;
+    // A node holds up to SplitAbove features before it splits, and most hold about that many: room for
+    // them from the first keeps each list from growing step by step.
+    const auto put = [](SBucket& bucket, CFeature* f)
+    {
+        if (bucket.features.capacity() == 0)
+            bucket.features.reserve(2 * SplitAbove);
+        bucket.features.push_back(f);
+    };
     const auto split = [&](int node)
     {
         SBucket& bucket = buckets[static_cast<std::size_t>(node)];
@@ -177,7 +185,7 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
             if (inFirst && inSecond)
                 continue;
             const int child = inSecond ? 2 * node + 1 : 2 * node;
-            buckets[static_cast<std::size_t>(child)].features.push_back(f);
+            put(buckets[static_cast<std::size_t>(child)], f);
             std::swap(list[i], list[kept - 1]);
             --kept;
         }
@@ -213,7 +221,7 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
             }
         }
         SBucket& bucket = buckets[static_cast<std::size_t>(node)];
-        bucket.features.push_back(f);
+        put(bucket, f);
         highest = std::max(highest, node);
         if (bucket.features.size() > SplitAbove && !bucket.split && node >= 1 && node <= LastSplittable)
         {

@@ -26,6 +26,7 @@ namespace s57
 namespace
 {
 constexpr std::size_t kMaxOffset = 0xFFFF;
+constexpr qsizetype KeptTextUnits = 1 << 16;
 
 [[noreturn]] void ThrowTooLarge()
 {
@@ -159,12 +160,18 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         qsizetype size;
     };
     // Most vectors and many features carry no attribute field: the directory answers that alone.
+    // The tags with fields are remembered, so that a tag without any (NATF, mostly) is not walked.
     int fields = 0;
+    std::array<bool, 4> present{};
+    std::size_t t = 0;
     for (const char* tag : tags)
     {
         int count = 0;
         if (record.GetFieldCount(count, tag) == iso8211::eDataValid)
             fields += count;
+        if (t < present.size())
+            present[t] = count > 0;
+        ++t;
     }
     if (fields == 0)
     {
@@ -175,9 +182,26 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     std::array<std::byte, 1024> room;
     std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
     std::pmr::vector<SEntry> entries(&arena);
-    QString texts;
+    // The decoded values, in a text kept between records: most lists are a few short values, and a new
+    // text per record would be allocated and grown for each of them.
+    thread_local QString kept;
+    QString& texts = kept;
+    texts.resize(0);
+    // A rare huge list does not keep its room for the rest of the thread's life.
+    struct SRelease
+    {
+        QString& text;
+        ~SRelease()
+        {
+            if (text.capacity() > KeptTextUnits)
+                text = QString();
+        }
+    } release{texts};
+    t = 0;
     for (const char* tag : tags)
     {
+        if (t < present.size() && !present[t++])
+            continue;
         CDataRecord::CFieldIterator it(record, tag);
         while (it.Next())
         {
