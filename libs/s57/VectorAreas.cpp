@@ -130,7 +130,7 @@ public:
     static void ReplaceFirst(CVector_Area& face, int first, int count)
     {
         auto& access = static_cast<CVector_AreaAccess&>(face);
-        std::vector<SEdgeUse> uses = access.GetEdgeUses();
+        std::vector<SEdgeUse> uses = access.TakeEdgeUses();
         uses.front().start = static_cast<std::uint16_t>(first);
         uses.front().count = static_cast<std::int16_t>(count);
         access.AdoptEdgeUses(std::move(uses));
