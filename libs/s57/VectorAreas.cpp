@@ -130,7 +130,7 @@ public:
     static void ReplaceFirst(CVector_Area& face, int first, int count)
     {
         auto& access = static_cast<CVector_AreaAccess&>(face);
-        std::vector<SEdgeUse> uses = access.GetEdgeUses();
+        std::vector<SEdgeUse> uses = access.TakeEdgeUses();
         uses.front().start = static_cast<std::uint16_t>(first);
         uses.front().count = static_cast<std::int16_t>(count);
         access.AdoptEdgeUses(std::move(uses));
@@ -706,6 +706,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             auto* face = new CVector_Area;
             face->AddRef();
             m_areas.push_back(face);
+            // Mostly a use per edge of the area; a few more grow the list as usual.
+            face->ReserveEdgeUses(std::min<std::size_t>(vVEs.size(), 8));
             CFaceRunBuilder builder(*face, b.added.Ref());
             const std::vector<vc::CPolygon::SVertex>& vertices = polygon.GetVertices();
             const std::vector<std::int32_t>& chain = part.vertices;

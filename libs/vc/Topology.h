@@ -122,6 +122,8 @@ public:
 
     // Takes one reference on the edge per use.
     void AddEdgeUse(CEdge* edge, std::uint16_t start, std::int16_t count);
+    // Room for the uses a builder expects, so that adding them allocates once.
+    void ReserveEdgeUses(std::size_t count) { m_uses.reserve(count); }
     const std::vector<SEdgeUse>& GetEdgeUses() const noexcept { return m_uses; }
 
     const geo::SCylRect& GetBoundingCylRect() const;
@@ -142,6 +144,9 @@ protected:
     // For archives, which restore the edges' counts themselves: takes the uses without adding or
     // releasing references (an empty list forgets them).
     void AdoptEdgeUses(std::vector<SEdgeUse> uses) noexcept { m_uses = std::move(uses); }
+    // The counterpart for builders that rewrite uses in place: hands the list over with its references,
+    // leaving the face without uses until they are adopted back.
+    std::vector<SEdgeUse> TakeEdgeUses() noexcept { return std::move(m_uses); }
 
 private:
     std::vector<SEdgeUse> m_uses;
