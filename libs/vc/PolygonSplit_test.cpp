@@ -258,7 +258,10 @@ TEST(PolygonSplit, AddingARingIsAddingItsVertices)
             ring.Reverse();
             break;
         case 3:
-            ring.AddPoint({static_cast<std::int32_t>(random() % 9) * scale, static_cast<std::int32_t>(offset)}, 0);
+            // Wraps like the ring's own latitudes: an unsigned product, not an overflowing int.
+            ring.AddPoint({static_cast<std::int32_t>((random() % 9) * static_cast<std::uint32_t>(scale)),
+                           static_cast<std::int32_t>(offset)},
+                          0);
             break;
         default:
             break;
