@@ -101,19 +101,6 @@ inline __m128d HypotOfPair(__m128d x, __m128d y)
 }
 #endif
 
-// out[i] = Hypot(x[i], y[i]) for i < n; out may be x or y. Two at a time where the processor has
-// two-lane doubles.
-inline void HypotOfEach(const double* x, const double* y, double* out, std::size_t n)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 2 <= n; i += 2)
-        _mm_storeu_pd(out + i, HypotOfPair(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)));
-#endif
-    for (; i < n; ++i)
-        out[i] = Hypot(x[i], y[i]);
-}
-
 #if defined(S57_HYPOT_WIDE)
 // Whether this processor has four-lane doubles; asked once.
 inline bool HypotHasWideLanes()
@@ -149,15 +136,6 @@ inline bool HypotHasWideLanes()
                       _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(four, dx), ay), ay), _mm256_mul_pd(dx, dx)));
     const __m256d t = _mm256_blendv_pd(tx, ty, nearY);
     return _mm256_sub_pd(h, _mm256_div_pd(t, _mm256_mul_pd(two, h)));
-}
-
-// HypotOfEach four at a time; only where HypotHasWideLanes().
-[[gnu::target("avx")]] inline void HypotOfEachQuad(const double* x, const double* y, double* out, std::size_t n)
-{
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd(out + i, HypotOfQuad(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
-    HypotOfEach(x + i, y + i, out + i, n - i);
 }
 #endif
 } // namespace s57

@@ -19,18 +19,41 @@ bool Same(double a, double b)
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
-// Empty when s57::Hypot, s57::HypotOfEach (on the whole list, two at a time where they can) and, where
-// the processor has them, HypotOfEachQuad (four at a time) give the library's bits for every pair (any
-// NaN for NaN); otherwise the first pair that differs and the results in hexadecimal.
+#if defined(S57_HYPOT_WIDE)
+[[gnu::target("avx")]] void HypotOfQuad(const double* x, const double* y, double* out)
+{
+    _mm256_storeu_pd(out, s57::HypotOfQuad(_mm256_loadu_pd(x), _mm256_loadu_pd(y)));
+}
+#endif
+
+// Hypot of each pair of the lists two at a time (four where the processor has the lanes), as the path
+// measure takes its steps; out may be x.
+void HypotOfEach(const double* x, const double* y, double* out, std::size_t n, bool wide)
+{
+    std::size_t i = 0;
+#if defined(S57_HYPOT_WIDE)
+    if (wide && s57::HypotHasWideLanes())
+        for (; i + 4 <= n; i += 4)
+            HypotOfQuad(x + i, y + i, out + i);
+#else
+    (void)wide;
+#endif
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+        _mm_storeu_pd(out + i, s57::HypotOfPair(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = s57::Hypot(x[i], y[i]);
+}
+
+// Empty when s57::Hypot, HypotOfPair (two at a time where they can) and, where the processor has them,
+// HypotOfQuad (four at a time) give the library's bits for every pair (any NaN for NaN); otherwise the first pair that differs and the results in hexadecimal.
 std::string Mismatch(const std::vector<double>& x, const std::vector<double>& y)
 {
     std::vector<double> each(x.size());
-    s57::HypotOfEach(x.data(), y.data(), each.data(), x.size());
-    std::vector<double> quad = each;
-#if defined(S57_HYPOT_WIDE)
-    if (s57::HypotHasWideLanes())
-        s57::HypotOfEachQuad(x.data(), y.data(), quad.data(), x.size());
-#endif
+    HypotOfEach(x.data(), y.data(), each.data(), x.size(), false);
+    std::vector<double> quad(x.size());
+    HypotOfEach(x.data(), y.data(), quad.data(), x.size(), true);
     for (std::size_t i = 0; i < x.size(); ++i)
     {
         const double mine = s57::Hypot(x[i], y[i]), library = std::hypot(x[i], y[i]);
@@ -97,10 +120,10 @@ TEST(Hypot, RandomMagnitudesMatchTheLibrary)
         y.push_back(i % 2 ? v : u);
     }
     EXPECT_EQ(Mismatch(x, y), "");
-    // Written over the first list, as the path measure does.
+    // Written over the first list: each lane group is loaded before it is stored.
     std::vector<double> expected(x.size());
-    s57::HypotOfEach(x.data(), y.data(), expected.data(), x.size());
-    s57::HypotOfEach(x.data(), y.data(), x.data(), x.size());
+    HypotOfEach(x.data(), y.data(), expected.data(), x.size(), true);
+    HypotOfEach(x.data(), y.data(), x.data(), x.size(), true);
     EXPECT_EQ(x, expected);
 }
 
