@@ -4,19 +4,10 @@
 // paint: each node is asked for one step before the lead reads its link, and what the node points to
 // some steps before its paint, so that these misses overlap the paint of the nodes before.
 
-#include <cstddef>
+#include "s57/draw/Prefetch.h"
 
 namespace s57
 {
-// Asks for every cache line of an object, wherever it starts.
-template <class T> inline void PrefetchObject(const T* object)
-{
-    const char* p = reinterpret_cast<const char*>(object);
-    for (std::size_t offset = 0; offset < sizeof(T); offset += 64)
-        __builtin_prefetch(p + offset);
-    __builtin_prefetch(p + sizeof(T) - 1);
-}
-
 // Calls far(node) Far links before paint(node) and near(node) Near links before it (Near < Far): far
 // can ask for what the node points to, near for what that points to in turn. Neither may change the
 // chain; paint may change anything but the links still ahead.

@@ -1,5 +1,6 @@
 // Draw-object pools: per-list free lists refilled from process-wide pools in batches, returned by splicing.
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/Prefetch.h"
 
 namespace s57
 {
@@ -98,24 +99,17 @@ CDrawingList::SChain<T> MakeChain(int n)
 namespace
 {
 // What a pass writes first into a node it takes: the node itself and, for lines and areas, the point
-// buffers kept from earlier passes. A node is not aligned to the cache, so it can span three lines:
-// each is asked for, or the fields past the first line still wait for memory when they are read.
+// buffers kept from earlier passes.
 template <class T>
-void PrefetchWhole(const T* node) noexcept
+void PrefetchNext(const T& node) noexcept
 {
-    if (!node)
-        return;
-    const char* bytes = reinterpret_cast<const char*>(node);
-    __builtin_prefetch(bytes, 1);
-    if constexpr (sizeof(T) > 64)
-        __builtin_prefetch(bytes + 64, 1);
-    if constexpr (sizeof(T) > 1)
-        __builtin_prefetch(bytes + sizeof(T) - 1, 1);
+    if (node.next)
+        PrefetchObject<true>(node.next);
 }
 template <class T>
 void PrefetchNode(const T& node) noexcept
 {
-    PrefetchWhole(node.next);
+    PrefetchNext(node);
 }
 void PrefetchPoints(const void* points, const void* counts) noexcept
 {
@@ -125,13 +119,13 @@ void PrefetchPoints(const void* points, const void* counts) noexcept
 template <>
 void PrefetchNode(const CDrawingList::CEdgeLineObject& node) noexcept
 {
-    PrefetchWhole(node.next);
+    PrefetchNext(node);
     PrefetchPoints(node.polylines.points.data(), node.polylines.counts.data());
 }
 template <>
 void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
 {
-    PrefetchWhole(node.next);
+    PrefetchNext(node);
     PrefetchPoints(node.polygons.points.data(), node.polygons.counts.data());
 }
 } // namespace
