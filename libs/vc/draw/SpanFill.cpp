@@ -148,12 +148,7 @@ bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t arg
     if ((count == 4 || (count == 5 && points[4] == points[0])) && IsBox(points))
     {
         // The two corners hold every coordinate of the ring.
-        std::int32_t corners[4];
-        if (!To26Dot6(points[0].x(), points[0].y(), m_dx, m_dy, corners) ||
-            !To26Dot6(points[2].x(), points[2].y(), m_dx, m_dy, corners + 2))
-            return false;
-        FillBox(corners, corners + 2, argb);
-        return true;
+        return FillBox(points[0], points[2], argb);
     }
     // Written in place like a stroke's outline.
     const bool close = points[count - 1] != points[0];
@@ -188,12 +183,7 @@ bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width,
     if (StrokeOutlineBox(points, count, width, corner, opposite))
     {
         // The two corners hold every coordinate of the outline that is not one of the line's points.
-        std::int32_t corners[4];
-        if (!To26Dot6(corner.x(), corner.y(), m_dx, m_dy, corners) ||
-            !To26Dot6(opposite.x(), opposite.y(), m_dx, m_dy, corners + 2))
-            return false;
-        FillBox(corners, corners + 2, argb);
-        return true;
+        return FillBox(corner, opposite, argb);
     }
     // Sized once and written in place: a stroke is a handful of points, so per-point growth checks cost
     // as much as the rounding.
@@ -332,8 +322,12 @@ void CSpanCanvas::AddContour(const std::int32_t* xy, int count)
     Run(reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y) + x0, x1 - x0, pixel, opaque);
 }
 
-void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposite, std::uint32_t argb)
+bool CSpanCanvas::FillBox(const QPointF& from, const QPointF& to, std::uint32_t argb)
 {
+    std::int32_t corner[2];
+    std::int32_t opposite[2];
+    if (!To26Dot6(from.x(), from.y(), m_dx, m_dy, corner) || !To26Dot6(to.x(), to.y(), m_dx, m_dy, opposite))
+        return false;
     // The rows and crossings AddEdge gives a side across the rows.
     const std::int32_t top = std::max(0, (std::min(corner[1], opposite[1]) + 32) >> 6);
     const std::int32_t bottom = std::min(m_height - 1, (std::max(corner[1], opposite[1]) - 32) >> 6);
@@ -344,7 +338,7 @@ void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposi
     const std::int32_t left = crossing(std::min(corner[0], opposite[0]));
     const std::int32_t right = crossing(std::max(corner[0], opposite[0]));
     if (top > bottom || left >= right)
-        return;
+        return true;
     // Rows and columns lie in the image already: the pixels are written without Span's checks.
     const std::uint32_t pixel = Premultiplied(argb);
     const bool opaque = qAlpha(argb) == 255;
@@ -363,20 +357,21 @@ void CSpanCanvas::FillBox(const std::int32_t* corner, const std::int32_t* opposi
         {
         case 1:
             rows.operator()<1>();
-            return;
+            return true;
         case 2:
             rows.operator()<2>();
-            return;
+            return true;
         case 3:
             rows.operator()<3>();
-            return;
+            return true;
         default:
             rows.operator()<4>();
-            return;
+            return true;
         }
     }
     for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
         Run(reinterpret_cast<std::uint32_t*>(row) + left, right - left, pixel, opaque);
+    return true;
 }
 
 void CSpanCanvas::Fill(bool winding, std::uint32_t argb)

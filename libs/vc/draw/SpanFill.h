@@ -59,9 +59,10 @@ private:
     bool ClipEdge(std::int64_t& x, std::int32_t& top, std::int32_t& bottom, std::int64_t step, std::int64_t side,
                   std::int32_t winding);
     void Fill(bool winding, std::uint32_t argb);
-    // The fill of a box between two corners of 26.6 points: what Fill gives its two sides across the rows
-    // (the sides along the rows cross no row centre), with either rule.
-    void FillBox(const std::int32_t* corner, const std::int32_t* opposite, std::uint32_t argb);
+    // The fill of a box between two opposite corners, placed and rounded to 26.6 as any point: what Fill
+    // gives its two sides across the rows (the sides along the rows cross no row centre), with either
+    // rule. False, drawing nothing, when a corner lies beyond the coordinates the canvas holds.
+    bool FillBox(const QPointF& from, const QPointF& to, std::uint32_t argb);
     void Span(int y, int x0, int x1, std::uint32_t pixel, bool opaque);
 
     unsigned char* m_bits = nullptr;
