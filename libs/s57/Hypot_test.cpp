@@ -47,7 +47,8 @@ void HypotOfEach(const double* x, const double* y, double* out, std::size_t n, b
 }
 
 // Empty when s57::Hypot, HypotOfPair (two at a time where they can) and, where the processor has them,
-// HypotOfQuad (four at a time) give the library's bits for every pair (any NaN for NaN); otherwise the first pair that differs and the results in hexadecimal.
+// HypotOfQuad (four at a time) give the library's bits for every pair (any NaN for NaN); otherwise the
+// first pair that differs and the results in hexadecimal.
 std::string Mismatch(const std::vector<double>& x, const std::vector<double>& y)
 {
     std::vector<double> each(x.size());
