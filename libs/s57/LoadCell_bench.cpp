@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -153,17 +154,27 @@ double GdalBytesPerSecond(int megabytes)
         .toDouble();
 }
 
+std::unique_ptr<s57::CCell> LoadOnce(const std::string& cell, double tolerance)
+{
+    auto loaded = std::make_unique<s57::CCell>();
+    pmx::CProgressMonitor monitor;
+    s57::LoadCellFromMemory(*loaded, reinterpret_cast<const std::byte*>(cell.data()),
+                            static_cast<std::uint32_t>(cell.size()), nullptr, 0, {}, false, monitor, nullptr,
+                            s57::SCheckSettings(), QStringLiteral("bench"), false, QString(), tolerance, true);
+    return loaded;
+}
+
 void Load(benchmark::State& state, const std::string& cell, int megabytes)
 {
     const double tolerance = static_cast<double>(state.range(0)) * 0.00001;
     for (auto _ : state)
     {
-        s57::CCell loaded;
-        pmx::CProgressMonitor monitor;
-        s57::LoadCellFromMemory(loaded, reinterpret_cast<const std::byte*>(cell.data()),
-                                static_cast<std::uint32_t>(cell.size()), nullptr, 0, {}, false, monitor, nullptr,
-                                s57::SCheckSettings(), QStringLiteral("bench"), false, QString(), tolerance, true);
-        benchmark::DoNotOptimize(loaded.GetDiscreteFeatures().size());
+        auto loaded = LoadOnce(cell, tolerance);
+        benchmark::DoNotOptimize(loaded->GetDiscreteFeatures().size());
+        // Freeing the cell is not part of its load; BM_FreeCellLarge times it on its own.
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(cell.size()));
     state.counters["MB"] = static_cast<double>(cell.size()) / 1e6;
@@ -182,6 +193,18 @@ void BM_LoadCellLarge(benchmark::State& state)
     Load(state, Cell(20), 20);
 }
 
+void BM_FreeCellLarge(benchmark::State& state)
+{
+    const std::string& cell = Cell(20);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto loaded = LoadOnce(cell, 0.0);
+        state.ResumeTiming();
+        loaded.reset();
+    }
+}
+
 void BM_LoadCellPhaseVectors(benchmark::State& state)
 {
     Load(state, Cell(10, Content::Vectors), 0);
@@ -195,5 +218,6 @@ void BM_LoadCellPhaseLines(benchmark::State& state)
 
 BENCHMARK(BM_LoadCell)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCellLarge)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeCellLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCellPhaseVectors)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCellPhaseLines)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
