@@ -115,7 +115,10 @@ void PassAndRender(benchmark::State& state)
     const s57::CPresentationLibraries libraries(library);
     s57::CDrawingList list;
     list.SetPresentationLibraries(&libraries);
+    // Cleared: what no pass draws would otherwise be whatever the allocator hands back, and the saved image
+    // would change with how earlier code used the heap.
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     const auto palette = s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(1));
     // Warm: a drawing list lives from pass to pass, so its pools and node storage are already there.
     DrawPass(list, cell, *view, settings);
