@@ -596,13 +596,47 @@ void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
         Append(edge.GetAttributes(), eAttrMidPoint, text.View());
 }
 
-void MarkAreaEdges(EdgeDepthTable& table, const CFeature_Area& area)
+std::size_t CEdgeDepthTable::Slot(const CVector_Edge* edge) const noexcept
+{
+    // Edges lie at least 8 bytes apart; the product spreads the rest over the top bits.
+    const std::uint64_t key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(edge) >> 3);
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+}
+
+void CEdgeDepthTable::Grow()
+{
+    m_slots.assign(m_slots.empty() ? 1024 : 2 * m_slots.size(), 0);
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+    {
+        std::size_t slot = Slot(m_entries[i].first);
+        while (m_slots[slot] != 0)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        m_slots[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+SEdgeDepthInfo& CEdgeDepthTable::operator[](CVector_Edge* edge)
+{
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        Grow();
+    std::size_t slot = Slot(edge);
+    for (; m_slots[slot] != 0; slot = (slot + 1) & (m_slots.size() - 1))
+    {
+        Entry& entry = m_entries[m_slots[slot] - 1];
+        if (entry.first == edge)
+            return entry.second;
+    }
+    m_slots[slot] = static_cast<std::uint32_t>(m_entries.size() + 1);
+    return m_entries.emplace_back(edge, SEdgeDepthInfo()).second;
+}
+
+void MarkAreaEdges(CEdgeDepthTable& table, const CFeature_Area& area)
 {
     ForEachEdge<CFeature_Area::CEdgeIterator>(area, true, [&](CVector_Edge& e)
                                               { table[&e].shorelineConstruction = true; });
 }
 
-void MarkLineEdges(EdgeDepthTable& table, const CFeature_Line& line)
+void MarkLineEdges(CEdgeDepthTable& table, const CFeature_Line& line)
 {
     ForEachEdge<CFeature_Line::CEdgeIterator>(line, true, [&](CVector_Edge& e)
                                               { table[&e].shorelineConstruction = true; });
@@ -645,7 +679,7 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
 
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
 {
-    EdgeDepthTable edges;
+    CEdgeDepthTable edges;
     std::set<CVector_Point*> floating;
     std::vector<std::pair<CVector_Point*, std::vector<CFeature*>>> lights;
     std::map<CVector_Point*, std::size_t> lightIndex;

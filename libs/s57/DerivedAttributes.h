@@ -9,9 +9,11 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <set>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace s57
 {
@@ -54,7 +56,27 @@ struct SEdgeDepthInfo
     // A depth area or contour runs along it: it gets its mid-point unless it has one.
     bool midPoint = false;
 };
-using EdgeDepthTable = std::unordered_map<CVector_Edge*, SEdgeDepthInfo>;
+// The edges met so far with what is known about each, in the order they were first met. A cell has tens of
+// thousands of edges: one flat array of entries and one of slots, instead of a node for each.
+class CEdgeDepthTable
+{
+public:
+    using Entry = std::pair<CVector_Edge*, SEdgeDepthInfo>;
+
+    // The edge's entry, added with nothing known when it is new.
+    SEdgeDepthInfo& operator[](CVector_Edge* edge);
+    std::vector<Entry>::const_iterator begin() const noexcept { return m_entries.begin(); }
+    std::vector<Entry>::const_iterator end() const noexcept { return m_entries.end(); }
+    std::size_t size() const noexcept { return m_entries.size(); }
+
+private:
+    std::size_t Slot(const CVector_Edge* edge) const noexcept;
+    void Grow();
+
+    std::vector<Entry> m_entries;
+    // Open addressing, a power of two long and at most half full: an entry's index + 1, or 0 for none.
+    std::vector<std::uint32_t> m_slots;
+};
 
 using Group1Set = std::set<const CFeature*>;
 
@@ -67,8 +89,8 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
 void AddLineMidpoint(CFeature_Line& line);
 void AddEdgeMidpoint(CCell& cell, CVector_Edge& edge);
 // Marks the feature's edges (those not truncated by the data limit) as shoreline construction.
-void MarkAreaEdges(EdgeDepthTable& table, const CFeature_Area& area);
-void MarkLineEdges(EdgeDepthTable& table, const CFeature_Line& line);
+void MarkAreaEdges(CEdgeDepthTable& table, const CFeature_Area& area);
+void MarkLineEdges(CEdgeDepthTable& table, const CFeature_Line& line);
 
 geo::SCylRect GetFeatureExtent(const CFeature& feature);
 bool PointMeetsLine(const CFeature_Point& point, const CFeature_Line& line);

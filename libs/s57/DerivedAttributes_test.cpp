@@ -8,10 +8,12 @@
 
 #include "env/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 #include <random>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using s57::CFeature;
@@ -414,5 +416,36 @@ TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
         for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
             midpoints += edge.GetAttributes().GetCode(i) == s57::eAttrMidPoint;
         EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
+    }
+}
+
+TEST(EdgeDepthTable, KeepsEachEdgesFactsInTheOrderFirstMetThroughGrowth)
+{
+    // Enough edges for the slots to be rebuilt several times, met in a scrambled order and some met again
+    // later: every edge has one entry, its facts survive the rebuilds, and the entries stay in the order
+    // the edges were first met.
+    std::vector<s57::CVector_Edge> edges(5000);
+    std::vector<std::size_t> order(edges.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(17));
+    s57::CEdgeDepthTable table;
+    for (const std::size_t i : order)
+    {
+        s57::SEdgeDepthInfo& info = table[&edges[i]];
+        EXPECT_EQ(info.sideA, s57::UnsetDepth) << i;
+        EXPECT_FALSE(info.land) << i;
+        info.sideA = pvc::CDistance(static_cast<double>(i), pvc::CDistance::Metres);
+    }
+    for (std::size_t i = 0; i < edges.size(); i += 3)
+        table[&edges[i]].land = true;
+    ASSERT_EQ(table.size(), edges.size());
+    std::size_t k = 0;
+    for (const auto& [edge, info] : table)
+    {
+        const std::size_t i = order[k++];
+        EXPECT_EQ(edge, &edges[i]);
+        EXPECT_EQ(info.sideA.GetValue(pvc::CDistance::Metres), static_cast<double>(i));
+        EXPECT_EQ(info.land, i % 3 == 0) << i;
     }
 }
