@@ -134,7 +134,8 @@ inline bool HypotHasWideLanes()
     const __m256d tx =
         _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(two, dx), _mm256_sub_pd(ax, _mm256_mul_pd(two, ay))),
                       _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(four, dx), ay), ay), _mm256_mul_pd(dx, dx)));
-    const __m256d t = _mm256_blendv_pd(tx, ty, nearY);
+    // Masks, not a blend: the compiler made the blend a branch for each lane, which the data mispredicts.
+    const __m256d t = _mm256_or_pd(_mm256_and_pd(nearY, ty), _mm256_andnot_pd(nearY, tx));
     return _mm256_sub_pd(h, _mm256_div_pd(t, _mm256_mul_pd(two, h)));
 }
 #endif
