@@ -684,8 +684,17 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     std::vector<std::pair<CVector_Point*, std::vector<CFeature*>>> lights;
     std::map<CVector_Point*, std::size_t> lightIndex;
 
-    for (CCell::CFeatureIterator it(cell, false); it.Next();)
+    // The iterator gives the dependent features, then the discrete ones. Each was last read while loading:
+    // it is asked for a few features ahead of its turn.
+    const std::vector<CFeature*>& dependent = cell.GetDependentFeatures();
+    const std::vector<CFeature*>& discrete = cell.GetDiscreteFeatures();
+    std::size_t turn = 0;
+    for (CCell::CFeatureIterator it(cell, false); it.Next(); ++turn)
     {
+        if (const std::size_t ahead = turn + 8; ahead < dependent.size())
+            __builtin_prefetch(dependent[ahead]);
+        else if (ahead - dependent.size() < discrete.size())
+            __builtin_prefetch(discrete[ahead - dependent.size()]);
         CFeature& f = *it.GetFeature();
         const ObjectCode c = f.GetObjectClass();
         switch (f.GetPrimitive())
