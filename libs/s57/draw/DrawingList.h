@@ -479,7 +479,7 @@ public:
         std::size_t Count();
 
     private:
-        CNodePool() = default;
+        CNodePool();
         ~CNodePool() { FreeAll(); }
         std::mutex m_lock;
         std::vector<SChain<T>> m_chains; // the front of the pool is the back of the vector

@@ -2,6 +2,8 @@
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/Prefetch.h"
 
+#include <new>
+
 namespace s57
 {
 namespace
@@ -66,32 +68,47 @@ void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
     {
         const std::lock_guard lock(m_lock);
         // Short returns join the front chain, so that the pool does not fill with tiny entries.
-        if (!m_chains.empty() && m_chains.back().length + chain.length <= static_cast<std::size_t>(kBatch))
+        bool join = !m_chains.empty() && m_chains.back().length + chain.length <= static_cast<std::size_t>(kBatch);
+        if (!join)
+        {
+            try
+            {
+                m_chains.push_back(chain);
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Lists give back from destructors, and joining cannot fail. The vector never lets go of
+                // its first entry's storage, so a push can only fail when there is a chain to join.
+                join = true;
+            }
+        }
+        if (join)
         {
             chain.Splice(m_chains.back());
             m_chains.back() = chain;
         }
-        else
-            m_chains.push_back(chain);
     }
     chain = {};
 }
 
 template <class T>
+CDrawingList::CNodePool<T>::CNodePool()
+{
+    m_chains.reserve(64);
+}
+
+template <class T>
 void CDrawingList::CNodePool<T>::FreeAll()
 {
-    std::vector<SChain<T>> chains;
+    SChain<T> all;
     {
         const std::lock_guard lock(m_lock);
-        chains.swap(m_chains);
+        for (SChain<T>& chain : m_chains)
+            all.Splice(chain);
+        m_chains.clear();
     }
-    for (const SChain<T>& chain : chains)
-        for (T* node = chain.head; node;)
-        {
-            T* next = node->next;
-            delete node;
-            node = next;
-        }
+    while (T* node = all.PopFront())
+        delete node;
 }
 
 template <class T>
