@@ -327,12 +327,14 @@ public:
         static double ReadFontScale();
     };
 
-    // A singly linked chain with its tail.
+    // A singly linked chain with its tail and its length, which the pools keep so that they can move
+    // whole returned chains without walking them.
     template <class T>
     struct SChain
     {
         T* head = nullptr;
         T* tail = nullptr;
+        std::size_t length = 0;
 
         bool IsEmpty() const noexcept { return head == nullptr; }
         void PushBack(T* node) noexcept
@@ -343,6 +345,7 @@ public:
             else
                 head = node;
             tail = node;
+            ++length;
         }
         void PushFront(T* node) noexcept
         {
@@ -350,6 +353,7 @@ public:
             head = node;
             if (!tail)
                 tail = node;
+            ++length;
         }
         T* PopFront() noexcept
         {
@@ -359,6 +363,7 @@ public:
                 head = node->next;
                 if (!head)
                     tail = nullptr;
+                --length;
             }
             return node;
         }
@@ -372,8 +377,10 @@ public:
             else
                 head = other.head;
             tail = other.tail;
+            length += other.length;
             other = {};
         }
+        // Walks the chain (length is what the operations kept).
         std::size_t Count() const noexcept
         {
             std::size_t n = 0;
@@ -432,7 +439,26 @@ public:
         std::vector<T*> m_back;
     };
 
-    // A process-wide pool of free nodes of one type, shared by every drawing list.
+    // A list's own free nodes: the first `usable` nodes of chain. A refill may hand over a long returned
+    // chain whole rather than walk it to the cut (one dependent load per node, with nothing to overlap);
+    // the list cuts it as it takes the nodes anyway and gives the rest back when its share is used up.
+    template <class T>
+    struct SFreeList
+    {
+        SChain<T> chain;
+        std::size_t usable = 0;
+
+        bool IsEmpty() const noexcept { return usable == 0; }
+        std::size_t Count() const noexcept { return usable; }
+        void PushFront(T* node) noexcept
+        {
+            chain.PushFront(node);
+            ++usable;
+        }
+    };
+
+    // A process-wide pool of free nodes of one type, shared by every drawing list. Returned chains are
+    // kept as they came, each with its length, newest first.
     template <class T>
     class CNodePool
     {
@@ -444,6 +470,8 @@ public:
         }
         // Detaches up to n nodes from the front; taken, when given, receives how many.
         SChain<T> Take(int n, int* taken = nullptr);
+        // The same nodes as Take(n) as a free list, but the chain they end in goes along whole.
+        SFreeList<T> Lend(int n);
         // Splices a whole chain in; the chain is left empty.
         void Give(SChain<T>& chain);
         // Deletes every node of the pool.
@@ -451,10 +479,10 @@ public:
         std::size_t Count();
 
     private:
-        CNodePool() = default;
+        CNodePool();
         ~CNodePool() { FreeAll(); }
         std::mutex m_lock;
-        T* m_head = nullptr;
+        std::vector<SChain<T>> m_chains; // the front of the pool is the back of the vector
     };
 
     struct SDrawObjectLists
@@ -502,13 +530,13 @@ public:
 
     struct SFreeLists
     {
-        SChain<CPixelArea> pixelAreas;
-        SChain<CAreaFillObject> areaFills;
-        SChain<CEdgeLineObject> edgeLines;
-        SChain<CLineObject> lines;
-        SChain<CNumberObject> numbers;
-        SChain<CSymbolObject> symbols;
-        SChain<CTextObject> texts;
+        SFreeList<CPixelArea> pixelAreas;
+        SFreeList<CAreaFillObject> areaFills;
+        SFreeList<CEdgeLineObject> edgeLines;
+        SFreeList<CLineObject> lines;
+        SFreeList<CNumberObject> numbers;
+        SFreeList<CSymbolObject> symbols;
+        SFreeList<CTextObject> texts;
     };
 
     class CHitIterator
@@ -797,7 +825,9 @@ protected:
 
 private:
     template <class T>
-    T* TakeNode(SChain<T>& freeList);
+    static T* PopFreeNode(SFreeList<T>& freeList);
+    template <class T>
+    T* TakeNode(SFreeList<T>& freeList);
     void UniteExtent(const geo::RECT& r) noexcept;
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);

@@ -2,6 +2,8 @@
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/Prefetch.h"
 
+#include <new>
+
 namespace s57
 {
 namespace
@@ -14,24 +16,48 @@ template <class T>
 CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
 {
     SChain<T> chain;
-    int count = 0;
     {
         const std::lock_guard lock(m_lock);
-        if (n > 0 && m_head)
+        const std::size_t want = n > 0 ? static_cast<std::size_t>(n) : 0;
+        while (chain.length < want && !m_chains.empty())
         {
-            // The pool's nodes are linked already: find the last one taken and cut after it.
-            T* last = m_head;
-            for (count = 1; count < n && last->next; ++count)
-                last = last->next;
-            chain.head = m_head;
-            chain.tail = last;
-            m_head = last->next;
-            last->next = nullptr;
+            SChain<T>& front = m_chains.back();
+            const std::size_t need = want - chain.length;
+            if (front.length <= need)
+            {
+                chain.Splice(front);
+                m_chains.pop_back();
+                continue;
+            }
+            // Cut the front chain after its need-th node.
+            SChain<T> part{front.head, front.head, need};
+            for (std::size_t i = 1; i < need; ++i)
+                part.tail = part.tail->next;
+            front.head = part.tail->next;
+            front.length -= need;
+            part.tail->next = nullptr;
+            chain.Splice(part);
         }
     }
     if (taken)
-        *taken = count;
+        *taken = static_cast<int>(chain.length);
     return chain;
+}
+
+template <class T>
+CDrawingList::SFreeList<T> CDrawingList::CNodePool<T>::Lend(int n)
+{
+    SFreeList<T> list;
+    const std::size_t want = n > 0 ? static_cast<std::size_t>(n) : 0;
+    const std::lock_guard lock(m_lock);
+    while (list.usable < want && !m_chains.empty())
+    {
+        SChain<T>& front = m_chains.back();
+        list.usable += std::min(front.length, want - list.usable);
+        list.chain.Splice(front);
+        m_chains.pop_back();
+    }
+    return list;
 }
 
 template <class T>
@@ -41,27 +67,48 @@ void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
         return;
     {
         const std::lock_guard lock(m_lock);
-        chain.tail->next = m_head;
-        m_head = chain.head;
+        // Short returns join the front chain, so that the pool does not fill with tiny entries.
+        bool join = !m_chains.empty() && m_chains.back().length + chain.length <= static_cast<std::size_t>(kBatch);
+        if (!join)
+        {
+            try
+            {
+                m_chains.push_back(chain);
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Lists give back from destructors, and joining cannot fail. The vector never lets go of
+                // its first entry's storage, so a push can only fail when there is a chain to join.
+                join = true;
+            }
+        }
+        if (join)
+        {
+            chain.Splice(m_chains.back());
+            m_chains.back() = chain;
+        }
     }
     chain = {};
 }
 
 template <class T>
+CDrawingList::CNodePool<T>::CNodePool()
+{
+    m_chains.reserve(64);
+}
+
+template <class T>
 void CDrawingList::CNodePool<T>::FreeAll()
 {
-    T* head = nullptr;
+    SChain<T> all;
     {
         const std::lock_guard lock(m_lock);
-        head = m_head;
-        m_head = nullptr;
+        for (SChain<T>& chain : m_chains)
+            all.Splice(chain);
+        m_chains.clear();
     }
-    while (head)
-    {
-        T* next = head->next;
-        delete head;
-        head = next;
-    }
+    while (T* node = all.PopFront())
+        delete node;
 }
 
 template <class T>
@@ -69,8 +116,8 @@ std::size_t CDrawingList::CNodePool<T>::Count()
 {
     const std::lock_guard lock(m_lock);
     std::size_t n = 0;
-    for (const T* p = m_head; p; p = p->next)
-        ++n;
+    for (const SChain<T>& chain : m_chains)
+        n += chain.Count();
     return n;
 }
 
@@ -93,6 +140,23 @@ CDrawingList::SChain<T> MakeChain(int n)
     for (; have < n; ++have)
         chain.PushBack(new T);
     return chain;
+}
+
+// The same for a free list, which may carry on into the rest of a long returned chain.
+template <class T>
+CDrawingList::SFreeList<T> MakeFreeList(int n)
+{
+    CDrawingList::SFreeList<T> list = CDrawingList::CNodePool<T>::Get().Lend(n);
+    for (; list.usable < static_cast<std::size_t>(n); ++list.usable)
+        list.chain.PushBack(new T);
+    return list;
+}
+
+template <class T>
+void GiveBack(CDrawingList::SFreeList<T>& list)
+{
+    CDrawingList::CNodePool<T>::Get().Give(list.chain);
+    list.usable = 0;
 }
 } // namespace
 
@@ -131,15 +195,25 @@ void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
 } // namespace
 
 template <class T>
-T* CDrawingList::TakeNode(SChain<T>& freeList)
+T* CDrawingList::PopFreeNode(SFreeList<T>& freeList)
+{
+    T* node = freeList.chain.PopFront();
+    // The list's share is used up: the rest of a lent chain goes back for every list to use.
+    if (--freeList.usable == 0 && !freeList.chain.IsEmpty())
+        CNodePool<T>::Get().Give(freeList.chain);
+    return node;
+}
+
+template <class T>
+T* CDrawingList::TakeNode(SFreeList<T>& freeList)
 {
     if (freeList.IsEmpty())
-        freeList = MakeChain<T>(kBatch);
-    T* node = freeList.PopFront();
+        freeList = MakeFreeList<T>(kBatch);
+    T* node = PopFreeNode(freeList);
     // Nodes come back from earlier passes scattered through memory, and a pass takes thousands in a row:
     // asking for the next one's memory now lets it arrive while this one is filled. Only the node just
     // made head is read here, and the previous take asked for it already.
-    if (const T* following = freeList.head)
+    if (const T* following = freeList.chain.head)
         PrefetchNode(*following);
     return node;
 }
@@ -171,8 +245,8 @@ CDrawingList::CSymbolObject* CDrawingList::NewSymbolObject()
 CDrawingList::CTextObject* CDrawingList::NewTextObject()
 {
     if (m_FreeLists.texts.IsEmpty())
-        m_FreeLists.texts = MakeTextNodeChain(kBatch);
-    return m_FreeLists.texts.PopFront();
+        m_FreeLists.texts = MakeFreeList<CTextObject>(kBatch);
+    return PopFreeNode(m_FreeLists.texts);
 }
 
 CDrawingList::SChain<CDrawingList::CTextObject> CDrawingList::MakeTextNodeChain(int count)
@@ -184,13 +258,13 @@ CDrawingList::SChain<CDrawingList::CTextObject> CDrawingList::MakeTextNodeChain(
 
 void CDrawingList::ReleaseFreeLists()
 {
-    CNodePool<CPixelArea>::Get().Give(m_FreeLists.pixelAreas);
-    CNodePool<CAreaFillObject>::Get().Give(m_FreeLists.areaFills);
-    CNodePool<CEdgeLineObject>::Get().Give(m_FreeLists.edgeLines);
-    CNodePool<CLineObject>::Get().Give(m_FreeLists.lines);
-    CNodePool<CNumberObject>::Get().Give(m_FreeLists.numbers);
-    CNodePool<CSymbolObject>::Get().Give(m_FreeLists.symbols);
-    CNodePool<CTextObject>::Get().Give(m_FreeLists.texts);
+    GiveBack(m_FreeLists.pixelAreas);
+    GiveBack(m_FreeLists.areaFills);
+    GiveBack(m_FreeLists.edgeLines);
+    GiveBack(m_FreeLists.lines);
+    GiveBack(m_FreeLists.numbers);
+    GiveBack(m_FreeLists.symbols);
+    GiveBack(m_FreeLists.texts);
 }
 
 void CDrawingList::FreeAllPools()

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -137,6 +139,117 @@ TEST_F(DrawingListPools, LiveCountAndFreeingWithTheLastList)
     ASSERT_NE(line, nullptr);
     third.Current().lines.PushBack(line);
     EXPECT_EQ(third.GetFreeLists().lines.Count(), 999u);
+}
+
+// A returned chain longer than a batch is lent whole and cut as the list takes from it: the list's share
+// is still one batch, nodes come in the order they were returned, and the rest is back in the pool as
+// soon as the share is used up.
+TEST_F(DrawingListPools, LongReturnedChainIsCutAsItIsTaken)
+{
+    using Line = CDrawingList::CLineObject;
+    CDrawingList keeper;
+    std::vector<Line*> returned;
+    {
+        CDrawingList list;
+        CDrawingList::SDrawObjectLists set;
+        for (int i = 0; i < 2500; ++i)
+        {
+            returned.push_back(list.NewLineObject());
+            set.lines.PushBack(returned.back());
+        }
+        list.ReleaseFreeLists();
+        CDrawingList::FreeAllPools();
+        set.Release(); // one chain of 2500
+    }
+    ASSERT_EQ(PoolCount<Line>(), 2500u);
+
+    // Puts nodes back unused, as the line and area code do.
+    struct CList : CDrawingList
+    {
+        SFreeList<Line>& FreeLines() { return m_FreeLists.lines; }
+    } list;
+    const auto& free = list.GetFreeLists().lines;
+    std::vector<Line*> taken;
+    struct SStep
+    {
+        int takes;               // taken before the checks, in all
+        std::size_t freeCount;   // the list's own share left
+        std::size_t poolCount;
+    };
+    const SStep steps[] = {
+        {1, 999, 0},      // the other 1500 are lent, not in the pool
+        {999, 1, 0},
+        {1000, 0, 1500},  // share used up: the rest is back
+        {1001, 999, 0},
+        {2000, 0, 500},
+        {2001, 999, 0},   // the last 500 whole, topped up with 500 new
+        {2500, 500, 0},
+    };
+    for (const SStep& step : steps)
+    {
+        while (static_cast<int>(taken.size()) < step.takes)
+            taken.push_back(list.NewLineObject());
+        EXPECT_EQ(free.Count(), step.freeCount) << step.takes;
+        EXPECT_EQ(free.IsEmpty(), step.freeCount == 0) << step.takes;
+        EXPECT_EQ(PoolCount<Line>(), step.poolCount) << step.takes;
+        EXPECT_EQ(free.chain.length, free.chain.Count()) << step.takes;
+    }
+    EXPECT_EQ(taken, returned);
+
+    // A node put back unused is the next one taken; the share grows by it.
+    Line* last = taken.back();
+    taken.pop_back();
+    list.FreeLines().PushFront(last);
+    EXPECT_EQ(free.Count(), 501u);
+    EXPECT_EQ(list.NewLineObject(), last);
+    list.ReleaseFreeLists();
+    EXPECT_TRUE(free.IsEmpty());
+    EXPECT_EQ(PoolCount<Line>(), 500u);
+    for (Line* line : taken)
+        list.Current().lines.PushBack(line);
+    list.Current().lines.PushBack(last);
+    list.Reset();
+    EXPECT_EQ(PoolCount<Line>(), 3000u);
+}
+
+// An exact take cuts across the returned chains, newest first; a short return joins the front chain.
+TEST_F(DrawingListPools, ExactTakesCutAcrossReturnedChains)
+{
+    using Text = CDrawingList::CTextObject;
+    CDrawingList keeper;
+    auto& pool = CDrawingList::CNodePool<Text>::Get();
+    auto older = CDrawingList::MakeTextNodeChain(1500);
+    auto front = CDrawingList::MakeTextNodeChain(600);
+    auto small = CDrawingList::MakeTextNodeChain(3);
+    std::vector<Text*> order;
+    for (const auto* chain : {&small, &front, &older})
+        for (Text* t = chain->head; t; t = t->next)
+            order.push_back(t);
+    pool.Give(older);
+    pool.Give(front);
+    pool.Give(small);
+    EXPECT_TRUE(small.IsEmpty() && small.length == 0);
+    ASSERT_EQ(PoolCount<Text>(), 2103u);
+
+    std::vector<Text*> got;
+    std::vector<CDrawingList::SChain<Text>> chains;
+    const std::pair<int, std::size_t> takes[] = {{1, 2102}, {700, 1402}, {1000, 402}, {1500, 0}};
+    for (const auto& [n, left] : takes)
+    {
+        chains.push_back(CDrawingList::MakeTextNodeChain(n));
+        const auto& chain = chains.back();
+        EXPECT_EQ(chain.length, static_cast<std::size_t>(n));
+        EXPECT_EQ(chain.Count(), chain.length);
+        EXPECT_EQ(chain.tail->next, nullptr);
+        for (Text* t = chain.head; t; t = t->next)
+            got.push_back(t);
+        EXPECT_EQ(PoolCount<Text>(), left) << n;
+    }
+    ASSERT_EQ(got.size(), 3201u); // the last take made 1098 new
+    EXPECT_TRUE(std::equal(order.begin(), order.end(), got.begin()));
+    for (auto& chain : chains)
+        pool.Give(chain);
+    EXPECT_EQ(PoolCount<Text>(), 3201u);
 }
 
 // Lists on several threads share the pools; every node comes back. Run under ThreadSanitizer (a build
