@@ -295,7 +295,10 @@ void CRing::Finish()
             west = lon < west ? lon : west;
             const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
             longest = step > longest ? step : longest;
-            area2 += Int128{previousLat} * lon - Int128{previous} * v.lat;
+            // Each term fits in 64 bits for positions in range (misplaced ones get summed again once
+            // removed); taken modulo 2^64 so that those do no harm meanwhile.
+            area2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{previousLat} * lon) -
+                                               static_cast<std::uint64_t>(std::int64_t{previous} * v.lat));
             previous = lon;
             previousLat = v.lat;
         }
