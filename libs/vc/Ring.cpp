@@ -199,9 +199,10 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     std::int32_t previous = before.lon;
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     std::uint64_t longest = 0;
-    for (std::size_t k = 0; k < count; ++k)
+    const geo::SCylPoint* from = begin;
+    for (std::size_t k = 0; k < count; ++k, from += step)
     {
-        const geo::SCylPoint position = at(k);
+        const geo::SCylPoint position = *from;
         m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
                                      firstKey + static_cast<int>(k)});
         north = position.lat > north ? position.lat : north;
