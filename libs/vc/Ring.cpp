@@ -199,9 +199,10 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     std::int32_t previous = before.lon;
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     std::uint64_t longest = 0;
-    for (std::size_t k = 0; k < count; ++k)
+    const geo::SCylPoint* from = begin;
+    for (std::size_t k = 0; k < count; ++k, from += step)
     {
-        const geo::SCylPoint position = at(k);
+        const geo::SCylPoint position = *from;
         m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
                                      firstKey + static_cast<int>(k)});
         north = position.lat > north ? position.lat : north;
@@ -295,7 +296,10 @@ void CRing::Finish()
             west = lon < west ? lon : west;
             const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
             longest = step > longest ? step : longest;
-            area2 += Int128{previousLat} * lon - Int128{previous} * v.lat;
+            // Each term fits in 64 bits for positions in range (misplaced ones get summed again once
+            // removed); taken modulo 2^64 so that those do no harm meanwhile.
+            area2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{previousLat} * lon) -
+                                               static_cast<std::uint64_t>(std::int64_t{previous} * v.lat));
             previous = lon;
             previousLat = v.lat;
         }

@@ -851,6 +851,36 @@ TEST(Ring, FinishOfSmoothRingsAndOfOnesChangedAnywhere)
     EXPECT_GT(changed, 1000);
 }
 
+TEST(Ring, AreaOfRingsTooLargeFor64Bits)
+{
+    // Ellipses reaching nearly to both poles and nearly half a turn either way of their centre, one
+    // way round and the other, centred on 0 and on 180 degrees: the doubled area passes 2^63, so the
+    // cleaning's sum must carry beyond 64 bits, and it must equal the sum over the unwrapped positions.
+    for (const std::int64_t centre : {std::int64_t{0}, std::int64_t{geo::Lon180}})
+        for (const bool clockwise : {true, false})
+        {
+            std::vector<SCylPoint> points;
+            const int n = 40;
+            for (int k = 0; k < n; ++k)
+            {
+                const double a = 2 * std::numbers::pi * (clockwise ? k : n - k) / n;
+                std::int64_t lon = centre + std::llround(1.75e9 * std::sin(a));
+                if (lon > geo::Lon180)
+                    lon -= geo::FullTurn;
+                points.push_back({static_cast<std::int32_t>(std::lround((geo::Lat90 - 1000) * std::cos(a))),
+                                  static_cast<std::int32_t>(lon)});
+            }
+            const vc::CRing ring = MakeRing(points);
+            ASSERT_EQ(ring.GetCount(), n) << centre << clockwise;
+            ASSERT_TRUE(ring.IsAsFinished()) << centre << clockwise;
+            const double expected =
+                vc::DoubledArea(n, [&](int k) { return ring.GetVertices()[static_cast<std::size_t>(k)].Unwrapped(); });
+            EXPECT_GT(std::fabs(expected), 0x1p63) << centre << clockwise;
+            EXPECT_EQ(ring.GetArea2(0, n), expected) << centre << clockwise;
+            EXPECT_EQ(ring.IsClockwise(), clockwise) << centre << clockwise;
+        }
+}
+
 TEST(Polygon, RingsCleanedAlreadyAreTakenAsTheyAre)
 {
     // A finished ring added to a polygon, first or as a hole, gives the same polygon as its vertices

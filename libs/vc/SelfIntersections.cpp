@@ -50,8 +50,18 @@ namespace
 {
 constexpr std::size_t MaxKeptPositions = std::size_t{1} << 16;
 
-// The walk's own test with edge i asking and edge u found.
-bool WalkFindsCrossing(std::span<const geo::SCylPoint> p, std::int32_t i, std::int32_t u) noexcept
+// The unwrapped positions of a polygon's first n vertices, read in place.
+struct SUnwrappedPositions
+{
+    const CPolygon::SVertex* vertices = nullptr;
+    std::size_t n = 0;
+    std::size_t size() const noexcept { return n; }
+    geo::SCylPoint operator[](std::size_t k) const noexcept { return vertices[k].Unwrapped(); }
+};
+
+// The walk's own test with edge i asking and edge u found; p is a span of positions or the like.
+template <class Positions>
+bool WalkFindsCrossing(const Positions& p, std::int32_t i, std::int32_t u) noexcept
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const std::int32_t j = i + 1 == n ? 0 : i + 1, w = u + 1 == n ? 0 : u + 1;
@@ -134,7 +144,7 @@ enum class EPlainRuns
 // whatever the longitudes), so a run's latitudes span its end vertices and its longitudes those of its
 // vertices. Stops at the first edge that is not plain or the first run
 // too many; their count depends on latitudes alone, so TooMany holds however the rectangles come out.
-EPlainRuns PlainRuns(std::span<const geo::SCylPoint> p, SRuns& out)
+template <class Positions> EPlainRuns PlainRuns(const Positions& p, SRuns& out)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     out.count = 0;
@@ -186,8 +196,8 @@ EPlainRuns PlainRuns(std::span<const geo::SCylPoint> p, SRuns& out)
 
 // Whether a pair the walk could test crosses, tried run against run: an edge of one run that meets
 // both runs' bounds is looked up by latitude in the other. rectOf(k) is edge k's rectangle.
-template <class RectOf>
-bool RunsCross(std::span<const geo::SCylPoint> p, const SRuns& runs, const RectOf& rectOf)
+template <class Positions, class RectOf>
+bool RunsCross(const Positions& p, const SRuns& runs, const RectOf& rectOf)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
@@ -245,6 +255,31 @@ bool RunsCross(std::span<const geo::SCylPoint> p, const SRuns& runs, const RectO
     return false;
 }
 
+// MayCrossItself's answer for a ring plain and of few runs, straight from the positions without a
+// rectangle stored for each edge; empty for any other ring, with tooManyRuns set when its runs alone
+// are too many.
+template <class Positions> std::optional<bool> PlainAnswer(const Positions& p, bool& tooManyRuns)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
+    SRuns runs;
+    const EPlainRuns plain = PlainRuns(p, runs);
+    tooManyRuns = plain == EPlainRuns::TooMany;
+    if (plain != EPlainRuns::Found)
+        return std::nullopt;
+    return RunsCross(p, runs,
+                     [&p, &next](std::int32_t k)
+                     {
+                         const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
+                         const geo::SCylPoint b = p[static_cast<std::size_t>(next(k))];
+                         geo::SCylRect r;
+                         r.north = std::max(a.lat, b.lat);
+                         r.south = std::min(a.lat, b.lat);
+                         r.east = std::max(a.lon, b.lon);
+                         r.west = std::min(a.lon, b.lon);
+                         return r;
+                     });
+}
 } // namespace
 
 // False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
@@ -255,25 +290,10 @@ bool RunsCross(std::span<const geo::SCylPoint> p, const SRuns& runs, const RectO
 // quick: rectangles across 180 degrees, crowded cells, long edges.
 bool MayCrossItself(std::span<const geo::SCylPoint> p)
 {
-    const auto n = static_cast<std::int32_t>(p.size());
-    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
-    // The common ring, plain and of few runs, without a rectangle stored for each edge.
-    SRuns runs;
-    const EPlainRuns plain = PlainRuns(p, runs);
-    if (plain == EPlainRuns::Found)
-        return RunsCross(p, runs,
-                         [&p, &next](std::int32_t k)
-                         {
-                             const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
-                             const geo::SCylPoint b = p[static_cast<std::size_t>(next(k))];
-                             geo::SCylRect r;
-                             r.north = std::max(a.lat, b.lat);
-                             r.south = std::min(a.lat, b.lat);
-                             r.east = std::max(a.lon, b.lon);
-                             r.west = std::min(a.lon, b.lon);
-                             return r;
-                         });
-    return MayCrossItselfByRects(p, plain == EPlainRuns::TooMany);
+    bool tooManyRuns = false;
+    if (const std::optional<bool> answer = PlainAnswer(p, tooManyRuns))
+        return *answer;
+    return MayCrossItselfByRects(p, tooManyRuns);
 }
 
 bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
@@ -412,20 +432,24 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         return false;
     }
     const std::int32_t n = m_rings[0].count;
+    // MayCrossItself over the unwrapped positions: the common ring read in place, any other through
+    // the thread's scratch, kept between rings unless very large, so that most rings allocate none.
+    bool tooManyRuns = false;
+    std::optional<bool> may = PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)}, tooManyRuns);
+    if (!may)
     {
-        // The thread's scratch, kept between rings unless very large, so that most rings allocate none.
         thread_local std::vector<geo::SCylPoint> scratch;
         if (scratch.size() < static_cast<std::size_t>(n))
             scratch.resize(static_cast<std::size_t>(n));
         geo::SCylPoint* positions = scratch.data();
         for (std::int32_t k = 0; k < n; ++k)
             positions[k] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
-        const bool may = MayCrossItself(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)));
+        may = MayCrossItselfByRects(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)), tooManyRuns);
         if (scratch.size() > MaxKeptPositions)
             std::vector<geo::SCylPoint>().swap(scratch);
-        if (!may)
-            return false;
     }
+    if (!*may)
+        return false;
     CEdgeIndex index(m_unwrappedBounds, n);
     for (std::int32_t k = 0; k < n; ++k)
     {
