@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -58,13 +59,14 @@ inline int EdgeUsage(std::uint8_t flags) noexcept
 }
 
 // What the record constructors read; the loader fills what each kind needs. The maps are not owned,
-// and the sharing map holds no references of its own (the features that share a set do).
+// and the sharing map holds no references of its own (the features that share a set do). They take a
+// memory resource so that the loader can draw all their nodes from one arena.
 struct SFeatureContext
 {
-    using FeatureMap = std::multimap<LongForeignPointer, CFeature*>;
-    using PointMap = std::unordered_map<std::uint32_t, CVector_Point*>;
-    using SoundingMap = std::unordered_map<std::uint32_t, CVector_Sounding*>;
-    using AreasMap = std::map<AreasId, CVector_Areas*, SAreasIdLess>;
+    using FeatureMap = std::pmr::multimap<LongForeignPointer, CFeature*>;
+    using PointMap = std::pmr::unordered_map<std::uint32_t, CVector_Point*>;
+    using SoundingMap = std::pmr::unordered_map<std::uint32_t, CVector_Sounding*>;
+    using AreasMap = std::pmr::map<AreasId, CVector_Areas*, SAreasIdLess>;
 
     const FeatureMap* features = nullptr;
     const CFeatureRecord* record = nullptr;

@@ -12,7 +12,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <memory_resource>
 #include <numbers>
+#include <vector>
 
 namespace s57
 {
@@ -149,16 +151,22 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
                                                 MakeRect(north2, m_extent.north, east2, west2),
                                                 MakeRect(m_extent.south, south2, east2, west2)};
 
-    // 3.-5. Buckets by node number.
+    // 3.-5. Buckets by node number. Their lists, a thousand or two small ones for a large cell, come
+    // from one arena given back whole at the end.
     struct SBucket
     {
+        explicit SBucket(std::pmr::memory_resource* arena) : features(arena) {}
         bool split = false;
-        std::vector<CFeature*> features;
+        std::pmr::vector<CFeature*> features;
         // The children's rectangles, made once when the node splits: every later feature that reaches
         // the node is tested against them.
         geo::SCylRect first, second;
     };
-    std::vector<SBucket> buckets(NodeCount);
+    std::pmr::monotonic_buffer_resource arena(64 * 1024);
+    std::vector<SBucket> buckets;
+    buckets.reserve(NodeCount);
+    for (int k = 0; k < NodeCount; ++k)
+        buckets.emplace_back(&arena);
     int highest = 0;
     // A node holds up to SplitAbove features before it splits, and most hold about that many: room for
     // them from the first keeps each list from growing step by step.
@@ -175,7 +183,7 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
         GetNodeRect(bucket.second, 2 * node + 1);
         const geo::SCylRect& first = bucket.first;
         const geo::SCylRect& second = bucket.second;
-        std::vector<CFeature*>& list = bucket.features;
+        std::pmr::vector<CFeature*>& list = bucket.features;
         std::size_t kept = list.size();
         for (std::size_t i = list.size(); i-- > 0;)
         {

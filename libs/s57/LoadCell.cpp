@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <typeinfo>
 
@@ -178,16 +179,20 @@ bool IsSounding(const CVectorRecord& record)
     return CDataRecord::ParseU32Text(value, address, static_cast<int>(size)) == iso8211::eDataValid;
 }
 
-// The loader's working tables; everything in a holding list has one reference taken here.
+// The loader's working tables; everything in a holding list has one reference taken here. The tables'
+// nodes, some hundred thousand for a large cell, come from one arena given back whole when they are
+// done with: one by one from the heap they cost an allocation and a free each, and leave the heap
+// strewn with small free chunks that the next large request has to sweep together.
 struct SLoadTables
 {
-    SFeatureContext::PointMap isolated;
-    SFeatureContext::PointMap connected;
-    EdgesByRecordId edges;
-    SFeatureContext::SoundingMap soundings;
-    RecordIdsByEdge edgeIds;
-    SFeatureContext::FeatureMap features;
-    SFeatureContext::AreasMap areas;
+    std::pmr::monotonic_buffer_resource arena;
+    SFeatureContext::PointMap isolated{&arena};
+    SFeatureContext::PointMap connected{&arena};
+    EdgesByRecordId edges{&arena};
+    SFeatureContext::SoundingMap soundings{&arena};
+    RecordIdsByEdge edgeIds{&arena};
+    SFeatureContext::FeatureMap features{&arena};
+    SFeatureContext::AreasMap areas{&arena};
     std::vector<CVector_Point*> heldPoints;
     std::vector<CVector_Edge*> heldEdges;
     std::vector<CVector_Sounding*> heldSoundings;
@@ -200,13 +205,15 @@ struct SLoadTables
 
     void Release() noexcept
     {
-        isolated.clear();
-        connected.clear();
+        // Emptied, hash tables included, before the arena is given back.
+        isolated = SFeatureContext::PointMap(&arena);
+        connected = SFeatureContext::PointMap(&arena);
         edges.clear();
-        soundings.clear();
+        soundings = SFeatureContext::SoundingMap(&arena);
         edgeIds.clear();
         features.clear();
         areas.clear();
+        arena.release();
         // Features first: they hold the vectors, and edges hold their nodes.
         for (auto it = heldFeatures.rbegin(); it != heldFeatures.rend(); ++it)
             vc::ReleaseReference<CFeature>(*it);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,9 @@ struct SVector_AreasCatalyst
     std::vector<geo::SCylPoint> points;
 };
 
-using EdgesByRecordId = std::map<std::uint32_t, CVector_Edge*>;
-using RecordIdsByEdge = std::map<const CVector_Edge*, std::uint32_t>;
+// With a memory resource, so that the loader can draw the nodes from its arena.
+using EdgesByRecordId = std::pmr::map<std::uint32_t, CVector_Edge*>;
+using RecordIdsByEdge = std::pmr::map<const CVector_Edge*, std::uint32_t>;
 
 // One simple ring as runs of edge vertices.
 class CVector_Area : public arch::CObject, public vc::CFace

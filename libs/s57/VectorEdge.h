@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +73,7 @@ class CVector_Edge : public arch::CObject, public vc::CEdge
 {
     ARCH_DECLARE_SERIAL(CVector_Edge)
 public:
-    using NodeMap = std::unordered_map<std::uint32_t, CVector_Point*>;
+    using NodeMap = std::pmr::unordered_map<std::uint32_t, CVector_Point*>;
 
     CVector_Edge() = default;
     // From a VE record; nodes come from the map of connected nodes by record identifier and each gets
