@@ -37,7 +37,7 @@ public:
         friend bool operator==(const SPoint&, const SPoint&) = default;
     };
     std::vector<SPoint> points;
-    std::vector<std::int32_t> counts;
+    CPartCounts counts;
 
     void Clear() noexcept
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace
@@ -119,3 +120,122 @@ TEST(PixelGeometry, IsNearGrowsTheRectangleByTheTolerance)
     EXPECT_FALSE(CPixelPolylines().IsNear(1e9, {0, 0, 1, 1}));
 }
 } // namespace
+
+// The part counts behave as a vector of int32 would, across the step from the counts kept in the object
+// to the heap and back again by clear, copy and move.
+TEST(PixelGeometry, PartCountsAgreeWithAVector)
+{
+    std::mt19937 random(7);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    vc::CPartCounts counts;
+    std::vector<std::int32_t> model;
+    const auto agree = [&](const vc::CPartCounts& c, const std::vector<std::int32_t>& m, int step) {
+        ASSERT_EQ(c.size(), m.size()) << step;
+        ASSERT_EQ(c.empty(), m.empty()) << step;
+        ASSERT_EQ(std::vector<std::int32_t>(c.begin(), c.end()), m) << step;
+        ASSERT_TRUE(c == m) << step;
+        for (std::size_t i = 0; i < m.size(); ++i)
+            ASSERT_EQ(c[i], m[i]) << step;
+        if (!m.empty())
+        {
+            ASSERT_EQ(c.back(), m.back()) << step;
+        }
+    };
+    for (int step = 0; step < 20000; ++step)
+    {
+        const auto value = static_cast<std::int32_t>(random() % 1000);
+        switch (below(11))
+        {
+        case 0:
+        case 1:
+        case 2:
+            counts.push_back(value);
+            model.push_back(value);
+            break;
+        case 3:
+            if (!model.empty())
+            {
+                counts.pop_back();
+                model.pop_back();
+            }
+            if (!model.empty())
+            {
+                counts.back() += value;
+                model.back() += value;
+            }
+            break;
+        case 4:
+            if (below(8) == 0)
+            {
+                const std::size_t capacity = counts.capacity();
+                counts.clear();
+                model.clear();
+                ASSERT_EQ(counts.capacity(), capacity) << step;
+            }
+            break;
+        case 5:
+        {
+            const std::size_t n = below(7);
+            counts.assign(n, value);
+            model.assign(n, value);
+            break;
+        }
+        case 6:
+        {
+            std::vector<std::int32_t> more(below(7));
+            for (std::int32_t& c : more)
+                c = static_cast<std::int32_t>(random() % 1000);
+            const std::size_t at = below(model.size() + 1);
+            counts.insert(counts.begin() + at, more.data(), more.data() + more.size());
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
+            break;
+        }
+        case 7:
+        {
+            // From its own counts, which the insert may move or reallocate.
+            const std::size_t first = below(model.size() + 1);
+            const std::size_t last = first + below(std::min<std::size_t>(model.size() - first, 6) + 1);
+            const std::size_t at = below(model.size() + 1);
+            counts.insert(counts.begin() + at, counts.begin() + first, counts.begin() + last);
+            const std::vector<std::int32_t> part(model.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 model.begin() + static_cast<std::ptrdiff_t>(last));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), part.begin(), part.end());
+            break;
+        }
+        case 8:
+        {
+            vc::CPartCounts copy(counts);
+            agree(copy, model, step);
+            vc::CPartCounts assigned{1, 2, 3, 4, 5, 6};
+            assigned = copy;
+            agree(assigned, model, step);
+            counts = vc::CPartCounts{value};
+            agree(counts, {value}, step);
+            counts = assigned;
+            break;
+        }
+        case 9:
+        {
+            vc::CPartCounts moved(std::move(counts));
+            agree(moved, model, step);
+            agree(counts, {}, step);
+            counts.push_back(value);
+            agree(counts, {value}, step);
+            agree(moved, model, step);
+            counts = std::move(moved);
+            agree(moved, {}, step);
+            break;
+        }
+        case 10:
+            if (model.size() > 24)
+            {
+                counts = {value, 2};
+                model = {value, 2};
+            }
+            break;
+        }
+        agree(counts, model, step);
+        if (HasFatalFailure())
+            return;
+    }
+}

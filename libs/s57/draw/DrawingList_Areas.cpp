@@ -319,15 +319,15 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
     QPolygon part;
     // Where the painter's state allows, the rings go straight into the image, with the painter's pixels.
     std::optional<vc::CSpanCanvas> canvas;
-    // A fill's rings were written during the pass, long before: the area object is asked for some fills
-    // ahead, and the rings once it is there.
-    const auto area = [](const CAreaFillObject* fill) { __builtin_prefetch(fill->area); };
+    // A fill's rings were written during the pass, long before: the area object, which holds the ring
+    // counts, is asked for some fills ahead, and the ring points once it is there.
+    const auto area = [](const CAreaFillObject* fill) {
+        if (fill->area)
+            PrefetchObject(fill->area);
+    };
     const auto rings = [](const CAreaFillObject* fill) {
         if (fill->area)
-        {
-            __builtin_prefetch(fill->area->polygons.counts.data());
             __builtin_prefetch(fill->area->polygons.points.data());
-        }
     };
     WalkChainAhead<8, 4>(fills.head, area, rings, [&](const CAreaFillObject* fill) {
         if (!fill->area || fill->area->polygons.IsEmpty())

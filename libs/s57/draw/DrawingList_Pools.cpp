@@ -163,7 +163,7 @@ void GiveBack(CDrawingList::SFreeList<T>& list)
 namespace
 {
 // What a pass writes first into a node it takes: the node itself and, for lines and areas, the point
-// buffers kept from earlier passes.
+// buffers kept from earlier passes (their part counts lie in the node).
 template <class T>
 void PrefetchNext(const T& node) noexcept
 {
@@ -175,22 +175,21 @@ void PrefetchNode(const T& node) noexcept
 {
     PrefetchNext(node);
 }
-void PrefetchPoints(const void* points, const void* counts) noexcept
+void PrefetchPoints(const void* points) noexcept
 {
     __builtin_prefetch(points, 1);
-    __builtin_prefetch(counts, 1);
 }
 template <>
 void PrefetchNode(const CDrawingList::CEdgeLineObject& node) noexcept
 {
     PrefetchNext(node);
-    PrefetchPoints(node.polylines.points.data(), node.polylines.counts.data());
+    PrefetchPoints(node.polylines.points.data());
 }
 template <>
 void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
 {
     PrefetchNext(node);
-    PrefetchPoints(node.polygons.points.data(), node.polygons.counts.data());
+    PrefetchPoints(node.polygons.points.data());
 }
 } // namespace
 

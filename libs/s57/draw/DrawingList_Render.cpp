@@ -109,10 +109,8 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     RenderAreaFills(bucket.lists.areaFills, dc);
     CLineStroker stroker(dc);
     // A line's points were written during the pass, long before; they are asked for some lines ahead.
-    const auto points = [](const CLineData* line) {
-        __builtin_prefetch(line->polylines.counts.data());
-        __builtin_prefetch(line->polylines.points.data());
-    };
+    // Its part counts lie in the line object itself.
+    const auto points = [](const CLineData* line) { __builtin_prefetch(line->polylines.points.data()); };
     const auto none = [](const CLineData*) {};
     WalkChainAhead<6, 3>(bucket.lists.edgeLines.head, points, none, [&](CEdgeLineObject* line) {
         if (line->wantedDirection != line->storedDirection)
