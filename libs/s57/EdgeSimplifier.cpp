@@ -334,10 +334,11 @@ CEdgeSimplifier::~CEdgeSimplifier()
 }
 
 #if defined(S57_SIMPLIFY_WIDE)
+// The four-lane scan is inlined where it is called once; the search entry takes its own copy.
 struct CEdgeSimplifier::SWide
 {
     [[gnu::target("avx")]] static void Simplify(CEdgeSimplifier& s, double t2) { s.SimplifyWith<true>(t2); }
-    [[gnu::target("avx")]] static std::pair<std::int32_t, double> Farthest(const CEdgeSimplifier& s, std::int32_t w,
+    [[gnu::target("avx"), gnu::flatten]] static std::pair<std::int32_t, double> Farthest(const CEdgeSimplifier& s, std::int32_t w,
                                                                           std::int32_t a)
     {
         return s.Farthest<true>(w, a);
@@ -1419,9 +1420,10 @@ template <bool Wide>
     stack.swap(scratch.stack);
     kept.clear();
     stack.clear();
-    const std::int32_t h = Farthest<Wide>(0, last).first;
-    stack.emplace_back(h, last);
-    stack.emplace_back(0, h);
+    // The whole edge is split at its farthest vertex however near: its ends may be one point. One call
+    // of the scan for all chords, so that it is inlined here.
+    stack.emplace_back(0, last);
+    bool whole = true;
     while (!stack.empty())
     {
         const auto [w, a] = stack.back();
@@ -1432,7 +1434,7 @@ template <bool Wide>
             continue;
         }
         const auto [m, d2] = Farthest<Wide>(w, a);
-        if (t2 > d2)
+        if (t2 > d2 && !whole)
         {
             const SSegment chord = Chord(w, a);
             const SBox box = ChordBox(w, a);
@@ -1451,6 +1453,7 @@ template <bool Wide>
                 continue;
             }
         }
+        whole = false;
         stack.emplace_back(m, a);
         stack.emplace_back(w, m);
     }
