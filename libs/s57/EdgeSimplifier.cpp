@@ -147,8 +147,24 @@ template <bool Plain>
     return _mm256_or_pd(_mm256_and_pd(nearA, g2), _mm256_andnot_pd(nearA, nearWOrAcross));
 }
 
-// Vertices from to to of v, four at a time; the last one to three in one more round whose lanes past
-// to are left out (its loads stay within to + 1, which is at most the chord's end).
+// Take of the lanes of d in order, at once: the first lane of the largest distance, when beyond the best so
+// far (a later lane never wins a tie). No distance is NaN: with a chord of length 0 one of the end tests
+// always holds.
+[[gnu::target("avx"), gnu::always_inline]] inline void TakeQuad(std::int32_t i, __m256d d, std::int32_t& best,
+                                                                double& bestD2)
+{
+    __m256d most = _mm256_max_pd(d, _mm256_permute2f128_pd(d, d, 1));
+    most = _mm256_max_pd(most, _mm256_permute_pd(most, 5));
+    const double largest = _mm256_cvtsd_f64(most);
+    if (!(largest > bestD2))
+        return;
+    best = i + std::countr_zero(static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, most, _CMP_EQ_OQ))));
+    bestD2 = largest;
+}
+
+// Vertices from to to of v, four at a time; to + 1 is the chord's end. The last one to three go in one
+// more round whose loads stay within to + 1: its lanes past to repeat a lane before them or hold the
+// chord's end, at distance 0, so none is taken over an earlier lane.
 template <bool Plain>
 [[gnu::target("avx"), gnu::always_inline]] inline void ScanQuadsWith(const SQuadChord& c, const geo::SCylPoint* v,
                                                                      std::int32_t from, std::int32_t to,
@@ -158,27 +174,19 @@ template <bool Plain>
     { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + static_cast<std::ptrdiff_t>(at))); };
     __m256d bestSoFar = _mm256_set1_pd(bestD2);
     std::int32_t i = from;
-    alignas(32) double lanes[4];
     for (; i + 3 <= to; i += 4)
     {
         const __m256d d = QuadDistances<Plain>(c, load(i), load(i + 2));
         if (_mm256_movemask_pd(_mm256_cmp_pd(d, bestSoFar, _CMP_GE_OQ)) == 0)
             continue;
-        _mm256_store_pd(lanes, d);
-        for (std::int32_t k = 0; k < 4; ++k)
-            Take(best, bestD2, i + k, lanes[k]);
+        TakeQuad(i, d, best, bestD2);
         bestSoFar = _mm256_set1_pd(bestD2);
     }
     if (i > to)
         return;
     const std::int32_t left = to - i + 1;
     const __m128i lo = load(i);
-    const __m256d d = QuadDistances<Plain>(c, lo, left == 3 ? load(i + 2) : lo);
-    if ((_mm256_movemask_pd(_mm256_cmp_pd(d, bestSoFar, _CMP_GE_OQ)) & ((1 << left) - 1)) == 0)
-        return;
-    _mm256_store_pd(lanes, d);
-    for (std::int32_t k = 0; k < left; ++k)
-        Take(best, bestD2, i + k, lanes[k]);
+    TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? load(i + 2) : lo), best, bestD2);
 }
 
 // Not forced inline: it can only be inlined into code built for four lanes, and the inliner does so
