@@ -12,6 +12,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <atomic>
+#include <immintrin.h>
+// Four-lane doubles for processors that have them, chosen while running: the build stays baseline.
+#define S57_SIMPLIFY_WIDE 1
+#endif
 
 namespace s57
 {
@@ -74,6 +80,136 @@ double LonDifference(std::int32_t a, std::int32_t b)
         d = d > 0 ? d - 360 : d + 360;
     return d;
 }
+
+// The scan's choice: the first vertex of the largest distance; NaN is never taken.
+[[gnu::always_inline]] inline void Take(std::int32_t& best, double& bestD2, std::int32_t i, double d)
+{
+    if (d > bestD2 || (d == bestD2 && i < best))
+    {
+        best = i;
+        bestD2 = d;
+    }
+}
+
+#if defined(S57_SIMPLIFY_WIDE)
+std::atomic<bool> wideLanesAllowed{true};
+
+bool UseWideLanes()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has && wideLanesAllowed.load(std::memory_order_relaxed);
+}
+
+// A chord's ends and the edge's scale over four lanes. No fused multiply-add: the target does not allow
+// it, so every product and sum is rounded as in the two-lane and the scalar scans.
+struct SQuadChord
+{
+    __m256d wLat, wLon, aLat, aLon, ax, ay, d2, cosine;
+};
+
+template <bool Plain>
+[[gnu::target("avx"), gnu::always_inline]] inline __m256d QuadLonDifference(const SQuadChord& c, __m256d lon,
+                                                                              __m256d origin)
+{
+    const __m256d d = _mm256_mul_pd(_mm256_sub_pd(lon, origin), _mm256_set1_pd(1e-7));
+    if constexpr (Plain)
+        return _mm256_mul_pd(d, c.cosine);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d wraps = _mm256_cmp_pd(_mm256_andnot_pd(sign, d), _mm256_set1_pd(180), _CMP_GT_OQ);
+    const __m256d turn = _mm256_or_pd(_mm256_and_pd(d, sign), _mm256_set1_pd(360));
+    return _mm256_mul_pd(_mm256_sub_pd(d, _mm256_and_pd(wraps, turn)), c.cosine);
+}
+
+// The distances of the four vertices in lo (two) and hi (two), in the two-lane scan's operations.
+template <bool Plain>
+[[gnu::target("avx"), gnu::always_inline]] inline __m256d QuadDistances(const SQuadChord& c, __m128i lo, __m128i hi)
+{
+    const __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+    const __m256d lat = _mm256_cvtepi32_pd(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))));
+    const __m256d lon = _mm256_cvtepi32_pd(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m256d unit = _mm256_set1_pd(1e-7);
+    const __m256d ix = QuadLonDifference<Plain>(c, lon, c.wLon), iy = _mm256_mul_pd(_mm256_sub_pd(lat, c.wLat), unit);
+    const __m256d a2 = _mm256_add_pd(_mm256_mul_pd(ix, ix), _mm256_mul_pd(iy, iy));
+    const __m256d cross = _mm256_sub_pd(_mm256_mul_pd(ix, c.ay), _mm256_mul_pd(iy, c.ax));
+    const __m256d across = _mm256_div_pd(_mm256_mul_pd(cross, cross), c.d2);
+    const __m256d dot = _mm256_add_pd(_mm256_mul_pd(ix, c.ax), _mm256_mul_pd(iy, c.ay));
+    const __m256d margin = _mm256_mul_pd(_mm256_add_pd(a2, c.d2), _mm256_set1_pd(1e-12));
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(dot, margin, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(dot, _mm256_sub_pd(c.d2, margin), _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) == 15)
+        return across;
+    const __m256d gx = QuadLonDifference<Plain>(c, lon, c.aLon), gy = _mm256_mul_pd(_mm256_sub_pd(lat, c.aLat), unit);
+    const __m256d g2 = _mm256_add_pd(_mm256_mul_pd(gx, gx), _mm256_mul_pd(gy, gy));
+    const __m256d nearA = _mm256_cmp_pd(a2, _mm256_add_pd(g2, c.d2), _CMP_GE_OQ);
+    const __m256d nearW = _mm256_cmp_pd(g2, _mm256_add_pd(a2, c.d2), _CMP_GE_OQ);
+    // Selected by masks, as the two-lane scan does: with blends the compiler splits the lanes apart.
+    const __m256d nearWOrAcross = _mm256_or_pd(_mm256_and_pd(nearW, a2), _mm256_andnot_pd(nearW, across));
+    return _mm256_or_pd(_mm256_and_pd(nearA, g2), _mm256_andnot_pd(nearA, nearWOrAcross));
+}
+
+// Take of the lanes of d in order, at once: the first lane of the largest distance, when beyond the best so
+// far (a later lane never wins a tie). No distance is NaN: with a chord of length 0 one of the end tests
+// always holds.
+[[gnu::target("avx"), gnu::always_inline]] inline void TakeQuad(std::int32_t i, __m256d d, std::int32_t& best,
+                                                                double& bestD2)
+{
+    __m256d most = _mm256_max_pd(d, _mm256_permute2f128_pd(d, d, 1));
+    most = _mm256_max_pd(most, _mm256_permute_pd(most, 5));
+    const double largest = _mm256_cvtsd_f64(most);
+    if (!(largest > bestD2))
+        return;
+    best = i + std::countr_zero(static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, most, _CMP_EQ_OQ))));
+    bestD2 = largest;
+}
+
+// Vertices from to to of v, four at a time; to + 1 is the chord's end. The last one to three go in one
+// more round whose loads stay within to + 1: its lanes past to repeat a lane before them or hold the
+// chord's end, at distance 0, so none is taken over an earlier lane.
+template <bool Plain>
+[[gnu::target("avx"), gnu::always_inline]] inline void ScanQuadsWith(const SQuadChord& c, const geo::SCylPoint* v,
+                                                                     std::int32_t from, std::int32_t to,
+                                                                     std::int32_t& best, double& bestD2)
+{
+    const auto load = [v](std::int32_t at)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + static_cast<std::ptrdiff_t>(at))); };
+    __m256d bestSoFar = _mm256_set1_pd(bestD2);
+    std::int32_t i = from;
+    for (; i + 3 <= to; i += 4)
+    {
+        const __m256d d = QuadDistances<Plain>(c, load(i), load(i + 2));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(d, bestSoFar, _CMP_GE_OQ)) == 0)
+            continue;
+        TakeQuad(i, d, best, bestD2);
+        bestSoFar = _mm256_set1_pd(bestD2);
+    }
+    if (i > to)
+        return;
+    const std::int32_t left = to - i + 1;
+    const __m128i lo = load(i);
+    TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? load(i + 2) : lo), best, bestD2);
+}
+
+// Not forced inline: it can only be inlined into code built for four lanes, and the inliner does so
+// into the wide Simplify.
+[[gnu::target("avx")]] inline void ScanQuads(const geo::SCylPoint* v, std::int32_t from, std::int32_t to,
+                                             const geo::SCylPoint& pw, const geo::SCylPoint& pa, double cosine,
+                                             bool plain, double ax, double ay, double d2, std::int32_t& best,
+                                             double& bestD2)
+{
+    const SQuadChord c{_mm256_set1_pd(pw.lat),
+                       _mm256_set1_pd(pw.lon),
+                       _mm256_set1_pd(pa.lat),
+                       _mm256_set1_pd(pa.lon),
+                       _mm256_set1_pd(ax),
+                       _mm256_set1_pd(ay),
+                       _mm256_set1_pd(d2),
+                       _mm256_set1_pd(cosine)};
+    if (plain)
+        ScanQuadsWith<true>(c, v, from, to, best, bestD2);
+    else
+        ScanQuadsWith<false>(c, v, from, to, best, bestD2);
+}
+#endif
 } // namespace
 
 bool CEdgeSimplifier::SSegment::Crosses(const SSegment& other) const noexcept
@@ -205,13 +341,38 @@ CEdgeSimplifier::~CEdgeSimplifier()
     SwapScratch(scratch);
 }
 
+#if defined(S57_SIMPLIFY_WIDE)
+// The four-lane scan is inlined where it is called once; the search entry takes its own copy.
+struct CEdgeSimplifier::SWide
+{
+    [[gnu::target("avx")]] static void Simplify(CEdgeSimplifier& s, double t2) { s.SimplifyWith<true>(t2); }
+    [[gnu::target("avx"), gnu::flatten]] static std::pair<std::int32_t, double> Farthest(const CEdgeSimplifier& s, std::int32_t w,
+                                                                          std::int32_t a)
+    {
+        return s.Farthest<true>(w, a);
+    }
+};
+#endif
+
+void CEdgeSimplifier::AllowWideLanes([[maybe_unused]] bool allow) noexcept
+{
+#if defined(S57_SIMPLIFY_WIDE)
+    wideLanesAllowed.store(allow, std::memory_order_relaxed);
+#endif
+}
+
 std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t w, std::int32_t a) const
 {
-    return Farthest(w, a);
+#if defined(S57_SIMPLIFY_WIDE)
+    if (UseWideLanes())
+        return SWide::Farthest(*this, w, a);
+#endif
+    return Farthest<false>(w, a);
 }
 
 // Inline in Simplify, which asks for most chords of an edge: the call and the scan's set-up cost as much
 // as scanning the few vertices of a short chord.
+template <bool Wide>
 [[gnu::always_inline]] inline std::pair<std::int32_t, double> CEdgeSimplifier::Farthest(std::int32_t w,
                                                                                         std::int32_t a) const
 {
@@ -229,7 +390,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::FindFarthestVertex(std::int32_t
         return SearchFarthest(w, a, ax, ay, d2);
     std::int32_t best = -1;
     double bestD2 = -1;
-    ScanRange(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
+    ScanRange<Wide>(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
     return {best, bestD2};
 }
 
@@ -284,7 +445,7 @@ std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, 
         if (p.bound < bestD2 || (p.bound == bestD2 && p.first > best))
             break;
         if (p.level <= 0)
-            ScanRange(p.first, p.last, pw, pa, ax, ay, d2, best, bestD2);
+            ScanRange<false>(p.first, p.last, pw, pa, ax, ay, d2, best, bestD2);
         else
         {
             pushRun(p.level - 1, 2 * p.run);
@@ -294,22 +455,23 @@ std::pair<std::int32_t, double> CEdgeSimplifier::SearchFarthest(std::int32_t w, 
     return {best, bestD2};
 }
 
+template <bool Wide>
 [[gnu::always_inline]] inline void CEdgeSimplifier::ScanRange(std::int32_t from, std::int32_t to,
                                                                const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                                                                double ax, double ay, double d2, std::int32_t& bestOut,
                                                                double& bestD2Out) const
 {
+#if defined(S57_SIMPLIFY_WIDE)
+    if constexpr (Wide)
+    {
+        ScanQuads(m_vertices.data(), from, to, pw, pa, m_cos, m_plainLon, ax, ay, d2, bestOut, bestD2Out);
+        return;
+    }
+#endif
     // Kept in registers while scanning.
     std::int32_t best = bestOut;
     double bestD2 = bestD2Out;
-    const auto take = [&best, &bestD2](std::int32_t i, double d)
-    {
-        if (d > bestD2 || (d == bestD2 && i < best))
-        {
-            best = i;
-            bestD2 = d;
-        }
-    };
+    const auto take = [&best, &bestD2](std::int32_t i, double d) { Take(best, bestD2, i, d); };
     std::int32_t i = from;
 #if defined(__SSE2__)
     // Two vertices at a time in the same operations as below, so the distances are bit for bit the same:
@@ -1244,6 +1406,20 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
     BuildSearch();
     const double t = tolerance.GetValue(pvc::CDistance::NauticalMiles) / 60;
     const double t2 = t * t;
+#if defined(S57_SIMPLIFY_WIDE)
+    if (UseWideLanes())
+    {
+        SWide::Simplify(*this, t2);
+        return;
+    }
+#endif
+    SimplifyWith<false>(t2);
+}
+
+// The chord stack, with the vertex scan inline: Simplify's own code is most of an edge's time.
+template <bool Wide>
+[[gnu::always_inline]] inline void CEdgeSimplifier::SimplifyWith(double t2)
+{
     const auto last = static_cast<std::int32_t>(m_vertices.size() - 1);
     SScratch& scratch = Scratch();
     std::vector<std::int32_t> kept;
@@ -1252,9 +1428,10 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
     stack.swap(scratch.stack);
     kept.clear();
     stack.clear();
-    const std::int32_t h = Farthest(0, last).first;
-    stack.emplace_back(h, last);
-    stack.emplace_back(0, h);
+    // The whole edge is split at its farthest vertex however near: its ends may be one point. One call
+    // of the scan for all chords, so that it is inlined here.
+    stack.emplace_back(0, last);
+    bool whole = true;
     while (!stack.empty())
     {
         const auto [w, a] = stack.back();
@@ -1264,8 +1441,8 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
             kept.push_back(w);
             continue;
         }
-        const auto [m, d2] = Farthest(w, a);
-        if (t2 > d2)
+        const auto [m, d2] = Farthest<Wide>(w, a);
+        if (t2 > d2 && !whole)
         {
             const SSegment chord = Chord(w, a);
             const SBox box = ChordBox(w, a);
@@ -1284,6 +1461,7 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
                 continue;
             }
         }
+        whole = false;
         stack.emplace_back(m, a);
         stack.emplace_back(w, m);
     }

@@ -52,6 +52,9 @@ public:
     bool CrossesSegment(std::int32_t w, std::int32_t a);
     // The chord against the chords kept so far, other than those sharing an end with it.
     bool CrossesKept(std::int32_t w, std::int32_t a);
+    // Whether the vertex scan may take four lanes at a time where the processor has them (the default);
+    // tests turn it off to compare with the two-lane scan, whose results are the same to the bit.
+    static void AllowWideLanes(bool allow) noexcept;
 
 private:
     // Bounds of a run of vertices or segments, longitudes unwrapped along the edge.
@@ -152,11 +155,15 @@ private:
     // The next vertex near a pole, when the edge's bounds come near one.
     void FindPoles() const;
     void BuildVertexTree() const;
-    std::pair<std::int32_t, double> Farthest(std::int32_t w, std::int32_t a) const;
+    // Wide: four lanes at a time (inlined only into code built for them).
+    // Inline in Simplify (so declared here: a template's attributes are those of its first declaration).
+    template <bool Wide>
+    [[gnu::always_inline]] std::pair<std::int32_t, double> Farthest(std::int32_t w, std::int32_t a) const;
     // Best first over the vertex runs' bounds, for chords too long to scan.
     std::pair<std::int32_t, double> SearchFarthest(std::int32_t w, std::int32_t a, double ax, double ay,
                                                    double d2) const;
-    void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
+    template <bool Wide>
+    [[gnu::always_inline]] void ScanRange(std::int32_t from, std::int32_t to, const geo::SCylPoint& pw, const geo::SCylPoint& pa,
                    double ax, double ay, double d2, std::int32_t& best, double& bestD2) const;
     // Calls items(leaf, first, last) for the parts of leaves and run(level, index) for the whole runs that
     // make up [from, to]; stops and returns true as soon as one does.
@@ -187,6 +194,11 @@ private:
     void AddKeptToRuns(std::int32_t k);
     bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
     bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
+    template <bool Wide>
+    [[gnu::always_inline]] void SimplifyWith(double t2);
+    // The wide-lane entry points, built for the processors that have them.
+    struct SWide;
+    friend struct SWide;
     void Discard();
     // Buffers handed from one simplifier to the next on a thread: a load simplifies edge after edge.
     struct SScratch;

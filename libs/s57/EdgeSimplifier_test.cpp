@@ -292,6 +292,15 @@ std::vector<SCylPoint> Transposed(std::vector<SCylPoint> v)
     return v;
 }
 
+// The vertex scan four lanes at a time (where the processor has them) or two, for the guard's lifetime.
+struct SLaneWidth
+{
+    explicit SLaneWidth(bool wide) { CEdgeSimplifier::AllowWideLanes(wide); }
+    ~SLaneWidth() { CEdgeSimplifier::AllowWideLanes(true); }
+    SLaneWidth(const SLaneWidth&) = delete;
+    SLaneWidth& operator=(const SLaneWidth&) = delete;
+};
+
 std::vector<SCylPoint> Simplified(const std::vector<SCylPoint>& v, double toleranceDegrees, double* c = nullptr)
 {
     CEdgeSimplifier s(v.front(), {v.begin() + 1, v.end() - 1}, v.back());
@@ -525,7 +534,7 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
 {
     // The search opens runs of vertices by their bounds; the plain scan below, in the simplifier's own
     // arithmetic, takes the first vertex of the largest squared distance. Index and distance must agree
-    // to the bit, exact ties included (teeth along a parallel).
+    // to the bit, exact ties included (teeth along a parallel), scanning two lanes at a time or four.
     std::mt19937 rng(17);
     const std::vector<SCylPoint> nearPole = NearPole(rng, 3000, 2500);
     // Teeth whose last run reaches past the end: that run's bound is the largest, but its farthest
@@ -593,7 +602,12 @@ TEST(EdgeSimplifier, FarthestVertexOfLongRunsIsExactlyThatOfAPlainScan)
                                    : i % 3 == 0 || shapes[k] == lattice ? w + 2 + static_cast<std::int32_t>(rng() % 255)
                                                 : std::min(n - 1, w + 257 + static_cast<std::int32_t>(rng() % 1500));
             SCOPED_TRACE(testing::Message() << w << " to " << a);
-            ASSERT_EQ(s.FindFarthestVertex(w, a), scan(w, a));
+            const auto expected = scan(w, a);
+            for (const bool wide : {false, true})
+            {
+                const SLaneWidth width(wide);
+                ASSERT_EQ(s.FindFarthestVertex(w, a), expected) << (wide ? "four lanes" : "two lanes");
+            }
         }
     }
 }
@@ -672,7 +686,11 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         for (const double t : {0.00003, 0.0003, 0.003})
         {
             SCOPED_TRACE(testing::Message() << "shape " << i << " at " << t);
-            EXPECT_EQ(Simplified(shapes[i], t), exhaustive(shapes[i], t));
+            for (const bool wide : {false, true})
+            {
+                const SLaneWidth width(wide);
+                EXPECT_EQ(Simplified(shapes[i], t), exhaustive(shapes[i], t)) << (wide ? "four lanes" : "two lanes");
+            }
         }
 }
 
@@ -705,7 +723,11 @@ TEST(EdgeSimplifier, SampleCheckedByGeosStaysTheSame)
     const std::vector<SCylPoint> output = points();
     ASSERT_TRUE(sample) << "sample unreadable";
     ASSERT_EQ(input.size(), 513u);
-    EXPECT_EQ(Simplified(input, tolerance), output);
+    for (const bool wide : {false, true})
+    {
+        const SLaneWidth width(wide);
+        EXPECT_EQ(Simplified(input, tolerance), output) << (wide ? "four lanes" : "two lanes");
+    }
 
     double geosTolerance = 0, hausdorff = 1, farthest = 1;
     int simple = 0;
