@@ -24,6 +24,14 @@ namespace
 __extension__ typedef __int128 Int128;
 
 bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Asks for the first and last cache line of an object: all of a small one, even where it straddles two.
+template <class T>
+void PrefetchObject(const T* object) noexcept
+{
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(T) - 1);
+}
 } // namespace
 
 template <class Policy>
@@ -182,7 +190,22 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     CPixelPolygons::SPoint first;
     CPixelPolygons::SPoint last;
     bool any = false;
-    for (const CFace::SEdgeUse& use : face.GetEdgeUses())
+    // The used edges and their nodes lie scattered and are seldom cached: all of them are asked for
+    // before the sweep, so that their misses overlap instead of following one another. The edge's every
+    // line, as its line is drawn next and reads the rectangle.
+    const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
+    for (const CFace::SEdgeUse& use : uses)
+        if (use.edge != nullptr)
+            PrefetchObject(use.edge);
+    for (const CFace::SEdgeUse& use : uses)
+        if (use.edge != nullptr)
+        {
+            if (const CNode* node = use.edge->GetStartNode())
+                PrefetchObject(&node->GetPosition());
+            if (const CNode* node = use.edge->GetEndNode())
+                PrefetchObject(&node->GetPosition());
+        }
+    for (const CFace::SEdgeUse& use : uses)
     {
         const CEdge* edge = use.edge;
         if (edge == nullptr)
