@@ -190,23 +190,35 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     CPixelPolygons::SPoint first;
     CPixelPolygons::SPoint last;
     bool any = false;
-    // The used edges and their nodes lie scattered and are seldom cached: all of them are asked for
-    // before the sweep, so that their misses overlap instead of following one another. The edge's every
-    // line, as its line is drawn next and reads the rectangle.
+    // The used edges and their nodes lie scattered and are seldom cached: they are asked for ahead of
+    // the sweep, the edges (each line of them, as the edge's line reads its rectangle next) EdgesAhead
+    // uses ahead and their nodes half as far, once the edge is on its way. So the misses overlap
+    // instead of following one another, and a long face does not ask for more than the cache keeps.
     const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
-    for (const CFace::SEdgeUse& use : uses)
-        if (use.edge != nullptr)
-            PrefetchObject(use.edge);
-    for (const CFace::SEdgeUse& use : uses)
-        if (use.edge != nullptr)
+    constexpr std::size_t EdgesAhead = 8, NodesAhead = EdgesAhead / 2;
+    const auto askEdge = [&](std::size_t i) {
+        if (i < uses.size() && uses[i].edge != nullptr)
+            PrefetchObject(uses[i].edge);
+    };
+    const auto askNodes = [&](std::size_t i) {
+        if (i < uses.size() && uses[i].edge != nullptr)
         {
-            if (const CNode* node = use.edge->GetStartNode())
+            if (const CNode* node = uses[i].edge->GetStartNode())
                 PrefetchObject(&node->GetPosition());
-            if (const CNode* node = use.edge->GetEndNode())
+            if (const CNode* node = uses[i].edge->GetEndNode())
                 PrefetchObject(&node->GetPosition());
         }
+    };
+    for (std::size_t i = 0; i < EdgesAhead; ++i)
+        askEdge(i);
+    for (std::size_t i = 0; i < NodesAhead; ++i)
+        askNodes(i);
+    std::size_t next = 0;
     for (const CFace::SEdgeUse& use : uses)
     {
+        askEdge(next + EdgesAhead);
+        askNodes(next + NodesAhead);
+        ++next;
         const CEdge* edge = use.edge;
         if (edge == nullptr)
             continue;
