@@ -24,14 +24,6 @@ namespace
 __extension__ typedef __int128 Int128;
 
 bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// Asks for the first and last cache line of an object: all of a small one, even where it straddles two.
-template <class T>
-void PrefetchObject(const T* object) noexcept
-{
-    __builtin_prefetch(object);
-    __builtin_prefetch(reinterpret_cast<const char*>(object) + sizeof(T) - 1);
-}
 } // namespace
 
 template <class Policy>
@@ -190,38 +182,14 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     CPixelPolygons::SPoint first;
     CPixelPolygons::SPoint last;
     bool any = false;
-    // The used edges and their nodes lie scattered and are seldom cached: they are asked for ahead of
-    // the sweep, the edges (each line of them, as the edge's line reads its rectangle next) EdgesAhead
-    // uses ahead and their nodes half as far, once the edge is on its way. So the misses overlap
-    // instead of following one another, and a long face does not ask for more than the cache keeps.
-    const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
-    constexpr std::size_t EdgesAhead = 8, NodesAhead = EdgesAhead / 2;
-    const auto askEdge = [&](std::size_t i) {
-        if (i < uses.size() && uses[i].edge != nullptr)
-            PrefetchObject(uses[i].edge);
-    };
-    const auto askNodes = [&](std::size_t i) {
-        if (i < uses.size() && uses[i].edge != nullptr)
-        {
-            if (const CNode* node = uses[i].edge->GetStartNode())
-                PrefetchObject(&node->GetPosition());
-            if (const CNode* node = uses[i].edge->GetEndNode())
-                PrefetchObject(&node->GetPosition());
-        }
-    };
-    for (std::size_t i = 0; i < EdgesAhead; ++i)
-        askEdge(i);
-    for (std::size_t i = 0; i < NodesAhead; ++i)
-        askNodes(i);
-    std::size_t next = 0;
-    for (const CFace::SEdgeUse& use : uses)
+    for (const CFace::SEdgeUse& use : face.GetEdgeUses())
     {
-        askEdge(next + EdgesAhead);
-        askNodes(next + NodesAhead);
-        ++next;
         const CEdge* edge = use.edge;
         if (edge == nullptr)
             continue;
+        // The edge's line, drawn next, reads its rectangle, which may lie on a line of the edge that
+        // this sweep does not read.
+        __builtin_prefetch(reinterpret_cast<const char*>(edge) + sizeof(CEdge) - 1);
         const CNode* const startNode = edge->GetStartNode();
         const CNode* const endNode = edge->GetEndNode();
         const int count = edge->GetVertexCount();
