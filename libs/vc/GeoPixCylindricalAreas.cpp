@@ -187,6 +187,9 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
         const CEdge* edge = use.edge;
         if (edge == nullptr)
             continue;
+        // The edge's line, drawn next, reads its rectangle, which may lie on a line of the edge that
+        // this sweep does not read.
+        __builtin_prefetch(reinterpret_cast<const char*>(edge) + sizeof(CEdge) - 1);
         const CNode* const startNode = edge->GetStartNode();
         const CNode* const endNode = edge->GetEndNode();
         const int count = edge->GetVertexCount();
