@@ -314,7 +314,7 @@ char CRecord::GetInlineCodeExtensionIndicator() const
 
 CDataRecord::CDataRecord(Bytes data, const CDataDescriptiveRecord* ddr) : CRecord(data), m_ddr(ddr) {}
 
-AccessStatus CDataRecord::GetLevelOneFieldTag(std::string_view& tag) const
+AccessStatus CDataRecord::GetLevelOneFieldTagSlowly(std::string_view& tag) const
 {
     std::uint32_t position = 0, length = 0;
     return GetDirectoryEntry(1, tag, position, length) ? eDataValid : eFieldTagUnresolved;

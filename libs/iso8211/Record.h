@@ -223,7 +223,16 @@ public:
         return CountFieldOccurrences(tag, count) ? eDataValid : eNoDataField;
     }
     // The tag of directory entry 1, the field that names the kind of record.
-    AccessStatus GetLevelOneFieldTag(std::string_view& tag) const;
+    AccessStatus GetLevelOneFieldTag(std::string_view& tag) const
+    {
+        // Asked for several times by every record's checks: a tabled entry is answered in line.
+        if (const STableEntry* row = TableRow(1); row != nullptr && (row->key & kUnreadable) == 0)
+        {
+            tag = EntryTag(1);
+            return eDataValid;
+        }
+        return GetLevelOneFieldTagSlowly(tag);
+    }
     // How many complete groups of subfields one occurrence holds; 1 for a non-repeating field.
     AccessStatus GetRepeatCount(int& count, std::string_view tag, int occurrence) const;
 
@@ -260,6 +269,7 @@ public:
     bool GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const;
 
 private:
+    AccessStatus GetLevelOneFieldTagSlowly(std::string_view& tag) const;
     AccessStatus CountCurrentGroups(int& count) const;
     AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
                               std::string_view label, int repeat) const;
