@@ -475,6 +475,7 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
             m_fixedLimit = closed ? units.size - units.unit : units.size;
             m_lastRepeat = field->IsRepeating() ? static_cast<unsigned>(INT_MAX) : 0;
             m_places = &field->GetPlace(0);
+            m_placeCount = field->GetSubfieldCount();
             m_placeIndex = 0;
         }
     }

@@ -304,6 +304,7 @@ private:
     mutable std::uint64_t m_fixedLimit = 0;
     mutable unsigned m_lastRepeat = 0;
     mutable const CDataDescriptiveField::SPlace* m_places = nullptr;
+    mutable std::size_t m_placeCount = 0;
     mutable std::size_t m_placeIndex = 0;
     // How far the last walk over the current field's delimited subfields went, so that reading its
     // subfields in order walks it once.
@@ -340,7 +341,12 @@ inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string
         const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
         std::size_t index = m_placeIndex;
         if (m_places[index].key != key)
+        {
             index = m_places[index].next;
+            // A label asked for out of order (RUIN after RCNM) is still among the field's few places.
+            for (std::size_t i = 0; i < m_placeCount && m_places[index].key != key; ++i)
+                index = i;
+        }
         if (TakePlace(subfield, index, key, repeat))
             return eDataValid;
     }
