@@ -163,7 +163,11 @@ void CRecord::FillTable()
     for (STableEntry* end = row + m_map.entryCount; row != end; ++row, entry += entrySize)
     {
         row->key = PackText(std::string_view(reinterpret_cast<const char*>(entry), tagSize));
-        m_tagBits |= TagBit(row->key);
+        const unsigned bit = TagBitIndex(row->key);
+        const std::uint64_t mask = std::uint64_t(1) << bit;
+        m_sharedTagBits |= m_tagBits & mask;
+        m_tagBits |= mask;
+        m_rowOfTagBit[bit] = static_cast<std::uint8_t>(row - m_table.data());
         const std::byte* digits = entry + tagSize;
         if (ReadDigits(digits, lengthSize, row->length) &&
             ReadDigits(digits + lengthSize, positionSize, row->position))
