@@ -163,7 +163,11 @@ void CRecord::FillTable()
     for (STableEntry* end = row + m_map.entryCount; row != end; ++row, entry += entrySize)
     {
         row->key = PackText(std::string_view(reinterpret_cast<const char*>(entry), tagSize));
-        m_tagBits |= TagBit(row->key);
+        const unsigned bit = TagBitIndex(row->key);
+        const std::uint64_t mask = std::uint64_t(1) << bit;
+        m_sharedTagBits |= m_tagBits & mask;
+        m_tagBits |= mask;
+        m_rowOfTagBit[bit] = static_cast<std::uint8_t>(row - m_table.data());
         const std::byte* digits = entry + tagSize;
         if (ReadDigits(digits, lengthSize, row->length) &&
             ReadDigits(digits + lengthSize, positionSize, row->position))
@@ -314,7 +318,7 @@ char CRecord::GetInlineCodeExtensionIndicator() const
 
 CDataRecord::CDataRecord(Bytes data, const CDataDescriptiveRecord* ddr) : CRecord(data), m_ddr(ddr) {}
 
-AccessStatus CDataRecord::GetLevelOneFieldTag(std::string_view& tag) const
+AccessStatus CDataRecord::GetLevelOneFieldTagSlowly(std::string_view& tag) const
 {
     std::uint32_t position = 0, length = 0;
     return GetDirectoryEntry(1, tag, position, length) ? eDataValid : eFieldTagUnresolved;
@@ -475,6 +479,7 @@ void CDataRecord::ResolveAnew(std::uint64_t key, std::string_view tag, int occur
             m_fixedLimit = closed ? units.size - units.unit : units.size;
             m_lastRepeat = field->IsRepeating() ? static_cast<unsigned>(INT_MAX) : 0;
             m_places = &field->GetPlace(0);
+            m_placeCount = field->GetSubfieldCount();
             m_placeIndex = 0;
         }
     }

@@ -65,10 +65,13 @@ protected:
     };
     // One of 64 bits for a tag's key; the table keeps the bits of its tags, so that most tags a record
     // lacks are answered without a look at its rows.
-    static std::uint64_t TagBit(std::uint64_t key)
+    static unsigned TagBitIndex(std::uint64_t key)
     {
-        return std::uint64_t(1) << ((key * 0x9E3779B97F4A7C15u) >> 58);
+        return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 58);
     }
+    // Whether more than one row has the bit. A tag whose bit no other row has is at that bit's row in
+    // m_rowOfTagBit or nowhere.
+    bool TagBitIsShared(unsigned bit) const { return (m_sharedTagBits >> bit & 1) != 0; }
     // The row of a counted entry, or null when the directory is not in the table.
     const STableEntry* TableRow(int index) const
     {
@@ -114,7 +117,9 @@ private:
     SEntryMap m_map;
     bool m_mapValid = false;
     bool m_tabled = false;
-    std::uint64_t m_tagBits = 0; // TagBit of every tabled tag
+    std::uint64_t m_tagBits = 0;       // TagBit of every tabled tag
+    std::uint64_t m_sharedTagBits = 0; // the bits of more than one row
+    std::array<std::uint8_t, 64> m_rowOfTagBit; // by bit index, written for each bit in m_tagBits
     std::array<STableEntry, kTableEntries> m_table;
 };
 
@@ -125,8 +130,14 @@ inline bool CRecord::CountFieldOccurrences(std::string_view tag, int& count) con
         return CountInDirectory(tag, count);
     count = 0;
     const std::uint64_t key = PackText(tag);
-    if ((m_tagBits & TagBit(key)) == 0)
+    const unsigned bit = TagBitIndex(key);
+    if ((m_tagBits >> bit & 1) == 0)
         return true;
+    if (!TagBitIsShared(bit))
+    {
+        count = (m_table[m_rowOfTagBit[bit]].key & ~kUnreadable) == key;
+        return true;
+    }
     for (int i = 0; i < m_map.entryCount; ++i)
         count += (m_table[static_cast<std::size_t>(i)].key & ~kUnreadable) == key;
     return true;
@@ -173,6 +184,18 @@ inline bool CRecord::FindEntry(std::uint64_t key, std::string_view tag, int occu
     if (tag.size() != m_map.sizeOfTag || occurrence < 0)
         return false;
     // Tags are 1 to 7 bytes here, so key stands for the tag.
+    if (const unsigned bit = TagBitIndex(key); !TagBitIsShared(bit))
+    {
+        // One row at most: a readable row of this tag has exactly this key.
+        if ((m_tagBits >> bit & 1) == 0 || occurrence != 0)
+            return false;
+        const STableEntry& only = m_table[m_rowOfTagBit[bit]];
+        if (only.key != key)
+            return false;
+        position = only.position;
+        length = only.length;
+        return true;
+    }
     const STableEntry* row = m_table.data();
     for (const STableEntry* end = row + m_map.entryCount; row != end; ++row)
     {
@@ -223,7 +246,16 @@ public:
         return CountFieldOccurrences(tag, count) ? eDataValid : eNoDataField;
     }
     // The tag of directory entry 1, the field that names the kind of record.
-    AccessStatus GetLevelOneFieldTag(std::string_view& tag) const;
+    AccessStatus GetLevelOneFieldTag(std::string_view& tag) const
+    {
+        // Asked for several times by every record's checks: a tabled entry is answered in line.
+        if (const STableEntry* row = TableRow(1); row != nullptr && (row->key & kUnreadable) == 0)
+        {
+            tag = EntryTag(1);
+            return eDataValid;
+        }
+        return GetLevelOneFieldTagSlowly(tag);
+    }
     // How many complete groups of subfields one occurrence holds; 1 for a non-repeating field.
     AccessStatus GetRepeatCount(int& count, std::string_view tag, int occurrence) const;
 
@@ -260,6 +292,7 @@ public:
     bool GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const;
 
 private:
+    AccessStatus GetLevelOneFieldTagSlowly(std::string_view& tag) const;
     AccessStatus CountCurrentGroups(int& count) const;
     AccessStatus LocateSlowly(SSubfield& subfield, std::string_view tag, int occurrence,
                               std::string_view label, int repeat) const;
@@ -294,6 +327,7 @@ private:
     mutable std::uint64_t m_fixedLimit = 0;
     mutable unsigned m_lastRepeat = 0;
     mutable const CDataDescriptiveField::SPlace* m_places = nullptr;
+    mutable std::size_t m_placeCount = 0;
     mutable std::size_t m_placeIndex = 0;
     // How far the last walk over the current field's delimited subfields went, so that reading its
     // subfields in order walks it once.
@@ -330,7 +364,12 @@ inline AccessStatus CDataRecord::LocateSubfield(SSubfield& subfield, std::string
         const std::uint64_t key = CDataDescriptiveField::LabelKey(label);
         std::size_t index = m_placeIndex;
         if (m_places[index].key != key)
+        {
             index = m_places[index].next;
+            // A label asked for out of order (RUIN after RCNM) is still among the field's few places.
+            for (std::size_t i = 0; i < m_placeCount && m_places[index].key != key; ++i)
+                index = i;
+        }
         if (TakePlace(subfield, index, key, repeat))
             return eDataValid;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,6 +193,83 @@ TEST(Record, DirectoryWithoutTerminatorCannotBeRead)
     EXPECT_EQ(count, 0);
     std::uint32_t position = 0, length = 0;
     EXPECT_FALSE(record.FindFieldOccurrence("0001", 0, position, length));
+}
+
+// Tag lookups answered from the record's table, against the directory's bytes read plainly: random
+// tags, some repeated, some entries with numbers that can't be read, and many tags asked for that the
+// record lacks, so that tags sharing a lookup bit with a present one are met.
+TEST(Record, TagLookupsAnswerAsTheDirectoryReads)
+{
+    std::mt19937 random(2026);
+    const auto randomTag = [&random]
+    {
+        std::string tag(4, ' ');
+        for (char& c : tag)
+            c = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[random() % 36];
+        return tag;
+    };
+    std::size_t absent = 0;
+    for (int r = 0; r < 3000; ++r)
+    {
+        std::vector<std::string> tags;
+        const int entries = 1 + static_cast<int>(random() % (r % 10 == 0 ? 20 : 8));
+        RecordBuilder builder;
+        for (int k = 0; k < entries; ++k)
+        {
+            tags.push_back(!tags.empty() && random() % 4 == 0 ? tags[random() % tags.size()] : randomTag());
+            builder.Field(tags.back(), FieldBuilder().A(std::string(random() % 5, 'v')));
+        }
+        std::string bytes = builder.Build();
+        const auto digit = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] - '0'); };
+        const std::size_t lengthSize = digit(20), positionSize = digit(21), tagSize = digit(23);
+        const std::size_t entrySize = lengthSize + positionSize + tagSize;
+        if (random() % 3 == 0) // an entry's number that can't be read
+            bytes[24 + entrySize * (random() % tags.size()) + tagSize + random() % (lengthSize + positionSize)] = 'x';
+        const CRecord record(AsBytes(bytes));
+        ASSERT_TRUE(record.HoldsBytes());
+
+        // The plain reading: every entry's tag and numbers from the bytes.
+        const auto plainFind = [&](const std::string& tag, int occurrence, std::uint32_t& position,
+                                   std::uint32_t& length)
+        {
+            for (std::size_t k = 0; k < tags.size(); ++k)
+            {
+                const std::size_t at = 24 + entrySize * k;
+                if (bytes.compare(at, tagSize, tag) != 0 || occurrence-- > 0)
+                    continue;
+                const Bytes numbers = AsBytes(bytes).subspan(at + tagSize);
+                const auto l = ParseUnsignedInFull(numbers.first(lengthSize));
+                const auto p = ParseUnsignedInFull(numbers.subspan(lengthSize, positionSize));
+                if (!l || !p)
+                    return false;
+                length = *l;
+                position = *p;
+                return true;
+            }
+            return false;
+        };
+        std::vector<std::string> asked = tags;
+        for (int q = 0; q < 40; ++q)
+            asked.push_back(randomTag());
+        for (const std::string& tag : asked)
+        {
+            const auto plainCount = std::count(tags.begin(), tags.end(), tag);
+            int count = -1;
+            ASSERT_TRUE(record.CountFieldOccurrences(tag, count));
+            ASSERT_EQ(count, plainCount) << "record " << r << " " << tag;
+            for (int occurrence = -1; occurrence < 3; ++occurrence)
+            {
+                std::uint32_t position = 7, length = 7, plainPosition = 7, plainLength = 7;
+                const bool found = record.FindFieldOccurrence(tag, occurrence, position, length);
+                const bool plainFound = occurrence >= 0 && plainFind(tag, occurrence, plainPosition, plainLength);
+                ASSERT_EQ(found, plainFound) << "record " << r << " " << tag << " occurrence " << occurrence;
+                ASSERT_EQ(position, plainPosition) << "record " << r << " " << tag;
+                ASSERT_EQ(length, plainLength) << "record " << r << " " << tag;
+            }
+            absent += plainCount == 0;
+        }
+    }
+    EXPECT_GT(absent, 100000u);
 }
 
 TEST(Record, IsDdrNeedsAWholeLeaderMarkedL)
