@@ -680,6 +680,8 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
 {
     CEdgeDepthTable edges;
+    // Line mid-points that edges take, each as its length and then its units; 0 stands for none.
+    std::vector<char16_t> lineMidPoints(1);
     std::set<CVector_Point*> floating;
     std::vector<std::pair<CVector_Point*, std::vector<CFeature*>>> lights;
     std::map<CVector_Point*, std::size_t> lightIndex;
@@ -745,8 +747,13 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                     info.contour = pvc::CDistance(value, pvc::CDistance::Metres);
                     if (&e != same)
                         info.midPoint = true;
-                    else if (lineHasMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
-                        Append(e.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
+                    else if (lineHasMidPoint && !info.lineMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
+                    {
+                        const QStringView text = lineMidPoint.View();
+                        info.lineMidPoint = static_cast<std::uint32_t>(lineMidPoints.size());
+                        lineMidPoints.push_back(static_cast<char16_t>(text.size()));
+                        lineMidPoints.insert(lineMidPoints.end(), text.utf16(), text.utf16() + text.size());
+                    }
                 });
             }
             else if (c == LNDARE || c == UNSARE)
@@ -808,8 +815,11 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         CValueText midPoint, depths;
         std::pair<std::uint16_t, QStringView> pairs[2];
         std::size_t count = 0;
-        if (info.midPoint && !list.Has(eAttrMidPoint) &&
-            MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
+        if (info.lineMidPoint)
+            pairs[count++] = {eAttrMidPoint, QStringView(lineMidPoints.data() + info.lineMidPoint + 1,
+                                                         lineMidPoints[info.lineMidPoint])};
+        else if (info.midPoint && !list.Has(eAttrMidPoint) &&
+                 MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
             pairs[count++] = {eAttrMidPoint, midPoint.View()};
         EdgeText(info, depths);
         pairs[count++] = {eAttrEdgeDepths, depths.View()};

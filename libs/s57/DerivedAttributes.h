@@ -55,6 +55,9 @@ struct SEdgeDepthInfo
     bool waterBody = false;
     // A depth area or contour runs along it: it gets its mid-point unless it has one.
     bool midPoint = false;
+    // Where the mid-point of a contour line with this edge alone waits in the caller's text store (0: none).
+    // The edge then takes that text rather than measuring itself, in the same block as its depths.
+    std::uint32_t lineMidPoint = 0;
 };
 // The edges met so far with what is known about each, in the order they were first met. A cell has tens of
 // thousands of edges: one flat array of entries and one of slots, instead of a node for each.

@@ -416,6 +416,14 @@ TEST_F(DerivedAttributes, DepthContourEdgesTakeTheirOwnMidPoints)
         for (int i = 0; i < edge.GetAttributes().GetCount(); ++i)
             midpoints += edge.GetAttributes().GetCode(i) == s57::eAttrMidPoint;
         EXPECT_EQ(midpoints, expected == u"-"_s ? 0 : 1) << k;
+        // The mid-point comes before the depths, which come last.
+        const s57::CListOfAttributes& list = edge.GetAttributes();
+        ASSERT_GE(list.GetCount(), 1 + midpoints) << k;
+        EXPECT_EQ(list.GetCode(list.GetCount() - 1), s57::eAttrEdgeDepths) << k;
+        if (midpoints)
+        {
+            EXPECT_EQ(list.GetCode(list.GetCount() - 2), s57::eAttrMidPoint) << k;
+        }
     }
 }
 
