@@ -578,10 +578,36 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         vc::CRing ring;
         std::optional<vc::CPolygon> polygon;
     };
-    std::vector<SPerimeter> perimeters;
+    // Kept for the thread between builds, so that most builds allocate none of them: the perimeter list,
+    // the parts of one perimeter and the ring being read, whose vertex list comes back from the first
+    // perimeter when the build ends.
+    struct SScratch
+    {
+        std::vector<SPerimeter> perimeters;
+        std::vector<vc::CPolygon::SPart> parts;
+        vc::CRing ring;
+    };
+    thread_local SScratch lists;
+    struct SGiveBack
+    {
+        SScratch& lists;
+        ~SGiveBack()
+        {
+            lists.parts.clear();
+            if (!lists.perimeters.empty())
+                std::swap(lists.ring, lists.perimeters.front().ring);
+            lists.perimeters.clear();
+            lists.ring.Clear();
+            if (lists.ring.GetVertices().capacity() > MaxKeptPoints)
+                lists.ring = vc::CRing();
+        }
+    } giveBack{lists};
+    std::vector<SPerimeter>& perimeters = lists.perimeters;
+    perimeters.clear();
     std::vector<SBuild::SRing> holes;
     bool firstRing = true;
-    vc::CRing ring;
+    vc::CRing& ring = lists.ring;
+    ring.Clear();
     vc::CNode* ringStart = nullptr;
 
     auto closeRing = [&]
@@ -709,7 +735,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     for (SPerimeter& p : perimeters)
     {
         vc::CPolygon& polygon = *p.polygon;
-        std::vector<vc::CPolygon::SPart> parts;
+        std::vector<vc::CPolygon::SPart>& parts = lists.parts;
         polygon.Split(parts, lonSpacing, latSpacing, &log, cancel);
         std::unordered_map<std::int32_t, SPointRef> cut;
         for (const vc::CPolygon::SPart& part : parts)
