@@ -753,7 +753,7 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
     {
         RecordName name;
         record.GetRecordName(name);
-        const QString prefix = FormatRecordName(name) + u' ';
+        const CAreasLogPrefix prefix(name);
         pmx::CLogger fallbackLog;
         pmx::CLogger& log = context.log ? *context.log : fallbackLog;
         const bool changed =

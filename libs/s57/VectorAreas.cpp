@@ -257,6 +257,16 @@ void CFaceRunBuilder::Replace(int first, int count)
     m_count = 0;
 }
 
+const QString& CAreasLogPrefix::Get() const
+{
+    if (!m_made)
+    {
+        m_text = FormatRecordName(m_name) + u' ';
+        m_made = true;
+    }
+    return m_text;
+}
+
 QString CExceptionToleranceTooLarge::GetDescription() const
 {
     return ToleranceText;
@@ -373,7 +383,7 @@ arch::CArchive& operator>>(arch::CArchive& ar, CVector_Area*& area)
 CVector_Areas::CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                              const EdgesByRecordId& edgesById,
                              std::shared_ptr<const SVector_AreasCatalyst> catalyst, bool retry, int lonSpacing,
-                             int latSpacing, pmx::CLogger& log, QString prefix, const bool* cancel)
+                             int latSpacing, pmx::CLogger& log, const CAreasLogPrefix& prefix, const bool* cancel)
 {
     CheckInputs(vVEs, vVFs);
     try
@@ -384,7 +394,7 @@ CVector_Areas::CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::
             BuildSimple(vVEs, vVFs, log, prefix);
         if (m_areas.empty())
         {
-            log.Log(LogLevel, prefix + u"Failed to build areas using catalyst. Rebuilding from scratch"_s);
+            log.Log(LogLevel, prefix.Get() + u"Failed to build areas using catalyst. Rebuilding from scratch"_s);
             BuildFull(vVEs, vVFs, retry, lonSpacing, latSpacing, log, prefix, cancel);
         }
     }
@@ -397,8 +407,8 @@ CVector_Areas::CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::
 }
 
 CVector_Areas::CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
-                             bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix,
-                             const bool* cancel)
+                             bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log,
+                             const CAreasLogPrefix& prefix, const bool* cancel)
 {
     CheckInputs(vVEs, vVFs);
     try
@@ -451,12 +461,12 @@ void CVector_Areas::FinishBounds()
 }
 
 void CVector_Areas::BuildSimple(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
-                                pmx::CLogger& log, const QString& prefix)
+                                pmx::CLogger& log, const CAreasLogPrefix& prefix)
 {
     const bool firstForwards = IsForwards(vVFs.front());
     vc::CNode* start = FirstNode(vVEs.front(), firstForwards);
     if (start != LastNode(vVEs.back(), IsForwards(vVFs.back())))
-        log.Log(LogLevel, prefix + u"Invalid area for simple construction"_s);
+        log.Log(LogLevel, prefix.Get() + u"Invalid area for simple construction"_s);
     auto* face = new CVector_Area;
     face->AddRef();
     m_areas.push_back(face);
@@ -472,14 +482,15 @@ void CVector_Areas::BuildSimple(const std::vector<CVector_Edge*>& vVEs, const st
         if (LastNode(edge, forwards) == start)
         {
             if (k + 1 < vVEs.size())
-                log.Log(LogLevel, prefix + u"Vector_Area using simple construction has skipped one or more holes"_s);
+                log.Log(LogLevel,
+                        prefix.Get() + u"Vector_Area using simple construction has skipped one or more holes"_s);
             break;
         }
     }
 }
 
 void CVector_Areas::BuildFromCatalyst(const SVector_AreasCatalyst& catalyst, const EdgesByRecordId& edgesById,
-                                      const QString& prefix)
+                                      const CAreasLogPrefix& prefix)
 {
     CAddedPoints added;
     for (const geo::SCylPoint& p : catalyst.points)
@@ -498,7 +509,7 @@ void CVector_Areas::BuildFromCatalyst(const SVector_AreasCatalyst& catalyst, con
                 edge = it->second;
             // A missing id, a null map entry or an added-points reference without points alike.
             if (!edge)
-                ThrowUser(prefix + u"Failed to find edge"_s, QString(), u"Vector_Areas"_s, __LINE__);
+                ThrowUser(prefix.Get() + u"Failed to find edge"_s, QString(), u"Vector_Areas"_s, __LINE__);
             face->AddEdgeUse(edge, entry.first, entry.count);
         }
     }
@@ -554,8 +565,8 @@ struct CVector_Areas::SBuild
 };
 
 void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
-                              bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix,
-                              const bool* cancel)
+                              bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log,
+                              const CAreasLogPrefix& prefix, const bool* cancel)
 {
     thread_local std::vector<SPointRef> scratch;
     SBuild b(scratch);
@@ -567,10 +578,36 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         vc::CRing ring;
         std::optional<vc::CPolygon> polygon;
     };
-    std::vector<SPerimeter> perimeters;
+    // Kept for the thread between builds, so that most builds allocate none of them: the perimeter list,
+    // the parts of one perimeter and the ring being read, whose vertex list comes back from the first
+    // perimeter when the build ends.
+    struct SScratch
+    {
+        std::vector<SPerimeter> perimeters;
+        std::vector<vc::CPolygon::SPart> parts;
+        vc::CRing ring;
+    };
+    thread_local SScratch lists;
+    struct SGiveBack
+    {
+        SScratch& lists;
+        ~SGiveBack()
+        {
+            lists.parts.clear();
+            if (!lists.perimeters.empty())
+                std::swap(lists.ring, lists.perimeters.front().ring);
+            lists.perimeters.clear();
+            lists.ring.Clear();
+            if (lists.ring.GetVertices().capacity() > MaxKeptPoints)
+                lists.ring = vc::CRing();
+        }
+    } giveBack{lists};
+    std::vector<SPerimeter>& perimeters = lists.perimeters;
+    perimeters.clear();
     std::vector<SBuild::SRing> holes;
     bool firstRing = true;
-    vc::CRing ring;
+    vc::CRing& ring = lists.ring;
+    ring.Clear();
     vc::CNode* ringStart = nullptr;
 
     auto closeRing = [&]
@@ -581,10 +618,10 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         if (ring.GetCount() == 0 || area2 == 0)
         {
             if (ring.GetCount() > 0)
-                log.Log(LogLevel, prefix + u"Polygon part (ring) ignored as it has no area (beginning at "_s +
+                log.Log(LogLevel, prefix.Get() + u"Polygon part (ring) ignored as it has no area (beginning at "_s +
                                       ring.GetVertices().front().Position().ToString() + u')');
             else
-                log.Log(LogLevel, prefix + u"Polygon part (ring) ignored as it has no area and no points!"_s);
+                log.Log(LogLevel, prefix.Get() + u"Polygon part (ring) ignored as it has no area and no points!"_s);
         }
         else
         {
@@ -688,17 +725,17 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                              hole.ring.GetVertices().front().Position().ToString() + u')';
         if (retry)
         {
-            log.Log(LogLevel, prefix + text + u" - will retry with less filtering"_s);
+            log.Log(LogLevel, prefix.Get() + text + u" - will retry with less filtering"_s);
             throw CExceptionToleranceTooLarge(QStringLiteral(__FILE__), __LINE__);
         }
-        log.Log(LogLevel, prefix + text);
+        log.Log(LogLevel, prefix.Get() + text);
     }
 
     // 4. Hole-free parts become faces.
     for (SPerimeter& p : perimeters)
     {
         vc::CPolygon& polygon = *p.polygon;
-        std::vector<vc::CPolygon::SPart> parts;
+        std::vector<vc::CPolygon::SPart>& parts = lists.parts;
         polygon.Split(parts, lonSpacing, latSpacing, &log, cancel);
         std::unordered_map<std::int32_t, SPointRef> cut;
         for (const vc::CPolygon::SPart& part : parts)

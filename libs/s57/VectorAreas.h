@@ -5,6 +5,7 @@
 // assembly can be recorded as a catalyst entry and replayed without the geometric work.
 
 #include "archive/Object.h"
+#include "s57/DataRecord.h"
 #include "env/Exception.h"
 #include "geo/CylRect.h"
 #include "vc/PlainBounds.h"
@@ -37,6 +38,21 @@ public:
     CExceptionToleranceTooLarge(QString sourceFile, int line) : CExceptionAt(std::move(sourceFile), line) {}
     QString GetDescription() const override;
     QString GetDetails() const override;
+};
+
+// The text that begins a build's log lines and messages: a fixed text, or "<record name> " made only
+// when a line is written, which most builds never do.
+class CAreasLogPrefix
+{
+public:
+    CAreasLogPrefix(QString text) : m_text(std::move(text)), m_made(true) {}
+    explicit CAreasLogPrefix(const RecordName& name) : m_name(name) {}
+    const QString& Get() const;
+
+private:
+    RecordName m_name;
+    mutable QString m_text;
+    mutable bool m_made = false;
 };
 
 // Record ids of an area's edges, normalised so that the start edge, direction and hole order do not
@@ -115,11 +131,11 @@ public:
     // entry naming an edge that the map lacks or holds as null.
     CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                   const EdgesByRecordId& edgesById, std::shared_ptr<const SVector_AreasCatalyst> catalyst,
-                  bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log, QString prefix,
-                  const bool* cancel);
+                  bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log,
+                  const CAreasLogPrefix& prefix, const bool* cancel);
     // Full assembly.
     CVector_Areas(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs, bool retry,
-                  int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix, const bool* cancel);
+                  int lonSpacing, int latSpacing, pmx::CLogger& log, const CAreasLogPrefix& prefix, const bool* cancel);
     ~CVector_Areas() override;
 
     // The set standing for absent area geometry; never counted or deleted.
@@ -157,11 +173,12 @@ private:
     struct SBuild;
     void CheckInputs(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs) const;
     void BuildSimple(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
-                     pmx::CLogger& log, const QString& prefix);
+                     pmx::CLogger& log, const CAreasLogPrefix& prefix);
     void BuildFromCatalyst(const SVector_AreasCatalyst& catalyst, const EdgesByRecordId& edgesById,
-                           const QString& prefix);
+                           const CAreasLogPrefix& prefix);
     void BuildFull(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs, bool retry,
-                   int lonSpacing, int latSpacing, pmx::CLogger& log, const QString& prefix, const bool* cancel);
+                   int lonSpacing, int latSpacing, pmx::CLogger& log, const CAreasLogPrefix& prefix,
+                   const bool* cancel);
     void FinishBounds();
     void ReleaseAreas() noexcept;
 

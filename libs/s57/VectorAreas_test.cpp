@@ -391,6 +391,36 @@ TEST_F(AreaVectors, BadInputsAndCatalystEntriesAreRefused)
     EXPECT_TRUE(m_lines.lines.contains(u"VE 1 Failed to build areas using catalyst. Rebuilding from scratch"_s));
 }
 
+// A prefix made from a record name reads as the formatted name and a blank, in log lines and messages
+// alike, however often it is used.
+TEST_F(AreaVectors, RecordNamePrefixIsTheFormattedName)
+{
+    const auto edges = s57test::Rectangle(m_topology, 1, 0, 0, D, D);
+    const auto flags = Flags({1, 1, 1, 1});
+    const s57::RecordName name{130, 4711};
+    const QString expected = s57::FormatRecordName(name) + u' ';
+    ASSERT_EQ(expected, u"VE 0000004711 "_s);
+    const s57::CAreasLogPrefix prefix(name);
+    const auto build = [&](std::shared_ptr<const s57::SVector_AreasCatalyst> entry)
+    { return SHeld(new CVector_Areas(edges, flags, m_topology.byId, std::move(entry), false, NoGrid, NoGrid, m_log,
+                                     prefix, nullptr)); };
+    m_lines.lines.clear();
+    for (int k = 0; k < 2; ++k)
+        build(std::make_shared<s57::SVector_AreasCatalyst>());
+    EXPECT_EQ(m_lines.lines.count(expected + u"Failed to build areas using catalyst. Rebuilding from scratch"_s), 2);
+    auto missing = std::make_shared<s57::SVector_AreasCatalyst>();
+    missing->faces = {{{1, 0, 2}, {99, 0, 2}}};
+    try
+    {
+        build(missing);
+        ADD_FAILURE() << "built with a missing edge";
+    }
+    catch (const env::CExceptionUser& e)
+    {
+        EXPECT_EQ(e.GetDescription(), expected + u"Failed to find edge"_s);
+    }
+}
+
 TEST_F(AreaVectors, ArchivesRestoreCountsAndShareEdges)
 {
     const auto edges = IslandEdges();
