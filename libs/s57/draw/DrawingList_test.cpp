@@ -427,6 +427,27 @@ TEST(FlatPtrMap, KeysOfOneStretchTakeConsecutiveSlots)
     }
 }
 
+TEST(FlatPtrMap, VectorValuesComeBackEmptyButKeepTheirStorage)
+{
+    // A pass's key lands in the slot it had last pass: it must start empty, and should not allocate again.
+    s57::CFlatPtrMap<std::vector<int>> map;
+    int a = 0;
+    int b = 0;
+    map[&a].assign({1, 2, 3, 4, 5, 6, 7, 8});
+    map[&b].push_back(9);
+    const int* storage = map[&a].data();
+    map.clear();
+    EXPECT_EQ(map.Find(&a), nullptr);
+    std::vector<int>& again = map[&a];
+    EXPECT_TRUE(again.empty());
+    EXPECT_GE(again.capacity(), 8u);
+    again.push_back(10);
+    EXPECT_EQ(again.data(), storage);
+    map.erase(&a);
+    EXPECT_TRUE(map[&a].empty());
+    EXPECT_TRUE(map[&b].empty());
+}
+
 TEST(FlatPtrMap, AgreesWithAModelThroughInsertsErasesAndClears)
 {
     std::mt19937_64 random(64);

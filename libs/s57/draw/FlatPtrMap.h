@@ -46,7 +46,7 @@ public:
         SSlot& slot = m_slots[i];
         slot.stamp = m_stamp;
         slot.key = key;
-        slot.value = V{};
+        Empty(slot.value);
         ++m_count;
         m_last = &slot;
         return slot.value;
@@ -91,7 +91,7 @@ public:
             }
         }
         m_slots[hole].stamp = 0;
-        m_slots[hole].value = V{};
+        Empty(m_slots[hole].value);
         --m_count;
     }
 
@@ -116,6 +116,16 @@ private:
         std::uint32_t stamp = 0;
         V value{};
     };
+
+    // A value that owns storage (a vector) is emptied in place: a slot that held one last pass hands
+    // its capacity to this pass's key instead of freeing it for the next push to allocate again.
+    static void Empty(V& value)
+    {
+        if constexpr (requires { value.clear(); })
+            value.clear();
+        else
+            value = V{};
+    }
 
     void Grow()
     {
