@@ -1,0 +1,103 @@
+#include "s57/ParallelJobs.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <sched.h>
+
+namespace s57
+{
+namespace
+{
+constexpr int kMaxWorkers = 7;
+std::atomic<int> g_workersForTests{-1};
+
+int AvailableProcessors()
+{
+    // The affinity mask, not the machine's count: a process pinned to one processor gains nothing from more.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+} // namespace
+
+CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
+    : m_job(std::move(job)), m_done(count), m_errors(count)
+{
+    const std::size_t wanted = count < 2 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 0)),
+                                                                     count - 1);
+    m_threads.reserve(wanted);
+    try
+    {
+        for (std::size_t k = 0; k < wanted; ++k)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked: the caller and those started do the work.
+    }
+}
+
+CParallelJobs::~CParallelJobs()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    m_threads.clear(); // joins
+}
+
+bool CParallelJobs::RunNext()
+{
+    if (m_stop.load(std::memory_order_relaxed))
+        return false;
+    const std::size_t k = m_next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= m_done.size())
+        return false;
+    try
+    {
+        m_job(k);
+    }
+    catch (...)
+    {
+        m_errors[k] = std::current_exception();
+    }
+    m_done[k].store(1, std::memory_order_release);
+    m_done[k].notify_all();
+    return true;
+}
+
+void CParallelJobs::Work()
+{
+    while (RunNext())
+    {
+    }
+}
+
+void CParallelJobs::Wait(std::size_t index)
+{
+    // Not yet taken: take jobs up to it here rather than wait for a worker to come round.
+    while (m_next.load(std::memory_order_relaxed) <= index && RunNext())
+    {
+    }
+    m_done[index].wait(0, std::memory_order_acquire);
+    if (m_errors[index])
+        std::rethrow_exception(m_errors[index]);
+}
+
+void CParallelJobs::WaitAll()
+{
+    for (std::size_t k = 0; k < m_done.size(); ++k)
+        Wait(k);
+}
+
+int CParallelJobs::DefaultWorkers()
+{
+    if (const int forced = g_workersForTests.load(std::memory_order_relaxed); forced >= 0)
+        return forced;
+    return std::min(kMaxWorkers, AvailableProcessors() - 1);
+}
+
+void CParallelJobs::SetDefaultWorkersForTests(int workers)
+{
+    g_workersForTests.store(workers, std::memory_order_relaxed);
+}
+} // namespace s57

@@ -1,0 +1,56 @@
+#pragma once
+// A fixed list of jobs of one cell load, run on a few threads of the load's own while the caller goes on.
+// Jobs are taken in index order; the caller waits for the job it needs next and runs it itself when no worker
+// has taken it yet, so a caller that waits in index order never idles while work is left. Each job's
+// exception is kept and rethrown by the wait for that job, so errors surface where and in the order the
+// caller would have met them running the jobs itself.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace s57
+{
+class CParallelJobs
+{
+public:
+    using Job = std::function<void(std::size_t)>;
+
+    // Starts `workers` threads besides the caller (fewer when the system gives fewer, none for fewer than
+    // two jobs); with none every job runs in the caller, inside the waits.
+    CParallelJobs(std::size_t count, Job job, int workers = DefaultWorkers());
+    CParallelJobs(const CParallelJobs&) = delete;
+    CParallelJobs& operator=(const CParallelJobs&) = delete;
+    // Jobs nobody has taken are skipped; the destructor waits for those running.
+    ~CParallelJobs();
+
+    // Returns once job `index` has run; rethrows what it threw.
+    void Wait(std::size_t index);
+    // Every job, in index order; rethrows the first exception by index.
+    void WaitAll();
+
+    std::size_t GetCount() const noexcept { return m_done.size(); }
+    int GetWorkers() const noexcept { return static_cast<int>(m_threads.size()); }
+
+    // Workers a load may use: one fewer than the processors this process may run on, at most 7.
+    static int DefaultWorkers();
+    // Tests: the worker count DefaultWorkers gives from now on; negative goes back to the processors'.
+    static void SetDefaultWorkersForTests(int workers);
+
+private:
+    void Work();
+    // Takes the next job, if any is left, and runs it; false when none was left.
+    bool RunNext();
+
+    Job m_job;
+    std::vector<std::atomic<std::uint8_t>> m_done;
+    std::vector<std::exception_ptr> m_errors;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::jthread> m_threads;
+};
+} // namespace s57
