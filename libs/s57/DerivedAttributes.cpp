@@ -4,6 +4,7 @@
 #include "s57/Cell.h"
 #include "s57/Feature.h"
 #include "s57/Hypot.h"
+#include "s57/ParallelJobs.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
@@ -273,9 +274,24 @@ double RunningLengths(const double* vertices, std::size_t count, double k, doubl
     return RunningLengthsFrom(vertices, count, k, lengths, 0, 0);
 }
 
-// The point half way along the vertices, or nothing for a path of zero length. each(add) calls add
-// with every vertex in order, at most `most` of them.
-template <class Each> bool MidPoint(const Each& each, std::size_t most, const geo::SCylRect& rect, CValueText& text)
+// A mid-point in 1e-7 degree; found is false for a path of zero length.
+struct SMidPoint
+{
+    std::int32_t lat = 0;
+    std::int32_t lon = 0;
+    bool found = false;
+};
+
+void AddMidPointText(const SMidPoint& m, CValueText& text)
+{
+    text.AddInt(m.lat);
+    text.Add(',');
+    text.AddInt(m.lon);
+}
+
+// The point half way along the vertices. each(add) calls add with every vertex in order, at most `most`
+// of them. Only reads the geometry, so several threads may work out mid-points at once.
+template <class Each> SMidPoint MidPointOf(const Each& each, std::size_t most, const geo::SCylRect& rect)
 {
     const double k = std::cos(ToRadians(rect.GetCentre().lat));
     // Kept between calls, only ever grown: a cell has thousands of edges and lines.
@@ -292,7 +308,7 @@ template <class Each> bool MidPoint(const Each& each, std::size_t most, const ge
     const double* lengths = keptLengths.data();
     const double length = RunningLengths(vertices, count, k, keptLengths.data());
     if (!(length > 0) || k == 0)
-        return false;
+        return {};
     // The walk to the half: the first step whose end reaches it, else the last. The lengths so far never
     // fall, so it is found by halving.
     const double half = length / 2;
@@ -304,10 +320,16 @@ template <class Each> bool MidPoint(const Each& each, std::size_t most, const ge
     const double t = s > 0 ? (half - sum) / s : 0;
     const double lat = lat1 + (lat2 - lat1) * t;
     const double lon = (lon1 * k + (lon2 * k - lon1 * k) * t) / k;
-    text.AddInt(geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0));
-    text.Add(',');
-    text.AddInt(geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0));
-    return true;
+    return {geo::LatitudeToCyl(lat * 180.0 / std::numbers::pi, 0), geo::LongitudeToCyl(lon * 180.0 / std::numbers::pi, 0),
+            true};
+}
+
+template <class Each> bool MidPoint(const Each& each, std::size_t most, const geo::SCylRect& rect, CValueText& text)
+{
+    const SMidPoint m = MidPointOf(each, most, rect);
+    if (m.found)
+        AddMidPointText(m, text);
+    return m.found;
 }
 
 void EdgeText(const SEdgeDepthInfo& info, CValueText& text)
@@ -557,14 +579,45 @@ const CVector_Edge* SingleForwardEdge(const CFeature_Line& line)
     return it.Next() ? nullptr : edge;
 }
 
-bool LineMidPoint(const CFeature_Line& line, CValueText& text)
+SMidPoint LineMidPointOf(const CFeature_Line& line)
 {
     if (const CVector_Edge* edge = SingleForwardEdge(line))
-        return MidPoint(EdgeVertices(*edge), VertexCount(*edge), line.GetBoundingCylRect(), text);
+        return MidPointOf(EdgeVertices(*edge), VertexCount(*edge), line.GetBoundingCylRect());
     std::size_t most = 0;
     for (const CVector_Edge* edge : line.GetEdges())
         most += VertexCount(*edge);
-    return MidPoint(LinePositions(line), most, line.GetBoundingCylRect(), text);
+    return MidPointOf(LinePositions(line), most, line.GetBoundingCylRect());
+}
+
+bool LineMidPoint(const CFeature_Line& line, CValueText& text)
+{
+    const SMidPoint m = LineMidPointOf(line);
+    if (m.found)
+        AddMidPointText(m, text);
+    return m.found;
+}
+
+// Mid-points are most of the derivation's arithmetic and only read geometry, so on a big cell they are
+// worked out first on the load's threads, item k of `count` by at(k), and the walk then only writes them.
+// Empty when the cell is too small to be worth threads: the walk works them out itself.
+constexpr std::size_t kMidPointsPerJob = 256;
+constexpr std::size_t kThreadedMidPoints = 2048;
+
+template <class At> std::vector<SMidPoint> MidPointsAhead(std::size_t count, const At& at)
+{
+    std::vector<SMidPoint> points;
+    if (!CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
+        return points;
+    points.resize(count);
+    // Small counts (tests) still make several jobs.
+    const std::size_t perJob = std::clamp<std::size_t>(count / 64, 1, kMidPointsPerJob);
+    CParallelJobs jobs((count + perJob - 1) / perJob, [&](std::size_t job) {
+        const std::size_t end = std::min(count, (job + 1) * perJob);
+        for (std::size_t k = job * perJob; k < end; ++k)
+            points[k] = at(k);
+    });
+    jobs.WaitAll();
+    return points;
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -690,6 +743,17 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // it is asked for a few features ahead of its turn.
     const std::vector<CFeature*>& dependent = cell.GetDependentFeatures();
     const std::vector<CFeature*>& discrete = cell.GetDiscreteFeatures();
+    const auto featureAt = [&](std::size_t turn) -> const CFeature& {
+        return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
+    };
+    // By turn; only the lines' entries are used. The loader has every edge's bounds by now, so the
+    // workers only read edges.
+    const std::vector<SMidPoint> lineMidPointsAhead =
+        MidPointsAhead(dependent.size() + discrete.size(), [&](std::size_t turn) {
+            const CFeature& f = featureAt(turn);
+            return f.GetPrimitive() == ePrimitiveLine ? LineMidPointOf(static_cast<const CFeature_Line&>(f))
+                                                      : SMidPoint{};
+        });
     std::size_t turn = 0;
     for (CCell::CFeatureIterator it(cell, false); it.Next(); ++turn)
     {
@@ -723,7 +787,11 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         {
             auto& line = static_cast<CFeature_Line&>(f);
             CValueText lineMidPoint;
-            const bool lineHasMidPoint = LineMidPoint(line, lineMidPoint);
+            bool lineHasMidPoint;
+            if (lineMidPointsAhead.empty())
+                lineHasMidPoint = LineMidPoint(line, lineMidPoint);
+            else if ((lineHasMidPoint = lineMidPointsAhead[turn].found))
+                AddMidPointText(lineMidPointsAhead[turn], lineMidPoint);
             if (lineHasMidPoint)
                 Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
             const auto each = [&](auto&& action)
@@ -809,8 +877,19 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     }
 
     // An edge's mid-point, when it still has none, goes in with its depths: one new block, not two.
-    for (const auto& [edge, info] : edges)
+    const auto needsMidPoint = [](const CEdgeDepthTable::Entry& entry) {
+        return !entry.second.lineMidPoint && entry.second.midPoint && !entry.first->GetAttributes().Has(eAttrMidPoint);
+    };
+    const std::vector<SMidPoint> edgeMidPointsAhead = MidPointsAhead(edges.size(), [&](std::size_t k) {
+        const CEdgeDepthTable::Entry& entry = edges.begin()[static_cast<std::ptrdiff_t>(k)];
+        const CVector_Edge& edge = *entry.first;
+        return needsMidPoint(entry) ? MidPointOf(EdgeVertices(edge), VertexCount(edge), edge.GetBoundingCylRect())
+                                    : SMidPoint{};
+    });
+    std::size_t index = 0;
+    for (const CEdgeDepthTable::Entry& entry : edges)
     {
+        const auto& [edge, info] = entry;
         CListOfAttributes& list = edge->GetAttributes();
         CValueText midPoint, depths;
         std::pair<std::uint16_t, QStringView> pairs[2];
@@ -818,9 +897,18 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         if (info.lineMidPoint)
             pairs[count++] = {eAttrMidPoint, QStringView(lineMidPoints.data() + info.lineMidPoint + 1,
                                                          lineMidPoints[info.lineMidPoint])};
-        else if (info.midPoint && !list.Has(eAttrMidPoint) &&
+        else if (!edgeMidPointsAhead.empty())
+        {
+            if (const SMidPoint& m = edgeMidPointsAhead[index]; m.found)
+            {
+                AddMidPointText(m, midPoint);
+                pairs[count++] = {eAttrMidPoint, midPoint.View()};
+            }
+        }
+        else if (needsMidPoint(entry) &&
                  MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
             pairs[count++] = {eAttrMidPoint, midPoint.View()};
+        ++index;
         EdgeText(info, depths);
         pairs[count++] = {eAttrEdgeDepths, depths.View()};
         list.AppendViews(std::span(pairs, count));

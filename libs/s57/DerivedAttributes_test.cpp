@@ -2,11 +2,16 @@
 
 #include "s57/Cell.h"
 #include "s57/Feature.h"
+#include "s57/LoadCell.h"
+#include "s57/ParallelJobs.h"
 #include "s57/SpatialTesting.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 
 #include "env/Numbers.h"
+#include "testing/TestData.h"
+
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -456,4 +461,51 @@ TEST(EdgeDepthTable, KeepsEachEdgesFactsInTheOrderFirstMetThroughGrowth)
         EXPECT_EQ(info.sideA.GetValue(pvc::CDistance::Metres), static_cast<double>(i));
         EXPECT_EQ(info.land, i % 3 == 0) << i;
     }
+}
+
+namespace
+{
+// Workers for every load of the scope, small inputs included; back to the machine's own at the end.
+class CThreadedLoads
+{
+public:
+    explicit CThreadedLoads(int workers)
+    {
+        s57::CParallelJobs::SetDefaultWorkersForTests(workers);
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
+    }
+    ~CThreadedLoads()
+    {
+        s57::CParallelJobs::SetDefaultWorkersForTests(-1);
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(false);
+    }
+};
+
+QString LoadAndDump(const QString& path, double tolerance, int workers)
+{
+    const CThreadedLoads threads(workers);
+    s57::CCell cell;
+    s57::SLoadCellRequest request;
+    request.path = path;
+    request.tolerance = tolerance;
+    s57::LoadCell(cell, request);
+    QString text;
+    QTextStream out(&text);
+    cell.DumpText(out);
+    out.flush();
+    return text;
+}
+} // namespace
+
+TEST(DerivedAttributesOnWorkers, MidPointsMatchTheOneThreadLoad)
+{
+    for (const char* stem : {"harbour-cell", "gdal-cell", "maker-cell", "edges-cell", "station-cell"})
+        for (const double tolerance : {0.0, 0.00003})
+        {
+            SCOPED_TRACE(testing::Message() << stem << " at " << tolerance);
+            const QString path = zvtest::SourceFile(u"testing/iso8211/cells/"_s + QString::fromLatin1(stem) + u".000"_s);
+            const QString alone = LoadAndDump(path, tolerance, 0);
+            ASSERT_TRUE(alone.contains(u"midpnt"_s) || std::string_view(stem) != "harbour-cell") << "no mid-points to compare";
+            EXPECT_EQ(LoadAndDump(path, tolerance, 3), alone);
+        }
 }

@@ -11,6 +11,7 @@ namespace
 {
 constexpr int kMaxWorkers = 7;
 std::atomic<int> g_workersForTests{-1};
+std::atomic<bool> g_threadsOnSmallWork{false};
 
 int AvailableProcessors()
 {
@@ -74,11 +75,14 @@ void CParallelJobs::Work()
 
 void CParallelJobs::Wait(std::size_t index)
 {
-    // Not yet taken: take jobs up to it here rather than wait for a worker to come round.
-    while (m_next.load(std::memory_order_relaxed) <= index && RunNext())
-    {
-    }
-    m_done[index].wait(0, std::memory_order_acquire);
+    // Run jobs here rather than wait: those up to it when nobody has taken it yet, later ones while a
+    // worker (perhaps one the system has put aside) still runs it. Sleep only when none are left.
+    while (!m_done[index].load(std::memory_order_acquire))
+        if (!RunNext())
+        {
+            m_done[index].wait(0, std::memory_order_acquire);
+            break;
+        }
     if (m_errors[index])
         std::rethrow_exception(m_errors[index]);
 }
@@ -99,5 +103,17 @@ int CParallelJobs::DefaultWorkers()
 void CParallelJobs::SetDefaultWorkersForTests(int workers)
 {
     g_workersForTests.store(workers, std::memory_order_relaxed);
+}
+
+bool CParallelJobs::IsWorthThreads(std::size_t amount, std::size_t usual)
+{
+    if (amount == 0 || DefaultWorkers() == 0)
+        return false;
+    return amount >= usual || g_threadsOnSmallWork.load(std::memory_order_relaxed);
+}
+
+void CParallelJobs::SetThreadsOnSmallWorkForTests(bool any)
+{
+    g_threadsOnSmallWork.store(any, std::memory_order_relaxed);
 }
 } // namespace s57

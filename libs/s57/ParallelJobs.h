@@ -1,7 +1,7 @@
 #pragma once
 // A fixed list of jobs of one cell load, run on a few threads of the load's own while the caller goes on.
-// Jobs are taken in index order; the caller waits for the job it needs next and runs it itself when no worker
-// has taken it yet, so a caller that waits in index order never idles while work is left. Each job's
+// Jobs are taken in index order; the caller waits for the job it needs next and runs jobs itself while it
+// waits (that one when no worker has taken it yet, later ones otherwise), so it never idles while work is left. Each job's
 // exception is kept and rethrown by the wait for that job, so errors surface where and in the order the
 // caller would have met them running the jobs itself.
 
@@ -40,6 +40,11 @@ public:
     static int DefaultWorkers();
     // Tests: the worker count DefaultWorkers gives from now on; negative goes back to the processors'.
     static void SetDefaultWorkersForTests(int workers);
+    // Whether work of `amount` (in the caller's unit) is worth starting threads for: there are workers to
+    // be had and the amount reaches `usual`, or tests have asked for threads on any amount.
+    static bool IsWorthThreads(std::size_t amount, std::size_t usual);
+    // Tests: take the threaded roads on small inputs too (true) or only from the usual amounts (false).
+    static void SetThreadsOnSmallWorkForTests(bool any);
 
 private:
     void Work();

@@ -1,0 +1,131 @@
+#include "s57/ParallelJobs.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+namespace
+{
+using s57::CParallelJobs;
+
+struct SWorkerCase
+{
+    int workers;
+    std::size_t jobs;
+};
+
+class ParallelJobsWorkers : public testing::TestWithParam<SWorkerCase>
+{
+};
+
+TEST_P(ParallelJobsWorkers, EveryJobRunsOnceAndItsResultIsSeenAfterItsWait)
+{
+    const auto [workers, count] = GetParam();
+    std::vector<std::uint64_t> results(count, 0);
+    std::vector<std::atomic<int>> runs(count);
+    CParallelJobs jobs(count, [&](std::size_t k) {
+        ++runs[k];
+        std::uint64_t sum = 0;
+        for (std::uint64_t i = 0; i <= k * 100; ++i)
+            sum += i;
+        results[k] = sum;
+    }, workers);
+    EXPECT_LE(jobs.GetWorkers(), workers);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        jobs.Wait(k);
+        ASSERT_EQ(results[k], k * 100 * (k * 100 + 1) / 2) << k;
+    }
+    jobs.WaitAll();
+    for (std::size_t k = 0; k < count; ++k)
+        EXPECT_EQ(runs[k].load(), 1) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ParallelJobsWorkers,
+                         testing::Values(SWorkerCase{0, 0}, SWorkerCase{0, 5}, SWorkerCase{3, 1}, SWorkerCase{3, 2},
+                                         SWorkerCase{3, 1000}, SWorkerCase{7, 64}));
+
+TEST(ParallelJobs, WaitOutOfOrderStillRunsEachJobOnce)
+{
+    std::vector<std::atomic<int>> runs(50);
+    CParallelJobs jobs(runs.size(), [&](std::size_t k) { ++runs[k]; }, 2);
+    jobs.Wait(40);
+    jobs.Wait(3);
+    jobs.WaitAll();
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
+}
+
+TEST(ParallelJobs, EachWaitRethrowsItsOwnJobsException)
+{
+    for (const int workers : {0, 3})
+    {
+        SCOPED_TRACE(workers);
+        CParallelJobs jobs(20, [](std::size_t k) {
+            if (k % 7 == 3)
+                throw std::runtime_error(std::to_string(k));
+        }, workers);
+        for (std::size_t k = 0; k < 20; ++k)
+        {
+            if (k % 7 != 3)
+            {
+                EXPECT_NO_THROW(jobs.Wait(k));
+                continue;
+            }
+            try
+            {
+                jobs.Wait(k);
+                ADD_FAILURE() << "job " << k << " threw nothing";
+            }
+            catch (const std::runtime_error& e)
+            {
+                EXPECT_EQ(std::string(e.what()), std::to_string(k));
+            }
+        }
+        // The first by index.
+        try
+        {
+            jobs.WaitAll();
+            ADD_FAILURE() << "WaitAll threw nothing";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ(e.what(), "3");
+        }
+    }
+}
+
+TEST(ParallelJobs, DestroyingSkipsJobsNobodyTookAndWaitsForRunningOnes)
+{
+    std::atomic<int> ran{0};
+    {
+        CParallelJobs jobs(100000, [&](std::size_t) { ++ran; }, 2);
+        jobs.Wait(0);
+    }
+    const int after = ran.load();
+    EXPECT_GE(after, 1);
+    EXPECT_LE(after, 100000);
+    // Nothing runs once the jobs are gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(ran.load(), after);
+}
+
+TEST(ParallelJobs, TestsCanSetTheDefaultWorkers)
+{
+    CParallelJobs::SetDefaultWorkersForTests(3);
+    EXPECT_EQ(CParallelJobs::DefaultWorkers(), 3);
+    EXPECT_FALSE(CParallelJobs::IsWorthThreads(10, 100));
+    EXPECT_TRUE(CParallelJobs::IsWorthThreads(100, 100));
+    CParallelJobs::SetThreadsOnSmallWorkForTests(true);
+    EXPECT_TRUE(CParallelJobs::IsWorthThreads(10, 100));
+    EXPECT_FALSE(CParallelJobs::IsWorthThreads(0, 100));
+    CParallelJobs::SetDefaultWorkersForTests(0);
+    EXPECT_FALSE(CParallelJobs::IsWorthThreads(1000, 100));
+    CParallelJobs::SetThreadsOnSmallWorkForTests(false);
+    CParallelJobs::SetDefaultWorkersForTests(-1);
+    EXPECT_GE(CParallelJobs::DefaultWorkers(), 0);
+    EXPECT_LE(CParallelJobs::DefaultWorkers(), 7);
+}
+} // namespace
