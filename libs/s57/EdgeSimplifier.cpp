@@ -1105,22 +1105,20 @@ bool CEdgeSimplifier::MakeRuns()
         return false;
     m_runs.clear();
     const geo::SCylPoint* const vertices = m_vertices.data();
+    const std::int64_t* const unwrapped = m_unwrapped.data();
     const auto lat = [vertices](std::size_t i) { return vertices[i].lat; };
-    // Flat segments at the start join the first run whichever way it goes.
-    std::size_t i = 0;
-    while (i + 1 < n && lat(i + 1) == lat(i))
-        ++i;
-    int direction = i + 1 < n ? (lat(i + 1) > lat(i) ? 1 : -1) : 0;
-    const auto close = [&](std::size_t first, std::size_t last, bool rising)
+    // The runs' longitude bounds are gathered on the same walk; a run's latitudes are those of its ends.
+    std::size_t first = 0;
+    std::int64_t west = unwrapped[0], east = west;
+    // By value: bounds kept in memory would cost a store per vertex.
+    const auto include = [&west, &east, unwrapped](std::size_t i)
     {
-        // A run's latitudes are those of its ends.
-        const std::int64_t* const unwrapped = m_unwrapped.data();
-        std::int64_t west = unwrapped[first], east = west;
-        for (std::size_t j = first + 1; j <= last; ++j)
-        {
-            west = std::min(west, unwrapped[j]);
-            east = std::max(east, unwrapped[j]);
-        }
+        const std::int64_t u = unwrapped[i];
+        west = u < west ? u : west;
+        east = u > east ? u : east;
+    };
+    const auto close = [this, lat](std::size_t first, std::size_t last, bool rising, std::int64_t west, std::int64_t east)
+    {
         m_runs.push_back({{west, east, std::min(lat(first), lat(last)), std::max(lat(first), lat(last))},
                           static_cast<std::int32_t>(first),
                           static_cast<std::int32_t>(last),
@@ -1128,25 +1126,26 @@ bool CEdgeSimplifier::MakeRuns()
                           0,
                           rising});
     };
-    std::size_t first = 0;
-    while (i + 1 < n)
+    // Flat segments at the start join the first run whichever way it goes.
+    std::size_t i = 1;
+    for (; i < n && lat(i) == lat(i - 1); ++i)
+        include(i);
+    std::int64_t direction = i < n ? (lat(i) > lat(i - 1) ? 1 : -1) : 0;
+    for (; i < n; ++i)
     {
-        if (direction > 0)
-            while (i + 1 < n && lat(i + 1) >= lat(i))
-                ++i;
-        else
-            while (i + 1 < n && lat(i + 1) <= lat(i))
-                ++i;
-        if (i + 1 == n)
-            break;
-        // Segment i turns back.
-        if (m_runs.size() + 1 == MaxLatRuns)
-            return false;
-        close(first, i, direction > 0);
-        first = i;
-        direction = -direction;
+        // Segment i - 1 turns back.
+        if ((std::int64_t{lat(i)} - lat(i - 1)) * direction < 0)
+        {
+            if (m_runs.size() + 1 == MaxLatRuns)
+                return false;
+            close(first, i - 1, direction > 0, west, east);
+            first = i - 1;
+            west = east = unwrapped[first];
+            direction = -direction;
+        }
+        include(i);
     }
-    close(first, n - 1, direction >= 0);
+    close(first, n - 1, direction >= 0, west, east);
     m_runKept.clear();
     m_otherKept.clear();
     m_runCursor = 0;
