@@ -253,12 +253,8 @@ struct CEdgeSimplifier::SScratch
     std::vector<std::int64_t> unwrapped;
     std::vector<std::int32_t> nextPole;
     std::vector<SKept> keptChords;
-    std::vector<std::int32_t> runFirst;
-    std::vector<std::uint8_t> runRising;
-    std::vector<SBox> runBox;
+    std::vector<SRun> runs;
     std::vector<SRunKept> runKept;
-    std::vector<std::size_t> runKeptBegin;
-    std::vector<std::size_t> runKeptEnd;
     std::vector<std::int32_t> otherKept;
 };
 
@@ -274,12 +270,8 @@ void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
     m_unwrapped.swap(scratch.unwrapped);
     m_nextPole.swap(scratch.nextPole);
     m_kept.swap(scratch.keptChords);
-    m_runFirst.swap(scratch.runFirst);
-    m_runRising.swap(scratch.runRising);
-    m_runBox.swap(scratch.runBox);
+    m_runs.swap(scratch.runs);
     m_runKept.swap(scratch.runKept);
-    m_runKeptBegin.swap(scratch.runKeptBegin);
-    m_runKeptEnd.swap(scratch.runKeptEnd);
     m_otherKept.swap(scratch.otherKept);
 }
 
@@ -1111,51 +1103,50 @@ bool CEdgeSimplifier::MakeRuns()
     const std::size_t n = m_vertices.size();
     if (n < 3 || n > MaxRunsVertices || m_all.IsEmpty() || m_all.east - m_all.west >= geo::Lon180 - 2)
         return false;
-    m_runFirst.assign(1, 0);
-    m_runRising.clear();
+    m_runs.clear();
     const geo::SCylPoint* const vertices = m_vertices.data();
+    const std::int64_t* const unwrapped = m_unwrapped.data();
     const auto lat = [vertices](std::size_t i) { return vertices[i].lat; };
+    // The runs' longitude bounds are gathered on the same walk; a run's latitudes are those of its ends.
+    std::size_t first = 0;
+    std::int64_t west = unwrapped[0], east = west;
+    // By value: bounds kept in memory would cost a store per vertex.
+    const auto include = [&west, &east, unwrapped](std::size_t i)
+    {
+        const std::int64_t u = unwrapped[i];
+        west = u < west ? u : west;
+        east = u > east ? u : east;
+    };
+    const auto close = [this, lat](std::size_t first, std::size_t last, bool rising, std::int64_t west, std::int64_t east)
+    {
+        m_runs.push_back({{west, east, std::min(lat(first), lat(last)), std::max(lat(first), lat(last))},
+                          static_cast<std::int32_t>(first),
+                          static_cast<std::int32_t>(last),
+                          0,
+                          0,
+                          rising});
+    };
     // Flat segments at the start join the first run whichever way it goes.
-    std::size_t i = 0;
-    while (i + 1 < n && lat(i + 1) == lat(i))
-        ++i;
-    int direction = i + 1 < n ? (lat(i + 1) > lat(i) ? 1 : -1) : 0;
-    while (i + 1 < n)
+    std::size_t i = 1;
+    for (; i < n && lat(i) == lat(i - 1); ++i)
+        include(i);
+    std::int64_t direction = i < n ? (lat(i) > lat(i - 1) ? 1 : -1) : 0;
+    for (; i < n; ++i)
     {
-        if (direction > 0)
-            while (i + 1 < n && lat(i + 1) >= lat(i))
-                ++i;
-        else
-            while (i + 1 < n && lat(i + 1) <= lat(i))
-                ++i;
-        if (i + 1 == n)
-            break;
-        // Segment i turns back.
-        if (m_runRising.size() + 1 == MaxLatRuns)
-            return false;
-        m_runRising.push_back(direction > 0);
-        m_runFirst.push_back(static_cast<std::int32_t>(i));
-        direction = -direction;
-    }
-    m_runRising.push_back(direction >= 0);
-    m_runFirst.push_back(static_cast<std::int32_t>(n - 1));
-    m_runBox.resize(m_runRising.size());
-    for (std::size_t r = 0; r < m_runRising.size(); ++r)
-    {
-        const auto first = static_cast<std::size_t>(m_runFirst[r]), last = static_cast<std::size_t>(m_runFirst[r + 1]);
-        // A run's latitudes are those of its ends.
-        const std::int64_t* const unwrapped = m_unwrapped.data();
-        std::int64_t west = unwrapped[first], east = west;
-        for (std::size_t j = first + 1; j <= last; ++j)
+        // Segment i - 1 turns back.
+        if ((std::int64_t{lat(i)} - lat(i - 1)) * direction < 0)
         {
-            west = std::min(west, unwrapped[j]);
-            east = std::max(east, unwrapped[j]);
+            if (m_runs.size() + 1 == MaxLatRuns)
+                return false;
+            close(first, i - 1, direction > 0, west, east);
+            first = i - 1;
+            west = east = unwrapped[first];
+            direction = -direction;
         }
-        m_runBox[r] = {west, east, std::min(lat(first), lat(last)), std::max(lat(first), lat(last))};
+        include(i);
     }
+    close(first, n - 1, direction >= 0, west, east);
     m_runKept.clear();
-    m_runKeptBegin.assign(m_runRising.size(), 0);
-    m_runKeptEnd.assign(m_runRising.size(), 0);
     m_otherKept.clear();
     m_runCursor = 0;
     m_runsState = 1;
@@ -1168,127 +1159,155 @@ bool CEdgeSimplifier::MakeRuns()
 {
     const SKept& s = m_kept[static_cast<std::size_t>(k)];
     // The run holding the chord's first segment: chords come mostly in path order, so usually the last one's.
-    const std::size_t runs = m_runRising.size();
+    const std::size_t runs = m_runs.size();
     std::size_t run = m_runCursor;
-    if (m_runFirst[run] > s.first || (run + 1 < runs && m_runFirst[run + 1] <= s.first))
-        run = static_cast<std::size_t>(std::upper_bound(m_runFirst.begin(), m_runFirst.end() - 1, s.first) -
-                                       m_runFirst.begin() - 1);
+    if (m_runs[run].first > s.first || (run + 1 < runs && m_runs[run].end <= s.first))
+        run = static_cast<std::size_t>(std::upper_bound(m_runs.begin(), m_runs.end(), s.first,
+                                                        [](std::int32_t i, const SRun& r) { return i < r.first; }) -
+                                       m_runs.begin() - 1);
     m_runCursor = run;
-    const bool within = s.second <= m_runFirst[run + 1];
+    SRun& r = m_runs[run];
+    const bool within = s.second <= r.end;
     // Chords come in path order; one that does not (or leaves its run) is always tried.
-    const std::size_t size = m_runKept.size();
+    const auto size = static_cast<std::int32_t>(m_runKept.size());
     bool inOrder;
-    if (m_runKeptBegin[run] == m_runKeptEnd[run])
-        inOrder = std::all_of(m_runKeptEnd.begin() + static_cast<std::ptrdiff_t>(run) + 1, m_runKeptEnd.end(),
-                              [](std::size_t e) { return e == 0; });
+    if (r.keptBegin == r.keptEnd)
+        inOrder = std::all_of(m_runs.begin() + static_cast<std::ptrdiff_t>(run) + 1, m_runs.end(),
+                              [](const SRun& later) { return later.keptEnd == 0; });
     else
-        inOrder = m_runKeptEnd[run] == size && m_kept[static_cast<std::size_t>(m_runKept.back().kept)].second <= s.first;
+        inOrder = r.keptEnd == size && m_runKept.back().second <= s.first;
     if (!within || !inOrder)
     {
         m_otherKept.push_back(k);
         return;
     }
-    if (m_runKeptBegin[run] == m_runKeptEnd[run])
-        m_runKeptBegin[run] = size;
-    m_runKept.push_back({k, m_vertices[static_cast<std::size_t>(s.first)].lat, m_vertices[static_cast<std::size_t>(s.second)].lat});
-    m_runKeptEnd[run] = size + 1;
+    if (r.keptBegin == r.keptEnd)
+        r.keptBegin = size;
+    m_runKept.push_back({s.first, s.second, m_vertices[static_cast<std::size_t>(s.first)].lat,
+                         m_vertices[static_cast<std::size_t>(s.second)].lat});
+    r.keptEnd = size + 1;
 }
 
-bool CEdgeSimplifier::RunsCrossSegment(const SSegment& chord, const SBox& box) const
+template <bool Segments, bool Kept>
+[[gnu::always_inline]] inline bool CEdgeSimplifier::RunsCross(std::int32_t w, std::int32_t a, const SBox& box) const
 {
-    const std::int32_t w = chord.first, a = chord.second;
-    const auto lat = [this](std::int32_t i) { return m_vertices[static_cast<std::size_t>(i)].lat; };
+    const geo::SCylPoint* const v = m_vertices.data();
+    const auto lat = [v](std::int32_t i) { return v[i].lat; };
     // A segment found in a run meets the chord's latitudes; no segment steps half a turn (the edge spans
-    // less), so its longitudes are those of its ends.
-    const auto test = [&](std::int32_t i)
+    // less), so its longitudes are those of its ends. The chord's rectangle is made only for the few
+    // segments and kept chords whose bounds meet the chord's.
+    const auto segment = [&](std::int32_t i)
     {
-        const auto j = static_cast<std::size_t>(i);
-        const std::int64_t u0 = m_unwrapped[j], u1 = m_unwrapped[j + 1];
+        const std::int64_t u0 = m_unwrapped[static_cast<std::size_t>(i)], u1 = m_unwrapped[static_cast<std::size_t>(i) + 1];
         return std::max(u0, u1) >= box.west && std::min(u0, u1) <= box.east &&
-               chord.Crosses(SSegment(i, i + 1, m_vertices[j], m_vertices[j + 1]));
+               Chord(w, a).Crosses(SSegment(i, i + 1, v[i], v[i + 1]));
     };
-    // Segments with an end in [w, a] are skipped in one step: they are consecutive in their run.
-    for (std::size_t r = 0; r < m_runRising.size(); ++r)
+    const auto kept = [&](std::int32_t first, std::int32_t second)
+    { return first != w && first != a && second != w && second != a && Chord(w, a).Crosses(Chord(first, second)); };
+    const SRunKept* const runKept = m_runKept.data();
+    const auto keptOf = [&](const SRunKept& k) { return kept(k.first, k.second); };
+    const auto latitudesMeet = [&box](const SRun& run) { return run.box.south <= box.north && run.box.north >= box.south; };
+    const auto longitudesMeet = [&box](const SRun& run) { return run.box.east >= box.west && run.box.west <= box.east; };
+    // A run's kept chords meeting the chord's latitudes: after those wholly on one side of them.
+    const auto keptInBand = [&](const SRun& run)
     {
-        const std::int32_t first = m_runFirst[r], end = m_runFirst[r + 1];
-        // A chord within this run spans the band: only segments on a flat step at either of its
-        // latitudes, just before w - 1 or after a, can meet it too.
+        if (run.rising)
+        {
+            for (std::int32_t j = FirstNot(run.keptBegin, run.keptEnd, [&](std::int32_t i) { return runKept[i].secondLat < box.south; });
+                 j < run.keptEnd && runKept[j].firstLat <= box.north; ++j)
+                if (keptOf(runKept[j]))
+                    return true;
+        }
+        else
+            for (std::int32_t j = FirstNot(run.keptBegin, run.keptEnd, [&](std::int32_t i) { return runKept[i].secondLat > box.north; });
+                 j < run.keptEnd && runKept[j].firstLat >= box.south; ++j)
+                if (keptOf(runKept[j]))
+                    return true;
+        return false;
+    };
+    for (const SRun& run : m_runs)
+    {
+        const std::int32_t first = run.first, end = run.end;
         if (first <= w && a <= end)
         {
-            const bool rising = m_runRising[r];
-            for (std::int32_t i = w - 2; i >= first && (rising ? lat(i + 1) >= box.south : lat(i + 1) <= box.north); --i)
-                if (test(i))
+            // A chord within this run spans the band: only segments on a flat step at either of its
+            // latitudes, just before w - 1 or after a, can meet it too.
+            if constexpr (Segments)
+            {
+                if (run.rising)
+                {
+                    for (std::int32_t i = w - 2; i >= first && lat(i + 1) >= box.south; --i)
+                        if (segment(i))
+                            return true;
+                    for (std::int32_t i = a + 1; i < end && lat(i) <= box.north; ++i)
+                        if (segment(i))
+                            return true;
+                }
+                else
+                {
+                    for (std::int32_t i = w - 2; i >= first && lat(i + 1) <= box.north; --i)
+                        if (segment(i))
+                            return true;
+                    for (std::int32_t i = a + 1; i < end && lat(i) >= box.south; ++i)
+                        if (segment(i))
+                            return true;
+                }
+            }
+            if constexpr (Kept)
+            {
+                if (run.keptBegin == run.keptEnd)
+                    continue;
+                // After all of the run's kept chords (the usual order of the splitting): only those ending
+                // on a flat step at the chord's first latitude can reach its band, and they are the last ones.
+                // The last one most often ends at w, sharing an end with the chord (its end's latitude is
+                // in the band), and only one can.
+                std::int32_t j = run.keptEnd - 1;
+                if (const std::int32_t last = runKept[j].second; last <= w)
+                {
+                    j -= last == w;
+                    for (; j >= run.keptBegin && (run.rising ? runKept[j].secondLat >= box.south : runKept[j].secondLat <= box.north); --j)
+                        if (keptOf(runKept[j]))
+                            return true;
+                }
+                else if (latitudesMeet(run) && (m_anyUnsetLon || longitudesMeet(run)) && keptInBand(run))
                     return true;
-            for (std::int32_t i = a + 1; i < end && (rising ? lat(i) <= box.north : lat(i) >= box.south); ++i)
-                if (test(i))
-                    return true;
+            }
             continue;
         }
-        const SBox& run = m_runBox[r];
-        if (!Overlaps(run.west, run.east, run.south, run.north, box.west, box.east, box.south, box.north))
+        if (!latitudesMeet(run))
             continue;
-        if (m_runRising[r])
-        {
-            for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
-                 i < end && lat(i) <= box.north; ++i)
-                if (i >= w - 1 && i <= a)
-                    i = a;
-                else if (test(i))
-                    return true;
-        }
-        else
-            for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) > box.north; });
-                 i < end && lat(i) >= box.south; ++i)
-                if (i >= w - 1 && i <= a)
-                    i = a;
-                else if (test(i))
-                    return true;
-    }
-    return false;
-}
-
-bool CEdgeSimplifier::RunsCrossKept(const SSegment& chord, const SBox& box) const
-{
-    const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
-    const auto at = [this](std::int32_t j) -> const SRunKept& { return m_runKept[static_cast<std::size_t>(j)]; };
-    for (std::size_t r = 0; r < m_runRising.size(); ++r)
-    {
-        const auto first = static_cast<std::int32_t>(m_runKeptBegin[r]), end = static_cast<std::int32_t>(m_runKeptEnd[r]);
-        if (first == end)
-            continue;
-        // A chord within this run, after all of the run's kept chords (the usual order of the splitting):
-        // only those ending on a flat step at the chord's first latitude can reach its band, and they are
-        // the last ones.
-        const std::int32_t w = chord.first, a = chord.second;
-        if (m_runFirst[r] <= w && a <= m_runFirst[r + 1] &&
-            m_kept[static_cast<std::size_t>(at(end - 1).kept)].second <= w)
-        {
-            const bool rising = m_runRising[r];
-            for (std::int32_t j = end - 1;
-                 j >= first && (rising ? at(j).secondLat >= box.south : at(j).secondLat <= box.north); --j)
-                if (test(at(j).kept))
-                    return true;
-            continue;
-        }
+        const bool lonMeets = longitudesMeet(run);
+        if constexpr (Segments)
+            if (lonMeets)
+            {
+                // Segments with an end in [w, a] are skipped in one step: they are consecutive in their run.
+                if (run.rising)
+                {
+                    for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) < box.south; });
+                         i < end && lat(i) <= box.north; ++i)
+                        if (i >= w - 1 && i <= a)
+                            i = a;
+                        else if (segment(i))
+                            return true;
+                }
+                else
+                    for (std::int32_t i = FirstNot(first, end, [&](std::int32_t j) { return lat(j + 1) > box.north; });
+                         i < end && lat(i) >= box.south; ++i)
+                        if (i >= w - 1 && i <= a)
+                            i = a;
+                        else if (segment(i))
+                            return true;
+            }
         // A kept chord's rectangle is that of its ends, which may have unset longitudes.
-        const SBox& run = m_runBox[r];
-        if (run.south > box.north || run.north < box.south ||
-            (!m_anyUnsetLon && (run.east < box.west || run.west > box.east)))
-            continue;
-        if (m_runRising[r])
-        {
-            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat < box.south; });
-                 j < end && at(j).firstLat <= box.north; ++j)
-                if (test(at(j).kept))
-                    return true;
-        }
-        else
-            for (std::int32_t j = FirstNot(first, end, [&](std::int32_t i) { return at(i).secondLat > box.north; });
-                 j < end && at(j).firstLat >= box.south; ++j)
-                if (test(at(j).kept))
-                    return true;
+        if constexpr (Kept)
+            if (run.keptBegin != run.keptEnd && (lonMeets || m_anyUnsetLon) && keptInBand(run))
+                return true;
     }
-    return std::any_of(m_otherKept.begin(), m_otherKept.end(), test);
+    if constexpr (Kept)
+        for (const std::int32_t k : m_otherKept)
+            if (const SKept& s = m_kept[static_cast<std::size_t>(k)]; kept(s.first, s.second))
+                return true;
+    return false;
 }
 
 bool CEdgeSimplifier::CrossesSegment(std::int32_t w, std::int32_t a)
@@ -1309,7 +1328,7 @@ bool CEdgeSimplifier::CrossesSegment(const SSegment& chord, const SBox& box)
     };
     // Segments with an end in [w, a] are the ones the chord replaces or shares an end with.
     if (BuildRuns())
-        return RunsCrossSegment(chord, box);
+        return RunsCross<true, false>(w, a, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
     {
         const auto test = [&](std::int32_t i)
@@ -1362,7 +1381,7 @@ bool CEdgeSimplifier::CrossesKept(const SSegment& chord, const SBox& box)
     if (m_kept.empty())
         return false;
     if (BuildRuns())
-        return RunsCrossKept(chord, box);
+        return RunsCross<false, true>(chord.first, chord.second, box);
     if (SGrid::SCells cells{}; GridCells(box, cells))
     {
         const auto test = [&](std::int32_t k) { return CrossesKeptChord(chord, static_cast<std::size_t>(k)); };
@@ -1444,16 +1463,20 @@ template <bool Wide>
         const auto [m, d2] = Farthest<Wide>(w, a);
         if (t2 > d2 && !whole)
         {
-            const SSegment chord = Chord(w, a);
             const SBox box = ChordBox(w, a);
-            // The runs' queries straight from here: most edges are short and use them.
-            const bool crosses = BuildRuns()
-                                     ? RunsCrossSegment(chord, box) || (!m_kept.empty() && RunsCrossKept(chord, box))
-                                     : CrossesSegment(chord, box) || CrossesKept(chord, box);
+            // The runs' query straight from here: most edges are short and use them.
+            bool crosses;
+            if (BuildRuns())
+                crosses = RunsCross<true, true>(w, a, box);
+            else
+            {
+                const SSegment chord = Chord(w, a);
+                crosses = CrossesSegment(chord, box) || CrossesKept(chord, box);
+            }
             if (!crosses)
             {
                 kept.push_back(w);
-                m_kept.push_back({w, a, chord.rect});
+                m_kept.push_back({w, a});
                 if (m_gridState > 0)
                     AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
                 else if (m_runsState > 0)
@@ -1504,12 +1527,8 @@ void CEdgeSimplifier::Discard()
     m_keptNodes = {};
     m_longKept = {};
     m_runsState = 0;
-    m_runFirst.clear();
-    m_runRising.clear();
-    m_runBox.clear();
+    m_runs.clear();
     m_runKept.clear();
-    m_runKeptBegin.clear();
-    m_runKeptEnd.clear();
     m_otherKept.clear();
 }
 

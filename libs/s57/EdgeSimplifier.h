@@ -111,12 +111,12 @@ private:
         };
         SCells Cells(const SBox& box) const;
     };
-    // A kept chord without its end points, which the vertex list holds: a long edge keeps many.
+    // A kept chord without its end points, which the vertex list holds: a long edge keeps many. Its
+    // rectangle is made again for the few crossing tests that reach it.
     struct SKept
     {
         std::int32_t first;
         std::int32_t second;
-        geo::SCylRect rect;
     };
     // One listing of a kept chord in a grid cell: the cell's listings are chained from its head.
     struct SKeptNode
@@ -133,16 +133,7 @@ private:
     template <class F>
     static SBox RangeBounds(const SBlockTree& tree, std::int64_t from, std::int64_t to, F&& box);
     SSegment Chord(std::int32_t w, std::int32_t a) const { return {w, a, m_vertices[w], m_vertices[a]}; }
-    SSegment KeptChord(const SKept& k) const
-    {
-        SSegment s;
-        s.first = k.first;
-        s.second = k.second;
-        s.p0 = m_vertices[k.first];
-        s.p1 = m_vertices[k.second];
-        s.rect = k.rect;
-        return s;
-    }
+    SSegment KeptChord(const SKept& k) const { return Chord(k.first, k.second); }
     SBox ChordBox(std::int32_t w, std::int32_t a) const;
     // Unwrapped longitudes, pole look-ups and the whole edge's bounds; the vertex runs' bounds only when
     // a search needs them (short edges never do).
@@ -192,8 +183,10 @@ private:
     bool BuildRuns() { return m_runsState != 0 ? m_runsState > 0 : MakeRuns(); }
     bool MakeRuns();
     void AddKeptToRuns(std::int32_t k);
-    bool RunsCrossSegment(const SSegment& chord, const SBox& box) const;
-    bool RunsCrossKept(const SSegment& chord, const SBox& box) const;
+    // Whether the chord from w to a meets a segment of the edge (Segments) or a kept chord (Kept), as
+    // CrossesSegment and CrossesKept; one pass over the runs for both.
+    template <bool Segments, bool Kept>
+    [[gnu::always_inline]] bool RunsCross(std::int32_t w, std::int32_t a, const SBox& box) const;
     template <bool Wide>
     [[gnu::always_inline]] void SimplifyWith(double t2);
     // The wide-lane entry points, built for the processors that have them.
@@ -241,25 +234,31 @@ private:
     // and the kept chords between two of its vertices, meet a latitude band in one stretch of each run.
     // 0 not built yet, 1 in use, -1 not usable for this edge.
     int m_runsState = 0;
-    // First segment of each run, then one past the last segment.
-    std::vector<std::int32_t> m_runFirst;
+    // A run of latitude: segments first to end - 1 (vertices first to end), the bounds of its vertices, and
+    // its kept chords m_runKept[keptBegin, keptEnd). A run missing a chord's bounds holds no segment or kept
+    // chord that can meet it (the edge spans under half a turn, so unwrapped bounds that miss never meet).
+    struct SRun
+    {
+        SBox box;
+        std::int32_t first;
+        std::int32_t end;
+        std::int32_t keptBegin;
+        std::int32_t keptEnd;
+        bool rising;
+    };
+    std::vector<SRun> m_runs;
     // The run of the kept chord added last.
     std::size_t m_runCursor = 0;
-    std::vector<std::uint8_t> m_runRising;
-    // Bounds of each run's vertices: a run missing the chord's bounds holds no segment or kept chord
-    // that can meet it (the edge spans under half a turn, so unwrapped bounds that miss never meet).
-    std::vector<SBox> m_runBox;
-    // A kept chord within one run and the latitudes of its ends.
+    // A kept chord within one run: its ends and their latitudes.
     struct SRunKept
     {
-        std::int32_t kept;
+        std::int32_t first;
+        std::int32_t second;
         std::int32_t firstLat;
         std::int32_t secondLat;
     };
-    // Kept chords within one run, run by run in path order: run r holds [m_runKeptBegin[r], m_runKeptEnd[r]).
+    // Kept chords within one run, run by run in path order.
     std::vector<SRunKept> m_runKept;
-    std::vector<std::size_t> m_runKeptBegin;
-    std::vector<std::size_t> m_runKeptEnd;
     // Kept chords leaving their run, tried every time.
     std::vector<std::int32_t> m_otherKept;
 };

@@ -682,6 +682,16 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         }
         shapes.push_back(v);
     }
+    // Staircases north or south, mostly flat steps back and forth along a parallel: chords within one run
+    // of latitude meet segments and kept chords of the same run at the edges of their band.
+    std::uniform_int_distribution<int> rise(0, 3), along(0, 20);
+    for (int i = 0; i < 20; ++i)
+    {
+        std::vector<SCylPoint> v{{0, 10000000}};
+        for (int k = 0; k < 60; ++k)
+            v.push_back({v.back().lat + (rise(rng) == 0 ? (i % 2 == 0 ? 1000 : -1000) : 0), 10000000 + 100 * along(rng)});
+        shapes.push_back(v);
+    }
     for (std::size_t i = 0; i < shapes.size(); ++i)
         for (const double t : {0.00003, 0.0003, 0.003})
         {
