@@ -60,6 +60,9 @@ public:
     };
 
     CPolygon() = default;
+    // Makes this a new polygon again, but the vertex and ring lists keep their room: a polygon used for
+    // one ring after another then allocates only for a larger one.
+    void Clear() noexcept;
 
     // Key 0 takes the next automatic key.
     void AddPoint(const geo::SCylPoint& position, int key);
