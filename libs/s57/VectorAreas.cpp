@@ -579,13 +579,14 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         std::optional<vc::CPolygon> polygon;
     };
     // Kept for the thread between builds, so that most builds allocate none of them: the perimeter list,
-    // the parts of one perimeter and the ring being read, whose vertex list comes back from the first
-    // perimeter when the build ends.
+    // the parts of one perimeter, the ring being read and the polygon each read ring is tested in. The
+    // ring's and the polygon's lists come back from the first perimeter when the build ends.
     struct SScratch
     {
         std::vector<SPerimeter> perimeters;
         std::vector<vc::CPolygon::SPart> parts;
         vc::CRing ring;
+        vc::CPolygon polygon;
     };
     thread_local SScratch lists;
     struct SGiveBack
@@ -595,11 +596,19 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         {
             lists.parts.clear();
             if (!lists.perimeters.empty())
-                std::swap(lists.ring, lists.perimeters.front().ring);
+            {
+                SPerimeter& first = lists.perimeters.front();
+                std::swap(lists.ring, first.ring);
+                if (first.polygon)
+                    std::swap(lists.polygon, *first.polygon);
+            }
             lists.perimeters.clear();
             lists.ring.Clear();
             if (lists.ring.GetVertices().capacity() > MaxKeptPoints)
                 lists.ring = vc::CRing();
+            lists.polygon.Clear();
+            if (lists.polygon.GetVertices().capacity() > MaxKeptPoints)
+                lists.polygon = vc::CPolygon();
         }
     } giveBack{lists};
     std::vector<SPerimeter>& perimeters = lists.perimeters;
@@ -625,7 +634,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         }
         else
         {
-            vc::CPolygon single;
+            vc::CPolygon& single = lists.polygon;
+            single.Clear();
             single.AddRing(ring, area2);
             std::vector<vc::CPolygon::SPart> parts;
             if (!single.SplitAtSelfIntersections(parts, &log, cancel))
