@@ -594,7 +594,14 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         SScratch& lists;
         ~SGiveBack()
         {
-            lists.parts.clear();
+            // One part stays for its vertex list, which Split reuses; it points at no polygon.
+            if (!lists.parts.empty())
+            {
+                lists.parts.erase(lists.parts.begin() + 1, lists.parts.end());
+                lists.parts.front().polygon = nullptr;
+                if (lists.parts.front().vertices.capacity() > MaxKeptPoints)
+                    lists.parts.clear();
+            }
             if (!lists.perimeters.empty())
             {
                 SPerimeter& first = lists.perimeters.front();
