@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 
 namespace vc
 {
@@ -178,9 +179,9 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     parts.clear();
     const auto addPerimeter = [&]() -> SPart&
     {
-        spare.resize(static_cast<std::size_t>(m_rings[0].count));
-        for (std::size_t k = 0; k < spare.size(); ++k)
-            spare[k] = m_rings[0].first + static_cast<std::int32_t>(k);
+        const std::int32_t first = m_rings[0].first, count = m_rings[0].count;
+        spare.resize(static_cast<std::size_t>(count));
+        std::iota(spare.begin(), spare.end(), first);
         return parts.emplace_back(this, std::move(spare));
     };
     FinishRing();
