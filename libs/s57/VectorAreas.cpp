@@ -579,13 +579,14 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         std::optional<vc::CPolygon> polygon;
     };
     // Kept for the thread between builds, so that most builds allocate none of them: the perimeter list,
-    // the parts of one perimeter and the ring being read, whose vertex list comes back from the first
-    // perimeter when the build ends.
+    // the parts of one perimeter, the ring being read and the polygon each read ring is tested in. The
+    // ring's and the polygon's lists come back from the first perimeter when the build ends.
     struct SScratch
     {
         std::vector<SPerimeter> perimeters;
         std::vector<vc::CPolygon::SPart> parts;
         vc::CRing ring;
+        vc::CPolygon polygon;
     };
     thread_local SScratch lists;
     struct SGiveBack
@@ -593,13 +594,28 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         SScratch& lists;
         ~SGiveBack()
         {
-            lists.parts.clear();
+            // One part stays for its vertex list, which Split reuses; it points at no polygon.
+            if (!lists.parts.empty())
+            {
+                lists.parts.erase(lists.parts.begin() + 1, lists.parts.end());
+                lists.parts.front().polygon = nullptr;
+                if (lists.parts.front().vertices.capacity() > MaxKeptPoints)
+                    lists.parts.clear();
+            }
             if (!lists.perimeters.empty())
-                std::swap(lists.ring, lists.perimeters.front().ring);
+            {
+                SPerimeter& first = lists.perimeters.front();
+                std::swap(lists.ring, first.ring);
+                if (first.polygon)
+                    std::swap(lists.polygon, *first.polygon);
+            }
             lists.perimeters.clear();
             lists.ring.Clear();
             if (lists.ring.GetVertices().capacity() > MaxKeptPoints)
                 lists.ring = vc::CRing();
+            lists.polygon.Clear();
+            if (lists.polygon.GetVertices().capacity() > MaxKeptPoints)
+                lists.polygon = vc::CPolygon();
         }
     } giveBack{lists};
     std::vector<SPerimeter>& perimeters = lists.perimeters;
@@ -625,7 +641,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         }
         else
         {
-            vc::CPolygon single;
+            vc::CPolygon& single = lists.polygon;
+            single.Clear();
             single.AddRing(ring, area2);
             std::vector<vc::CPolygon::SPart> parts;
             if (!single.SplitAtSelfIntersections(parts, &log, cancel))

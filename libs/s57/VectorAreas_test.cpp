@@ -324,6 +324,39 @@ TEST_F(AreaVectors, SelfCrossingRingIsCutAtTheCrossing)
     EXPECT_EQ(replayed->MakeCatalyst(m_topology.ids)->faces, entry->faces);
 }
 
+TEST_F(AreaVectors, EachHoleIsCutAtItsOwnCrossings)
+{
+    // Holes that cross themselves (the bow above, moved inside) after a plain hole or another bow: each
+    // is cut into its two loops, whatever the ring read before it left behind.
+    const auto bow = [&](std::uint32_t id, std::int32_t lat, std::int32_t lon)
+    {
+        auto* n = m_topology.Node(lat, lon);
+        return m_topology.Edge(id, n, n, {{lat + 2 * D, lon + 2 * D}, {lat + 2 * D, lon}, {lat, lon + 3 * D}});
+    };
+    const auto plain = s57test::Rectangle(m_topology, 11, D, D, 2 * D, 2 * D);
+    std::vector<CVector_Edge*> plainThenBow(plain.begin(), plain.end());
+    plainThenBow.push_back(bow(21, 4 * D, 4 * D));
+    const struct
+    {
+        const char* name;
+        std::vector<CVector_Edge*> holes;
+        double area; // square degrees taken out
+    } cases[] = {
+        {"plain, then bow", plainThenBow, 1 + 2.6},
+        {"bow, then bow", {bow(31, D, D), bow(32, 5 * D, 5 * D)}, 2 * 2.6},
+    };
+    for (const auto& c : cases)
+    {
+        auto edges = s57test::Rectangle(m_topology, 1, 0, 0, 10 * D, 10 * D);
+        edges.insert(edges.end(), c.holes.begin(), c.holes.end());
+        SHeld areas = Full(edges, std::vector<std::uint8_t>(edges.size(), 1));
+        ASSERT_FALSE(areas->GetAreas().empty()) << c.name;
+        for (const s57::CVector_Area* face : areas->GetAreas())
+            EXPECT_TRUE(FaceIsSimple(*face)) << c.name;
+        EXPECT_NEAR(TotalArea(*areas), (100 - c.area) * D * D, 1e-9 * D * D) << c.name;
+    }
+}
+
 TEST_F(AreaVectors, StrayHolesAreDroppedOrRaiseTheRetry)
 {
     auto edges = s57test::Rectangle(m_topology, 1, 0, 0, D, D);

@@ -8,6 +8,17 @@
 
 namespace vc
 {
+void CPolygon::Clear() noexcept
+{
+    std::vector<SVertex> vertices = std::move(m_vertices);
+    std::vector<SRing> rings = std::move(m_rings);
+    vertices.clear();
+    rings.clear();
+    *this = CPolygon();
+    m_vertices = std::move(vertices);
+    m_rings = std::move(rings);
+}
+
 void CPolygon::AddPoint(const geo::SCylPoint& position, int key)
 {
     if (key == 0)

@@ -60,6 +60,9 @@ public:
     };
 
     CPolygon() = default;
+    // Makes this a new polygon again, but the vertex and ring lists keep their room: a polygon used for
+    // one ring after another then allocates only for a larger one.
+    void Clear() noexcept;
 
     // Key 0 takes the next automatic key.
     void AddPoint(const geo::SCylPoint& position, int key);
@@ -83,7 +86,7 @@ public:
     void AddEdgeCrossing(CCrossings& crossings, int edgeStart, int vertex) const;
 
     // Cuts the polygon into hole-free parts along a grid of the spacings (1e-7 degree), appending the
-    // cut vertices to the polygon.
+    // cut vertices to the polygon. The parts replace what the list held, whose storage may be reused.
     void Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log, const bool* cancel);
     // Whether an unwrapped position lies strictly inside (the boundary counts as outside).
     bool IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 
 namespace vc
 {
@@ -170,7 +171,19 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
                      const bool* cancel)
 {
     const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
+    // A part the caller's list still holds lends its vertex list to an uncut perimeter: a list kept
+    // between calls then makes the common single part without allocating.
+    std::vector<std::int32_t> spare;
+    if (!parts.empty())
+        spare = std::move(parts.front().vertices);
     parts.clear();
+    const auto addPerimeter = [&]() -> SPart&
+    {
+        const std::int32_t first = m_rings[0].first, count = m_rings[0].count;
+        spare.resize(static_cast<std::size_t>(count));
+        std::iota(spare.begin(), spare.end(), first);
+        return parts.emplace_back(this, std::move(spare));
+    };
     FinishRing();
     if (m_vertices.size() < 3 || m_rings.empty())
         return;
@@ -204,10 +217,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             text += QStringLiteral(" Covers both N and S poles.");
         if (log != nullptr)
             log->Log(2, text);
-        std::vector<std::int32_t> perimeter(static_cast<std::size_t>(m_rings[0].count));
-        for (std::size_t k = 0; k < perimeter.size(); ++k)
-            perimeter[k] = static_cast<std::int32_t>(k);
-        parts.emplace_back(this, std::move(perimeter));
+        addPerimeter();
         return;
     }
 
@@ -234,14 +244,11 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         // order, so the ring is its own part.
         if (cancelled())
             return;
-        std::vector<std::int32_t> ring(static_cast<std::size_t>(m_rings[0].count));
-        for (std::size_t k = 0; k < ring.size(); ++k)
-            ring[k] = m_rings[0].first + static_cast<std::int32_t>(k);
-        SPart part(this, std::move(ring));
+        SPart& part = addPerimeter();
         // The part is ring 0 in ring order, whose area orienting found.
         part.area = GetRingArea2(0);
-        if (part.area > 0)
-            parts.push_back(std::move(part));
+        if (!(part.area > 0))
+            parts.pop_back();
         return;
     }
     CEdgeIndex index(m_unwrappedBounds, original);

@@ -297,6 +297,110 @@ TEST(PolygonSplit, AddingARingIsAddingItsVertices)
     EXPECT_GT(other, 300);
 }
 
+// The whole state a polygon shows, compared field by field.
+void ExpectSamePolygon(const vc::CPolygon& a, const vc::CPolygon& b, int round, const char* stage)
+{
+    ASSERT_EQ(a.GetVertices().size(), b.GetVertices().size()) << round << stage;
+    for (std::size_t k = 0; k < a.GetVertices().size(); ++k)
+    {
+        const vc::CPolygon::SVertex& x = a.GetVertices()[k];
+        const vc::CPolygon::SVertex& y = b.GetVertices()[k];
+        ASSERT_EQ(x.Position(), y.Position()) << round << stage << " vertex " << k;
+        ASSERT_EQ(x.Unwrapped(), y.Unwrapped()) << round << stage << " vertex " << k;
+        ASSERT_EQ(x.ring, y.ring) << round << stage << " vertex " << k;
+        ASSERT_EQ(x.key, y.key) << round << stage << " vertex " << k;
+    }
+    ASSERT_EQ(a.GetRings().size(), b.GetRings().size()) << round << stage;
+    for (std::size_t r = 0; r < a.GetRings().size(); ++r)
+    {
+        const vc::CPolygon::SRing& x = a.GetRings()[r];
+        const vc::CPolygon::SRing& y = b.GetRings()[r];
+        EXPECT_EQ(x.first, y.first) << round << stage << " ring " << r;
+        EXPECT_EQ(x.count, y.count) << round << stage << " ring " << r;
+        EXPECT_EQ(x.unwrappedBounds, y.unwrappedBounds) << round << stage << " ring " << r;
+        EXPECT_EQ(x.area2, y.area2) << round << stage << " ring " << r;
+    }
+    EXPECT_EQ(a.GetBounds(), b.GetBounds()) << round << stage;
+    EXPECT_EQ(a.GetUnwrappedBounds(), b.GetUnwrappedBounds()) << round << stage;
+}
+
+TEST(PolygonSplit, ClearedPolygonIsANewOne)
+{
+    // One polygon and one parts list serve round after round, as a caller keeping them for their room
+    // does; each round must end as it does for a new polygon and a new list. The rounds before leave
+    // automatic keys used up, cut vertices and parts of a larger polygon behind. Rings come vertex by
+    // vertex (every other round with automatic keys) or as finished rings taken whole.
+    std::mt19937 random(5150);
+    vc::CPolygon kept;
+    std::vector<vc::CPolygon::SPart> keptParts;
+    int adopted = 0, withParts = 0;
+    for (int round = 0; round < 600; ++round)
+    {
+        kept.Clear();
+        vc::CPolygon fresh;
+        const auto both = [&](const auto& step)
+        {
+            step(kept);
+            step(fresh);
+        };
+        int lonSpacing = 0, latSpacing = 0;
+        if (round % 2 == 1)
+        {
+            const std::int32_t scale = round % 4 == 1 ? 1000 : 200000;
+            const vc::CRing outer = RandomCleanedRing(random, scale, -4 * std::int64_t{scale});
+            const vc::CRing hole = RandomCleanedRing(random, scale / 4, 0);
+            const bool withHole = round % 6 == 1;
+            both(
+                [&](vc::CPolygon& p)
+                {
+                    p.AddRing(outer, outer.GetCount() > 0 ? std::optional<double>(outer.GetArea2(0, outer.GetCount()))
+                                                          : std::nullopt);
+                    if (withHole)
+                        p.AddRing(hole);
+                });
+            adopted += outer.IsAsFinished() && outer.GetCount() >= 3 ? 1 : 0;
+            lonSpacing = latSpacing = round % 10 < 5 ? 2 * scale : INT_MAX;
+        }
+        else
+        {
+            const std::vector<std::uint8_t> bytes = RandomBytes(random, 400);
+            const vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
+            const bool automatic = round % 4 == 0;
+            both(
+                [&](vc::CPolygon& p)
+                {
+                    for (const vc::CPolygon::SRing& ring : input.polygon.GetRings())
+                    {
+                        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+                        {
+                            const vc::CPolygon::SVertex& v = input.polygon.GetVertices()[static_cast<std::size_t>(k)];
+                            p.AddPoint(v.Position(), automatic ? 0 : v.key);
+                        }
+                        p.FinishRing();
+                    }
+                });
+            lonSpacing = input.lonSpacing;
+            latSpacing = input.latSpacing;
+        }
+        ExpectSamePolygon(kept, fresh, round, " built");
+        std::vector<vc::CPolygon::SPart> freshParts;
+        kept.Split(keptParts, lonSpacing, latSpacing, nullptr, nullptr);
+        fresh.Split(freshParts, lonSpacing, latSpacing, nullptr, nullptr);
+        ExpectSamePolygon(kept, fresh, round, " split");
+        ASSERT_EQ(keptParts.size(), freshParts.size()) << round;
+        for (std::size_t k = 0; k < keptParts.size(); ++k)
+        {
+            EXPECT_EQ(keptParts[k].polygon, &kept) << round;
+            EXPECT_EQ(keptParts[k].vertices, freshParts[k].vertices) << round;
+            EXPECT_EQ(keptParts[k].bounds, freshParts[k].bounds) << round;
+            EXPECT_EQ(keptParts[k].area, freshParts[k].area) << round;
+        }
+        withParts += keptParts.empty() ? 0 : 1;
+    }
+    EXPECT_GT(adopted, 80);
+    EXPECT_GT(withParts, 300);
+}
+
 TEST(PolygonSplit, TooFewVerticesGiveNothing)
 {
     CRecordingLogger log;
