@@ -165,8 +165,7 @@ inline void DrawPass(s57::CDrawingList& list, const s57::CCell& cell, const geo:
     static const s57::SCellDirectoryEntry entry{0x0100, 50000};
     list.BeginPass(recordHits, false, false, &view, &settings);
     list.BeginCell(&entry, false);
-    for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
-        list.AddFeature(feature);
+    list.AddFeatures(cell.GetDiscreteFeatures());
     list.EndCell(entry.usage, 0);
 }
 

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -645,6 +646,8 @@ public:
 
     // Symbolization of one feature of the pass.
     void AddFeature(const CFeature* feature);
+    // AddFeature for each in turn, with each feature's geometry asked for a few features before its turn.
+    void AddFeatures(std::span<const CFeature* const> features);
     void SymbolizeFeature(const CFeature* feature);
     // 0 no date attribute, 1 in force (or every dated feature shown), 2 not in force at the pass date.
     int GetDateValidity(const CFeature* feature) const;

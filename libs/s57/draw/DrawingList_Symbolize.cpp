@@ -4,11 +4,15 @@
 #include "s57/ColourTokens.h"
 #include "s57/Feature.h"
 #include "s57/PresentationLibrary.h"
+#include "s57/VectorAreas.h"
+#include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/Prefetch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace s57
@@ -98,6 +102,120 @@ geo::SCylRect GeographicExtent(const CFeature* feature)
         return static_cast<const CFeature_Line*>(feature)->GetBoundingCylRect();
     return {};
 }
+
+// What the drawing of an area or line feature reads, one dependent load after another: the feature, its
+// areas and edge list, the faces and edges, the faces' uses and the edges' nodes. Step s asks for level
+// s of that chain and reads only what step s - 1 asked for one feature's drawing before, so no step
+// waits for memory itself. Asking for more per feature, or further ahead, was not faster.
+class CFeatureChainAhead
+{
+public:
+    static constexpr std::size_t kSteps = 5;
+
+    // Steps 0 .. kSteps - 1 of the features at position - 0 .. position - (kSteps - 1), those there are.
+    void AllSteps(std::span<const CFeature* const> features, std::size_t position) noexcept
+    {
+        if (position >= kSteps - 1 && position < features.size()) [[likely]]
+        {
+            Step<0>(features[position], position);
+            Step<1>(features[position - 1], position - 1);
+            Step<2>(features[position - 2], position - 2);
+            Step<3>(features[position - 3], position - 3);
+            Step<4>(features[position - 4], position - 4);
+            return;
+        }
+        const auto at = [&](std::size_t back) {
+            return position >= back && position - back < features.size() ? features[position - back] : nullptr;
+        };
+        Step<0>(at(0), position);
+        Step<1>(at(1), position - 1);
+        Step<2>(at(2), position - 2);
+        Step<3>(at(3), position - 3);
+        Step<4>(at(4), position - 4);
+    }
+
+private:
+    // The first few are enough to cover the wait; a feature of more asks for the rest as it goes.
+    static constexpr std::size_t kAhead = 8;
+
+    struct SLinks
+    {
+        const CVector_Areas* areas = nullptr;
+        const std::vector<CVector_Edge*>* edges = nullptr;
+    };
+
+    template <int S> void Step(const CFeature* feature, std::size_t position) noexcept
+    {
+        if (!feature)
+            return;
+        // Kept from step 1 to step 4, which comes kSteps - 2 features later.
+        SLinks& links = m_links[position % m_links.size()];
+        if constexpr (S == 0)
+        {
+            // The kind is not known before the object is read: as many lines as the largest one.
+            const char* p = reinterpret_cast<const char*>(feature);
+            for (std::size_t offset = 0; offset < sizeof(CFeature_Area); offset += 64)
+                __builtin_prefetch(p + offset);
+            __builtin_prefetch(p + sizeof(CFeature_Area) - 1);
+        }
+        else if constexpr (S == 1)
+        {
+            links = {};
+            if (const int primitive = feature->GetPrimitive(); primitive == ePrimitiveArea)
+            {
+                const auto* area = static_cast<const CFeature_Area*>(feature);
+                links.areas = &area->GetAreas();
+                links.edges = &area->GetEdges();
+                PrefetchObject(links.areas);
+            }
+            else if (primitive == ePrimitiveLine)
+                links.edges = &static_cast<const CFeature_Line*>(feature)->GetEdges();
+            if (links.edges)
+                __builtin_prefetch(links.edges->data());
+        }
+        else if constexpr (S == 2)
+        {
+            if (links.areas)
+                __builtin_prefetch(links.areas->GetAreas().data());
+            for (const CVector_Edge* edge : Edges(links))
+                if (edge)
+                    PrefetchObject(edge);
+        }
+        else if constexpr (S == 3)
+        {
+            for (const CVector_Area* face : Faces(links))
+                if (face)
+                    PrefetchObject(face);
+            for (const CVector_Edge* edge : Edges(links))
+                if (edge)
+                    for (const vc::CNode* node : {edge->GetStartNode(), edge->GetEndNode()})
+                        if (node)
+                            __builtin_prefetch(&node->GetPosition());
+        }
+        else
+        {
+            for (const CVector_Area* face : Faces(links))
+                if (face)
+                    __builtin_prefetch(face->GetEdgeUses().data());
+        }
+    }
+
+    static std::span<const CVector_Area* const> Faces(const SLinks& links) noexcept
+    {
+        if (!links.areas)
+            return {};
+        const std::vector<CVector_Area*>& faces = links.areas->GetAreas();
+        return {faces.data(), std::min(faces.size(), kAhead)};
+    }
+    static std::span<const CVector_Edge* const> Edges(const SLinks& links) noexcept
+    {
+        if (!links.edges)
+            return {};
+        return {links.edges->data(), std::min(links.edges->size(), kAhead)};
+    }
+
+    std::array<SLinks, 8> m_links{};
+};
 } // namespace
 
 void CDrawingList::CBoxSet::Include(const geo::SCylPoint& position, const geo::RECT& rect)
@@ -157,6 +275,19 @@ void CDrawingList::AddFeature(const CFeature* feature)
         m_Boxes.Reset();
     }
     m_HitKey = nullptr;
+}
+
+void CDrawingList::AddFeatures(std::span<const CFeature* const> features)
+{
+    CFeatureChainAhead ahead;
+    constexpr std::size_t kSteps = CFeatureChainAhead::kSteps;
+    // Feature k enters the chain's first step while feature k - kSteps is drawn.
+    for (std::size_t k = 0; k < features.size() + kSteps; ++k)
+    {
+        ahead.AllSteps(features, k);
+        if (k >= kSteps)
+            AddFeature(features[k - kSteps]);
+    }
 }
 
 void CDrawingList::PrefetchFeatureSlots(const CFeature* feature, int primitive) const noexcept

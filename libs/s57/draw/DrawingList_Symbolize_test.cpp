@@ -198,6 +198,47 @@ TEST_F(DrawingListSymbolize, DateAttributesAgainstThePassDate)
     }
 }
 
+// Features given in one call, however few (the look-ahead reaches further than some of these lists) and
+// with null ones among them, draw and record what adding them one by one draws and records.
+TEST_F(DrawingListSymbolize, FeaturesInOneCallDrawWhatTheyDrawOneByOne)
+{
+    Load();
+    const auto library = Library(0);
+    const s57::CPresentationLibraries shared(library);
+    const s57::SCellDirectoryEntry entry{0x0100, 50000};
+    const auto pass = [&](CDrawingList& target, const auto& add) {
+        target.SetPresentationLibraries(&shared);
+        target.BeginPass(true, false, false, view.get(), &settings);
+        target.BeginCell(&entry, false);
+        add();
+        target.EndCell(entry.usage, 0);
+    };
+    const std::vector<s57::CFeature*>& all = cell->GetDiscreteFeatures();
+    for (std::size_t count = 0; count <= all.size(); ++count)
+        for (const bool nulls : {false, true})
+        {
+            std::vector<const s57::CFeature*> features(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+            if (nulls)
+            {
+                features.insert(features.begin() + static_cast<std::ptrdiff_t>(count / 2), nullptr);
+                features.push_back(nullptr);
+            }
+            CDrawingList one;
+            pass(one, [&] {
+                for (const s57::CFeature* feature : features)
+                    one.AddFeature(feature);
+            });
+            CDrawingList many;
+            pass(many, [&] { many.AddFeatures(features); });
+            EXPECT_EQ(EdgeLines(many), EdgeLines(one)) << count << nulls;
+            EXPECT_EQ(Fills(many), Fills(one)) << count << nulls;
+            EXPECT_EQ(BucketPriorities(many), BucketPriorities(one)) << count << nulls;
+            EXPECT_EQ(many.KeyedFeatures().GetCount(), one.KeyedFeatures().GetCount()) << count << nulls;
+            EXPECT_EQ(RenderImage(many, *library, 1, 640, 360), RenderImage(one, *library, 1, 640, 360))
+                << count << nulls;
+        }
+}
+
 // Counts the calls that reach the application's procedures.
 class CHookList : public CDrawingList
 {
