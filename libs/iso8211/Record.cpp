@@ -73,19 +73,27 @@ std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::s
 }
 } // namespace
 
-bool CRecord::ReadEntrySizes(Bytes data, SEntryMap& map)
+// Read for every record: in line.
+[[gnu::always_inline]] inline bool CRecord::ReadEntrySizes(Bytes data, SEntryMap& map)
 {
     // Sizes of one digit: 1 to 9 for the length and position, 1 to 7 for the tag.
     const unsigned sizeOfLength = std::to_integer<unsigned>(data[20]) - '1';
     const unsigned sizeOfPosition = std::to_integer<unsigned>(data[21]) - '1';
     const unsigned sizeOfTag = std::to_integer<unsigned>(data[23]) - '1';
-    const auto base = LeaderNumber(data, 12, 5);
-    if (sizeOfLength > 8 || sizeOfPosition > 8 || sizeOfTag > 6 || !base)
+    if (sizeOfLength > 8 || sizeOfPosition > 8 || sizeOfTag > 6)
         return false;
+    std::uint32_t base = 0;
+    if (!ReadDigits(data.data() + 12, 5, base))
+    {
+        const auto parsed = ParseUnsigned(data.subspan(12, 5));
+        if (!parsed)
+            return false;
+        base = *parsed;
+    }
     map.sizeOfLength = static_cast<std::uint16_t>(sizeOfLength + 1);
     map.sizeOfPosition = static_cast<std::uint16_t>(sizeOfPosition + 1);
     map.sizeOfTag = static_cast<std::uint16_t>(sizeOfTag + 1);
-    map.baseAddress = *base;
+    map.baseAddress = base;
     return true;
 }
 

@@ -129,6 +129,52 @@ TEST(Record, LeaderIsAcceptedOrRefused)
     EXPECT_FALSE(CRecord(AsBytes(good.substr(0, good.size() - 1))).HoldsBytes());
 }
 
+// The entry map: one-digit sizes within their ranges, and a base address read as the C library reads it.
+TEST(Record, EntryMapIsReadOrRefused)
+{
+    const std::string good = TestRecord();
+    const std::string base = good.substr(12, 5);
+    ASSERT_EQ(base[0], '0');
+    struct SCase
+    {
+        const char* name;
+        std::size_t offset;
+        std::string patch;
+        bool read;
+    };
+    const SCase cases[] = {
+        {"as written", 0, "", true},
+        {"base with leading blanks", 12, "  " + base.substr(2), true},
+        {"base with a sign", 12, "+" + base.substr(1), true},
+        {"base with a trailing blank", 12, base.substr(1) + " ", false},
+        {"base not a number", 12, "x" + base.substr(1), false},
+        {"base all blanks", 12, "     ", false},
+        {"length size 0", 20, "0", false},
+        {"length size not a digit", 20, ":", false},
+        {"position size 0", 21, "0", false},
+        {"position size not a digit", 21, "/", false},
+        {"tag size 0", 23, "0", false},
+        {"tag size 8", 23, "8", false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        bytes.replace(c.offset, c.patch.size(), c.patch);
+        const CRecord record(AsBytes(bytes));
+        ASSERT_TRUE(record.HoldsBytes());
+        int count = -1;
+        EXPECT_EQ(record.GetDirectoryEntryCount(count), c.read);
+        std::uint32_t position = 0, length = 0;
+        EXPECT_EQ(record.FindFieldOccurrence("FRID", 0, position, length), c.read);
+        if (!c.read)
+            continue;
+        const auto field = record.GetFieldData(position, length);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(Text(field->data(), length), Text(AsBytes(good).data() + std::stoi(base) + position, length));
+    }
+}
+
 TEST(Record, LengthZeroIsTakenFromTheDirectory)
 {
     RecordBuilder builder;
