@@ -3,6 +3,7 @@
 #include "iso8211/DataDescriptiveRecord.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace iso8211
@@ -18,8 +19,8 @@ std::optional<std::uint16_t> EntrySize(Bytes data, std::size_t offset, std::uint
     return static_cast<std::uint16_t>(value);
 }
 
-// Plain digits, as directory numbers nearly always are; false for anything else (n at most 9). The short
-// numbers of most directories and of the leader are read without a loop.
+// Plain digits, as leader numbers nearly always are; false for anything else (n at most 9). The short
+// numbers of the leader are read without a loop.
 [[gnu::always_inline]] inline bool ReadDigits(const std::byte* digits, std::size_t n, std::uint32_t& value)
 {
     std::uint32_t sum = 0;
@@ -72,51 +73,61 @@ std::optional<std::uint32_t> LeaderNumber(Bytes data, std::size_t offset, std::s
 }
 } // namespace
 
-std::optional<CRecord::SEntryMap> CRecord::ReadEntryMap(Bytes data)
+// Read for every record: in line.
+[[gnu::always_inline]] inline bool CRecord::ReadEntrySizes(Bytes data, SEntryMap& map)
 {
-    SEntryMap map;
-    const auto sizeOfLength = EntrySize(data, 20, 9);
-    const auto sizeOfPosition = EntrySize(data, 21, 9);
-    const auto sizeOfTag = EntrySize(data, 23, 7);
-    const auto base = LeaderNumber(data, 12, 5);
-    if (!sizeOfLength || !sizeOfPosition || !sizeOfTag || !base)
-        return std::nullopt;
-    map.sizeOfLength = *sizeOfLength;
-    map.sizeOfPosition = *sizeOfPosition;
-    map.sizeOfTag = *sizeOfTag;
-    map.baseAddress = *base;
+    // Sizes of one digit: 1 to 9 for the length and position, 1 to 7 for the tag.
+    const unsigned sizeOfLength = std::to_integer<unsigned>(data[20]) - '1';
+    const unsigned sizeOfPosition = std::to_integer<unsigned>(data[21]) - '1';
+    const unsigned sizeOfTag = std::to_integer<unsigned>(data[23]) - '1';
+    if (sizeOfLength > 8 || sizeOfPosition > 8 || sizeOfTag > 6)
+        return false;
+    std::uint32_t base = 0;
+    if (!ReadDigits(data.data() + 12, 5, base))
+    {
+        const auto parsed = ParseUnsigned(data.subspan(12, 5));
+        if (!parsed)
+            return false;
+        base = *parsed;
+    }
+    map.sizeOfLength = static_cast<std::uint16_t>(sizeOfLength + 1);
+    map.sizeOfPosition = static_cast<std::uint16_t>(sizeOfPosition + 1);
+    map.sizeOfTag = static_cast<std::uint16_t>(sizeOfTag + 1);
+    map.baseAddress = base;
+    return true;
+}
+
+template <class Visit>
+int CRecord::ScanDirectory(Bytes data, const SEntryMap& map, Visit&& visit)
+{
     // The directory ends at the first entry position holding a field terminator; one that runs out of
     // bytes first can't be read.
     const std::size_t entrySize = map.sizeOfLength + map.sizeOfPosition + map.sizeOfTag;
+    const std::byte* const bytes = data.data();
+    const std::size_t size = data.size();
+    std::size_t at = kLeaderSize;
     int count = 0;
-    for (std::size_t at = kLeaderSize;; at += entrySize, ++count)
-    {
-        if (at >= data.size())
-            break;
-        if (data[at] == FieldTerminator)
-        {
-            map.entryCount = count;
-            break;
-        }
-        if (at + entrySize > data.size())
-            break;
-    }
-    return map;
+    for (; at + entrySize <= size && bytes[at] != FieldTerminator; at += entrySize, ++count)
+        visit(bytes + at, count);
+    return at < size && bytes[at] == FieldTerminator ? count : -1;
 }
 
 std::optional<std::uint64_t> CRecord::ComputeRecordLength(Bytes data)
 {
-    const auto map = ReadEntryMap(data);
-    if (!map || map->entryCount < 1)
+    SEntryMap map;
+    if (!ReadEntrySizes(data, map))
         return std::nullopt;
-    const std::size_t entrySize = map->sizeOfLength + map->sizeOfPosition + map->sizeOfTag;
-    const std::size_t last = kLeaderSize + entrySize * static_cast<std::size_t>(map->entryCount - 1);
-    const auto length = ParseUnsigned(data.subspan(last + map->sizeOfTag, map->sizeOfLength));
+    const int count = ScanDirectory(data, map, [](const std::byte*, int) {});
+    if (count < 1)
+        return std::nullopt;
+    const std::size_t entrySize = map.sizeOfLength + map.sizeOfPosition + map.sizeOfTag;
+    const std::size_t last = kLeaderSize + entrySize * static_cast<std::size_t>(count - 1);
+    const auto length = ParseUnsigned(data.subspan(last + map.sizeOfTag, map.sizeOfLength));
     const auto position =
-        ParseUnsigned(data.subspan(last + map->sizeOfTag + map->sizeOfLength, map->sizeOfPosition));
+        ParseUnsigned(data.subspan(last + map.sizeOfTag + map.sizeOfLength, map.sizeOfPosition));
     if (!length || !position)
         return std::nullopt;
-    return std::uint64_t(map->baseAddress) + *position + *length;
+    return std::uint64_t(map.baseAddress) + *position + *length;
 }
 
 CRecord::CRecord(Bytes data)
@@ -141,49 +152,113 @@ CRecord::CRecord(Bytes data)
     if (length < kLeaderSize || length > data.size() || (identifier != 'L' && identifier != 'D'))
         return;
     m_bytes = data.first(static_cast<std::size_t>(length));
-    if (const auto map = ReadEntryMap(m_bytes))
+    ReadDirectory();
+}
+
+template <std::size_t N>
+std::uint32_t CRecord::ReadColumn(const std::byte* digits, std::size_t stride, STableEntry* rows, int count,
+                                  std::uint32_t STableEntry::*number)
+{
+    std::uint32_t notPlain = 0;
+    for (int i = 0; i < count; ++i, digits += stride)
     {
-        m_map = *map;
-        m_mapValid = true;
-        FillTable();
+        std::uint32_t value = 0;
+#pragma GCC unroll 9
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            const unsigned digit = std::to_integer<unsigned>(digits[k]) - '0';
+            if (digit > 9)
+            {
+                notPlain |= std::uint32_t(1) << i;
+                break;
+            }
+            value = value * 10 + digit;
+        }
+        rows[i].*number = value;
+    }
+    return notPlain;
+}
+
+std::uint32_t CRecord::ReadColumn(std::size_t width, const std::byte* digits, std::size_t stride,
+                                  STableEntry* rows, int count, std::uint32_t STableEntry::*number)
+{
+    // The width is the same for every entry of a record: one choice per column rather than per number.
+    switch (width)
+    {
+    case 1:
+        return ReadColumn<1>(digits, stride, rows, count, number);
+    case 2:
+        return ReadColumn<2>(digits, stride, rows, count, number);
+    case 3:
+        return ReadColumn<3>(digits, stride, rows, count, number);
+    case 4:
+        return ReadColumn<4>(digits, stride, rows, count, number);
+    case 5:
+        return ReadColumn<5>(digits, stride, rows, count, number);
+    case 6:
+        return ReadColumn<6>(digits, stride, rows, count, number);
+    case 7:
+        return ReadColumn<7>(digits, stride, rows, count, number);
+    case 8:
+        return ReadColumn<8>(digits, stride, rows, count, number);
+    default:
+        return ReadColumn<9>(digits, stride, rows, count, number);
     }
 }
 
-void CRecord::FillTable()
+void CRecord::ReadDirectory()
 {
-    if (m_map.entryCount < 0 || m_map.entryCount > kTableEntries)
+    if (!ReadEntrySizes(m_bytes, m_map))
         return;
-    // Every entry counted lies within the record.
+    m_mapValid = true;
+    // One pass over the tags counts the entries and keys the first kTableEntries rows; the table is
+    // kept only when it holds them all.
     const std::size_t tagSize = m_map.sizeOfTag;
+    std::uint64_t tagBits = 0, sharedTagBits = 0;
+    const int count = ScanDirectory(m_bytes, m_map,
+                                    [&](const std::byte* entry, int index)
+                                    {
+                                        if (index >= kTableEntries)
+                                            return;
+                                        const std::uint64_t key = PackText(
+                                            std::string_view(reinterpret_cast<const char*>(entry), tagSize));
+                                        const unsigned bit = TagBitIndex(key);
+                                        const std::uint64_t mask = std::uint64_t(1) << bit;
+                                        m_table[static_cast<std::size_t>(index)].key = key;
+                                        sharedTagBits |= tagBits & mask;
+                                        tagBits |= mask;
+                                        m_rowOfTagBit[bit] = static_cast<std::uint8_t>(index);
+                                    });
+    m_map.entryCount = count;
+    if (count < 0 || count > kTableEntries)
+        return;
+    m_tagBits = tagBits;
+    m_sharedTagBits = sharedTagBits;
+    // Every entry counted lies within the record.
     const std::size_t lengthSize = m_map.sizeOfLength;
     const std::size_t positionSize = m_map.sizeOfPosition;
     const std::size_t entrySize = tagSize + lengthSize + positionSize;
-    const std::byte* entry = m_bytes.data() + kLeaderSize;
-    STableEntry* row = m_table.data();
-    for (STableEntry* end = row + m_map.entryCount; row != end; ++row, entry += entrySize)
+    const std::byte* const numbers = m_bytes.data() + kLeaderSize + tagSize;
+    std::uint32_t notPlain =
+        ReadColumn(lengthSize, numbers, entrySize, m_table.data(), count, &STableEntry::length) |
+        ReadColumn(positionSize, numbers + lengthSize, entrySize, m_table.data(), count, &STableEntry::position);
+    for (; notPlain != 0; notPlain &= notPlain - 1)
     {
-        row->key = PackText(std::string_view(reinterpret_cast<const char*>(entry), tagSize));
-        const unsigned bit = TagBitIndex(row->key);
-        const std::uint64_t mask = std::uint64_t(1) << bit;
-        m_sharedTagBits |= m_tagBits & mask;
-        m_tagBits |= mask;
-        m_rowOfTagBit[bit] = static_cast<std::uint8_t>(row - m_table.data());
-        const std::byte* digits = entry + tagSize;
-        if (ReadDigits(digits, lengthSize, row->length) &&
-            ReadDigits(digits + lengthSize, positionSize, row->position))
-            continue;
+        const int index = std::countr_zero(notPlain);
+        STableEntry& row = m_table[static_cast<std::size_t>(index)];
+        const std::byte* digits = numbers + entrySize * static_cast<std::size_t>(index);
         const auto length = ParseUnsigned({digits, lengthSize});
         const auto position = ParseUnsigned({digits + lengthSize, positionSize});
         if (length && position)
         {
-            row->length = *length;
-            row->position = *position;
+            row.length = *length;
+            row.position = *position;
         }
         else
         {
-            row->length = 0;
-            row->position = 0;
-            row->key |= kUnreadable;
+            row.length = 0;
+            row.position = 0;
+            row.key |= kUnreadable;
         }
     }
     m_tabled = true;

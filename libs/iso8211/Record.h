@@ -97,7 +97,13 @@ private:
         std::uint16_t sizeOfTag = 0;
         int entryCount = -1; // -1: the directory can't be read
     };
-    static std::optional<SEntryMap> ReadEntryMap(Bytes data);
+    // The entry sizes and base address of the leader, when they can be read; the entry count is left as
+    // it is.
+    static bool ReadEntrySizes(Bytes data, SEntryMap& map);
+    // Walks the directory's entries up to the field terminator that ends it, calling visit(entry, index)
+    // for each: their count, or -1 when the bytes run out first.
+    template <class Visit>
+    static int ScanDirectory(Bytes data, const SEntryMap& map, Visit&& visit);
     // The length that a leader of length 0 stands for: base address + position + length of the last entry.
     static std::optional<std::uint64_t> ComputeRecordLength(Bytes data);
     struct SEntry
@@ -108,7 +114,15 @@ private:
     };
     bool ReadEntry(int index, SEntry& entry) const;
     bool ReadEntryDigits(int index, SEntry& entry) const;
-    void FillTable();
+    // Counts the entries and, for a directory of up to kTableEntries, fills the table as it goes.
+    void ReadDirectory();
+    // One column of the table (the lengths or the positions) from plain digits of width N, `stride` bytes
+    // apart: a bit for each row whose digits are not plain, whose number is then left to ParseUnsigned.
+    template <std::size_t N>
+    static std::uint32_t ReadColumn(const std::byte* digits, std::size_t stride, STableEntry* rows, int count,
+                                    std::uint32_t STableEntry::*number);
+    static std::uint32_t ReadColumn(std::size_t width, const std::byte* digits, std::size_t stride,
+                                    STableEntry* rows, int count, std::uint32_t STableEntry::*number);
     bool CountInDirectory(std::string_view tag, int& count) const;
 
     static constexpr std::size_t kLeaderSize = 24;

@@ -129,6 +129,52 @@ TEST(Record, LeaderIsAcceptedOrRefused)
     EXPECT_FALSE(CRecord(AsBytes(good.substr(0, good.size() - 1))).HoldsBytes());
 }
 
+// The entry map: one-digit sizes within their ranges, and a base address read as the C library reads it.
+TEST(Record, EntryMapIsReadOrRefused)
+{
+    const std::string good = TestRecord();
+    const std::string base = good.substr(12, 5);
+    ASSERT_EQ(base[0], '0');
+    struct SCase
+    {
+        const char* name;
+        std::size_t offset;
+        std::string patch;
+        bool read;
+    };
+    const SCase cases[] = {
+        {"as written", 0, "", true},
+        {"base with leading blanks", 12, "  " + base.substr(2), true},
+        {"base with a sign", 12, "+" + base.substr(1), true},
+        {"base with a trailing blank", 12, base.substr(1) + " ", false},
+        {"base not a number", 12, "x" + base.substr(1), false},
+        {"base all blanks", 12, "     ", false},
+        {"length size 0", 20, "0", false},
+        {"length size not a digit", 20, ":", false},
+        {"position size 0", 21, "0", false},
+        {"position size not a digit", 21, "/", false},
+        {"tag size 0", 23, "0", false},
+        {"tag size 8", 23, "8", false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        bytes.replace(c.offset, c.patch.size(), c.patch);
+        const CRecord record(AsBytes(bytes));
+        ASSERT_TRUE(record.HoldsBytes());
+        int count = -1;
+        EXPECT_EQ(record.GetDirectoryEntryCount(count), c.read);
+        std::uint32_t position = 0, length = 0;
+        EXPECT_EQ(record.FindFieldOccurrence("FRID", 0, position, length), c.read);
+        if (!c.read)
+            continue;
+        const auto field = record.GetFieldData(position, length);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(Text(field->data(), length), Text(AsBytes(good).data() + std::stoi(base) + position, length));
+    }
+}
+
 TEST(Record, LengthZeroIsTakenFromTheDirectory)
 {
     RecordBuilder builder;
@@ -542,6 +588,67 @@ TEST(DataRecord, DirectoryNumbersAreReadAsTheCLibraryReadsThem)
             }
         }
     }
+}
+
+// Directories of every entry map (lengths and positions of 1 to 9 digits, tags of 1 to 7 bytes), some kept
+// in the record's table and some read on each query, with damaged numbers here and there: each entry is
+// answered as its bytes read plainly.
+TEST(DataRecord, DirectoriesOfEveryEntryMapReadAsTheirBytes)
+{
+    std::mt19937 random(8211);
+    for (int lengthSize = 1; lengthSize <= 9; ++lengthSize)
+        for (int positionSize = 1; positionSize <= 9; ++positionSize)
+            for (int r = 0; r < 12; ++r)
+            {
+                const int tagSize = 1 + (lengthSize + positionSize + r) % 7;
+                const int entries = 1 + static_cast<int>(random() % (r % 3 == 0 ? 20 : 8));
+                RecordBuilder builder;
+                builder.Leader().sizeOfFieldTag = tagSize;
+                for (int k = 0; k < entries; ++k)
+                {
+                    const std::string tag(static_cast<std::size_t>(tagSize), static_cast<char>('A' + random() % 3));
+                    builder.Field(tag, FieldBuilder().A(std::string(random() % 4, 'v')));
+                }
+                // At least the fewest digits that hold the numbers.
+                const std::string fewest = builder.Build();
+                builder.Leader().sizeOfFieldLength = std::max(lengthSize, fewest[20] - '0');
+                builder.Leader().sizeOfFieldPosition = std::max(positionSize, fewest[21] - '0');
+                std::string bytes = builder.Build();
+                const auto digit = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] - '0'); };
+                const std::size_t lengths = digit(20), positions = digit(21);
+                const std::size_t entrySize = lengths + positions + static_cast<std::size_t>(tagSize);
+                for (int d = static_cast<int>(random() % 3); d > 0; --d)
+                    bytes[24 + entrySize * (random() % static_cast<std::size_t>(entries)) +
+                          static_cast<std::size_t>(tagSize) + random() % (lengths + positions)] =
+                        " +-x/:\0" "9"[random() % 8];
+                const CRecord record(AsBytes(bytes));
+                ASSERT_TRUE(record.HoldsBytes());
+                int count = 0;
+                ASSERT_TRUE(record.GetDirectoryEntryCount(count));
+                ASSERT_EQ(count, entries);
+                for (int k = -1; k <= entries; ++k)
+                {
+                    std::string_view tag;
+                    std::uint32_t gotPosition = 7, gotLength = 7;
+                    const bool read = record.GetDirectoryEntry(k, tag, gotPosition, gotLength);
+                    if (k < 0 || k == entries)
+                    {
+                        EXPECT_FALSE(read);
+                        continue;
+                    }
+                    const std::size_t at = 24 + entrySize * static_cast<std::size_t>(k);
+                    const Bytes numbers = AsBytes(bytes).subspan(at + static_cast<std::size_t>(tagSize));
+                    const auto length = ParseUnsignedInFull(numbers.first(lengths));
+                    const auto plainPosition = ParseUnsignedInFull(numbers.subspan(lengths, positions));
+                    ASSERT_EQ(read, length && plainPosition)
+                        << lengths << "/" << positions << "/" << tagSize << " entry " << k << " of " << bytes;
+                    if (!read)
+                        continue;
+                    EXPECT_EQ(tag, bytes.substr(at, static_cast<std::size_t>(tagSize)));
+                    EXPECT_EQ(gotLength, *length) << lengths << "/" << positions << " entry " << k;
+                    EXPECT_EQ(gotPosition, *plainPosition) << lengths << "/" << positions << " entry " << k;
+                }
+            }
 }
 
 TEST(DataRecord, RecordsOfAHundredThousandBytesAndMore)

@@ -310,6 +310,13 @@ AccessStatus CDataRecord::IntegerOf(T& value, AccessStatus (*parse)(T&, const st
 {
     if (located != iso8211::eDataValid)
         return located;
+    // Nearly every number of a cell is binary of the reader's width, least significant byte first: read
+    // here, as ValueOf reads it.
+    if (subfield.type == iso8211::eBinaryLsb && subfield.length == sizeof(T))
+    {
+        value = static_cast<T>(static_cast<std::uint32_t>(check::LittleEndian(subfield.address, sizeof(T))));
+        return iso8211::eDataValid;
+    }
     SValue read;
     if (const AccessStatus status = ValueOf(read, sizeof(T), subfield); status != iso8211::eDataValid)
         return status;

@@ -203,6 +203,9 @@ TEST_F(S57Record, TypedReadersInEachStorageForm)
     const SCase cases[] = {
         {"LSB1", 0, U8, 9, 200},
         {"LSB1", 0, U16, 5, 0},
+        {"LSB1", 0, S32, 5, 0},
+        {"LSB2", 0, U8, 5, 0},
+        {"LSB4", 0, U16, 5, 0},
         {"LSB2", 0, U16, 9, 0x1234},
         {"MSB2", 0, U16, 9, 0x3412},
         {"LSB2", 0, U32, 5, 0},
