@@ -7,6 +7,7 @@
 #include "s57/EdgeTesting.h"
 #include "s57/LoadCell.h"
 #include "s57/ParallelJobs.h"
+#include "s57/RecordTesting.h"
 #include "s57/VectorEdge.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
@@ -28,13 +29,6 @@ namespace w = zvtest::s57w;
 
 namespace
 {
-class CLines : public pmx::CLogger::CDestination
-{
-public:
-    void Write(const QString& text) override { lines << text; }
-    QStringList lines;
-};
-
 struct SResult
 {
     QString dump;
@@ -51,7 +45,7 @@ SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines
     settings.simplification = simplificationLines ? 1 : 0;
     settings.missingEndNode = missingEndNode;
     pmx::CProgressMonitor monitor;
-    CLines lines;
+    s57test::CLines lines;
     for (int level = 0; level < 3; ++level)
         monitor.AddDestination(level, &lines);
     SResult result;
