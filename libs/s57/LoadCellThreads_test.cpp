@@ -69,19 +69,19 @@ SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines
     return result;
 }
 
-// Forces the load's worker count and job sizes for one scope.
+// Workers for every load of the scope, small inputs included; back to the machine's own at the end.
 class CForcedJobs
 {
 public:
-    CForcedJobs(int workers, std::int64_t threshold, std::int64_t verticesPerJob)
+    explicit CForcedJobs(int workers)
     {
         s57::CParallelJobs::SetDefaultWorkersForTests(workers);
-        s57::SetDeferredEdgeJobsForTests(threshold, verticesPerJob);
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
     }
     ~CForcedJobs()
     {
         s57::CParallelJobs::SetDefaultWorkersForTests(-1);
-        s57::SetDeferredEdgeJobsForTests(-1, -1);
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(false);
     }
     CForcedJobs(const CForcedJobs&) = delete;
     CForcedJobs& operator=(const CForcedJobs&) = delete;
@@ -208,15 +208,14 @@ TEST(LoadCellThreads, EdgesSimplifiedTogetherGiveTheCellLogAndStatisticsOfEdgesS
             SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(tolerance));
             SResult reference;
             {
-                const CForcedJobs one(0, -1, -1);
+                const CForcedJobs one(0);
                 reference = Load(c.bytes, tolerance, true, c.missingEndNode);
             }
             reference.log.removeIf(IsSimplifiedLine);
-            // The loader's own thread alone, threads on jobs of a few edges, and a job per edge.
-            for (const auto& [workers, perJob] : {std::pair{0, -1}, std::pair{3, 300}, std::pair{3, 0}})
+            for (const int workers : {0, 1, 3})
             {
-                SCOPED_TRACE("workers " + std::to_string(workers) + ", vertices per job " + std::to_string(perJob));
-                const CForcedJobs forced(workers, workers ? 0 : -1, perJob);
+                SCOPED_TRACE("workers " + std::to_string(workers));
+                const CForcedJobs forced(workers);
                 const SResult result = Load(c.bytes, tolerance, false, c.missingEndNode);
                 EXPECT_EQ(result.error, reference.error);
                 EXPECT_EQ(result.log, reference.log);
@@ -230,10 +229,10 @@ TEST(LoadCellThreads, SimplificationLinesStayAmongTheLinesOfTheirEdge)
     const QByteArray cell = RaggedCell(40, EContent::Features);
     SResult alone;
     {
-        const CForcedJobs one(0, -1, -1);
+        const CForcedJobs one(0);
         alone = Load(cell, 0.00003, true);
     }
-    const CForcedJobs forced(3, 0, 0);
+    const CForcedJobs forced(3);
     const SResult threaded = Load(cell, 0.00003, true);
     EXPECT_EQ(threaded.log, alone.log);
     EXPECT_EQ(threaded.dump, alone.dump);

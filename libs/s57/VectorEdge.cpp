@@ -21,7 +21,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -47,10 +46,8 @@ constexpr std::uint64_t PointBytes = 8;
 // Deferred edges with fewer internal points than this between them are simplified on the loader's thread:
 // starting threads would cost more than they save.
 constexpr std::size_t ThreadedVertices = 50000;
-// Internal points per job: enough to make a job's overhead small, few enough to share the work evenly.
+// Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
 constexpr std::size_t VerticesPerJob = 4000;
-std::atomic<std::int64_t> g_threadedVerticesForTests{-1};
-std::atomic<std::int64_t> g_verticesPerJobForTests{-1};
 
 double Deg(const pvc::CBrg& b)
 {
@@ -524,19 +521,17 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
 void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::CDistance& tolerance,
                            SCellStats& stats)
 {
-    const std::int64_t forcedThreshold = g_threadedVerticesForTests.load(std::memory_order_relaxed);
-    const std::int64_t forcedPerJob = g_verticesPerJobForTests.load(std::memory_order_relaxed);
-    const std::size_t threshold = forcedThreshold >= 0 ? static_cast<std::size_t>(forcedThreshold) : ThreadedVertices;
-    const std::size_t perJob = forcedPerJob >= 0 ? static_cast<std::size_t>(forcedPerJob) : VerticesPerJob;
     std::size_t total = 0;
     for (const CVector_Edge* edge : edges)
         total += edge->GetPositions().size();
-    if (total < threshold)
+    if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
         for (CVector_Edge* edge : edges)
             edge->SimplifyPoints(tolerance);
     else
     {
-        // Contiguous runs of about the same number of vertices, first edge of each then the end.
+        // Contiguous runs of about the same number of vertices, first edge of each then the end; small
+        // totals (tests) still make several jobs.
+        const std::size_t perJob = std::clamp<std::size_t>(total / 64, 1, VerticesPerJob);
         std::vector<std::size_t> starts{0};
         std::size_t run = 0;
         for (std::size_t i = 0; i < edges.size(); ++i)
@@ -557,12 +552,6 @@ void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::C
     }
     for (CVector_Edge* edge : edges)
         edge->FinishSimplified(stats);
-}
-
-void SetDeferredEdgeJobsForTests(std::int64_t threshold, std::int64_t verticesPerJob)
-{
-    g_threadedVerticesForTests.store(threshold, std::memory_order_relaxed);
-    g_verticesPerJobForTests.store(verticesPerJob, std::memory_order_relaxed);
 }
 
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge)

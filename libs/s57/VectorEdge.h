@@ -114,8 +114,6 @@ private:
 // then finishes them in list order on the calling thread.
 void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::CDistance& tolerance,
                            SCellStats& stats);
-// Tests: the fewest vertices simplified on threads and the vertices per job; negative restores the default.
-void SetDeferredEdgeJobsForTests(std::int64_t threshold, std::int64_t verticesPerJob);
 
 // An edge reference of an archive (null, a back reference or a new edge).
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge);
