@@ -6,8 +6,8 @@
 #include "s57/Cell.h"
 #include "s57/EdgeTesting.h"
 #include "s57/LoadCell.h"
-#include "s57/ParallelJobs.h"
 #include "s57/RecordTesting.h"
+#include "s57/ThreadTesting.h"
 #include "s57/VectorEdge.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
@@ -68,24 +68,6 @@ SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines
         result.log << line.replace(time, u"Time = * ms"_s);
     return result;
 }
-
-// Workers for every load of the scope, small inputs included; back to the machine's own at the end.
-class CForcedJobs
-{
-public:
-    explicit CForcedJobs(int workers)
-    {
-        s57::CParallelJobs::SetDefaultWorkersForTests(workers);
-        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
-    }
-    ~CForcedJobs()
-    {
-        s57::CParallelJobs::SetDefaultWorkersForTests(-1);
-        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(false);
-    }
-    CForcedJobs(const CForcedJobs&) = delete;
-    CForcedJobs& operator=(const CForcedJobs&) = delete;
-};
 
 enum class EContent
 {
@@ -208,14 +190,14 @@ TEST(LoadCellThreads, EdgesSimplifiedTogetherGiveTheCellLogAndStatisticsOfEdgesS
             SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(tolerance));
             SResult reference;
             {
-                const CForcedJobs one(0);
+                const s57test::CThreadedLoads one(0);
                 reference = Load(c.bytes, tolerance, true, c.missingEndNode);
             }
             reference.log.removeIf(IsSimplifiedLine);
             for (const int workers : {0, 1, 3})
             {
                 SCOPED_TRACE("workers " + std::to_string(workers));
-                const CForcedJobs forced(workers);
+                const s57test::CThreadedLoads forced(workers);
                 const SResult result = Load(c.bytes, tolerance, false, c.missingEndNode);
                 EXPECT_EQ(result.error, reference.error);
                 EXPECT_EQ(result.log, reference.log);
@@ -229,10 +211,10 @@ TEST(LoadCellThreads, SimplificationLinesStayAmongTheLinesOfTheirEdge)
     const QByteArray cell = RaggedCell(40, EContent::Features);
     SResult alone;
     {
-        const CForcedJobs one(0);
+        const s57test::CThreadedLoads one(0);
         alone = Load(cell, 0.00003, true);
     }
-    const CForcedJobs forced(3);
+    const s57test::CThreadedLoads forced(3);
     const SResult threaded = Load(cell, 0.00003, true);
     EXPECT_EQ(threaded.log, alone.log);
     EXPECT_EQ(threaded.dump, alone.dump);
