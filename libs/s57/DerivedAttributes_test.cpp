@@ -3,8 +3,8 @@
 #include "s57/Cell.h"
 #include "s57/Feature.h"
 #include "s57/LoadCell.h"
-#include "s57/ParallelJobs.h"
 #include "s57/SpatialTesting.h"
+#include "s57/ThreadTesting.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 
@@ -465,25 +465,9 @@ TEST(EdgeDepthTable, KeepsEachEdgesFactsInTheOrderFirstMetThroughGrowth)
 
 namespace
 {
-// Workers for every load of the scope, small inputs included; back to the machine's own at the end.
-class CThreadedLoads
-{
-public:
-    explicit CThreadedLoads(int workers)
-    {
-        s57::CParallelJobs::SetDefaultWorkersForTests(workers);
-        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
-    }
-    ~CThreadedLoads()
-    {
-        s57::CParallelJobs::SetDefaultWorkersForTests(-1);
-        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(false);
-    }
-};
-
 QString LoadAndDump(const QString& path, double tolerance, int workers)
 {
-    const CThreadedLoads threads(workers);
+    const s57test::CThreadedLoads threads(workers);
     s57::CCell cell;
     s57::SLoadCellRequest request;
     request.path = path;

@@ -463,8 +463,11 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     int latSpacing = 1000000;
     const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
     bool vectorPhase = true;
+    // Edges wait to be simplified until the vector phase ends, to be simplified together on several threads.
+    std::vector<CVector_Edge*> unsimplified;
 
     const auto endOfVectors = [&] {
+        SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
         geo::SCylRect vectors;
         for (const auto& [id, point] : tables.isolated)
             vectors = vectors.Include(point->GetPosition());
@@ -552,7 +555,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                 auto* edge = Hold(tables.heldEdges,
                                   new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
                                                    vertexTolerance, tables.connected, monitor, stats, settings,
-                                                   detail));
+                                                   detail, &unsimplified));
                 if (edge->GetStartNode() && edge->GetEndNode())
                     PutInOrder(tables.edges, recordName.RCID, edge);
                 else
@@ -658,6 +661,9 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         if (cancel && *cancel)
             return;
     }
+
+    if (vectorPhase)
+        SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
 
     // Finish.
     pmx::CLogger* removalLog = coverageOnly ? nullptr : &monitor;

@@ -13,6 +13,7 @@
 #include "s57/EdgeSimplifier.h"
 #include "s57/FeatureRecord.h"
 #include "s57/HolderTally.h"
+#include "s57/ParallelJobs.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorRecord.h"
 #include "win/FrameworkException.h"
@@ -42,6 +43,11 @@ constexpr double MetresPerNauticalMile = 1852.0;
 constexpr double StepRenewal = 1111200.0;
 constexpr std::int32_t RingLimit = 850000000;
 constexpr std::uint64_t PointBytes = 8;
+// Deferred edges with fewer internal points than this between them are simplified on the loader's thread:
+// starting threads would cost more than they save.
+constexpr std::size_t ThreadedVertices = 50000;
+// Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
+constexpr std::size_t VerticesPerJob = 4000;
 
 double Deg(const pvc::CBrg& b)
 {
@@ -196,7 +202,8 @@ template void DensifyEdge<geo::CGeoLine_Rhumb>(const geo::SCylPoint&, std::vecto
 
 CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                            const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
-                           SCellStats& stats, const SCheckSettings& settings, const QString& prefix)
+                           SCellStats& stats, const SCheckSettings& settings, const QString& prefix,
+                           std::vector<CVector_Edge*>* deferred)
 {
     m_attributes.LoadFromVectorRecord(record);
 
@@ -312,29 +319,44 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     else if (lineType != eLineStraight)
         unexpected(u" for edge");
 
-    const auto vertexCount = [this]
-    {
-        const bool closed = GetStartNode() && GetStartNode() == GetEndNode();
-        return static_cast<std::int32_t>(GetPositions().size()) + (closed ? 1 : 2);
-    };
-    const std::int32_t original = vertexCount();
+    stats.OriginalVertices += CountVertices();
     if (!tolerance.IsZero() && bothNodes)
     {
-        CEdgeSimplifier simplifier(GetStartNode()->GetPosition(), points, GetEndNode()->GetPosition());
-        simplifier.Simplify(tolerance);
-        std::vector<geo::SCylPoint> simplified = simplifier.GetInternalPoints();
-        if (simplified.size() != points.size())
+        if (deferred && !settings.simplification)
         {
-            if (settings.simplification)
-                log.Log(pmx::CLogger::eLevelTechnical, lead() + u" Edge simplified from "_s +
-                                                           Whole(static_cast<double>(points.size())) + u" to "_s +
-                                                           Whole(static_cast<double>(simplified.size())) +
-                                                           u" internal points"_s);
-            points = std::move(simplified);
+            deferred->push_back(this);
+            return;
         }
+        const std::size_t before = points.size();
+        SimplifyPoints(tolerance);
+        if (settings.simplification && points.size() != before)
+            log.Log(pmx::CLogger::eLevelTechnical, lead() + u" Edge simplified from "_s +
+                                                       Whole(static_cast<double>(before)) + u" to "_s +
+                                                       Whole(static_cast<double>(points.size())) +
+                                                       u" internal points"_s);
     }
-    stats.OriginalVertices += original;
-    stats.FinalVertices += vertexCount();
+    FinishSimplified(stats);
+}
+
+std::int32_t CVector_Edge::CountVertices() const noexcept
+{
+    const bool closed = GetStartNode() && GetStartNode() == GetEndNode();
+    return static_cast<std::int32_t>(GetPositions().size()) + (closed ? 1 : 2);
+}
+
+void CVector_Edge::SimplifyPoints(const pvc::CDistance& tolerance)
+{
+    std::vector<geo::SCylPoint>& points = GetPositions();
+    CEdgeSimplifier simplifier(GetStartNode()->GetPosition(), points, GetEndNode()->GetPosition());
+    simplifier.Simplify(tolerance);
+    std::vector<geo::SCylPoint> simplified = simplifier.GetInternalPoints();
+    if (simplified.size() != points.size())
+        points = std::move(simplified);
+}
+
+void CVector_Edge::FinishSimplified(SCellStats& stats)
+{
+    stats.FinalVertices += CountVertices();
     ++stats.Edges;
     GetBoundingCylRect();
 }
@@ -494,6 +516,42 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
             ++written;
         }
     }
+}
+
+void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::CDistance& tolerance,
+                           SCellStats& stats)
+{
+    std::size_t total = 0;
+    for (const CVector_Edge* edge : edges)
+        total += edge->GetPositions().size();
+    if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
+        for (CVector_Edge* edge : edges)
+            edge->SimplifyPoints(tolerance);
+    else
+    {
+        // Contiguous runs of about the same number of vertices, first edge of each then the end; small
+        // totals (tests) still make several jobs.
+        const std::size_t perJob = std::clamp<std::size_t>(total / 64, 1, VerticesPerJob);
+        std::vector<std::size_t> starts{0};
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i)
+        {
+            run += edges[i]->GetPositions().size();
+            if (run >= perJob && i + 1 < edges.size())
+            {
+                starts.push_back(i + 1);
+                run = 0;
+            }
+        }
+        starts.push_back(edges.size());
+        CParallelJobs jobs(starts.size() - 1, [&](std::size_t job) {
+            for (std::size_t i = starts[job]; i < starts[job + 1]; ++i)
+                edges[i]->SimplifyPoints(tolerance);
+        });
+        jobs.WaitAll();
+    }
+    for (CVector_Edge* edge : edges)
+        edge->FinishSimplified(stats);
 }
 
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge)

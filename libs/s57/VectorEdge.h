@@ -77,10 +77,13 @@ public:
 
     CVector_Edge() = default;
     // From a VE record; nodes come from the map of connected nodes by record identifier and each gets
-    // a reference. The caller takes the first reference on the edge.
+    // a reference. The caller takes the first reference on the edge. With `deferred`, an edge to be
+    // simplified is appended there as read, only its original vertices counted, for SimplifyDeferredEdges;
+    // the simplification check's log lines keep it here, in their place among the other lines.
     CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                  const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
-                 const SCheckSettings& settings, const QString& prefix);
+                 const SCheckSettings& settings, const QString& prefix,
+                 std::vector<CVector_Edge*>* deferred = nullptr);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
     // For the attributes derived after a load.
@@ -93,12 +96,24 @@ public:
     void OnLoadAbandoned() noexcept override;
     void DumpText(QTextStream& out, int indent, unsigned flags) const;
 
+    // Thins the points within the tolerance. Reads the nodes' positions and writes nothing but the points,
+    // so different edges may be thinned on different threads.
+    void SimplifyPoints(const pvc::CDistance& tolerance);
+    // What the constructor leaves of a deferred edge: its final vertices and edge count, its bounds.
+    void FinishSimplified(SCellStats& stats);
+
 private:
+    std::int32_t CountVertices() const noexcept;
     void RemoveDuplicates(pmx::CLogger& log, SCellStats& stats, bool logLines, const QString& prefix);
     void RewriteWholeLongitudeRectangle();
 
     CListOfAttributes m_attributes;
 };
+
+// Simplifies the edges a load deferred (on several threads when they have many vertices between them),
+// then finishes them in list order on the calling thread.
+void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::CDistance& tolerance,
+                           SCellStats& stats);
 
 // An edge reference of an archive (null, a back reference or a new edge).
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge);

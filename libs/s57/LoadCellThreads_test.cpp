@@ -1,0 +1,231 @@
+// Edges simplified on the load's own threads give the cell, its log and its statistics of a load that
+// simplifies each edge as it is read. A load with the simplification check on still simplifies as it reads
+// (its lines keep their place), so it serves as the reference.
+#include "env/Exception.h"
+#include "pmx/ProgressMonitor.h"
+#include "s57/Cell.h"
+#include "s57/EdgeTesting.h"
+#include "s57/LoadCell.h"
+#include "s57/RecordTesting.h"
+#include "s57/ThreadTesting.h"
+#include "s57/VectorEdge.h"
+#include "testing/TestData.h"
+#include "testing/iso8211/S57Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+namespace w = zvtest::s57w;
+
+namespace
+{
+struct SResult
+{
+    QString dump;
+    QStringList log;
+    QString error;
+};
+
+// Loads with statistics on; the time in the statistics line is masked.
+SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines,
+             s57::ECheckAction missingEndNode = s57::ECheckAction::Log)
+{
+    s57::SCheckSettings settings;
+    settings.statistics = 1;
+    settings.simplification = simplificationLines ? 1 : 0;
+    settings.missingEndNode = missingEndNode;
+    pmx::CProgressMonitor monitor;
+    s57test::CLines lines;
+    for (int level = 0; level < 3; ++level)
+        monitor.AddDestination(level, &lines);
+    SResult result;
+    s57::CCell cell;
+    try
+    {
+        s57::LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(bytes.constData()),
+                                static_cast<std::uint32_t>(bytes.size()), nullptr, 0, {}, false, monitor, nullptr,
+                                settings, u"T"_s, false, QString(), tolerance, true);
+    }
+    catch (const env::CExceptionBase& e)
+    {
+        result.error = e.GetDescription() + u" / "_s + e.GetDetails();
+    }
+    QTextStream out(&result.dump);
+    cell.DumpText(out);
+    out.flush();
+    static const QRegularExpression time(u"Time = [0-9.]+ ms"_s);
+    for (QString line : lines.lines)
+        result.log << line.replace(time, u"Time = * ms"_s);
+    return result;
+}
+
+enum class EContent
+{
+    Vectors,    // the file ends in the vector phase
+    Features,   // half the rings areas, half lines
+    BadFeature, // the features, then one the load refuses
+};
+
+// `shapes` rings of two ragged edges between two nodes, north edge west to east, south edge back; every
+// third north edge repeats a position. The fine wiggles lie within the default tolerance (1.5 m at this
+// scale), the ring's bulge does not, so simplification drops points; a north edge's first point, 0.6 m
+// south of its node, is dropped too, which moves the edge's south bound.
+QByteArray RaggedCell(int shapes, EContent content)
+{
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3;
+    constexpr std::int32_t span = 100000;
+    const auto origin = [](int shape) { return std::pair<std::int32_t, std::int32_t>{10000000 + shape * 50000, 0}; };
+    for (int i = 0; i < shapes; ++i)
+    {
+        const auto [lat, lon] = origin(i);
+        for (int k = 0; k < 2; ++k)
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(120, static_cast<std::uint32_t>(2 * i + k + 1)))
+                     .Field("SG2D", w::Sg2d({{lat, lon + k * span}}))
+                     .Build();
+    }
+    for (int i = 0; i < shapes; ++i)
+    {
+        const auto [lat, lon] = origin(i);
+        for (int k = 0; k < 2; ++k)
+        {
+            const std::vector<double> wiggle = s57test::MidpointDisplacement(8, static_cast<unsigned>(2 * i + k), 600);
+            const int n = static_cast<int>(wiggle.size()) - 1;
+            std::vector<std::pair<std::int32_t, std::int32_t>> points;
+            if (k == 0)
+                points.emplace_back(lat - 50, lon + 20);
+            for (int v = 1; v < n; ++v)
+            {
+                const double t = static_cast<double>(v) / n;
+                const double side = k == 0 ? 1 : -1;
+                points.emplace_back(lat + static_cast<std::int32_t>(side * 20000 * std::sin(std::numbers::pi * t) + wiggle[static_cast<std::size_t>(v)]),
+                                    k == 0 ? lon + static_cast<std::int32_t>(span * t) : lon + span - static_cast<std::int32_t>(span * t));
+                if (k == 0 && i % 3 == 0 && v == 10)
+                    points.push_back(points.back());
+            }
+            const std::uint32_t from = static_cast<std::uint32_t>(2 * i + 1 + k), to = static_cast<std::uint32_t>(2 * i + 2 - k);
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(130, static_cast<std::uint32_t>(1000 + 2 * i + k)))
+                     .Field("VRPT", w::Vrpt({{120, from, 255, 255, 255, 255}, {120, to, 255, 255, 255, 255}}))
+                     .Field("SG2D", w::Sg2d(points))
+                     .Build();
+        }
+    }
+    // An edge without its end node is reported (or refused) and never simplified.
+    b += w::Record(record++)
+             .Field("VRID", w::Vrid(130, 999))
+             .Field("VRPT", w::Vrpt({{120, 1, 255, 255, 255, 255}, {120, 77777, 255, 255, 255, 255}}))
+             .Field("SG2D", w::Sg2d({{1, 1}, {2, 2}, {3, 1}}))
+             .Build();
+    if (content != EContent::Vectors)
+        for (int i = 0; i < shapes; ++i)
+        {
+            w::SFrid frid;
+            frid.rcid = static_cast<std::uint32_t>(i + 1);
+            const bool area = i % 2 == 0;
+            frid.prim = area ? 3 : 2;
+            frid.objl = area ? 42 : 43;
+            b += w::Record(record++)
+                     .Field("FRID", w::Frid(frid))
+                     .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
+                     .Field("FSPT", w::Fspt({{130, static_cast<std::uint32_t>(1000 + 2 * i), 1, 1, 0, 2},
+                                             {130, static_cast<std::uint32_t>(1001 + 2 * i), 1, 1, 0, 2}}))
+                     .Build();
+        }
+    if (content == EContent::BadFeature)
+    {
+        w::SFrid frid;
+        frid.rcid = 99999;
+        frid.prim = 9;
+        b += w::Record(record++).Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 99999, 1)).Build();
+    }
+    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
+}
+
+struct SCase
+{
+    QString name;
+    QByteArray bytes;
+    s57::ECheckAction missingEndNode = s57::ECheckAction::Log;
+};
+
+std::vector<SCase> Cases()
+{
+    std::vector<SCase> cases;
+    const QDir folder(zvtest::SourceFile(u"testing/iso8211/cells"_s));
+    for (const QString& file : folder.entryList({u"*.000"_s}, QDir::Files, QDir::Name))
+        cases.push_back({file, zvtest::ReadSourceFile(u"testing/iso8211/cells/"_s + file)});
+    cases.push_back({u"ragged vectors only"_s, RaggedCell(40, EContent::Vectors)});
+    cases.push_back({u"ragged"_s, RaggedCell(40, EContent::Features)});
+    cases.push_back({u"ragged, refused feature"_s, RaggedCell(40, EContent::BadFeature)});
+    cases.push_back({u"ragged, refused edge"_s, RaggedCell(40, EContent::Features), s57::ECheckAction::Raise});
+    return cases;
+}
+
+bool IsSimplifiedLine(const QString& line)
+{
+    return line.contains(u"Edge simplified from"_s);
+}
+} // namespace
+
+TEST(LoadCellThreads, EdgesSimplifiedTogetherGiveTheCellLogAndStatisticsOfEdgesSimplifiedAsRead)
+{
+    const std::vector<SCase> cases = Cases();
+    ASSERT_GE(cases.size(), 5u);
+    for (const double tolerance : {0.0, 0.00003})
+        for (const SCase& c : cases)
+        {
+            SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(tolerance));
+            SResult reference;
+            {
+                const s57test::CThreadedLoads one(0);
+                reference = Load(c.bytes, tolerance, true, c.missingEndNode);
+            }
+            reference.log.removeIf(IsSimplifiedLine);
+            for (const int workers : {0, 1, 3})
+            {
+                SCOPED_TRACE("workers " + std::to_string(workers));
+                const s57test::CThreadedLoads forced(workers);
+                const SResult result = Load(c.bytes, tolerance, false, c.missingEndNode);
+                EXPECT_EQ(result.error, reference.error);
+                EXPECT_EQ(result.log, reference.log);
+                EXPECT_TRUE(result.dump == reference.dump) << "the dumps differ";
+            }
+        }
+}
+
+TEST(LoadCellThreads, SimplificationLinesStayAmongTheLinesOfTheirEdge)
+{
+    const QByteArray cell = RaggedCell(40, EContent::Features);
+    SResult alone;
+    {
+        const s57test::CThreadedLoads one(0);
+        alone = Load(cell, 0.00003, true);
+    }
+    const s57test::CThreadedLoads forced(3);
+    const SResult threaded = Load(cell, 0.00003, true);
+    EXPECT_EQ(threaded.log, alone.log);
+    EXPECT_EQ(threaded.dump, alone.dump);
+
+    // Each edge's duplicate position comes before its simplification line, and both before the next edge's.
+    static const QRegularExpression edge(u"VE (\\d+)"_s);
+    std::vector<std::pair<int, int>> order;
+    for (const QString& line : threaded.log)
+        if (const bool simplified = IsSimplifiedLine(line); simplified || line.contains(u"Duplicate position"_s))
+            order.emplace_back(edge.match(line).captured(1).toInt(), simplified ? 1 : 0);
+    EXPECT_GE(std::count_if(order.begin(), order.end(), [](const auto& o) { return o.second == 0; }), 10);
+    EXPECT_GE(std::count_if(order.begin(), order.end(), [](const auto& o) { return o.second == 1; }), 70);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << threaded.log.join(u'\n').toStdString();
+}
