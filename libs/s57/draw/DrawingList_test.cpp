@@ -427,6 +427,36 @@ TEST(FlatPtrMap, KeysOfOneStretchTakeConsecutiveSlots)
     }
 }
 
+TEST(FlatPtrMap, AKeyOfAnOldPassStaysGoneWhenTheStampComesRound)
+{
+    // The stamp shares the key's word and has 16 bits: after 65535 clears it is back where it began,
+    // and a slot written then must not count as this pass's.
+    s57::CFlatPtrMap<int> map;
+    int a = 0;
+    int b = 0;
+    map[&a] = 1;
+    for (int i = 0; i < 65535; ++i)
+        map.clear();
+    EXPECT_EQ(map.Find(&a), nullptr);
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map[&a], 0);
+    map[&b] = 2;
+    for (int i = 0; i < 65536; ++i)
+        map.clear();
+    EXPECT_EQ(map.Find(&a), nullptr);
+    EXPECT_EQ(map.Find(&b), nullptr);
+    // A table that grows after clears starts its stamps again: the key that made it grow is kept too.
+    std::vector<int> keys(1000);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        map[&keys[i]] = static_cast<int>(i) + 1;
+    EXPECT_EQ(map.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        ASSERT_NE(map.Find(&keys[i]), nullptr) << i;
+        EXPECT_EQ(*map.Find(&keys[i]), static_cast<int>(i) + 1);
+    }
+}
+
 TEST(FlatPtrMap, VectorValuesComeBackEmptyButKeepTheirStorage)
 {
     // A pass's key lands in the slot it had last pass: it must start empty, and should not allocate again.
@@ -459,6 +489,9 @@ TEST(FlatPtrMap, AgreesWithAModelThroughInsertsErasesAndClears)
         // Narrow key ranges make long probe runs, so erasing from their middle is exercised; the key just
         // used comes again often, as in a pass, after whatever the last operation did to its slot.
         std::uintptr_t raw = (random() % 4 == 0) ? (0x80000000u + random() % 3000) * 8 : random() % 3000 * 8;
+        // Some keys carry a tag in their top bits: the same address with another tag is another key.
+        if (random() % 8 == 0)
+            raw |= std::uintptr_t{1 + random() % 3} << 56;
         if (random() % 3 == 0)
             raw = previous;
         previous = raw;

@@ -1,9 +1,12 @@
 #pragma once
 // A map keyed by pointer identity in one flat table: linear probing, backward-shift erase. Emptying it only moves a stamp, so the table keeps its size from cell to cell
-// and a pass of hundreds of thousands of keys neither allocates per key nor regrows every cell.
+// and a pass of hundreds of thousands of keys neither allocates per key nor regrows every cell. The stamp
+// shares a word with the key, so a slot of a pointer value is 16 bytes: a pass's edge table is a third
+// smaller than with a word of its own, and that many fewer lines and pages wait for memory.
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,16 +30,22 @@ public:
     // The value of a key, value-initialised when the key is new. The reference lasts until the next insert.
     V& operator[](const void* key)
     {
+        if (IsWide(key)) [[unlikely]]
+            return WideValue(key);
+        std::uint64_t word = Word(key, m_stamp);
         // A pass often asks for the key it just asked for (an area's fill, then its pattern): the slot
         // of the last answer is checked first. Erases and clears only change what the slot holds.
-        if (m_last && m_last->stamp == m_stamp && m_last->key == key)
+        if (m_last && m_last->word == word)
             return m_last->value;
         if ((m_count + 1) * 4 > m_slots.size() * 3)
-            Grow();
-        std::size_t i = PtrSlotHash(key) & m_mask;
-        while (m_slots[i].stamp == m_stamp)
         {
-            if (m_slots[i].key == key)
+            Grow();
+            word = Word(key, m_stamp); // the new table starts its own stamps
+        }
+        std::size_t i = PtrSlotHash(key) & m_mask;
+        while (IsLive(m_slots[i]))
+        {
+            if (m_slots[i].word == word)
             {
                 m_last = &m_slots[i];
                 return m_slots[i].value;
@@ -44,8 +53,7 @@ public:
             i = (i + 1) & m_mask;
         }
         SSlot& slot = m_slots[i];
-        slot.stamp = m_stamp;
-        slot.key = key;
+        slot.word = word;
         Empty(slot.value);
         ++m_count;
         m_last = &slot;
@@ -62,35 +70,47 @@ public:
 
     V* Find(const void* key) noexcept
     {
+        if (IsWide(key)) [[unlikely]]
+        {
+            const auto it = m_wide.find(key);
+            return it == m_wide.end() ? nullptr : &it->second;
+        }
         if (m_count == 0)
             return nullptr;
-        for (std::size_t i = PtrSlotHash(key) & m_mask; m_slots[i].stamp == m_stamp; i = (i + 1) & m_mask)
-            if (m_slots[i].key == key)
+        const std::uint64_t word = Word(key, m_stamp);
+        for (std::size_t i = PtrSlotHash(key) & m_mask; IsLive(m_slots[i]); i = (i + 1) & m_mask)
+            if (m_slots[i].word == word)
                 return &m_slots[i].value;
         return nullptr;
     }
 
     void erase(const void* key)
     {
+        if (IsWide(key)) [[unlikely]]
+        {
+            m_wide.erase(key);
+            return;
+        }
         if (m_count == 0)
             return;
+        const std::uint64_t word = Word(key, m_stamp);
         std::size_t hole = PtrSlotHash(key) & m_mask;
-        while (m_slots[hole].stamp == m_stamp && m_slots[hole].key != key)
+        while (IsLive(m_slots[hole]) && m_slots[hole].word != word)
             hole = (hole + 1) & m_mask;
-        if (m_slots[hole].stamp != m_stamp)
+        if (!IsLive(m_slots[hole]))
             return;
         // Pull later entries of the run back over the hole when their home lies at or before it.
-        for (std::size_t j = (hole + 1) & m_mask; m_slots[j].stamp == m_stamp; j = (j + 1) & m_mask)
+        for (std::size_t j = (hole + 1) & m_mask; IsLive(m_slots[j]); j = (j + 1) & m_mask)
         {
-            const std::size_t home = PtrSlotHash(m_slots[j].key) & m_mask;
+            const std::size_t home = PtrSlotHash(KeyOf(m_slots[j])) & m_mask;
             if (((j - home) & m_mask) >= ((j - hole) & m_mask))
             {
-                m_slots[hole].key = m_slots[j].key;
+                m_slots[hole].word = m_slots[j].word;
                 m_slots[hole].value = std::move(m_slots[j].value);
                 hole = j;
             }
         }
-        m_slots[hole].stamp = 0;
+        m_slots[hole].word = 0;
         Empty(m_slots[hole].value);
         --m_count;
     }
@@ -98,24 +118,45 @@ public:
     void clear() noexcept
     {
         m_count = 0;
-        if (++m_stamp == 0)
+        m_wide.clear();
+        if (++m_stamp > kMaxStamp)
         {
             for (SSlot& slot : m_slots)
-                slot.stamp = 0;
+                slot.word = 0;
             m_stamp = 1;
         }
     }
 
-    std::size_t size() const noexcept { return m_count; }
-    bool empty() const noexcept { return m_count == 0; }
+    std::size_t size() const noexcept { return m_count + m_wide.size(); }
+    bool empty() const noexcept { return size() == 0; }
 
 private:
+    // Addresses fit in the low 48 bits on the platforms this runs on; the top 16 hold the stamp of
+    // the clear the slot was written after (0: never or erased).
+    static constexpr int kKeyBits = 48;
+    static constexpr std::uint32_t kMaxStamp = 0xFFFF;
+    static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
+
     struct SSlot
     {
-        const void* key = nullptr;
-        std::uint32_t stamp = 0;
+        std::uint64_t word = 0;
         V value{};
     };
+
+    static bool IsWide(const void* key) noexcept { return (reinterpret_cast<std::uintptr_t>(key) & ~kKeyMask) != 0; }
+    static std::uint64_t Word(const void* key, std::uint32_t stamp) noexcept
+    {
+        return reinterpret_cast<std::uintptr_t>(key) | (std::uint64_t{stamp} << kKeyBits);
+    }
+    static const void* KeyOf(const SSlot& slot) noexcept { return reinterpret_cast<const void*>(slot.word & kKeyMask); }
+    bool IsLive(const SSlot& slot) const noexcept { return (slot.word >> kKeyBits) == m_stamp; }
+
+    // A key with its top bits in use (a tagged pointer) cannot share its word with the stamp: such keys
+    // live in a plain map beside the table.
+    V& WideValue(const void* key)
+    {
+        return m_wide.try_emplace(key).first->second;
+    }
 
     // A value that owns storage (a vector) is emptied in place: a slot that held one last pass hands
     // its capacity to this pass's key instead of freeing it for the next push to allocate again.
@@ -136,13 +177,12 @@ private:
         const std::uint32_t stamp = m_stamp;
         m_stamp = 1;
         for (SSlot& slot : old)
-            if (slot.stamp == stamp)
+            if ((slot.word >> kKeyBits) == stamp)
             {
-                std::size_t i = PtrSlotHash(slot.key) & m_mask;
-                while (m_slots[i].stamp == m_stamp)
+                std::size_t i = PtrSlotHash(KeyOf(slot)) & m_mask;
+                while (IsLive(m_slots[i]))
                     i = (i + 1) & m_mask;
-                m_slots[i].stamp = m_stamp;
-                m_slots[i].key = slot.key;
+                m_slots[i].word = Word(KeyOf(slot), m_stamp);
                 m_slots[i].value = std::move(slot.value);
             }
     }
@@ -152,5 +192,6 @@ private:
     std::size_t m_mask = 0;
     std::size_t m_count = 0;
     std::uint32_t m_stamp = 1;
+    std::unordered_map<const void*, V> m_wide;
 };
 } // namespace s57
