@@ -216,8 +216,10 @@ void BM_LoadCellPhaseLines(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_LoadCell)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadCellLarge)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+// A load runs parts of its work on threads of its own: its speed is in wall-clock time, not the
+// calling thread's processor time.
+BENCHMARK(BM_LoadCell)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCellLarge)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreeCellLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadCellPhaseVectors)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadCellPhaseLines)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellPhaseVectors)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCellPhaseLines)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
