@@ -83,7 +83,9 @@ struct SJudged
             j.fate = EFate::Remove;
         return j;
     }
-    const double m = std::max({dPN, dPC, dNC});
+    // The largest of the three distances when it is not dPN; compared as two doubles, not a list (GCC
+    // picks from a list through memory, a long chain on every vertex).
+    const double m = std::max(dPC, dNC);
     if (dPN < m)
     {
         const double r = (vCur.lat - vPrev.lat) * (vNext.lon - vPrev.lon) - (vCur.lon - vPrev.lon) * (vNext.lat - vPrev.lat);
