@@ -273,22 +273,21 @@ void CRing::Finish()
     struct SSpan
     {
         std::int32_t north = 0, south = 0, east = 0, west = 0;
-        std::uint64_t longestStep = 0;
         Int128 area2 = 0;
     };
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     const auto unwrap = [this](std::int32_t ref, SSpan& span)
     {
-        bool bad = false;
+        // Latitudes in range show in the span; longitudes as the largest unsigned offset from -180.
+        std::uint32_t lonOffset = 0;
         std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
         std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
         std::int32_t previousLat = m_vertices.empty() ? 0 : m_vertices.back().lat;
-        std::uint64_t longest = 0;
         Int128 area2 = 0;
         for (SVertex& v : m_vertices)
         {
-            bad |= static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90;
-            bad |= static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
+            const std::uint32_t offset = static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180};
+            lonOffset = offset > lonOffset ? offset : lonOffset;
             const std::int32_t lon = RelativeLongitude(v.lon, ref);
             v.unwrappedLat = v.lat;
             v.unwrappedLon = lon;
@@ -296,8 +295,6 @@ void CRing::Finish()
             south = v.lat < south ? v.lat : south;
             east = lon > east ? lon : east;
             west = lon < west ? lon : west;
-            const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
-            longest = step > longest ? step : longest;
             // Each term fits in 64 bits for positions in range (misplaced ones get summed again once
             // removed); taken modulo 2^64 so that those do no harm meanwhile.
             area2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{previousLat} * lon) -
@@ -305,8 +302,23 @@ void CRing::Finish()
             previous = lon;
             previousLat = v.lat;
         }
-        span = SSpan{north, south, east, west, longest, area2};
-        return !bad;
+        span = SSpan{north, south, east, west, area2};
+        return lonOffset <= 2u * geo::Lon180 && north <= geo::Lat90 && south >= -geo::Lat90;
+    };
+    // Whether every step between unwrapped positions, the closing one too, is under a quarter turn: so
+    // when their whole span is; only wider rings are walked again.
+    const auto plainSteps = [this](const SSpan& span)
+    {
+        if (std::int64_t{span.east} - span.west <= stepLimit)
+            return true;
+        std::int32_t previous = m_vertices.back().unwrappedLon;
+        for (const SVertex& v : m_vertices)
+        {
+            if (static_cast<std::uint64_t>(std::int64_t{v.unwrappedLon} - previous + stepLimit) > 2u * stepLimit)
+                return false;
+            previous = v.unwrappedLon;
+        }
+        return true;
     };
     geo::SCylRect bounds = closed();
     std::int32_t ref = bounds.GetCentre().lon;
@@ -383,7 +395,7 @@ void CRing::Finish()
             m_asFinished = true;
         }
         // Unwrapped about ref already unless a widened spike moved the centre.
-        if (unchanged && span.longestStep <= 2u * stepLimit)
+        if (unchanged && plainSteps(span))
         {
             m_unwrappedBounds.north = span.north;
             m_unwrappedBounds.south = span.south;
