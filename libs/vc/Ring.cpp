@@ -46,7 +46,7 @@ double Distance2(const SNear& a, const SNear& b) noexcept
 }
 
 // What the cleaning does with a vertex between its neighbours, with the distances it measured; the
-// distance to the previous one is given when known, negative otherwise. Inlined: it runs once a vertex.
+// distance to the previous one is given. Inlined: it runs once a vertex.
 enum class EFate
 {
     Keep,
@@ -59,7 +59,7 @@ struct SJudged
     double dPC = 0, dNC = 0, r = 0;
 };
 [[gnu::always_inline]] inline SJudged Judge(const SNear& vPrev, const SNear& vCur, const SNear& vNext,
-                                            double knownPC) noexcept
+                                            double dPC) noexcept
 {
     SJudged j;
     const geo::SCylPoint prev = vPrev.p;
@@ -71,7 +71,6 @@ struct SJudged
         return j;
     }
     const double dPN = Distance2(vPrev, vNext);
-    const double dPC = knownPC >= 0 ? knownPC : Distance2(vPrev, vCur);
     const double dNC = Distance2(vNext, vCur);
     j.dPC = dPC;
     j.dNC = dNC;
@@ -347,7 +346,7 @@ void CRing::Finish()
         const SVertex* v = m_vertices.data();
         SNear prev = Near(v[i == 0 ? n - 1 : i - 1]), cur = Near(v[i]), next;
         SJudged j;
-        for (double dPC = -1; i < n; ++i)
+        for (double dPC = Distance2(prev, cur); i < n; ++i)
         {
             next = Near(v[i + 1 == n ? 0 : i + 1]);
             j = Judge(prev, cur, next, dPC);
