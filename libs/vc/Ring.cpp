@@ -46,7 +46,7 @@ double Distance2(const SNear& a, const SNear& b) noexcept
 }
 
 // What the cleaning does with a vertex between its neighbours, with the distances it measured; the
-// distance to the previous one is given when known, negative otherwise. Inlined: it runs once a vertex.
+// distance to the previous one is given. Inlined: it runs once a vertex.
 enum class EFate
 {
     Keep,
@@ -59,7 +59,7 @@ struct SJudged
     double dPC = 0, dNC = 0, r = 0;
 };
 [[gnu::always_inline]] inline SJudged Judge(const SNear& vPrev, const SNear& vCur, const SNear& vNext,
-                                            double knownPC) noexcept
+                                            double dPC) noexcept
 {
     SJudged j;
     const geo::SCylPoint prev = vPrev.p;
@@ -71,7 +71,6 @@ struct SJudged
         return j;
     }
     const double dPN = Distance2(vPrev, vNext);
-    const double dPC = knownPC >= 0 ? knownPC : Distance2(vPrev, vCur);
     const double dNC = Distance2(vNext, vCur);
     j.dPC = dPC;
     j.dNC = dNC;
@@ -83,7 +82,9 @@ struct SJudged
             j.fate = EFate::Remove;
         return j;
     }
-    const double m = std::max({dPN, dPC, dNC});
+    // The largest of the three distances when it is not dPN; compared as two doubles, not a list (GCC
+    // picks from a list through memory, a long chain on every vertex).
+    const double m = std::max(dPC, dNC);
     if (dPN < m)
     {
         const double r = (vCur.lat - vPrev.lat) * (vNext.lon - vPrev.lon) - (vCur.lon - vPrev.lon) * (vNext.lat - vPrev.lat);
@@ -271,22 +272,21 @@ void CRing::Finish()
     struct SSpan
     {
         std::int32_t north = 0, south = 0, east = 0, west = 0;
-        std::uint64_t longestStep = 0;
         Int128 area2 = 0;
     };
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     const auto unwrap = [this](std::int32_t ref, SSpan& span)
     {
-        bool bad = false;
+        // Latitudes in range show in the span; longitudes as the largest unsigned offset from -180.
+        std::uint32_t lonOffset = 0;
         std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
         std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
         std::int32_t previousLat = m_vertices.empty() ? 0 : m_vertices.back().lat;
-        std::uint64_t longest = 0;
         Int128 area2 = 0;
         for (SVertex& v : m_vertices)
         {
-            bad |= static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90} > 2u * geo::Lat90;
-            bad |= static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180} > 2u * geo::Lon180;
+            const std::uint32_t offset = static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180};
+            lonOffset = offset > lonOffset ? offset : lonOffset;
             const std::int32_t lon = RelativeLongitude(v.lon, ref);
             v.unwrappedLat = v.lat;
             v.unwrappedLon = lon;
@@ -294,8 +294,6 @@ void CRing::Finish()
             south = v.lat < south ? v.lat : south;
             east = lon > east ? lon : east;
             west = lon < west ? lon : west;
-            const auto step = static_cast<std::uint64_t>(std::int64_t{lon} - previous + stepLimit);
-            longest = step > longest ? step : longest;
             // Each term fits in 64 bits for positions in range (misplaced ones get summed again once
             // removed); taken modulo 2^64 so that those do no harm meanwhile.
             area2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{previousLat} * lon) -
@@ -303,8 +301,23 @@ void CRing::Finish()
             previous = lon;
             previousLat = v.lat;
         }
-        span = SSpan{north, south, east, west, longest, area2};
-        return !bad;
+        span = SSpan{north, south, east, west, area2};
+        return lonOffset <= 2u * geo::Lon180 && north <= geo::Lat90 && south >= -geo::Lat90;
+    };
+    // Whether every step between unwrapped positions, the closing one too, is under a quarter turn: so
+    // when their whole span is; only wider rings are walked again.
+    const auto plainSteps = [this](const SSpan& span)
+    {
+        if (std::int64_t{span.east} - span.west <= stepLimit)
+            return true;
+        std::int32_t previous = m_vertices.back().unwrappedLon;
+        for (const SVertex& v : m_vertices)
+        {
+            if (static_cast<std::uint64_t>(std::int64_t{v.unwrappedLon} - previous + stepLimit) > 2u * stepLimit)
+                return false;
+            previous = v.unwrappedLon;
+        }
+        return true;
     };
     geo::SCylRect bounds = closed();
     std::int32_t ref = bounds.GetCentre().lon;
@@ -333,7 +346,7 @@ void CRing::Finish()
         const SVertex* v = m_vertices.data();
         SNear prev = Near(v[i == 0 ? n - 1 : i - 1]), cur = Near(v[i]), next;
         SJudged j;
-        for (double dPC = -1; i < n; ++i)
+        for (double dPC = Distance2(prev, cur); i < n; ++i)
         {
             next = Near(v[i + 1 == n ? 0 : i + 1]);
             j = Judge(prev, cur, next, dPC);
@@ -381,7 +394,7 @@ void CRing::Finish()
             m_asFinished = true;
         }
         // Unwrapped about ref already unless a widened spike moved the centre.
-        if (unchanged && span.longestStep <= 2u * stepLimit)
+        if (unchanged && plainSteps(span))
         {
             m_unwrappedBounds.north = span.north;
             m_unwrappedBounds.south = span.south;

@@ -755,7 +755,7 @@ TEST(Ring, FinishCleansAsEveryDistanceMeasuredAfresh)
 TEST(Ring, FinishOfSmoothRingsAndOfOnesChangedAnywhere)
 {
     // Wobbly circles, which the cleaning leaves whole, and the same with one flaw at a random place (a
-    // repeat, a point on a straight stretch, a thin spike, a latitude beyond the pole), near and across
+    // repeat, a point on a straight stretch, a thin spike, a position beyond a pole or 180), near and across
     // 180 degrees: the vertices, keys and bounds of the plain cleaning, the unwrapped bounds as the union
     // of the unwrapped segments, and the area over the unwrapped positions.
     std::mt19937 rng(8080);
@@ -796,8 +796,12 @@ TEST(Ring, FinishOfSmoothRingsAndOfOnesChangedAnywhere)
                                     p.lon + 1});
             break;
         case 4:
-            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), SCylPoint{geo::Lat90 + 1, p.lon});
+        {
+            // Beyond either pole, or beyond 180 degrees.
+            const SCylPoint misplaced[] = {{geo::Lat90 + 1, p.lon}, {-geo::Lat90 - 1, p.lon}, {p.lat, -geo::Lon180 - 1}};
+            points.insert(points.begin() + static_cast<std::ptrdiff_t>(at), misplaced[trial / 5 % 3]);
             break;
+        }
         default:
             break;
         }
@@ -806,7 +810,7 @@ TEST(Ring, FinishOfSmoothRingsAndOfOnesChangedAnywhere)
         int key = 1;
         for (const SCylPoint& point : points)
         {
-            if (point.lat <= geo::Lat90 && point.lon <= geo::Lon180)
+            if (std::abs(point.lat) <= geo::Lat90 && std::abs(point.lon) <= geo::Lon180)
                 placed.AddPoint(point, key);
             ring.AddPoint(point, key++);
         }
