@@ -505,8 +505,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         else
             lonSpacing = latSpacing = 2147483647;
         if (!catalystToRead && !coverageOnly)
-            prebuiltAreas = CPrebuiltAreas::Start(data, length, offset, ddr, tables.edges, tables.edgeIds,
-                                                  tolerance > 0, lonSpacing, latSpacing);
+            prebuiltAreas = CPrebuiltAreas::Start(data, length, offset, ddr, tables.edges, tolerance > 0,
+                                                  lonSpacing, latSpacing);
     };
 
     while (offset < length)

@@ -5,13 +5,25 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
+#include <unordered_set>
 
 namespace s57
 {
 namespace
 {
 std::atomic<int> g_minEdgeUsesForTests{-1};
+
+std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags)
+{
+    std::uint64_t hash = edges.size();
+    for (std::size_t k = 0; k < edges.size(); ++k)
+    {
+        hash ^= reinterpret_cast<std::uintptr_t>(edges[k]) + flags[k];
+        hash *= 0x9E3779B97F4A7C15u;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
 
 std::size_t MinEdgeUses()
 {
@@ -23,14 +35,16 @@ std::size_t MinEdgeUses()
 std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std::uint32_t length,
                                                       std::uint32_t offset,
                                                       const iso8211::CDataDescriptiveRecord& ddr,
-                                                      const EdgesByRecordId& edges, const RecordIdsByEdge& edgeIds,
-                                                      bool retry, int lonSpacing, int latSpacing)
+                                                      const EdgesByRecordId& edges, bool retry, int lonSpacing,
+                                                      int latSpacing)
 {
     const int workers = CParallelJobs::DefaultWorkers();
     if (workers <= 0)
         return nullptr;
     std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(retry, lonSpacing, latSpacing));
-    std::set<AreasId, SAreasIdLess> seen;
+    // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
+    // in the loop, and lists the loop shares in another order only cost a set built in vain.
+    std::unordered_set<std::uint64_t> seen;
     std::size_t uses = 0;
     std::vector<CVector_Edge*> areaEdges;
     std::vector<std::uint8_t> areaFlags;
@@ -42,13 +56,16 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std
             std::uint32_t recordLength = 0;
             if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > length - offset)
                 break;
-            if (record.GetPrimitive() == ePrimitiveArea)
+            // The primitive alone, without the other identity fields GetPrimitive reads with it.
+            std::uint8_t primitive = 0;
+            record.GetU8(primitive, "FRID", 0, "PRIM", 0);
+            if (primitive == ePrimitiveArea)
             {
                 SFeatureContext context;
                 context.record = &record;
                 context.edges = &edges;
                 ReadSpatialPointers(context, areaEdges, areaFlags);
-                if (!areaEdges.empty() && seen.insert(MakeVector_AreasId(areaEdges, areaFlags, edgeIds)).second)
+                if (!areaEdges.empty() && seen.insert(HashLists(areaEdges, areaFlags)).second)
                 {
                     SJob& job = table->m_jobs.emplace_back();
                     job.offset = offset;

@@ -34,8 +34,8 @@ public:
     // table and not change while it lives.
     static std::unique_ptr<CPrebuiltAreas> Start(const std::byte* data, std::uint32_t length, std::uint32_t offset,
                                                  const iso8211::CDataDescriptiveRecord& ddr,
-                                                 const EdgesByRecordId& edges, const RecordIdsByEdge& edgeIds,
-                                                 bool retry, int lonSpacing, int latSpacing);
+                                                 const EdgesByRecordId& edges, bool retry, int lonSpacing,
+                                                 int latSpacing);
     CPrebuiltAreas(const CPrebuiltAreas&) = delete;
     CPrebuiltAreas& operator=(const CPrebuiltAreas&) = delete;
     // Waits for the jobs running; frees the sets nobody took.
