@@ -5,6 +5,7 @@
 #include "pmx/Logger.h"
 #include "s57/CellCatalyst.h"
 #include "s57/FeatureRecord.h"
+#include "s57/PrebuiltAreas.h"
 #include "s57/HolderTally.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
@@ -766,8 +767,14 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
                                                     context.retry, context.lonSpacing, context.latSpacing,
                                                     log, prefix, context.cancel);
         else
-            built = std::make_unique<CVector_Areas>(edges, flags, context.retry, context.lonSpacing,
-                                                    context.latSpacing, log, prefix, context.cancel);
+        {
+            // A set built ahead ignored the cancel flag: once it is raised the set is built here, as before.
+            if (context.prebuiltAreas && !(context.cancel && *context.cancel))
+                built = context.prebuiltAreas->Take(context.recordOffset, edges, flags, log);
+            if (!built)
+                built = std::make_unique<CVector_Areas>(edges, flags, context.retry, context.lonSpacing,
+                                                        context.latSpacing, log, prefix, context.cancel);
+        }
         if (context.recordCatalyst && context.edgeIds)
             context.recordCatalyst->Add(id, built->MakeCatalyst(*context.edgeIds));
         if (context.areas)

@@ -36,6 +36,7 @@ namespace s57
 class CCellCatalyst;
 class CFeature;
 class CFeatureRecord;
+class CPrebuiltAreas;
 class CVector_Edge;
 class CVector_Point;
 class CVector_Sounding;
@@ -88,6 +89,9 @@ struct SFeatureContext
     int lonSpacing = 0;
     int latSpacing = 0;
     const bool* cancel = nullptr;
+    // Sets built ahead, looked up by the record's offset in the cell's bytes.
+    CPrebuiltAreas* prebuiltAreas = nullptr;
+    std::uint32_t recordOffset = 0;
 };
 
 enum : int

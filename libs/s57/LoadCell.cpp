@@ -14,6 +14,7 @@
 #include "s57/DerivedAttributes.h"
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
+#include "s57/PrebuiltAreas.h"
 #include "s57/ProductUsage.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
@@ -459,6 +460,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     SCellStats stats;
     geo::SCylRect extent;
     SLoadTables tables;
+    // After the tables: its jobs read the edges, and its unclaimed sets hold references on them.
+    std::unique_ptr<CPrebuiltAreas> prebuiltAreas;
     int lonSpacing = 1000000;
     int latSpacing = 1000000;
     const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
@@ -504,6 +507,9 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         }
         else
             lonSpacing = latSpacing = 2147483647;
+        if (!catalystToRead && !coverageOnly)
+            prebuiltAreas = CPrebuiltAreas::Start(data, length, offset, ddr, tables.edges, tolerance > 0,
+                                                  lonSpacing, latSpacing);
     };
 
     while (offset < length)
@@ -616,6 +622,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                     context.lonSpacing = lonSpacing;
                     context.latSpacing = latSpacing;
                     context.cancel = cancel;
+                    context.prebuiltAreas = prebuiltAreas.get();
+                    context.recordOffset = offset;
                     made = cell.CreateFeature_Area(context);
                     break;
                 case ePrimitiveSounding:
@@ -665,7 +673,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     if (vectorPhase)
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
 
-    // Finish.
+    // Finish. Sets nobody took let go of their edges first, which the removal counts.
+    prebuiltAreas.reset();
     pmx::CLogger* removalLog = coverageOnly ? nullptr : &monitor;
     RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
     RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);

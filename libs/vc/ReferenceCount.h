@@ -1,8 +1,13 @@
 #pragma once
 // An intrusive reference count for chart objects shared between features: the object deletes itself
-// when a release brings the count to 0 or below. Not thread-safe; one thread owns a chart's objects.
+// when a release brings the count to 0 or below. One thread owns a chart's objects, except for the kinds
+// marked by kSharedReferenceCount, whose counts a load's helper threads change too and so are atomic.
+#include <atomic>
+
 namespace vc
 {
+template <class T> inline constexpr bool kSharedReferenceCount = false;
+
 template <class T> class CReferenceCount
 {
 public:
@@ -10,13 +15,31 @@ public:
     CReferenceCount(const CReferenceCount&) = delete;
     CReferenceCount& operator=(const CReferenceCount&) = delete;
 
-    void AddRef() noexcept { ++m_count; }
+    void AddRef() noexcept
+    {
+        if constexpr (kSharedReferenceCount<T>)
+            std::atomic_ref<int>(m_count).fetch_add(1, std::memory_order_relaxed);
+        else
+            ++m_count;
+    }
     void Release()
     {
-        if (--m_count <= 0)
+        if constexpr (kSharedReferenceCount<T>)
+        {
+            // The last release sees every other thread's writes to the object before deleting it.
+            if (std::atomic_ref<int>(m_count).fetch_sub(1, std::memory_order_acq_rel) <= 1)
+                delete this;
+        }
+        else if (--m_count <= 0)
             delete this;
     }
-    int GetReferenceCount() const noexcept { return m_count; }
+    int GetReferenceCount() const noexcept
+    {
+        if constexpr (kSharedReferenceCount<T>)
+            return std::atomic_ref<int>(const_cast<int&>(m_count)).load(std::memory_order_relaxed);
+        else
+            return m_count;
+    }
 
 protected:
     CReferenceCount() = default;
@@ -24,7 +47,7 @@ protected:
     void SetReferenceCount(int count) noexcept { m_count = count; }
 
 private:
-    int m_count = 0;
+    alignas(std::atomic_ref<int>::required_alignment) int m_count = 0;
 };
 
 // Releases through the counter base. Called on a derived pointer, g++ may inline the deleting

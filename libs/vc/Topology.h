@@ -14,6 +14,10 @@ class QTextStream;
 
 namespace vc
 {
+class CEdge;
+// A load's area builds on helper threads add and drop face uses of the loader's edges.
+template <> inline constexpr bool kSharedReferenceCount<CEdge> = true;
+
 class CNode : public CReferenceCount<CNode>
 {
 public:

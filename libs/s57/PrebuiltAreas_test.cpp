@@ -1,0 +1,286 @@
+#include "s57/PrebuiltAreas.h"
+
+#include "env/ContextScope.h"
+#include "env/Exception.h"
+#include "pmx/LogBuffer.h"
+#include "pmx/ProgressMonitor.h"
+#include "s57/Cell.h"
+#include "s57/Feature.h"
+#include "s57/FeatureRecord.h"
+#include "s57/LoadCell.h"
+#include "s57/ParallelJobs.h"
+#include "testing/TestData.h"
+#include "testing/iso8211/S57Writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+namespace w = zvtest::s57w;
+
+namespace
+{
+class CLines : public pmx::CLogger::CDestination
+{
+public:
+    void Write(const QString& text) override { lines << text; }
+    QStringList lines;
+};
+
+// Helper threads for every load of the test, and sets built ahead however few the areas.
+class CForcedWorkers
+{
+public:
+    explicit CForcedWorkers(int workers)
+    {
+        s57::CParallelJobs::SetDefaultWorkersForTests(workers);
+        s57::CPrebuiltAreas::SetMinEdgeUsesForTests(0);
+    }
+    ~CForcedWorkers()
+    {
+        s57::CParallelJobs::SetDefaultWorkersForTests(-1);
+        s57::CPrebuiltAreas::SetMinEdgeUsesForTests(-1);
+    }
+    CForcedWorkers(const CForcedWorkers&) = delete;
+    CForcedWorkers& operator=(const CForcedWorkers&) = delete;
+};
+
+// Everything a load leaves: the cell's dump, the log, and what it threw with the context it recorded.
+struct SOutcome
+{
+    QString dump;
+    QStringList log;
+    QString error;
+    QStringList contexts;
+};
+
+SOutcome Load(const QByteArray& bytes, double tolerance, int workers,
+              const std::function<std::unique_ptr<s57::CCell>()>& makeCell = {})
+{
+    const CForcedWorkers forced(workers);
+    SOutcome outcome;
+    std::unique_ptr<s57::CCell> cell = makeCell ? makeCell() : std::make_unique<s57::CCell>();
+    pmx::CProgressMonitor monitor;
+    CLines lines;
+    for (int level = 0; level < 3; ++level)
+        monitor.AddDestination(level, &lines);
+    s57::SCheckSettings settings;
+    settings.statistics = 1;
+    settings.timing = 0;
+    env::GetThreadContexts().TakeAll();
+    try
+    {
+        s57::LoadCellFromMemory(*cell, reinterpret_cast<const std::byte*>(bytes.data()),
+                                static_cast<std::uint32_t>(bytes.size()), nullptr, 0, {}, false, monitor, nullptr,
+                                settings, u"T"_s, false, QString(), tolerance, true);
+    }
+    catch (const env::CExceptionBase& e)
+    {
+        outcome.error = QString::fromLatin1(typeid(e).name()) + u'|' + e.GetDescription() + u'|' + e.GetDetails();
+    }
+    for (const env::SContext& context : env::GetThreadContexts().TakeAll())
+        outcome.contexts << context.what + u'|' + context.detail + u'|' + QString::number(context.line);
+    static const QRegularExpression time(u"Time = [0-9.]+ ms"_s);
+    for (QString& line : lines.lines)
+        outcome.log << line.replace(time, u"Time = ? ms"_s);
+    QTextStream out(&outcome.dump);
+    cell->DumpText(out);
+    out.flush();
+    return outcome;
+}
+
+void ExpectSame(const SOutcome& parallel, const SOutcome& alone)
+{
+    EXPECT_EQ(parallel.error, alone.error);
+    EXPECT_EQ(parallel.contexts, alone.contexts);
+    EXPECT_EQ(parallel.log, alone.log);
+    EXPECT_TRUE(parallel.dump == alone.dump) << "the dumps differ";
+}
+
+using Point = std::pair<std::int32_t, std::int32_t>;
+
+// A closed edge on one node: the node at the first point, the rest as intermediate positions.
+std::string ClosedEdge(std::uint16_t& record, std::uint32_t edge, std::uint32_t node, const std::vector<Point>& ring)
+{
+    std::string b = w::Record(record++).Field("VRID", w::Vrid(120, node)).Field("SG2D", w::Sg2d({ring.front()})).Build();
+    return b + w::Record(record++)
+                   .Field("VRID", w::Vrid(130, edge))
+                   .Field("VRPT", w::Vrpt({{120, node, 1, 1, 255, 255}, {120, node, 1, 1, 255, 255}}))
+                   .Field("SG2D", w::Sg2d(std::vector<Point>(ring.begin() + 1, ring.end())))
+                   .Build();
+}
+
+std::vector<Point> Circle(Point centre, int radius, int points)
+{
+    std::vector<Point> ring;
+    for (int k = 0; k < points; ++k)
+    {
+        const double a = 2 * std::numbers::pi * k / points;
+        ring.emplace_back(centre.first + static_cast<std::int32_t>(radius * std::cos(a)),
+                          centre.second + static_cast<std::int32_t>(radius * std::sin(a)));
+    }
+    return ring;
+}
+
+// Areas of many kinds over a grid: plain rings, rings with a hole, bow ties that cross themselves, flat
+// rings with no area, and pairs of features on the same edges; with `strayHoles`, some holes lie in no
+// perimeter, which a load with a tolerance refuses.
+QByteArray AreasCell(int shapes, bool strayHoles)
+{
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3;
+    std::vector<std::vector<w::SPointer>> areas;
+    for (int i = 0; i < shapes; ++i)
+    {
+        const Point c{500000000 + (i / 20) * 200000, (i % 20) * 200000};
+        const auto id = [i](int k) { return static_cast<std::uint32_t>(i * 4 + k + 1); };
+        std::vector<w::SPointer> pointers;
+        if (i % 7 == 3)
+        {
+            const int a = 60000;
+            b += ClosedEdge(record, id(0), id(0),
+                            {c, {c.first + a, c.second + a}, {c.first + a, c.second - a}, {c.first - a, c.second + a},
+                             {c.first - a, c.second - a}});
+        }
+        else if (i % 11 == 5)
+            b += ClosedEdge(record, id(0), id(0),
+                            {c, {c.first + 1000, c.second + 1000}, {c.first + 2000, c.second + 2000}});
+        else
+            b += ClosedEdge(record, id(0), id(0), Circle(c, 80000, 16 + i % 40));
+        pointers.push_back({130, id(0), 1, 1, 255, 255});
+        if (i % 3 == 1 && i % 7 != 3 && i % 11 != 5)
+        {
+            b += ClosedEdge(record, id(1), id(1), Circle(c, 30000, 12));
+            pointers.push_back({130, id(1), 2, 2, 255, 255});
+        }
+        if (strayHoles && i % 50 == 17)
+        {
+            b += ClosedEdge(record, id(2), id(2), Circle({c.first, c.second + 100000}, 10000, 8));
+            pointers.push_back({130, id(2), 2, 2, 255, 255});
+        }
+        areas.push_back(pointers);
+        if (i % 4 == 2)
+            areas.push_back(pointers);
+    }
+    std::uint32_t fidn = 1;
+    for (const auto& pointers : areas)
+    {
+        w::SFrid frid;
+        frid.rcid = fidn;
+        frid.prim = 3;
+        frid.objl = fidn % 2 ? 42 : 71;
+        b += w::Record(record++)
+                 .Field("FRID", w::Frid(frid))
+                 .Field("FOID", w::Foid(550, fidn, 1))
+                 .Field("FSPT", w::Fspt(pointers))
+                 .Build();
+        ++fidn;
+    }
+    return QByteArray::fromStdString(b);
+}
+} // namespace
+
+TEST(PrebuiltAreas, CommittedCellsLoadAsWithoutHelpers)
+{
+    QStringList files;
+    for (const char* folder : {"testing/iso8211/cells", "libs/s57/fuzz/Records", "libs/s57/fuzz/DataRecord",
+                               "libs/iso8211/fuzz/Records"})
+    {
+        const QDir dir(zvtest::SourceFile(QString::fromLatin1(folder)));
+        for (const QString& name : dir.entryList({u"*.000"_s}, QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+    }
+    ASSERT_GE(files.size(), 6);
+    for (const QString& path : files)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        const QByteArray bytes = file.readAll();
+        for (const double tolerance : {0.0, 0.00003})
+        {
+            SCOPED_TRACE(qPrintable(path + u" at "_s + QString::number(tolerance)));
+            ExpectSame(Load(bytes, tolerance, 3), Load(bytes, tolerance, 0));
+        }
+    }
+}
+
+TEST(PrebuiltAreas, SyntheticAreasLoadAsWithoutHelpers)
+{
+    // Holes, crossing and flat rings log lines from the builds; shared edge lists make one set for two
+    // features. The stray holes are dropped with a line at tolerance 0 and refuse the load at the default,
+    // which the load must throw after the same lines and with the same context.
+    for (const bool stray : {false, true})
+        for (const double tolerance : {0.0, 0.00003})
+        {
+            SCOPED_TRACE(::testing::Message() << "stray " << stray << " tolerance " << tolerance);
+            const QByteArray bytes = AreasCell(400, stray);
+            const SOutcome alone = Load(bytes, tolerance, 0);
+            ExpectSame(Load(bytes, tolerance, 3), alone);
+            // The cell shows what is compared: build lines, and the retry only where asked for.
+            EXPECT_TRUE(alone.log.filter(u"ignored"_s).size() > 0);
+            EXPECT_EQ(alone.error.contains(u"CExceptionToleranceTooLarge"_s), stray && tolerance > 0) << qPrintable(alone.log.join(u"\n"_s));
+        }
+}
+
+namespace
+{
+// A cell that hands one area feature a different edge map from the loader's: the feature's lists differ
+// from those read ahead for its record, so the set built ahead must not be taken.
+class CHoleLessCell : public s57::CCell
+{
+public:
+    s57::CFeature* CreateFeature_Area(const s57::SFeatureContext& context) override
+    {
+        s57::RecordName name;
+        context.record->GetRecordName(name);
+        if (name.RCID != 2 || !context.edges)
+            return s57::CCell::CreateFeature_Area(context);
+        s57::EdgesByRecordId edges(*context.edges);
+        edges.erase(6); // the hole of the second shape
+        s57::SFeatureContext changed = context;
+        changed.edges = &edges;
+        return s57::CCell::CreateFeature_Area(changed);
+    }
+};
+} // namespace
+
+TEST(PrebuiltAreas, AFeatureWhoseListsDifferBuildsItsOwnSet)
+{
+    const QByteArray bytes = AreasCell(60, false);
+    const auto holeLess = [] { return std::make_unique<CHoleLessCell>(); };
+    const SOutcome alone = Load(bytes, 0, 0, holeLess);
+    EXPECT_NE(alone.dump, Load(bytes, 0, 0).dump);
+    ExpectSame(Load(bytes, 0, 3, holeLess), alone);
+}
+
+TEST(LogBuffer, ReplaysEachTextToItsLevelsInOrder)
+{
+    pmx::CLogBuffer buffer;
+    buffer.Log(2, u"two"_s);
+    buffer.LogToLevels(pmx::CLogger::LevelBit(0) | pmx::CLogger::LevelBit(1), u"both"_s);
+    buffer.Log(1, u"one"_s);
+    pmx::CLogger log;
+    CLines progress;
+    CLines problems;
+    CLines technical;
+    log.AddDestination(0, &progress);
+    log.AddDestination(1, &problems);
+    log.AddDestination(2, &technical);
+    buffer.ReplayTo(log);
+    EXPECT_EQ(progress.lines, QStringList{u"both"_s});
+    EXPECT_EQ(problems.lines, (QStringList{u"both"_s, u"one"_s}));
+    EXPECT_EQ(technical.lines, QStringList{u"two"_s});
+    EXPECT_TRUE(buffer.IsEmpty());
+    buffer.ReplayTo(log);
+    EXPECT_EQ(technical.lines.size(), 1);
+}
