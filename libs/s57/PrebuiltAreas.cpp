@@ -11,7 +11,6 @@ namespace s57
 {
 namespace
 {
-std::atomic<int> g_minEdgeUsesForTests{-1};
 
 std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags)
 {
@@ -23,12 +22,6 @@ std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vect
         hash ^= hash >> 29;
     }
     return hash;
-}
-
-std::size_t MinEdgeUses()
-{
-    const int forced = g_minEdgeUsesForTests.load(std::memory_order_relaxed);
-    return forced >= 0 ? static_cast<std::size_t>(forced) : CPrebuiltAreas::kMinEdgeUses;
 }
 } // namespace
 
@@ -82,7 +75,7 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std
     {
         // The feature loop meets whatever went wrong here and reports it; the jobs found so far stand.
     }
-    if (uses < MinEdgeUses() || table->m_jobs.empty())
+    if (!CParallelJobs::IsWorthThreads(uses, kMinEdgeUses) || table->m_jobs.empty())
         return nullptr;
     CPrebuiltAreas* const self = table.get();
     table->m_runner.emplace(table->m_jobs.size(), [self](std::size_t k) { self->Build(k); }, workers);
@@ -123,10 +116,5 @@ std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const 
     }
     found->log.ReplayTo(log);
     return std::move(found->areas);
-}
-
-void CPrebuiltAreas::SetMinEdgeUsesForTests(int uses)
-{
-    g_minEdgeUsesForTests.store(uses, std::memory_order_relaxed);
 }
 } // namespace s57

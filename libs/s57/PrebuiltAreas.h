@@ -47,8 +47,6 @@ public:
                                         const std::vector<std::uint8_t>& flags, pmx::CLogger& log);
 
     std::size_t GetJobCount() const noexcept { return m_jobs.size(); }
-    // Tests: the edge uses below which Start gives null; negative goes back to kMinEdgeUses.
-    static void SetMinEdgeUsesForTests(int uses);
 
 private:
     struct SJob

@@ -9,6 +9,7 @@
 #include "s57/FeatureRecord.h"
 #include "s57/LoadCell.h"
 #include "s57/ParallelJobs.h"
+#include "s57/ThreadTesting.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -36,23 +37,7 @@ public:
     QStringList lines;
 };
 
-// Helper threads for every load of the test, and sets built ahead however few the areas.
-class CForcedWorkers
-{
-public:
-    explicit CForcedWorkers(int workers)
-    {
-        s57::CParallelJobs::SetDefaultWorkersForTests(workers);
-        s57::CPrebuiltAreas::SetMinEdgeUsesForTests(0);
-    }
-    ~CForcedWorkers()
-    {
-        s57::CParallelJobs::SetDefaultWorkersForTests(-1);
-        s57::CPrebuiltAreas::SetMinEdgeUsesForTests(-1);
-    }
-    CForcedWorkers(const CForcedWorkers&) = delete;
-    CForcedWorkers& operator=(const CForcedWorkers&) = delete;
-};
+using CForcedWorkers = s57test::CThreadedLoads;
 
 // Everything a load leaves: the cell's dump, the log, and what it threw with the context it recorded.
 struct SOutcome
