@@ -1,3 +1,4 @@
+#include "pmx/LogBuffer.h"
 #include "pmx/Logger.h"
 
 #include <gtest/gtest.h>
@@ -48,5 +49,27 @@ TEST(Logger, EachDestinationReceivesATextOnceAndOnLogSeesEveryText)
     EXPECT_EQ(logger.seen[0].first, 5u);
     EXPECT_EQ(logger.seen[3].second, u"lost"_qs);
     EXPECT_EQ(logger.seen[5].first, 0u);
+}
+
+TEST(LogBuffer, ReplaysEachTextToItsLevelsInOrder)
+{
+    pmx::CLogBuffer buffer;
+    buffer.Log(2, u"two"_qs);
+    buffer.LogToLevels(pmx::CLogger::LevelBit(0) | pmx::CLogger::LevelBit(1), u"both"_qs);
+    buffer.Log(1, u"one"_qs);
+    pmx::CLogger log;
+    CRecorder progress;
+    CRecorder problems;
+    CRecorder technical;
+    log.AddDestination(0, &progress);
+    log.AddDestination(1, &problems);
+    log.AddDestination(2, &technical);
+    buffer.ReplayTo(log);
+    EXPECT_EQ(progress.texts, (std::vector<QString>{u"both"_qs}));
+    EXPECT_EQ(problems.texts, (std::vector<QString>{u"both"_qs, u"one"_qs}));
+    EXPECT_EQ(technical.texts, (std::vector<QString>{u"two"_qs}));
+    EXPECT_TRUE(buffer.IsEmpty());
+    buffer.ReplayTo(log);
+    EXPECT_EQ(technical.texts.size(), 1u);
 }
 } // namespace

@@ -2,13 +2,13 @@
 
 #include "env/ContextScope.h"
 #include "env/Exception.h"
-#include "pmx/LogBuffer.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
 #include "s57/LoadCell.h"
 #include "s57/ParallelJobs.h"
+#include "s57/RecordTesting.h"
 #include "s57/ThreadTesting.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
@@ -30,13 +30,7 @@ namespace w = zvtest::s57w;
 
 namespace
 {
-class CLines : public pmx::CLogger::CDestination
-{
-public:
-    void Write(const QString& text) override { lines << text; }
-    QStringList lines;
-};
-
+using s57test::CLines;
 using CForcedWorkers = s57test::CThreadedLoads;
 
 // Everything a load leaves: the cell's dump, the log, and what it threw with the context it recorded.
@@ -246,26 +240,4 @@ TEST(PrebuiltAreas, AFeatureWhoseListsDifferBuildsItsOwnSet)
     const SOutcome alone = Load(bytes, 0, 0, holeLess);
     EXPECT_NE(alone.dump, Load(bytes, 0, 0).dump);
     ExpectSame(Load(bytes, 0, 3, holeLess), alone);
-}
-
-TEST(LogBuffer, ReplaysEachTextToItsLevelsInOrder)
-{
-    pmx::CLogBuffer buffer;
-    buffer.Log(2, u"two"_s);
-    buffer.LogToLevels(pmx::CLogger::LevelBit(0) | pmx::CLogger::LevelBit(1), u"both"_s);
-    buffer.Log(1, u"one"_s);
-    pmx::CLogger log;
-    CLines progress;
-    CLines problems;
-    CLines technical;
-    log.AddDestination(0, &progress);
-    log.AddDestination(1, &problems);
-    log.AddDestination(2, &technical);
-    buffer.ReplayTo(log);
-    EXPECT_EQ(progress.lines, QStringList{u"both"_s});
-    EXPECT_EQ(problems.lines, (QStringList{u"both"_s, u"one"_s}));
-    EXPECT_EQ(technical.lines, QStringList{u"two"_s});
-    EXPECT_TRUE(buffer.IsEmpty());
-    buffer.ReplayTo(log);
-    EXPECT_EQ(technical.lines.size(), 1);
 }
