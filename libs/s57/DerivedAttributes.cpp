@@ -609,14 +609,12 @@ template <class At> std::vector<SMidPoint> MidPointsAhead(std::size_t count, con
     if (!CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
         return points;
     points.resize(count);
-    // Small counts (tests) still make several jobs.
-    const std::size_t perJob = std::clamp<std::size_t>(count / 64, 1, kMidPointsPerJob);
-    CParallelJobs jobs((count + perJob - 1) / perJob, [&](std::size_t job) {
-        const std::size_t end = std::min(count, (job + 1) * perJob);
-        for (std::size_t k = job * perJob; k < end; ++k)
-            points[k] = at(k);
-    });
-    jobs.WaitAll();
+    CParallelJobs::RunInRuns(
+        count, [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
+        [&](std::size_t first, std::size_t end) {
+            for (std::size_t k = first; k < end; ++k)
+                points[k] = at(k);
+        });
     return points;
 }
 

@@ -93,6 +93,31 @@ void CParallelJobs::WaitAll()
         Wait(k);
 }
 
+void CParallelJobs::RunInRuns(std::size_t count, const std::function<std::size_t(std::size_t)>& weight,
+                              std::size_t maxPerRun, const std::function<void(std::size_t, std::size_t)>& run)
+{
+    if (count == 0)
+        return;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += weight(i);
+    const std::size_t perRun = std::clamp<std::size_t>(total / 64, 1, std::max<std::size_t>(maxPerRun, 1));
+    std::vector<std::size_t> starts{0};
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        sum += weight(i);
+        if (sum >= perRun && i + 1 < count)
+        {
+            starts.push_back(i + 1);
+            sum = 0;
+        }
+    }
+    starts.push_back(count);
+    CParallelJobs jobs(starts.size() - 1, [&](std::size_t k) { run(starts[k], starts[k + 1]); });
+    jobs.WaitAll();
+}
+
 int CParallelJobs::DefaultWorkers()
 {
     if (const int forced = g_workersForTests.load(std::memory_order_relaxed); forced >= 0)

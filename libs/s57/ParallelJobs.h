@@ -36,6 +36,12 @@ public:
     std::size_t GetCount() const noexcept { return m_done.size(); }
     int GetWorkers() const noexcept { return static_cast<int>(m_threads.size()); }
 
+    // Items 0 .. count - 1 cut into contiguous runs of about `maxPerRun` weight at most (less for small
+    // totals, so tests still get several runs), each run(first, end) a job; returns when all have run and
+    // rethrows the first exception by run.
+    static void RunInRuns(std::size_t count, const std::function<std::size_t(std::size_t)>& weight,
+                          std::size_t maxPerRun, const std::function<void(std::size_t, std::size_t)>& run);
+
     // Workers a load may use: one fewer than the processors this process may run on, at most 7.
     static int DefaultWorkers();
     // Tests: the worker count DefaultWorkers gives from now on; negative goes back to the processors'.

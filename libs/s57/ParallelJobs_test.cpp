@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -110,6 +112,39 @@ TEST(ParallelJobs, DestroyingSkipsJobsNobodyTookAndWaitsForRunningOnes)
     // Nothing runs once the jobs are gone.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(ran.load(), after);
+}
+
+TEST(ParallelJobs, RunsTileTheItemsInOrderWithinTheirWeight)
+{
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{5000}})
+    {
+        SCOPED_TRACE(count);
+        const auto weight = [](std::size_t i) { return i % 5 == 0 ? std::size_t{40} : std::size_t{3}; };
+        std::mutex lock;
+        std::vector<std::pair<std::size_t, std::size_t>> runs;
+        CParallelJobs::RunInRuns(count, weight, 100, [&](std::size_t first, std::size_t end) {
+            const std::lock_guard guard(lock);
+            runs.emplace_back(first, end);
+        });
+        std::sort(runs.begin(), runs.end());
+        std::size_t next = 0;
+        for (const auto& [first, end] : runs)
+        {
+            EXPECT_EQ(first, next);
+            ASSERT_LT(first, end);
+            std::size_t sum = 0;
+            for (std::size_t i = first; i + 1 < end; ++i)
+                sum += weight(i);
+            // Only a run's last item may take it to the limit or past it.
+            EXPECT_LT(sum, 100u);
+            next = end;
+        }
+        EXPECT_EQ(next, count);
+        if (count > 100)
+        {
+            EXPECT_GT(runs.size(), 1u);
+        }
+    }
 }
 
 TEST(ParallelJobs, TestsCanSetTheDefaultWorkers)

@@ -528,28 +528,12 @@ void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::C
         for (CVector_Edge* edge : edges)
             edge->SimplifyPoints(tolerance);
     else
-    {
-        // Contiguous runs of about the same number of vertices, first edge of each then the end; small
-        // totals (tests) still make several jobs.
-        const std::size_t perJob = std::clamp<std::size_t>(total / 64, 1, VerticesPerJob);
-        std::vector<std::size_t> starts{0};
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < edges.size(); ++i)
-        {
-            run += edges[i]->GetPositions().size();
-            if (run >= perJob && i + 1 < edges.size())
-            {
-                starts.push_back(i + 1);
-                run = 0;
-            }
-        }
-        starts.push_back(edges.size());
-        CParallelJobs jobs(starts.size() - 1, [&](std::size_t job) {
-            for (std::size_t i = starts[job]; i < starts[job + 1]; ++i)
-                edges[i]->SimplifyPoints(tolerance);
-        });
-        jobs.WaitAll();
-    }
+        CParallelJobs::RunInRuns(
+            edges.size(), [&](std::size_t i) { return edges[i]->GetPositions().size(); }, VerticesPerJob,
+            [&](std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i)
+                    edges[i]->SimplifyPoints(tolerance);
+            });
     for (CVector_Edge* edge : edges)
         edge->FinishSimplified(stats);
 }
