@@ -1,13 +1,16 @@
 #pragma once
-// How the cell fuzz targets read their input: the first byte chooses coverage-only (bit 0) and tolerance
-// 0 (bit 1) or the default, the rest is the cell file.
+// How the cell fuzz targets read their input: the first byte chooses coverage-only (bit 0), tolerance
+// 0 (bit 1) or the default, and the load's threaded roads however small the cell (bit 2); the rest is
+// the cell file.
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/LoadCell.h"
+#include "s57/ThreadTesting.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace s57
 {
@@ -18,6 +21,10 @@ inline bool LoadFuzzCell(CCell& cell, const std::uint8_t* data, std::size_t size
         return false;
     const bool coverageOnly = data[0] & 1;
     const double tolerance = data[0] & 2 ? 0.0 : 0.00003;
+    // The threaded roads (the area prebuild's scan reads the records too) only start on big cells.
+    std::optional<s57test::CThreadedLoads> threads;
+    if (data[0] & 4)
+        threads.emplace(2);
     pmx::CProgressMonitor monitor;
     try
     {

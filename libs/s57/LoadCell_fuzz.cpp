@@ -1,4 +1,4 @@
-// Arbitrary bytes as a chart cell file, the first byte choosing tolerance 0 or the default and
+// Arbitrary bytes as a chart cell file, the first byte choosing tolerance 0 or the default, threads and
 // coverage-only or not: no crash, a clear exception or a cell whose lists, numbering and dump agree.
 #include "s57/CellFuzzInput.h"
 
