@@ -20,9 +20,6 @@ namespace vc
 {
 namespace
 {
-// The widest box whose rows are written by a store loop of their own width.
-constexpr int kNarrowBox = 4;
-
 // Far beyond any image, well inside what the 26.6 and 16.16 arithmetic holds.
 constexpr double kCoordinateLimit = 1 << 20;
 
@@ -343,32 +340,39 @@ bool CSpanCanvas::FillBox(const QPointF& from, const QPointF& to, std::uint32_t 
     const std::uint32_t pixel = Premultiplied(argb);
     const bool opaque = qAlpha(argb) == 255;
     unsigned char* row = m_bits + m_stride * top;
-    if (opaque && right - left <= kNarrowBox)
+#ifdef __SSE2__
+    if (opaque)
     {
-        // A line along a column: a call per row costs more than its few pixels, so each width has its own
-        // loop of plain stores.
-        const auto rows = [&]<int Width>() {
-            row += 4 * std::ptrdiff_t(left);
+        // A box is a few pixels wide: a call per row costs more than its pixels, so each row is written by
+        // vector stores from both ends, which overlap in the middle (an opaque pixel is a plain store).
+        row += 4 * std::ptrdiff_t(left);
+        const int width = right - left;
+        const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
+        const auto rows = [&](auto store) {
             for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
-                for (int x = 0; x < Width; ++x)
-                    reinterpret_cast<std::uint32_t*>(row)[x] = pixel;
+                store(reinterpret_cast<std::uint32_t*>(row));
         };
-        switch (right - left)
-        {
-        case 1:
-            rows.operator()<1>();
-            return true;
-        case 2:
-            rows.operator()<2>();
-            return true;
-        case 3:
-            rows.operator()<3>();
-            return true;
-        default:
-            rows.operator()<4>();
-            return true;
-        }
+        if (width == 1)
+            rows([&](std::uint32_t* p) { *p = pixel; });
+        else if (width < 4)
+            rows([&](std::uint32_t* p) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), quad);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + width - 2), quad);
+            });
+        else if (width < 8)
+            rows([&](std::uint32_t* p) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + width - 4), quad);
+            });
+        else
+            rows([&](std::uint32_t* p) {
+                for (int x = 0; x < width - 4; x += 4)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), quad);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + width - 4), quad);
+            });
+        return true;
     }
+#endif
     for (std::int32_t y = top; y <= bottom; ++y, row += m_stride)
         Run(reinterpret_cast<std::uint32_t*>(row) + left, right - left, pixel, opaque);
     return true;
