@@ -510,17 +510,18 @@ void CLineStroker::DrawParts(const vc::CPixelPolylines& polylines)
     {
         if (count < 0 || static_cast<std::size_t>(count) > polylines.points.size() - start)
             break;
+        const geo::SPixelF* from = polylines.points.data() + start;
+        start += static_cast<std::size_t>(count);
+        if (count < 2 || (direct && m_canvas->StrokePolyline(from, count, m_pen.width, kMiterLimit, m_pen.colour)))
+            continue;
         // A plain buffer that only grows: a part is a handful of points, so the polygon's own checks on
         // resizing cost as much as the copy.
         if (m_part.size() < static_cast<std::size_t>(count))
             m_part.resize(static_cast<std::size_t>(count));
         QPointF* part = m_part.data();
-        const geo::SPixelF* from = polylines.points.data() + start;
         for (std::int32_t i = 0; i < count; ++i)
             part[i] = QPointF(from[i].x, from[i].y);
-        if (count >= 2 && !(direct && m_canvas->StrokePolyline(part, count, m_pen.width, kMiterLimit, m_pen.colour)))
-            m_painter.drawPolyline(part, count);
-        start += static_cast<std::size_t>(count);
+        m_painter.drawPolyline(part, count);
     }
 }
 } // namespace s57

@@ -165,14 +165,38 @@ bool CSpanCanvas::FillPolygon(const QPoint* points, int count, std::uint32_t arg
     return true;
 }
 
-bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width, double miterLimit,
-                                 std::uint32_t argb)
+template <class Point>
+bool CSpanCanvas::TakesStroke(const Point* points, int count, double width, double miterLimit,
+                              std::uint32_t argb) const
 {
     if (!CanPaint(argb) || !(width > 1) || !(width < kCoordinateLimit) || !(miterLimit >= 0))
         return false;
     for (int i = 0; i < count; ++i)
-        if (!InRange(points[i].x() + m_dx, points[i].y() + m_dy))
+        if (!InRange(XOf(points[i]) + m_dx, YOf(points[i]) + m_dy))
             return false;
+    return true;
+}
+
+bool CSpanCanvas::StrokePolyline(const geo::SPixelF* points, int count, double width, double miterLimit,
+                                 std::uint32_t argb)
+{
+    QPointF corner;
+    QPointF opposite;
+    if (count >= 2 && qAlpha(argb) != 0 && TakesStroke(points, count, width, miterLimit, argb) &&
+        StrokeOutlineBox(points, count, width, corner, opposite))
+        return FillBox(corner, opposite, argb);
+    // Everything else, as doubles, with the same checks again.
+    m_line.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        m_line[static_cast<std::size_t>(i)] = QPointF(points[i].x, points[i].y);
+    return StrokePolyline(m_line.data(), count, width, miterLimit, argb);
+}
+
+bool CSpanCanvas::StrokePolyline(const QPointF* points, int count, double width, double miterLimit,
+                                 std::uint32_t argb)
+{
+    if (!TakesStroke(points, count, width, miterLimit, argb))
+        return false;
     if (count < 2 || qAlpha(argb) == 0)
         return true;
     QPointF corner;

@@ -6,6 +6,8 @@
 // its aliased scan converter. Only states it reproduces exactly are taken on; Open() says so, and the
 // caller paints through the painter otherwise.
 
+#include "geo/GeoPix.h"
+
 #include <QPointF>
 
 #include <cstdint>
@@ -36,6 +38,8 @@ public:
     // One open polyline with a solid pen of the width (over 1 pixel), flat caps and miter joins of the
     // limit. False when it is not taken on; nothing is painted then.
     bool StrokePolyline(const QPointF* points, int count, double width, double miterLimit, std::uint32_t argb);
+    // The same for float points: a line along an axis, the common case, is filled from them without a copy.
+    bool StrokePolyline(const geo::SPixelF* points, int count, double width, double miterLimit, std::uint32_t argb);
 
 private:
     struct SEdge
@@ -52,6 +56,9 @@ private:
         std::int32_t winding;
     };
 
+    // Whether a stroke can be taken on: the pen and every point.
+    template <class Point>
+    bool TakesStroke(const Point* points, int count, double width, double miterLimit, std::uint32_t argb) const;
     void Begin();
     // The edges of a closed run of 26.6 points.
     void AddContour(const std::int32_t* xy, int count);
@@ -78,5 +85,6 @@ private:
     std::vector<SCrossing> m_crossings;
     std::vector<std::int32_t> m_points; // 26.6 pairs of the contour being built
     std::vector<QPointF> m_outline;
+    std::vector<QPointF> m_line; // a float polyline that is not a box, as doubles
 };
 } // namespace vc

@@ -72,25 +72,36 @@ int CountDifferences(const QImage& background, const SScene& scene, Painter&& vi
     return differences;
 }
 
-// A polyline stroked with a solid pen of flat caps and miter joins, as the canvas strokes it.
+// A polyline stroked with a solid pen of flat caps and miter joins, as the canvas strokes it; a line of float
+// points is also stroked from them, and strokes so counts those.
 int CountStrokeDifferences(const QImage& background, const SScene& scene, const std::vector<QPointF>& line,
-                           double width, std::uint32_t colour, int& declined)
+                           double width, std::uint32_t colour, int& declined, int* strokedFromFloats = nullptr)
 {
-    return CountDifferences(
-        background, scene,
-        [&](QPainter& painter) {
-            QPen pen(QColor::fromRgba(colour), width);
-            pen.setCapStyle(Qt::FlatCap);
-            pen.setJoinStyle(Qt::MiterJoin);
-            pen.setMiterLimit(10);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(line.data(), static_cast<int>(line.size()));
-        },
-        [&](CSpanCanvas& canvas) {
-            return canvas.StrokePolyline(line.data(), static_cast<int>(line.size()), width, 10, colour);
-        },
-        declined);
+    const auto viaPainter = [&](QPainter& painter) {
+        QPen pen(QColor::fromRgba(colour), width);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line.data(), static_cast<int>(line.size()));
+    };
+    const auto count = static_cast<int>(line.size());
+    int differences = CountDifferences(
+        background, scene, viaPainter,
+        [&](CSpanCanvas& canvas) { return canvas.StrokePolyline(line.data(), count, width, 10, colour); }, declined);
+    std::vector<geo::SPixelF> floats;
+    for (const QPointF& p : line)
+        floats.push_back({static_cast<float>(p.x()), static_cast<float>(p.y())});
+    if (!std::equal(line.begin(), line.end(), floats.begin(),
+                    [](const QPointF& p, const geo::SPixelF& f) { return p.x() == f.x && p.y() == f.y; }))
+        return differences;
+    if (strokedFromFloats)
+        ++*strokedFromFloats;
+    return differences + CountDifferences(
+                             background, scene, viaPainter,
+                             [&](CSpanCanvas& canvas) { return canvas.StrokePolyline(floats.data(), count, width, 10, colour); },
+                             declined);
 }
 
 std::vector<SScene> Scenes()
@@ -145,6 +156,7 @@ TEST(SpanFill, WideLinesMatchThePainter)
     std::mt19937 random(12);
     int declined = 0;
     int cases = 0;
+    int fromFloats = 0;
     for (const SScene& scene : Scenes())
         for (int i = 0; i < 2000; ++i)
         {
@@ -176,11 +188,13 @@ TEST(SpanFill, WideLinesMatchThePainter)
             const double width = widths[random() % 7];
             const std::uint32_t colour = RandomColour(random, i % 3 == 0);
             const QImage background = Background(random, scene.format);
-            const int differences = CountStrokeDifferences(background, scene, line, width, colour, declined);
+            const int differences =
+                CountStrokeDifferences(background, scene, line, width, colour, declined, &fromFloats);
             EXPECT_EQ(differences, 0) << "case " << i << " format " << scene.format << " width " << width;
             ++cases;
         }
-    EXPECT_LT(declined, cases / 8);
+    EXPECT_LT(declined, (cases + fromFloats) / 8);
+    EXPECT_GT(fromFloats, cases / 2);
 }
 
 // Lines straight along a row or a column and rings round a box are filled as boxes: every way round, with
@@ -190,6 +204,7 @@ TEST(SpanFill, BoxesMatchThePainter)
     std::mt19937 random(13);
     int declined = 0;
     int cases = 0;
+    int fromFloats = 0;
     const auto coordinate = [&](int range) {
         const int quarters[] = {0, 16, 32, 48, 50, 64, 97};
         return static_cast<double>(static_cast<int>(random() % range) - range / 8) + quarters[random() % 7] / 64.0;
@@ -212,7 +227,7 @@ TEST(SpanFill, BoxesMatchThePainter)
             const double width = widths[random() % 6];
             const std::uint32_t colour = RandomColour(random, i % 3 == 0);
             const QImage background = Background(random, scene.format);
-            EXPECT_EQ(CountStrokeDifferences(background, scene, line, width, colour, declined), 0)
+            EXPECT_EQ(CountStrokeDifferences(background, scene, line, width, colour, declined, &fromFloats), 0)
                 << "line " << i << " format " << scene.format << " width " << width;
             // A ring round a box from any corner, either way round, sometimes closed, sometimes flat.
             const int x0 = static_cast<int>(coordinate(kWidth));
@@ -250,7 +265,8 @@ TEST(SpanFill, BoxesMatchThePainter)
                 << "ring " << i << " format " << scene.format;
             cases += 2;
         }
-    EXPECT_LT(declined, cases / 8);
+    EXPECT_LT(declined, (cases + fromFloats) / 8);
+    EXPECT_EQ(fromFloats, cases / 2);
 }
 
 // States the canvas does not reproduce leave it unusable, so the caller paints through the painter.
@@ -331,6 +347,10 @@ TEST(SpanFill, FarPointsAreLeftToThePainter)
         EXPECT_FALSE(canvas.FillPolygon(ring, 4, 0xFF00FF00)) << c.name;
         const QPointF line[] = {{1, 1}, QPointF(c.far)};
         EXPECT_FALSE(canvas.StrokePolyline(line, 2, 3, 10, 0xFF00FF00)) << c.name;
+        // From float points, along the axis of the far coordinate, so that only its range can turn it down.
+        const geo::SPixelF floats[] = {{c.far.x() == 3 ? 3.0f : 1.0f, c.far.y() == 3 ? 3.0f : 1.0f},
+                                       {static_cast<float>(c.far.x()), static_cast<float>(c.far.y())}};
+        EXPECT_FALSE(canvas.StrokePolyline(floats, 2, 3, 10, 0xFF00FF00)) << c.name;
         EXPECT_EQ(image, blank) << c.name;
     }
     // Points inside, with a miter reaching far beyond them.

@@ -228,23 +228,26 @@ private:
 }
 
 // The box of a polyline along a row (Row) or a column.
-template <bool Row>
-[[gnu::always_inline]] inline bool StraightBox(const QPointF* points, int count, double width, QPointF& corner,
+template <bool Row, class Point>
+[[gnu::always_inline]] inline bool StraightBox(const Point* points, int count, double width, QPointF& corner,
                                                QPointF& opposite)
 {
-    const auto along = [](const QPointF& p) { return Row ? p.x() : p.y(); };
-    const auto across = [](const QPointF& p) { return Row ? p.y() : p.x(); };
+    const auto along = [](const Point& p) { return Row ? XOf(p) : YOf(p); };
+    const auto across = [](const Point& p) { return Row ? YOf(p) : XOf(p); };
     const double line = across(points[0]);
     const bool increasing = along(points[1]) > along(points[0]);
+    // Each coordinate is read once: float points convert on every read.
+    double previous = along(points[0]);
     for (int i = 1; i < count; ++i)
     {
-        const double move = along(points[i]) - along(points[i - 1]);
+        const double next = along(points[i]);
+        const double move = next - previous;
         // The normal turns the move by a right angle, one way going forward and the other coming back. The
         // points share the coordinate across, so only the one along can tell them apart.
-        if (across(points[i]) != line || move == 0 || (move > 0) != increasing ||
-            SameCoordinate(along(points[i - 1]), along(points[i])) || !HasNormal(line, move) ||
-            !HasNormal(line, -move))
+        if (across(points[i]) != line || move == 0 || (move > 0) != increasing || SameCoordinate(previous, next) ||
+            !HasNormal(line, move) || !HasNormal(line, -move))
             return false;
+        previous = next;
     }
     // A row's forward side lies against the move, a column's with it.
     const double offset = width / 2;
@@ -255,17 +258,28 @@ template <bool Row>
     opposite = Row ? QPointF(end, SideAt(line, -forward)) : QPointF(SideAt(line, -forward), end);
     return true;
 }
+
+template <class Point>
+bool Box(const Point* points, int count, double width, QPointF& corner, QPointF& opposite)
+{
+    if (count < 2)
+        return false;
+    if (YOf(points[0]) == YOf(points[1]))
+        return StraightBox<true>(points, count, width, corner, opposite);
+    if (XOf(points[0]) == XOf(points[1]))
+        return StraightBox<false>(points, count, width, corner, opposite);
+    return false;
+}
 } // namespace
 
 bool StrokeOutlineBox(const QPointF* points, int count, double width, QPointF& corner, QPointF& opposite)
 {
-    if (count < 2)
-        return false;
-    if (points[0].y() == points[1].y())
-        return StraightBox<true>(points, count, width, corner, opposite);
-    if (points[0].x() == points[1].x())
-        return StraightBox<false>(points, count, width, corner, opposite);
-    return false;
+    return Box(points, count, width, corner, opposite);
+}
+
+bool StrokeOutlineBox(const geo::SPixelF* points, int count, double width, QPointF& corner, QPointF& opposite)
+{
+    return Box(points, count, width, corner, opposite);
 }
 
 int StrokeOutline(const QPointF* points, int count, double width, double miterLimit, QPointF* outline)

@@ -4,6 +4,8 @@
 // the vertex. Worked out in plain doubles with the very operations of the painter's line arithmetic, so
 // every point is the painter's to the last bit. A polyline is open even when it ends where it starts.
 
+#include "geo/GeoPix.h"
+
 #include <QPointF>
 
 namespace vc
@@ -22,4 +24,24 @@ int StrokeOutline(const QPointF* points, int count, double width, double miterLi
 // points lie on the box's sides): writes two opposite corners, as StrokeOutline would work them out, and
 // answers true. False for any other polyline, which needs StrokeOutline.
 bool StrokeOutlineBox(const QPointF* points, int count, double width, QPointF& corner, QPointF& opposite);
+// The same for float points, taken as the doubles they convert to.
+bool StrokeOutlineBox(const geo::SPixelF* points, int count, double width, QPointF& corner, QPointF& opposite);
+
+// Either kind of point's coordinates, as doubles.
+[[gnu::always_inline]] inline double XOf(const QPointF& p)
+{
+    return p.x();
+}
+[[gnu::always_inline]] inline double YOf(const QPointF& p)
+{
+    return p.y();
+}
+[[gnu::always_inline]] inline double XOf(const geo::SPixelF& p)
+{
+    return p.x;
+}
+[[gnu::always_inline]] inline double YOf(const geo::SPixelF& p)
+{
+    return p.y;
+}
 } // namespace vc

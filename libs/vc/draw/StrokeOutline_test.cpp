@@ -206,6 +206,7 @@ TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
     std::uniform_real_distribution<double> unit(-1, 1);
     std::vector<QPointF> outline;
     int boxes = 0;
+    int floatBoxes = 0;
     for (int i = 0; i < 20000; ++i)
     {
         const bool row = i % 2 == 0;
@@ -230,6 +231,24 @@ TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
             line.back() += QPointF(row ? 0 : 1e-3, row ? 1e-3 : 0);
         const double width = i % 7 == 0 ? 1.13 : 2.362188;
         const auto count = static_cast<int>(line.size());
+        {
+            // Float points answer as the doubles they convert to, bit for bit.
+            std::vector<geo::SPixelF> floats;
+            std::vector<QPointF> widened;
+            for (const QPointF& p : line)
+            {
+                floats.push_back({static_cast<float>(p.x()), static_cast<float>(p.y())});
+                widened.emplace_back(floats.back().x, floats.back().y);
+            }
+            QPointF corners[4];
+            const bool box = vc::StrokeOutlineBox(widened.data(), count, width, corners[0], corners[1]);
+            ASSERT_EQ(vc::StrokeOutlineBox(floats.data(), count, width, corners[2], corners[3]), box) << "case " << i;
+            if (box)
+            {
+                EXPECT_TRUE(SameBits(corners[0], corners[2]) && SameBits(corners[1], corners[3])) << "case " << i;
+            }
+            floatBoxes += box;
+        }
         outline.assign(static_cast<std::size_t>(vc::StrokeOutlineCapacity(count)), QPointF(-7, -7));
         const int size = vc::StrokeOutline(line.data(), count, width, 10, outline.data());
         QPointF corner;
@@ -260,6 +279,7 @@ TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
         ++boxes;
     }
     EXPECT_GT(boxes, 10000);
+    EXPECT_GT(floatBoxes, 10000);
 }
 
 TEST(StrokeOutline, OnePointOrOneRepeatedPointHasNoOutline)
