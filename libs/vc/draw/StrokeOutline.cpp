@@ -220,6 +220,16 @@ private:
     return (across + move) - across != 0;
 }
 
+// Whether a move along a straight line is too large to be lost: beside coordinates under 2^30 (an ulp at
+// most 2^-23) a move of 2^-8 or more keeps a normal both ways, and its ends differ by far more than the
+// fuzzy compare's 1e-12 of the smaller one. False for anything else, NaN included, which the full checks
+// then answer.
+[[gnu::always_inline]] inline bool ClearMove(double across, double from, double to, double move)
+{
+    constexpr double kLarge = 0x1p30;
+    return std::abs(move) >= 0x1p-8 && std::abs(across) < kLarge && std::abs(from) < kLarge && std::abs(to) < kLarge;
+}
+
 // Where Side puts a side of a straight line: the normal over its length is exactly one way or the other,
 // so the offset goes in whole.
 [[gnu::always_inline]] inline double SideAt(double across, double offset)
@@ -244,8 +254,10 @@ template <bool Row, class Point>
         const double move = next - previous;
         // The normal turns the move by a right angle, one way going forward and the other coming back. The
         // points share the coordinate across, so only the one along can tell them apart.
-        if (across(points[i]) != line || move == 0 || (move > 0) != increasing || SameCoordinate(previous, next) ||
-            !HasNormal(line, move) || !HasNormal(line, -move))
+        if (across(points[i]) != line || move == 0 || (move > 0) != increasing)
+            return false;
+        if (!ClearMove(line, previous, next, move) &&
+            (SameCoordinate(previous, next) || !HasNormal(line, move) || !HasNormal(line, -move)))
             return false;
         previous = next;
     }

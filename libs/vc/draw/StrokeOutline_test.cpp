@@ -211,12 +211,15 @@ TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
     {
         const bool row = i % 2 == 0;
         // Moves of a millionth of a millionth vanish beside the coordinate across the line: no normal.
+        // Far coordinates: beside 1e12 across a hundredth still moves, beside 1e13 along it is a repeated point.
+        // Not with the cases that bend a line below, which far points would straighten again.
+        const bool far = (i % 29 == 0 || i % 31 == 0) && i % 17 != 0 && i % 19 != 0 && i % 23 != 0;
         const double scales[] = {1, 60, 1e-9, 1e5, 1e-12};
-        const double scale = scales[i / 2 % 5];
-        const double across = i % 13 == 0 ? (i % 26 == 0 ? 0.0 : -0.0) : unit(random) * 5e5;
+        const double scale = far ? 1e-2 : scales[i / 2 % 5];
+        const double across = i % 13 == 0 ? (i % 26 == 0 ? 0.0 : -0.0) : unit(random) * (far && i % 29 == 0 ? 1e12 : 5e5);
         std::vector<double> along(2 + random() % 5);
         for (double& a : along)
-            a = unit(random) * scale + (i % 5 == 0 ? 3e5 : 0);
+            a = unit(random) * scale + (i % 5 == 0 ? 3e5 : far && i % 31 == 0 ? 1e13 : 0);
         std::sort(along.begin(), along.end());
         if (i % 3 == 0)
             std::reverse(along.begin(), along.end());
@@ -255,7 +258,7 @@ TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
         QPointF opposite;
         if (!vc::StrokeOutlineBox(line.data(), count, width, corner, opposite))
         {
-            EXPECT_TRUE(i % 17 == 0 || i % 19 == 0 || i % 23 == 0 || scale < 1e-6) << "case " << i;
+            EXPECT_TRUE(i % 17 == 0 || i % 19 == 0 || i % 23 == 0 || scale < 1e-6 || far) << "case " << i;
             continue;
         }
         ASSERT_FALSE(i % 17 == 0 || i % 19 == 0 || i % 23 == 0) << "case " << i;
@@ -280,6 +283,25 @@ TEST(StrokeOutline, StraightLinesAlongAnAxisHaveABox)
     }
     EXPECT_GT(boxes, 10000);
     EXPECT_GT(floatBoxes, 10000);
+}
+
+// A move lost beside a far coordinate across leaves no normal, so no box, however large the move is beside the
+// pixel; on both axes, both ways, as doubles and as floats.
+TEST(StrokeOutline, MovesLostBesideAFarCoordinateHaveNoBox)
+{
+    const double far = 0x1p50; // an ulp of a quarter
+    for (const double move : {0.01, 0.1, -0.1})
+        for (const bool row : {true, false})
+        {
+            const QPointF line[] = {row ? QPointF(3, far) : QPointF(far, 3),
+                                    row ? QPointF(3 + move, far) : QPointF(far, 3 + move)};
+            const geo::SPixelF floats[] = {{static_cast<float>(line[0].x()), static_cast<float>(line[0].y())},
+                                           {static_cast<float>(line[1].x()), static_cast<float>(line[1].y())}};
+            QPointF corner;
+            QPointF opposite;
+            EXPECT_FALSE(vc::StrokeOutlineBox(line, 2, 2.362188, corner, opposite)) << move << " " << row;
+            EXPECT_FALSE(vc::StrokeOutlineBox(floats, 2, 2.362188, corner, opposite)) << move << " " << row;
+        }
 }
 
 TEST(StrokeOutline, OnePointOrOneRepeatedPointHasNoOutline)
