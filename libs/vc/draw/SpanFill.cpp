@@ -29,9 +29,28 @@ std::int64_t Mul(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
+// Whether both coordinates of a point lie in range.
+#ifdef __SSE2__
+[[gnu::always_inline]] inline bool InRange(__m128d p)
+{
+    return _mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), p), _mm_set1_pd(kCoordinateLimit))) == 3;
+}
+#else
 bool InRange(double x, double y)
 {
     return std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit;
+}
+#endif
+
+// Whether a point moved by the offset lies in range, both coordinates at once where the vector unit has the
+// same steps.
+[[gnu::always_inline]] inline bool InRangeMoved(double x, double y, double dx, double dy)
+{
+#ifdef __SSE2__
+    return InRange(_mm_add_pd(_mm_set_pd(y, x), _mm_set_pd(dy, dx)));
+#else
+    return InRange(x + dx, y + dy);
+#endif
 }
 
 // A point moved by the offset and rounded to 1/64 pixel as qRound rounds; false, with nothing written,
@@ -41,9 +60,9 @@ bool To26Dot6(double x, double y, double dx, double dy, std::int32_t* xy)
 #ifdef __SSE2__
     // qRound here is a truncation after adding a half with the value's sign.
     const __m128d p = _mm_add_pd(_mm_set_pd(y, x), _mm_set_pd(dy, dx));
-    const __m128d sign = _mm_set1_pd(-0.0);
-    if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, p), _mm_set1_pd(kCoordinateLimit))) != 3)
+    if (!InRange(p))
         return false;
+    const __m128d sign = _mm_set1_pd(-0.0);
     const __m128d scaled = _mm_mul_pd(p, _mm_set1_pd(64));
     const __m128d half = _mm_or_pd(_mm_and_pd(scaled, sign), _mm_set1_pd(0.5));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(xy), _mm_cvttpd_epi32(_mm_add_pd(scaled, half)));
@@ -126,11 +145,6 @@ CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
     m_bits = image->bits();
 }
 
-bool CSpanCanvas::CanPaint(std::uint32_t argb) const noexcept
-{
-    return m_bits && (qAlpha(argb) == 255 || m_premultiplied);
-}
-
 void CSpanCanvas::Begin()
 {
     m_edgeCount = 0;
@@ -172,7 +186,7 @@ bool CSpanCanvas::TakesStroke(const Point* points, int count, double width, doub
     if (!CanPaint(argb) || !(width > 1) || !(width < kCoordinateLimit) || !(miterLimit >= 0))
         return false;
     for (int i = 0; i < count; ++i)
-        if (!InRange(XOf(points[i]) + m_dx, YOf(points[i]) + m_dy))
+        if (!InRangeMoved(XOf(points[i]), YOf(points[i]), m_dx, m_dy))
             return false;
     return true;
 }

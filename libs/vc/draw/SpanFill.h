@@ -30,7 +30,7 @@ public:
     explicit CSpanCanvas(QPainter& painter, EHint hint = ePainterHints);
     bool IsUsable() const noexcept { return m_bits != nullptr; }
     // Whether a colour (0xAARRGGBB) blends exactly as the painter would blend it.
-    bool CanPaint(std::uint32_t argb) const noexcept;
+    bool CanPaint(std::uint32_t argb) const noexcept { return m_bits && ((argb >> 24) == 255 || m_premultiplied); }
 
     // One ring of integer points, even-odd, as a polygon fill without a pen. False when the points
     // lie too far out to be taken on; nothing is painted then.
