@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace s57
 {
@@ -316,7 +317,9 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         saved = false;
         brushSet = false;
     };
-    QPolygon part;
+    // A plain buffer that only grows: a ring is a handful of points, so a polygon's resizing costs as much as
+    // the copy.
+    std::vector<QPoint> part;
     // Where the painter's state allows, the rings go straight into the image, with the painter's pixels.
     std::optional<vc::CSpanCanvas> canvas;
     // A fill's rings were written during the pass, long before: the area object, which holds the ring
@@ -350,12 +353,13 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
         std::size_t first = 0;
         for (const std::int32_t count : polygons.counts)
         {
-            part.resize(count);
+            if (count > 0 && part.size() < static_cast<std::size_t>(count))
+                part.resize(static_cast<std::size_t>(count));
             QPoint* points = part.data();
             for (int i = 0; i < count; ++i)
                 points[i] = QPoint(polygons.points[first + std::size_t(i)].x, polygons.points[first + std::size_t(i)].y);
             first += std::size_t(count);
-            if (canvas->IsUsable() && canvas->FillPolygon(part.constData(), count, colour))
+            if (canvas->IsUsable() && canvas->FillPolygon(points, count, colour))
                 continue;
             if (!saved)
             {
@@ -370,7 +374,7 @@ void CDrawingList::RenderAreaFills(const SChain<CAreaFillObject>& fills, CDrawCo
                 brush = colour;
                 brushSet = true;
             }
-            painter.drawPolygon(part, Qt::OddEvenFill);
+            painter.drawPolygon(points, count, Qt::OddEvenFill);
         }
     });
     restore();
