@@ -488,10 +488,8 @@ void CLineStroker::Stroke(const CDrawingList::CLineData& line)
     }
 }
 
-void CLineStroker::SetPen(const SPenKey& key)
+void CLineStroker::ChangePen(const SPenKey& key)
 {
-    if (key == m_pen)
-        return;
     m_pen = key;
     QPen pen(QColor::fromRgba(key.colour), static_cast<qreal>(key.width));
     pen.setCapStyle(Qt::FlatCap);

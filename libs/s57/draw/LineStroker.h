@@ -37,7 +37,13 @@ private:
         int gap = 0;
         friend bool operator==(const SPenKey&, const SPenKey&) = default;
     };
-    void SetPen(const SPenKey& key);
+    // Lines of a run share their pen: the common answer is inline.
+    void SetPen(const SPenKey& key)
+    {
+        if (!(key == m_pen))
+            ChangePen(key);
+    }
+    void ChangePen(const SPenKey& key);
     void DrawParts(const vc::CPixelPolylines& polylines);
 
     CDrawContext& m_dc;
