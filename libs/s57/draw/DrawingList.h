@@ -594,7 +594,9 @@ public:
     double GetSymbolScaleFactor() const;
     bool IsViewingGroupShown(unsigned group) const;
     bool IsTextGroupShown(int group) const;
-    std::shared_ptr<CPresentationLibrary> GetPresentationLibrary() const;
+    // Not owned: the libraries set for the pass hold it and outlive the pass, so no count is taken for each
+    // feature drawn (each would be a locked increment and decrement).
+    CPresentationLibrary* GetPresentationLibrary() const;
     void SetPresentationLibraries(const CPresentationLibraries* libraries) noexcept { m_Libraries = libraries; }
     void SetClipRect(const geo::RECT& r) noexcept { m_ClipRect = r; }
     const geo::RECT& GetClipRect() const noexcept { return m_ClipRect; }

@@ -318,7 +318,7 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
     PrefetchFeatureSlots(feature, primitive);
     const bool plain = primitive == ePrimitiveArea ? !(m_Settings && m_Settings->symbolizedBoundaries)
                                                    : (m_Settings ? m_Settings->simplifiedPoints : true);
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     // The look-up caches its answer in the feature's working word, which is meant to be written while
     // drawing.
     const CSymbology* entry = library ? library->LookUp(const_cast<CFeature&>(*feature), plain) : nullptr;
@@ -515,7 +515,7 @@ bool CDrawingList::ExecuteSymbology(const CFeature* feature, const CSymbology& e
         }
         return false;
     }
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     const int primitive = feature->GetPrimitive();
     for (std::size_t i = start; i < list.size(); ++i)
     {
@@ -694,7 +694,7 @@ void CDrawingList::ExecuteConditionalProcedure(const CFeature* feature, const CS
 
 void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology::CDrawInfoAP& instruction)
 {
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     int pattern = 0;
     if (!ResolveSymbol(feature, instruction.pattern, library ? &library->GetAreaPatterns() : nullptr, pattern))
         return;
