@@ -816,6 +816,8 @@ protected:
     bool m_MarkHidden = false;
     bool m_UniteUpperSymbols = false;
     const CFeature* m_HitKey = nullptr;
+    // AddFeatures has asked for the look-ups of the feature it adds (the hit key) some features before.
+    bool m_SlotsAskedAhead = false;
     CPtrHashMap<CDrawObjectBase, SDrawObjectInfo> m_ObjectInfo{kPassTableSize};
     CPtrHashMap<CDrawObjectBase, pvc::CDistance> m_ObjectValues{kPassTableSize};
     CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};
