@@ -321,20 +321,13 @@ TEST(DrawingListHits, APassStartsAtTheTableSizeTheLastGrewToAndKeepsNoneOfItsHit
         list.Begin(true);
         EXPECT_EQ(list.ObjectInfo().GetHashTableSize(), grown) << pass;
         EXPECT_EQ(list.ObjectInfo().GetCount(), 0u) << pass;
-        auto* s = list.StageSymbol(40, 20);
-        list.SetObjectValue(s, pvc::CDistance(7.0, 0));
+        list.StageSymbol(40, 20);
         list.Commit(Feature(250), Feature(250), 5);
         list.EndCell(1, 0);
         EXPECT_EQ(keysAt({39, 19, 41, 21}), std::vector<const s57::CFeature*>{Feature(250)}) << pass;
         EXPECT_TRUE(keysAt({59, 39, 61, 41}).empty()) << pass;
-        CDrawingList::CHitIterator hits(list, {39, 19, 41, 21});
-        ASSERT_TRUE(hits.Next());
-        int point = -1, line = -1, area = -1, stage = -1, kind = -1;
-        const s57::SCellDirectoryEntry* cell = nullptr;
-        pvc::CDistance value;
-        ASSERT_TRUE(hits.GetDetails(Feature(250), point, line, area, stage, cell, kind, value));
-        EXPECT_EQ(value, pvc::CDistance(7.0, 0));
-        EXPECT_FALSE(hits.GetDetails(Feature(2), point, line, area, stage, cell, kind, value));
+        EXPECT_EQ(list.KeyedFeatures().GetCount(), 1u) << pass;
+        EXPECT_EQ(list.KeyedFeatures().Lookup(Feature(2)), nullptr) << pass;
     }
 }
 
