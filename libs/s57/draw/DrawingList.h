@@ -594,7 +594,9 @@ public:
     double GetSymbolScaleFactor() const;
     bool IsViewingGroupShown(unsigned group) const;
     bool IsTextGroupShown(int group) const;
-    std::shared_ptr<CPresentationLibrary> GetPresentationLibrary() const;
+    // Not owned: the libraries set for the pass hold it and outlive the pass, so no count is taken for each
+    // feature drawn (each would be a locked increment and decrement).
+    CPresentationLibrary* GetPresentationLibrary() const;
     void SetPresentationLibraries(const CPresentationLibraries* libraries) noexcept { m_Libraries = libraries; }
     void SetClipRect(const geo::RECT& r) noexcept { m_ClipRect = r; }
     const geo::RECT& GetClipRect() const noexcept { return m_ClipRect; }
@@ -814,6 +816,8 @@ protected:
     bool m_MarkHidden = false;
     bool m_UniteUpperSymbols = false;
     const CFeature* m_HitKey = nullptr;
+    // AddFeatures has asked for the look-ups of the feature it adds (the hit key) some features before.
+    bool m_SlotsAskedAhead = false;
     CPtrHashMap<CDrawObjectBase, SDrawObjectInfo> m_ObjectInfo{kPassTableSize};
     CPtrHashMap<CDrawObjectBase, pvc::CDistance> m_ObjectValues{kPassTableSize};
     CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};

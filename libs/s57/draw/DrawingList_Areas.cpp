@@ -247,7 +247,7 @@ void CDrawingList::AddAreaPattern(const CFeature* feature, int pattern)
     CPixelArea* area = areas ? GetPixelArea(*areas) : nullptr;
     if (!area)
         return;
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     CAreaFillObject* fill = NewAreaFillObject();
     fill->kind = 1;
     fill->pattern = library ? library->GetAreaPatterns().GetSymbol(pattern) : nullptr;
@@ -295,7 +295,7 @@ geo::POINT CDrawingList::GetPatternOffset(int pattern) const
 
 void CDrawingList::UpdatePatternOffsets(const geo::SPixelF& offset, int resolution)
 {
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     if (!library || resolution <= 0)
         return;
     library->GetAreaPatterns().ComputePatternOrigins(m_PatternOffsets, [&](const CSymbol& pattern, geo::SPixelF& phase) {

@@ -121,9 +121,12 @@ geo::RECT CDrawingList::ExtentOf(int kind, const CDrawObjectBase* object) const
 
 void CDrawingList::InitPassMaps()
 {
-    m_ObjectInfo.InitHashTable(kPassTableSize);
-    m_ObjectValues.InitHashTable(kPassTableSize);
-    m_KeyedFeatures.InitHashTable(kPassTableSize);
+    // A pass mostly records about as many hits as the last one, so each table starts at the size the last
+    // pass grew it to, not regrowing (and rehashing every entry) from the smallest size again.
+    const auto init = [](auto& map) { map.InitHashTable(std::max(kPassTableSize, map.GetHashTableSize())); };
+    init(m_ObjectInfo);
+    init(m_ObjectValues);
+    init(m_KeyedFeatures);
 }
 
 void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)

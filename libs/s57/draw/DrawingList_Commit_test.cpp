@@ -292,6 +292,45 @@ TEST(DrawingListHits, QueryTable)
     EXPECT_EQ(kind, 42);
 }
 
+TEST(DrawingListHits, APassStartsAtTheTableSizeTheLastGrewToAndKeepsNoneOfItsHits)
+{
+    CTestList list;
+    const auto keysAt = [&](const geo::RECT& r) {
+        std::vector<const s57::CFeature*> keys;
+        CDrawingList::CHitIterator hits(list, r);
+        while (hits.Next())
+            keys.push_back(hits.GetFeature());
+        return keys;
+    };
+    // Enough objects that the tables grow well past their first size.
+    list.Begin(true);
+    for (int f = 0; f < 200; ++f)
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* s = list.StageSymbol(20 * f, 20 * i);
+            list.SetObjectValue(s, pvc::CDistance(f, 0));
+            list.Commit(Feature(f), Feature(f), 5);
+        }
+    list.EndCell(1, 0);
+    const std::size_t grown = list.ObjectInfo().GetHashTableSize();
+    ASSERT_GT(grown, CDrawingList::kPassTableSize);
+    EXPECT_EQ(keysAt({39, 19, 41, 21}), std::vector<const s57::CFeature*>{Feature(2)});
+
+    for (const int pass : {1, 2})
+    {
+        list.Begin(true);
+        EXPECT_EQ(list.ObjectInfo().GetHashTableSize(), grown) << pass;
+        EXPECT_EQ(list.ObjectInfo().GetCount(), 0u) << pass;
+        list.StageSymbol(40, 20);
+        list.Commit(Feature(250), Feature(250), 5);
+        list.EndCell(1, 0);
+        EXPECT_EQ(keysAt({39, 19, 41, 21}), std::vector<const s57::CFeature*>{Feature(250)}) << pass;
+        EXPECT_TRUE(keysAt({59, 39, 61, 41}).empty()) << pass;
+        EXPECT_EQ(list.KeyedFeatures().GetCount(), 1u) << pass;
+        EXPECT_EQ(list.KeyedFeatures().Lookup(Feature(2)), nullptr) << pass;
+    }
+}
+
 TEST(DrawingListHits, UnrecordedPassReportsNothingAndKindsKeepTheSmallest)
 {
     CTestList list;

@@ -334,7 +334,7 @@ void CDrawingList::AddEdgeComplexLine(const CVector_Edge& edge, int lineStyle, b
         line->displayPriority = m_DisplayPriority;
         line->wantedDirection = forward ? 1 : 0;
         line->complex = 1;
-        const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+        CPresentationLibrary* const library = GetPresentationLibrary();
         line->style = library ? library->GetLineStyles().GetSymbol(lineStyle) : nullptr;
         line->resolution = m_PassSymbolDpi;
     }

@@ -135,13 +135,13 @@ bool CDrawingList::IsTextGroupShown(int group) const
     return m_Settings && SChartDrawSettings::TestBit(m_Settings->textGroups, static_cast<std::size_t>(group));
 }
 
-std::shared_ptr<CPresentationLibrary> CDrawingList::GetPresentationLibrary() const
+CPresentationLibrary* CDrawingList::GetPresentationLibrary() const
 {
     if (!m_Libraries || m_Libraries->GetCount() == 0)
-        return {};
+        return nullptr;
     // The second library, when there is one, is the alternate.
     if (m_AlternateLibrary && m_Libraries->GetCount() > 1)
-        return m_Libraries->GetLibrary(1);
-    return m_Libraries->GetLibrary(0);
+        return m_Libraries->GetLibrary(1).get();
+    return m_Libraries->GetLibrary(0).get();
 }
 } // namespace s57

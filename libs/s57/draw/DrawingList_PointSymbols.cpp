@@ -22,7 +22,7 @@ void StageDigits(CDrawingList& list, CDrawingList::SChain<CDrawingList::CSymbolO
                  const geo::SPixelF& position, const std::vector<int>& symbols, const pvc::CDistance& depth,
                  bool recordHits)
 {
-    const std::shared_ptr<CPresentationLibrary> library = list.GetPresentationLibrary();
+    CPresentationLibrary* const library = list.GetPresentationLibrary();
     const int dpi = list.GetResolutions().symbol;
     for (const int symbol : symbols)
     {
@@ -48,7 +48,7 @@ void CDrawingList::AddSymbol(const CFeature* feature, int symbol, double rotatio
 {
     if (!feature || !m_Projection || !IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
         return;
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     const CSymbol* object = library ? library->GetPointSymbols().GetSymbol(symbol) : nullptr;
     const double resolution = m_SymbolDpi * scale;
     geo::SPixelF position;
@@ -120,7 +120,7 @@ void CDrawingList::AddSymbolAt(const geo::SCylPoint& position, int symbol, doubl
     }
     else
         m_Projection->GeoToPixel(pixel, position);
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     const CSymbol* object = library ? library->GetPointSymbols().GetSymbol(symbol) : nullptr;
     double size = m_SymbolDpi * scale;
     if (m_Settings && m_Settings->alternativeStyle)

@@ -36,8 +36,26 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
         }
     }
     FlushCoverageCell();
+    // The edge lines were written during the cell's features, long before, and lie scattered: each is asked
+    // for some lines ahead of its move, so that the misses overlap instead of coming one after another. Only
+    // the cache lines of the fields read below: the link lies beside the priority.
+    const auto ask = [](const CEdgeLineObject* edge) {
+        __builtin_prefetch(&edge->complex, 1);
+        __builtin_prefetch(&edge->colour1, 1);
+        __builtin_prefetch(&edge->displayPriority, 1);
+    };
+    constexpr int kAhead = 16;
+    auto ahead = m_CellEdgeLines.begin();
+    const auto last = m_CellEdgeLines.end();
+    for (int i = 0; i < kAhead && ahead != last; ++i, ++ahead)
+        ask(*ahead);
     for (CEdgeLineObject* edge : m_CellEdgeLines)
     {
+        if (ahead != last)
+        {
+            ask(*ahead);
+            ++ahead;
+        }
         if (edge->complex == 0 && edge->colour1 == 20)
         {
             m_FreeLists.edgeLines.PushFront(edge);

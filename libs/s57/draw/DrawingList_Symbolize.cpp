@@ -106,11 +106,19 @@ geo::SCylRect GeographicExtent(const CFeature* feature)
 // What the drawing of an area or line feature reads, one dependent load after another: the feature, its
 // areas and edge list, the faces and edges, the faces' uses and the edges' nodes. Step s asks for level
 // s of that chain and reads only what step s - 1 asked for one feature's drawing before, so no step
-// waits for memory itself. Asking for more per feature, or further ahead, was not faster.
+// waits for memory itself. Asking for more per feature, or further ahead, was not faster. Step 2 also
+// hands the feature to askSlots, which can then ask for the pass's own look-ups of it from what step 1
+// brought in (its areas and edge list).
+template <class AskSlots>
 class CFeatureChainAhead
 {
 public:
     static constexpr std::size_t kSteps = 5;
+
+    explicit CFeatureChainAhead(AskSlots askSlots)
+        : m_askSlots(askSlots)
+    {
+    }
 
     // Steps 0 .. kSteps - 1 of the features at position - 0 .. position - (kSteps - 1), those there are.
     void AllSteps(std::span<const CFeature* const> features, std::size_t position) noexcept
@@ -142,6 +150,7 @@ private:
     {
         const CVector_Areas* areas = nullptr;
         const std::vector<CVector_Edge*>* edges = nullptr;
+        int primitive = 0;
     };
 
     template <int S> void Step(const CFeature* feature, std::size_t position) noexcept
@@ -161,7 +170,9 @@ private:
         else if constexpr (S == 1)
         {
             links = {};
-            if (const int primitive = feature->GetPrimitive(); primitive == ePrimitiveArea)
+            const int primitive = feature->GetPrimitive();
+            links.primitive = primitive;
+            if (primitive == ePrimitiveArea)
             {
                 const auto* area = static_cast<const CFeature_Area*>(feature);
                 links.areas = &area->GetAreas();
@@ -175,6 +186,8 @@ private:
         }
         else if constexpr (S == 2)
         {
+            if (links.edges)
+                m_askSlots(feature, links.primitive);
             if (links.areas)
                 __builtin_prefetch(links.areas->GetAreas().data());
             for (const CVector_Edge* edge : Edges(links))
@@ -214,6 +227,7 @@ private:
         return {links.edges->data(), std::min(links.edges->size(), kAhead)};
     }
 
+    AskSlots m_askSlots;
     std::array<SLinks, 8> m_links{};
 };
 } // namespace
@@ -279,8 +293,11 @@ void CDrawingList::AddFeature(const CFeature* feature)
 
 void CDrawingList::AddFeatures(std::span<const CFeature* const> features)
 {
-    CFeatureChainAhead ahead;
-    constexpr std::size_t kSteps = CFeatureChainAhead::kSteps;
+    CFeatureChainAhead ahead([this](const CFeature* feature, int primitive) {
+        PrefetchFeatureSlots(feature, primitive);
+    });
+    constexpr std::size_t kSteps = decltype(ahead)::kSteps;
+    m_SlotsAskedAhead = true;
     // Feature k enters the chain's first step while feature k - kSteps is drawn.
     for (std::size_t k = 0; k < features.size() + kSteps; ++k)
     {
@@ -288,6 +305,7 @@ void CDrawingList::AddFeatures(std::span<const CFeature* const> features)
         if (k >= kSteps)
             AddFeature(features[k - kSteps]);
     }
+    m_SlotsAskedAhead = false;
 }
 
 void CDrawingList::PrefetchFeatureSlots(const CFeature* feature, int primitive) const noexcept
@@ -315,10 +333,11 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
     const int primitive = feature->GetPrimitive();
     // The look-ups of the feature's areas and edges come after the symbology's own work: their slots
     // can be on the way meanwhile.
-    PrefetchFeatureSlots(feature, primitive);
+    if (!m_SlotsAskedAhead || feature != m_HitKey)
+        PrefetchFeatureSlots(feature, primitive);
     const bool plain = primitive == ePrimitiveArea ? !(m_Settings && m_Settings->symbolizedBoundaries)
                                                    : (m_Settings ? m_Settings->simplifiedPoints : true);
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     // The look-up caches its answer in the feature's working word, which is meant to be written while
     // drawing.
     const CSymbology* entry = library ? library->LookUp(const_cast<CFeature&>(*feature), plain) : nullptr;
@@ -515,7 +534,7 @@ bool CDrawingList::ExecuteSymbology(const CFeature* feature, const CSymbology& e
         }
         return false;
     }
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     const int primitive = feature->GetPrimitive();
     for (std::size_t i = start; i < list.size(); ++i)
     {
@@ -694,7 +713,7 @@ void CDrawingList::ExecuteConditionalProcedure(const CFeature* feature, const CS
 
 void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology::CDrawInfoAP& instruction)
 {
-    const std::shared_ptr<CPresentationLibrary> library = GetPresentationLibrary();
+    CPresentationLibrary* const library = GetPresentationLibrary();
     int pattern = 0;
     if (!ResolveSymbol(feature, instruction.pattern, library ? &library->GetAreaPatterns() : nullptr, pattern))
         return;
