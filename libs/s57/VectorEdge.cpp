@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <numbers>
 #include <span>
 #include <utility>
@@ -73,6 +75,50 @@ QString Whole(double value)
     return pmx::FormatNumberWhole(value, LOCALE_USER_DEFAULT);
 }
 
+// The points of a packed run of coordinates, read from its bytes: they fill a vector without its first
+// setting every point to the unset position.
+class CPackedPoints
+{
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = geo::SCylPoint;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = geo::SCylPoint;
+
+    CPackedPoints() = default;
+    explicit CPackedPoints(const std::byte* at) noexcept : m_at(at) {}
+
+    geo::SCylPoint operator*() const noexcept
+    {
+        geo::SCylPoint p;
+        std::memcpy(&p, m_at, PointBytes);
+        return p;
+    }
+    geo::SCylPoint operator[](difference_type n) const noexcept { return *(*this + n); }
+    CPackedPoints& operator++() noexcept { return *this += 1; }
+    CPackedPoints operator++(int) noexcept { return std::exchange(*this, *this + 1); }
+    CPackedPoints& operator--() noexcept { return *this -= 1; }
+    CPackedPoints operator--(int) noexcept { return std::exchange(*this, *this - 1); }
+    CPackedPoints& operator+=(difference_type n) noexcept
+    {
+        m_at += n * static_cast<difference_type>(PointBytes);
+        return *this;
+    }
+    CPackedPoints& operator-=(difference_type n) noexcept { return *this += -n; }
+    friend CPackedPoints operator+(CPackedPoints it, difference_type n) noexcept { return it += n; }
+    friend CPackedPoints operator+(difference_type n, CPackedPoints it) noexcept { return it += n; }
+    friend CPackedPoints operator-(CPackedPoints it, difference_type n) noexcept { return it -= n; }
+    friend difference_type operator-(const CPackedPoints& a, const CPackedPoints& b) noexcept
+    {
+        return (a.m_at - b.m_at) / static_cast<difference_type>(PointBytes);
+    }
+    friend bool operator==(const CPackedPoints&, const CPackedPoints&) = default;
+    friend auto operator<=>(const CPackedPoints&, const CPackedPoints&) = default;
+
+private:
+    const std::byte* m_at = nullptr;
+};
 } // namespace
 
 template <class L> void AddArcPoints(std::vector<geo::SCylPoint>& points, const SArc& arc)
@@ -356,17 +402,14 @@ void CVector_Edge::ReadPoints(const CS32Groups<2>& coordinates, std::uint32_t co
     // Unscaled positions are latitude then longitude, each an int32: the coordinates as they lie.
     static_assert(sizeof(geo::SCylPoint) == PointBytes && offsetof(geo::SCylPoint, lat) == 0 &&
                   offsetof(geo::SCylPoint, lon) == 4);
+    points.reserve(coordinates.GetTotalRepeatCount());
     if (comf == 10000000 && coordinates.IsPacked())
-    {
-        points.resize(coordinates.GetTotalRepeatCount());
-        coordinates.CopyPacked(points.data());
-    }
+        for (const detail::SFixedGroups& run : coordinates.GetRuns())
+            points.insert(points.end(), CPackedPoints(run.data),
+                          CPackedPoints(run.data + run.groups * PointBytes));
     else
-    {
-        points.reserve(coordinates.GetTotalRepeatCount());
         coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
                             { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
-    }
     RemoveDuplicates(log, stats, prefix);
     RewriteWholeLongitudeRectangle();
 }
