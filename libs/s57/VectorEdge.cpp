@@ -340,11 +340,10 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         lineType == eLineStraight || lineType == eLineGreatCircle || lineType == eLineRhumb;
     const bool simplify = !tolerance.IsZero() && GetStartNode() && GetEndNode();
     const bool defer = deferred && simplify && !settings.simplification;
-    if (defer && !settings.statistics && coordinates.ReadsBytes())
+    if (defer && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
     {
         if (!knownLineType)
             unexpected(u" for edge");
-        deferred->AddUnread(*this, coordinates, comf, lineType);
         return;
     }
     ReadPoints(coordinates, comf, stats, settings.statistics ? &log : nullptr,
@@ -591,44 +590,52 @@ void CDeferredEdges::AddRead(CVector_Edge& edge)
     m_edges.push_back({.edge = &edge});
 }
 
-void CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf,
+bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf,
                                int lineType)
 {
     const std::span<const detail::SFixedGroups> runs = coordinates.GetRuns();
-    m_edges.push_back({.edge = &edge,
-                       .unread = true,
-                       .runs = static_cast<std::uint8_t>(runs.size()),
-                       .firstRun = static_cast<std::uint32_t>(m_runs.size()),
-                       .comf = comf,
-                       .lineType = lineType});
-    m_runs.insert(m_runs.end(), runs.begin(), runs.end());
+    if (runs.size() != 1)
+        return false;
+    const detail::SFixedGroups& run = runs.front();
+    SEdge e{.edge = &edge,
+            .data = run.data,
+            .groups = static_cast<std::uint32_t>(run.groups),
+            .comf = comf,
+            .lineType = lineType,
+            .width = static_cast<std::uint16_t>(run.width),
+            .latOffset = static_cast<std::uint8_t>(run.offsets[0]),
+            .lonOffset = static_cast<std::uint8_t>(run.offsets[1])};
+    if (e.groups != run.groups || e.width != run.width || e.width == 0 || e.latOffset != run.offsets[0] ||
+        e.lonOffset != run.offsets[1])
+        return false;
+    m_edges.push_back(e);
+    return true;
 }
 
 void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& tolerance, SCellStats& stats)
 {
     std::vector<CDeferredEdges::SEdge>& edges = deferred.m_edges;
-    const std::span<const detail::SFixedGroups> runs = deferred.m_runs;
     const auto weight = [&](std::size_t i)
     {
         const CDeferredEdges::SEdge& e = edges[i];
-        if (!e.unread)
-            return e.edge->GetPositions().size();
-        std::size_t groups = 0;
-        for (const detail::SFixedGroups& run : runs.subspan(e.firstRun, e.runs))
-            groups += run.groups;
-        return groups;
+        return e.width ? std::size_t{e.groups} : e.edge->GetPositions().size();
     };
     // Touches only its own edge and entry, so edges may be finished on different threads.
     const auto finish = [&](std::size_t i)
     {
         CDeferredEdges::SEdge& e = edges[i];
         CVector_Edge& edge = *e.edge;
-        if (e.unread)
+        if (e.width)
         {
-            edge.ReadPoints(CS32Groups<2>(runs.subspan(e.firstRun, e.runs)), e.comf, e.counted, nullptr,
-                            QString());
+            const detail::SFixedGroups run{.data = e.data,
+                                           .groups = e.groups,
+                                           .width = e.width,
+                                           .offsets = {e.latOffset, e.lonOffset, 0}};
+            SCellStats counted;
+            edge.ReadPoints(CS32Groups<2>(std::span(&run, 1)), e.comf, counted, nullptr, QString());
             edge.Densify(e.lineType, tolerance);
-            e.counted.OriginalVertices = edge.CountVertices();
+            e.originalVertices = edge.CountVertices();
+            e.duplicates = counted.DuplicateVerticesRemoved;
         }
         edge.SimplifyPoints(tolerance);
         edge.GetBoundingCylRect();
@@ -648,8 +655,8 @@ void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& toler
                                  });
     for (const CDeferredEdges::SEdge& e : edges)
     {
-        stats.OriginalVertices += e.counted.OriginalVertices;
-        stats.DuplicateVerticesRemoved += e.counted.DuplicateVerticesRemoved;
+        stats.OriginalVertices += e.originalVertices;
+        stats.DuplicateVerticesRemoved += e.duplicates;
         e.edge->FinishSimplified(stats);
     }
 }

@@ -87,7 +87,7 @@ public:
     // a reference. The caller takes the first reference on the edge. With `deferred`, an edge to be
     // simplified is appended there for SimplifyDeferredEdges; the simplification check's log lines keep it
     // here, in their place among the other lines. A deferred edge's points are read then too, unless the
-    // statistics log their duplicates here or only the record itself can read them.
+    // statistics log their duplicates here or they are not one run straight from the record's bytes.
     CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                  const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
                  const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred = nullptr);
@@ -141,23 +141,28 @@ private:
     friend void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance,
                                       SCellStats& stats);
 
+    // Kept small: a large cell defers tens of thousands of edges.
     struct SEdge
     {
         CVector_Edge* edge = nullptr;
-        // Unread: the coordinates are runs [firstRun, firstRun + runs) of m_runs.
-        bool unread = false;
-        std::uint8_t runs = 0;
-        std::uint32_t firstRun = 0;
+        // Unread (width not 0): the coordinates are `groups` groups of `width` bytes from `data`, latitude
+        // and longitude at their offsets.
+        const std::byte* data = nullptr;
+        std::uint32_t groups = 0;
         std::uint32_t comf = 0;
-        int lineType = 0;
+        std::int32_t lineType = 0;
         // What reading it later counted.
-        SCellStats counted;
+        std::int32_t originalVertices = 0;
+        std::int32_t duplicates = 0;
+        std::uint16_t width = 0;
+        std::uint8_t latOffset = 0;
+        std::uint8_t lonOffset = 0;
     };
     void AddRead(CVector_Edge& edge);
-    void AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType);
+    // False, adding nothing, when the coordinates are not one run of this list's form.
+    bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType);
 
     std::vector<SEdge> m_edges;
-    std::vector<detail::SFixedGroups> m_runs;
 };
 
 // Reads and simplifies the edges a load deferred (on several threads when they have many vertices between
