@@ -582,9 +582,6 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
     }
 }
 
-CDeferredEdges::CDeferredEdges() = default;
-CDeferredEdges::~CDeferredEdges() = default;
-
 void CDeferredEdges::AddRead(CVector_Edge& edge)
 {
     m_edges.push_back({.edge = &edge});

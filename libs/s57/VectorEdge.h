@@ -32,10 +32,6 @@ class CVector_Point;
 class CDeferredEdges;
 struct SCheckSettings;
 template <std::size_t N> class CS32Groups;
-namespace detail
-{
-struct SFixedGroups;
-}
 
 // What building a cell's edges did; the words of the load's statistics line.
 struct SCellStats
@@ -131,10 +127,9 @@ private:
 class CDeferredEdges
 {
 public:
-    CDeferredEdges();
+    CDeferredEdges() = default;
     CDeferredEdges(const CDeferredEdges&) = delete;
     CDeferredEdges& operator=(const CDeferredEdges&) = delete;
-    ~CDeferredEdges();
 
 private:
     friend class CVector_Edge;
@@ -165,8 +160,8 @@ private:
     std::vector<SEdge> m_edges;
 };
 
-// Reads and simplifies the edges a load deferred (on several threads when they have many vertices between
-// them), then finishes them in list order on the calling thread.
+// Reads and simplifies the edges a load deferred and takes their bounds (on several threads when they have
+// many vertices between them), then adds up their counts in list order on the calling thread.
 void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance, SCellStats& stats);
 
 // An edge reference of an archive (null, a back reference or a new edge).
