@@ -467,7 +467,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
     bool vectorPhase = true;
     // Edges wait to be simplified until the vector phase ends, to be simplified together on several threads.
-    std::vector<CVector_Edge*> unsimplified;
+    CDeferredEdges unsimplified;
 
     const auto endOfVectors = [&] {
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);

@@ -1,5 +1,5 @@
-// Edges simplified on the load's own threads give the cell, its log and its statistics of a load that
-// simplifies each edge as it is read. A load with the simplification check on still simplifies as it reads
+// Edges read and simplified on the load's own threads give the cell, its log and its statistics of a load
+// that reads and simplifies each edge in its place. A load with the simplification check on still does
 // (its lines keep their place), so it serves as the reference.
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
@@ -36,12 +36,12 @@ struct SResult
     QString error;
 };
 
-// Loads with statistics on; the time in the statistics line is masked.
-SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines,
+// The time in the statistics line is masked.
+SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines, bool statistics = true,
              s57::ECheckAction missingEndNode = s57::ECheckAction::Log)
 {
     s57::SCheckSettings settings;
-    settings.statistics = 1;
+    settings.statistics = statistics ? 1 : 0;
     settings.simplification = simplificationLines ? 1 : 0;
     settings.missingEndNode = missingEndNode;
     pmx::CProgressMonitor monitor;
@@ -79,26 +79,38 @@ enum class EContent
 // `shapes` rings of two ragged edges between two nodes, north edge west to east, south edge back; every
 // third north edge repeats a position. The fine wiggles lie within the default tolerance (1.5 m at this
 // scale), the ring's bulge does not, so simplification drops points; a north edge's first point, 0.6 m
-// south of its node, is dropped too, which moves the edge's south bound.
-QByteArray RaggedCell(int shapes, EContent content)
+// south of its node, is dropped too, which moves the edge's south bound. Varied: coordinates in tenths
+// of a microdegree, some edges with their coordinates in two fields, and every fourth ring a large one
+// far north whose north edge, of few points, is a great circle, a rhumb line or of an unknown kind.
+QByteArray RaggedCell(int shapes, EContent content, bool varied = false)
 {
-    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
-                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    const std::int32_t unit = varied ? 10 : 1;
+    std::string b =
+        w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+        w::Record(2).Field("DSPM", w::Dspm({.comf = 10000000 / static_cast<std::uint32_t>(unit)})).Build();
     std::uint16_t record = 3;
-    constexpr std::int32_t span = 100000;
-    const auto origin = [](int shape) { return std::pair<std::int32_t, std::int32_t>{10000000 + shape * 50000, 0}; };
+    const auto lineKind = [varied](int shape) { return varied && shape % 4 == 1; };
+    const auto spanOf = [&](int shape) { return lineKind(shape) ? 100000000 : 100000; };
+    const auto origin = [&](int shape)
+    {
+        return std::pair<std::int32_t, std::int32_t>{
+            10000000 + shape * 50000 + (lineKind(shape) ? 590000000 : 0), 0};
+    };
     for (int i = 0; i < shapes; ++i)
     {
         const auto [lat, lon] = origin(i);
+        const std::int32_t span = spanOf(i);
         for (int k = 0; k < 2; ++k)
             b += w::Record(record++)
                      .Field("VRID", w::Vrid(120, static_cast<std::uint32_t>(2 * i + k + 1)))
-                     .Field("SG2D", w::Sg2d({{lat, lon + k * span}}))
+                     .Field("SG2D", w::Sg2d({{lat / unit, (lon + k * span) / unit}}))
                      .Build();
     }
     for (int i = 0; i < shapes; ++i)
     {
         const auto [lat, lon] = origin(i);
+        const std::int32_t span = spanOf(i);
+        const std::int32_t bulge = lineKind(i) ? 50000000 : 20000;
         for (int k = 0; k < 2; ++k)
         {
             const std::vector<double> wiggle = s57test::MidpointDisplacement(8, static_cast<unsigned>(2 * i + k), 600);
@@ -110,17 +122,36 @@ QByteArray RaggedCell(int shapes, EContent content)
             {
                 const double t = static_cast<double>(v) / n;
                 const double side = k == 0 ? 1 : -1;
-                points.emplace_back(lat + static_cast<std::int32_t>(side * 20000 * std::sin(std::numbers::pi * t) + wiggle[static_cast<std::size_t>(v)]),
-                                    k == 0 ? lon + static_cast<std::int32_t>(span * t) : lon + span - static_cast<std::int32_t>(span * t));
+                points.emplace_back(
+                    lat + static_cast<std::int32_t>(side * bulge * std::sin(std::numbers::pi * t) +
+                                                    wiggle[static_cast<std::size_t>(v)]),
+                    k == 0 ? lon + static_cast<std::int32_t>(span * t)
+                           : lon + span - static_cast<std::int32_t>(span * t));
                 if (k == 0 && i % 3 == 0 && v == 10)
                     points.push_back(points.back());
             }
+            for (auto& [y, x] : points)
+                y /= unit, x /= unit;
             const std::uint32_t from = static_cast<std::uint32_t>(2 * i + 1 + k), to = static_cast<std::uint32_t>(2 * i + 2 - k);
-            b += w::Record(record++)
-                     .Field("VRID", w::Vrid(130, static_cast<std::uint32_t>(1000 + 2 * i + k)))
-                     .Field("VRPT", w::Vrpt({{120, from, 255, 255, 255, 255}, {120, to, 255, 255, 255, 255}}))
-                     .Field("SG2D", w::Sg2d(points))
-                     .Build();
+            zvtest::RecordBuilder edge = w::Record(record++);
+            edge.Field("VRID", w::Vrid(130, static_cast<std::uint32_t>(1000 + 2 * i + k)));
+            if (lineKind(i) && k == 0)
+            {
+                edge.Field("ATTV",
+                           w::Attributes({{s57::LinechCode, std::array{"501", "502", "7"}[(i / 4) % 3]}}));
+                // Few points: at tolerance 0 each segment of a great circle or rhumb line gets a thousand.
+                std::vector<std::pair<std::int32_t, std::int32_t>> few;
+                for (std::size_t v = 0; v < points.size(); v += 40)
+                    few.push_back(points[v]);
+                points = few;
+            }
+            edge.Field("VRPT", w::Vrpt({{120, from, 255, 255, 255, 255}, {120, to, 255, 255, 255, 255}}));
+            if (varied && k == 1 && i % 5 == 2)
+                edge.Field("SG2D", w::Sg2d({points.begin(), points.begin() + 7}))
+                    .Field("SG2D", w::Sg2d({points.begin() + 7, points.end()}));
+            else
+                edge.Field("SG2D", w::Sg2d(points));
+            b += edge.Build();
         }
     }
     // An edge without its end node is reported (or refused) and never simplified.
@@ -171,6 +202,8 @@ std::vector<SCase> Cases()
     cases.push_back({u"ragged"_s, RaggedCell(40, EContent::Features)});
     cases.push_back({u"ragged, refused feature"_s, RaggedCell(40, EContent::BadFeature)});
     cases.push_back({u"ragged, refused edge"_s, RaggedCell(40, EContent::Features), s57::ECheckAction::Raise});
+    cases.push_back({u"varied vectors only"_s, RaggedCell(40, EContent::Vectors, true)});
+    cases.push_back({u"varied"_s, RaggedCell(40, EContent::Features, true)});
     return cases;
 }
 
@@ -180,30 +213,34 @@ bool IsSimplifiedLine(const QString& line)
 }
 } // namespace
 
+// Without the statistics an edge's points are read with its simplification too; with them, as the edge is
+// read, where its duplicates are logged.
 TEST(LoadCellThreads, EdgesSimplifiedTogetherGiveTheCellLogAndStatisticsOfEdgesSimplifiedAsRead)
 {
     const std::vector<SCase> cases = Cases();
     ASSERT_GE(cases.size(), 5u);
-    for (const double tolerance : {0.0, 0.00003})
-        for (const SCase& c : cases)
-        {
-            SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(tolerance));
-            SResult reference;
+    for (const bool statistics : {true, false})
+        for (const double tolerance : {0.0, 0.00003})
+            for (const SCase& c : cases)
             {
-                const s57test::CThreadedLoads one(0);
-                reference = Load(c.bytes, tolerance, true, c.missingEndNode);
+                SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(tolerance) +
+                             (statistics ? " with statistics" : ""));
+                SResult reference;
+                {
+                    const s57test::CThreadedLoads one(0);
+                    reference = Load(c.bytes, tolerance, true, statistics, c.missingEndNode);
+                }
+                reference.log.removeIf(IsSimplifiedLine);
+                for (const int workers : {0, 1, 3})
+                {
+                    SCOPED_TRACE("workers " + std::to_string(workers));
+                    const s57test::CThreadedLoads forced(workers);
+                    const SResult result = Load(c.bytes, tolerance, false, statistics, c.missingEndNode);
+                    EXPECT_EQ(result.error, reference.error);
+                    EXPECT_EQ(result.log, reference.log);
+                    EXPECT_TRUE(result.dump == reference.dump) << "the dumps differ";
+                }
             }
-            reference.log.removeIf(IsSimplifiedLine);
-            for (const int workers : {0, 1, 3})
-            {
-                SCOPED_TRACE("workers " + std::to_string(workers));
-                const s57test::CThreadedLoads forced(workers);
-                const SResult result = Load(c.bytes, tolerance, false, c.missingEndNode);
-                EXPECT_EQ(result.error, reference.error);
-                EXPECT_EQ(result.log, reference.log);
-                EXPECT_TRUE(result.dump == reference.dump) << "the dumps differ";
-            }
-        }
 }
 
 TEST(LoadCellThreads, SimplificationLinesStayAmongTheLinesOfTheirEdge)

@@ -5,11 +5,13 @@
 
 #include "s57/DataRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -66,6 +68,12 @@ public:
         m_occurrenceCount = occurrences;
         m_direct = true;
     }
+    // The reader of runs a reader took straight from a record's bytes (GetRuns), while those bytes last.
+    explicit CS32Groups(std::span<const detail::SFixedGroups> runs) : m_record(nullptr), m_direct(true)
+    {
+        m_occurrenceCount = static_cast<int>(std::min(runs.size(), m_occurrences.size()));
+        std::copy_n(runs.begin(), m_occurrenceCount, m_occurrences.begin());
+    }
 
     // The repeats of all occurrences, as CFieldIterator::GetTotalRepeatCount gives them.
     unsigned GetTotalRepeatCount() const
@@ -111,6 +119,11 @@ public:
 
     // Whether the values come straight from the field's bytes.
     bool ReadsBytes() const { return m_direct; }
+    // Where they lie, one run per occurrence; none unless ReadsBytes.
+    std::span<const detail::SFixedGroups> GetRuns() const
+    {
+        return {m_occurrences.data(), static_cast<std::size_t>(m_occurrenceCount)};
+    }
 
     // Whether every repeat is the labels' values back to back in label order, in this machine's byte
     // order: then CopyPacked gives the same values as ForEach in one copy per occurrence.

@@ -51,6 +51,17 @@ int CompareGroups(const s57::CDataRecord& record, const std::string& tag, const 
         bulk.CopyPacked(copied.data());
         differences += copied != expected;
     }
+    if (bulk.ReadsBytes())
+    {
+        // The same runs read again later, without the record.
+        const s57::CS32Groups<N> again(bulk.GetRuns());
+        Groups<N> reread;
+        again.ForEach([&](const std::array<std::int32_t, N>& values) { reread.push_back(values); });
+        differences += (reread != expected) + (again.GetTotalRepeatCount() != bulk.GetTotalRepeatCount()) +
+                       (again.IsPacked() != bulk.IsPacked());
+    }
+    else
+        differences += !bulk.GetRuns().empty();
     return differences;
 }
 

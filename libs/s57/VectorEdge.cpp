@@ -23,7 +23,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <numbers>
+#include <span>
+#include <utility>
 
 ARCH_IMPLEMENT_SERIAL(s57::CVector_Edge, arch::CObject, 1)
 
@@ -70,6 +74,51 @@ QString Whole(double value)
 {
     return pmx::FormatNumberWhole(value, LOCALE_USER_DEFAULT);
 }
+
+// The points of a packed run of coordinates, read from its bytes: they fill a vector without its first
+// setting every point to the unset position.
+class CPackedPoints
+{
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = geo::SCylPoint;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = geo::SCylPoint;
+
+    CPackedPoints() = default;
+    explicit CPackedPoints(const std::byte* at) noexcept : m_at(at) {}
+
+    geo::SCylPoint operator*() const noexcept
+    {
+        geo::SCylPoint p;
+        std::memcpy(&p, m_at, PointBytes);
+        return p;
+    }
+    geo::SCylPoint operator[](difference_type n) const noexcept { return *(*this + n); }
+    CPackedPoints& operator++() noexcept { return *this += 1; }
+    CPackedPoints operator++(int) noexcept { return std::exchange(*this, *this + 1); }
+    CPackedPoints& operator--() noexcept { return *this -= 1; }
+    CPackedPoints operator--(int) noexcept { return std::exchange(*this, *this - 1); }
+    CPackedPoints& operator+=(difference_type n) noexcept
+    {
+        m_at += n * static_cast<difference_type>(PointBytes);
+        return *this;
+    }
+    CPackedPoints& operator-=(difference_type n) noexcept { return *this += -n; }
+    friend CPackedPoints operator+(CPackedPoints it, difference_type n) noexcept { return it += n; }
+    friend CPackedPoints operator+(difference_type n, CPackedPoints it) noexcept { return it += n; }
+    friend CPackedPoints operator-(CPackedPoints it, difference_type n) noexcept { return it -= n; }
+    friend difference_type operator-(const CPackedPoints& a, const CPackedPoints& b) noexcept
+    {
+        return (a.m_at - b.m_at) / static_cast<difference_type>(PointBytes);
+    }
+    friend bool operator==(const CPackedPoints&, const CPackedPoints&) = default;
+    friend auto operator<=>(const CPackedPoints&, const CPackedPoints&) = default;
+
+private:
+    const std::byte* m_at = nullptr;
+};
 } // namespace
 
 template <class L> void AddArcPoints(std::vector<geo::SCylPoint>& points, const SArc& arc)
@@ -203,7 +252,7 @@ template void DensifyEdge<geo::CGeoLine_Rhumb>(const geo::SCylPoint&, std::vecto
 CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                            const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
                            SCellStats& stats, const SCheckSettings& settings, const QString& prefix,
-                           std::vector<CVector_Edge*>* deferred)
+                           CDeferredEdges* deferred)
 {
     m_attributes.LoadFromVectorRecord(record);
 
@@ -287,44 +336,28 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     }
 
     const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
-    // Unscaled positions are latitude then longitude, each an int32: the coordinates as they lie.
-    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0 &&
-                  offsetof(geo::SCylPoint, lon) == 4);
-    if (comf == 10000000 && coordinates.IsPacked())
+    const bool knownLineType =
+        lineType == eLineStraight || lineType == eLineGreatCircle || lineType == eLineRhumb;
+    const bool simplify = !tolerance.IsZero() && GetStartNode() && GetEndNode();
+    const bool defer = deferred && simplify && !settings.simplification;
+    if (defer && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
     {
-        points.resize(coordinates.GetTotalRepeatCount());
-        coordinates.CopyPacked(points.data());
+        if (!knownLineType)
+            unexpected(u" for edge");
+        return;
     }
-    else
-    {
-        points.reserve(coordinates.GetTotalRepeatCount());
-        coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
-                            { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
-    }
-    RemoveDuplicates(log, stats, settings.statistics != 0, settings.statistics != 0 ? lead() : QString());
-    RewriteWholeLongitudeRectangle();
-
-    const bool bothNodes = GetStartNode() && GetEndNode();
-    if (lineType == eLineGreatCircle || lineType == eLineRhumb)
-    {
-        if (bothNodes)
-        {
-            const geo::SCylPoint b = GetStartNode()->GetPosition(), e = GetEndNode()->GetPosition();
-            if (lineType == eLineGreatCircle)
-                DensifyEdge<geo::CGeoLine_GreatCircle>(b, points, e, tolerance);
-            else
-                DensifyEdge<geo::CGeoLine_Rhumb>(b, points, e, tolerance);
-        }
-    }
-    else if (lineType != eLineStraight)
+    ReadPoints(coordinates, comf, stats, settings.statistics ? &log : nullptr,
+               settings.statistics ? lead() : QString());
+    if (!knownLineType)
         unexpected(u" for edge");
+    Densify(lineType, tolerance);
 
     stats.OriginalVertices += CountVertices();
-    if (!tolerance.IsZero() && bothNodes)
+    if (simplify)
     {
-        if (deferred && !settings.simplification)
+        if (defer)
         {
-            deferred->push_back(this);
+            deferred->AddRead(*this);
             return;
         }
         const std::size_t before = points.size();
@@ -361,14 +394,34 @@ void CVector_Edge::FinishSimplified(SCellStats& stats)
     GetBoundingCylRect();
 }
 
-void CVector_Edge::RemoveDuplicates(pmx::CLogger& log, SCellStats& stats, bool logLines, const QString& prefix)
+void CVector_Edge::ReadPoints(const CS32Groups<2>& coordinates, std::uint32_t comf, SCellStats& stats,
+                              pmx::CLogger* log, const QString& prefix)
+{
+    std::vector<geo::SCylPoint>& points = GetPositions();
+    // Unscaled positions are latitude then longitude, each an int32: the coordinates as they lie.
+    static_assert(sizeof(geo::SCylPoint) == PointBytes && offsetof(geo::SCylPoint, lat) == 0 &&
+                  offsetof(geo::SCylPoint, lon) == 4);
+    points.reserve(coordinates.GetTotalRepeatCount());
+    if (comf == 10000000 && coordinates.IsPacked())
+        for (const detail::SFixedGroups& run : coordinates.GetRuns())
+            points.insert(points.end(), CPackedPoints(run.data),
+                          CPackedPoints(run.data + run.groups * PointBytes));
+    else
+        coordinates.ForEach([&](const std::array<std::int32_t, 2>& yx)
+                            { points.push_back(ConvertRecordPosition(yx[0], yx[1], comf)); });
+    RemoveDuplicates(log, stats, prefix);
+    RewriteWholeLongitudeRectangle();
+}
+
+void CVector_Edge::RemoveDuplicates(pmx::CLogger* log, SCellStats& stats, const QString& prefix)
 {
     std::vector<geo::SCylPoint>& points = GetPositions();
     const auto removed = [&](const geo::SCylPoint& p)
     {
         ++stats.DuplicateVerticesRemoved;
-        if (logLines)
-            log.Log(pmx::CLogger::eLevelTechnical, prefix + u" Duplicate position "_s + p.ToString() + u" removed"_s);
+        if (log)
+            log->Log(pmx::CLogger::eLevelTechnical,
+                     prefix + u" Duplicate position "_s + p.ToString() + u" removed"_s);
     };
     if (GetStartNode())
     {
@@ -399,6 +452,17 @@ void CVector_Edge::RemoveDuplicates(pmx::CLogger& log, SCellStats& stats, bool l
         points[kept++] = points[i];
     }
     points.resize(kept);
+}
+
+void CVector_Edge::Densify(int lineType, const pvc::CDistance& tolerance)
+{
+    if ((lineType != eLineGreatCircle && lineType != eLineRhumb) || !GetStartNode() || !GetEndNode())
+        return;
+    const geo::SCylPoint b = GetStartNode()->GetPosition(), e = GetEndNode()->GetPosition();
+    if (lineType == eLineGreatCircle)
+        DensifyEdge<geo::CGeoLine_GreatCircle>(b, GetPositions(), e, tolerance);
+    else
+        DensifyEdge<geo::CGeoLine_Rhumb>(b, GetPositions(), e, tolerance);
 }
 
 void CVector_Edge::RewriteWholeLongitudeRectangle()
@@ -518,24 +582,80 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
     }
 }
 
-void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::CDistance& tolerance,
-                           SCellStats& stats)
+void CDeferredEdges::AddRead(CVector_Edge& edge)
 {
+    m_edges.push_back({.edge = &edge});
+}
+
+bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf,
+                               int lineType)
+{
+    const std::span<const detail::SFixedGroups> runs = coordinates.GetRuns();
+    if (runs.size() != 1)
+        return false;
+    const detail::SFixedGroups& run = runs.front();
+    SEdge e{.edge = &edge,
+            .data = run.data,
+            .groups = static_cast<std::uint32_t>(run.groups),
+            .comf = comf,
+            .lineType = lineType,
+            .width = static_cast<std::uint16_t>(run.width),
+            .latOffset = static_cast<std::uint8_t>(run.offsets[0]),
+            .lonOffset = static_cast<std::uint8_t>(run.offsets[1])};
+    if (e.groups != run.groups || e.width != run.width || e.width == 0 || e.latOffset != run.offsets[0] ||
+        e.lonOffset != run.offsets[1])
+        return false;
+    m_edges.push_back(e);
+    return true;
+}
+
+void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& tolerance, SCellStats& stats)
+{
+    std::vector<CDeferredEdges::SEdge>& edges = deferred.m_edges;
+    const auto weight = [&](std::size_t i)
+    {
+        const CDeferredEdges::SEdge& e = edges[i];
+        return e.width ? std::size_t{e.groups} : e.edge->GetPositions().size();
+    };
+    // Touches only its own edge and entry, so edges may be finished on different threads.
+    const auto finish = [&](std::size_t i)
+    {
+        CDeferredEdges::SEdge& e = edges[i];
+        CVector_Edge& edge = *e.edge;
+        if (e.width)
+        {
+            const detail::SFixedGroups run{.data = e.data,
+                                           .groups = e.groups,
+                                           .width = e.width,
+                                           .offsets = {e.latOffset, e.lonOffset, 0}};
+            SCellStats counted;
+            edge.ReadPoints(CS32Groups<2>(std::span(&run, 1)), e.comf, counted, nullptr, QString());
+            edge.Densify(e.lineType, tolerance);
+            e.originalVertices = edge.CountVertices();
+            e.duplicates = counted.DuplicateVerticesRemoved;
+        }
+        edge.SimplifyPoints(tolerance);
+        edge.GetBoundingCylRect();
+    };
     std::size_t total = 0;
-    for (const CVector_Edge* edge : edges)
-        total += edge->GetPositions().size();
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        total += weight(i);
     if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
-        for (CVector_Edge* edge : edges)
-            edge->SimplifyPoints(tolerance);
+        for (std::size_t i = 0; i < edges.size(); ++i)
+            finish(i);
     else
-        CParallelJobs::RunInRuns(
-            edges.size(), [&](std::size_t i) { return edges[i]->GetPositions().size(); }, VerticesPerJob,
-            [&](std::size_t first, std::size_t end) {
-                for (std::size_t i = first; i < end; ++i)
-                    edges[i]->SimplifyPoints(tolerance);
-            });
-    for (CVector_Edge* edge : edges)
-        edge->FinishSimplified(stats);
+        CParallelJobs::RunInRuns(edges.size(), weight, VerticesPerJob,
+                                 [&](std::size_t first, std::size_t end)
+                                 {
+                                     for (std::size_t i = first; i < end; ++i)
+                                         finish(i);
+                                 });
+    for (const CDeferredEdges::SEdge& e : edges)
+    {
+        stats.OriginalVertices += e.originalVertices;
+        stats.DuplicateVerticesRemoved += e.duplicates;
+        e.edge->FinishSimplified(stats);
+    }
 }
 
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge)

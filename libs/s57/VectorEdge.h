@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <unordered_map>
@@ -28,7 +29,9 @@ namespace s57
 {
 class CVectorRecord;
 class CVector_Point;
+class CDeferredEdges;
 struct SCheckSettings;
+template <std::size_t N> class CS32Groups;
 
 // What building a cell's edges did; the words of the load's statistics line.
 struct SCellStats
@@ -78,12 +81,12 @@ public:
     CVector_Edge() = default;
     // From a VE record; nodes come from the map of connected nodes by record identifier and each gets
     // a reference. The caller takes the first reference on the edge. With `deferred`, an edge to be
-    // simplified is appended there as read, only its original vertices counted, for SimplifyDeferredEdges;
-    // the simplification check's log lines keep it here, in their place among the other lines.
+    // simplified is appended there for SimplifyDeferredEdges; the simplification check's log lines keep it
+    // here, in their place among the other lines. A deferred edge's points are read then too, unless the
+    // statistics log their duplicates here or they are not one run straight from the record's bytes.
     CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                  const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
-                 const SCheckSettings& settings, const QString& prefix,
-                 std::vector<CVector_Edge*>* deferred = nullptr);
+                 const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred = nullptr);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
     // For the attributes derived after a load.
@@ -103,17 +106,63 @@ public:
     void FinishSimplified(SCellStats& stats);
 
 private:
+    friend void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance,
+                                      SCellStats& stats);
+
     std::int32_t CountVertices() const noexcept;
-    void RemoveDuplicates(pmx::CLogger& log, SCellStats& stats, bool logLines, const QString& prefix);
+    // The coordinates as points, without repeated positions (each logged when there is a log), a rectangle
+    // round the whole longitude range rebuilt; counts the duplicates.
+    void ReadPoints(const CS32Groups<2>& coordinates, std::uint32_t comf, SCellStats& stats,
+                    pmx::CLogger* log, const QString& prefix);
+    void RemoveDuplicates(pmx::CLogger* log, SCellStats& stats, const QString& prefix);
     void RewriteWholeLongitudeRectangle();
+    // Re-spaces a great-circle or rhumb edge between its two nodes.
+    void Densify(int lineType, const pvc::CDistance& tolerance);
 
     CListOfAttributes m_attributes;
 };
 
-// Simplifies the edges a load deferred (on several threads when they have many vertices between them),
-// then finishes them in list order on the calling thread.
-void SimplifyDeferredEdges(const std::vector<CVector_Edge*>& edges, const pvc::CDistance& tolerance,
-                           SCellStats& stats);
+// The edges of one load whose simplification waits for the end of its vectors, and for most of them the
+// reading of their points too: where their coordinates lie in the load's data, which outlives the list.
+class CDeferredEdges
+{
+public:
+    CDeferredEdges() = default;
+    CDeferredEdges(const CDeferredEdges&) = delete;
+    CDeferredEdges& operator=(const CDeferredEdges&) = delete;
+
+private:
+    friend class CVector_Edge;
+    friend void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance,
+                                      SCellStats& stats);
+
+    // Kept small: a large cell defers tens of thousands of edges.
+    struct SEdge
+    {
+        CVector_Edge* edge = nullptr;
+        // Unread (width not 0): the coordinates are `groups` groups of `width` bytes from `data`, latitude
+        // and longitude at their offsets.
+        const std::byte* data = nullptr;
+        std::uint32_t groups = 0;
+        std::uint32_t comf = 0;
+        std::int32_t lineType = 0;
+        // What reading it later counted.
+        std::int32_t originalVertices = 0;
+        std::int32_t duplicates = 0;
+        std::uint16_t width = 0;
+        std::uint8_t latOffset = 0;
+        std::uint8_t lonOffset = 0;
+    };
+    void AddRead(CVector_Edge& edge);
+    // False, adding nothing, when the coordinates are not one run of this list's form.
+    bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType);
+
+    std::vector<SEdge> m_edges;
+};
+
+// Reads and simplifies the edges a load deferred and takes their bounds (on several threads when they have
+// many vertices between them), then adds up their counts in list order on the calling thread.
+void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance, SCellStats& stats);
 
 // An edge reference of an archive (null, a back reference or a new edge).
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge);
