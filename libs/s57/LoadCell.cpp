@@ -5,6 +5,7 @@
 #include "file/FileMapping.h"
 #include "file/FileName.h"
 #include "iso8211/DataDescriptiveRecord.h"
+#include "pmx/LogBuffer.h"
 #include "pmx/ProgressMonitor.h"
 #include "pvc/Distance.h"
 #include "s57/Cell.h"
@@ -27,6 +28,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory_resource>
 #include <optional>
@@ -681,38 +684,56 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     // turn here, as threads would cost more than they save.
     const int finishWorkers =
         CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish) ? CParallelJobs::DefaultWorkers() : 0;
-    // The features go to the cell while the sets nobody took let go of their edges, which the removal counts.
+    // The sets nobody took let go of their edges, which the removal then counts, while the features go
+    // to the cell. The removal's lines wait in a buffer until both are done, and an error of either is
+    // raised after them, that of the removal first, as when they ran in turn.
     std::vector<const CFeature*> group1Features;
-    CParallelJobs(
-        2,
-        [&](std::size_t job) {
-            if (job == 1)
-            {
-                prebuiltAreas.reset();
-                return;
-            }
-            for (const auto& [key, feature] : tables.features)
-            {
-                // The holding list has one reference; any more come from masters that hold it as a slave.
-                if (feature->GetReferenceCount() == 1)
+    pmx::CLogBuffer removalLines;
+    {
+        CParallelJobs jobs(
+            2,
+            [&](std::size_t job) {
+                if (job == 0)
                 {
-                    cell.AddDiscreteFeature(feature);
-                    if (feature->IsGroup1())
-                        group1Features.push_back(feature);
+                    prebuiltAreas.reset();
+                    pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
+                    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
+                    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
+                    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
+                    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
+                    return;
                 }
-                else
-                    cell.AddDependentFeature(feature);
-                if (!feature->IsNoCoverage())
-                    extent = extent.Union(GetFeatureExtent(*feature));
+                for (const auto& [key, feature] : tables.features)
+                {
+                    // The holding list has one reference; any more come from masters that hold it as a slave.
+                    if (feature->GetReferenceCount() == 1)
+                    {
+                        cell.AddDiscreteFeature(feature);
+                        if (feature->IsGroup1())
+                            group1Features.push_back(feature);
+                    }
+                    else
+                        cell.AddDependentFeature(feature);
+                    if (!feature->IsNoCoverage())
+                        extent = extent.Union(GetFeatureExtent(*feature));
+                }
+            },
+            finishWorkers);
+        std::exception_ptr failed;
+        for (std::size_t job = 0; job < jobs.GetCount(); ++job)
+            try
+            {
+                jobs.Wait(job);
             }
-        },
-        finishWorkers)
-        .WaitAll();
-    pmx::CLogger* removalLog = coverageOnly ? nullptr : &monitor;
-    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
-    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
-    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
-    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
+            catch (...)
+            {
+                if (!failed)
+                    failed = std::current_exception();
+            }
+        removalLines.ReplayTo(monitor);
+        if (failed)
+            std::rethrow_exception(failed);
+    }
     cell.SetExtent(extent);
     // The index is built, the Group 1 set made and the tables drop their references, freeing what only
     // they held. The tables go on while the rest is worked out: nothing after this takes or drops a
@@ -726,7 +747,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             else if (job == 1)
             {
                 // In order, each goes in at the end without a search.
-                std::sort(group1Features.begin(), group1Features.end());
+                std::sort(group1Features.begin(), group1Features.end(), std::less<>());
                 group1.insert(group1Features.begin(), group1Features.end());
             }
             else
