@@ -516,8 +516,10 @@ void CFeatureSpatialIndex::ClearBounds(std::size_t count)
 void CFeatureSpatialIndex::Keep(const SFacts& facts)
 {
     if (facts.traits & eTraitLight)
-        m_lights[static_cast<std::uint32_t>(m_traits.size())] = {geo::SCylPoint{facts.shape.north, facts.shape.east},
-                                                                 facts.range};
+    {
+        const geo::SCylPoint position{facts.shape.north, facts.shape.east};
+        m_lights[static_cast<std::uint32_t>(m_traits.size())] = {position, facts.range};
+    }
     m_bounds.push_back(facts.bounds);
     m_traits.push_back(facts.traits);
 }

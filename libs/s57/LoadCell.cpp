@@ -682,18 +682,19 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
 
     // Finish. Jobs that go on together read or write nothing of each other's. A small cell runs them in
     // turn here, as threads would cost more than they save.
-    const int finishWorkers =
-        CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish) ? CParallelJobs::DefaultWorkers() : 0;
-    // The sets nobody took let go of their edges, which the removal then counts, while the features go
-    // to the cell. The removal's lines wait in a buffer until both are done, and an error of either is
-    // raised after them, that of the removal first, as when they ran in turn.
+    const bool finishThreads = CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish);
+    const int finishWorkers = finishThreads ? CParallelJobs::DefaultWorkers() : 0;
+    // The features go to the cell (the first job, which the caller takes) while the sets nobody took let
+    // go of their edges, which the removal then counts. The removal's lines wait in a buffer until both
+    // are done, and an error of either is raised after them, that of the removal first, as when the
+    // removal came first.
     std::vector<const CFeature*> group1Features;
     pmx::CLogBuffer removalLines;
     {
         CParallelJobs jobs(
             2,
             [&](std::size_t job) {
-                if (job == 0)
+                if (job == 1)
                 {
                     prebuiltAreas.reset();
                     pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
@@ -720,7 +721,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             },
             finishWorkers);
         std::exception_ptr failed;
-        for (std::size_t job = 0; job < jobs.GetCount(); ++job)
+        for (const std::size_t job : {1, 0})
             try
             {
                 jobs.Wait(job);
