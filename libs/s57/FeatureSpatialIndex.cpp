@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory_resource>
 #include <numbers>
+#include <typeinfo>
 #include <vector>
 
 namespace s57
@@ -72,7 +73,105 @@ int LeafOf(int column, int row)
 {
     throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
 }
+
+// How the reach test of a feature can be answered from its facts: by the feature (slaves, a light's
+// range, or a kind of its own that may test differently), by its position or rectangle, or never.
+enum : std::uint8_t
+{
+    eReachAsk,
+    eReachPoint,
+    eReachRect,
+    eReachNever
+};
 } // namespace
+
+// What the build and the queries read of one feature, gathered in one visit: the tree's walk down tests
+// each feature against a dozen node rectangles, which for most features are rectangle tests on these.
+struct CFeatureSpatialIndex::SFacts
+{
+    CFeature* feature = nullptr;
+    geo::SCylRect bounds;
+    // eReachPoint: the position as north and east; eReachRect: the feature's own rectangle. A light's
+    // position, for the queries, likewise.
+    geo::SCylRect shape;
+    geo::SCylRect range;
+    std::uint8_t traits = 0;
+    std::uint8_t lightFlags = 0;
+    std::uint8_t reach = eReachAsk;
+
+    explicit SFacts(CFeature* f);
+    // FeatureReachMeets(*feature, rect).
+    bool Meets(const geo::SCylRect& rect) const
+    {
+        switch (reach)
+        {
+        case eReachPoint:
+            return rect.Contains(geo::SCylPoint{shape.north, shape.east});
+        case eReachRect:
+            return rect.Intersects(shape);
+        case eReachNever:
+            return false;
+        default:
+            return FeatureReachMeets(*feature, rect);
+        }
+    }
+};
+
+CFeatureSpatialIndex::SFacts::SFacts(CFeature* f) : feature(f), bounds(GetFeatureReachBounds(*f))
+{
+    lightFlags = static_cast<std::uint8_t>(GetLightReachFlags(*f));
+    if (f->IsCoverage())
+        traits |= eTraitCoverage;
+    if (f->IsGroup1())
+        traits |= eTraitGroup1;
+    if (f->GetObjectClass() == C_AGGR || f->GetObjectClass() == C_ASSO)
+        traits |= eTraitCollection;
+    if (f->IsNoCoverage())
+        traits |= eTraitNoCoverage;
+    if (CFeature::CSlaveIterator(*f).Next())
+        return;
+    const int primitive = f->GetPrimitive();
+    if (primitive == ePrimitivePoint || primitive == ePrimitiveArea)
+    {
+        range = GetLightRangeRect(*f);
+        if (range.IsEmpty())
+            traits |= eTraitBoundsExact;
+        else
+        {
+            traits |= eTraitLight;
+            const geo::SCylPoint p = static_cast<const CFeature_Point*>(f)->GetPoint().GetPosition();
+            shape.north = shape.south = p.lat;
+            shape.east = shape.west = p.lon;
+            return;
+        }
+    }
+    // The library's own kinds test as below; a kind derived from them may not. Only points have a range.
+    const std::type_info& kind = typeid(*f);
+    if (kind == typeid(CFeature_Point))
+    {
+        const geo::SCylPoint p = static_cast<const CFeature_Point*>(f)->GetPoint().GetPosition();
+        shape.north = shape.south = p.lat;
+        shape.east = shape.west = p.lon;
+        reach = eReachPoint;
+    }
+    else if (kind == typeid(CFeature_Area))
+    {
+        shape = static_cast<const CFeature_Area*>(f)->GetBoundingCylRect();
+        reach = eReachRect;
+    }
+    else if (kind == typeid(CFeature_Line))
+    {
+        shape = static_cast<const CFeature_Line*>(f)->GetBoundingCylRect();
+        reach = eReachRect;
+    }
+    else if (kind == typeid(CFeature_Sounding))
+    {
+        shape = static_cast<const CFeature_Sounding*>(f)->GetBoundingCylRect();
+        reach = eReachRect;
+    }
+    else if (kind == typeid(CFeature_NoGeo))
+        reach = eReachNever;
+}
 
 void CFeatureSpatialIndex::BuildMortonTables()
 {
@@ -157,12 +256,17 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     {
         explicit SBucket(std::pmr::memory_resource* arena) : features(arena) {}
         bool split = false;
-        std::pmr::vector<CFeature*> features;
+        // Positions in the facts.
+        std::pmr::vector<std::uint32_t> features;
         // The children's rectangles, made once when the node splits: every later feature that reaches
         // the node is tested against them.
         geo::SCylRect first, second;
     };
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
+    std::vector<SFacts> facts;
+    facts.reserve(features.size());
+    for (CFeature* f : features)
+        facts.emplace_back(f);
     std::vector<SBucket> buckets;
     buckets.reserve(NodeCount);
     for (int k = 0; k < NodeCount; ++k)
@@ -170,7 +274,7 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     int highest = 0;
     // A node holds up to SplitAbove features before it splits, and most hold about that many: room for
     // them from the first keeps each list from growing step by step.
-    const auto put = [](SBucket& bucket, CFeature* f)
+    const auto put = [](SBucket& bucket, std::uint32_t f)
     {
         if (bucket.features.capacity() == 0)
             bucket.features.reserve(2 * SplitAbove);
@@ -183,13 +287,13 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
         GetNodeRect(bucket.second, 2 * node + 1);
         const geo::SCylRect& first = bucket.first;
         const geo::SCylRect& second = bucket.second;
-        std::pmr::vector<CFeature*>& list = bucket.features;
+        std::pmr::vector<std::uint32_t>& list = bucket.features;
         std::size_t kept = list.size();
         for (std::size_t i = list.size(); i-- > 0;)
         {
-            CFeature* f = list[i];
-            const bool inFirst = FeatureReachMeets(*f, first);
-            const bool inSecond = FeatureReachMeets(*f, second);
+            const std::uint32_t f = list[i];
+            const bool inFirst = facts[f].Meets(first);
+            const bool inSecond = facts[f].Meets(second);
             if (inFirst && inSecond)
                 continue;
             const int child = inSecond ? 2 * node + 1 : 2 * node;
@@ -199,12 +303,12 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
         }
         list.resize(kept);
     };
-    for (CFeature* f : features)
+    for (std::uint32_t f = 0; f < facts.size(); ++f)
     {
-        const int flags = GetLightReachFlags(*f);
+        const int flags = facts[f].lightFlags;
         // The whole range of a directional or sector light, not only its beam or sector, since the reach
         // test answers for all of it; otherwise a request beside the cell would miss such a light.
-        const geo::SCylRect reach = GetFeatureReachBounds(*f);
+        const geo::SCylRect& reach = facts[f].bounds;
         bool outside = !reach.Intersects(m_extent);
         if (!outside && (flags & (eLightFlagDirectional | eLightFlagSector)))
             outside = std::any_of(bands.begin(), bands.end(), [&](const geo::SCylRect& b) { return reach.Intersects(b); });
@@ -221,8 +325,8 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
             while (highest >= 2 && node <= highest / 2 && buckets[static_cast<std::size_t>(node)].split)
             {
                 const SBucket& parent = buckets[static_cast<std::size_t>(node)];
-                const bool inFirst = FeatureReachMeets(*f, parent.first);
-                const bool inSecond = FeatureReachMeets(*f, parent.second);
+                const bool inFirst = facts[f].Meets(parent.first);
+                const bool inSecond = facts[f].Meets(parent.second);
                 if (inFirst && inSecond)
                     break;
                 node = inSecond ? 2 * node + 1 : 2 * node;
@@ -239,18 +343,21 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
         }
     }
 
-    // 6. Each node's features become one run of the list.
+    // 6. Each node's features become one run of the list, their facts kept in the same order.
     m_offsets.assign(static_cast<std::size_t>(highest) + 2, 0);
+    ClearBounds(features.size());
     std::size_t placed = 0;
     for (int k = 0; k <= highest; ++k)
     {
         m_offsets[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(placed);
-        for (CFeature* f : buckets[static_cast<std::size_t>(k)].features)
-            features[placed++] = f;
+        for (const std::uint32_t f : buckets[static_cast<std::size_t>(k)].features)
+        {
+            features[placed++] = facts[f].feature;
+            Keep(facts[f]);
+        }
     }
     m_offsets.back() = static_cast<std::uint32_t>(placed);
     m_features = &features;
-    MakeBounds();
 
     // 7.
     if (m_offsets[1] == 0)
@@ -397,40 +504,31 @@ void CFeatureSpatialIndex::Serialize(arch::CArchive& ar, std::vector<CFeature*>&
     MakeBounds();
 }
 
-void CFeatureSpatialIndex::MakeBounds()
+void CFeatureSpatialIndex::ClearBounds(std::size_t count)
 {
     m_bounds.clear();
     m_traits.clear();
     m_lights.clear();
-    m_bounds.reserve(m_features->size());
-    m_traits.reserve(m_features->size());
-    for (const CFeature* f : *m_features)
+    m_bounds.reserve(count);
+    m_traits.reserve(count);
+}
+
+void CFeatureSpatialIndex::Keep(const SFacts& facts)
+{
+    if (facts.traits & eTraitLight)
     {
-        m_bounds.push_back(GetFeatureReachBounds(*f));
-        std::uint8_t traits = 0;
-        if (f->IsCoverage())
-            traits |= eTraitCoverage;
-        if (f->IsGroup1())
-            traits |= eTraitGroup1;
-        if (f->GetObjectClass() == C_AGGR || f->GetObjectClass() == C_ASSO)
-            traits |= eTraitCollection;
-        if (f->IsNoCoverage())
-            traits |= eTraitNoCoverage;
-        const int primitive = f->GetPrimitive();
-        if (!CFeature::CSlaveIterator(*f).Next() && (primitive == ePrimitivePoint || primitive == ePrimitiveArea))
-        {
-            const geo::SCylRect range = GetLightRangeRect(*f);
-            if (range.IsEmpty())
-                traits |= eTraitBoundsExact;
-            else
-            {
-                traits |= eTraitLight;
-                m_lights[static_cast<std::uint32_t>(m_traits.size())] = {
-                    static_cast<const CFeature_Point*>(f)->GetPoint().GetPosition(), range};
-            }
-        }
-        m_traits.push_back(traits);
+        const geo::SCylPoint position{facts.shape.north, facts.shape.east};
+        m_lights[static_cast<std::uint32_t>(m_traits.size())] = {position, facts.range};
     }
+    m_bounds.push_back(facts.bounds);
+    m_traits.push_back(facts.traits);
+}
+
+void CFeatureSpatialIndex::MakeBounds()
+{
+    ClearBounds(m_features->size());
+    for (CFeature* f : *m_features)
+        Keep(SFacts(f));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -142,7 +142,12 @@ public:
     };
 
 private:
+    struct SFacts;
+
     void SetExtent(const geo::SCylRect& extent);
+    // The bounds, traits and lights of the list's features, from the facts of each in list order.
+    void ClearBounds(std::size_t count);
+    void Keep(const SFacts& facts);
     void MakeBounds();
     int GetNodeOfRect(const geo::SCylRect& rect) const;
 

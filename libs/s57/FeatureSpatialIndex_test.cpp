@@ -62,6 +62,14 @@ std::vector<const CFeature*> Scan(const CCell& cell, const geo::SCylRect& rect, 
     return found;
 }
 
+template <class T> using OwnKind = T;
+// A kind of the program's own that tests its reach as its base does.
+template <class T> class DerivedKind final : public T
+{
+public:
+    using T::T;
+};
+
 std::vector<const CFeature*> Sorted(std::vector<const CFeature*> v)
 {
     std::sort(v.begin(), v.end());
@@ -200,6 +208,105 @@ TEST_F(SpatialIndex, QueriesReturnWhatAScanWithTheSameReachRulesReturns)
                 EXPECT_EQ(Query(loaded, rect, kind).size(), found.size()) << round << ' ' << q << ' ' << kind;
             }
         }
+    }
+}
+
+// The same features twice: as the library's own kinds, whose reach the build reads from the facts it
+// gathers, and as kinds derived from them, whose reach it asks the feature for. Both trees must agree.
+TEST_F(SpatialIndex, TheBuildPlacesOwnKindsAsTheReachTestOfDerivedKindsDoes)
+{
+    std::mt19937 random(61);
+    const auto uniform = [&](std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(random); };
+    struct SSpec
+    {
+        int kind;
+        std::int32_t lat, lon, h, w, value;
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        // Cells across the antimeridian too, and lights that reach out of them.
+        const std::int32_t west = round % 2 == 1 ? 1795000000 : uniform(-1700000000, 1700000000);
+        const std::int32_t south = uniform(-700000000, 700000000);
+        const std::int32_t size = 20 * Minute;
+        const auto lon = [&](std::int32_t d)
+        {
+            const std::int64_t v = std::int64_t{west} + d;
+            return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v);
+        };
+        std::vector<SSpec> specs(static_cast<std::size_t>(300 + 150 * round));
+        for (SSpec& spec : specs)
+            spec = {uniform(0, 9), south + uniform(0, size), uniform(0, size), uniform(0, size / 3), uniform(0, size / 3),
+                    uniform(0, 359)};
+        const auto make = [&]<template <class> class Kind>(CCell& cell, std::vector<const CFeature*>& made)
+        {
+            std::vector<std::uint32_t> recent;
+            for (const SSpec& spec : specs)
+            {
+                const std::string value = std::to_string(spec.value);
+                s57::CFeature* f = nullptr;
+                switch (spec.kind)
+                {
+                case 0:
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {{CATLIT, "1"}, {ORIENT, value}, {VALNMR, std::to_string(spec.value % 25)}});
+                    break;
+                case 1:
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {{SECTR1, value}, {SECTR2, std::to_string(spec.value / 2)}});
+                    break;
+                case 2: // directional without an orientation: no range, but the bands still apply
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {{CATLIT, "1"}});
+                    break;
+                case 3:
+                    f = Point<Kind<s57::CFeature_Point>>(DEPARE, spec.lat, lon(spec.lon));
+                    break;
+                case 4:
+                case 5:
+                    group = static_cast<std::uint8_t>(1 + spec.value % 2);
+                    f = Area<Kind<s57::CFeature_Area>>(spec.kind == 4 ? LNDARE : M_COVR, spec.lat, lon(spec.lon),
+                                                       spec.lat + spec.h, lon(spec.lon + spec.w), {{CATCOV, std::to_string(1 + spec.value % 2)}});
+                    break;
+                case 6:
+                    f = Line<Kind<s57::CFeature_Line>>(COALNE, {{spec.lat, lon(spec.lon)}, {spec.lat + spec.h, lon(spec.lon + spec.w)}});
+                    break;
+                case 7:
+                    f = NoGeo<Kind<s57::CFeature_NoGeo>>(C_AGGR);
+                    break;
+                case 8: // masters of the last two made, as slaves
+                    f = NoGeo<Kind<s57::CFeature_NoGeo>>(C_AGGR, recent);
+                    break;
+                default:
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {}, recent);
+                    break;
+                }
+                made.push_back(f);
+                recent.push_back(IdOf(*f));
+                if (recent.size() > 2)
+                    recent.erase(recent.begin());
+                cell.AddDiscreteFeature(f);
+            }
+            Finish(cell);
+        };
+        CCell own, derived;
+        std::vector<const CFeature*> ownMade, derivedMade;
+        make.operator()<OwnKind>(own, ownMade);
+        make.operator()<DerivedKind>(derived, derivedMade);
+        LetGo();
+        const s57::CFeatureSpatialIndex& a = own.GetSpatialIndex();
+        const s57::CFeatureSpatialIndex& b = derived.GetSpatialIndex();
+        EXPECT_EQ(a.GetNodeOffsets(), b.GetNodeOffsets()) << round;
+        EXPECT_GT(a.GetNodesInUse(), 32) << round;
+        EXPECT_GT(a.GetNodeOffsets()[1], 0u) << round << ": some lights reach out of the cell";
+        EXPECT_EQ(a.GetExtent(), b.GetExtent());
+        EXPECT_EQ(a.GetOuterRect(), b.GetOuterRect());
+        EXPECT_EQ(a.GetDirectionalRect(), b.GetDirectionalRect());
+        // The lists in the same order, by the order the features were made.
+        const auto order = [](const CCell& cell, const std::vector<const CFeature*>& made)
+        {
+            std::vector<std::size_t> positions;
+            for (const CFeature* f : cell.GetDiscreteFeatures())
+                positions.push_back(static_cast<std::size_t>(std::find(made.begin(), made.end(), f) - made.begin()));
+            return positions;
+        };
+        EXPECT_EQ(order(own, ownMade), order(derived, derivedMade)) << round;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "file/FileMapping.h"
 #include "file/FileName.h"
 #include "iso8211/DataDescriptiveRecord.h"
+#include "pmx/LogBuffer.h"
 #include "pmx/ProgressMonitor.h"
 #include "pvc/Distance.h"
 #include "s57/Cell.h"
@@ -14,6 +15,7 @@
 #include "s57/DerivedAttributes.h"
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
+#include "s57/ParallelJobs.h"
 #include "s57/PrebuiltAreas.h"
 #include "s57/ProductUsage.h"
 #include "s57/VectorEdge.h"
@@ -25,6 +27,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory_resource>
 #include <optional>
@@ -41,6 +46,8 @@ constexpr int kExpectedExchangePurpose = 1;
 constexpr std::uint16_t kAttributeCatcov = 18;
 constexpr std::uint16_t kAttributeLinech = 20677;
 constexpr int kClassMcovr = 302;
+// Features from which the finish of a load takes helper threads.
+constexpr std::size_t kThreadedFinish = 2048;
 
 iso8211::Bytes Rest(const std::byte* data, std::uint32_t length, std::uint32_t offset)
 {
@@ -673,36 +680,90 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     if (vectorPhase)
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
 
-    // Finish. Sets nobody took let go of their edges first, which the removal counts.
-    prebuiltAreas.reset();
-    pmx::CLogger* removalLog = coverageOnly ? nullptr : &monitor;
-    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
-    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
-    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
-    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
-    for (const auto& [key, feature] : tables.features)
+    // Finish. Jobs that go on together read or write nothing of each other's. A small cell runs them in
+    // turn here, as threads would cost more than they save.
+    const bool finishThreads = CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish);
+    const int finishWorkers = finishThreads ? CParallelJobs::DefaultWorkers() : 0;
+    // The features go to the cell (the first job, which the caller takes) while the sets nobody took let
+    // go of their edges, which the removal then counts. The removal's lines wait in a buffer until both
+    // are done, and an error of either is raised after them, that of the removal first, as when the
+    // removal came first.
+    std::vector<const CFeature*> group1Features;
+    pmx::CLogBuffer removalLines;
     {
-        // The holding list has one reference; any more come from masters that hold it as a slave.
-        if (feature->GetReferenceCount() == 1)
-            cell.AddDiscreteFeature(feature);
-        else
-            cell.AddDependentFeature(feature);
-        if (!feature->IsNoCoverage())
-            extent = extent.Union(GetFeatureExtent(*feature));
+        CParallelJobs jobs(
+            2,
+            [&](std::size_t job) {
+                if (job == 1)
+                {
+                    prebuiltAreas.reset();
+                    pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
+                    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
+                    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
+                    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
+                    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
+                    return;
+                }
+                for (const auto& [key, feature] : tables.features)
+                {
+                    // The holding list has one reference; any more come from masters that hold it as a slave.
+                    if (feature->GetReferenceCount() == 1)
+                    {
+                        cell.AddDiscreteFeature(feature);
+                        if (feature->IsGroup1())
+                            group1Features.push_back(feature);
+                    }
+                    else
+                        cell.AddDependentFeature(feature);
+                    if (!feature->IsNoCoverage())
+                        extent = extent.Union(GetFeatureExtent(*feature));
+                }
+            },
+            finishWorkers);
+        std::exception_ptr failed;
+        for (const std::size_t job : {1, 0})
+            try
+            {
+                jobs.Wait(job);
+            }
+            catch (...)
+            {
+                if (!failed)
+                    failed = std::current_exception();
+            }
+        removalLines.ReplayTo(monitor);
+        if (failed)
+            std::rethrow_exception(failed);
     }
-    tables.Release();
     cell.SetExtent(extent);
-    cell.BuildSpatialIndex();
+    // The index is built, the Group 1 set made and the tables drop their references, freeing what only
+    // they held. The tables go on while the rest is worked out: nothing after this takes or drops a
+    // reference, and what they free the cell cannot reach.
     Group1Set group1;
-    for (CFeature* feature : cell.GetDiscreteFeatures())
-        if (feature->IsGroup1())
-            group1.insert(feature);
+    CParallelJobs finishing(
+        3,
+        [&](std::size_t job) {
+            if (job == 0)
+                cell.BuildSpatialIndex();
+            else if (job == 1)
+            {
+                // In order, each goes in at the end without a search.
+                std::sort(group1Features.begin(), group1Features.end(), std::less<>());
+                group1.insert(group1Features.begin(), group1Features.end());
+            }
+            else
+                tables.Release();
+        },
+        finishWorkers);
+    finishing.Wait(0);
+    finishing.Wait(1);
     QString dataSetName;
     const bool named = dsid.GetDataSetName(dataSetName) == iso8211::eDataValid;
     const bool official = named && !dataSetName.isEmpty() && !(dataSetName[0] >= u'0' && dataSetName[0] <= u'9');
     AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official);
     cell.SetMemoryEstimate(static_cast<std::int32_t>(length));
     cell.NumberFeatures();
+    finishing.WaitAll();
 
     if (!coverageOnly)
     {

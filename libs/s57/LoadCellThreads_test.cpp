@@ -1,6 +1,7 @@
 // Edges read and simplified on the load's own threads give the cell, its log and its statistics of a load
-// that reads and simplifies each edge in its place. A load with the simplification check on still does
-// (its lines keep their place), so it serves as the reference.
+// that reads and simplifies each edge in its place, and the finish's jobs those of a load that runs them in
+// turn. A load with the simplification check on still simplifies as it reads (its lines keep their place),
+// so it serves as the reference.
 #include "env/Exception.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
@@ -62,6 +63,11 @@ SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines
     }
     QTextStream out(&result.dump);
     cell.DumpText(out);
+    // The index's runs, which the feature order of the dump does not show.
+    out << "Index runs:";
+    for (const std::uint32_t offset : cell.GetSpatialIndex().GetNodeOffsets())
+        out << ' ' << offset;
+    out << "\n";
     out.flush();
     static const QRegularExpression time(u"Time = [0-9.]+ ms"_s);
     for (QString line : lines.lines)
@@ -71,9 +77,10 @@ SResult Load(const QByteArray& bytes, double tolerance, bool simplificationLines
 
 enum class EContent
 {
-    Vectors,    // the file ends in the vector phase
-    Features,   // half the rings areas, half lines
-    BadFeature, // the features, then one the load refuses
+    Vectors,      // the file ends in the vector phase
+    Features,     // half the rings areas, half lines
+    BadFeature,   // the features, then one the load refuses
+    Obstructions, // the features, the areas Group 1 depth areas with an obstruction inside each
 };
 
 // `shapes` rings of two ragged edges between two nodes, north edge west to east, south edge back; every
@@ -106,6 +113,15 @@ QByteArray RaggedCell(int shapes, EContent content, bool varied = false)
                      .Field("SG2D", w::Sg2d({{lat / unit, (lon + k * span) / unit}}))
                      .Build();
     }
+    if (content == EContent::Obstructions)
+        for (int i = 0; i < shapes; i += 2)
+        {
+            const auto [lat, lon] = origin(i);
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(110, static_cast<std::uint32_t>(5000 + i)))
+                     .Field("SG2D", w::Sg2d({{(lat + 100) / unit, (lon + spanOf(i) / 2) / unit}}))
+                     .Build();
+        }
     for (int i = 0; i < shapes; ++i)
     {
         const auto [lat, lon] = origin(i);
@@ -168,12 +184,29 @@ QByteArray RaggedCell(int shapes, EContent content, bool varied = false)
             const bool area = i % 2 == 0;
             frid.prim = area ? 3 : 2;
             frid.objl = area ? 42 : 43;
-            b += w::Record(record++)
-                     .Field("FRID", w::Frid(frid))
-                     .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
-                     .Field("FSPT", w::Fspt({{130, static_cast<std::uint32_t>(1000 + 2 * i), 1, 1, 0, 2},
-                                             {130, static_cast<std::uint32_t>(1001 + 2 * i), 1, 1, 0, 2}}))
-                     .Build();
+            const bool obstructed = area && content == EContent::Obstructions;
+            if (obstructed)
+                frid.grup = 1;
+            zvtest::RecordBuilder feature = w::Record(record++);
+            feature.Field("FRID", w::Frid(frid))
+                .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
+                .Field("FSPT", w::Fspt({{130, static_cast<std::uint32_t>(1000 + 2 * i), 1, 1, 0, 2},
+                                        {130, static_cast<std::uint32_t>(1001 + 2 * i), 1, 1, 0, 2}}));
+            if (obstructed)
+                feature.Field("ATTF", w::Attributes({{87, std::to_string(i % 7) + ".5"}})); // DRVAL1
+            b += feature.Build();
+            if (obstructed)
+            {
+                w::SFrid obstruction;
+                obstruction.rcid = static_cast<std::uint32_t>(10000 + i);
+                obstruction.prim = 1;
+                obstruction.objl = 86; // OBSTRN
+                b += w::Record(record++)
+                         .Field("FRID", w::Frid(obstruction))
+                         .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(10000 + i), 1))
+                         .Field("FSPT", w::Fspt({{110, static_cast<std::uint32_t>(5000 + i), 1, 1, 0, 2}}))
+                         .Build();
+            }
         }
     if (content == EContent::BadFeature)
     {
@@ -204,6 +237,8 @@ std::vector<SCase> Cases()
     cases.push_back({u"ragged, refused edge"_s, RaggedCell(40, EContent::Features), s57::ECheckAction::Raise});
     cases.push_back({u"varied vectors only"_s, RaggedCell(40, EContent::Vectors, true)});
     cases.push_back({u"varied"_s, RaggedCell(40, EContent::Features, true)});
+    // Last: the test below picks it out.
+    cases.push_back({u"ragged, obstructed"_s, RaggedCell(40, EContent::Obstructions)});
     return cases;
 }
 
@@ -219,6 +254,11 @@ TEST(LoadCellThreads, EdgesSimplifiedTogetherGiveTheCellLogAndStatisticsOfEdgesS
 {
     const std::vector<SCase> cases = Cases();
     ASSERT_GE(cases.size(), 5u);
+    {
+        // The obstructions take depths from the Group 1 areas over them, which the index finds.
+        const s57test::CThreadedLoads one(0);
+        EXPECT_EQ(Load(cases.back().bytes, 0, false).dump.count(u"mndepd"_s), 20);
+    }
     for (const bool statistics : {true, false})
         for (const double tolerance : {0.0, 0.00003})
             for (const SCase& c : cases)

@@ -29,14 +29,17 @@ protected:
         return feature;
     }
 
-    // A point feature of the class at the position; slaves by their FIDN.
+    // A point feature of the class at the position; slaves by their FIDN. T may be a kind derived from
+    // the library's own, as may the other makers' T.
+    template <class T = s57::CFeature_Point>
     s57::CFeature_Point* Point(std::uint16_t objl, std::int32_t lat, std::int32_t lon, const Attributes& attributes = {},
                                const std::vector<std::uint32_t>& slaves = {})
     {
-        return PointOn(objl, m_topology.Node(lat, lon), attributes, slaves);
+        return PointOn<T>(objl, m_topology.Node(lat, lon), attributes, slaves);
     }
 
     // A point feature on an existing point vector.
+    template <class T = s57::CFeature_Point>
     s57::CFeature_Point* PointOn(std::uint16_t objl, s57::CVector_Point* node, const Attributes& attributes = {},
                                  const std::vector<std::uint32_t>& slaves = {})
     {
@@ -48,7 +51,7 @@ protected:
             More(r, attributes, slaves);
         }));
         context.isolatedNodes = &m_points;
-        return Hold(new s57::CFeature_Point(context));
+        return Hold<s57::CFeature_Point>(new T(context));
     }
 
     // A feature of the primitive over the edges (record ids), e.g. an area over a Rectangle's four.
@@ -68,17 +71,19 @@ protected:
     }
 
     // A rectangular area s..n, w..e of the class, with its own four edges.
+    template <class T = s57::CFeature_Area>
     s57::CFeature_Area* Area(std::uint16_t objl, std::int32_t s, std::int32_t w, std::int32_t n, std::int32_t e,
                              const Attributes& attributes = {})
     {
         const std::uint32_t first = m_nextEdge;
         m_nextEdge += 4;
         Rectangle(m_topology, first, s, w, n, e);
-        return Edges<s57::CFeature_Area>(3, objl, {first, first + 1, first + 2, first + 3}, attributes);
+        return Edges<T>(3, objl, {first, first + 1, first + 2, first + 3}, attributes);
     }
 
     // A line along the points of the class, one edge (stored the other way round and used reversed when
     // asked).
+    template <class T = s57::CFeature_Line>
     s57::CFeature_Line* Line(std::uint16_t objl, std::vector<geo::SCylPoint> points, const Attributes& attributes = {},
                              bool reversed = false)
     {
@@ -88,13 +93,14 @@ protected:
         s57::CVector_Point* a = m_topology.Node(points.front().lat, points.front().lon);
         s57::CVector_Point* b = m_topology.Node(points.back().lat, points.back().lon);
         m_topology.Edge(id, a, b, std::vector<geo::SCylPoint>(points.begin() + 1, points.end() - 1));
-        return Edges<s57::CFeature_Line>(2, objl, {id}, attributes, 1, reversed ? 2 : 1);
+        return Edges<T>(2, objl, {id}, attributes, 1, reversed ? 2 : 1);
     }
 
+    template <class T = s57::CFeature_NoGeo>
     s57::CFeature_NoGeo* NoGeo(std::uint16_t objl, const std::vector<std::uint32_t>& slaves = {})
     {
         const std::uint32_t id = m_nextId++;
-        return Hold(new s57::CFeature_NoGeo(Context(Record(0, objl, id, [&](zvtest::RecordBuilder& r)
+        return Hold<s57::CFeature_NoGeo>(new T(Context(Record(0, objl, id, [&](zvtest::RecordBuilder& r)
         { More(r, {}, slaves); }))));
     }
 
