@@ -16,6 +16,7 @@
 #include "s57/FeatureRecord.h"
 #include "s57/PrebuiltAreas.h"
 #include "s57/ProductUsage.h"
+#include "s57/RecordChecksAhead.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorRecord.h"
@@ -395,6 +396,10 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     }
     offset += RecordLength(dspm, offset, length);
 
+    // The records' checks start on helper threads while the loader reads on.
+    const std::unique_ptr<CRecordChecksAhead> checksAhead =
+        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings);
+
     std::int64_t toleranceScale = cell.GetCompilationScale();
     if (cell.GetUsage().IsUnscaled())
     {
@@ -524,7 +529,9 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             record = &vectorRecord.emplace(rest, &ddr);
         else
             record = &featureRecord.emplace(rest, &ddr);
-        record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+        const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
+        if (!checkedAhead)
+            record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
         const std::uint32_t recordLength = RecordLength(*record, offset, length);
         if (vectorPhase)
         {
@@ -540,7 +547,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         if (vectorPhase)
         {
             const CVectorRecord& vector = *vectorRecord;
-            vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+            if (!checkedAhead || !checksAhead->TakeKind(true, monitor))
+                vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             RecordName recordName;
             vector.GetRecordName(recordName);
             switch (recordName.RCNM)
@@ -578,7 +586,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         else
         {
             const CFeatureRecord& feature = *featureRecord;
-            feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+            if (!checkedAhead || !checksAhead->TakeKind(false, monitor))
+                feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             bool read = true;
             if (coverageOnly)
             {
