@@ -547,7 +547,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         if (vectorPhase)
         {
             const CVectorRecord& vector = *vectorRecord;
-            if (!checkedAhead || !checksAhead->TakeKind(true, monitor))
+            if (!checkedAhead || !checksAhead->TakeKind(vector, monitor))
                 vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             RecordName recordName;
             vector.GetRecordName(recordName);
@@ -586,7 +586,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         else
         {
             const CFeatureRecord& feature = *featureRecord;
-            if (!checkedAhead || !checksAhead->TakeKind(false, monitor))
+            if (!checkedAhead || !checksAhead->TakeKind(feature, monitor))
                 feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             bool read = true;
             if (coverageOnly)

@@ -1,8 +1,6 @@
 #include "s57/RecordChecksAhead.h"
 
 #include "env/Exception.h"
-#include "s57/FeatureRecord.h"
-#include "s57/VectorRecord.h"
 
 #include <algorithm>
 #include <string_view>
@@ -147,6 +145,7 @@ void CRecordChecksAhead::Walk(std::size_t index)
 void CRecordChecksAhead::Check(SChunk& chunk)
 {
     chunk.states.assign(chunk.offsets.size(), 0);
+    chunk.facts.resize(chunk.offsets.size());
     if (chunk.offsets.empty())
         return;
     std::unique_ptr<iso8211::CDataDescriptiveRecord> ddr = TakeDdr();
@@ -187,6 +186,15 @@ void CRecordChecksAhead::Check(SChunk& chunk)
             }
             featureFirst = !vector;
             state &= ~kKindThrew;
+            SFacts& facts = chunk.facts[k];
+            record->GetRecordName(facts.name);
+            if (!vector)
+            {
+                const CFeatureRecord::SIdentity& identity = featureRecord->GetIdentity();
+                facts.prim = identity.prim;
+                facts.objl = identity.objl;
+                facts.grup = identity.grup;
+            }
         }
         catch (const env::CExceptionBase&)
         {
@@ -226,6 +234,7 @@ bool CRecordChecksAhead::TakeBaseSlowly(std::uint32_t offset)
         m_next = m_offsets;
         m_end = m_offsets + chunk.offsets.size();
         m_states = chunk.states.data();
+        m_facts = chunk.facts.data();
     }
     // The loader reads the records the walk found, in their order, unless the walk stopped before them.
     if (m_next == m_end || *m_next != offset)

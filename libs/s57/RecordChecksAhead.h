@@ -15,7 +15,9 @@
 
 #include "iso8211/DataDescriptiveRecord.h"
 #include "s57/CheckSettings.h"
+#include "s57/FeatureRecord.h"
 #include "s57/ParallelJobs.h"
+#include "s57/VectorRecord.h"
 
 #include "env/ContextScope.h"
 #include "pmx/Logger.h"
@@ -60,14 +62,28 @@ public:
         }
         return TakeBaseSlowly(offset);
     }
-    // For the record TakeBase took last: whether its checks of the kind asked for ran ahead. When they
-    // did, their lines go to `log` and what they threw is rethrown.
-    bool TakeKind(bool vector, pmx::CLogger& log)
+    // For the record TakeBase took last, made as the kind the loader checks it as: whether its checks of
+    // that kind ran ahead. When they did, their lines go to `log` and what they threw is rethrown; when
+    // they passed, the record keeps what they read of it (its name, a feature's identity).
+    bool TakeKind(const CVectorRecord& record, pmx::CLogger& log)
     {
-        if ((m_state & (kVector | kFeature)) != (vector ? kVector : kFeature))
+        if (!TakeKind(kVector, log))
             return false;
-        if (m_state & (kLines | kKindThrew))
-            ReplayKind(log);
+        record.KeepRecordName(Facts().name);
+        return true;
+    }
+    bool TakeKind(const CFeatureRecord& record, pmx::CLogger& log)
+    {
+        if (!TakeKind(kFeature, log))
+            return false;
+        const SFacts& facts = Facts();
+        record.KeepRecordName(facts.name);
+        // Checks that passed have read each of these with status 9.
+        CFeatureRecord::SIdentity identity;
+        identity.prim = facts.prim;
+        identity.objl = facts.objl;
+        identity.grup = facts.grup;
+        record.KeepIdentity(identity);
         return true;
     }
 
@@ -82,6 +98,14 @@ private:
         kLines = 4,     // its checks wrote lines
         kKindThrew = 8, // its vector or feature checks threw
         kBaseThrew = 16 // its base check threw
+    };
+    // What a record's checks that passed read of it.
+    struct SFacts
+    {
+        RecordName name;
+        std::uint16_t objl = 0;
+        std::uint8_t prim = 0;
+        std::uint8_t grup = 0;
     };
     struct SLine
     {
@@ -103,6 +127,7 @@ private:
         std::uint32_t end = 0;
         std::vector<std::uint32_t> offsets;
         std::vector<std::uint8_t> states;
+        std::vector<SFacts> facts;
         // What the last record checked threw, and the context lines its scopes left.
         std::exception_ptr error;
         env::CContextList contexts;
@@ -119,6 +144,15 @@ private:
     void Run(std::size_t index);
     void Walk(std::size_t index);
     void Check(SChunk& chunk);
+    bool TakeKind(std::uint8_t kind, pmx::CLogger& log)
+    {
+        if ((m_state & (kVector | kFeature)) != kind)
+            return false;
+        if (m_state & (kLines | kKindThrew))
+            ReplayKind(log);
+        return true;
+    }
+    const SFacts& Facts() const { return m_facts[m_next - 1 - m_offsets]; }
     bool TakeBaseSlowly(std::uint32_t offset);
     void ReplayKind(pmx::CLogger& log);
     [[noreturn]] void Rethrow();
@@ -145,6 +179,7 @@ private:
     const std::uint32_t* m_next = nullptr;
     const std::uint32_t* m_end = nullptr;
     const std::uint8_t* m_states = nullptr;
+    const SFacts* m_facts = nullptr;
     std::uint8_t m_state = 0;
     std::uint32_t m_offset = 0;
 
