@@ -82,6 +82,14 @@ public:
     // The five bytes at RCNM of the level one field; RCNM must be binary, least significant byte first,
     // with the four bytes of RCID after it in the field, else status 5.
     iso8211::AccessStatus GetRecordName(RecordName& name) const;
+    // Keeps a name read with status 9 by another record over the same bytes and descriptions, as if read
+    // here: for the loader's records whose checks ran on such a record elsewhere.
+    void KeepRecordName(const RecordName& name) const
+    {
+        m_name = name;
+        m_nameStatus = iso8211::eDataValid;
+        m_nameRead = true;
+    }
 
     iso8211::AccessStatus GetString(QString& value, std::string_view tag, int occurrence,
                                     std::string_view label, int repeat) const;

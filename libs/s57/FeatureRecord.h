@@ -51,10 +51,6 @@ public:
     int GetObjectClass() const;
     iso8211::AccessStatus GetUpdateInstruction(std::uint8_t& value) const;
 
-private:
-    void Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
-               const SCheckSettings& settings) const;
-
     // The checks, the loader and the feature all ask for these; each is read from the record once, with
     // the status of its reader. A value is written only with status 9.
     struct SIdentity
@@ -66,6 +62,15 @@ private:
         std::uint16_t objl = 0;
         std::uint8_t grup = 0;
     };
+    const SIdentity& GetIdentity() const { return Identity(); }
+    // Keeps the identity read by another record over the same bytes and descriptions, as if read here: for
+    // the loader's records whose checks ran on such a record elsewhere.
+    void KeepIdentity(const SIdentity& identity) const { m_identity = identity; }
+
+private:
+    void Check(bool withBase, int product, int exchangePurpose, pmx::CLogger& log,
+               const SCheckSettings& settings) const;
+
     const SIdentity& Identity() const;
     iso8211::AccessStatus ReadObjectIdentifier(LongForeignPointer& name) const;
 

@@ -18,6 +18,7 @@
 #include "s57/ParallelJobs.h"
 #include "s57/PrebuiltAreas.h"
 #include "s57/ProductUsage.h"
+#include "s57/RecordChecksAhead.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorRecord.h"
@@ -402,6 +403,10 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     }
     offset += RecordLength(dspm, offset, length);
 
+    // The records' checks start on helper threads while the loader reads on.
+    const std::unique_ptr<CRecordChecksAhead> checksAhead =
+        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings);
+
     std::int64_t toleranceScale = cell.GetCompilationScale();
     if (cell.GetUsage().IsUnscaled())
     {
@@ -531,7 +536,9 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             record = &vectorRecord.emplace(rest, &ddr);
         else
             record = &featureRecord.emplace(rest, &ddr);
-        record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+        const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
+        if (!checkedAhead)
+            record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
         const std::uint32_t recordLength = RecordLength(*record, offset, length);
         if (vectorPhase)
         {
@@ -547,7 +554,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         if (vectorPhase)
         {
             const CVectorRecord& vector = *vectorRecord;
-            vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+            if (!checkedAhead || !checksAhead->TakeKind(vector, monitor))
+                vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             RecordName recordName;
             vector.GetRecordName(recordName);
             switch (recordName.RCNM)
@@ -585,7 +593,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         else
         {
             const CFeatureRecord& feature = *featureRecord;
-            feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+            if (!checkedAhead || !checksAhead->TakeKind(feature, monitor))
+                feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
             bool read = true;
             if (coverageOnly)
             {
