@@ -1,5 +1,6 @@
 #include "s57/DerivedAttributes.h"
 
+#include "env/Exception.h"
 #include "env/Numbers.h"
 #include "s57/Cell.h"
 #include "s57/Feature.h"
@@ -629,6 +630,26 @@ const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
     const geo::SCylRect& b = edge->GetBoundingCylRect();
     return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west ? edge : nullptr;
 }
+
+// The edge's facts in one new block: its mid-point when it wants one and has none (the text of its contour
+// line waiting in lineMidPoints, else measured), then its depths.
+void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<char16_t>& lineMidPoints)
+{
+    const auto& [edge, info] = entry;
+    CListOfAttributes& list = edge->GetAttributes();
+    CValueText midPoint, depths;
+    std::pair<std::uint16_t, QStringView> pairs[2];
+    std::size_t count = 0;
+    if (info.lineMidPoint)
+        pairs[count++] = {eAttrMidPoint, QStringView(lineMidPoints.data() + info.lineMidPoint + 1,
+                                                     lineMidPoints[info.lineMidPoint])};
+    else if (info.midPoint && !list.Has(eAttrMidPoint) &&
+             MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
+        pairs[count++] = {eAttrMidPoint, midPoint.View()};
+    EdgeText(info, depths);
+    pairs[count++] = {eAttrEdgeDepths, depths.View()};
+    list.AppendViews(std::span(pairs, count));
+}
 } // namespace
 
 void AddLineMidpoint(CFeature_Line& line)
@@ -874,43 +895,33 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         }
     }
 
-    // An edge's mid-point, when it still has none, goes in with its depths: one new block, not two.
-    const auto needsMidPoint = [](const CEdgeDepthTable::Entry& entry) {
-        return !entry.second.lineMidPoint && entry.second.midPoint && !entry.first->GetAttributes().Has(eAttrMidPoint);
-    };
-    const std::vector<SMidPoint> edgeMidPointsAhead = MidPointsAhead(edges.size(), [&](std::size_t k) {
-        const CEdgeDepthTable::Entry& entry = edges.begin()[static_cast<std::ptrdiff_t>(k)];
-        const CVector_Edge& edge = *entry.first;
-        return needsMidPoint(entry) ? MidPointOf(EdgeVertices(edge), VertexCount(edge), edge.GetBoundingCylRect())
-                                    : SMidPoint{};
-    });
-    std::size_t index = 0;
-    for (const CEdgeDepthTable::Entry& entry : edges)
+    // Each entry is an edge of its own, and writing one reads nothing that writing another changes, so on a
+    // big cell the load's threads write them. One whose list cannot take them is left to this thread, which
+    // then meets the error in the table's order.
+    const auto writeEdge = [&](std::size_t k) { WriteEdgeFacts(edges.begin()[static_cast<std::ptrdiff_t>(k)], lineMidPoints); };
+    if (CParallelJobs::IsWorthThreads(edges.size(), kThreadedMidPoints))
     {
-        const auto& [edge, info] = entry;
-        CListOfAttributes& list = edge->GetAttributes();
-        CValueText midPoint, depths;
-        std::pair<std::uint16_t, QStringView> pairs[2];
-        std::size_t count = 0;
-        if (info.lineMidPoint)
-            pairs[count++] = {eAttrMidPoint, QStringView(lineMidPoints.data() + info.lineMidPoint + 1,
-                                                         lineMidPoints[info.lineMidPoint])};
-        else if (!edgeMidPointsAhead.empty())
-        {
-            if (const SMidPoint& m = edgeMidPointsAhead[index]; m.found)
-            {
-                AddMidPointText(m, midPoint);
-                pairs[count++] = {eAttrMidPoint, midPoint.View()};
-            }
-        }
-        else if (needsMidPoint(entry) &&
-                 MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
-            pairs[count++] = {eAttrMidPoint, midPoint.View()};
-        ++index;
-        EdgeText(info, depths);
-        pairs[count++] = {eAttrEdgeDepths, depths.View()};
-        list.AppendViews(std::span(pairs, count));
+        std::vector<std::uint8_t> refused(edges.size());
+        CParallelJobs::RunInRuns(
+            edges.size(), [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
+            [&](std::size_t first, std::size_t end) {
+                for (std::size_t k = first; k < end; ++k)
+                    try
+                    {
+                        writeEdge(k);
+                    }
+                    catch (const env::CExceptionUser&)
+                    {
+                        refused[k] = 1;
+                    }
+            });
+        for (std::size_t k = 0; k < refused.size(); ++k)
+            if (refused[k])
+                writeEdge(k);
     }
+    else
+        for (std::size_t k = 0; k < edges.size(); ++k)
+            writeEdge(k);
     for (CVector_Point* point : floating)
         Append(point->GetAttributes(), eAttrFloating, QString());
     for (const auto& [point, atPoint] : lights)
