@@ -590,33 +590,50 @@ SMidPoint LineMidPointOf(const CFeature_Line& line)
     return MidPointOf(LinePositions(line), most, line.GetBoundingCylRect());
 }
 
-bool LineMidPoint(const CFeature_Line& line, CValueText& text)
-{
-    const SMidPoint m = LineMidPointOf(line);
-    if (m.found)
-        AddMidPointText(m, text);
-    return m.found;
-}
-
-// Mid-points are most of the derivation's arithmetic and only read geometry, so on a big cell they are
-// worked out first on the load's threads, item k of `count` by at(k), and the walk then only writes them.
-// Empty when the cell is too small to be worth threads: the walk works them out itself.
+// Mid-points are most of the derivation's arithmetic and only read geometry, so on a big cell the load's
+// threads work them out; lines, edges: kMidPointsPerJob a job, from kThreadedMidPoints of them.
 constexpr std::size_t kMidPointsPerJob = 256;
 constexpr std::size_t kThreadedMidPoints = 2048;
 
-template <class At> std::vector<SMidPoint> MidPointsAhead(std::size_t count, const At& at)
+// item(k) for every k below count, on the load's threads.
+template <class Item> void OnThreads(std::size_t count, const Item& item)
 {
-    std::vector<SMidPoint> points;
-    if (!CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
-        return points;
-    points.resize(count);
-    CParallelJobs::RunInRuns(
-        count, [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
-        [&](std::size_t first, std::size_t end) {
-            for (std::size_t k = first; k < end; ++k)
-                points[k] = at(k);
-        });
-    return points;
+    CParallelJobs::RunInRuns(count, [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
+                             [&](std::size_t first, std::size_t end) {
+                                 for (std::size_t k = first; k < end; ++k)
+                                     item(k);
+                             });
+}
+
+// A line's mid-point as worked out ahead of the walk, and whether it is in the line's list already.
+struct SLineMidPoint
+{
+    SMidPoint point;
+    bool written = false;
+};
+
+void AppendMidPoint(CListOfAttributes& list, const SMidPoint& m)
+{
+    CValueText text;
+    AddMidPointText(m, text);
+    Append(list, eAttrMidPoint, text.View());
+}
+
+// The line's mid-point, written to its list unless the list cannot take it: the walk then writes it in
+// its turn and meets the error there.
+SLineMidPoint WriteLineMidPoint(CFeature_Line& line)
+{
+    SLineMidPoint m{LineMidPointOf(line)};
+    if (m.point.found)
+        try
+        {
+            AppendMidPoint(line.GetAttributes(), m.point);
+            m.written = true;
+        }
+        catch (const env::CExceptionUser&)
+        {
+        }
+    return m;
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -654,9 +671,8 @@ void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<char1
 
 void AddLineMidpoint(CFeature_Line& line)
 {
-    CValueText text;
-    if (LineMidPoint(line, text))
-        Append(line.GetAttributes(), eAttrMidPoint, text.View());
+    if (const SMidPoint m = LineMidPointOf(line); m.found)
+        AppendMidPoint(line.GetAttributes(), m);
 }
 
 void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
@@ -762,17 +778,23 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // it is asked for a few features ahead of its turn.
     const std::vector<CFeature*>& dependent = cell.GetDependentFeatures();
     const std::vector<CFeature*>& discrete = cell.GetDiscreteFeatures();
-    const auto featureAt = [&](std::size_t turn) -> const CFeature& {
+    const auto featureAt = [&](std::size_t turn) -> CFeature& {
         return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
     };
-    // By turn; only the lines' entries are used. The loader has every edge's bounds by now, so the
-    // workers only read edges.
-    const std::vector<SMidPoint> lineMidPointsAhead =
-        MidPointsAhead(dependent.size() + discrete.size(), [&](std::size_t turn) {
-            const CFeature& f = featureAt(turn);
-            return f.GetPrimitive() == ePrimitiveLine ? LineMidPointOf(static_cast<const CFeature_Line&>(f))
-                                                      : SMidPoint{};
+    // By turn; only the lines' entries are used. Each feature is in the cell once, so each job writes the
+    // lists of its own lines, which nothing else reads before the walk. The loader has every edge's bounds
+    // by now, so the workers only read edges. Empty when the cell is too small to be worth threads: the
+    // walk then does it all.
+    std::vector<SLineMidPoint> linesAhead;
+    if (const std::size_t features = dependent.size() + discrete.size();
+        CParallelJobs::IsWorthThreads(features, kThreadedMidPoints))
+    {
+        linesAhead.resize(features);
+        OnThreads(features, [&](std::size_t k) {
+            if (CFeature& f = featureAt(k); f.GetPrimitive() == ePrimitiveLine)
+                linesAhead[k] = WriteLineMidPoint(static_cast<CFeature_Line&>(f));
         });
+    }
     std::size_t turn = 0;
     for (CCell::CFeatureIterator it(cell, false); it.Next(); ++turn)
     {
@@ -805,14 +827,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            CValueText lineMidPoint;
-            bool lineHasMidPoint;
-            if (lineMidPointsAhead.empty())
-                lineHasMidPoint = LineMidPoint(line, lineMidPoint);
-            else if ((lineHasMidPoint = lineMidPointsAhead[turn].found))
-                AddMidPointText(lineMidPointsAhead[turn], lineMidPoint);
-            if (lineHasMidPoint)
-                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
+            const SLineMidPoint m = linesAhead.empty() ? SLineMidPoint{LineMidPointOf(line)} : linesAhead[turn];
+            const bool lineHasMidPoint = m.point.found;
+            if (lineHasMidPoint && !m.written)
+                AppendMidPoint(line.GetAttributes(), m.point);
             const auto each = [&](auto&& action)
             {
                 for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
@@ -836,6 +854,8 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                         info.midPoint = true;
                     else if (lineHasMidPoint && !info.lineMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
                     {
+                        CValueText lineMidPoint;
+                        AddMidPointText(m.point, lineMidPoint);
                         const QStringView text = lineMidPoint.View();
                         info.lineMidPoint = static_cast<std::uint32_t>(lineMidPoints.size());
                         lineMidPoints.push_back(static_cast<char16_t>(text.size()));
@@ -902,19 +922,16 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     if (CParallelJobs::IsWorthThreads(edges.size(), kThreadedMidPoints))
     {
         std::vector<std::uint8_t> refused(edges.size());
-        CParallelJobs::RunInRuns(
-            edges.size(), [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
-            [&](std::size_t first, std::size_t end) {
-                for (std::size_t k = first; k < end; ++k)
-                    try
-                    {
-                        writeEdge(k);
-                    }
-                    catch (const env::CExceptionUser&)
-                    {
-                        refused[k] = 1;
-                    }
-            });
+        OnThreads(edges.size(), [&](std::size_t k) {
+            try
+            {
+                writeEdge(k);
+            }
+            catch (const env::CExceptionUser&)
+            {
+                refused[k] = 1;
+            }
+        });
         for (std::size_t k = 0; k < refused.size(); ++k)
             if (refused[k])
                 writeEdge(k);
