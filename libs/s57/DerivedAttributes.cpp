@@ -605,35 +605,11 @@ template <class Item> void OnThreads(std::size_t count, const Item& item)
                              });
 }
 
-// A line's mid-point as worked out ahead of the walk, and whether it is in the line's list already.
-struct SLineMidPoint
-{
-    SMidPoint point;
-    bool written = false;
-};
-
 void AppendMidPoint(CListOfAttributes& list, const SMidPoint& m)
 {
     CValueText text;
     AddMidPointText(m, text);
     Append(list, eAttrMidPoint, text.View());
-}
-
-// The line's mid-point, written to its list unless the list cannot take it: the walk then writes it in
-// its turn and meets the error there.
-SLineMidPoint WriteLineMidPoint(CFeature_Line& line)
-{
-    SLineMidPoint m{LineMidPointOf(line)};
-    if (m.point.found)
-        try
-        {
-            AppendMidPoint(line.GetAttributes(), m.point);
-            m.written = true;
-        }
-        catch (const env::CExceptionUser&)
-        {
-        }
-    return m;
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -646,6 +622,88 @@ const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
     const geo::SCylRect& a = line.GetBoundingCylRect();
     const geo::SCylRect& b = edge->GetBoundingCylRect();
     return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west ? edge : nullptr;
+}
+
+// What the walk asks of a feature that reads only the feature and its geometry. On a big cell the load's
+// threads work it out for every feature ahead of the walk, and write the lines' mid-points too.
+struct SFeatureAhead
+{
+    SMidPoint point;                    // a line's
+    bool written = false;               // the line's mid-point is in its list already
+    bool shore = false;                 // MarksShore, for the classes that ask
+    bool plainEdges = false;            // every edge lies in the world: the walk may take them as listed
+    double value = 0;                   // a contour's VALDCO, a depth area's DRVAL1
+    const CVector_Edge* same = nullptr; // a contour's SameMidPointEdge
+};
+
+SFeatureAhead LookAhead(const CFeature& f)
+{
+    SFeatureAhead a;
+    const ObjectCode c = f.GetObjectClass();
+    if (f.GetPrimitive() == ePrimitiveLine)
+    {
+        const auto& line = static_cast<const CFeature_Line&>(f);
+        a.point = LineMidPointOf(line);
+        if (c == CAUSWY)
+            a.shore = MarksShore(f);
+        else if (c == DEPCNT)
+        {
+            if (!f.GetAttributes().GetDouble(a.value, VALDCO))
+                a.value = 0;
+            a.same = SameMidPointEdge(line);
+        }
+    }
+    else if (f.GetPrimitive() == ePrimitiveArea)
+    {
+        if (c == CAUSWY || c == SLCONS)
+            a.shore = MarksShore(f);
+        else if ((c == DEPARE || c == DRGARE) && !f.GetAttributes().GetDouble(a.value, DRVAL1))
+            a.value = -1;
+    }
+    return a;
+}
+
+// Whether the edge iterators of the line or area over the world give every edge it lists.
+bool HasPlainEdges(const CFeatureEdges& f)
+{
+    const geo::SCylRect world = geo::SCylRect::World();
+    return std::all_of(f.GetEdges().begin(), f.GetEdges().end(),
+                       [&](const CVector_Edge* e) { return world.Intersects(e->GetBoundingCylRect()); });
+}
+
+// The feature worked out ahead, with its line's mid-point written unless its list cannot take it: the
+// walk then writes it in its turn and meets the error there.
+SFeatureAhead LookAheadAndWrite(CFeature& f)
+{
+    SFeatureAhead a = LookAhead(f);
+    if (f.GetPrimitive() == ePrimitiveLine)
+        a.plainEdges = HasPlainEdges(static_cast<const CFeature_Line&>(f));
+    else if (f.GetPrimitive() == ePrimitiveArea)
+        a.plainEdges = HasPlainEdges(static_cast<const CFeature_Area&>(f));
+    if (a.point.found)
+        try
+        {
+            AppendMidPoint(f.GetAttributes(), a.point);
+            a.written = true;
+        }
+        catch (const env::CExceptionUser&)
+        {
+        }
+    return a;
+}
+
+// Calls action with the feature's edges that its edge iterator over the world gives, in order, all those
+// listed when `plain`; without those truncated by the data limit when asked.
+template <class Iterator, class Feature>
+void EachEdge(const Feature& f, bool plain, bool skipTruncated, auto&& action)
+{
+    if (!plain)
+        return ForEachEdge<Iterator>(f, skipTruncated, action);
+    const std::vector<CVector_Edge*>& edges = f.GetEdges();
+    const std::vector<std::uint8_t>& flags = f.GetEdgeFlags();
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (!(skipTruncated && EdgeUsage(flags[i]) == 3))
+            action(*edges[i]);
 }
 
 // The edge's facts in one new block: its mid-point when it wants one and has none (the text of its contour
@@ -781,19 +839,15 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     const auto featureAt = [&](std::size_t turn) -> CFeature& {
         return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
     };
-    // By turn; only the lines' entries are used. Each feature is in the cell once, so each job writes the
-    // lists of its own lines, which nothing else reads before the walk. The loader has every edge's bounds
-    // by now, so the workers only read edges. Empty when the cell is too small to be worth threads: the
-    // walk then does it all.
-    std::vector<SLineMidPoint> linesAhead;
+    // By turn. Each feature is in the cell once, so each job writes the lists of its own lines, which
+    // nothing else reads before the walk. The loader has every edge's bounds by now, so the workers only
+    // read edges. Empty when the cell is too small to be worth threads: the walk then does it all.
+    std::vector<SFeatureAhead> ahead;
     if (const std::size_t features = dependent.size() + discrete.size();
         CParallelJobs::IsWorthThreads(features, kThreadedMidPoints))
     {
-        linesAhead.resize(features);
-        OnThreads(features, [&](std::size_t k) {
-            if (CFeature& f = featureAt(k); f.GetPrimitive() == ePrimitiveLine)
-                linesAhead[k] = WriteLineMidPoint(static_cast<CFeature_Line&>(f));
-        });
+        ahead.resize(features);
+        OnThreads(features, [&](std::size_t k) { ahead[k] = LookAheadAndWrite(featureAt(k)); });
     }
     std::size_t turn = 0;
     for (CCell::CFeatureIterator it(cell, false); it.Next(); ++turn)
@@ -827,26 +881,21 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            const SLineMidPoint m = linesAhead.empty() ? SLineMidPoint{LineMidPointOf(line)} : linesAhead[turn];
-            const bool lineHasMidPoint = m.point.found;
-            if (lineHasMidPoint && !m.written)
-                AppendMidPoint(line.GetAttributes(), m.point);
-            const auto each = [&](auto&& action)
-            {
-                for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
-                    action(*e.GetEdge());
-            };
+            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
+            const bool lineHasMidPoint = a.point.found;
+            if (lineHasMidPoint && !a.written)
+                AppendMidPoint(line.GetAttributes(), a.point);
+            const auto each = [&](bool skipTruncated, auto&& action)
+            { EachEdge<CFeature_Line::CEdgeIterator>(line, a.plainEdges, skipTruncated, action); };
             if (c == CANALS || c == RIVERS)
-                each([&](CVector_Edge& e) { edges[&e].waterBody = true; });
-            else if ((c == CAUSWY && MarksShore(f)) || c == DAMCON || c == GATCON || c == SLCONS)
-                MarkLineEdges(edges, line);
+                each(false, [&](CVector_Edge& e) { edges[&e].waterBody = true; });
+            else if ((c == CAUSWY && a.shore) || c == DAMCON || c == GATCON || c == SLCONS)
+                each(true, [&](CVector_Edge& e) { edges[&e].shorelineConstruction = true; });
             else if (c == DEPCNT)
             {
-                double value = 0;
-                if (!f.GetAttributes().GetDouble(value, VALDCO))
-                    value = 0;
-                const CVector_Edge* same = SameMidPointEdge(line);
-                each([&](CVector_Edge& e)
+                const double value = a.value;
+                const CVector_Edge* same = a.same;
+                each(false, [&](CVector_Edge& e)
                 {
                     SEdgeDepthInfo& info = edges[&e];
                     info.contour = pvc::CDistance(value, pvc::CDistance::Metres);
@@ -855,7 +904,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                     else if (lineHasMidPoint && !info.lineMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
                     {
                         CValueText lineMidPoint;
-                        AddMidPointText(m.point, lineMidPoint);
+                        AddMidPointText(a.point, lineMidPoint);
                         const QStringView text = lineMidPoint.View();
                         info.lineMidPoint = static_cast<std::uint32_t>(lineMidPoints.size());
                         lineMidPoints.push_back(static_cast<char16_t>(text.size()));
@@ -864,7 +913,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                 });
             }
             else if (c == LNDARE || c == UNSARE)
-                each([&](CVector_Edge& e) { edges[&e].land = true; });
+                each(false, [&](CVector_Edge& e) { edges[&e].land = true; });
             else if (IsObstruction(c))
                 AddUnderlyingDepths(cell, f, group1);
             break;
@@ -872,21 +921,16 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveArea:
         {
             auto& area = static_cast<CFeature_Area&>(f);
+            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
             const auto each = [&](auto&& action)
-            {
-                for (CFeature_Area::CEdgeIterator e(area, true, geo::SCylRect::World()); e.Next();)
-                    if (e.GetUsage() != 3)
-                        action(*e.GetEdge());
-            };
+            { EachEdge<CFeature_Area::CEdgeIterator>(area, a.plainEdges, true, action); };
             if (c == CANALS || c == DOCARE || c == LAKARE || c == LOKBSN || c == RIVERS)
                 each([&](CVector_Edge& e) { edges[&e].waterBody = true; });
-            else if (((c == CAUSWY || c == SLCONS) && MarksShore(f)) || c == DAMCON || c == GATCON)
-                MarkAreaEdges(edges, area);
+            else if (((c == CAUSWY || c == SLCONS) && a.shore) || c == DAMCON || c == GATCON)
+                each([&](CVector_Edge& e) { edges[&e].shorelineConstruction = true; });
             else if (c == DEPARE || c == DRGARE)
             {
-                double value = 0;
-                if (!f.GetAttributes().GetDouble(value, DRVAL1))
-                    value = -1;
+                const double value = a.value;
                 const pvc::CDistance depth(value, pvc::CDistance::Metres);
                 each([&](CVector_Edge& e)
                 {

@@ -231,9 +231,10 @@ QByteArray DepthCell(int rings, EFull full)
             feature(2, 43, 2, {{130, north, 1, 1, 0, 2}, {130, south, 1, 1, 0, 2}}, contour);
             feature(2, 23, 2, {{130, north, 1, 1, 0, 2}}, {});
             break;
-        default: // a land area and a shore construction on the south edge, an obstruction line on the north
-            feature(3, 71, 1, {{130, south, 2, 1, 0, 2}}, {});
-            feature(2, 122, 2, {{130, south, 1, 1, 0, 2}}, {});
+        default: // a land area and a shore construction on the south edge (at times truncated by the data
+                 // limit, when they leave it alone), an obstruction line on the north
+            feature(3, 71, 1, {{130, south, 2, static_cast<std::uint8_t>(i % 8 == 3 ? 3 : 1), 0, 2}}, {});
+            feature(2, 122, 2, {{130, south, 1, static_cast<std::uint8_t>(i % 8 == 7 ? 3 : 1), 0, 2}}, {});
             feature(2, 86, 2, {{130, north, 1, 1, 0, 2}}, {});
             break;
         }
