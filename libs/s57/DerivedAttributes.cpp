@@ -708,7 +708,7 @@ void EachEdge(const Feature& f, bool plain, bool skipTruncated, auto&& action)
 
 // The edge's facts in one new block: its mid-point when it wants one and has none (the text of its contour
 // line waiting in lineMidPoints, else measured), then its depths.
-void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<char16_t>& lineMidPoints)
+void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<SMidPoint>& lineMidPoints)
 {
     const auto& [edge, info] = entry;
     CListOfAttributes& list = edge->GetAttributes();
@@ -716,8 +716,10 @@ void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<char1
     std::pair<std::uint16_t, QStringView> pairs[2];
     std::size_t count = 0;
     if (info.lineMidPoint)
-        pairs[count++] = {eAttrMidPoint, QStringView(lineMidPoints.data() + info.lineMidPoint + 1,
-                                                     lineMidPoints[info.lineMidPoint])};
+    {
+        AddMidPointText(lineMidPoints[info.lineMidPoint], midPoint);
+        pairs[count++] = {eAttrMidPoint, midPoint.View()};
+    }
     else if (info.midPoint && !list.Has(eAttrMidPoint) &&
              MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
         pairs[count++] = {eAttrMidPoint, midPoint.View()};
@@ -826,8 +828,8 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
 {
     CEdgeDepthTable edges;
-    // Line mid-points that edges take, each as its length and then its units; 0 stands for none.
-    std::vector<char16_t> lineMidPoints(1);
+    // Line mid-points that edges take; entry 0 stands for none.
+    std::vector<SMidPoint> lineMidPoints(1);
     std::set<CVector_Point*> floating;
     std::vector<std::pair<CVector_Point*, std::vector<CFeature*>>> lights;
     std::map<CVector_Point*, std::size_t> lightIndex;
@@ -903,12 +905,8 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                         info.midPoint = true;
                     else if (lineHasMidPoint && !info.lineMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
                     {
-                        CValueText lineMidPoint;
-                        AddMidPointText(a.point, lineMidPoint);
-                        const QStringView text = lineMidPoint.View();
                         info.lineMidPoint = static_cast<std::uint32_t>(lineMidPoints.size());
-                        lineMidPoints.push_back(static_cast<char16_t>(text.size()));
-                        lineMidPoints.insert(lineMidPoints.end(), text.utf16(), text.utf16() + text.size());
+                        lineMidPoints.push_back(a.point);
                     }
                 });
             }
