@@ -1,5 +1,6 @@
 #include "s57/DerivedAttributes.h"
 
+#include "env/Exception.h"
 #include "env/Numbers.h"
 #include "s57/Cell.h"
 #include "s57/Feature.h"
@@ -589,33 +590,26 @@ SMidPoint LineMidPointOf(const CFeature_Line& line)
     return MidPointOf(LinePositions(line), most, line.GetBoundingCylRect());
 }
 
-bool LineMidPoint(const CFeature_Line& line, CValueText& text)
-{
-    const SMidPoint m = LineMidPointOf(line);
-    if (m.found)
-        AddMidPointText(m, text);
-    return m.found;
-}
-
-// Mid-points are most of the derivation's arithmetic and only read geometry, so on a big cell they are
-// worked out first on the load's threads, item k of `count` by at(k), and the walk then only writes them.
-// Empty when the cell is too small to be worth threads: the walk works them out itself.
+// Mid-points are most of the derivation's arithmetic and only read geometry, so on a big cell the load's
+// threads work them out; lines, edges: kMidPointsPerJob a job, from kThreadedMidPoints of them.
 constexpr std::size_t kMidPointsPerJob = 256;
 constexpr std::size_t kThreadedMidPoints = 2048;
 
-template <class At> std::vector<SMidPoint> MidPointsAhead(std::size_t count, const At& at)
+// item(k) for every k below count, on the load's threads.
+template <class Item> void OnThreads(std::size_t count, const Item& item)
 {
-    std::vector<SMidPoint> points;
-    if (!CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
-        return points;
-    points.resize(count);
-    CParallelJobs::RunInRuns(
-        count, [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
-        [&](std::size_t first, std::size_t end) {
-            for (std::size_t k = first; k < end; ++k)
-                points[k] = at(k);
-        });
-    return points;
+    CParallelJobs::RunInRuns(count, [](std::size_t) { return std::size_t{1}; }, kMidPointsPerJob,
+                             [&](std::size_t first, std::size_t end) {
+                                 for (std::size_t k = first; k < end; ++k)
+                                     item(k);
+                             });
+}
+
+void AppendMidPoint(CListOfAttributes& list, const SMidPoint& m)
+{
+    CValueText text;
+    AddMidPointText(m, text);
+    Append(list, eAttrMidPoint, text.View());
 }
 
 // The line's single forward edge when it also has the line's rectangle: the two mid-points are then the
@@ -629,13 +623,116 @@ const CVector_Edge* SameMidPointEdge(const CFeature_Line& line)
     const geo::SCylRect& b = edge->GetBoundingCylRect();
     return a.north == b.north && a.south == b.south && a.east == b.east && a.west == b.west ? edge : nullptr;
 }
+
+// What the walk asks of a feature that reads only the feature and its geometry. On a big cell the load's
+// threads work it out for every feature ahead of the walk, and write the lines' mid-points too.
+struct SFeatureAhead
+{
+    SMidPoint point;                    // a line's
+    bool written = false;               // the line's mid-point is in its list already
+    bool shore = false;                 // MarksShore, for the classes that ask
+    bool plainEdges = false;            // every edge lies in the world: the walk may take them as listed
+    double value = 0;                   // a contour's VALDCO, a depth area's DRVAL1
+    const CVector_Edge* same = nullptr; // a contour's SameMidPointEdge
+};
+
+SFeatureAhead LookAhead(const CFeature& f)
+{
+    SFeatureAhead a;
+    const ObjectCode c = f.GetObjectClass();
+    if (f.GetPrimitive() == ePrimitiveLine)
+    {
+        const auto& line = static_cast<const CFeature_Line&>(f);
+        a.point = LineMidPointOf(line);
+        if (c == CAUSWY)
+            a.shore = MarksShore(f);
+        else if (c == DEPCNT)
+        {
+            if (!f.GetAttributes().GetDouble(a.value, VALDCO))
+                a.value = 0;
+            a.same = SameMidPointEdge(line);
+        }
+    }
+    else if (f.GetPrimitive() == ePrimitiveArea)
+    {
+        if (c == CAUSWY || c == SLCONS)
+            a.shore = MarksShore(f);
+        else if ((c == DEPARE || c == DRGARE) && !f.GetAttributes().GetDouble(a.value, DRVAL1))
+            a.value = -1;
+    }
+    return a;
+}
+
+// Whether the edge iterators of the line or area over the world give every edge it lists.
+bool HasPlainEdges(const CFeatureEdges& f)
+{
+    const geo::SCylRect world = geo::SCylRect::World();
+    return std::all_of(f.GetEdges().begin(), f.GetEdges().end(),
+                       [&](const CVector_Edge* e) { return world.Intersects(e->GetBoundingCylRect()); });
+}
+
+// The feature worked out ahead, with its line's mid-point written unless its list cannot take it: the
+// walk then writes it in its turn and meets the error there.
+SFeatureAhead LookAheadAndWrite(CFeature& f)
+{
+    SFeatureAhead a = LookAhead(f);
+    if (f.GetPrimitive() == ePrimitiveLine)
+        a.plainEdges = HasPlainEdges(static_cast<const CFeature_Line&>(f));
+    else if (f.GetPrimitive() == ePrimitiveArea)
+        a.plainEdges = HasPlainEdges(static_cast<const CFeature_Area&>(f));
+    if (a.point.found)
+        try
+        {
+            AppendMidPoint(f.GetAttributes(), a.point);
+            a.written = true;
+        }
+        catch (const env::CExceptionUser&)
+        {
+        }
+    return a;
+}
+
+// Calls action with the feature's edges that its edge iterator over the world gives, in order, all those
+// listed when `plain`; without those truncated by the data limit when asked.
+template <class Iterator, class Feature>
+void EachEdge(const Feature& f, bool plain, bool skipTruncated, auto&& action)
+{
+    if (!plain)
+        return ForEachEdge<Iterator>(f, skipTruncated, action);
+    const std::vector<CVector_Edge*>& edges = f.GetEdges();
+    const std::vector<std::uint8_t>& flags = f.GetEdgeFlags();
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (!(skipTruncated && EdgeUsage(flags[i]) == 3))
+            action(*edges[i]);
+}
+
+// The edge's facts in one new block: its mid-point when it wants one and has none (the text of its contour
+// line waiting in lineMidPoints, else measured), then its depths.
+void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<SMidPoint>& lineMidPoints)
+{
+    const auto& [edge, info] = entry;
+    CListOfAttributes& list = edge->GetAttributes();
+    CValueText midPoint, depths;
+    std::pair<std::uint16_t, QStringView> pairs[2];
+    std::size_t count = 0;
+    if (info.lineMidPoint)
+    {
+        AddMidPointText(lineMidPoints[info.lineMidPoint], midPoint);
+        pairs[count++] = {eAttrMidPoint, midPoint.View()};
+    }
+    else if (info.midPoint && !list.Has(eAttrMidPoint) &&
+             MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
+        pairs[count++] = {eAttrMidPoint, midPoint.View()};
+    EdgeText(info, depths);
+    pairs[count++] = {eAttrEdgeDepths, depths.View()};
+    list.AppendViews(std::span(pairs, count));
+}
 } // namespace
 
 void AddLineMidpoint(CFeature_Line& line)
 {
-    CValueText text;
-    if (LineMidPoint(line, text))
-        Append(line.GetAttributes(), eAttrMidPoint, text.View());
+    if (const SMidPoint m = LineMidPointOf(line); m.found)
+        AppendMidPoint(line.GetAttributes(), m);
 }
 
 void AddEdgeMidpoint(CCell&, CVector_Edge& edge)
@@ -731,8 +828,8 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
 {
     CEdgeDepthTable edges;
-    // Line mid-points that edges take, each as its length and then its units; 0 stands for none.
-    std::vector<char16_t> lineMidPoints(1);
+    // Line mid-points that edges take; entry 0 stands for none.
+    std::vector<SMidPoint> lineMidPoints(1);
     std::set<CVector_Point*> floating;
     std::vector<std::pair<CVector_Point*, std::vector<CFeature*>>> lights;
     std::map<CVector_Point*, std::size_t> lightIndex;
@@ -741,17 +838,19 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // it is asked for a few features ahead of its turn.
     const std::vector<CFeature*>& dependent = cell.GetDependentFeatures();
     const std::vector<CFeature*>& discrete = cell.GetDiscreteFeatures();
-    const auto featureAt = [&](std::size_t turn) -> const CFeature& {
+    const auto featureAt = [&](std::size_t turn) -> CFeature& {
         return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
     };
-    // By turn; only the lines' entries are used. The loader has every edge's bounds by now, so the
-    // workers only read edges.
-    const std::vector<SMidPoint> lineMidPointsAhead =
-        MidPointsAhead(dependent.size() + discrete.size(), [&](std::size_t turn) {
-            const CFeature& f = featureAt(turn);
-            return f.GetPrimitive() == ePrimitiveLine ? LineMidPointOf(static_cast<const CFeature_Line&>(f))
-                                                      : SMidPoint{};
-        });
+    // By turn. Each feature is in the cell once, so each job writes the lists of its own lines, which
+    // nothing else reads before the walk. The loader has every edge's bounds by now, so the workers only
+    // read edges. Empty when the cell is too small to be worth threads: the walk then does it all.
+    std::vector<SFeatureAhead> ahead;
+    if (const std::size_t features = dependent.size() + discrete.size();
+        CParallelJobs::IsWorthThreads(features, kThreadedMidPoints))
+    {
+        ahead.resize(features);
+        OnThreads(features, [&](std::size_t k) { ahead[k] = LookAheadAndWrite(featureAt(k)); });
+    }
     std::size_t turn = 0;
     for (CCell::CFeatureIterator it(cell, false); it.Next(); ++turn)
     {
@@ -784,30 +883,21 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            CValueText lineMidPoint;
-            bool lineHasMidPoint;
-            if (lineMidPointsAhead.empty())
-                lineHasMidPoint = LineMidPoint(line, lineMidPoint);
-            else if ((lineHasMidPoint = lineMidPointsAhead[turn].found))
-                AddMidPointText(lineMidPointsAhead[turn], lineMidPoint);
-            if (lineHasMidPoint)
-                Append(line.GetAttributes(), eAttrMidPoint, lineMidPoint.View());
-            const auto each = [&](auto&& action)
-            {
-                for (CFeature_Line::CEdgeIterator e(line, true, geo::SCylRect::World()); e.Next();)
-                    action(*e.GetEdge());
-            };
+            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
+            const bool lineHasMidPoint = a.point.found;
+            if (lineHasMidPoint && !a.written)
+                AppendMidPoint(line.GetAttributes(), a.point);
+            const auto each = [&](bool skipTruncated, auto&& action)
+            { EachEdge<CFeature_Line::CEdgeIterator>(line, a.plainEdges, skipTruncated, action); };
             if (c == CANALS || c == RIVERS)
-                each([&](CVector_Edge& e) { edges[&e].waterBody = true; });
-            else if ((c == CAUSWY && MarksShore(f)) || c == DAMCON || c == GATCON || c == SLCONS)
-                MarkLineEdges(edges, line);
+                each(false, [&](CVector_Edge& e) { edges[&e].waterBody = true; });
+            else if ((c == CAUSWY && a.shore) || c == DAMCON || c == GATCON || c == SLCONS)
+                each(true, [&](CVector_Edge& e) { edges[&e].shorelineConstruction = true; });
             else if (c == DEPCNT)
             {
-                double value = 0;
-                if (!f.GetAttributes().GetDouble(value, VALDCO))
-                    value = 0;
-                const CVector_Edge* same = SameMidPointEdge(line);
-                each([&](CVector_Edge& e)
+                const double value = a.value;
+                const CVector_Edge* same = a.same;
+                each(false, [&](CVector_Edge& e)
                 {
                     SEdgeDepthInfo& info = edges[&e];
                     info.contour = pvc::CDistance(value, pvc::CDistance::Metres);
@@ -815,15 +905,13 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                         info.midPoint = true;
                     else if (lineHasMidPoint && !info.lineMidPoint && !e.GetAttributes().Has(eAttrMidPoint))
                     {
-                        const QStringView text = lineMidPoint.View();
                         info.lineMidPoint = static_cast<std::uint32_t>(lineMidPoints.size());
-                        lineMidPoints.push_back(static_cast<char16_t>(text.size()));
-                        lineMidPoints.insert(lineMidPoints.end(), text.utf16(), text.utf16() + text.size());
+                        lineMidPoints.push_back(a.point);
                     }
                 });
             }
             else if (c == LNDARE || c == UNSARE)
-                each([&](CVector_Edge& e) { edges[&e].land = true; });
+                each(false, [&](CVector_Edge& e) { edges[&e].land = true; });
             else if (IsObstruction(c))
                 AddUnderlyingDepths(cell, f, group1);
             break;
@@ -831,21 +919,16 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveArea:
         {
             auto& area = static_cast<CFeature_Area&>(f);
+            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
             const auto each = [&](auto&& action)
-            {
-                for (CFeature_Area::CEdgeIterator e(area, true, geo::SCylRect::World()); e.Next();)
-                    if (e.GetUsage() != 3)
-                        action(*e.GetEdge());
-            };
+            { EachEdge<CFeature_Area::CEdgeIterator>(area, a.plainEdges, true, action); };
             if (c == CANALS || c == DOCARE || c == LAKARE || c == LOKBSN || c == RIVERS)
                 each([&](CVector_Edge& e) { edges[&e].waterBody = true; });
-            else if (((c == CAUSWY || c == SLCONS) && MarksShore(f)) || c == DAMCON || c == GATCON)
-                MarkAreaEdges(edges, area);
+            else if (((c == CAUSWY || c == SLCONS) && a.shore) || c == DAMCON || c == GATCON)
+                each([&](CVector_Edge& e) { edges[&e].shorelineConstruction = true; });
             else if (c == DEPARE || c == DRGARE)
             {
-                double value = 0;
-                if (!f.GetAttributes().GetDouble(value, DRVAL1))
-                    value = -1;
+                const double value = a.value;
                 const pvc::CDistance depth(value, pvc::CDistance::Metres);
                 each([&](CVector_Edge& e)
                 {
@@ -874,43 +957,30 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         }
     }
 
-    // An edge's mid-point, when it still has none, goes in with its depths: one new block, not two.
-    const auto needsMidPoint = [](const CEdgeDepthTable::Entry& entry) {
-        return !entry.second.lineMidPoint && entry.second.midPoint && !entry.first->GetAttributes().Has(eAttrMidPoint);
-    };
-    const std::vector<SMidPoint> edgeMidPointsAhead = MidPointsAhead(edges.size(), [&](std::size_t k) {
-        const CEdgeDepthTable::Entry& entry = edges.begin()[static_cast<std::ptrdiff_t>(k)];
-        const CVector_Edge& edge = *entry.first;
-        return needsMidPoint(entry) ? MidPointOf(EdgeVertices(edge), VertexCount(edge), edge.GetBoundingCylRect())
-                                    : SMidPoint{};
-    });
-    std::size_t index = 0;
-    for (const CEdgeDepthTable::Entry& entry : edges)
+    // Each entry is an edge of its own, and writing one reads nothing that writing another changes, so on a
+    // big cell the load's threads write them. One whose list cannot take them is left to this thread, which
+    // then meets the error in the table's order.
+    const auto writeEdge = [&](std::size_t k) { WriteEdgeFacts(edges.begin()[static_cast<std::ptrdiff_t>(k)], lineMidPoints); };
+    if (CParallelJobs::IsWorthThreads(edges.size(), kThreadedMidPoints))
     {
-        const auto& [edge, info] = entry;
-        CListOfAttributes& list = edge->GetAttributes();
-        CValueText midPoint, depths;
-        std::pair<std::uint16_t, QStringView> pairs[2];
-        std::size_t count = 0;
-        if (info.lineMidPoint)
-            pairs[count++] = {eAttrMidPoint, QStringView(lineMidPoints.data() + info.lineMidPoint + 1,
-                                                         lineMidPoints[info.lineMidPoint])};
-        else if (!edgeMidPointsAhead.empty())
-        {
-            if (const SMidPoint& m = edgeMidPointsAhead[index]; m.found)
+        std::vector<std::uint8_t> refused(edges.size());
+        OnThreads(edges.size(), [&](std::size_t k) {
+            try
             {
-                AddMidPointText(m, midPoint);
-                pairs[count++] = {eAttrMidPoint, midPoint.View()};
+                writeEdge(k);
             }
-        }
-        else if (needsMidPoint(entry) &&
-                 MidPoint(EdgeVertices(*edge), VertexCount(*edge), edge->GetBoundingCylRect(), midPoint))
-            pairs[count++] = {eAttrMidPoint, midPoint.View()};
-        ++index;
-        EdgeText(info, depths);
-        pairs[count++] = {eAttrEdgeDepths, depths.View()};
-        list.AppendViews(std::span(pairs, count));
+            catch (const env::CExceptionUser&)
+            {
+                refused[k] = 1;
+            }
+        });
+        for (std::size_t k = 0; k < refused.size(); ++k)
+            if (refused[k])
+                writeEdge(k);
     }
+    else
+        for (std::size_t k = 0; k < edges.size(); ++k)
+            writeEdge(k);
     for (CVector_Point* point : floating)
         Append(point->GetAttributes(), eAttrFloating, QString());
     for (const auto& [point, atPoint] : lights)

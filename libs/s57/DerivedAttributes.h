@@ -55,8 +55,8 @@ struct SEdgeDepthInfo
     bool waterBody = false;
     // A depth area or contour runs along it: it gets its mid-point unless it has one.
     bool midPoint = false;
-    // Where the mid-point of a contour line with this edge alone waits in the caller's text store (0: none).
-    // The edge then takes that text rather than measuring itself, in the same block as its depths.
+    // Where the mid-point of a contour line with this edge alone waits in the caller's store (0: none).
+    // The edge then takes that point rather than measuring itself, in the same block as its depths.
     std::uint32_t lineMidPoint = 0;
 };
 // The edges met so far with what is known about each, in the order they were first met. A cell has tens of

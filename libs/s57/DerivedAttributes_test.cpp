@@ -26,7 +26,7 @@ using s57::CFeature;
 namespace
 {
 constexpr std::uint16_t BOYLAT = 17, CAUSWY = 26, DEPARE = 42, DEPCNT = 43, LNDARE = 71, LIGHTS = 75, MORFAC = 84,
-                        OBSTRN = 86, WRECKS = 159, M_COVR = 302, COALNE = 30;
+                        OBSTRN = 86, SLCONS = 122, WRECKS = 159, M_COVR = 302, COALNE = 30;
 constexpr std::uint16_t CATLIT = 37, CATMOR = 40, DRVAL1 = 87, SECTR1 = 136, SECTR2 = 137, VALDCO = 174,
                         VALNMR = 178, WATLEV = 187;
 constexpr std::int32_t Minute = 166667;
@@ -246,10 +246,14 @@ TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
     Add(Edges<s57::CFeature_Area>(3, LNDARE, {1}));
     Add(Edges<s57::CFeature_Line>(2, CAUSWY, {2}, {{WATLEV, "x"}}));
     Add(Edges<s57::CFeature_Line>(2, CAUSWY, {3}, {{WATLEV, "3"}}));
+    // Truncated by the data limit: no shoreline construction.
+    s57::CVector_Edge* cut = t.Edge(4, t.Node(0, 3 * Minute), t.Node(Minute, 3 * Minute));
+    Add(Edges<s57::CFeature_Line>(2, SLCONS, {4}, {}, 3));
     Run();
     EXPECT_EQ(Value(land->GetAttributes(), s57::eAttrEdgeDepths), u"vabWXl"_s);
     EXPECT_EQ(Value(dry->GetAttributes(), s57::eAttrEdgeDepths), u"vabDXs"_s);
     EXPECT_EQ(Value(awash->GetAttributes(), s57::eAttrEdgeDepths), u"-"_s);
+    EXPECT_EQ(Value(cut->GetAttributes(), s57::eAttrEdgeDepths), u"-"_s);
 }
 
 TEST_F(DerivedAttributes, FloatingAidsMidPointsAndCoverage)

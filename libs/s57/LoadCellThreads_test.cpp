@@ -218,6 +218,94 @@ QByteArray RaggedCell(int shapes, EContent content, bool varied = false)
     return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
 }
 
+enum class EFull
+{
+    None, // long lists that still take their derived facts
+    Edge, // one edge's list cannot take its depths
+    Line  // one line's list cannot take its mid-point
+};
+
+// Rings of a north and a south edge between two nodes, each a depth area, with depth contours (some along
+// their edge, some against it), shore lines, canals and obstruction lines on the north edges: the edges
+// take mid-points and depths, the lines mid-points, the obstructions depths after their mid-points. Some
+// edges and lines carry long values, so that their lists only just take what is added, or, as `full`
+// says, one of them does not.
+QByteArray DepthCell(int rings, EFull full)
+{
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3;
+    constexpr std::uint16_t OBJNAM = 116, DRVAL1 = 87, VALDCO = 174;
+    const auto filler = [](std::size_t units) { return std::string(units, 'x'); };
+    const int fullAt = rings * 2 / 3;
+    for (int i = 0; i < rings; ++i)
+        for (int k = 0; k < 2; ++k)
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(120, static_cast<std::uint32_t>(2 * i + k + 1)))
+                     .Field("SG2D", w::Sg2d({{10000000 + i * 30000, k * 50000}}))
+                     .Build();
+    for (int i = 0; i < rings; ++i)
+        for (int k = 0; k < 2; ++k)
+        {
+            const std::int32_t lat = 10000000 + i * 30000, side = k == 0 ? 1 : -1;
+            std::vector<std::pair<std::int32_t, std::int32_t>> points;
+            for (int v = 1; v < 3 + (i + k) % 5; ++v)
+                points.emplace_back(lat + side * (4000 + 700 * v + 300 * (i % 7)), k == 0 ? 9000 * v : 50000 - 9000 * v);
+            const std::uint32_t from = static_cast<std::uint32_t>(2 * i + 1 + k), to = static_cast<std::uint32_t>(2 * i + 2 - k);
+            zvtest::RecordBuilder edge = w::Record(record++);
+            edge.Field("VRID", w::Vrid(130, static_cast<std::uint32_t>(1000 + 2 * i + k)))
+                .Field("VRPT", w::Vrpt({{120, from, 255, 255, 255, 255}, {120, to, 255, 255, 255, 255}}))
+                .Field("SG2D", w::Sg2d(points));
+            if (k == 0 && i % 4 == 1)
+                edge.Field("ATTV", w::Attributes({{OBJNAM, filler(full == EFull::Edge && i == fullAt + 1 ? 65530 : 65490)}}));
+            b += edge.Build();
+        }
+    std::uint32_t id = 1;
+    const auto feature = [&](std::uint8_t prim, std::uint16_t objl, std::uint8_t grup, std::vector<w::SPointer> edges,
+                             const std::vector<std::pair<std::uint16_t, std::string>>& attributes)
+    {
+        w::SFrid frid;
+        frid.rcid = id;
+        frid.prim = prim;
+        frid.objl = objl;
+        frid.grup = grup;
+        zvtest::RecordBuilder r = w::Record(record++);
+        r.Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, id++, 1)).Field("FSPT", w::Fspt(edges));
+        if (!attributes.empty())
+            r.Field("ATTF", w::Attributes(attributes));
+        b += r.Build();
+    };
+    for (int i = 0; i < rings; ++i)
+    {
+        const std::uint32_t north = static_cast<std::uint32_t>(1000 + 2 * i), south = north + 1;
+        const std::string depth = std::to_string(i % 9) + ".5";
+        feature(3, 42, i % 3 == 0 ? 1 : 2, {{130, north, 1, 1, 0, 2}, {130, south, 1, 1, 0, 2}}, {{DRVAL1, depth}});
+        std::vector<std::pair<std::uint16_t, std::string>> contour{{VALDCO, depth}};
+        if (i % 5 == 2)
+            contour.emplace_back(OBJNAM, filler(full == EFull::Line && i == fullAt + 2 ? 65534 : 65480));
+        switch (i % 4)
+        {
+        case 0: // a contour along its one edge: the edge takes the line's mid-point
+            feature(2, 43, 2, {{130, north, 1, 1, 0, 2}}, contour);
+            break;
+        case 1: // against it: the edge works out its own
+            feature(2, 43, 2, {{130, north, 2, 1, 0, 2}}, contour);
+            break;
+        case 2: // round both edges, then a canal along the north one
+            feature(2, 43, 2, {{130, north, 1, 1, 0, 2}, {130, south, 1, 1, 0, 2}}, contour);
+            feature(2, 23, 2, {{130, north, 1, 1, 0, 2}}, {});
+            break;
+        default: // a land area and a shore construction on the south edge (at times truncated by the data
+                 // limit, when they leave it alone), an obstruction line on the north
+            feature(3, 71, 1, {{130, south, 2, static_cast<std::uint8_t>(i % 8 == 3 ? 3 : 1), 0, 2}}, {});
+            feature(2, 122, 2, {{130, south, 1, static_cast<std::uint8_t>(i % 8 == 7 ? 3 : 1), 0, 2}}, {});
+            feature(2, 86, 2, {{130, north, 1, 1, 0, 2}}, {});
+            break;
+        }
+    }
+    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
+}
+
 struct SCase
 {
     QString name;
@@ -305,4 +393,39 @@ TEST(LoadCellThreads, SimplificationLinesStayAmongTheLinesOfTheirEdge)
     EXPECT_GE(std::count_if(order.begin(), order.end(), [](const auto& o) { return o.second == 0; }), 10);
     EXPECT_GE(std::count_if(order.begin(), order.end(), [](const auto& o) { return o.second == 1; }), 70);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << threaded.log.join(u'\n').toStdString();
+}
+
+TEST(LoadCellThreads, DerivedFactsWrittenOnThreadsGiveTheOneThreadCellOrItsError)
+{
+    for (const EFull full : {EFull::None, EFull::Edge, EFull::Line})
+    {
+        SCOPED_TRACE("full " + std::to_string(static_cast<int>(full)));
+        const QByteArray cell = DepthCell(60, full);
+        SResult reference;
+        {
+            const s57test::CThreadedLoads one(0);
+            reference = Load(cell, 0, false);
+        }
+        if (full == EFull::None)
+        {
+            ASSERT_EQ(reference.error, QString());
+            EXPECT_GE(reference.dump.count(u"midpnt"_s), 100);
+            EXPECT_GE(reference.dump.count(u"mxldep"_s), 10);
+        }
+        else
+            ASSERT_TRUE(reference.error.startsWith(u"Attributes too large"_s)) << reference.error.toStdString();
+        for (const int workers : {1, 3})
+        {
+            SCOPED_TRACE("workers " + std::to_string(workers));
+            const s57test::CThreadedLoads forced(workers);
+            const SResult result = Load(cell, 0, false);
+            EXPECT_EQ(result.error, reference.error);
+            EXPECT_EQ(result.log, reference.log);
+            // A load that fails leaves a part-filled cell that callers discard: only a whole one is compared.
+            if (full == EFull::None)
+            {
+                EXPECT_TRUE(result.dump == reference.dump) << "the dumps differ";
+            }
+        }
+    }
 }
