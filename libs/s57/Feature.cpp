@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +123,32 @@ std::uint8_t PointerFlagOf(const CDataRecord::SSubfield& subfield)
     return value;
 }
 
+// The edge of a record id. A feature's edges mostly follow one another in the table, so the one after the
+// last found is tried before a search.
+class CEdgeFinder
+{
+public:
+    explicit CEdgeFinder(const EdgesByRecordId& edges) : m_edges(edges), m_last(edges.end()) {}
+
+    CVector_Edge* Find(std::uint32_t rcid)
+    {
+        if (m_last != m_edges.end())
+        {
+            if (const auto next = std::next(m_last); next != m_edges.end() && next->first == rcid)
+                m_last = next;
+            else if (m_last->first != rcid)
+                m_last = m_edges.find(rcid);
+        }
+        else
+            m_last = m_edges.find(rcid);
+        return m_last != m_edges.end() ? m_last->second : nullptr;
+    }
+
+private:
+    const EdgesByRecordId& m_edges;
+    EdgesByRecordId::const_iterator m_last;
+};
+
 // ReadSpatialPointers over FSPT groups handed out as bytes, without locating each subfield: false, with
 // the lists in any state, when an occurrence is not such a field.
 bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
@@ -130,6 +158,9 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
     int occurrences = 0;
     if (record.GetFieldCount(occurrences, "FSPT") != iso8211::eDataValid)
         occurrences = 0;
+    std::optional<CEdgeFinder> finder;
+    if (context.edges)
+        finder.emplace(*context.edges);
     for (int occurrence = 0; occurrence < occurrences; ++occurrence)
     {
         iso8211::CDataRecord::SFixedGroups field;
@@ -156,11 +187,9 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
             const std::size_t groupStart = static_cast<std::size_t>(field.groupWidth) * static_cast<std::size_t>(repeat);
             CVector_Edge* edge = nullptr;
             const std::byte* bytes = nullptr;
-            if (context.edges && name >= 0 &&
+            if (finder && name >= 0 &&
                 ReadPointerBytes(subfieldAt(groupStart, name), bytes, 5) == iso8211::eDataValid)
-                if (const auto found = context.edges->find(RecordNameFromBytes(bytes).RCID);
-                    found != context.edges->end())
-                    edge = found->second;
+                edge = finder->Find(RecordNameFromBytes(bytes).RCID);
             if (!edge)
                 continue;
             std::array<std::uint8_t, 3> value = {};
