@@ -299,6 +299,10 @@ CFeature::CFeature(const SFeatureContext& context)
     if (record.GetObjectIdentifier(name) == iso8211::eDataValid)
         m_longName = name;
 
+    // Most features have no FFPT: the directory says so without a field walk.
+    int pointerFields = 0;
+    if (record.GetFieldCount(pointerFields, "FFPT") != iso8211::eDataValid || pointerFields <= 0)
+        return;
     CDataRecord::CFieldIterator first(record, "FFPT");
     if (!first.Next() || first.GetOccurrence() != 0)
         return;
@@ -555,13 +559,20 @@ CFeatureEdges::~CFeatureEdges()
         vc::ReleaseReference<vc::CEdge>(edge);
 }
 
-void CFeatureEdges::AddEdge(CVector_Edge* edge, std::uint8_t flags)
+void CFeatureEdges::TakeEdges(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags,
+                              bool keepTruncated)
 {
-    m_edges.reserve(m_edges.size() + 1);
-    m_flags.reserve(m_flags.size() + 1);
-    edge->AddRef();
-    m_edges.push_back(edge);
-    m_flags.push_back(flags);
+    // Room first, so that no reference is taken unless its edge is stored.
+    m_edges.reserve(m_edges.size() + edges.size());
+    m_flags.reserve(m_flags.size() + edges.size());
+    for (std::size_t k = 0; k < edges.size(); ++k)
+    {
+        if (EdgeUsage(flags[k]) == 3 && !keepTruncated)
+            continue;
+        edges[k]->AddRef();
+        m_edges.push_back(edges[k]);
+        m_flags.push_back(flags[k]);
+    }
 }
 
 void CFeatureEdges::SerializeEdges(arch::CArchive& ar)
@@ -630,14 +641,12 @@ void CFeatureEdges::DumpEdges(QTextStream& out, int indent, unsigned flags, bool
 CFeature_Line::CFeature_Line(const SFeatureContext& context) : CFeature(context)
 {
     SSpatialPointers& pointers = SSpatialPointers::Read(context);
-    const std::vector<CVector_Edge*>& edges = pointers.edges;
-    const std::vector<std::uint8_t>& flags = pointers.flags;
-    m_edges.reserve(edges.size());
-    m_flags.reserve(edges.size());
-    for (std::size_t k = 0; k < edges.size(); ++k)
-        AddEdge(edges[k], flags[k]);
-    for (CEdgeIterator it(*this, true, geo::SCylRect::World()); it.Next();)
-        m_rect = m_rect.Union(it.GetEdge()->GetBoundingCylRect());
+    TakeEdges(pointers.edges, pointers.flags, true);
+    // The edges a forward walk over the whole world gives.
+    const geo::SCylRect world = geo::SCylRect::World();
+    for (const CVector_Edge* edge : m_edges)
+        if (const geo::SCylRect& rect = edge->GetBoundingCylRect(); world.Intersects(rect))
+            m_rect = m_rect.Union(rect);
 }
 
 bool CFeature_Line::IntersectsRect(const geo::SCylRect& rect) const
@@ -760,12 +769,7 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
     SSpatialPointers& pointers = SSpatialPointers::Read(context);
     const std::vector<CVector_Edge*>& edges = pointers.edges;
     const std::vector<std::uint8_t>& flags = pointers.flags;
-    m_edges.reserve(edges.size());
-    m_flags.reserve(edges.size());
-    const bool keepTruncated = KeepsTruncatedEdges(GetObjectClass());
-    for (std::size_t k = 0; k < edges.size(); ++k)
-        if (EdgeUsage(flags[k]) != 3 || keepTruncated)
-            AddEdge(edges[k], flags[k]);
+    TakeEdges(edges, flags, KeepsTruncatedEdges(GetObjectClass()));
     if (edges.empty() || !context.edgeIds)
         return;
 
