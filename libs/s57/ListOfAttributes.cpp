@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory_resource>
 #include <optional>
 #include <string>
 
@@ -30,6 +29,7 @@ namespace
 {
 constexpr std::size_t kMaxOffset = 0xFFFF;
 constexpr qsizetype KeptTextUnits = 1 << 16;
+constexpr std::size_t KeptEntries = 1 << 12;
 
 [[noreturn]] void ThrowTooLarge()
 {
@@ -138,7 +138,7 @@ struct SLoadedEntry
 // with exactly these subfields, so the pairs are the ones it gives. False, with the entries and text as
 // they were, when an occurrence has any other form: the field walk reads that tag.
 bool LoadPlainPairs(const CDataRecord& record, const char* tag, int occurrences,
-                    std::pmr::vector<SLoadedEntry>& entries, QString& texts)
+                    std::vector<SLoadedEntry>& entries, QString& texts)
 {
     const iso8211::CDataDescriptiveRecord* ddr = record.GetDDR();
     const iso8211::CDataDescriptiveField* field = ddr != nullptr ? ddr->FindField(tag) : nullptr;
@@ -203,8 +203,6 @@ bool LoadPlainPairs(const CDataRecord& record, const char* tag, int occurrences,
                 code, texts, attl, atvl.length > 0 ? iso8211::eDataValid : iso8211::eSubfieldEmpty, atvl);
             if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
                 continue;
-            if (entries.empty())
-                entries.reserve(16);
             entries.push_back({code, start, texts.size() - start});
         }
         if (at != end)
@@ -242,9 +240,9 @@ void CListOfAttributes::LoadFromVectorRecord(const CVectorRecord& record)
 
 void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializer_list<const char*> tags)
 {
-    // Every feature and edge comes here: the values are decoded one after another into one text and the
-    // entries kept on the stack while a record has few, so loading a list costs the text and the block
-    // rather than a text per value and the growth of a list of pairs.
+    // Every feature and edge comes here: the values are decoded one after another into one text, with
+    // the text and the entries kept between records, so loading a list costs its block alone rather than
+    // a text per value and the growth of a list of pairs.
     using SEntry = SLoadedEntry;
     // Most vectors and many features carry no attribute field: the directory answers that alone.
     // The tags with fields are remembered, so that a tag without any (NATF, mostly) is not walked.
@@ -271,24 +269,35 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         m_units = 0;
         return;
     }
-    std::array<std::byte, 1024> room;
-    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-    std::pmr::vector<SEntry> entries(&arena);
-    // The decoded values, in a text kept between records: most lists are a few short values, and a new
-    // text per record would be allocated and grown for each of them.
-    thread_local QString kept;
-    QString& texts = kept;
+    // The decoded values and their entries, in lists kept between records: most lists are a few short
+    // values, and new lists per record would be allocated and grown for each of them.
+    struct SScratch
+    {
+        QString texts;
+        std::vector<SEntry> entries;
+        std::vector<std::pair<std::uint16_t, QStringView>> pairs;
+    };
+    thread_local SScratch kept;
+    QString& texts = kept.texts;
+    std::vector<SEntry>& entries = kept.entries;
+    std::vector<std::pair<std::uint16_t, QStringView>>& pairs = kept.pairs;
     texts.resize(0);
+    entries.clear();
+    pairs.clear();
     // A rare huge list does not keep its room for the rest of the thread's life.
     struct SRelease
     {
-        QString& text;
+        SScratch& scratch;
         ~SRelease()
         {
-            if (text.capacity() > KeptTextUnits)
-                text = QString();
+            if (scratch.texts.capacity() > KeptTextUnits)
+                scratch.texts = QString();
+            if (scratch.entries.capacity() > KeptEntries)
+                scratch.entries = std::vector<SEntry>();
+            if (scratch.pairs.capacity() > KeptEntries)
+                scratch.pairs = std::vector<std::pair<std::uint16_t, QStringView>>();
         }
-    } release{texts};
+    } release{kept};
     t = 0;
     for (const char* tag : tags)
     {
@@ -305,8 +314,6 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
             const iso8211::AccessStatus status = it.AppendAttribute(code, texts);
             if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
                 continue;
-            if (entries.empty())
-                entries.reserve(16);
             entries.push_back({code, start, texts.size() - start});
         }
     }
@@ -314,8 +321,6 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     m_units = 0;
     if (entries.empty())
         return;
-    std::pmr::vector<std::pair<std::uint16_t, QStringView>> pairs(&arena);
-    pairs.reserve(entries.size());
     for (const SEntry& entry : entries)
         pairs.emplace_back(entry.code, QStringView(texts).sliced(entry.start, entry.size));
     AppendPairs(std::span<const std::pair<std::uint16_t, QStringView>>(pairs));
