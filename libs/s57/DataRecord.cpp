@@ -571,6 +571,15 @@ AccessStatus CDataRecord::U8Of(std::uint8_t& value, const SSubfield& subfield)
     return IntegerOf(value, &ParseU8Text, iso8211::eDataValid, subfield);
 }
 
+AccessStatus CDataRecord::AppendAttributeOf(std::uint16_t& code, QString& texts, const SSubfield& attl,
+                                            AccessStatus atvlStatus, const SSubfield& atvl)
+{
+    if (const AccessStatus status = IntegerOf(code, &ParseU16Text, iso8211::eDataValid, attl);
+        status != iso8211::eDataValid)
+        return status;
+    return AppendStringOf(texts, atvlStatus, atvl);
+}
+
 AccessStatus CDataRecord::CFieldIterator::GetU8(std::uint8_t& value, std::string_view label) const
 {
     if (!m_walking)

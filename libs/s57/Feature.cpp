@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -121,6 +123,32 @@ std::uint8_t PointerFlagOf(const CDataRecord::SSubfield& subfield)
     return value;
 }
 
+// The edge of a record id. A feature's edges mostly follow one another in the table, so the one after the
+// last found is tried before a search.
+class CEdgeFinder
+{
+public:
+    explicit CEdgeFinder(const EdgesByRecordId& edges) : m_edges(edges), m_last(edges.end()) {}
+
+    CVector_Edge* Find(std::uint32_t rcid)
+    {
+        if (m_last != m_edges.end())
+        {
+            if (const auto next = std::next(m_last); next != m_edges.end() && next->first == rcid)
+                m_last = next;
+            else if (m_last->first != rcid)
+                m_last = m_edges.find(rcid);
+        }
+        else
+            m_last = m_edges.find(rcid);
+        return m_last != m_edges.end() ? m_last->second : nullptr;
+    }
+
+private:
+    const EdgesByRecordId& m_edges;
+    EdgesByRecordId::const_iterator m_last;
+};
+
 // ReadSpatialPointers over FSPT groups handed out as bytes, without locating each subfield: false, with
 // the lists in any state, when an occurrence is not such a field.
 bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
@@ -130,6 +158,9 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
     int occurrences = 0;
     if (record.GetFieldCount(occurrences, "FSPT") != iso8211::eDataValid)
         occurrences = 0;
+    std::optional<CEdgeFinder> finder;
+    if (context.edges)
+        finder.emplace(*context.edges);
     for (int occurrence = 0; occurrence < occurrences; ++occurrence)
     {
         iso8211::CDataRecord::SFixedGroups field;
@@ -156,11 +187,9 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
             const std::size_t groupStart = static_cast<std::size_t>(field.groupWidth) * static_cast<std::size_t>(repeat);
             CVector_Edge* edge = nullptr;
             const std::byte* bytes = nullptr;
-            if (context.edges && name >= 0 &&
+            if (finder && name >= 0 &&
                 ReadPointerBytes(subfieldAt(groupStart, name), bytes, 5) == iso8211::eDataValid)
-                if (const auto found = context.edges->find(RecordNameFromBytes(bytes).RCID);
-                    found != context.edges->end())
-                    edge = found->second;
+                edge = finder->Find(RecordNameFromBytes(bytes).RCID);
             if (!edge)
                 continue;
             std::array<std::uint8_t, 3> value = {};
@@ -270,6 +299,10 @@ CFeature::CFeature(const SFeatureContext& context)
     if (record.GetObjectIdentifier(name) == iso8211::eDataValid)
         m_longName = name;
 
+    // Most features have no FFPT: the directory says so without a field walk.
+    int pointerFields = 0;
+    if (record.GetFieldCount(pointerFields, "FFPT") != iso8211::eDataValid || pointerFields <= 0)
+        return;
     CDataRecord::CFieldIterator first(record, "FFPT");
     if (!first.Next() || first.GetOccurrence() != 0)
         return;
@@ -526,13 +559,20 @@ CFeatureEdges::~CFeatureEdges()
         vc::ReleaseReference<vc::CEdge>(edge);
 }
 
-void CFeatureEdges::AddEdge(CVector_Edge* edge, std::uint8_t flags)
+void CFeatureEdges::TakeEdges(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags,
+                              bool keepTruncated)
 {
-    m_edges.reserve(m_edges.size() + 1);
-    m_flags.reserve(m_flags.size() + 1);
-    edge->AddRef();
-    m_edges.push_back(edge);
-    m_flags.push_back(flags);
+    // Room first, so that no reference is taken unless its edge is stored.
+    m_edges.reserve(m_edges.size() + edges.size());
+    m_flags.reserve(m_flags.size() + edges.size());
+    for (std::size_t k = 0; k < edges.size(); ++k)
+    {
+        if (EdgeUsage(flags[k]) == 3 && !keepTruncated)
+            continue;
+        edges[k]->AddRef();
+        m_edges.push_back(edges[k]);
+        m_flags.push_back(flags[k]);
+    }
 }
 
 void CFeatureEdges::SerializeEdges(arch::CArchive& ar)
@@ -601,14 +641,12 @@ void CFeatureEdges::DumpEdges(QTextStream& out, int indent, unsigned flags, bool
 CFeature_Line::CFeature_Line(const SFeatureContext& context) : CFeature(context)
 {
     SSpatialPointers& pointers = SSpatialPointers::Read(context);
-    const std::vector<CVector_Edge*>& edges = pointers.edges;
-    const std::vector<std::uint8_t>& flags = pointers.flags;
-    m_edges.reserve(edges.size());
-    m_flags.reserve(edges.size());
-    for (std::size_t k = 0; k < edges.size(); ++k)
-        AddEdge(edges[k], flags[k]);
-    for (CEdgeIterator it(*this, true, geo::SCylRect::World()); it.Next();)
-        m_rect = m_rect.Union(it.GetEdge()->GetBoundingCylRect());
+    TakeEdges(pointers.edges, pointers.flags, true);
+    // The edges a forward walk over the whole world gives.
+    const geo::SCylRect world = geo::SCylRect::World();
+    for (const CVector_Edge* edge : m_edges)
+        if (const geo::SCylRect& rect = edge->GetBoundingCylRect(); world.Intersects(rect))
+            m_rect = m_rect.Union(rect);
 }
 
 bool CFeature_Line::IntersectsRect(const geo::SCylRect& rect) const
@@ -731,12 +769,7 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
     SSpatialPointers& pointers = SSpatialPointers::Read(context);
     const std::vector<CVector_Edge*>& edges = pointers.edges;
     const std::vector<std::uint8_t>& flags = pointers.flags;
-    m_edges.reserve(edges.size());
-    m_flags.reserve(edges.size());
-    const bool keepTruncated = KeepsTruncatedEdges(GetObjectClass());
-    for (std::size_t k = 0; k < edges.size(); ++k)
-        if (EdgeUsage(flags[k]) != 3 || keepTruncated)
-            AddEdge(edges[k], flags[k]);
+    TakeEdges(edges, flags, KeepsTruncatedEdges(GetObjectClass()));
     if (edges.empty() || !context.edgeIds)
         return;
 

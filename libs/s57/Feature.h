@@ -241,7 +241,10 @@ protected:
     // other than the edge count, is refused.
     void SerializeEdges(arch::CArchive& ar);
     void DumpEdges(QTextStream& out, int indent, unsigned flags, bool area) const;
-    void AddEdge(CVector_Edge* edge, std::uint8_t flags);
+    // Appends the edges, each with a reference taken, and their flags; an edge with USAG 3 only when
+    // `keepTruncated`.
+    void TakeEdges(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags,
+                   bool keepTruncated);
 
     std::vector<CVector_Edge*> m_edges;
     std::vector<std::uint8_t> m_flags;

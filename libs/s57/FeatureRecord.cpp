@@ -138,6 +138,28 @@ AccessStatus CFeatureRecord::GetObjectIdentifier(LongForeignPointer& name) const
 
 AccessStatus CFeatureRecord::ReadObjectIdentifier(LongForeignPointer& name) const
 {
+    // Nearly every FOID is one group of three binary numbers of their widths: read from its bytes, which
+    // is where the subfield queries below would find them.
+    if (SFixedGroups field; GetFixedGroups(field, "FOID", 0) && field.groups >= 1)
+    {
+        const std::ptrdiff_t agen = field.field->FindSubfieldIndex("AGEN");
+        const std::ptrdiff_t fidn = field.field->FindSubfieldIndex("FIDN");
+        const std::ptrdiff_t fids = field.field->FindSubfieldIndex("FIDS");
+        const auto binary = [&field](std::ptrdiff_t index, std::uint32_t width)
+        {
+            const iso8211::CDataDescriptiveField::SPlace& place = field.field->GetPlace(static_cast<std::size_t>(index));
+            return place.type == iso8211::eBinaryLsb && place.width == width;
+        };
+        if (agen >= 0 && fidn >= 0 && fids >= 0 && binary(agen, 2) && binary(fidn, 4) && binary(fids, 2))
+        {
+            const auto at = [&field](std::ptrdiff_t index)
+            { return field.bytes.data() + field.field->GetPlace(static_cast<std::size_t>(index)).offset; };
+            name = {static_cast<std::uint16_t>(check::LittleEndian(at(agen), 2)),
+                    static_cast<std::uint32_t>(check::LittleEndian(at(fidn), 4)),
+                    static_cast<std::uint16_t>(check::LittleEndian(at(fids), 2))};
+            return iso8211::eDataValid;
+        }
+    }
     std::uint64_t agen = 0;
     std::uint64_t fidn = 0;
     std::uint64_t fids = 0;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <functional>
 #include <map>
 
@@ -169,6 +170,71 @@ TEST_F(FeatureRecords, LongNamesOnlyFromWholeBinaryFields)
         w::Record(1).Field("FRID", w::Frid()).Field("FOID", zvtest::FieldBuilder().b2(550)).Build();
     EXPECT_NE(CFeatureRecord(zvtest::AsBytes(shortFoid), &m_ddr).GetObjectIdentifier(name), iso8211::eDataValid);
     EXPECT_EQ(name, untouched);
+}
+
+// The identifier is read from the bytes of a FOID of fixed-width groups; whatever its description, it must
+// be what the three subfields read one by one give.
+TEST_F(FeatureRecords, ObjectIdentifierAsItsSubfieldsReadOneByOne)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* labels;
+        const char* formats;
+        std::string field;
+    };
+    const std::string plain = zvtest::FieldBuilder().b2(550).b4(1234).b2(7).Build();
+    const SCase cases[] = {
+        {"plain", "AGEN!FIDN!FIDS", "(b12,b14,b12)", plain},
+        {"other order", "FIDN!FIDS!AGEN", "(b14,b12,b12)", plain},
+        {"label twice", "AGEN!FIDN!FIDS!AGEN", "(b12,b14,b12,b12)", zvtest::FieldBuilder().b2(1).b4(2).b2(3).b2(4).Build()},
+        {"label missing", "AGEN!FIDN!FIDT", "(b12,b14,b12)", plain},
+        {"repeating, two groups", "*AGEN!FIDN!FIDS", "(b12,b14,b12)",
+         zvtest::FieldBuilder().b2(550).b4(1234).b2(7).b2(551).b4(99).b2(8).Build()},
+        {"repeating, no whole group", "*AGEN!FIDN!FIDS", "(b12,b14,b12)", zvtest::FieldBuilder().b2(550).b4(1234).Build()},
+        {"cut short", "AGEN!FIDN!FIDS", "(b12,b14,b12)", zvtest::FieldBuilder().b2(550).b4(1234).Build()},
+        {"no terminator", "AGEN!FIDN!FIDS", "(b12,b14,b12)", zvtest::FieldBuilder().b2(550).b4(1234).b2(7).NoTerminator().Build()},
+        {"other widths", "AGEN!FIDN!FIDS", "(b14,b14,b12)", zvtest::FieldBuilder().b4(550).b4(1234).b2(7).Build()},
+        {"FIDS wider", "AGEN!FIDN!FIDS", "(b12,b14,b14)", zvtest::FieldBuilder().b2(550).b4(1234).b4(7).Build()},
+        {"most significant first", "AGEN!FIDN!FIDS", "(b12,B32,b12)", plain},
+        {"text", "AGEN!FIDN!FIDS", "(A(2),A(4),A(2))", zvtest::FieldBuilder().Fixed("55", 2).Fixed("1234", 4).Fixed("07", 2).Build()},
+        {"delimited", "AGEN!FIDN!FIDS", "(b12,A,b12)", zvtest::FieldBuilder().b2(550).A("1234").b2(7).Build()},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("FOID", "Feature object identifier field", c.labels, c.formats);
+        const std::string ddrBytes = ddr.Build();
+        iso8211::CDataDescriptiveRecord described(zvtest::AsBytes(ddrBytes));
+        ASSERT_TRUE(described.CreateDataDescriptions());
+        const std::string bytes = w::Record(1).Field("FRID", w::Frid()).RawField("FOID", c.field).Build();
+        const CFeatureRecord record(zvtest::AsBytes(bytes), &described);
+
+        const s57::LongForeignPointer untouched{1, 2, 3};
+        s57::LongForeignPointer expected = untouched;
+        iso8211::AccessStatus expectedStatus = iso8211::eDataValid;
+        std::array<std::uint64_t, 3> values{};
+        const std::array<std::pair<const char*, std::uint32_t>, 3> subfields = {{{"AGEN", 2}, {"FIDN", 4}, {"FIDS", 2}}};
+        for (std::size_t i = 0; i < subfields.size() && expectedStatus == iso8211::eDataValid; ++i)
+        {
+            const std::byte* address = nullptr;
+            std::uint32_t length = 0;
+            iso8211::SubfieldType type = iso8211::eUnsupported;
+            expectedStatus = record.GetSubfieldData(address, length, type, "FOID", 0, subfields[i].first, 0);
+            if (expectedStatus == iso8211::eDataValid && (type != iso8211::eBinaryLsb || length != subfields[i].second))
+                expectedStatus = iso8211::eStorageMismatch;
+            for (std::uint32_t b = 0; expectedStatus == iso8211::eDataValid && b < length; ++b)
+                values[i] |= std::uint64_t{std::to_integer<std::uint8_t>(address[b])} << (8 * b);
+        }
+        if (expectedStatus == iso8211::eDataValid)
+            expected = {static_cast<std::uint16_t>(values[0]), static_cast<std::uint32_t>(values[1]),
+                        static_cast<std::uint16_t>(values[2])};
+
+        s57::LongForeignPointer name = untouched;
+        EXPECT_EQ(record.GetObjectIdentifier(name), expectedStatus);
+        EXPECT_EQ(name, expected);
+    }
 }
 
 TEST_F(FeatureRecords, TextAndMostSignificantFirstForms)

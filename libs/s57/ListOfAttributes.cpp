@@ -3,6 +3,8 @@
 #include "archive/Archive.h"
 #include "env/Exception.h"
 #include "iso8211/ClibNumbers.h"
+#include "iso8211/DataDescriptiveRecord.h"
+#include "iso8211/Iso8211.h"
 #include "s57/Catalogue.h"
 #include "s57/DataRecord.h"
 #include "s57/FeatureRecord.h"
@@ -16,7 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory_resource>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,7 @@ namespace
 {
 constexpr std::size_t kMaxOffset = 0xFFFF;
 constexpr qsizetype KeptTextUnits = 1 << 16;
+constexpr std::size_t KeptEntries = 1 << 12;
 
 [[noreturn]] void ThrowTooLarge()
 {
@@ -120,6 +123,93 @@ bool OnlyBlanksAfter(std::string_view text, std::size_t consumed)
 {
     return consumed > 0 && text.find_first_not_of(' ', consumed) == std::string_view::npos;
 }
+
+// One loaded pair: its code and where its value lies in the decoded text.
+struct SLoadedEntry
+{
+    std::uint16_t code;
+    qsizetype start;
+    qsizetype size;
+};
+
+// The pairs of every occurrence of `tag`, read straight from the field's bytes when each occurrence has the
+// plain form nearly every record has: a repeating field of ATTL of fixed width then ATVL up to its unit
+// terminator, group after group, closed by the field terminator. The field walk then answers each repeat
+// with exactly these subfields, so the pairs are the ones it gives. False, with the entries and text as
+// they were, when an occurrence has any other form: the field walk reads that tag.
+bool LoadPlainPairs(const CDataRecord& record, const char* tag, int occurrences,
+                    std::vector<SLoadedEntry>& entries, QString& texts)
+{
+    const iso8211::CDataDescriptiveRecord* ddr = record.GetDDR();
+    const iso8211::CDataDescriptiveField* field = ddr != nullptr ? ddr->FindField(tag) : nullptr;
+    if (field == nullptr || !field->IsRepeating() || !field->AreAllSubfieldsSupported() ||
+        field->GetSubfieldCount() != 2 || field->FindSubfieldIndex("ATTL") != 0 ||
+        field->FindSubfieldIndex("ATVL") != 1)
+        return false;
+    const iso8211::CDataDescriptiveField::SPlace& codePlace = field->GetPlace(0);
+    const iso8211::CDataDescriptiveField::SPlace& valuePlace = field->GetPlace(1);
+    if (codePlace.width == 0 || valuePlace.width != 0)
+        return false;
+    const bool twoByte = field->IsTwoByte();
+    const std::size_t unit = twoByte ? 2 : 1;
+    const std::size_t entriesBefore = entries.size();
+    const qsizetype textBefore = texts.size();
+    const auto refuse = [&]
+    {
+        entries.resize(entriesBefore);
+        texts.resize(textBefore);
+        return false;
+    };
+    for (int occurrence = 0; occurrence < occurrences; ++occurrence)
+    {
+        std::uint32_t position = 0;
+        std::uint32_t length = 0;
+        if (!record.FindFieldOccurrence(tag, occurrence, position, length))
+            return refuse();
+        const std::optional<iso8211::Bytes> bytes = record.GetFieldData(position, length);
+        if (!bytes)
+            return refuse();
+        const std::byte* data = bytes->data();
+        const std::size_t size = twoByte ? bytes->size() & ~std::size_t(1) : bytes->size();
+        if (size < unit || !iso8211::IsFieldTerminator(data + size - unit, twoByte))
+            return refuse();
+        const std::size_t end = size - unit;
+        std::size_t at = 0;
+        while (at < end)
+        {
+            if (codePlace.width > end - at)
+                return refuse();
+            CDataRecord::SSubfield attl;
+            attl.address = data + at;
+            attl.length = codePlace.width;
+            attl.type = codePlace.type;
+            attl.rest = bytes->subspan(at);
+            at += codePlace.width;
+            std::size_t stop = at;
+            while (stop < end && !iso8211::IsUnitTerminator(data + stop, twoByte) &&
+                   !iso8211::IsFieldTerminator(data + stop, twoByte))
+                stop += unit;
+            if (stop >= end || !iso8211::IsUnitTerminator(data + stop, twoByte))
+                return refuse();
+            CDataRecord::SSubfield atvl;
+            atvl.address = data + at;
+            atvl.length = static_cast<std::uint32_t>((stop - at) / unit);
+            atvl.type = valuePlace.type;
+            atvl.rest = bytes->subspan(at);
+            at = stop + unit;
+            std::uint16_t code = 0;
+            const qsizetype start = texts.size();
+            const iso8211::AccessStatus status = CDataRecord::AppendAttributeOf(
+                code, texts, attl, atvl.length > 0 ? iso8211::eDataValid : iso8211::eSubfieldEmpty, atvl);
+            if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
+                continue;
+            entries.push_back({code, start, texts.size() - start});
+        }
+        if (at != end)
+            return refuse();
+    }
+    return true;
+}
 } // namespace
 
 CListOfAttributes::CListOfAttributes(const CListOfAttributes& other) : m_units(other.m_units)
@@ -150,27 +240,27 @@ void CListOfAttributes::LoadFromVectorRecord(const CVectorRecord& record)
 
 void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializer_list<const char*> tags)
 {
-    // Every feature and edge comes here: the values are decoded one after another into one text and the
-    // entries kept on the stack while a record has few, so loading a list costs the text and the block
-    // rather than a text per value and the growth of a list of pairs.
-    struct SEntry
-    {
-        std::uint16_t code;
-        qsizetype start;
-        qsizetype size;
-    };
+    // Every feature and edge comes here: the values are decoded one after another into one text, with
+    // the text and the entries kept between records, so loading a list costs its block alone rather than
+    // a text per value and the growth of a list of pairs.
+    using SEntry = SLoadedEntry;
     // Most vectors and many features carry no attribute field: the directory answers that alone.
     // The tags with fields are remembered, so that a tag without any (NATF, mostly) is not walked.
     int fields = 0;
     std::array<bool, 4> present{};
+    std::array<int, 4> counts{};
     std::size_t t = 0;
     for (const char* tag : tags)
     {
         int count = 0;
-        if (record.GetFieldCount(count, tag) == iso8211::eDataValid)
+        const bool counted = record.GetFieldCount(count, tag) == iso8211::eDataValid;
+        if (counted)
             fields += count;
         if (t < present.size())
+        {
             present[t] = count > 0;
+            counts[t] = counted ? count : 0;
+        }
         ++t;
     }
     if (fields == 0)
@@ -179,28 +269,42 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         m_units = 0;
         return;
     }
-    std::array<std::byte, 1024> room;
-    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-    std::pmr::vector<SEntry> entries(&arena);
-    // The decoded values, in a text kept between records: most lists are a few short values, and a new
-    // text per record would be allocated and grown for each of them.
-    thread_local QString kept;
-    QString& texts = kept;
+    // The decoded values and their entries, in lists kept between records: most lists are a few short
+    // values, and new lists per record would be allocated and grown for each of them.
+    struct SScratch
+    {
+        QString texts;
+        std::vector<SEntry> entries;
+        std::vector<std::pair<std::uint16_t, QStringView>> pairs;
+    };
+    thread_local SScratch kept;
+    QString& texts = kept.texts;
+    std::vector<SEntry>& entries = kept.entries;
+    std::vector<std::pair<std::uint16_t, QStringView>>& pairs = kept.pairs;
     texts.resize(0);
+    entries.clear();
+    pairs.clear();
     // A rare huge list does not keep its room for the rest of the thread's life.
     struct SRelease
     {
-        QString& text;
+        SScratch& scratch;
         ~SRelease()
         {
-            if (text.capacity() > KeptTextUnits)
-                text = QString();
+            if (scratch.texts.capacity() > KeptTextUnits)
+                scratch.texts = QString();
+            if (scratch.entries.capacity() > KeptEntries)
+                scratch.entries = std::vector<SEntry>();
+            if (scratch.pairs.capacity() > KeptEntries)
+                scratch.pairs = std::vector<std::pair<std::uint16_t, QStringView>>();
         }
-    } release{texts};
+    } release{kept};
     t = 0;
     for (const char* tag : tags)
     {
+        const int count = t < counts.size() ? counts[t] : -1;
         if (t < present.size() && !present[t++])
+            continue;
+        if (count > 0 && LoadPlainPairs(record, tag, count, entries, texts))
             continue;
         CDataRecord::CFieldIterator it(record, tag);
         while (it.Next())
@@ -210,8 +314,6 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
             const iso8211::AccessStatus status = it.AppendAttribute(code, texts);
             if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
                 continue;
-            if (entries.empty())
-                entries.reserve(16);
             entries.push_back({code, start, texts.size() - start});
         }
     }
@@ -219,8 +321,6 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     m_units = 0;
     if (entries.empty())
         return;
-    std::pmr::vector<std::pair<std::uint16_t, QStringView>> pairs(&arena);
-    pairs.reserve(entries.size());
     for (const SEntry& entry : entries)
         pairs.emplace_back(entry.code, QStringView(texts).sliced(entry.start, entry.size));
     AppendPairs(std::span<const std::pair<std::uint16_t, QStringView>>(pairs));

@@ -283,6 +283,28 @@ TEST_F(ListFromRecords, LoadingMatchesThePairsReadOneByOne)
     iso8211::CDataDescriptiveRecord textDdr(AsBytes(textDdrBytes));
     ASSERT_TRUE(textDdr.CreateDataDescriptions());
 
+    // Attribute fields described otherwise than the cell's: each is read by the field walk.
+    struct SDdr
+    {
+        explicit SDdr(std::string built) : bytes(std::move(built)), ddr(AsBytes(bytes)) {}
+        std::string bytes;
+        iso8211::CDataDescriptiveRecord ddr;
+    };
+    const auto describedAs = [](std::string tag, std::string labels, std::string formats, std::string escape = "   ")
+    {
+        zvtest::DdrBuilder builder = w::CellDdr();
+        builder.Field(tag, {"Attribute field", labels, formats, "", escape});
+        auto described = std::make_unique<SDdr>(builder.Build());
+        EXPECT_TRUE(described->ddr.CreateDataDescriptions());
+        return described;
+    };
+    const auto oneByteCodes = describedAs("ATTF", "*ATTL!ATVL", "(A(1),A)");
+    const auto notRepeating = describedAs("ATTF", "ATTL!ATVL", "(b12,A)");
+    const auto threeLabels = describedAs("ATTF", "*ATTL!ATVL!ATTL", "(b12,A,b12)");
+    const auto swappedLabels = describedAs("ATTF", "*ATVL!ATTL", "(b12,A)");
+    const auto fixedValues = describedAs("ATTF", "*ATTL!ATVL", "(b12,A(3))");
+    const auto oddNationalCodes = describedAs("NATF", "*ATTL!ATVL", "(A(1),A)", "%/A");
+
     std::vector<std::pair<std::uint16_t, std::string>> many;
     for (std::uint16_t code = 1; code <= 40; ++code)
         many.emplace_back(code, std::string(code % 7, static_cast<char>('a' + code % 26)));
@@ -313,6 +335,35 @@ TEST_F(ListFromRecords, LoadingMatchesThePairsReadOneByOne)
              .Field("ATTF", zvtest::FieldBuilder().Fixed("00187", 5).A("1").Fixed("99999", 5).A("x").Fixed("     ", 5).A("y").Fixed("  113", 5).A("2"))
              .Build(),
          &textDdr},
+        // The same bytes or their damage, in and out of the form most records have.
+        {"no closing terminator", feature().RawField("ATTF", "\x74\x00" "abc\x1F"s).Build(), &m_ddr},
+        {"field terminator in a value",
+         feature().RawField("ATTF", "\x74\x00" "ab\x1E" "c\x1F\x75\x00" "d\x1F\x1E"s).Build(), &m_ddr},
+        {"last value unended", feature().RawField("ATTF", "\x74\x00" "ab\x1F\x75\x00" "cd\x1E"s).Build(), &m_ddr},
+        {"code cut by the end", feature().RawField("ATTF", "\x74\x00" "ab\x1F\x75\x1E"s).Build(), &m_ddr},
+        {"terminators only", feature().RawField("ATTF", "\x1F\x1E"s).Build(), &m_ddr},
+        {"empty field", feature().RawField("ATTF", "\x1E"s).Build(), &m_ddr},
+        {"value bytes after the end",
+         feature().RawField("ATTF", "\x74\x00" "ab\x1F\x1E\x75\x01" "cd\x1F\x1E"s).Build(), &m_ddr},
+        {"second field damaged",
+         feature()
+             .Field("ATTF", w::Attributes({{116, "Harbour"}}))
+             .RawField("ATTF", "\x75\x00" "ab"s)
+             .Field("NATF", w::NationalAttributes({{300, u"x"}}))
+             .Build(),
+         &m_ddr},
+        {"two-byte value cut at an odd byte",
+         feature().RawField("NATF", "\x2D\x01" "a\x00\x1F\x00\x1E"s).Build(), &m_ddr},
+        {"two-byte field terminator in a value",
+         feature().RawField("NATF", "\x2D\x01" "a\x00\x1E\x00" "b\x00\x1F\x00\x1E\x00"s).Build(), &m_ddr},
+        {"two-byte terminators out of step",
+         feature().RawField("NATF", "7" "a\x00\x1F\x00\x1E\x00"s).Build(), &oddNationalCodes->ddr},
+        {"one-byte codes", feature().RawField("ATTF", "7ab\x1F" "8\x1F" "9c\x1F\x1E"s).Build(), &oneByteCodes->ddr},
+        {"field not repeating",
+         feature().Field("ATTF", w::Attributes({{116, "Harbour"}, {117, "x"}})).Build(), &notRepeating->ddr},
+        {"three labels", feature().Field("ATTF", w::Attributes({{116, "Harbour"}, {117, "x"}})).Build(), &threeLabels->ddr},
+        {"labels swapped", feature().Field("ATTF", w::Attributes({{116, "Harbour"}, {117, "x"}})).Build(), &swappedLabels->ddr},
+        {"values of fixed width", feature().RawField("ATTF", "\x74\x00" "abc\x75\x00" "de\x1F\x1E"s).Build(), &fixedValues->ddr},
     };
     for (const SCase& c : cases)
     {
