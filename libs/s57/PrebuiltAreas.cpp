@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <unordered_set>
 
 namespace s57
@@ -25,29 +26,95 @@ std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vect
 }
 } // namespace
 
-std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std::uint32_t length,
+std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
                                                       std::uint32_t offset,
                                                       const iso8211::CDataDescriptiveRecord& ddr,
-                                                      const EdgesByRecordId& edges, bool retry, int lonSpacing,
-                                                      int latSpacing)
+                                                      const EdgesByRecordId& edges,
+                                                      std::function<void()> alongside)
 {
-    const int workers = CParallelJobs::DefaultWorkers();
-    if (workers <= 0)
+    if (CParallelJobs::DefaultWorkers() <= 0)
         return nullptr;
-    std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(retry, lonSpacing, latSpacing));
+    std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(data, length, offset, ddr, edges));
+    table->m_alongside = std::move(alongside);
+    // Without the thread both steps run in the caller's waits, each where the caller would have run it.
+    if (offset < length && CParallelJobs::IsWorthThreads(length - offset, kThreadedScanBytes))
+    {
+        try
+        {
+            CPrebuiltAreas* const self = table.get();
+            table->m_reader = std::jthread([self] { self->Read(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the caller reads.
+        }
+    }
+    return table;
+}
+
+void CPrebuiltAreas::Read()
+{
+    for (std::size_t k = 0; k < m_steps.size() && !m_stop.load(std::memory_order_relaxed); ++k)
+    {
+        std::uint8_t free = 0;
+        if (m_steps[k].state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
+            RunStep(k);
+    }
+}
+
+void CPrebuiltAreas::RunStep(std::size_t index)
+{
+    SStep& step = m_steps[index];
+    try
+    {
+        if (index == 0)
+            m_alongside();
+        else
+            Scan();
+    }
+    catch (...)
+    {
+        step.error = std::current_exception();
+    }
+    step.state.store(2, std::memory_order_release);
+    step.state.notify_all();
+}
+
+void CPrebuiltAreas::WaitStep(std::size_t index)
+{
+    SStep& step = m_steps[index];
+    std::uint8_t free = 0;
+    if (step.state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
+        RunStep(index);
+    else
+        for (std::uint8_t state = step.state.load(std::memory_order_acquire); state != 2;
+             state = step.state.load(std::memory_order_acquire))
+            step.state.wait(state, std::memory_order_acquire);
+    if (step.error)
+        std::rethrow_exception(step.error);
+}
+
+void CPrebuiltAreas::WaitAlongside()
+{
+    WaitStep(0);
+}
+
+void CPrebuiltAreas::Scan()
+{
     // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
     // in the loop, and lists the loop shares in another order only cost a set built in vain.
     std::unordered_set<std::uint64_t> seen;
-    std::size_t uses = 0;
     std::vector<CVector_Edge*> areaEdges;
     std::vector<std::uint8_t> areaFlags;
+    std::uint32_t offset = m_offset;
     try
     {
-        while (offset < length)
+        while (offset < m_length)
         {
-            const CFeatureRecord record(iso8211::Bytes(data + offset, length - offset), &ddr);
+            const CFeatureRecord record(iso8211::Bytes(m_data + offset, m_length - offset), &m_ddr);
             std::uint32_t recordLength = 0;
-            if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > length - offset)
+            if (!record.GetRecordLength(recordLength) || recordLength == 0 ||
+                recordLength > m_length - offset)
                 break;
             // The primitive alone, without the other identity fields GetPrimitive reads with it.
             std::uint8_t primitive = 0;
@@ -56,16 +123,16 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std
             {
                 SFeatureContext context;
                 context.record = &record;
-                context.edges = &edges;
+                context.edges = &m_edges;
                 ReadSpatialPointers(context, areaEdges, areaFlags);
                 if (!areaEdges.empty() && seen.insert(HashLists(areaEdges, areaFlags)).second)
                 {
-                    SJob& job = table->m_jobs.emplace_back();
+                    SJob& job = m_jobs.emplace_back();
                     job.offset = offset;
                     record.GetRecordName(job.name);
                     job.edges = areaEdges;
                     job.flags = areaFlags;
-                    uses += areaEdges.size();
+                    m_uses += areaEdges.size();
                 }
             }
             offset += recordLength;
@@ -75,16 +142,30 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std
     {
         // The feature loop meets whatever went wrong here and reports it; the jobs found so far stand.
     }
-    if (!CParallelJobs::IsWorthThreads(uses, kMinEdgeUses) || table->m_jobs.empty())
-        return nullptr;
-    CPrebuiltAreas* const self = table.get();
-    table->m_runner.emplace(table->m_jobs.size(), [self](std::size_t k) { self->Build(k); }, workers);
-    return table;
+}
+
+bool CPrebuiltAreas::Start(bool retry, int lonSpacing, int latSpacing)
+{
+    WaitStep(1);
+    if (m_reader.joinable())
+        m_reader.join();
+    if (!CParallelJobs::IsWorthThreads(m_uses, kMinEdgeUses) || m_jobs.empty())
+        return false;
+    m_retry = retry;
+    m_lonSpacing = lonSpacing;
+    m_latSpacing = latSpacing;
+    CPrebuiltAreas* const self = this;
+    m_runner.emplace(
+        m_jobs.size(), [self](std::size_t k) { self->Build(k); }, CParallelJobs::DefaultWorkers());
+    return true;
 }
 
 CPrebuiltAreas::~CPrebuiltAreas()
 {
     m_runner.reset();
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_reader.joinable())
+        m_reader.join();
 }
 
 void CPrebuiltAreas::Build(std::size_t index)
