@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <system_error>
-#include <unordered_set>
+#include <vector>
 
 namespace s57
 {
@@ -24,6 +24,53 @@ std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vect
     }
     return hash;
 }
+
+// The hashes met so far, open-addressed in a power-of-two table kept at most half full (0 marks a free
+// slot, so a zero hash is kept as 1): tens of thousands of inserts cost no allocation each.
+class CSeenHashes
+{
+public:
+    // True when `hash` was not met before.
+    bool Insert(std::uint64_t hash)
+    {
+        if (hash == 0)
+            hash = 1;
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        if (!Place(m_slots, hash))
+            return false;
+        ++m_count;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<std::uint64_t>& table, std::uint64_t hash)
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t k = static_cast<std::size_t>(hash * 0x9E3779B97F4A7C15u >> 32) & mask;;
+             k = (k + 1) & mask)
+        {
+            if (table[k] == hash)
+                return false;
+            if (table[k] == 0)
+            {
+                table[k] = hash;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<std::uint64_t> grown(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        for (const std::uint64_t hash : m_slots)
+            if (hash != 0)
+                Place(grown, hash);
+        m_slots = std::move(grown);
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_count = 0;
+};
 } // namespace
 
 std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
@@ -103,7 +150,7 @@ void CPrebuiltAreas::Scan()
 {
     // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
     // in the loop, and lists the loop shares in another order only cost a set built in vain.
-    std::unordered_set<std::uint64_t> seen;
+    CSeenHashes seen;
     std::vector<CVector_Edge*> areaEdges;
     std::vector<std::uint8_t> areaFlags;
     std::uint32_t offset = m_offset;
@@ -125,7 +172,7 @@ void CPrebuiltAreas::Scan()
                 context.record = &record;
                 context.edges = &m_edges;
                 ReadSpatialPointers(context, areaEdges, areaFlags);
-                if (!areaEdges.empty() && seen.insert(HashLists(areaEdges, areaFlags)).second)
+                if (!areaEdges.empty() && seen.Insert(HashLists(areaEdges, areaFlags)))
                 {
                     SJob& job = m_jobs.emplace_back();
                     job.offset = offset;
