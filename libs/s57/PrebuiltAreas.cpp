@@ -177,8 +177,10 @@ void CPrebuiltAreas::Scan()
                     SJob& job = m_jobs.emplace_back();
                     job.offset = offset;
                     record.GetRecordName(job.name);
-                    job.edges = areaEdges;
-                    job.flags = areaFlags;
+                    job.first = m_edgePool.size();
+                    job.count = areaEdges.size();
+                    m_edgePool.insert(m_edgePool.end(), areaEdges.begin(), areaEdges.end());
+                    m_flagPool.insert(m_flagPool.end(), areaFlags.begin(), areaFlags.end());
                     m_uses += areaEdges.size();
                 }
             }
@@ -220,7 +222,14 @@ void CPrebuiltAreas::Build(std::size_t index)
     SJob& job = m_jobs[index];
     const CAreasLogPrefix prefix(job.name);
     // No cancel flag: the loader reads its own between records, and a cancelled load takes no more sets.
-    job.areas = std::make_unique<CVector_Areas>(job.edges, job.flags, m_retry, m_lonSpacing, m_latSpacing, job.log,
+    // The set takes the lists as vectors; these are the worker's own, kept between its jobs.
+    thread_local std::vector<CVector_Edge*> edges;
+    thread_local std::vector<std::uint8_t> flags;
+    const auto first = static_cast<std::ptrdiff_t>(job.first);
+    const auto end = static_cast<std::ptrdiff_t>(job.first + job.count);
+    edges.assign(m_edgePool.begin() + first, m_edgePool.begin() + end);
+    flags.assign(m_flagPool.begin() + first, m_flagPool.begin() + end);
+    job.areas = std::make_unique<CVector_Areas>(edges, flags, m_retry, m_lonSpacing, m_latSpacing, job.log,
                                                 prefix, nullptr);
 }
 
@@ -229,8 +238,12 @@ std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const 
 {
     const auto found = std::lower_bound(m_jobs.begin(), m_jobs.end(), offset,
                                         [](const SJob& job, std::uint32_t at) { return job.offset < at; });
-    if (found == m_jobs.end() || found->offset != offset || found->taken || found->edges != edges ||
-        found->flags != flags)
+    if (found == m_jobs.end() || found->offset != offset || found->taken || found->count != edges.size() ||
+        flags.size() != edges.size() ||
+        !std::equal(edges.begin(), edges.end(),
+                    m_edgePool.begin() + static_cast<std::ptrdiff_t>(found->first)) ||
+        !std::equal(flags.begin(), flags.end(),
+                    m_flagPool.begin() + static_cast<std::ptrdiff_t>(found->first)))
         return nullptr;
     found->taken = true;
     try

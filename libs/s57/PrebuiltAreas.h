@@ -69,8 +69,9 @@ private:
     {
         std::uint32_t offset = 0;
         RecordName name;
-        std::vector<CVector_Edge*> edges;
-        std::vector<std::uint8_t> flags;
+        // The job's lists in the pools.
+        std::size_t first = 0;
+        std::size_t count = 0;
         pmx::CLogBuffer log;
         std::unique_ptr<CVector_Areas> areas;
         bool taken = false;
@@ -106,6 +107,9 @@ private:
     int m_lonSpacing = 0;
     int m_latSpacing = 0;
     std::deque<SJob> m_jobs;
+    // Every job's edge and flag lists end to end: two blocks rather than two allocations a job.
+    std::vector<CVector_Edge*> m_edgePool;
+    std::vector<std::uint8_t> m_flagPool;
     std::array<SStep, 2> m_steps;
     std::atomic<bool> m_stop{false};
     std::jthread m_reader;
