@@ -484,11 +484,13 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         for (const auto& [id, point] : tables.isolated)
             vectors = vectors.Include(point->GetPosition());
         for (const auto& [id, edge] : tables.edges)
+        {
             vectors = vectors.Union(edge->GetBoundingCylRect());
+            if (!prebuiltAreas)
+                tables.edgeIds[edge] = id;
+        }
         if (prebuiltAreas)
             prebuiltAreas->WaitAlongside();
-        else
-            fillEdgeIds();
         for (const auto& [id, sounding] : tables.soundings)
             vectors = vectors.Union(sounding->GetBoundingCylRect());
         if (blacklistsActive)
