@@ -174,13 +174,20 @@ void CPrebuiltAreas::Scan()
                 ReadSpatialPointers(context, areaEdges, areaFlags);
                 if (!areaEdges.empty() && seen.Insert(HashLists(areaEdges, areaFlags)))
                 {
-                    SJob& job = m_jobs.emplace_back();
-                    job.offset = offset;
-                    record.GetRecordName(job.name);
-                    job.first = m_edgePool.size();
-                    job.count = areaEdges.size();
+                    // Whatever may throw comes before the job is made, so that a job always has its
+                    // lists in the pools and its offset in the list.
+                    RecordName name;
+                    record.GetRecordName(name);
+                    const std::size_t first = m_edgePool.size();
                     m_edgePool.insert(m_edgePool.end(), areaEdges.begin(), areaEdges.end());
                     m_flagPool.insert(m_flagPool.end(), areaFlags.begin(), areaFlags.end());
+                    if (m_offsets.size() == m_offsets.capacity())
+                        m_offsets.reserve(std::max<std::size_t>(64, m_offsets.capacity() * 2));
+                    SJob& job = m_jobs.emplace_back();
+                    job.name = name;
+                    job.first = first;
+                    job.count = areaEdges.size();
+                    m_offsets.push_back(offset);
                     m_uses += areaEdges.size();
                 }
             }
@@ -236,10 +243,11 @@ void CPrebuiltAreas::Build(std::size_t index)
 std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const std::vector<CVector_Edge*>& edges,
                                                     const std::vector<std::uint8_t>& flags, pmx::CLogger& log)
 {
-    const auto found = std::lower_bound(m_jobs.begin(), m_jobs.end(), offset,
-                                        [](const SJob& job, std::uint32_t at) { return job.offset < at; });
-    if (found == m_jobs.end() || found->offset != offset || found->taken || found->count != edges.size() ||
-        flags.size() != edges.size() ||
+    const auto at = std::lower_bound(m_offsets.begin(), m_offsets.end(), offset);
+    if (at == m_offsets.end() || *at != offset)
+        return nullptr;
+    const auto found = m_jobs.begin() + (at - m_offsets.begin());
+    if (found->taken || found->count != edges.size() || flags.size() != edges.size() ||
         !std::equal(edges.begin(), edges.end(),
                     m_edgePool.begin() + static_cast<std::ptrdiff_t>(found->first)) ||
         !std::equal(flags.begin(), flags.end(),

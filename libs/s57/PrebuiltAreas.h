@@ -67,7 +67,6 @@ public:
 private:
     struct SJob
     {
-        std::uint32_t offset = 0;
         RecordName name;
         // The job's lists in the pools.
         std::size_t first = 0;
@@ -107,6 +106,8 @@ private:
     int m_lonSpacing = 0;
     int m_latSpacing = 0;
     std::deque<SJob> m_jobs;
+    // The jobs' record offsets, rising, for Take's search.
+    std::vector<std::uint32_t> m_offsets;
     // Every job's edge and flag lists end to end: two blocks rather than two allocations a job.
     std::vector<CVector_Edge*> m_edgePool;
     std::vector<std::uint8_t> m_flagPool;
