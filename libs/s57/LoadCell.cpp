@@ -482,6 +482,15 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     CDeferredEdges unsimplified;
 
     const auto endOfVectors = [&] {
+        // The edges' ids and the scan for the area sets read only the edge table and the records: they go
+        // to a helper thread while the edges are simplified. Until WaitAlongside only that thread takes
+        // from the tables' arena.
+        const auto fillEdgeIds = [&] {
+            for (const auto& [id, edge] : tables.edges)
+                tables.edgeIds[edge] = id;
+        };
+        if (!catalystToRead && !coverageOnly)
+            prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, fillEdgeIds);
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
         geo::SCylRect vectors;
         for (const auto& [id, point] : tables.isolated)
@@ -489,8 +498,11 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         for (const auto& [id, edge] : tables.edges)
         {
             vectors = vectors.Union(edge->GetBoundingCylRect());
-            tables.edgeIds[edge] = id;
+            if (!prebuiltAreas)
+                tables.edgeIds[edge] = id;
         }
+        if (prebuiltAreas)
+            prebuiltAreas->WaitAlongside();
         for (const auto& [id, sounding] : tables.soundings)
             vectors = vectors.Union(sounding->GetBoundingCylRect());
         if (blacklistsActive)
@@ -519,9 +531,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         }
         else
             lonSpacing = latSpacing = 2147483647;
-        if (!catalystToRead && !coverageOnly)
-            prebuiltAreas = CPrebuiltAreas::Start(data, length, offset, ddr, tables.edges, tolerance > 0,
-                                                  lonSpacing, latSpacing);
+        if (prebuiltAreas && !prebuiltAreas->Start(tolerance > 0, lonSpacing, latSpacing))
+            prebuiltAreas.reset();
     };
 
     while (offset < length)

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_set>
+#include <system_error>
+#include <vector>
 
 namespace s57
 {
@@ -23,31 +24,144 @@ std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vect
     }
     return hash;
 }
+
+// The hashes met so far, open-addressed in a power-of-two table kept at most half full (0 marks a free
+// slot, so a zero hash is kept as 1): tens of thousands of inserts cost no allocation each.
+class CSeenHashes
+{
+public:
+    // True when `hash` was not met before.
+    bool Insert(std::uint64_t hash)
+    {
+        if (hash == 0)
+            hash = 1;
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        if (!Place(m_slots, hash))
+            return false;
+        ++m_count;
+        return true;
+    }
+
+private:
+    static bool Place(std::vector<std::uint64_t>& table, std::uint64_t hash)
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t k = static_cast<std::size_t>(hash * 0x9E3779B97F4A7C15u >> 32) & mask;;
+             k = (k + 1) & mask)
+        {
+            if (table[k] == hash)
+                return false;
+            if (table[k] == 0)
+            {
+                table[k] = hash;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<std::uint64_t> grown(std::max<std::size_t>(1024, m_slots.size() * 2), 0);
+        for (const std::uint64_t hash : m_slots)
+            if (hash != 0)
+                Place(grown, hash);
+        m_slots = std::move(grown);
+    }
+
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_count = 0;
+};
 } // namespace
 
-std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std::uint32_t length,
+std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
                                                       std::uint32_t offset,
                                                       const iso8211::CDataDescriptiveRecord& ddr,
-                                                      const EdgesByRecordId& edges, bool retry, int lonSpacing,
-                                                      int latSpacing)
+                                                      const EdgesByRecordId& edges,
+                                                      std::function<void()> alongside)
 {
-    const int workers = CParallelJobs::DefaultWorkers();
-    if (workers <= 0)
+    if (CParallelJobs::DefaultWorkers() <= 0)
         return nullptr;
-    std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(retry, lonSpacing, latSpacing));
-    // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
-    // in the loop, and lists the loop shares in another order only cost a set built in vain.
-    std::unordered_set<std::uint64_t> seen;
-    std::size_t uses = 0;
-    std::vector<CVector_Edge*> areaEdges;
-    std::vector<std::uint8_t> areaFlags;
+    std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(data, length, offset, ddr, edges));
+    table->m_alongside = std::move(alongside);
+    // Without the thread both steps run in the caller's waits, each where the caller would have run it.
+    if (offset < length && CParallelJobs::IsWorthThreads(length - offset, kThreadedScanBytes))
+    {
+        try
+        {
+            CPrebuiltAreas* const self = table.get();
+            table->m_reader = std::jthread([self] { self->Read(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the caller reads.
+        }
+    }
+    return table;
+}
+
+void CPrebuiltAreas::Read()
+{
+    for (std::size_t k = 0; k < m_steps.size() && !m_stop.load(std::memory_order_relaxed); ++k)
+    {
+        std::uint8_t free = 0;
+        if (m_steps[k].state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
+            RunStep(k);
+    }
+}
+
+void CPrebuiltAreas::RunStep(std::size_t index)
+{
+    SStep& step = m_steps[index];
     try
     {
-        while (offset < length)
+        if (index == 0)
+            m_alongside();
+        else
+            Scan();
+    }
+    catch (...)
+    {
+        step.error = std::current_exception();
+    }
+    step.state.store(2, std::memory_order_release);
+    step.state.notify_all();
+}
+
+void CPrebuiltAreas::WaitStep(std::size_t index)
+{
+    SStep& step = m_steps[index];
+    std::uint8_t free = 0;
+    if (step.state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
+        RunStep(index);
+    else
+        for (std::uint8_t state = step.state.load(std::memory_order_acquire); state != 2;
+             state = step.state.load(std::memory_order_acquire))
+            step.state.wait(state, std::memory_order_acquire);
+    if (step.error)
+        std::rethrow_exception(step.error);
+}
+
+void CPrebuiltAreas::WaitAlongside()
+{
+    WaitStep(0);
+}
+
+void CPrebuiltAreas::Scan()
+{
+    // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
+    // in the loop, and lists the loop shares in another order only cost a set built in vain.
+    CSeenHashes seen;
+    std::vector<CVector_Edge*> areaEdges;
+    std::vector<std::uint8_t> areaFlags;
+    std::uint32_t offset = m_offset;
+    try
+    {
+        while (offset < m_length)
         {
-            const CFeatureRecord record(iso8211::Bytes(data + offset, length - offset), &ddr);
+            const CFeatureRecord record(iso8211::Bytes(m_data + offset, m_length - offset), &m_ddr);
             std::uint32_t recordLength = 0;
-            if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > length - offset)
+            if (!record.GetRecordLength(recordLength) || recordLength == 0 ||
+                recordLength > m_length - offset)
                 break;
             // The primitive alone, without the other identity fields GetPrimitive reads with it.
             std::uint8_t primitive = 0;
@@ -56,16 +170,25 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std
             {
                 SFeatureContext context;
                 context.record = &record;
-                context.edges = &edges;
+                context.edges = &m_edges;
                 ReadSpatialPointers(context, areaEdges, areaFlags);
-                if (!areaEdges.empty() && seen.insert(HashLists(areaEdges, areaFlags)).second)
+                if (!areaEdges.empty() && seen.Insert(HashLists(areaEdges, areaFlags)))
                 {
-                    SJob& job = table->m_jobs.emplace_back();
-                    job.offset = offset;
-                    record.GetRecordName(job.name);
-                    job.edges = areaEdges;
-                    job.flags = areaFlags;
-                    uses += areaEdges.size();
+                    // Whatever may throw comes before the job is made, so that a job always has its
+                    // lists in the pools and its offset in the list.
+                    RecordName name;
+                    record.GetRecordName(name);
+                    const std::size_t first = m_edgePool.size();
+                    m_edgePool.insert(m_edgePool.end(), areaEdges.begin(), areaEdges.end());
+                    m_flagPool.insert(m_flagPool.end(), areaFlags.begin(), areaFlags.end());
+                    if (m_offsets.size() == m_offsets.capacity())
+                        m_offsets.reserve(std::max<std::size_t>(64, m_offsets.capacity() * 2));
+                    SJob& job = m_jobs.emplace_back();
+                    job.name = name;
+                    job.first = first;
+                    job.count = areaEdges.size();
+                    m_offsets.push_back(offset);
+                    m_uses += areaEdges.size();
                 }
             }
             offset += recordLength;
@@ -75,16 +198,30 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Start(const std::byte* data, std
     {
         // The feature loop meets whatever went wrong here and reports it; the jobs found so far stand.
     }
-    if (!CParallelJobs::IsWorthThreads(uses, kMinEdgeUses) || table->m_jobs.empty())
-        return nullptr;
-    CPrebuiltAreas* const self = table.get();
-    table->m_runner.emplace(table->m_jobs.size(), [self](std::size_t k) { self->Build(k); }, workers);
-    return table;
+}
+
+bool CPrebuiltAreas::Start(bool retry, int lonSpacing, int latSpacing)
+{
+    WaitStep(1);
+    if (m_reader.joinable())
+        m_reader.join();
+    if (!CParallelJobs::IsWorthThreads(m_uses, kMinEdgeUses) || m_jobs.empty())
+        return false;
+    m_retry = retry;
+    m_lonSpacing = lonSpacing;
+    m_latSpacing = latSpacing;
+    CPrebuiltAreas* const self = this;
+    m_runner.emplace(
+        m_jobs.size(), [self](std::size_t k) { self->Build(k); }, CParallelJobs::DefaultWorkers());
+    return true;
 }
 
 CPrebuiltAreas::~CPrebuiltAreas()
 {
     m_runner.reset();
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_reader.joinable())
+        m_reader.join();
 }
 
 void CPrebuiltAreas::Build(std::size_t index)
@@ -92,17 +229,29 @@ void CPrebuiltAreas::Build(std::size_t index)
     SJob& job = m_jobs[index];
     const CAreasLogPrefix prefix(job.name);
     // No cancel flag: the loader reads its own between records, and a cancelled load takes no more sets.
-    job.areas = std::make_unique<CVector_Areas>(job.edges, job.flags, m_retry, m_lonSpacing, m_latSpacing, job.log,
+    // The set takes the lists as vectors; these are the worker's own, kept between its jobs.
+    thread_local std::vector<CVector_Edge*> edges;
+    thread_local std::vector<std::uint8_t> flags;
+    const auto first = static_cast<std::ptrdiff_t>(job.first);
+    const auto end = static_cast<std::ptrdiff_t>(job.first + job.count);
+    edges.assign(m_edgePool.begin() + first, m_edgePool.begin() + end);
+    flags.assign(m_flagPool.begin() + first, m_flagPool.begin() + end);
+    job.areas = std::make_unique<CVector_Areas>(edges, flags, m_retry, m_lonSpacing, m_latSpacing, job.log,
                                                 prefix, nullptr);
 }
 
 std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const std::vector<CVector_Edge*>& edges,
                                                     const std::vector<std::uint8_t>& flags, pmx::CLogger& log)
 {
-    const auto found = std::lower_bound(m_jobs.begin(), m_jobs.end(), offset,
-                                        [](const SJob& job, std::uint32_t at) { return job.offset < at; });
-    if (found == m_jobs.end() || found->offset != offset || found->taken || found->edges != edges ||
-        found->flags != flags)
+    const auto at = std::lower_bound(m_offsets.begin(), m_offsets.end(), offset);
+    if (at == m_offsets.end() || *at != offset)
+        return nullptr;
+    const auto found = m_jobs.begin() + (at - m_offsets.begin());
+    if (found->taken || found->count != edges.size() || flags.size() != edges.size() ||
+        !std::equal(edges.begin(), edges.end(),
+                    m_edgePool.begin() + static_cast<std::ptrdiff_t>(found->first)) ||
+        !std::equal(flags.begin(), flags.end(),
+                    m_flagPool.begin() + static_cast<std::ptrdiff_t>(found->first)))
         return nullptr;
     found->taken = true;
     try

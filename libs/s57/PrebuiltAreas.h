@@ -1,7 +1,8 @@
 #pragma once
 // Area sets of one cell load built ahead of the feature loop on helper threads. Once the vectors are read,
-// one quiet pass over the feature records finds each area feature's edges, and each edge list not met
-// before becomes a job. The feature that would build that set takes the job's set instead, with the
+// one quiet pass over the feature records, on a thread of its own while the edges are simplified, finds
+// each area feature's edges, and each edge list not met before becomes a job, started once the edges are
+// final. The feature that would build that set takes the job's set instead, with the
 // job's log lines and exception, so the load reads exactly as if the feature had built it.
 
 #include "pmx/LogBuffer.h"
@@ -9,11 +10,16 @@
 #include "s57/ParallelJobs.h"
 #include "s57/VectorAreas.h"
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace iso8211
@@ -28,14 +34,24 @@ class CPrebuiltAreas
 public:
     // Below this many edge uses over the cell's distinct areas the threads cost more than they save.
     static constexpr std::size_t kMinEdgeUses = 2000;
+    // Below this many bytes of feature records the pass costs less than a thread for it: the caller reads
+    // them itself, in Start.
+    static constexpr std::size_t kThreadedScanBytes = 128 * 1024;
 
-    // Reads the records from `offset` to the end, stopping quietly at one that cannot be read, and starts
-    // the jobs. Null when no helper thread may run or the areas are too few. The maps must outlive the
-    // table and not change while it lives.
-    static std::unique_ptr<CPrebuiltAreas> Start(const std::byte* data, std::uint32_t length, std::uint32_t offset,
+    // Begins reading the records from `offset` to the end, stopping quietly at one that cannot be read, on
+    // a helper thread so that the caller may go on meanwhile; the thread first runs `alongside`, work of
+    // the caller's that nothing the caller does until WaitAlongside touches. Null when no helper thread may
+    // run. The maps must outlive the table and not change while it lives.
+    static std::unique_ptr<CPrebuiltAreas> Begin(const std::byte* data, std::uint32_t length,
+                                                 std::uint32_t offset,
                                                  const iso8211::CDataDescriptiveRecord& ddr,
-                                                 const EdgesByRecordId& edges, bool retry, int lonSpacing,
-                                                 int latSpacing);
+                                                 const EdgesByRecordId& edges,
+                                                 std::function<void()> alongside);
+    // Returns once `alongside` has run; rethrows what it threw.
+    void WaitAlongside();
+    // After WaitAlongside: waits for the reading and starts the jobs, which read the edges as they are now;
+    // false when the areas are too few for them, and the table may go.
+    bool Start(bool retry, int lonSpacing, int latSpacing);
     CPrebuiltAreas(const CPrebuiltAreas&) = delete;
     CPrebuiltAreas& operator=(const CPrebuiltAreas&) = delete;
     // Waits for the jobs running; frees the sets nobody took.
@@ -51,25 +67,53 @@ public:
 private:
     struct SJob
     {
-        std::uint32_t offset = 0;
         RecordName name;
-        std::vector<CVector_Edge*> edges;
-        std::vector<std::uint8_t> flags;
+        // The job's lists in the pools.
+        std::size_t first = 0;
+        std::size_t count = 0;
         pmx::CLogBuffer log;
         std::unique_ptr<CVector_Areas> areas;
         bool taken = false;
     };
 
-    CPrebuiltAreas(bool retry, int lonSpacing, int latSpacing)
-        : m_retry(retry), m_lonSpacing(lonSpacing), m_latSpacing(latSpacing)
+    CPrebuiltAreas(const std::byte* data, std::uint32_t length, std::uint32_t offset,
+                   const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges)
+        : m_data(data), m_length(length), m_offset(offset), m_ddr(ddr), m_edges(edges)
     {
     }
+    // `alongside` (0) and the scan (1), in that order on the reading thread; each step is run by whoever
+    // takes it first, that thread or the caller waiting for it, so the caller never takes the scan while it
+    // waits for `alongside`.
+    struct SStep
+    {
+        std::atomic<std::uint8_t> state{0}; // free, taken, done
+        std::exception_ptr error;
+    };
+    void Read();
+    void RunStep(std::size_t index);
+    void WaitStep(std::size_t index);
+    void Scan();
     void Build(std::size_t index);
 
-    bool m_retry;
-    int m_lonSpacing;
-    int m_latSpacing;
+    const std::byte* m_data;
+    std::uint32_t m_length;
+    std::uint32_t m_offset;
+    const iso8211::CDataDescriptiveRecord& m_ddr;
+    const EdgesByRecordId& m_edges;
+    std::function<void()> m_alongside;
+    std::size_t m_uses = 0;
+    bool m_retry = false;
+    int m_lonSpacing = 0;
+    int m_latSpacing = 0;
     std::deque<SJob> m_jobs;
+    // The jobs' record offsets, rising, for Take's search.
+    std::vector<std::uint32_t> m_offsets;
+    // Every job's edge and flag lists end to end: two blocks rather than two allocations a job.
+    std::vector<CVector_Edge*> m_edgePool;
+    std::vector<std::uint8_t> m_flagPool;
+    std::array<SStep, 2> m_steps;
+    std::atomic<bool> m_stop{false};
+    std::jthread m_reader;
     // After the jobs, so that it is gone, its threads joined, before they are.
     std::optional<CParallelJobs> m_runner;
 };

@@ -2,6 +2,7 @@
 
 #include "env/ContextScope.h"
 #include "env/Exception.h"
+#include "iso8211/DataDescriptiveRecord.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/Feature.h"
@@ -20,9 +21,11 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <stdexcept>
 #include <typeinfo>
 
 using namespace Qt::StringLiterals;
@@ -240,4 +243,39 @@ TEST(PrebuiltAreas, AFeatureWhoseListsDifferBuildsItsOwnSet)
     const SOutcome alone = Load(bytes, 0, 0, holeLess);
     EXPECT_NE(alone.dump, Load(bytes, 0, 0).dump);
     ExpectSame(Load(bytes, 0, 3, holeLess), alone);
+}
+
+TEST(PrebuiltAreas, TheCallersWorkAlongsideRunsOnceAndThrowsWhereItIsAwaited)
+{
+    // The whole cell read as feature records against no edges: nothing to build, so only the work
+    // alongside the reading shows, on the reading thread or in the caller's wait.
+    const QByteArray bytes = AreasCell(20, false);
+    const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const iso8211::CDataDescriptiveRecord ddr(iso8211::Bytes(data, size));
+    const s57::EdgesByRecordId edges;
+    for (const bool thread : {false, true})
+        for (const bool fails : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << "thread " << thread << " fails " << fails);
+            const CForcedWorkers forced(2);
+            s57::CParallelJobs::SetThreadsOnSmallWorkForTests(thread);
+            std::atomic<int> runs = 0;
+            auto table = s57::CPrebuiltAreas::Begin(data, size, 0, ddr, edges,
+                                                    [&]
+                                                    {
+                                                        ++runs;
+                                                        if (fails)
+                                                            throw std::runtime_error("alongside");
+                                                    });
+            ASSERT_TRUE(table);
+            if (fails)
+                EXPECT_THROW(table->WaitAlongside(), std::runtime_error);
+            else
+            {
+                table->WaitAlongside();
+                EXPECT_FALSE(table->Start(false, 1000, 1000));
+            }
+            EXPECT_EQ(runs.load(), 1);
+        }
 }
