@@ -340,7 +340,11 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         lineType == eLineStraight || lineType == eLineGreatCircle || lineType == eLineRhumb;
     const bool simplify = !tolerance.IsZero() && GetStartNode() && GetEndNode();
     const bool defer = deferred && simplify && !settings.simplification;
-    if (defer && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
+    // At tolerance 0 only the reading waits, and only when workers will share it: the caller alone would
+    // read the same points later, at the cost of the list.
+    const bool deferRead = defer || (deferred && tolerance.IsZero() && GetStartNode() && GetEndNode() &&
+                                     !settings.simplification && deferred->ReadsOnThreads());
+    if (deferRead && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
     {
         if (!knownLineType)
             unexpected(u" for edge");
@@ -582,6 +586,8 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
     }
 }
 
+CDeferredEdges::CDeferredEdges() : m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0) {}
+
 void CDeferredEdges::AddRead(CVector_Edge& edge)
 {
     m_edges.push_back({.edge = &edge});
@@ -634,7 +640,8 @@ void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& toler
             e.originalVertices = edge.CountVertices();
             e.duplicates = counted.DuplicateVerticesRemoved;
         }
-        edge.SimplifyPoints(tolerance);
+        if (!tolerance.IsZero())
+            edge.SimplifyPoints(tolerance);
         edge.GetBoundingCylRect();
     };
     std::size_t total = 0;

@@ -83,7 +83,8 @@ public:
     // a reference. The caller takes the first reference on the edge. With `deferred`, an edge to be
     // simplified is appended there for SimplifyDeferredEdges; the simplification check's log lines keep it
     // here, in their place among the other lines. A deferred edge's points are read then too, unless the
-    // statistics log their duplicates here or they are not one run straight from the record's bytes.
+    // statistics log their duplicates here or they are not one run straight from the record's bytes. At
+    // tolerance 0 such an edge is appended there only to be read, when the load has workers.
     CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                  const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
                  const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred = nullptr);
@@ -122,12 +123,13 @@ private:
     CListOfAttributes m_attributes;
 };
 
-// The edges of one load whose simplification waits for the end of its vectors, and for most of them the
-// reading of their points too: where their coordinates lie in the load's data, which outlives the list.
+// The edges of one load whose simplification (at tolerance 0, with workers, only their reading) waits for
+// the end of its vectors, and for most of them the reading of their points too: where their coordinates lie
+// in the load's data, which outlives the list.
 class CDeferredEdges
 {
 public:
-    CDeferredEdges() = default;
+    CDeferredEdges();
     CDeferredEdges(const CDeferredEdges&) = delete;
     CDeferredEdges& operator=(const CDeferredEdges&) = delete;
 
@@ -153,14 +155,17 @@ private:
         std::uint8_t latOffset = 0;
         std::uint8_t lonOffset = 0;
     };
+    // Whether the load has workers: without them an edge that needs no simplification is read at once.
+    bool ReadsOnThreads() const noexcept { return m_readsOnThreads; }
     void AddRead(CVector_Edge& edge);
     // False, adding nothing, when the coordinates are not one run of this list's form.
     bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType);
 
     std::vector<SEdge> m_edges;
+    bool m_readsOnThreads = false;
 };
 
-// Reads and simplifies the edges a load deferred and takes their bounds (on several threads when they have
+// Reads and simplifies (at tolerance 0 only reads) the edges a load deferred and takes their bounds (on several threads when they have
 // many vertices between them), then adds up their counts in list order on the calling thread.
 void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance, SCellStats& stats);
 
