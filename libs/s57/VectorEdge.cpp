@@ -342,8 +342,8 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     const bool defer = deferred && simplify && !settings.simplification;
     // At tolerance 0 only the reading waits, and only when workers will share it: the caller alone would
     // read the same points later, at the cost of the list.
-    const bool deferRead = defer || (deferred && tolerance.IsZero() && GetStartNode() && GetEndNode() &&
-                                     !settings.simplification && deferred->ReadsOnThreads());
+    const bool deferRead = defer || (deferred && deferred->ReadsOnThreads() && tolerance.IsZero() &&
+                                     !settings.simplification && GetStartNode() && GetEndNode());
     if (deferRead && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
     {
         if (!knownLineType)
