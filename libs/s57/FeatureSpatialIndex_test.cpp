@@ -217,7 +217,7 @@ TEST_F(SpatialIndex, TheBuildPlacesOwnKindsAsTheReachTestOfDerivedKindsDoes)
 {
     std::mt19937 random(61);
     const auto uniform = [&](std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(random); };
-    struct SSpec
+    struct SPlanned
     {
         int kind;
         std::int32_t lat, lon, h, w, value;
@@ -233,39 +233,39 @@ TEST_F(SpatialIndex, TheBuildPlacesOwnKindsAsTheReachTestOfDerivedKindsDoes)
             const std::int64_t v = std::int64_t{west} + d;
             return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v);
         };
-        std::vector<SSpec> specs(static_cast<std::size_t>(300 + 150 * round));
-        for (SSpec& spec : specs)
-            spec = {uniform(0, 9), south + uniform(0, size), uniform(0, size), uniform(0, size / 3), uniform(0, size / 3),
+        std::vector<SPlanned> planned(static_cast<std::size_t>(300 + 150 * round));
+        for (SPlanned& p : planned)
+            p = {uniform(0, 9), south + uniform(0, size), uniform(0, size), uniform(0, size / 3), uniform(0, size / 3),
                     uniform(0, 359)};
         const auto make = [&]<template <class> class Kind>(CCell& cell, std::vector<const CFeature*>& made)
         {
             std::vector<std::uint32_t> recent;
-            for (const SSpec& spec : specs)
+            for (const SPlanned& p : planned)
             {
-                const std::string value = std::to_string(spec.value);
+                const std::string value = std::to_string(p.value);
                 s57::CFeature* f = nullptr;
-                switch (spec.kind)
+                switch (p.kind)
                 {
                 case 0:
-                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {{CATLIT, "1"}, {ORIENT, value}, {VALNMR, std::to_string(spec.value % 25)}});
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, p.lat, lon(p.lon), {{CATLIT, "1"}, {ORIENT, value}, {VALNMR, std::to_string(p.value % 25)}});
                     break;
                 case 1:
-                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {{SECTR1, value}, {SECTR2, std::to_string(spec.value / 2)}});
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, p.lat, lon(p.lon), {{SECTR1, value}, {SECTR2, std::to_string(p.value / 2)}});
                     break;
                 case 2: // directional without an orientation: no range, but the bands still apply
-                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {{CATLIT, "1"}});
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, p.lat, lon(p.lon), {{CATLIT, "1"}});
                     break;
                 case 3:
-                    f = Point<Kind<s57::CFeature_Point>>(DEPARE, spec.lat, lon(spec.lon));
+                    f = Point<Kind<s57::CFeature_Point>>(DEPARE, p.lat, lon(p.lon));
                     break;
                 case 4:
                 case 5:
-                    group = static_cast<std::uint8_t>(1 + spec.value % 2);
-                    f = Area<Kind<s57::CFeature_Area>>(spec.kind == 4 ? LNDARE : M_COVR, spec.lat, lon(spec.lon),
-                                                       spec.lat + spec.h, lon(spec.lon + spec.w), {{CATCOV, std::to_string(1 + spec.value % 2)}});
+                    group = static_cast<std::uint8_t>(1 + p.value % 2);
+                    f = Area<Kind<s57::CFeature_Area>>(p.kind == 4 ? LNDARE : M_COVR, p.lat, lon(p.lon),
+                                                       p.lat + p.h, lon(p.lon + p.w), {{CATCOV, std::to_string(1 + p.value % 2)}});
                     break;
                 case 6:
-                    f = Line<Kind<s57::CFeature_Line>>(COALNE, {{spec.lat, lon(spec.lon)}, {spec.lat + spec.h, lon(spec.lon + spec.w)}});
+                    f = Line<Kind<s57::CFeature_Line>>(COALNE, {{p.lat, lon(p.lon)}, {p.lat + p.h, lon(p.lon + p.w)}});
                     break;
                 case 7:
                     f = NoGeo<Kind<s57::CFeature_NoGeo>>(C_AGGR);
@@ -274,7 +274,7 @@ TEST_F(SpatialIndex, TheBuildPlacesOwnKindsAsTheReachTestOfDerivedKindsDoes)
                     f = NoGeo<Kind<s57::CFeature_NoGeo>>(C_AGGR, recent);
                     break;
                 default:
-                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, spec.lat, lon(spec.lon), {}, recent);
+                    f = Point<Kind<s57::CFeature_Point>>(LIGHTS, p.lat, lon(p.lon), {}, recent);
                     break;
                 }
                 made.push_back(f);
