@@ -458,7 +458,7 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
             m_current = i;
         }
         int s0 = std::min<int>(from, int(t.m_text.size()));
-        int deletionEnd = cut < length && text.size() >= cut ? cut : int(t.m_text.size());
+        int deletionEnd = cut < length && t.m_text.size() >= cut ? cut : int(t.m_text.size());
         if (t.IsShowingPrompt() && !text.isEmpty())
         {
             s0 = 0;

@@ -127,6 +127,52 @@ TEST_F(LatitudeEdit, PasteFillsPartsAndStopsAtTheFirstMisfit)
     EXPECT_EQ(edit.GetText(), surface.text);
 }
 
+TEST_F(LatitudeEdit, EditsInsideAPartKeepTheRestOfIt)
+{
+    enum Action
+    {
+        Backspace,
+        Delete,
+        TypeFive,
+    };
+    const struct
+    {
+        int start, end; // the selection inside the degrees "123"
+        Action action;
+        const char16_t* degrees;
+    } cases[] = {
+        {2, 2, Backspace, u"13"}, {1, 1, Backspace, u"23"}, {3, 3, Backspace, u"12"}, {1, 1, Delete, u"13"},
+        {0, 0, Delete, u"23"},    {2, 2, Delete, u"12"},    {1, 2, TypeFive, u"153"}, {0, 2, TypeFive, u"53"},
+        {1, 3, TypeFive, u"15"},  {0, 1, TypeFive, u"523"}, {1, 2, Backspace, u"13"}, {0, 2, Delete, u"3"},
+        {0, 3, Backspace, u"nn"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " action " << int(c.action));
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.OnFocusIn(false);
+        other.OnPaste(u"123"_s);
+        ASSERT_EQ(fresh.text, u"123\u00B0 nn' ?"_s);
+        fresh.SetSel(c.start, c.end);
+        switch (c.action)
+        {
+        case Backspace:
+            other.OnChar(8);
+            break;
+        case Delete:
+            other.OnForwardDelete();
+            break;
+        case TypeFive:
+            other.OnChar(u'5');
+            break;
+        }
+        EXPECT_EQ(fresh.text, QString::fromUtf16(c.degrees) + u"\u00B0 nn' ?"_s);
+        EXPECT_EQ(fresh.beeps, 0);
+    }
+}
+
 TEST_F(LatitudeEdit, BackspaceAfterASeparatorMovesToThePartBefore)
 {
     Type(u"45\u00B030"_s);
