@@ -58,6 +58,7 @@ TEST_F(LatitudeEdit, KeySequencesGiveTextAndParts)
         const char16_t* text;
         std::vector<int> values;
         int beeps;
+        std::vector<int> start = {}; // degrees, minutes, hemisphere before the focus comes
     } cases[] = {
         // The separator typed at the end of a part moves on; the hemisphere letter lands in its part.
         {u"45\u00B030N", u"45\u00B0 30' N", {45, 30, 0}, 0},
@@ -67,9 +68,25 @@ TEST_F(LatitudeEdit, KeySequencesGiveTextAndParts)
         {u"7 59 s", u"07\u00B0 59' s", {7, 59, 1}, 0},
         // A letter where a digit is expected fits nowhere before the hemisphere: refused with a beep.
         {u"4x", u"4\u00B0 nn' ?", {4, kUnset, kUnset}, 1},
-        // A third digit is appended: the part has no length of its own, and its text stays invalid
-        // (keeping the last good value) until corrected.
-        {u"123", u"123\u00B0 nn' ?", {12, kUnset, kUnset}, 0},
+        // A whole latitude as people type it: a full part passes the next digit on, a letter goes to
+        // the part that takes it.
+        {u"5130S", u"51\u00B0 30' S", {51, 30, 1}, 0},
+        {u"51 30 S", u"51\u00B0 30' S", {51, 30, 1}, 0},
+        {u"51\u00B030'S", u"51\u00B0 30' S", {51, 30, 1}, 0},
+        {u"123", u"12\u00B0 3' ?", {12, 30, kUnset}, 0},
+        // Decimal degrees do not fit: after the refused point nothing is guessed into the minutes.
+        {u"51.5S", u"51\u00B0 nn' ?", {51, kUnset, kUnset}, 3},
+        // Out of range is refused: no latitude of 95, no 60 minutes (6 stands for 60).
+        {u"95", u"9\u00B0 nn' ?", {9, kUnset, kUnset}, 1},
+        {u"516", u"51\u00B0 nn' ?", {51, kUnset, kUnset}, 1},
+        // The digit passed on replaces what the next part held, keeping only itself.
+        {u"453", u"45\u00B0 3' N", {45, 30, 0}, 0, {10, 59, 0}},
+        // A part that holds a value lets a character it refuses pass; a separator beyond it does not
+        // count as typed after the degrees.
+        {u"45S", u"45\u00B0 20' S", {45, 20, 1}, 0, {10, 20, 0}},
+        {u"45'", u"45\u00B0 20' N", {45, 20, 0}, 1, {10, 20, 0}},
+        // Typed over a whole part that refuses it, a letter goes on as from the part's end.
+        {u"45 S", u"45\u00B0 20' S", {45, 20, 1}, 0, {10, 20, 0}},
         // Backspace removes the typed digit and the prompt returns.
         {u"4\b", u"nn\u00B0 nn' ?", {kUnset, kUnset, kUnset}, 0},
     };
@@ -79,6 +96,8 @@ TEST_F(LatitudeEdit, KeySequencesGiveTextAndParts)
         CFakeSurface fresh;
         CLatitudeEdit other(fresh);
         other.RebuildTokens();
+        for (size_t i = 0; i < c.start.size(); ++i)
+            other.SetPart(int(i) + 1, c.start[i]);
         other.OnFocusIn(false);
         for (const char16_t* p = c.keys; *p; ++p)
             other.OnChar(*p);
