@@ -146,6 +146,35 @@ TEST_F(LatitudeEdit, PasteFillsPartsAndStopsAtTheFirstMisfit)
     EXPECT_EQ(edit.GetText(), surface.text);
 }
 
+TEST_F(LatitudeEdit, PasteRunsOnThroughEmptyPartsAndOverTheSeparatorBeforeThem)
+{
+    const struct
+    {
+        int start, end; // the selection in "45° nn' ?"
+        const char16_t* pasted;
+    } cases[] = {
+        // A caret before empty parts takes the run of them and their separators into the range.
+        {4, 4, u"30 N"},
+        // The separator just before the part may come with the text.
+        {4, 6, u"\u00B030' N"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.pasted).toStdString());
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.SetPart(CLatitudeEdit::Degrees, 45);
+        other.OnFocusIn(false);
+        ASSERT_EQ(fresh.text, u"45\u00B0 nn' ?"_s);
+        fresh.SetSel(c.start, c.end);
+        other.OnPaste(QString::fromUtf16(c.pasted));
+        EXPECT_EQ(fresh.text, u"45\u00B0 30' N"_s);
+        EXPECT_EQ(fresh.beeps, 0);
+        EXPECT_TRUE(other.IsValueValid());
+    }
+}
+
 TEST_F(LatitudeEdit, EditsInsideAPartKeepTheRestOfIt)
 {
     enum Action
@@ -192,6 +221,70 @@ TEST_F(LatitudeEdit, EditsInsideAPartKeepTheRestOfIt)
     }
 }
 
+TEST_F(LatitudeEdit, TypingASeparatorGoesByTheSideOfItTheCaretIsOn)
+{
+    const struct
+    {
+        int part;  // current part
+        int caret; // in "45° 30' N"
+        char16_t typed;
+        int current, start, end; // afterwards
+    } cases[] = {
+        // Before the separator: on to the part after it, selected.
+        {0, 2, u'\u00B0', 2, 4, 6},
+        {2, 2, u'd', 2, 4, 6},
+        {2, 6, u'\'', 4, 8, 9},
+        // After it: the part stays, the caret at its first position.
+        {2, 4, u'\u00B0', 2, 4, 4},
+        {4, 8, u'\'', 4, 8, 8},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "caret " << c.caret << " in part " << c.part);
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.SetPart(CLatitudeEdit::Degrees, 45);
+        other.SetPart(CLatitudeEdit::Minutes, 30);
+        other.SetPart(CLatitudeEdit::Hemisphere, 0);
+        other.SelectPart(c.part, false, false, false);
+        fresh.SetSel(c.caret, c.caret);
+        other.OnChar(c.typed);
+        EXPECT_EQ(fresh.text, u"45\u00B0 30' N"_s);
+        EXPECT_EQ(other.GetCurrent(), c.current);
+        EXPECT_EQ(fresh.start, c.start);
+        EXPECT_EQ(fresh.end, c.end);
+        EXPECT_EQ(fresh.beeps, 0);
+    }
+}
+
+TEST_F(LatitudeEdit, ClickInsideASeparatorPicksThePartOnItsNearerSide)
+{
+    surface.twoLines = true;
+    edit.lineBreakPart = CLatitudeEdit::Hemisphere;
+    edit.RebuildTokens();
+    edit.SetPart(CLatitudeEdit::Degrees, 45);
+    edit.SetPart(CLatitudeEdit::Minutes, 30);
+    edit.SetPart(CLatitudeEdit::Hemisphere, 0);
+    ASSERT_EQ(surface.text, u"45\u00B0 30'\r\nN"_s);
+    const struct
+    {
+        int position, part;
+    } cases[] = {
+        {3, 0}, // the middle of "° " counts as its first half
+        {7, 2}, // "'|\r\n": nearer the minutes
+        {8, 4}, // "'\r|\n": nearer the hemisphere
+        {5, 2},
+    };
+    for (const auto& c : cases)
+    {
+        edit.SelectPart(0, false, false, false);
+        surface.SetSel(c.position, c.position);
+        edit.OnClick();
+        EXPECT_EQ(edit.GetCurrent(), c.part) << c.position;
+    }
+}
+
 TEST_F(LatitudeEdit, BackspaceAfterASeparatorMovesToThePartBefore)
 {
     Type(u"45\u00B030"_s);
@@ -233,6 +326,26 @@ TEST_F(LatitudeEdit, SpinGivesAnUnsetPartItsDefaultFirstThenSteps)
     surface.spinEnabled = false;
     edit.OnKeyAfterDefault(mfcx::CMultiWordEditCore::Key::Up);
     EXPECT_EQ(edit.GetPart(CLatitudeEdit::Degrees), 90);
+}
+
+TEST_F(LatitudeEdit, SpinOnATextThatDoesNotParseStartsFromALimit)
+{
+    const struct
+    {
+        int positionChange, degrees;
+    } cases[] = {{-1, 0}, {1, 90}, {0, 90}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.positionChange);
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.OnFocusIn(false);
+        other.OnPaste(u"123"_s);
+        other.OnSpin(c.positionChange);
+        EXPECT_EQ(other.GetPart(CLatitudeEdit::Degrees), c.degrees);
+        EXPECT_EQ(other.steps, (std::vector<std::pair<int, int>>{{CLatitudeEdit::Degrees, 0}}));
+    }
 }
 
 TEST_F(LatitudeEdit, ReadOnlyRefusesChangesSilently)
