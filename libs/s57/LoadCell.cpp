@@ -632,6 +632,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                 case ePrimitivePoint:
                     context.isolatedNodes = &tables.isolated;
                     context.connectedNodes = &tables.connected;
+                    context.soundings = &tables.soundings;
                     made = cell.CreateFeature_Point(context);
                     break;
                 case ePrimitiveLine:

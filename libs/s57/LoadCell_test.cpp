@@ -9,6 +9,8 @@
 #include "s57/Feature.h"
 #include "s57/VectorAreas.h"
 #include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -602,4 +604,33 @@ TEST(LoadCell, AreaOnANodeWithoutCoordinatesLoads)
             std::exit(CountClass(cell.GetDiscreteFeatures(), 71) == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LoadCell, APointOnANodeOfThreeDimensionalPointsStandsOnTheFirst)
+{
+    // The node is read as soundings; a light on it takes the first point, and a sounding feature on the
+    // same node still gets them all.
+    std::string b = Header();
+    b += w::Record(3)
+             .Field("VRID", w::Vrid(110, 5))
+             .Field("SG3D", w::Sg3d({{500000000, -10000000, 35}, {500100000, -10100000, 42}}))
+             .Build();
+    b += Feature(10, 1, 75, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
+    b += Feature(11, 1, 129, 101, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
+    s57::CCell cell;
+    Load(cell, b);
+    const s57::CFeature_Point* light = nullptr;
+    const s57::CFeature_Sounding* sounding = nullptr;
+    for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+    {
+        if (const auto* p = dynamic_cast<const s57::CFeature_Point*>(feature))
+            light = p;
+        if (const auto* s = dynamic_cast<const s57::CFeature_Sounding*>(feature))
+            sounding = s;
+    }
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetObjectClass(), 75);
+    EXPECT_EQ(light->GetPoint().GetPosition(), (geo::SCylPoint{500000000, -10000000}));
+    ASSERT_NE(sounding, nullptr);
+    EXPECT_EQ(sounding->GetSounding().GetSoundings().size(), 2u);
 }
