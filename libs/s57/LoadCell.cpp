@@ -27,6 +27,7 @@
 #include "win/FrameworkException.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -304,14 +305,14 @@ void LoadCell(CCell& cell, const SLoadCellRequest& request)
                        request.coverageOnly, request.detail, request.tolerance, true);
 }
 
-void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
-                        std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
-                        bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
-                        const SCheckSettings& settings, const QString& name, bool coverageOnly,
-                        const QString& detail, double tolerance, bool computeSubCellSizes)
+namespace
 {
-    if (monitor.IsCancelRequested() || monitor.IsCancelled())
-        return;
+void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
+              std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
+              bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
+              const SCheckSettings& settings, const QString& name, bool coverageOnly, const QString& detail,
+              double tolerance, bool computeSubCellSizes)
+{
     const env::CContextScope scope(name, detail, kSource, 470);
     QElapsedTimer timer;
     timer.start();
@@ -802,5 +803,49 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             monitor.Log(0, u"Timing: %1, Time = %2 ms"_s.arg(name).arg(static_cast<double>(timer.nsecsElapsed()) / 1e6,
                                                                           0, 'f', 6));
     }
+}
+} // namespace
+
+void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
+                        std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
+                        bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
+                        const SCheckSettings& settings, const QString& name, bool coverageOnly,
+                        const QString& detail, double tolerance, bool computeSubCellSizes)
+{
+    if (monitor.IsCancelRequested() || monitor.IsCancelled())
+        return;
+    const auto load = [&](double at)
+    {
+        LoadOnce(cell, data, length, catalystBytes, catalystLength, history, createCatalyst, monitor, cancel,
+                 settings, name, coverageOnly, detail, at, computeSubCellSizes);
+    };
+    if (tolerance == 0)
+        return load(0);
+    // An area whose hole lies in no perimeter may be one that the tolerance bent: the whole cell is read
+    // again without it, where such a hole is dropped with a line and the rest of the cell kept. Nothing of
+    // the first try stays: its features die with its tables, its catalyst is put back and its context
+    // lines, which tell of no failure now, are dropped.
+    const std::shared_ptr<CCellCatalyst> catalyst = cell.GetCatalyst();
+    // The thread's earlier context lines are set aside meanwhile, and put back before any of the load's.
+    env::CContextList& contexts = env::GetThreadContexts();
+    env::CContextList earlier = contexts.TakeAll();
+    const auto restore = qScopeGuard([&] {
+        earlier.splice(earlier.end(), contexts);
+        contexts.swap(earlier);
+    });
+    try
+    {
+        return load(tolerance);
+    }
+    catch (const CExceptionToleranceTooLarge&)
+    {
+    }
+    contexts.clear();
+    cell.SetCatalyst(catalyst);
+    // The second read is a task of its own on the monitor, which counts a restarted task as the next one.
+    monitor.AddTasks(1);
+    monitor.Log(1, Prefix(name) +
+                       u"Cell splitting tolerance too large: the cell is read again at tolerance 0"_s);
+    load(0);
 }
 } // namespace s57

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -551,7 +552,7 @@ TEST(LoadCell, CatalystIsTakenByVersionOrThroughTheUpdateHistory)
     }
 }
 
-TEST(LoadCell, RecordsANewCatalystAndRefusesAnAreaLostToTheTolerance)
+TEST(LoadCell, RecordsANewCatalystAndReadsTheCellAgainWhenTheToleranceLosesAnArea)
 {
     w::SDsid dsid;
     dsid.edtn = "4";
@@ -563,12 +564,22 @@ TEST(LoadCell, RecordsANewCatalystAndRefusesAnAreaLostToTheTolerance)
         EXPECT_TRUE(cell.GetCatalyst()->IsVersion(4, 1));
         EXPECT_EQ(cell.GetCatalyst()->GetTolerance(), 0.00003);
     }
-    // An area whose only edge is missing has no face: while recording at a non-zero tolerance the caller
-    // is asked to load again with less filtering.
+    // An area whose only edge is missing has no face: while recording at a non-zero tolerance that asks
+    // for less filtering, so the cell is read again at tolerance 0, where the area is dropped and the
+    // catalyst recorded anew with that tolerance.
     std::string bytes = Header(dsid);
     bytes += Feature(3, 3, 42, 300, [](auto& r) { r.Field("FSPT", w::Fspt({{130, 77, 1, 1, 0, 255}})); });
     s57::CCell cell;
-    EXPECT_THROW(LoadWithCatalyst(cell, bytes, {}, {}, true), s57::CExceptionToleranceTooLarge);
+    const SCatalystLoad load = LoadWithCatalyst(cell, bytes, {}, {}, true);
+    EXPECT_EQ(
+        load.lines.filter(u"T, Cell splitting tolerance too large: the cell is read again at tolerance 0"_s)
+            .size(),
+        1)
+        << load.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(cell.GetDiscreteFeatures().empty());
+    ASSERT_NE(cell.GetCatalyst(), nullptr);
+    EXPECT_TRUE(cell.GetCatalyst()->IsVersion(4, 1));
+    EXPECT_EQ(cell.GetCatalyst()->GetTolerance(), 0.0);
 }
 
 namespace
@@ -633,4 +644,79 @@ TEST(LoadCell, APointOnANodeOfThreeDimensionalPointsStandsOnTheFirst)
     EXPECT_EQ(light->GetPoint().GetPosition(), (geo::SCylPoint{500000000, -10000000}));
     ASSERT_NE(sounding, nullptr);
     EXPECT_EQ(sounding->GetSounding().GetSoundings().size(), 2u);
+}
+
+namespace
+{
+struct SFileLoad
+{
+    QStringList lines;
+    QString error; // description, then details
+    env::CContextList contexts;
+};
+
+// Loads a file through LoadCell, as the application does, catching what it throws with its context lines.
+SFileLoad LoadFile(s57::CCell& cell, const QString& path, double tolerance = 0.00003,
+                   bool coverageOnly = false)
+{
+    pmx::CProgressMonitor monitor;
+    CLines lines;
+    for (int level = 0; level < 3; ++level)
+        monitor.AddDestination(level, &lines);
+    s57::SLoadCellRequest request;
+    request.path = path;
+    request.monitor = &monitor;
+    request.tolerance = tolerance;
+    request.coverageOnly = coverageOnly;
+    SFileLoad load;
+    env::GetThreadContexts().TakeAll();
+    try
+    {
+        s57::LoadCell(cell, request);
+    }
+    catch (const env::CExceptionUser& e)
+    {
+        load.error = e.GetDescription() + u" | "_s + e.GetDetails();
+    }
+    load.contexts = env::GetThreadContexts().TakeAll();
+    load.lines = lines.lines;
+    return load;
+}
+
+} // namespace
+
+TEST(LoadCell, AHoleBentOutOfItsPerimeterHasTheCellReadAgainAtToleranceZero)
+{
+    // Two depth areas of a real cell, one a ring round the other, with one bit of the inner edge flipped:
+    // the ring's hole leaves its perimeter. At the default tolerance that asks for less filtering, and the
+    // cell comes out as it does when read at tolerance 0 from the start, the hole dropped with a line.
+    const QString path = zvtest::SourceFile(u"testing/iso8211/cells/noaa-depths-cell.000"_s);
+    s57::CCell direct;
+    const SFileLoad atZero = LoadFile(direct, path, 0);
+    ASSERT_EQ(atZero.error, QString());
+    s57::CCell retried;
+    const SFileLoad atDefault = LoadFile(retried, path);
+    ASSERT_EQ(atDefault.error, QString());
+    EXPECT_EQ(Dump(retried), Dump(direct));
+    EXPECT_EQ(retried.GetDiscreteFeatures().size(), 4u);
+    EXPECT_TRUE(atDefault.contexts.empty());
+    // Context lines from before the load stay as they were.
+    env::GetThreadContexts().TakeAll();
+    env::GetThreadContexts().Append({u"earlier"_s, QString(), QString(), 1});
+    s57::CCell again;
+    s57::SLoadCellRequest request;
+    request.path = path;
+    s57::LoadCell(again, request);
+    const env::CContextList left = env::GetThreadContexts().TakeAll();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().what, u"earlier"_s);
+
+    const QString retry = u"Reading "_s + path +
+                          u", Cell splitting tolerance too large: the cell is read again at tolerance 0"_s;
+    EXPECT_EQ(atDefault.lines.filter(u"Cell splitting tolerance too large"_s), QStringList{retry});
+    EXPECT_EQ(atZero.lines.filter(u"Cell splitting tolerance too large"_s), QStringList());
+    const QStringList holes = atDefault.lines.filter(u"Polygon hole ignored"_s);
+    ASSERT_EQ(holes.size(), 2) << atDefault.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(holes[0].endsWith(u" - will retry with less filtering"_s));
+    EXPECT_EQ(holes[1], atZero.lines.filter(u"Polygon hole ignored"_s).value(0));
 }
