@@ -61,13 +61,57 @@ QString Prefix(const QString& name)
     return name.isEmpty() ? QString() : name + u", "_s;
 }
 
+constexpr std::uint32_t kLeaderSize = 24;
+
+[[noreturn]] void ThrowCut(const QString& details, int line)
+{
+    throw env::CExceptionUser(u"Unexpected end of file"_s, details, QString::fromLatin1(kSource), line);
+}
+
+// Refuses the file with "Unexpected end of file" when the record at `offset` is cut off by the end of the
+// bytes: nothing of it is there, its leader is cut, or its leader gives more bytes than are left. What is
+// there must look like the start of a leader (record length digits, then the leader identifier `kind`),
+// so that bytes that are no record at all are left to the caller's own error.
+void ThrowIfCut(const std::byte* data, std::uint32_t length, std::uint32_t offset, char kind,
+                const char16_t* record)
+{
+    const std::uint32_t left = length - offset;
+    if (left == 0)
+        ThrowCut(u"The file ends at byte %1, before its %2 record."_s.arg(offset).arg(record), __LINE__);
+    const std::byte* at = data + offset;
+    std::uint32_t declared = 0;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(left, 5); ++i)
+    {
+        const auto c = static_cast<char>(at[i]);
+        if (c < '0' || c > '9')
+            return;
+        declared = declared * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (left > 6 && static_cast<char>(at[6]) != kind)
+        return;
+    if (left < kLeaderSize)
+        ThrowCut(u"The %1 record at byte %2 is cut in its leader: %3 of its %4 bytes are there."_s.arg(record)
+                     .arg(offset)
+                     .arg(left)
+                     .arg(kLeaderSize),
+                 __LINE__);
+    if (declared > left)
+        ThrowCut(u"The %1 record at byte %2 is cut: its leader gives %3 bytes, %4 are there."_s.arg(record)
+                     .arg(offset)
+                     .arg(declared)
+                     .arg(left),
+                 __LINE__);
+}
+
 // The record's length, refusing one that cannot be read or runs past the data, so the loop always
 // moves forward.
 std::uint32_t RecordLength(const iso8211::CRecord& record, std::uint32_t offset, std::uint32_t length)
 {
     std::uint32_t recordLength = 0;
     if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > length - offset)
-        throw env::CExceptionUser(u"Unable to read data record"_s, u"Record length"_s, QString::fromLatin1(kSource), 0);
+        throw env::CExceptionUser(u"Unable to read data record"_s,
+                                  u"The record at byte %1 gives no length that the file holds."_s.arg(offset),
+                                  QString::fromLatin1(kSource), __LINE__);
     return recordLength;
 }
 
@@ -119,6 +163,71 @@ private:
     int m_uncaught;
 };
 
+// The scope of the record being read: its place and, as far as the record tells them, its name and
+// feature identifier, made only when a failure unwinds through it. One scope serves the whole load: At
+// moves it to a record, Leave takes it off the records for the steps between them.
+class CRecordScope
+{
+public:
+    CRecordScope(const std::byte* data, std::uint32_t length) noexcept
+        : m_data(data), m_length(length), m_uncaught(env::CountUncaughtExceptions())
+    {
+    }
+    CRecordScope(const CRecordScope&) = delete;
+    CRecordScope& operator=(const CRecordScope&) = delete;
+    ~CRecordScope()
+    {
+        if (m_reading && env::CountUncaughtExceptions() > m_uncaught)
+            Record();
+    }
+
+    // The descriptive record reads the names of the records after it.
+    void SetDdr(const iso8211::CDataDescriptiveRecord* ddr) noexcept { m_ddr = ddr; }
+    void At(std::uint32_t offset) noexcept
+    {
+        m_offset = offset;
+        m_reading = true;
+    }
+    void Leave() noexcept { m_reading = false; }
+
+private:
+    void Record() const noexcept
+    {
+        try
+        {
+            QString identity;
+            if (m_offset == 0)
+                identity = u"DDR"_s;
+            else if (m_ddr && m_offset < m_length)
+            {
+                const CFeatureRecord record(Rest(m_data, m_length, m_offset), m_ddr);
+                RecordName name;
+                if (record.GetRecordName(name) == iso8211::eDataValid)
+                    identity = FormatRecordName(name);
+                std::string_view tag;
+                LongForeignPointer foid;
+                if (record.GetLevelOneFieldTag(tag) == iso8211::eDataValid && tag == "FRID" &&
+                    record.GetObjectIdentifier(foid) == iso8211::eDataValid)
+                    identity += (identity.isEmpty() ? QString() : u", "_s) +
+                                FormatLongForeignPointer(foid, "feature ");
+            }
+            env::CContextScope(u"Reading record at byte %1"_s.arg(m_offset), identity, kSource, __LINE__)
+                .Record();
+        }
+        catch (...)
+        {
+            // Out of memory while unwinding: the context line is lost, as a scope would lose it.
+        }
+    }
+
+    const std::byte* m_data;
+    std::uint32_t m_length;
+    const iso8211::CDataDescriptiveRecord* m_ddr = nullptr;
+    std::uint32_t m_offset = 0;
+    bool m_reading = false;
+    int m_uncaught;
+};
+
 // Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
 int ParseLineType(const QString& text)
 {
@@ -145,6 +254,8 @@ std::map<std::uint32_t, int> ReadLineTypes(const std::byte* data, std::uint32_t 
     while (offset < length)
     {
         const CFeatureRecord record(Rest(data, length, offset), &ddr);
+        if (!record.HoldsBytes())
+            ThrowIfCut(data, length, offset, 'D', u"data");
         const std::uint32_t recordLength = RecordLength(record, offset, length);
         std::string_view tag;
         QString value;
@@ -322,11 +433,16 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
     };
 
-    // Data descriptive record.
+    // Data descriptive record. It outlives the record scope, which reads the records' names through it.
+    std::optional<iso8211::CDataDescriptiveRecord> descriptive;
+    CRecordScope recordScope(data, length);
+    recordScope.At(0);
+    if (length > 0)
+        ThrowIfCut(data, length, 0, 'L', u"data descriptive");
     const iso8211::Bytes file(data, length);
     if (!iso8211::CRecord::IsDDR(file))
         fail(u"Unable to read the Data Descriptive Record."_s, u"iso8211::CRecord::IsDDR failed"_s, 480);
-    iso8211::CDataDescriptiveRecord ddr(file);
+    iso8211::CDataDescriptiveRecord& ddr = descriptive.emplace(file);
     bool described = false;
     try
     {
@@ -339,10 +455,11 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     if (!described)
         fail(u"Unable to read the Data Descriptive Record."_s, u"CreateDataDescriptions() failed"_s, 484);
     std::uint32_t offset = RecordLength(ddr, 0, length);
+    recordScope.SetDdr(&ddr);
 
     // DSID.
-    if (offset >= length)
-        fail(u"Invalid ProductSpecification"_s, QString(), 497);
+    recordScope.At(offset);
+    ThrowIfCut(data, length, offset, 'D', u"DSID");
     const CDataSetGeneralInformationRecord dsid(Rest(data, length, offset), &ddr);
     int product = 0;
     if (dsid.GetProductSpecification(product) != iso8211::eDataValid)
@@ -376,8 +493,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     offset += RecordLength(dsid, offset, length);
 
     // DSPM. Without a usable COMF no coordinate can be scaled, so such a cell is refused.
-    if (offset >= length)
-        fail(u"Unable to read the coordinate multiplication factor (COMF)"_s, QString(), 0);
+    recordScope.At(offset);
+    ThrowIfCut(data, length, offset, 'D', u"DSPM");
     const CDataSetGeographicReferenceRecord dspm(Rest(data, length, offset), &ddr);
     dspm.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
     std::uint32_t comf = 0;
@@ -403,6 +520,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             cell.SetHeightUnits(byte);
     }
     offset += RecordLength(dspm, offset, length);
+    recordScope.Leave();
 
     // The records' checks start on helper threads while the loader reads on.
     const std::unique_ptr<CRecordChecksAhead> checksAhead =
@@ -541,6 +659,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         // Each record is made once, as the kind its phase expects: the checks of any record first, then
         // the kind's own. Only the first record after the vectors is made again, as a feature.
         const iso8211::Bytes rest = Rest(data, length, offset);
+        recordScope.At(offset);
         std::optional<CVectorRecord> vectorRecord;
         std::optional<CFeatureRecord> featureRecord;
         const CDataRecord* record = nullptr;
@@ -548,6 +667,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             record = &vectorRecord.emplace(rest, &ddr);
         else
             record = &featureRecord.emplace(rest, &ddr);
+        if (!record->HoldsBytes())
+            ThrowIfCut(data, length, offset, 'D', u"data");
         const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
         if (!checkedAhead)
             record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
@@ -558,7 +679,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             if (record->GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
             {
                 vectorPhase = false;
+                recordScope.Leave();
                 endOfVectors();
+                recordScope.At(offset);
                 vectorRecord.reset();
                 featureRecord.emplace(rest, &ddr);
             }
@@ -693,6 +816,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     tables.features.emplace(key, made);
             }
         }
+        recordScope.Leave();
         offset += recordLength;
         monitor.SetPosition(true, static_cast<int>(std::min<std::uint32_t>(offset, 0x7FFFFFFF)));
         if (cancel && *cancel)

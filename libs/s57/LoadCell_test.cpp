@@ -244,11 +244,15 @@ TEST(LoadCell, RefusesBadFiles)
         std::string bytes;
         QString description;
     };
-    for (const SCase& c : {SCase{"update", Header(update), u"Unexpected Exchange Purpose"_s},
-                           SCase{"no COMF", Header({}, noComf), u"Unable to read the coordinate multiplication factor (COMF)"_s},
-                           SCase{"no DDR", std::string("not a cell at all, no leader"), u"Unable to read the Data Descriptive Record."_s},
-                           SCase{"edge", edgeWithoutNodes, u"T, Vector VE 0000000009 could not be loaded because one of its end nodes is missing."_s},
-                           SCase{"truncated", whole.substr(0, whole.size() - 10), QString()}})
+    for (const SCase& c :
+         {SCase{"update", Header(update), u"Unexpected Exchange Purpose"_s},
+          SCase{"no COMF", Header({}, noComf),
+                u"Unable to read the coordinate multiplication factor (COMF)"_s},
+          SCase{"no DDR", std::string("not a cell at all, no leader"),
+                u"Unable to read the Data Descriptive Record."_s},
+          SCase{"edge", edgeWithoutNodes,
+                u"T, Vector VE 0000000009 could not be loaded because one of its end nodes is missing."_s},
+          SCase{"truncated", whole.substr(0, whole.size() - 10), u"Unexpected end of file"_s}})
     {
         SCOPED_TRACE(c.what);
         s57::CCell cell;
@@ -259,10 +263,7 @@ TEST(LoadCell, RefusesBadFiles)
         }
         catch (const env::CExceptionUser& e)
         {
-            if (!c.description.isEmpty())
-            {
-                EXPECT_EQ(e.GetDescription(), c.description);
-            }
+            EXPECT_EQ(e.GetDescription(), c.description);
         }
     }
 }
@@ -617,35 +618,6 @@ TEST(LoadCell, AreaOnANodeWithoutCoordinatesLoads)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(LoadCell, APointOnANodeOfThreeDimensionalPointsStandsOnTheFirst)
-{
-    // The node is read as soundings; a light on it takes the first point, and a sounding feature on the
-    // same node still gets them all.
-    std::string b = Header();
-    b += w::Record(3)
-             .Field("VRID", w::Vrid(110, 5))
-             .Field("SG3D", w::Sg3d({{500000000, -10000000, 35}, {500100000, -10100000, 42}}))
-             .Build();
-    b += Feature(10, 1, 75, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
-    b += Feature(11, 1, 129, 101, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
-    s57::CCell cell;
-    Load(cell, b);
-    const s57::CFeature_Point* light = nullptr;
-    const s57::CFeature_Sounding* sounding = nullptr;
-    for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
-    {
-        if (const auto* p = dynamic_cast<const s57::CFeature_Point*>(feature))
-            light = p;
-        if (const auto* s = dynamic_cast<const s57::CFeature_Sounding*>(feature))
-            sounding = s;
-    }
-    ASSERT_NE(light, nullptr);
-    EXPECT_EQ(light->GetObjectClass(), 75);
-    EXPECT_EQ(light->GetPoint().GetPosition(), (geo::SCylPoint{500000000, -10000000}));
-    ASSERT_NE(sounding, nullptr);
-    EXPECT_EQ(sounding->GetSounding().GetSoundings().size(), 2u);
-}
-
 namespace
 {
 struct SFileLoad
@@ -683,6 +655,19 @@ SFileLoad LoadFile(s57::CCell& cell, const QString& path, double tolerance = 0.0
     return load;
 }
 
+bool WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+const env::SContext* FindContext(const env::CContextList& contexts, const QString& what)
+{
+    const auto found = std::find_if(contexts.begin(), contexts.end(),
+                                    [&](const env::SContext& context) { return context.what == what; });
+    return found == contexts.end() ? nullptr : &*found;
+}
 } // namespace
 
 TEST(LoadCell, AHoleBentOutOfItsPerimeterHasTheCellReadAgainAtToleranceZero)
@@ -719,4 +704,116 @@ TEST(LoadCell, AHoleBentOutOfItsPerimeterHasTheCellReadAgainAtToleranceZero)
     ASSERT_EQ(holes.size(), 2) << atDefault.lines.join(u'\n').toStdString();
     EXPECT_TRUE(holes[0].endsWith(u" - will retry with less filtering"_s));
     EXPECT_EQ(holes[1], atZero.lines.filter(u"Polygon hole ignored"_s).value(0));
+}
+
+TEST(LoadCell, AFileCutInARecordIsRefusedAsCutThere)
+{
+    // Cuts in the leader, the directory and the first field of the descriptive record, DSID, DSPM and
+    // the first vector record, and right after the first two: each refuses the file as cut short, naming
+    // the record and its place, and the context adds the file and, where the record tells it, its name.
+    const std::string whole = SmallCell();
+    struct SRecord
+    {
+        const char* name;
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t base;
+    };
+    std::vector<SRecord> records;
+    for (const char* name : {"data descriptive", "DSID", "DSPM", "data"})
+    {
+        const std::uint32_t offset = records.empty() ? 0 : records.back().offset + records.back().length;
+        records.push_back({name, offset, static_cast<std::uint32_t>(std::stoul(whole.substr(offset, 5))),
+                           static_cast<std::uint32_t>(std::stoul(whole.substr(offset + 12, 5)))});
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"CUT.000"_s);
+    for (const SRecord& r : records)
+    {
+        std::vector<std::uint32_t> cuts{1, 5, 7, 23, 24, r.base - 1, r.base + 1, r.length - 1};
+        if (r.offset > 0 && r.offset < records.back().offset)
+            cuts.push_back(0); // nothing of the record
+        for (const std::uint32_t cut : cuts)
+        {
+            const std::uint32_t size = r.offset + cut;
+            SCOPED_TRACE(::testing::Message() << r.name << " cut after " << cut << " bytes");
+            ASSERT_TRUE(WriteFile(path, whole.substr(0, size)));
+            s57::CCell cell;
+            const SFileLoad load = LoadFile(cell, path);
+            const QString details = load.error.section(u" | "_s, 1);
+            EXPECT_EQ(load.error.section(u" | "_s, 0, 0), u"Unexpected end of file"_s)
+                << load.error.toStdString();
+            EXPECT_TRUE(details.contains(QString::fromLatin1(r.name)) &&
+                        details.contains(u"byte %1"_s.arg(r.offset)))
+                << details.toStdString();
+            const env::SContext* record =
+                FindContext(load.contexts, u"Reading record at byte %1"_s.arg(r.offset));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->detail, r.offset == 0 ? u"DDR"_s : QString());
+            EXPECT_TRUE(std::any_of(load.contexts.begin(), load.contexts.end(),
+                                    [&](const env::SContext& context)
+                                    { return context.detail == u"Loading: "_s + path; }));
+        }
+    }
+}
+
+TEST(LoadCell, AFailingRecordIsNamedInTheContext)
+{
+    // A vector record names itself; a feature record adds its identifier.
+    const std::string header = Header();
+    const auto offset = static_cast<std::uint32_t>(header.size());
+    struct SCase
+    {
+        const char* what;
+        std::string record;
+        QString detail;
+    };
+    for (const SCase& c :
+         {SCase{"edge without nodes",
+                w::Record(3)
+                    .Field("VRID", w::Vrid(130, 9))
+                    .Field("VRPT", w::Vrpt({{120, 1, 1, 1, 255, 255}, {120, 2, 1, 1, 255, 255}}))
+                    .Build(),
+                u"VE 0000000009"_s},
+          SCase{"feature of no kind", Feature(10, 7, 75, 4321),
+                u"FE 0000000010, feature 550 0000004321 00001"_s}})
+    {
+        SCOPED_TRACE(c.what);
+        env::GetThreadContexts().TakeAll();
+        s57::CCell cell;
+        EXPECT_THROW(Load(cell, header + c.record), env::CExceptionUser);
+        const env::CContextList contexts = env::GetThreadContexts().TakeAll();
+        const env::SContext* record = FindContext(contexts, u"Reading record at byte %1"_s.arg(offset));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->detail, c.detail);
+    }
+}
+
+TEST(LoadCell, APointOnANodeOfThreeDimensionalPointsStandsOnTheFirst)
+{
+    // The node is read as soundings; a light on it takes the first point, and a sounding feature on the
+    // same node still gets them all.
+    std::string b = Header();
+    b += w::Record(3)
+             .Field("VRID", w::Vrid(110, 5))
+             .Field("SG3D", w::Sg3d({{500000000, -10000000, 35}, {500100000, -10100000, 42}}))
+             .Build();
+    b += Feature(10, 1, 75, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
+    b += Feature(11, 1, 129, 101, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
+    s57::CCell cell;
+    Load(cell, b);
+    const s57::CFeature_Point* light = nullptr;
+    const s57::CFeature_Sounding* sounding = nullptr;
+    for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+    {
+        if (const auto* p = dynamic_cast<const s57::CFeature_Point*>(feature))
+            light = p;
+        if (const auto* s = dynamic_cast<const s57::CFeature_Sounding*>(feature))
+            sounding = s;
+    }
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetObjectClass(), 75);
+    EXPECT_EQ(light->GetPoint().GetPosition(), (geo::SCylPoint{500000000, -10000000}));
+    ASSERT_NE(sounding, nullptr);
+    EXPECT_EQ(sounding->GetSounding().GetSoundings().size(), 2u);
 }
