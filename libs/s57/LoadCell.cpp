@@ -26,8 +26,11 @@
 #include "vc/PolygonSplit.h"
 #include "win/FrameworkException.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -228,6 +231,28 @@ private:
     int m_uncaught;
 };
 
+// Update files are never applied here: the names of those beside a base cell that its own update number
+// does not cover go to the log, so that nobody takes the chart for up to date. They are looked for by
+// name, one after the other, as a folder of many cells is not worth listing for each.
+void NoteUpdateFiles(const CCell& cell, const QString& path, pmx::CLogger& log, const QString& name)
+{
+    const QFileInfo base(path);
+    if (base.suffix() != u"000"_s)
+        return;
+    const QString stem = base.dir().filePath(base.completeBaseName() + u'.');
+    QStringList names;
+    for (int update = std::max(cell.GetUpdateNumber(), 0) + 1; update <= 999; ++update)
+    {
+        const QFileInfo file(stem + u"%1"_s.arg(update, 3, 10, QChar(u'0')));
+        if (!file.exists())
+            break;
+        names << file.fileName();
+    }
+    if (!names.isEmpty())
+        log.Log(1, Prefix(name) + u"Update files lie beside the cell and are not applied: "_s +
+                       names.join(u", "_s));
+}
+
 // Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
 int ParseLineType(const QString& text)
 {
@@ -410,10 +435,13 @@ void LoadCell(CCell& cell, const SLoadCellRequest& request)
     if (mapping.GetLength() > 0xFFFFFFFFu)
         throw env::CExceptionUser(u"Unable to open file"_s, request.path, QString::fromLatin1(kSource), 344);
     pmx::CProgressMonitor fallback;
+    pmx::CProgressMonitor& monitor = request.monitor ? *request.monitor : fallback;
     LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(mapping.GetData()),
-                       static_cast<std::uint32_t>(mapping.GetLength()), nullptr, 0, {}, false,
-                       request.monitor ? *request.monitor : fallback, request.cancel, request.settings, name,
-                       request.coverageOnly, request.detail, request.tolerance, true);
+                       static_cast<std::uint32_t>(mapping.GetLength()), nullptr, 0, {}, false, monitor,
+                       request.cancel, request.settings, name, request.coverageOnly, request.detail,
+                       request.tolerance, true);
+    if (!request.coverageOnly && !(request.cancel && *request.cancel) && !monitor.IsCancelled())
+        NoteUpdateFiles(cell, request.path, monitor, name);
 }
 
 namespace
@@ -953,10 +981,12 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     // The thread's earlier context lines are set aside meanwhile, and put back before any of the load's.
     env::CContextList& contexts = env::GetThreadContexts();
     env::CContextList earlier = contexts.TakeAll();
-    const auto restore = qScopeGuard([&] {
-        earlier.splice(earlier.end(), contexts);
-        contexts.swap(earlier);
-    });
+    const auto restore = qScopeGuard(
+        [&]
+        {
+            earlier.splice(earlier.end(), contexts);
+            contexts.swap(earlier);
+        });
     try
     {
         return load(tolerance);

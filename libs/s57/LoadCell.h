@@ -1,7 +1,8 @@
 #pragma once
 // Reads one S-57 base cell (an ISO 8211 exchange set) into a cell in one pass: header records, vectors,
 // features through the cell's factories, then the lists, extent, index and derived attributes. Update
-// files are refused; the update history only feeds the blacklists of a pre-assembled catalyst.
+// files are refused, and LoadCell logs the names of those lying beside the base cell; the update history
+// only feeds the blacklists of a pre-assembled catalyst.
 
 #include "pmx/Logger.h"
 #include "s57/CheckSettings.h"

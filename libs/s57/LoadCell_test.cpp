@@ -706,6 +706,45 @@ TEST(LoadCell, AHoleBentOutOfItsPerimeterHasTheCellReadAgainAtToleranceZero)
     EXPECT_EQ(holes[1], atZero.lines.filter(u"Polygon hole ignored"_s).value(0));
 }
 
+TEST(LoadCell, UpdateFilesBesideABaseCellAreNamedOnce)
+{
+    // Files .001 to .003 lie beside a cell whose own update number is given; those it does not cover are
+    // named in one line. A gap ends the search, and a coverage-only load says nothing.
+    struct SCase
+    {
+        const char* what;
+        const char* updn;
+        std::vector<const char*> beside;
+        bool coverageOnly;
+        QString names;
+    };
+    for (const SCase& c :
+         {SCase{"none", "0", {}, false, QString()},
+          SCase{"three", "0", {"001", "002", "003"}, false, u"CELL.001, CELL.002, CELL.003"_s},
+          SCase{"the first applied", "1", {"001", "002"}, false, u"CELL.002"_s},
+          SCase{"all applied", "2", {"001", "002"}, false, QString()},
+          SCase{"after a gap", "0", {"002"}, false, QString()},
+          SCase{"coverage only", "0", {"001"}, true, QString()}})
+    {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        w::SDsid dsid;
+        dsid.updn = c.updn;
+        const QString path = dir.filePath(u"CELL.000"_s);
+        ASSERT_TRUE(WriteFile(path, Header(dsid)));
+        for (const char* extension : c.beside)
+            ASSERT_TRUE(WriteFile(dir.filePath(u"CELL."_s + QString::fromLatin1(extension)), "update"));
+        s57::CCell cell;
+        const SFileLoad load = LoadFile(cell, path, 0.00003, c.coverageOnly);
+        ASSERT_EQ(load.error, QString());
+        QStringList expected;
+        if (!c.names.isEmpty())
+            expected << u"Reading "_s + path + u", Update files lie beside the cell and are not applied: "_s +
+                            c.names;
+        EXPECT_EQ(load.lines.filter(u"Update files"_s), expected) << load.lines.join(u'\n').toStdString();
+    }
+}
+
 TEST(LoadCell, AFileCutInARecordIsRefusedAsCutThere)
 {
     // Cuts in the leader, the directory and the first field of the descriptive record, DSID, DSPM and
