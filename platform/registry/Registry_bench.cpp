@@ -213,13 +213,16 @@ template <typename F> bool RunInChild(F work, double* seconds = nullptr)
     return got && elapsed >= 0;
 }
 
-// A client's first start after the server was registered for the current user, on the local disk: the
-// port made by CLSID through activation (which loads the library) and its first station loaded. The
-// hives are put back as the registration left them before each run, so every run writes what a first
-// start writes.
+// A client's start after the server was registered for the current user, on the local disk (first
+// argument 0) or in memory (1): the port made by CLSID through activation and its first station loaded.
+// Loading the library (a file of many megabytes) is left out, as it has nothing to do with the registry.
+// With the second argument 1 the hives are put back as the registration left them before each run, so
+// every run writes what a first start writes; with 0 they stay as the first start left them, so the runs
+// write nothing and show what the first start's writes cost.
 void BM_FirstPortActivation(benchmark::State& state)
 {
-    CBenchRegistry registry(kDisk);
+    CBenchRegistry registry(static_cast<int>(state.range(0)));
+    const bool first = state.range(1) != 0;
     const QString user = registry.Hive(u"HKEY_CURRENT_USER"_s);
     const QString machine = registry.Hive(u"HKEY_LOCAL_MACHINE"_s);
     const bool registered = RunInChild(
@@ -238,13 +241,15 @@ void BM_FirstPortActivation(benchmark::State& state)
     const QByteArray machineBytes = QFile::exists(machine) ? ReadFile(machine) : QByteArray();
     for (auto _ : state)
     {
-        if (!PutFile(user, userBytes) || !PutFile(machine, machineBytes))
+        if (first && (!PutFile(user, userBytes) || !PutFile(machine, machineBytes)))
             return state.SkipWithError("the hives could not be put back");
         reg::ResetForTests();
         double seconds = 0;
         const bool ok = RunInChild(
             [&](double* elapsed)
             {
+                if (!dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL))
+                    return false;
                 const auto start = std::chrono::steady_clock::now();
                 if (FAILED(com::CoInitialize(nullptr)))
                     return false;
@@ -263,5 +268,10 @@ void BM_FirstPortActivation(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_FirstPortActivation)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPortActivation)
+    ->Args({kDisk, 1})
+    ->Args({kMemory, 1})
+    ->Args({kDisk, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
