@@ -461,6 +461,8 @@ TEST(PolygonSplit, Refusals)
     } cases[] = {
         // 400 by 300 units against spacings of 10: the cell budget raises them to 12, too fine still.
         {{Comb(10)}, 10, "Warning: Unable to split polygon. Spacing too small."},
+        // Spacings of 79 give a step of 6 (7 made even); 80 gives 8, the least that is cut.
+        {{Comb(10)}, 79, "Warning: Unable to split polygon. Spacing too small."},
         {{Comb(10), Box(120, 10, 140, 30)},
          10,
          "Error: Unable to split polygon with holes (holes will be lost). Spacing too small."},
@@ -494,6 +496,7 @@ TEST(PolygonSplit, GridCutsCover)
         int spacing;
     } cases[] = {
         {"comb", {Comb()}, 10 * D},
+        {"comb at the least step", {Comb(10)}, 80},
         {"comb with holes",
          {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D), Box(2 * D, 2 * D, 8 * D, 35 * D)},
          10 * D},
