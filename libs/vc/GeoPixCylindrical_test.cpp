@@ -778,8 +778,9 @@ TEST(GeoPixCylindrical, MercatorOrdinateAgreesWithTheGeographicPoint)
         const double fast = vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(lat);
         worst = std::max(worst, std::abs(fast - Isometric(lat)));
     }
-    // 1e-10 degree is a millionth of a pixel at 1:10000.
-    EXPECT_LT(worst, 1e-10);
+    // Below 84 degrees the ordinate comes from the cubic table: its largest error, 6.2e-11 degree just
+    // below 84 (under 1e-5 m, a millionth of a pixel at 1:10000); exact from there to the poles.
+    EXPECT_LT(worst, 7e-11);
     EXPECT_EQ(vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(0), 0);
     EXPECT_DOUBLE_EQ(vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(-60), -Isometric(60));
 }
