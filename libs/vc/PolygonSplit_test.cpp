@@ -110,18 +110,20 @@ TEST(PolygonSplit, UncutRingIsWhatTheFaceGraphWalks)
         if (!bytes.empty())
             bytes[0] &= 0xFC; // no holes
         const vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
+        // The walk does not depend on the spacing: worked out once for both.
+        vc::CPolygon walked = input.polygon;
+        walked.OrientRings();
+        if (walked.GetRings().size() != 1)
+            continue;
+        std::vector<vc::CPolygon::SPart> expected = FaceGraphParts(walked);
         for (const bool wide : {false, true})
         {
             vc::CPolygon polygon = input.polygon;
-            vc::CPolygon walked = input.polygon;
             CRecordingLogger log;
             std::vector<vc::CPolygon::SPart> parts;
             polygon.Split(parts, wide ? INT_MAX : input.lonSpacing, wide ? INT_MAX : input.latSpacing, &log, nullptr);
-            walked.OrientRings();
-            if (!log.texts.isEmpty() || walked.GetRings().size() != 1 ||
-                polygon.GetVertices().size() != walked.GetVertices().size())
+            if (!log.texts.isEmpty() || polygon.GetVertices().size() != walked.GetVertices().size())
                 continue;
-            std::vector<vc::CPolygon::SPart> expected = FaceGraphParts(walked);
             ASSERT_EQ(parts.size(), expected.size()) << round;
             for (std::size_t k = 0; k < parts.size(); ++k)
             {
