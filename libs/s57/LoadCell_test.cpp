@@ -6,6 +6,7 @@
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/CellCatalyst.h"
+#include "s57/DerivedAttributes.h"
 #include "s57/Feature.h"
 #include "s57/VectorAreas.h"
 #include "s57/VectorEdge.h"
@@ -121,6 +122,13 @@ int CountClass(const std::vector<s57::CFeature*>& list, int objl)
 
 TEST(LoadCell, BuildsListsReportsUnusedVectorsAndKeepsTheFirstOfDuplicateIdentifiers)
 {
+    {
+        // Without statistics the duplicate is dropped just the same, without a line.
+        s57::CCell quiet;
+        const QStringList lines = Load(quiet, SmallCell());
+        EXPECT_EQ(quiet.GetDiscreteFeatures().size(), 2u);
+        EXPECT_TRUE(lines.filter(u"More than one feature"_s).isEmpty()) << lines.join(u'\n').toStdString();
+    }
     s57::CCell cell;
     SLoad load;
     load.settings.statistics = 1;
@@ -224,6 +232,112 @@ TEST(LoadCell, HeaderOnlyFileGivesHeaderValuesAndNoFeatures)
     EXPECT_EQ(cell.GetSoundingDatum(), 12);
     EXPECT_TRUE(cell.GetDiscreteFeatures().empty());
     EXPECT_TRUE(cell.GetExtent().IsEmpty());
+}
+
+TEST(LoadCell, IsolatedNodesAreSoundingsByTheirFirstDepth)
+{
+    // The first SG3D's VE3D makes a VI a sounding: four bytes of binary, or text that reads as a number.
+    struct SCase
+    {
+        const char* what;
+        const char* format;
+        std::string depth;
+        const char* kind;
+    };
+    for (const SCase& c :
+         {SCase{"binary, four bytes", "(2b24,b24)", std::string("\x7D\x00\x00\x00", 4), "VS"},
+          SCase{"binary, three bytes", "(2b24,b13)", std::string("\x7D\x00\x00", 3), "VI"},
+          SCase{"text", "(2b24,A(4))", "0125", "VS"}, SCase{"text of blanks", "(2b24,A(4))", "    ", "VI"}})
+    {
+        SCOPED_TRACE(c.what);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("SG3D",
+                  {"3-D coordinate (sounding array) field", "*YCOO!XCOO!VE3D", c.format, "2500;&   "});
+        const std::string bytes =
+            ddr.Build() + Header().substr(w::CellDdr().Build().size()) +
+            w::Record(3)
+                .Field("VRID", w::Vrid(110, 5))
+                .Field("SG3D", zvtest::FieldBuilder().s4(500000000).s4(-10000000).Raw(c.depth))
+                .Build();
+        s57::CCell cell;
+        const QStringList lines = Load(cell, bytes);
+        EXPECT_EQ(
+            lines.filter(u"which is not referenced"_s),
+            QStringList{
+                u"T, Vector %1 0000000005, which is not referenced by any feature, found and removed."_s.arg(
+                    QString::fromLatin1(c.kind))});
+    }
+}
+
+namespace
+{
+// An area feature on one closed edge round the square from (lat, lon), size degrees a side.
+std::string SquareArea(std::uint16_t record, std::uint16_t objl, std::uint32_t id, std::int32_t lat,
+                       std::int32_t lon, std::int32_t size,
+                       const std::vector<std::pair<std::uint16_t, std::string>>& attributes)
+{
+    std::string b = Node(record, 120, id, lat, lon);
+    b += w::Record(static_cast<std::uint16_t>(record + 1))
+             .Field("VRID", w::Vrid(130, id))
+             .Field("VRPT", w::Vrpt({{120, id, 1, 1, 255, 255}, {120, id, 1, 1, 255, 255}}))
+             .Field("SG2D", w::Sg2d({{lat + size, lon}, {lat + size, lon + size}, {lat, lon + size}}))
+             .Build();
+    b += Feature(
+        static_cast<std::uint16_t>(record + 2), 3, objl, id,
+        [&](auto& r) {
+            r.Field("ATTF", w::Attributes(attributes)).Field("FSPT", w::Fspt({{130, id, 1, 1, 0, 255}}));
+        });
+    return b;
+}
+
+QString AttributeText(const s57::CFeature& feature, std::uint16_t code)
+{
+    const char16_t* value = nullptr;
+    return feature.GetAttributes().FindValue(code, value) ? s57::BlockText(value) : u"-"_s;
+}
+} // namespace
+
+TEST(LoadCell, CoverageAreasAndTheOfficialFlag)
+{
+    // A light at 50 N 1 W and a coverage area of one degree at the equator. The area widens the cell's
+    // extent unless it is a no-coverage area; the data set name says whether the data are official.
+    struct SCase
+    {
+        const char* dsnm;
+        const char* catcov;
+        const char* officl;
+        const char* celnam;
+        bool inExtent;
+    };
+    // The characters either side of the digits count as letters; the name is the file name's title.
+    for (const SCase& c :
+         {SCase{"GB5X01SW.000", "1", "1", "GB5X01SW", true},
+          SCase{"0B5X01SW.000", "1", "0", "0B5X01SW", true},
+          SCase{"9B5X01SW.000", "1", "0", "9B5X01SW", true}, SCase{"/B5X01SW.000", "1", "1", "B5X01SW", true},
+          SCase{":B5X01SW.000", "1", "1", ":B5X01SW", true},
+          SCase{"GB5X01SW.000", "2", "1", "GB5X01SW", false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.dsnm << " " << c.catcov);
+        w::SDsid dsid;
+        dsid.dsnm = c.dsnm;
+        std::string bytes = Header(dsid) + Node(3, 110, 1, 500000000, -10000000);
+        bytes += SquareArea(4, 302, 9, 0, 0, 10000000, {{18, c.catcov}});
+        bytes += Feature(7, 1, 75, 100,
+                         [](auto& r) {
+                             r.Field("FSPT", w::Fspt({{110, 1, 255, 255, 0, 255}}));
+                         });
+        s57::CCell cell;
+        const QStringList lines = Load(cell, bytes);
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 2u) << lines.join(u'\n').toStdString();
+        const auto& list = cell.GetDiscreteFeatures();
+        const auto coverage =
+            std::find_if(list.begin(), list.end(), [](auto* f) { return f->GetObjectClass() == 302; });
+        ASSERT_NE(coverage, list.end());
+        EXPECT_EQ(AttributeText(**coverage, s57::eAttrOfficial), QString::fromLatin1(c.officl));
+        EXPECT_EQ(AttributeText(**coverage, s57::eAttrCellName), QString::fromLatin1(c.celnam));
+        EXPECT_EQ(cell.GetExtent().south == 0, c.inExtent) << cell.GetExtent().ToString().toStdString();
+        EXPECT_EQ(cell.GetExtent().north, 500000000);
+    }
 }
 
 TEST(LoadCell, RefusesBadFiles)
@@ -456,13 +570,15 @@ TEST(LoadCell, ProductsGiveUsageScaleAndVertexTolerance)
     };
     // Tolerance 0.00003 of the compilation scale: 1.5 m at 50000, 0.03 m at 1000. Unscaled products
     // use 10000 (0.3 m) for product 80 and 1000 (0.03 m) for AML usage 100 whatever the file says.
-    for (const SCase& c : {SCase{"ENC", 1, "", 5, 50000, 1, 5, 50000, "FinalVertices = 3"},
-                           SCase{"ENC, large scale", 1, "", 5, 1000, 1, 5, 1000, "FinalVertices = 6"},
-                           SCase{"product 80", 80, "", 5, 1000, 80, 5, 1, "FinalVertices = 3"},
-                           SCase{"AML usage 100", 57, "CLB", 100, 50000, 104, 100, 1, "FinalVertices = 6"},
-                           SCase{"AML usage 5", 57, "CLB", 5, 50000, 104, 5, 50000, "FinalVertices = 3"},
-                           SCase{"product 10, usage bit 7", 10, "", 0x85, 50000, 10, 10, 50000, "FinalVertices = 3"},
-                           SCase{"product 200, usage bit 7", 200, "", 0xB2, 50000, 200, 5, 50000, "FinalVertices = 3"}})
+    for (const SCase& c :
+         {SCase{"ENC", 1, "", 5, 50000, 1, 5, 50000, "FinalVertices = 3"},
+          SCase{"ENC, large scale", 1, "", 5, 1000, 1, 5, 1000, "FinalVertices = 6"},
+          SCase{"product 80", 80, "", 5, 1000, 80, 5, 1, "FinalVertices = 3"},
+          SCase{"AML usage 100", 57, "CLB", 100, 50000, 104, 100, 1, "FinalVertices = 6"},
+          SCase{"AML usage 5", 57, "CLB", 5, 50000, 104, 5, 50000, "FinalVertices = 3"},
+          SCase{"product 10, usage bit 7", 10, "", 0x85, 50000, 10, 10, 50000, "FinalVertices = 3"},
+          SCase{"product 20, usage bit 7", 20, "", 0x85, 50000, 20, 10, 50000, "FinalVertices = 3"},
+          SCase{"product 200, usage bit 7", 200, "", 0xB2, 50000, 200, 5, 50000, "FinalVertices = 3"}})
     {
         SCOPED_TRACE(c.what);
         w::SDsid dsid;
