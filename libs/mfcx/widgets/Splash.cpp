@@ -76,6 +76,8 @@ CSplash* CSplash::Create(std::shared_ptr<const QImage> bitmap, int screenIndex, 
     auto* splash = new CSplash;
     splash->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash->setWindowTitle(u"Splash"_s);
+    // Closing it never ends the program, even when it is the only window left.
+    splash->setAttribute(Qt::WA_QuitOnClose, false);
     splash->m_bitmap = std::move(bitmap);
     splash->m_text = text;
     splash->m_textX = textX;
@@ -192,8 +194,10 @@ void CSplash::keyPressEvent(QKeyEvent*)
 
 void CSplash::closeEvent(QCloseEvent* event)
 {
+    // Hidden, and destroyed only once the program allows it; the close itself is agreed to, since the
+    // program's quitting asks every window and stops at the first that refuses.
     hide();
-    event->ignore();
+    event->accept();
     if (m_mayClose)
     {
         killTimer(m_timer);
