@@ -89,7 +89,8 @@ TEST_F(PrintPreview, ShowsTheGridOfPagesAndNavigatesThem)
     CPrintPreviewWnd preview(view, &view, &printer);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    QTRY_COMPARE(preview.GetPageCount(), 4);
+    // QTRY_COMPARE would only return from the test on failure: GoogleTest must see it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.GetPageCount() == 4; }, 5000)) << preview.GetPageCount();
     EXPECT_GT(view.m_draws, 0);
     EXPECT_FALSE(QFile::exists(printer.outputFileName())) << "a preview prints nothing";
 
@@ -208,7 +209,8 @@ TEST_F(PrintPreview, ADrawingThatOneTurnedPageHoldsIsNotSplit)
         CPrintPreviewWnd preview(view, &view, &printer);
         preview.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-        QTRY_COMPARE(preview.GetPageCount(), c.pages);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.GetPageCount() == c.pages; }, 5000))
+            << preview.GetPageCount();
         EXPECT_EQ(printer.pageLayout().orientation(), c.shown);
     }
 }
@@ -222,7 +224,9 @@ TEST_F(PrintPreview, AnUnprintableSettingShowsWhyInsteadOfPages)
     CPrintPreviewWnd preview(view, &view, &printer);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    QTRY_COMPARE(preview.GetStatusText(), u"The print scale must be greater than zero."_s);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return preview.GetStatusText() == u"The print scale must be greater than zero."_s; }, 5000))
+        << preview.GetStatusText().toStdString();
     EXPECT_EQ(view.m_draws, 0);
     EXPECT_EQ(preview.GetPageCount(), 0);
 

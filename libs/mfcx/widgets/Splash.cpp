@@ -76,8 +76,6 @@ CSplash* CSplash::Create(std::shared_ptr<const QImage> bitmap, int screenIndex, 
     auto* splash = new CSplash;
     splash->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     splash->setWindowTitle(u"Splash"_s);
-    // Closing it never ends the program, even when it is the only window left.
-    splash->setAttribute(Qt::WA_QuitOnClose, false);
     splash->m_bitmap = std::move(bitmap);
     splash->m_text = text;
     splash->m_textX = textX;

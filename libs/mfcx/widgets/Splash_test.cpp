@@ -134,6 +134,9 @@ TEST_F(Splash, AShownSplashLetsTheProgramQuit)
     int lastClosed = 0;
     const auto connection =
         QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&lastClosed] { ++lastClosed; });
+    // A splash window does not count as the program's last window (Qt ends the program on that only
+    // within its event loop), so closing it before the main window shows ends nothing.
+    EXPECT_FALSE(splash->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_TRUE(splash->close());
     QObject::disconnect(connection);
     EXPECT_FALSE(splash->isVisible());
