@@ -743,11 +743,12 @@ CSubfieldCursor::CSubfieldCursor(const CDataRecord& record, int entry)
     int entries = 0;
     if (record.m_ddr == nullptr)
         return;
-    if (const CRecord::STableEntry* row = record.TableRow(entry))
+    if (const CDataRecord::STableEntry* row = record.TableRow(entry))
     {
-        const CDataDescriptiveField* field = record.m_ddr->FindFieldByKey(row->key & ~CRecord::kUnreadable);
+        const CDataDescriptiveField* field =
+            record.m_ddr->FindFieldByKey(row->key & ~CDataRecord::kUnreadable);
         const auto bytes = record.GetFieldData(row->position, row->length);
-        if ((row->key & CRecord::kUnreadable) != 0)
+        if ((row->key & CDataRecord::kUnreadable) != 0)
             Start(field, eNoDataField, {});
         else
             Start(field, bytes ? eDataValid : eFieldDataProblem, bytes.value_or(Bytes{}));

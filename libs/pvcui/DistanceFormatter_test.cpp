@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using pvc::CDistance;
@@ -233,6 +235,43 @@ TEST_F(DistanceFormatterTest, TextThatDoesNotParseFailsClearly)
         {
             EXPECT_EQ(e.GetDetails(), u'"' + huge + u"\": at character 1, expected a number"_s);
         }
+    }
+}
+
+TEST_F(DistanceFormatterTest, ReadsOnlyDistancesItShowsExactly)
+{
+    // Beyond 1e14 in the formatter's unit a double no longer carries every integer digit through the
+    // conversion to metres and back: 1e19 m showed as ...236 nM and read back as ...238 nM.
+    const CDistanceFmtUnsigned miles(4, 4, CDistance::NauticalMiles, u'.', 0);
+    const CDistanceFmtSigned feet(2, 2, CDistance::Feet, u'.', 3);
+    for (const auto& [formatter, text] :
+         {std::pair<const pvcui::CDistanceFormatter*, QString>{&miles, u"10000000000000000008m"_s},
+          {&miles, u"100,000,000,000,001 nM"_s},
+          {&feet, u"-100000000000000.5 ft"_s},
+          {&feet, u"30,480,000,000,001 m"_s}})
+    {
+        try
+        {
+            const CDistance read = formatter->Parse(text);
+            ADD_FAILURE() << "read " << text.toStdString() << " as " << read.GetValue(CDistance::Metres);
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            EXPECT_EQ(e.GetDetails(),
+                      u'"' + text + u"\": at character 1, expected a distance of at most "_s +
+                          (formatter == &miles ? u"100,000,000,000,000 nM"_s : u"100,000,000,000,000 ft"_s));
+        }
+    }
+    // At the limit, in the formatter's unit or another, what is shown reads back as shown.
+    for (const auto& [formatter, text, shown] :
+         {std::tuple<const pvcui::CDistanceFormatter*, QString, QString>{&miles, u"100,000,000,000,000 nM"_s,
+                                                                         u"100,000,000,000,000 nM"_s},
+          {&miles, u"185,199,999,999,999,999 m"_s, u"100,000,000,000,000 nM"_s},
+          {&feet, u"-30,480,000,000,000 m"_s, u"-100,000,000,000,000 ft"_s},
+          {&feet, u"99,999,999,999,999.7 ft"_s, u"+100,000,000,000,000 ft"_s}})
+    {
+        EXPECT_EQ(pvcui::FormatDistance(formatter->Parse(text), *formatter), shown) << text.toStdString();
+        EXPECT_EQ(pvcui::FormatDistance(formatter->Parse(shown), *formatter), shown) << text.toStdString();
     }
 }
 } // namespace

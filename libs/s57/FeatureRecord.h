@@ -22,6 +22,18 @@ QString FormatInteger(int value);
 unsigned GetDefaultDumpOptions();
 int GetDumpListLimit();
 
+// A feature record's PRIM, OBJL and GRUP with the status of each. Outside the record class: a nested
+// struct with member initialisers is not yet default-constructible where the class holds it in an optional.
+struct SFeatureIdentity
+{
+    iso8211::AccessStatus primStatus = iso8211::eDataValid;
+    iso8211::AccessStatus objlStatus = iso8211::eDataValid;
+    iso8211::AccessStatus grupStatus = iso8211::eDataValid;
+    std::uint8_t prim = 0;
+    std::uint16_t objl = 0;
+    std::uint8_t grup = 0;
+};
+
 class CFeatureRecord : public CDataRecord
 {
 public:
@@ -53,15 +65,7 @@ public:
 
     // The checks, the loader and the feature all ask for these; each is read from the record once, with
     // the status of its reader. A value is written only with status 9.
-    struct SIdentity
-    {
-        iso8211::AccessStatus primStatus = iso8211::eDataValid;
-        iso8211::AccessStatus objlStatus = iso8211::eDataValid;
-        iso8211::AccessStatus grupStatus = iso8211::eDataValid;
-        std::uint8_t prim = 0;
-        std::uint16_t objl = 0;
-        std::uint8_t grup = 0;
-    };
+    using SIdentity = SFeatureIdentity;
     const SIdentity& GetIdentity() const { return Identity(); }
     // Keeps the identity read by another record over the same bytes and descriptions, as if read here: for
     // the loader's records whose checks ran on such a record elsewhere.

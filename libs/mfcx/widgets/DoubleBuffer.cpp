@@ -258,8 +258,12 @@ SMargins CDoubleBuffer_Base::GetMarginsDevice(const CDoubleBufferParams& params,
 {
     auto himetric = [&](int value)
     { return params.metricMargins ? double(value) : std::round(value * 2.54); };
+    // A margin past any page is held there, so that page coordinates and margins add up in range.
     auto device = [](double himetric, int logPixels)
-    { return int(std::lround(himetric * logPixels / 2540)); };
+    {
+        const double limit = double(kCoordinateLimit);
+        return int(std::clamp(std::round(himetric * logPixels / 2540), -limit, limit));
+    };
     return {device(himetric(params.marginLeft), printer.logPixelsX),
             device(himetric(params.marginTop), printer.logPixelsY),
             device(himetric(params.marginRight), printer.logPixelsX),
@@ -367,14 +371,21 @@ bool CDoubleBuffer_Base::GetPageLayout(CDoubleBufferInfo& page, const SPrinterMe
         return Refuse(u"The printer reports no usable page size or resolution."_s);
     const QRect& area = m_params.area;
     const SMargins margins = GetMarginsDevice(m_params, printer);
-    QRect destination = Edges(info.drawRect.left() + margins.left, info.drawRect.top() + margins.top,
-                              Right(info.drawRect) - margins.right, Bottom(info.drawRect) - margins.bottom);
+    // The page less its margins, in 64 bits: margins wider than the page leave a negative width.
+    const qint64 destinationLeft = qint64(info.drawRect.left()) + margins.left;
+    const qint64 destinationTop = qint64(info.drawRect.top()) + margins.top;
+    const qint64 destinationRight = qint64(Right(info.drawRect)) - margins.right;
+    const qint64 destinationBottom = qint64(Bottom(info.drawRect)) - margins.bottom;
     const double pxX = PixelsPerUnit(m_params.scale, printer.logPixelsX);
     const double pxY = PixelsPerUnit(m_params.scale, printer.logPixelsY);
+    if (destinationRight - destinationLeft < 1 || destinationBottom - destinationTop < 1 || !(pxX > 0) ||
+        !(pxY > 0))
+        return Refuse(u"The page holds no part of the drawing at this scale and these margins."_s);
+    QRect destination =
+        Edges(int(destinationLeft), int(destinationTop), int(destinationRight), int(destinationBottom));
     const double unitsAcross = std::trunc(destination.width() / pxX + 0.5);
     const double unitsDown = std::trunc(destination.height() / pxY + 0.5);
-    if (destination.width() < 1 || destination.height() < 1 || !(pxX > 0) || !(pxY > 0) ||
-        !Fits(unitsAcross) || !Fits(unitsDown) || unitsAcross < 1 || unitsDown < 1)
+    if (!Fits(unitsAcross) || !Fits(unitsDown) || unitsAcross < 1 || unitsDown < 1)
         return Refuse(u"The page holds no part of the drawing at this scale and these margins."_s);
     const int across = int((area.width() - 1) / qint64(unitsAcross) + 1);
     const int down = int((area.height() - 1) / qint64(unitsDown) + 1);
@@ -385,10 +396,11 @@ bool CDoubleBuffer_Base::GetPageLayout(CDoubleBufferInfo& page, const SPrinterMe
     page.pagesDown = down;
     page.row = index / across;
     page.column = index % across;
+    // Each page's corner lies in the area; its far edges, a page's units beyond, may not fit an int.
     const int left = area.left() + page.column * int(unitsAcross);
     const int top = area.top() + page.row * int(unitsDown);
-    page.source = Edges(left, top, std::min(Right(area), left + int(unitsAcross)),
-                        std::min(Bottom(area), top + int(unitsDown)));
+    page.source = Edges(left, top, int(std::min<qint64>(Right(area), qint64(left) + qint64(unitsAcross))),
+                        int(std::min<qint64>(Bottom(area), qint64(top) + qint64(unitsDown))));
 
     const int excessX = int(std::trunc(destination.width() - page.source.width() * pxX));
     if (excessX > 0)

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <limits>
+
 using namespace mfcx;
 using namespace Qt::StringLiterals;
 
@@ -170,6 +172,42 @@ TEST_F(DoubleBuffer, MarginsShrinkThePageInEitherUnit)
     params.marginLeft = 1000;
     params.marginTop = 500;
     EXPECT_EQ(CDoubleBuffer_Base::GetMarginsDevice(params, SmallPage()), (SMargins{600, 300, 0, 300}));
+}
+
+TEST_F(DoubleBuffer, HugeMarginsAndFarAreasStayInTheCoordinateRange)
+{
+    // Margins past any page at a fine printer's resolution are held at the coordinate limit: wrapped
+    // round to negative margins they put the destination off the page.
+    const int huge = std::numeric_limits<int>::max();
+    CDoubleBufferParams params;
+    params.marginLeft = params.marginTop = params.marginRight = params.marginBottom = huge;
+    params.metricMargins = false;
+    const SPrinterMetrics fine{318767107, 459805575, 22530, 22530};
+    EXPECT_EQ(CDoubleBuffer_Base::GetMarginsDevice(params, fine),
+              (SMargins{1 << 30, 1 << 30, 1 << 30, 1 << 30}));
+    SyntheticView view;
+    SPrintInfo info;
+    info.maxPage = 77;
+    EXPECT_FALSE(view.PreparePrinting(info, {kTenthMillimetre, pvc::CDistance::Metres},
+                                      QRect(0, 0, 1000, 700), huge, huge, huge, huge, false, {}, &fine));
+    EXPECT_EQ(info.maxPage, 77);
+    info.drawRect = QRect(0, 0, fine.horzRes, fine.vertRes);
+    info.currentPage = 1;
+    CDoubleBufferInfo page;
+    EXPECT_FALSE(view.GetPageLayout(page, fine, info));
+    EXPECT_TRUE(page.destination.isNull() && page.source.isNull());
+
+    // At 1/128 pixel per unit a wide page holds 1.28e9 units: from an area's corner near the coordinate
+    // limit that reaches past the int range. The page's part is the area, centred on the page.
+    const SPrinterMetrics wide{10000000, 10000000, 600, 600};
+    const QRect area(1000000000, 1000000000, 1024, 512);
+    ASSERT_TRUE(view.PreparePrinting(info, {0.0254 / 600 / 128, pvc::CDistance::Metres}, area, 0, 0, 0, 0,
+                                     true, {}, &wide));
+    EXPECT_EQ(info.maxPage, 1);
+    info.drawRect = QRect(0, 0, wide.horzRes, wide.vertRes);
+    ASSERT_TRUE(view.GetPageLayout(page, wide, info));
+    EXPECT_EQ(page.source, area);
+    EXPECT_EQ(page.destination, QRect((10000000 - 8) / 2, (10000000 - 4) / 2, 8, 4));
 }
 
 TEST_F(DoubleBuffer, UnusableSettingsAreRefusedWithoutTouchingThePageRange)

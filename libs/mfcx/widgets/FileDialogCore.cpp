@@ -56,7 +56,9 @@ SFileFilter::SFileFilter(const QString& description_, const QString& patterns) :
     for (const QString& part : patterns.split(u';'))
     {
         const QString extension = part == u"*.*" || part == u"****" ? QStringLiteral("*.*") : DropStarDot(part);
-        if (!extension.isEmpty())
+        // What still starts with "*" ("**", "*.*x") is a wildcard, no extension a name can have or be given:
+        // like a lone "*" it adds nothing.
+        if (!extension.isEmpty() && (extension == u"*.*" || !extension.startsWith(u'*')))
             extensions.push_back(extension);
     }
 }

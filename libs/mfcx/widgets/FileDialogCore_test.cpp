@@ -33,6 +33,8 @@ TEST(FileFilters, ParsingTable)
         {u"Text|*.txt;*.log||"_s, {u"Text"_s}, {{u"txt"_s, u"log"_s}}},
         // "****" is all files, a lone "*" and empty parts add nothing, ".x" and "x" are "x".
         {u"A|****;*;;.abc;abc;*.XML|"_s, {u"A"_s}, {{u"*.*"_s, u"abc"_s, u"abc"_s, u"XML"_s}}},
+        // Other wildcards than these are no extensions either.
+        {u"A|**;*.*x;***;x|"_s, {u"A"_s}, {{u"x"_s}}},
         // The last pair has no closing bar.
         {u"A|*.a|B|*.b"_s, {u"A"_s}, {{u"a"_s}}},
         {u"A|"_s, {}, {}},

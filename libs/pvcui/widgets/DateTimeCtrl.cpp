@@ -10,6 +10,7 @@
 #include "winx/SystemVersion.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace pvcui
 {
@@ -51,19 +52,26 @@ QString Padded(int value, bool pad, int width = 2)
 {
     return pad ? QStringLiteral("%1").arg(value, width, 10, QChar(u'0')) : QString::number(value);
 }
-} // namespace
 
-QString NormalisePastedTime(const QString& text, bool controlHasSeconds)
+// Where a pasted text's time ends after its minutes (p) and after its seconds field (e, equal to p when
+// it has none); nothing when the text has no minutes after its first ':'.
+struct SPastedTime
+{
+    qsizetype p = 0;
+    qsizetype e = 0;
+};
+
+std::optional<SPastedTime> FindPastedTime(const QString& text)
 {
     const qsizetype colon = text.indexOf(u':');
     if (colon < 0)
-        return text;
+        return std::nullopt;
     qsizetype p = colon + 1;
     while (p < text.size() && text[p] >= u'0' && text[p] <= u'9')
         ++p;
     const qsizetype minuteDigits = p - colon - 1;
     if (minuteDigits < 1 || minuteDigits > 2)
-        return text;
+        return std::nullopt;
     qsizetype e = p;
     if (p < text.size() && text[p] == u':')
     {
@@ -73,14 +81,25 @@ QString NormalisePastedTime(const QString& text, bool controlHasSeconds)
         if (q - p - 1 >= 1 && q - p - 1 <= 5)
             e = q;
     }
-    const bool textHasSeconds = e != p;
-    if (textHasSeconds == controlHasSeconds)
+    return SPastedTime{p, e};
+}
+} // namespace
+
+QString NormalisePastedTime(const QString& text, bool controlHasSeconds)
+{
+    const std::optional<SPastedTime> time = FindPastedTime(text);
+    if (!time || (time->e != time->p) == controlHasSeconds)
         return text;
     QString result = text;
     if (controlHasSeconds)
-        result.insert(p, QStringLiteral(":00"));
+        result.insert(time->p, QStringLiteral(":00"));
     else
-        result.remove(p, e - p);
+        result.remove(time->p, time->e - time->p);
+    // ":00" before more digits or dots, or a second seconds field behind the removed one, would still
+    // not fit the control, and a second paste would change the text again: such a text stays as it is.
+    const std::optional<SPastedTime> fitted = FindPastedTime(result);
+    if (!fitted || (fitted->e != fitted->p) != controlHasSeconds)
+        return text;
     return result;
 }
 

@@ -281,6 +281,8 @@ TEST(DateTimeTokens, ReadTheirWordsAndRefuseAbsurdNumbers)
     EXPECT_EQ(twelve.Parse(QStringLiteral("0"), value), QStringLiteral("Enter an hour of the day between 1 and 12"));
 }
 
+// Normalising twice gives what normalising once gives: texts whose ":00" or removed seconds would not make
+// them fit (":2....", "10:30:5:15") stay as they are.
 TEST(PastedTime, SecondsAreFittedToTheControl)
 {
     const struct
@@ -288,14 +290,25 @@ TEST(PastedTime, SecondsAreFittedToTheControl)
         const char* text;
         bool seconds;
         const char* expected;
-    } cases[] = {{"10:30", true, "10:30:00"},        {"10:30:15.5", false, "10:30"},
-                 {"10:30:15", true, "10:30:15"},     {"10:30", false, "10:30"},
+    } cases[] = {{"10:30", true, "10:30:00"},
+                 {"10:30:15.5", false, "10:30"},
+                 {"10:30:15", true, "10:30:15"},
+                 {"10:30", false, "10:30"},
                  {"5/6/2023 7:05 PM", true, "5/6/2023 7:05:00 PM"},
-                 {"10:305", true, "10:305"},         {"no time", true, "no time"},
-                 {"10:", true, "10:"},               {"10:30:123456", false, "10:30:123456"}};
+                 {"10:305", true, "10:305"},
+                 {"no time", true, "no time"},
+                 {"10:", true, "10:"},
+                 {"10:30:123456", false, "10:30:123456"},
+                 {":2....", true, ":2...."},
+                 {"10:30.1234", true, "10:30.1234"},
+                 {"10:30:5:15", false, "10:30:5:15"},
+                 {"10:30.5", true, "10:30:00.5"}};
     for (const auto& c : cases)
-        EXPECT_EQ(pvcui::NormalisePastedTime(QString::fromLatin1(c.text), c.seconds), QString::fromLatin1(c.expected))
-            << c.text;
+    {
+        const QString once = pvcui::NormalisePastedTime(QString::fromLatin1(c.text), c.seconds);
+        EXPECT_EQ(once, QString::fromLatin1(c.expected)) << c.text;
+        EXPECT_EQ(pvcui::NormalisePastedTime(once, c.seconds), once) << c.text;
+    }
 }
 
 TEST_F(DateTimeCtrl, PastedTimeTakesTheControlsSeconds)

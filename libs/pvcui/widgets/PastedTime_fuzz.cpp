@@ -1,6 +1,6 @@
 // Arbitrary pasted text into the time normalisation: no crash; the result differs from the text only by
-// ":00" added or a seconds field removed after the minutes, and a text given seconds keeps them when
-// normalised again.
+// ":00" added or a seconds field removed after the minutes, and normalising the result again leaves it
+// as it is.
 #include "pvcui/widgets/DateTimeCtrl.h"
 
 #include <cstddef>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool seconds : {false, true})
     {
         const QString once = pvcui::NormalisePastedTime(text, seconds);
-        if (seconds && pvcui::NormalisePastedTime(once, seconds) != once)
+        if (pvcui::NormalisePastedTime(once, seconds) != once)
             std::abort();
         if (once.size() > text.size() + 3 || (seconds && once.size() < text.size()) ||
             (!seconds && once.size() > text.size()))
