@@ -124,10 +124,7 @@ HRESULT CKespModule::RegisterServer() noexcept
             if (FAILED(hr))
                 return hr;
         }
-        const HRESULT hr = registrar.RegisterTypeLib(kTypeLibrary, path);
-        // An installer that reports success may be followed by a power cut: the registration is on the
-        // disk first.
-        return FAILED(hr) ? hr : registrar.Flush();
+        return registrar.RegisterTypeLib(kTypeLibrary, path);
     }
     catch (const std::bad_alloc&)
     {
@@ -150,8 +147,7 @@ HRESULT CKespModule::UnregisterServer() noexcept
             if (FAILED(hr))
                 return hr;
         }
-        const HRESULT hr = registrar.UnregisterTypeLib(kTypeLibrary);
-        return FAILED(hr) ? hr : registrar.Flush();
+        return registrar.UnregisterTypeLib(kTypeLibrary);
     }
     catch (const std::bad_alloc&)
     {
