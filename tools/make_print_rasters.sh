@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Prints the double-buffer test's 2 x 2-page PDF once per buffering method and rasterises each first page at
-# 60 dpi with pdftoppm (Debian's poppler-utils), into libs/mfcx/widgets/testdata/print/method<N>-1.png.
-# The test compares the committed rasters with a direct render, so neither CI nor the tests need poppler.
+# Prints the test PDFs once and rasterises their first pages at 60 dpi with pdftoppm (Debian's
+# poppler-utils): the double-buffer test's 2 x 2-page PDF once per buffering method, into
+# libs/mfcx/widgets/testdata/print/method<N>-1.png, and the simple print job's text pages, into
+# libs/mfcx/widgets/testdata/print/simple-1.png.
+# The tests compare the committed rasters with a direct render, so the compare needs no poppler.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tests="${root}/build/default/libs/mfcx/widgets/mfcx_widgets_tests"
@@ -9,9 +11,11 @@ out="${root}/libs/mfcx/widgets/testdata/print"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 ZV_KEEP_PRINT_PDFS="$work" QT_QPA_PLATFORM=offscreen "$tests" \
-  --gtest_filter=DoubleBuffer.EachMethodPrintsAGridOfPagesToPdf > /dev/null
+  --gtest_filter=DoubleBuffer.EachMethodPrintsAGridOfPagesToPdf:SimplePrint.PrintedPageMatchesADirectRender \
+  > /dev/null || true
 mkdir -p "$out"
 for method in 1 2 3; do
   pdftoppm -r 60 -f 1 -l 1 -singlefile -png "$work/method${method}.pdf" "$out/method${method}-1"
 done
+pdftoppm -r 60 -f 1 -l 1 -singlefile -png "$work/simple.pdf" "$out/simple-1"
 echo "wrote $out"

@@ -1,5 +1,6 @@
 #include "mfcx/widgets/DoubleBuffer.h"
 
+#include "mfcx/widgets/PrinterSettings.h"
 #include "pmx/ProfilePrivate.h"
 #include "winx/draw/DIBSection.h"
 
@@ -8,7 +9,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -350,12 +350,11 @@ bool CDoubleBuffer_Base::PreparePrinting(SPrintInfo& info, const pvc::CDistance&
                                          int marginLeft, int marginTop, int marginRight, int marginBottom,
                                          bool metricMargins, std::vector<double> ownerValues)
 {
-    const QPrinterInfo defaultInfo = QPrinterInfo::defaultPrinter();
-    if (defaultInfo.isNull())
+    const std::unique_ptr<QPrinter> printer = CPrinterSettings::Get().CreatePrinter();
+    if (!printer)
         return PreparePrinting(info, scale, area, marginLeft, marginTop, marginRight, marginBottom,
                                metricMargins, std::move(ownerValues), nullptr);
-    QPrinter printer(defaultInfo, QPrinter::HighResolution);
-    const SPrinterMetrics metrics = SPrinterMetrics::Of(printer);
+    const SPrinterMetrics metrics = SPrinterMetrics::Of(*printer);
     return PreparePrinting(info, scale, area, marginLeft, marginTop, marginRight, marginBottom, metricMargins,
                            std::move(ownerValues), &metrics);
 }

@@ -126,7 +126,7 @@ public:
     bool PreparePrinting(SPrintInfo& info, const pvc::CDistance& scale, const QRect& area, int marginLeft,
                          int marginTop, int marginRight, int marginBottom, bool metricMargins,
                          std::vector<double> ownerValues, const SPrinterMetrics* defaultPrinter);
-    // As above with the system's default printer, when there is one.
+    // As above on the application's printer settings, when there are some.
     bool PreparePrinting(SPrintInfo& info, const pvc::CDistance& scale, const QRect& area, int marginLeft,
                          int marginTop, int marginRight, int marginBottom, bool metricMargins,
                          std::vector<double> ownerValues);

@@ -1,6 +1,7 @@
 #include "mfcx/widgets/PrintPreview.h"
 
 #include "mfcx/widgets/DoubleBuffer.h"
+#include "mfcx/widgets/PrinterSettings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -10,7 +11,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -24,10 +24,9 @@ CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QP
 {
     if (m_printer == nullptr)
     {
-        const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-        m_ownPrinter = defaultPrinter.isNull()
-                           ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                           : std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
+        m_ownPrinter = CPrinterSettings::Get().CreatePrinter();
+        if (!m_ownPrinter)
+            m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer = m_ownPrinter.get();
     }
     setWindowTitle(u"Print Preview"_s);

@@ -35,8 +35,8 @@ public:
     };
 
     // Shows the pages of the print parameters the view's PreparePrinting stored, laid out on the
-    // printer, or on the default printer (a PDF file when there is none) when it is null. A drawing that
-    // one page holds whole only when turned has the printer's paper turned.
+    // printer, or when it is null on the application's printer settings (a PDF file when there are none). A
+    // drawing that one page holds whole only when turned has the printer's paper turned.
     CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QPrinter* printer = nullptr,
                      QWidget* parent = nullptr);
     ~CPrintPreviewWnd() override;

@@ -1,0 +1,78 @@
+#include "mfcx/widgets/PrinterSettings.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace mfcx
+{
+CPrinterSettings& CPrinterSettings::Get()
+{
+    static CPrinterSettings settings;
+    return settings;
+}
+
+CPrinterSettings::CPrinterSettings()
+{
+    Reset();
+}
+
+void CPrinterSettings::Reset()
+{
+    m_pdfFile.clear();
+    m_orientation = QPageLayout::Portrait;
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    m_printerName = printer.isNull() ? QString() : printer.printerName();
+    m_output = printer.isNull() ? EOutput::None : EOutput::Printer;
+}
+
+bool CPrinterSettings::SelectPrinter(const QString& name)
+{
+    const QPrinterInfo printer = QPrinterInfo::printerInfo(name);
+    if (printer.isNull())
+        return false;
+    m_output = EOutput::Printer;
+    m_printerName = printer.printerName();
+    m_pdfFile.clear();
+    return true;
+}
+
+void CPrinterSettings::SelectPdfFile(const QString& file)
+{
+    m_output = EOutput::PdfFile;
+    m_pdfFile = file;
+    m_printerName.clear();
+}
+
+void CPrinterSettings::SelectNone()
+{
+    m_output = EOutput::None;
+    m_printerName.clear();
+    m_pdfFile.clear();
+}
+
+std::unique_ptr<QPrinter> CPrinterSettings::CreatePrinter() const
+{
+    std::unique_ptr<QPrinter> printer;
+    switch (m_output)
+    {
+    case EOutput::None:
+        return nullptr;
+    case EOutput::Printer:
+    {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(m_printerName);
+        // A printer removed since it was chosen: no printer settings any more.
+        if (info.isNull())
+            return nullptr;
+        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        break;
+    }
+    case EOutput::PdfFile:
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(m_pdfFile);
+        break;
+    }
+    printer->setPageOrientation(m_orientation);
+    return printer;
+}
+} // namespace mfcx

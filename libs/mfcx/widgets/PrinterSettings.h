@@ -1,0 +1,57 @@
+#pragma once
+// The application's printer settings: one per process, shared by every print job, preview and page
+// set-up. They name the chosen printer (the system's default printer unless another was chosen) or a
+// PDF file to print into, and the paper orientation the page set-up last applied. Without a printer and
+// without a PDF file there are no printer settings, and jobs refuse to start.
+
+#include <QPageLayout>
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+
+namespace mfcx
+{
+class CPrinterSettings
+{
+public:
+    enum class EOutput
+    {
+        None,
+        Printer,
+        PdfFile,
+    };
+
+    // The process's settings, looked up on first use (the default printer, when there is one).
+    static CPrinterSettings& Get();
+
+    // Back to the system's default printer (none when there is none), portrait.
+    void Reset();
+    // A printer by its name; false, with the settings unchanged, when no such printer exists.
+    bool SelectPrinter(const QString& name);
+    // Every job prints into this file, as a printer would.
+    void SelectPdfFile(const QString& file);
+    void SelectNone();
+
+    EOutput GetOutput() const { return m_output; }
+    // MFC's GetPrinterDeviceDefaults: a printer or a PDF file is set up.
+    bool HasPrinterSettings() const { return m_output != EOutput::None; }
+    const QString& GetPrinterName() const { return m_printerName; }
+    const QString& GetPdfFile() const { return m_pdfFile; }
+
+    QPageLayout::Orientation GetOrientation() const { return m_orientation; }
+    void SetOrientation(QPageLayout::Orientation orientation) { m_orientation = orientation; }
+
+    // A high-resolution printer on the settings, the orientation applied; null without settings.
+    std::unique_ptr<QPrinter> CreatePrinter() const;
+
+private:
+    CPrinterSettings();
+
+    EOutput m_output = EOutput::None;
+    QString m_printerName;
+    QString m_pdfFile;
+    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
+};
+} // namespace mfcx
