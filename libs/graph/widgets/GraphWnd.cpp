@@ -5,6 +5,7 @@
 #include "winx/widgets/Clipboard.h"
 
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPaintEvent>
@@ -28,6 +29,16 @@ QColor ToQColor(COLORREF c)
 
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 } // namespace
+
+QFont CGraphWnd::GraphFont(const LOGFONTW& logFont)
+{
+    QFont font = mfcx::MakeQFont(logFont);
+    // No face is the desktop's default face, as GDI's default is its own; fontconfig alone would pick a
+    // serif face for an empty name.
+    if (mfcx::GetFaceName(logFont).isEmpty())
+        font.setFamily(QGuiApplication::font().family());
+    return font;
+}
 
 STextMetrics STextMetrics::Of(const QPainter& dc)
 {
@@ -542,7 +553,7 @@ void CGraphWnd::Draw(QPainter& dc)
 void CGraphWnd::DrawGraph(QPainter& dc, EOrder order)
 {
     dc.save();
-    dc.setFont(mfcx::MakeQFont(*GetFont(dc)));
+    dc.setFont(GraphFont(*GetFont(dc)));
     const STextMetrics tm = STextMetrics::Of(dc);
     QPen axisPen(ToQColor(GetAxisColour()), std::max(1, tm.height / 10));
     axisPen.setCapStyle(Qt::FlatCap);

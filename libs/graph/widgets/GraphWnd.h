@@ -17,6 +17,7 @@
 #include "win/LogFont.h"
 #include "win/Types.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -195,6 +196,8 @@ public:
 
     // Half away from zero.
     static int Round(double v);
+    // The Qt font of the graph's font description.
+    static QFont GraphFont(const LOGFONTW& logFont);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
