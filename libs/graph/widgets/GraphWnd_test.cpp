@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -246,4 +247,41 @@ TEST_F(GraphWnd, DrawInRectOnAPrinterPageMatchesTheScreenPictureScaled)
     blank.fill(Qt::white);
     EXPECT_GT(zvtest::CompareImages(shrink(blank), shrink(printed), 64).differing,
               small.width() * small.height() / 25);
+}
+
+TEST_F(GraphWnd, DenseXLabelsThatWouldOverlapTheirNeighbourAreLeftOut)
+{
+    // One character per mark allows a mark every few pixels; most labels must give way.
+    struct CDense : CMarkerGraph
+    {
+        int GetXLabelChars() override { return 1; }
+    } graph;
+    graph.series = {{{0, 0}, {123456, 1}}};
+    graph.tickSides = 0x0C;
+    graph.labelSides = 0x0C;
+    const QImage shown = Shown(graph, {360, 160});
+    EXPECT_GT(graph.GetTickList(SideBottom).GetCount(), 10);
+    EXPECT_TRUE(zvtest::MatchesGolden(shown, u"libs/graph/widgets/golden/DenseLabels.png"_s));
+}
+
+TEST_F(GraphWnd, PrintedMarkersTakeOneShapePerSeries)
+{
+    struct CBigMarkers : CMarkerGraph
+    {
+        QSize GetMarkerSize(bool printing) override { return printing ? QSize(12, 12) : QSize(2, 2); }
+    } graph;
+    for (int s = 0; s < 6; ++s)
+        graph.series.push_back({{1, s + 1.0}, {3, s + 1.0}, {5, s + 1.0}});
+    graph.resize(240, 240);
+    graph.Rescale();
+    // A picture counts as a printer, as a print preview's does.
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        graph.DrawInRect(painter, QRect(0, 0, 240, 240), 1);
+    }
+    QImage page(240, 240, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawPicture(0, 0, picture);
+    EXPECT_TRUE(zvtest::MatchesGolden(page, u"libs/graph/widgets/golden/PrintedMarkerShapes.png"_s));
 }
