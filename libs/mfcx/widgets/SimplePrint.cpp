@@ -107,23 +107,35 @@ void CSimplePrint::Print()
                 u"%1,%2,%3,%4"_s.arg(margins.left).arg(margins.right).arg(margins.top).arg(margins.bottom)),
             __FILE__, __LINE__);
     }
-    m_client->BeginPrinting({m_body, m_singlePage});
-    for (int page = 1;; ++page)
+    // A client's failure ends the document unfinished, as the spooler's own failures do.
+    try
     {
-        env::CContextScope pageScope(u"Printing page "_s + pmx::FormatNumberWhole(page, LOCALE_USER_DEFAULT),
-                                     QString(), __FILE__, __LINE__);
-        if (page > 1 && !printer->newPage())
-            FailPage(*printer, u"StartPage "_s + env::GetLastErrorText(), __LINE__);
-        const bool took = PrintPage(dc, page);
-        if (m_singlePage || !m_client->HasMorePages() || page + 1 >= kPageLimit)
-            break;
-        // A page that took nothing of what is left would be followed by the same empty page for ever.
-        if (!took)
-            FailPage(*printer,
-                     u"Page "_s + pmx::FormatNumberWhole(page, LOCALE_USER_DEFAULT) +
-                         u" holds none of what is left to print: a line or a picture is larger than the body "
-                         u"of the page."_s,
-                     __LINE__);
+        m_client->BeginPrinting({m_body, m_singlePage});
+        for (int page = 1;; ++page)
+        {
+            env::CContextScope pageScope(u"Printing page "_s +
+                                             pmx::FormatNumberWhole(page, LOCALE_USER_DEFAULT),
+                                         QString(), __FILE__, __LINE__);
+            if (page > 1 && !printer->newPage())
+                FailPage(*printer, u"StartPage "_s + env::GetLastErrorText(), __LINE__);
+            const bool took = PrintPage(dc, page);
+            if (m_singlePage || !m_client->HasMorePages() || page + 1 >= kPageLimit)
+                break;
+            // A page that took nothing of what is left would be followed by the same empty page for ever.
+            if (!took)
+                FailPage(
+                    *printer,
+                    u"Page "_s + pmx::FormatNumberWhole(page, LOCALE_USER_DEFAULT) +
+                        u" holds none of what is left to print: a line or a picture is larger than the body "
+                        u"of the page."_s,
+                    __LINE__);
+        }
+    }
+    catch (...)
+    {
+        if (printer->printerState() != QPrinter::Aborted)
+            printer->abort();
+        throw;
     }
     if (!dc.end())
         FailPage(*printer, u"EndDoc "_s + env::GetLastErrorText(), __LINE__);

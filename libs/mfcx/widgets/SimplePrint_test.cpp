@@ -415,3 +415,25 @@ TEST_F(SimplePrint, PrintedPageMatchesADirectRender)
     EXPECT_GT(zvtest::CompareImages(shrink(image(paper)), printed, 64).differing,
               size.width() * size.height() / 100);
 }
+
+TEST_F(SimplePrint, AClientsFailureEndsTheJobUnfinished)
+{
+    struct CFailing : CTextClient
+    {
+        CFailing() : CTextClient(400) {}
+        bool DrawPage(QPainter& dc, const QRect& rect, bool paginate) override
+        {
+            if (pagesDrawn == 2)
+                throw env::CExceptionUser(u"Client failed"_s, QString(), __FILE__, __LINE__);
+            return CTextClient::DrawPage(dc, rect, paginate);
+        }
+    } client;
+    CSimplePrint job(&client, u"Failing"_s, false);
+    EXPECT_THROW(job.Print(), env::CExceptionUser);
+    EXPECT_EQ(client.ends, 0);
+    // The next job on the same settings prints as usual.
+    CTextClient next(3);
+    CSimplePrint again(&next, u"Next"_s, false);
+    again.Print();
+    EXPECT_EQ(zvtest::PdfPageCount(Pdf()), 1);
+}
