@@ -101,10 +101,19 @@ QString CSimplePrintProcessor::GetFooterText(int page) const
 
 bool CSimplePrintProcessor::PrintPage(QPainter& dc, int page)
 {
-    // The client's pen, transform and clipping end with its body, so they cannot cut the decoration.
-    dc.save();
-    const bool took = m_client->DrawPage(dc, m_body, true);
-    dc.restore();
+    // The client's pen, transform and clipping end with its body, so they cannot cut the decoration; also
+    // when the client throws.
+    struct CRestore
+    {
+        QPainter& dc;
+        ~CRestore() { dc.restore(); }
+    };
+    bool took = false;
+    {
+        dc.save();
+        CRestore restore{dc};
+        took = m_client->DrawPage(dc, m_body, true);
+    }
 
     dc.save();
     dc.setClipping(false);
