@@ -57,9 +57,11 @@ QString TwoScreenPlatform()
 } // namespace zvtest
 
 // Under the address sanitizer: fontconfig keeps a few caches to the end of the process on purpose,
-// which the leak checker would otherwise report for every widget test.
+// which the leak checker would otherwise report for every widget test. The printing system (libcups) and
+// glib keep their per-thread state to the end too; it shows as leaked where the checker does not scan
+// thread-local storage (see libs/mfcx/widgets/CMakeLists.txt).
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libcups.so\nleak:libglib-2.0.so\n";
 }
