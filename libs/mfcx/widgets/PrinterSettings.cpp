@@ -1,5 +1,6 @@
 #include "mfcx/widgets/PrinterSettings.h"
 
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -20,7 +21,10 @@ void CPrinterSettings::Reset()
 {
     m_pdfFile.clear();
     m_orientation = QPageLayout::Portrait;
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    // The printing system is reached through the application's platform; without one there is no printer.
+    const QPrinterInfo printer = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                     ? QPrinterInfo::defaultPrinter()
+                                     : QPrinterInfo();
     m_printerName = printer.isNull() ? QString() : printer.printerName();
     m_output = printer.isNull() ? EOutput::None : EOutput::Printer;
 }
