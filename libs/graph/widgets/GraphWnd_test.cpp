@@ -285,3 +285,20 @@ TEST_F(GraphWnd, PrintedMarkersTakeOneShapePerSeries)
     QPainter(&page).drawPicture(0, 0, picture);
     EXPECT_TRUE(zvtest::MatchesGolden(page, u"libs/graph/widgets/golden/PrintedMarkerShapes.png"_s));
 }
+
+TEST_F(GraphWnd, CopyingBeforeTheFirstPaintCopiesThePictureAsItIs)
+{
+    CLineGraph graph;
+    FillThreeSeries(graph.series, 100);
+    graph.resize(200, 120);
+    graph.show();
+    // Rescale makes the picture but draws nothing in it: the copy is not drawn either.
+    graph.Rescale();
+    ASSERT_FALSE(graph.IsValid());
+    const QImage before = graph.GetPicture().convertToFormat(QImage::Format_RGB32);
+    graph.OnEditCopy();
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copied.size(), QSize(200, 120));
+    EXPECT_EQ(zvtest::CompareImages(before, copied, 0).differing, 0);
+    EXPECT_FALSE(graph.IsValid());
+}
