@@ -479,7 +479,8 @@ const CEdgeIndex& CRing::GetEdgeIndex()
             m_index->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
                             m_vertices[static_cast<std::size_t>(k)].Unwrapped());
         }
-        BuildMeridianBuckets();
+        if (!m_buckets)
+            BuildMeridianBuckets();
     }
     return *m_index;
 }
@@ -555,15 +556,24 @@ bool CRing::ContainsRing(const CRing& other)
 {
     if (m_bounds.IsEmpty() || other.m_bounds.IsEmpty() || !m_bounds.Contains(other.m_bounds))
         return false;
-    const CEdgeIndex& index = GetEdgeIndex();
+    // The parity rays run along meridians, which the meridian buckets answer alone: the edge index is
+    // built only for a ring too small for buckets.
+    if (!m_buckets)
+        BuildMeridianBuckets();
+    const CEdgeIndex* index = m_buckets ? nullptr : &GetEdgeIndex();
     const std::int32_t ref = m_bounds.GetCentre().lon;
     for (const SVertex& v : other.m_vertices)
-        if (!ContainsPoint(RelativePoint(v.Position(), ref), index))
+        if (!ContainsPointBy(RelativePoint(v.Position(), ref), index))
             return false;
     return true;
 }
 
 bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) const
+{
+    return ContainsPointBy(p, &index == m_index.get() && m_buckets ? nullptr : &index);
+}
+
+bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) const
 {
     // The ray leans one unit towards the zero meridian so that it never runs along a meridian edge.
     const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
@@ -586,11 +596,11 @@ bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) cons
         return cross(m_vertices[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)].Unwrapped(),
                      m_vertices[static_cast<std::size_t>(k)].Unwrapped());
     };
-    const bool bucketed =
-        &index == m_index.get() && VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
-    if (!bucketed)
+    if (!index)
+        VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
+    else
     {
-        for (CEdgeIndex::CQuery it(index, geo::SCylRect(e, p)); it.Next();)
+        for (CEdgeIndex::CQuery it(*index, geo::SCylRect(e, p)); it.Next();)
             if (!cross(m_vertices[static_cast<std::size_t>(it->first)].Unwrapped(),
                        m_vertices[static_cast<std::size_t>(it->second)].Unwrapped()))
                 break;
