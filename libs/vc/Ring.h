@@ -109,7 +109,7 @@ private:
     struct SMeridianBuckets
     {
         std::int64_t west = 0;  // of bucket 0
-        std::int64_t width = 1; // of every bucket
+        int shift = 0;          // every bucket is 2^shift units wide
         std::vector<std::int32_t> first; // bucket b's edges are edges[first[b] .. first[b + 1])
         std::vector<std::int32_t> edges; // each edge by the vertex it ends at
         std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always

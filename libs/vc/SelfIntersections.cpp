@@ -323,11 +323,13 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
         east = std::max<std::int64_t>(east, r.east);
         length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
     }
-    const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
+    // The cell's side a power of two, so that every edge finds its cells by shifts.
+    const int cellShift =
+        std::bit_width(static_cast<std::uint64_t>(std::max<std::int64_t>(1, 2 * (length / n)) - 1));
     // (cell number, edge) for each cell an edge's rectangle touches, packed in one word so that they
     // sort as numbers: cells row by row, then edges in order.
-    const auto columns = static_cast<std::uint64_t>((east - west) / cell + 1);
-    const auto rows = static_cast<std::uint64_t>((north - south) / cell + 1);
+    const auto columns = static_cast<std::uint64_t>(((east - west) >> cellShift) + 1);
+    const auto rows = static_cast<std::uint64_t>(((north - south) >> cellShift) + 1);
     const int edgeBits = std::bit_width(static_cast<std::uint32_t>(n));
     const std::uint64_t cellLimit = std::uint64_t{1} << (64 - edgeBits);
     if (columns >= cellLimit || rows > (cellLimit - 1) / columns)
@@ -339,8 +341,8 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
     for (std::int32_t k = 0; k < n; ++k)
     {
         const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        const std::int64_t r0 = (r.south - south) / cell, r1 = (r.north - south) / cell;
-        const std::int64_t c0 = (r.west - west) / cell, c1 = (r.east - west) / cell;
+        const std::int64_t r0 = (r.south - south) >> cellShift, r1 = (r.north - south) >> cellShift;
+        const std::int64_t c0 = (r.west - west) >> cellShift, c1 = (r.east - west) >> cellShift;
         if ((r1 - r0 + 1) * (c1 - c0 + 1) > 16)
         {
             if (longEdges.size() == MaxLongEdges)
