@@ -99,7 +99,7 @@ bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
             const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
             const geo::SCylRect r(m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
                                   m_vertices[static_cast<std::size_t>(k)].Unwrapped());
-            // The index finds only what lies in its extent (a vertex that cleaning moved may not).
+            // The index answers exactly only for what lies in its extent.
             if (r.Crosses() || r.south < extent.south || r.north > extent.north || r.west < extent.west ||
                 r.east > extent.east)
                 return false;

@@ -263,7 +263,7 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
         {
             // Far more vertices than the walk's first pass lets pair by runs, and edges over many
             // grid cells: the border's depth decides whether it cuts the coast or passes below.
-            const int n = 80 + static_cast<int>(random() % 300);
+            const int n = 70 + static_cast<int>(random() % 120);
             for (int k = 0; k < n; ++k)
                 p.push_back({jitter(120), k * 100 + jitter(40)});
             // From beyond the coast's east end back to beyond its west end.
@@ -285,7 +285,7 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
     EXPECT_GT(simple, 1500);
     EXPECT_GT(rejected, 1000);
     // The long edges are paired, not given up on.
-    EXPECT_GT(coastsRejected, 400);
+    EXPECT_GT(coastsRejected, 560);
 }
 TEST(MayCrossItself, QuickRunsAnswerAsTheRectangles)
 {
