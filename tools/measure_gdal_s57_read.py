@@ -59,7 +59,7 @@ def measure(paths):
 
 
 def synthetic_cells(bench, folder):
-    subprocess.run([bench, "--benchmark_filter=BM_LoadCell/0$", "--benchmark_min_time=0.001"], check=True,
+    subprocess.run([bench, "--benchmark_filter=BM_LoadCell/0/", "--benchmark_min_time=0.001"], check=True,
                    env=dict(os.environ, ZV_S57_BENCH_CELLS=folder), stdout=subprocess.DEVNULL)
     return sorted(os.path.join(folder, name) for name in os.listdir(folder))
 
@@ -86,7 +86,7 @@ def write(path, reader, result):
 
 def bench_seconds(bench, cpus):
     """The benchmark's best full load of each cell in seconds, run on the processors `cpus`."""
-    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real)?/3$", "--benchmark_min_time=0.5",
+    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real)?/3/", "--benchmark_min_time=0.5",
                           "--benchmark_repetitions=3", "--benchmark_format=json"], check=True,
                          capture_output=True, text=True, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
     names = {"BM_LoadCell/3": "synthetic-10mb", "BM_LoadCellLarge/3": "synthetic-large",
