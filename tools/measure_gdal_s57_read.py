@@ -1,13 +1,21 @@
 #!/usr/bin/python3
-"""Measures once how fast GDAL's S-57 reader reads the load benchmark's synthetic cells with their geometry,
-and writes libs/s57/LoadCell_gdal.json, which the benchmark reads to report its speed as a multiple of GDAL's
-(CI has no GDAL). Run by hand with Debian's python (python3-gdal) after building the benchmark:
+"""Measures how fast GDAL's S-57 reader reads chart cells with their geometry, for the load benchmark
+(libs/s57/LoadCell_bench.cpp), which reports its speed as a multiple of GDAL's (CI has no GDAL). Run by
+hand with Debian's python (python3-gdal) after building the benchmark:
 
-  tools/measure_gdal_s57_read.py [BUILD_DIR]      (default: build/default)
+  tools/measure_gdal_s57_read.py [BUILD_DIR]            the synthetic cells -> libs/s57/LoadCell_gdal.json
+  tools/measure_gdal_s57_read.py --real [BUILD_DIR]     the real cells -> libs/s57/LoadCell_gdal_real.json
+  tools/measure_gdal_s57_read.py --compare [BUILD_DIR]  both, then the benchmark's full loads on one
+                                                        processor and on all, in the same sitting; prints
+                                                        the table and the load average, writes nothing
 
-The benchmark writes its cells into a temporary folder (ZV_S57_BENCH_CELLS); GDAL opens each one, reads every
-feature of every layer and assembles its geometry; the best of three runs counts.
+(default BUILD_DIR: build/default). The benchmark writes the synthetic cells into a temporary folder
+(ZV_S57_BENCH_CELLS); the real cells are every *.000 under shared/data/enc beside the source tree, their
+update files ignored as the loader ignores them. GDAL opens each cell, reads every feature of every layer
+and assembles its geometry, on one processor; the best of five runs counts. The benchmark's figures are
+the best of its repetitions, at the loader's default tolerance.
 """
+import glob
 import json
 import os
 import subprocess
@@ -18,7 +26,9 @@ import time
 from osgeo import gdal, ogr
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUT = os.path.join(ROOT, "libs", "s57", "LoadCell_gdal.json")
+SYNTHETIC_OUT = os.path.join(ROOT, "libs", "s57", "LoadCell_gdal.json")
+REAL_OUT = os.path.join(ROOT, "libs", "s57", "LoadCell_gdal_real.json")
+RUNS = 5
 gdal.UseExceptions()
 gdal.SetConfigOption("OGR_S57_OPTIONS", "UPDATES=IGNORE")
 
@@ -33,28 +43,102 @@ def read_all(path):
     return features
 
 
-def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "default")
-    bench = os.path.join(build, "libs", "s57", "s57_bench")
-    result = {"reader": f"GDAL {gdal.__version__} S-57 driver, every feature with its geometry, best of 3"}
-    with tempfile.TemporaryDirectory() as folder:
-        subprocess.run([bench, "--benchmark_filter=BM_LoadCell/0$", "--benchmark_min_time=0.001"], check=True,
-                       env=dict(os.environ, ZV_S57_BENCH_CELLS=folder), stdout=subprocess.DEVNULL)
-        for name in sorted(os.listdir(folder)):
-            path = os.path.join(folder, name)
-            best = None
-            for _ in range(3):
-                start = time.perf_counter()
-                features = read_all(path)
-                seconds = time.perf_counter() - start
-                best = seconds if best is None else min(best, seconds)
-            size = os.path.getsize(path)
-            result[os.path.splitext(name)[0]] = {"bytes": size, "features": features, "seconds": round(best, 4),
-                                                 "bytes_per_second": round(size / best)}
-    with open(OUT, "w", encoding="utf-8") as out:
+def measure(paths):
+    result = {}
+    for path in paths:
+        best = None
+        for _ in range(RUNS):
+            start = time.perf_counter()
+            features = read_all(path)
+            seconds = time.perf_counter() - start
+            best = seconds if best is None else min(best, seconds)
+        size = os.path.getsize(path)
+        result[os.path.splitext(os.path.basename(path))[0]] = {
+            "bytes": size, "features": features, "seconds": round(best, 4), "bytes_per_second": round(size / best)}
+    return result
+
+
+def synthetic_cells(bench, folder):
+    subprocess.run([bench, "--benchmark_filter=BM_LoadCell/0/", "--benchmark_min_time=0.001"], check=True,
+                   env=dict(os.environ, ZV_S57_BENCH_CELLS=folder), stdout=subprocess.DEVNULL)
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+
+def real_cells():
+    folder = ROOT
+    while True:
+        enc = os.path.join(folder, "shared", "data", "enc")
+        if os.path.isdir(enc):
+            return sorted(glob.glob(os.path.join(enc, "*", "*.000")))
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return []
+        folder = parent
+
+
+def write(path, reader, result):
+    result = dict(result, reader=reader)
+    with open(path, "w", encoding="utf-8") as out:
         json.dump(result, out, indent=1, sort_keys=True)
         out.write("\n")
     print(json.dumps(result, indent=1, sort_keys=True))
+
+
+def bench_seconds(bench, cpus):
+    """The benchmark's best full load of each cell in seconds, run on the processors `cpus`."""
+    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real)?/3/", "--benchmark_min_time=0.5",
+                          "--benchmark_repetitions=3", "--benchmark_format=json"], check=True,
+                         capture_output=True, text=True, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    names = {"BM_LoadCell/3": "synthetic-10mb", "BM_LoadCellLarge/3": "synthetic-large",
+             "BM_LoadCellReal/3": "US4MD81M"}
+    best = {}
+    for entry in json.loads(run.stdout)["benchmarks"]:
+        if entry.get("run_type") != "iteration" or entry.get("error_occurred"):
+            continue
+        name = names.get(entry["run_name"].removesuffix("/real_time"))
+        seconds = entry["real_time"] / {"ns": 1e9, "us": 1e6, "ms": 1e3, "s": 1}[entry["time_unit"]]
+        if name and (name not in best or seconds < best[name]):
+            best[name] = seconds
+    return best
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    flags = {a for a in sys.argv[1:] if a.startswith("--")}
+    if flags - {"--real", "--compare"} or len(args) > 1:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = args[0] if args else os.path.join(ROOT, "build", "default")
+    bench = os.path.join(build, "libs", "s57", "s57_bench")
+    reader = f"GDAL {gdal.__version__} S-57 driver, every feature with its geometry, best of {RUNS}"
+    # GDAL reads on one processor, as the benchmark's one-processor figures run.
+    one = {max(os.sched_getaffinity(0))}
+    everything = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, one)
+    if "--real" in flags:
+        cells = real_cells()
+        if not cells:
+            print("no shared/data/enc beside the source tree", file=sys.stderr)
+            return 1
+        write(REAL_OUT, reader, measure(cells))
+        return 0
+    with tempfile.TemporaryDirectory() as folder:
+        synthetic = measure(synthetic_cells(bench, folder))
+    if "--compare" not in flags:
+        write(SYNTHETIC_OUT, reader, synthetic)
+        return 0
+    before = os.getloadavg()[0]
+    theirs = dict(synthetic, **measure(real_cells()))
+    alone = bench_seconds(bench, one)
+    together = bench_seconds(bench, everything)
+    print(f"load average {before:.2f} before, {os.getloadavg()[0]:.2f} after; {len(everything)} processors")
+    print(f"{'cell':18} {'GDAL s':>8} {'1 proc s':>9} {'x GDAL':>7} {f'{len(everything)} proc s':>9} {'x GDAL':>7}")
+    for name, gdal_figures in sorted(theirs.items()):
+        g = gdal_figures["seconds"]
+        a, t = alone.get(name), together.get(name)
+        if a is None or t is None:
+            continue
+        print(f"{name:18} {g:8.4f} {a:9.4f} {g / a:7.2f} {t:9.4f} {g / t:7.2f}")
     return 0
 
 

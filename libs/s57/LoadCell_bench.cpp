@@ -8,6 +8,8 @@
 // GDAL) into LoadCell_gdal.json; each full load reports its speed as a multiple of GDAL's ("x_gdal",
 // printed as a rate).
 // With ZV_S57_BENCH_CELLS set to a folder the cells are also written there for that script.
+// BM_LoadCellReal loads NOAA's cell US4MD81M from ../shared/data/enc (skipped when it is absent), from its
+// file as a user opens it; the script measures GDAL on it into LoadCell_gdal_real.json.
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/LoadCell.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -205,6 +208,40 @@ void BM_FreeCellLarge(benchmark::State& state)
     }
 }
 
+void BM_LoadCellReal(benchmark::State& state)
+{
+    static const QString path = zvtest::SharedDataFile(QStringLiteral("enc/US4MD81M/US4MD81M.000"));
+    if (path.isEmpty())
+    {
+        state.SkipWithError("shared/data/enc/US4MD81M/US4MD81M.000 is not beside the source tree");
+        return;
+    }
+    s57::SLoadCellRequest request;
+    request.path = path;
+    request.tolerance = static_cast<double>(state.range(0)) * 0.00001;
+    pmx::CProgressMonitor monitor;
+    request.monitor = &monitor;
+    for (auto _ : state)
+    {
+        auto loaded = std::make_unique<s57::CCell>();
+        s57::LoadCell(*loaded, request);
+        benchmark::DoNotOptimize(loaded->GetDiscreteFeatures().size());
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    const double bytes = static_cast<double>(QFileInfo(path).size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.counters["MB"] = bytes / 1e6;
+    static const QJsonObject measured =
+        QJsonDocument::fromJson(zvtest::ReadSourceFile(QStringLiteral("libs/s57/LoadCell_gdal_real.json")))
+            .object();
+    if (const double gdal =
+            measured.value(QStringLiteral("US4MD81M")).toObject().value(QStringLiteral("seconds")).toDouble();
+        gdal > 0)
+        state.counters["x_gdal"] = benchmark::Counter(gdal, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void BM_LoadCellPhaseVectors(benchmark::State& state)
 {
     Load(state, Cell(10, Content::Vectors), 0);
@@ -221,5 +258,6 @@ void BM_LoadCellPhaseLines(benchmark::State& state)
 BENCHMARK(BM_LoadCell)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCellLarge)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreeCellLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCellReal)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCellPhaseVectors)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCellPhaseLines)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@
 #include "pvc/Distance.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -74,17 +75,89 @@ bool GetSplitSpacing(int& lonSpacing, int& latSpacing, unsigned scale, const geo
     return raised;
 }
 
+struct CPolygon::SRayEdges
+{
+    std::int64_t west = 0;           // of band 0
+    int shift = 0;                   // every band is 2^shift units wide
+    std::vector<std::int32_t> first; // band b's edges are edges[first[b] .. first[b + 1])
+    std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+};
+
+bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
+{
+    if (extent.IsEmpty() || extent.Crosses())
+        return false;
+    // The entries Split puts in the index: each edge of every ring, single points included.
+    std::vector<std::pair<std::int32_t, std::int32_t>> all;
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    all.reserve(m_vertices.size());
+    spans.reserve(m_vertices.size());
+    std::int64_t west = INT64_MAX, east = INT64_MIN;
+    for (const SRing& ring : m_rings)
+        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+        {
+            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+            const geo::SCylRect r(m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                                  m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+            // The index answers exactly only for what lies in its extent.
+            if (r.Crosses() || r.south < extent.south || r.north > extent.north || r.west < extent.west ||
+                r.east > extent.east)
+                return false;
+            all.emplace_back(prev, k);
+            spans.emplace_back(r.west, r.east);
+            west = std::min<std::int64_t>(west, r.west);
+            east = std::max<std::int64_t>(east, r.east);
+        }
+    if (all.empty())
+        return false;
+    const std::size_t n = all.size();
+    // About two edges a band; fewer, wider bands while the entries would pass eight an edge.
+    std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
+    for (;;)
+    {
+        out.shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
+        std::int64_t entries = 0;
+        for (const auto& [lo, hi] : spans)
+            entries += ((hi - west) >> out.shift) - ((lo - west) >> out.shift) + 1;
+        if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
+            break;
+        count = std::max<std::int64_t>(1, count / 4);
+    }
+    out.west = west;
+    count = ((east - west) >> out.shift) + 1;
+    std::vector<std::int32_t> next(static_cast<std::size_t>(count) + 1, 0);
+    for (const auto& [lo, hi] : spans)
+        for (std::int64_t b = (lo - west) >> out.shift; b <= (hi - west) >> out.shift; ++b)
+            ++next[static_cast<std::size_t>(b) + 1];
+    for (std::size_t b = 1; b < next.size(); ++b)
+        next[b] += next[b - 1];
+    out.first = next;
+    out.edges.resize(static_cast<std::size_t>(next.back()));
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::int64_t b = (spans[k].first - west) >> out.shift;
+             b <= (spans[k].second - west) >> out.shift; ++b)
+            out.edges[static_cast<std::size_t>(next[static_cast<std::size_t>(b)]++)] = all[k];
+    return true;
+}
+
 bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const
+{
+    return IsInside(p, index, nullptr);
+}
+
+bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index, const SRayEdges* rays) const
 {
     const geo::SCylPoint e{m_unwrappedBounds.north == 900000000 ? -900000000 : 900000000,
                            p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    const geo::SCylRect query(e, p);
     int perimeter = 0, holes = 0;
-    for (CEdgeIndex::CQuery q(index, geo::SCylRect(e, p)); q.Next();)
+    // False when p lies on the edge, which settles the answer.
+    const auto edge = [&](std::int32_t first, std::int32_t second)
     {
-        const SVertex& u = m_vertices[static_cast<std::size_t>(q->first)];
-        const SVertex& w = m_vertices[static_cast<std::size_t>(q->second)];
+        const SVertex& u = m_vertices[static_cast<std::size_t>(first)];
+        const SVertex& w = m_vertices[static_cast<std::size_t>(second)];
         if (m_rings[static_cast<std::size_t>(u.ring)].count < 2)
-            continue;
+            return true;
         const geo::SCylPoint pu = u.Unwrapped(), pw = w.Unwrapped();
         if ((std::int64_t{pu.lon} - p.lon) * (std::int64_t{pw.lat} - p.lat) ==
                 (std::int64_t{pw.lon} - p.lon) * (std::int64_t{pu.lat} - p.lat) &&
@@ -92,7 +165,37 @@ bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const
             return false;
         if (SegmentsIntersect(e, p, pu, pw, false))
             ++(u.ring == 0 ? perimeter : holes);
+        return true;
+    };
+    if (rays)
+    {
+        // The edges whose rectangles meet the ray's, as the index yields them: each once, in the
+        // first band of the ray's that it lies in.
+        const auto count = static_cast<std::int64_t>(rays->first.size()) - 1;
+        const std::int64_t b0 =
+            std::clamp<std::int64_t>((query.west - rays->west) >> rays->shift, 0, count - 1);
+        const std::int64_t b1 =
+            std::clamp<std::int64_t>((query.east - rays->west) >> rays->shift, 0, count - 1);
+        for (std::int64_t b = b0; b <= b1; ++b)
+        {
+            const std::int64_t bandWest = rays->west + (b << rays->shift);
+            const auto end = rays->first[static_cast<std::size_t>(b + 1)];
+            for (std::int32_t i = rays->first[static_cast<std::size_t>(b)]; i < end; ++i)
+            {
+                const auto [first, second] = rays->edges[static_cast<std::size_t>(i)];
+                const geo::SCylRect r(m_vertices[static_cast<std::size_t>(first)].Unwrapped(),
+                                      m_vertices[static_cast<std::size_t>(second)].Unwrapped());
+                if ((b > b0 && r.west < bandWest) || !r.Intersects(query))
+                    continue;
+                if (!edge(first, second))
+                    return false;
+            }
+        }
     }
+    else
+        for (CEdgeIndex::CQuery q(index, query); q.Next();)
+            if (!edge(q->first, q->second))
+                return false;
     return perimeter % 2 == 1 && holes % 2 == 0;
 }
 
@@ -269,13 +372,15 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         { return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep); };
         const auto lonOf = [&](std::int64_t i)
         { return static_cast<std::int32_t>(i == cols ? grid.east : grid.west + i * lonStep); };
+        SRayEdges bands;
+        const SRayEdges* rays = MakeRayEdges(bands, index.GetExtent()) ? &bands : nullptr;
         std::vector<std::vector<geo::SCylPoint>> rowNodes(static_cast<std::size_t>(rows + 1));
         std::vector<std::vector<geo::SCylPoint>> colNodes(static_cast<std::size_t>(cols + 1));
         for (std::int64_t j = 0; j <= rows; ++j)
             for (std::int64_t i = 0; i <= cols; ++i)
             {
                 const geo::SCylPoint node{latOf(j), lonOf(i)};
-                if (!IsInside(node, index))
+                if (!IsInside(node, index, rays))
                     continue;
                 runs.reserve = 1;
                 runs.AddPoint(node);
@@ -288,7 +393,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             for (std::int64_t lat : {(south + grid.south) / 2, (north + grid.north) / 2})
             {
                 const geo::SCylPoint corner{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)};
-                if (IsInside(corner, index))
+                if (IsInside(corner, index, rays))
                 {
                     runs.reserve = 1;
                     runs.AddPoint(corner);
@@ -316,7 +421,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
                                       : geo::SCylPoint{static_cast<std::int32_t>(from.lat + d), from.lon};
                 };
                 const geo::SCylPoint middle = along(p, gap / 2);
-                if (IsInside(middle, index))
+                if (IsInside(middle, index, rays))
                 {
                     runs.reserve = 2;
                     if (gap > 2 * step)

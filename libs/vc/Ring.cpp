@@ -4,6 +4,7 @@
 #include "vc/Predicates.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace vc
@@ -143,12 +144,13 @@ bool CRing::VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visi
         return false;
     const SMeridianBuckets& m = *m_buckets;
     const auto count = static_cast<std::int64_t>(m.first.size()) - 1;
-    const std::int64_t b0 = std::clamp<std::int64_t>((lo - m.west) / m.width - (lo < m.west), 0, count - 1);
-    const std::int64_t b1 = std::clamp<std::int64_t>((hi - m.west) / m.width - (hi < m.west), 0, count - 1);
+    // The shift rounds towards minus infinity: a longitude west of bucket 0 is clamped into it.
+    const std::int64_t b0 = std::clamp<std::int64_t>((lo - m.west) >> m.shift, 0, count - 1);
+    const std::int64_t b1 = std::clamp<std::int64_t>((hi - m.west) >> m.shift, 0, count - 1);
     const auto n = static_cast<std::int32_t>(m_vertices.size());
     for (std::int64_t b = b0; b <= b1; ++b)
     {
-        const std::int64_t bucketWest = m.west + b * m.width;
+        const std::int64_t bucketWest = m.west + (b << m.shift);
         const auto end = m.first[static_cast<std::size_t>(b + 1)];
         for (std::int32_t i = m.first[static_cast<std::size_t>(b)]; i < end; ++i)
         {
@@ -479,7 +481,8 @@ const CEdgeIndex& CRing::GetEdgeIndex()
             m_index->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
                             m_vertices[static_cast<std::size_t>(k)].Unwrapped());
         }
-        BuildMeridianBuckets();
+        if (!m_buckets)
+            BuildMeridianBuckets();
     }
     return *m_index;
 }
@@ -508,26 +511,27 @@ void CRing::BuildMeridianBuckets()
     std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
     for (;;)
     {
-        buckets->width = std::max<std::int64_t>(1, (east - west) / count + 1);
+        // A power of two: the bucket of a longitude is a shift, not a division, for every edge.
+        buckets->shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
         std::int64_t entries = 0;
         for (std::size_t k = 0; k < n; ++k)
         {
             const auto [lo, hi] = span(k);
             if (hi - lo <= geo::Lon180)
-                entries += (hi - west) / buckets->width - (lo - west) / buckets->width + 1;
+                entries += ((hi - west) >> buckets->shift) - ((lo - west) >> buckets->shift) + 1;
         }
         if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
             break;
         count = std::max<std::int64_t>(1, count / 4);
     }
-    count = (east - west) / buckets->width + 1;
+    count = ((east - west) >> buckets->shift) + 1;
     std::vector<std::int32_t> sizes(static_cast<std::size_t>(count) + 1, 0);
     for (std::size_t k = 0; k < n; ++k)
     {
         const auto [lo, hi] = span(k);
         if (hi - lo > geo::Lon180)
             continue;
-        for (std::int64_t b = (lo - west) / buckets->width; b <= (hi - west) / buckets->width; ++b)
+        for (std::int64_t b = (lo - west) >> buckets->shift; b <= (hi - west) >> buckets->shift; ++b)
             ++sizes[static_cast<std::size_t>(b) + 1];
     }
     for (std::size_t b = 1; b < sizes.size(); ++b)
@@ -542,7 +546,7 @@ void CRing::BuildMeridianBuckets()
             buckets->wide.push_back(static_cast<std::int32_t>(k));
             continue;
         }
-        for (std::int64_t b = (lo - west) / buckets->width; b <= (hi - west) / buckets->width; ++b)
+        for (std::int64_t b = (lo - west) >> buckets->shift; b <= (hi - west) >> buckets->shift; ++b)
         {
             std::int32_t& next = sizes[static_cast<std::size_t>(b)];
             buckets->edges[static_cast<std::size_t>(next++)] = static_cast<std::int32_t>(k);
@@ -555,15 +559,24 @@ bool CRing::ContainsRing(const CRing& other)
 {
     if (m_bounds.IsEmpty() || other.m_bounds.IsEmpty() || !m_bounds.Contains(other.m_bounds))
         return false;
-    const CEdgeIndex& index = GetEdgeIndex();
+    // The parity rays run along meridians, which the meridian buckets answer alone: the edge index is
+    // built only for a ring too small for buckets.
+    if (!m_buckets)
+        BuildMeridianBuckets();
+    const CEdgeIndex* index = m_buckets ? nullptr : &GetEdgeIndex();
     const std::int32_t ref = m_bounds.GetCentre().lon;
     for (const SVertex& v : other.m_vertices)
-        if (!ContainsPoint(RelativePoint(v.Position(), ref), index))
+        if (!ContainsPointBy(RelativePoint(v.Position(), ref), index))
             return false;
     return true;
 }
 
 bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) const
+{
+    return ContainsPointBy(p, &index == m_index.get() && m_buckets ? nullptr : &index);
+}
+
+bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) const
 {
     // The ray leans one unit towards the zero meridian so that it never runs along a meridian edge.
     const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
@@ -586,11 +599,11 @@ bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) cons
         return cross(m_vertices[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)].Unwrapped(),
                      m_vertices[static_cast<std::size_t>(k)].Unwrapped());
     };
-    const bool bucketed =
-        &index == m_index.get() && VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
-    if (!bucketed)
+    if (!index)
+        VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
+    else
     {
-        for (CEdgeIndex::CQuery it(index, geo::SCylRect(e, p)); it.Next();)
+        for (CEdgeIndex::CQuery it(*index, geo::SCylRect(e, p)); it.Next();)
             if (!cross(m_vertices[static_cast<std::size_t>(it->first)].Unwrapped(),
                        m_vertices[static_cast<std::size_t>(it->second)].Unwrapped()))
                 break;

@@ -71,7 +71,7 @@ public:
     void Reverse();
     void Clear();
     // Whether other (a hole) lies inside this ring: its bounds within these bounds and every vertex
-    // inside. Builds the edge index on first use.
+    // inside. Builds the meridian buckets on first use (the edge index only where they cannot be made).
     bool ContainsRing(const CRing& other);
     // Ray-crossing parity of an unwrapped position against the ring's edges in the index; a position on
     // a vertex is outside.
@@ -109,7 +109,7 @@ private:
     struct SMeridianBuckets
     {
         std::int64_t west = 0;  // of bucket 0
-        std::int64_t width = 1; // of every bucket
+        int shift = 0;          // every bucket is 2^shift units wide
         std::vector<std::int32_t> first; // bucket b's edges are edges[first[b] .. first[b + 1])
         std::vector<std::int32_t> edges; // each edge by the vertex it ends at
         std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always
@@ -117,6 +117,8 @@ private:
     void DropIndexes() noexcept;
     void ComputeUnwrappedBounds();
     void BuildMeridianBuckets();
+    // ContainsPoint through the meridian buckets when index is null (they must exist), else the index.
+    bool ContainsPointBy(const geo::SCylPoint& unwrapped, const CEdgeIndex* index) const;
     // The edges a meridian ray at lon may cross, when the buckets exist: true after calling visit on each
     // (an edge once), or false to leave the work to the edge index.
     template <class Visit>
@@ -126,8 +128,9 @@ private:
     geo::SCylRect m_unwrappedBounds;
     geo::SCylRect m_bounds;
     std::unique_ptr<CEdgeIndex> m_index;
-    // Built with the edge index: the edges by narrow bands of longitude, since the parity ray runs along a
-    // meridian and the grid cells of the edge index on a long coastline hold far too many edges each.
+    // Built with the edge index or alone by ContainsRing: the edges by narrow bands of longitude, since the
+    // parity ray runs along a meridian and the grid cells of the edge index on a long coastline hold far too
+    // many edges each.
     std::unique_ptr<SMeridianBuckets> m_buckets;
     std::optional<std::int32_t> m_cleanedAbout;
     // GetArea2 over all vertices, found by the cleaning that left them; unset once anything changes them.

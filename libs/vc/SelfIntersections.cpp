@@ -49,6 +49,8 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 namespace
 {
 constexpr std::size_t MaxKeptPositions = std::size_t{1} << 16;
+// Edges too long for the grid of MayCrossItselfByRects, each tried against the whole ring.
+constexpr std::size_t MaxLongEdges = 32;
 
 // The unwrapped positions of a polygon's first n vertices, read in place.
 struct SUnwrappedPositions
@@ -286,8 +288,10 @@ template <class Positions> std::optional<bool> PlainAnswer(const Positions& p, b
 // share no vertex, whose rectangles meet, meet other than at the end the walk skips. Rings of few
 // monotone runs are tried run against run; otherwise edges go to the cells of a grid about twice their
 // mean length that their rectangles touch, and only edges sharing a cell are tried, so every pair the
-// walk could test is tried. It gives up (true, and the indexed walk decides) where that would not be
-// quick: rectangles across 180 degrees, crowded cells, long edges.
+// walk could test is tried. An edge over more than 16 cells (a chart's straight border along a
+// coastline of short steps) is tried against every edge instead. It gives up (true, and the indexed
+// walk decides) where that would not be quick: rectangles across 180 degrees, crowded cells, many
+// long edges.
 bool MayCrossItself(std::span<const geo::SCylPoint> p)
 {
     bool tooManyRuns = false;
@@ -319,11 +323,13 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
         east = std::max<std::int64_t>(east, r.east);
         length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
     }
-    const std::int64_t cell = std::max<std::int64_t>(1, 2 * (length / n));
+    // The cell's side a power of two, so that every edge finds its cells by shifts.
+    const int cellShift =
+        std::bit_width(static_cast<std::uint64_t>(std::max<std::int64_t>(1, 2 * (length / n)) - 1));
     // (cell number, edge) for each cell an edge's rectangle touches, packed in one word so that they
     // sort as numbers: cells row by row, then edges in order.
-    const auto columns = static_cast<std::uint64_t>((east - west) / cell + 1);
-    const auto rows = static_cast<std::uint64_t>((north - south) / cell + 1);
+    const auto columns = static_cast<std::uint64_t>(((east - west) >> cellShift) + 1);
+    const auto rows = static_cast<std::uint64_t>(((north - south) >> cellShift) + 1);
     const int edgeBits = std::bit_width(static_cast<std::uint32_t>(n));
     const std::uint64_t cellLimit = std::uint64_t{1} << (64 - edgeBits);
     if (columns >= cellLimit || rows > (cellLimit - 1) / columns)
@@ -331,13 +337,19 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
     const std::uint64_t edgeMask = (std::uint64_t{1} << edgeBits) - 1;
     std::vector<std::uint64_t> entries;
     entries.reserve(static_cast<std::size_t>(2 * n));
+    std::vector<std::int32_t> longEdges;
     for (std::int32_t k = 0; k < n; ++k)
     {
         const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        const std::int64_t r0 = (r.south - south) / cell, r1 = (r.north - south) / cell;
-        const std::int64_t c0 = (r.west - west) / cell, c1 = (r.east - west) / cell;
+        const std::int64_t r0 = (r.south - south) >> cellShift, r1 = (r.north - south) >> cellShift;
+        const std::int64_t c0 = (r.west - west) >> cellShift, c1 = (r.east - west) >> cellShift;
         if ((r1 - r0 + 1) * (c1 - c0 + 1) > 16)
-            return true;
+        {
+            if (longEdges.size() == MaxLongEdges)
+                return true;
+            longEdges.push_back(k);
+            continue;
+        }
         for (std::int64_t row = r0; row <= r1; ++row)
             for (std::int64_t col = c0; col <= c1; ++col)
                 entries.push_back((static_cast<std::uint64_t>(row) * columns + static_cast<std::uint64_t>(col))
@@ -363,6 +375,22 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
     }
     else
         std::sort(entries.begin(), entries.end());
+    // A long edge against every other edge; two long edges once, when the later one asks.
+    for (std::size_t h = 0; h < longEdges.size(); ++h)
+    {
+        const std::int32_t i = longEdges[h];
+        const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
+        for (std::int32_t u = 0; u < n; ++u)
+        {
+            if (u == i || u == next(i) || next(u) == i ||
+                !ri.Intersects(rects[static_cast<std::size_t>(u)]) ||
+                std::binary_search(longEdges.begin() + static_cast<std::ptrdiff_t>(h) + 1, longEdges.end(),
+                                   u))
+                continue;
+            if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
+                return true;
+        }
+    }
     std::int64_t budget = 16 * std::int64_t{n};
     for (std::size_t a = 0; a < entries.size(); ++a)
         for (std::size_t b = a + 1; b < entries.size() && (entries[b] >> edgeBits) == (entries[a] >> edgeBits); ++b)

@@ -215,13 +215,14 @@ bool AnyPairCrosses(const std::vector<SCylPoint>& p)
 TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
 {
     // Wobbly circles (simple or not), random stars, shapes on a tiny grid (touching, collinear and
-    // repeated vertices), rings with runs along parallels and long zigzags (many runs): whenever some
-    // pair the walk tests crosses, the quick pass must say it may.
+    // repeated vertices), rings with runs along parallels, long zigzags (many runs) and coastlines of
+    // short steps closed by a few long edges, which may cut through them: whenever some pair the walk
+    // tests crosses, the quick pass must say it may.
     std::mt19937 random(9001);
-    int simple = 0, crossing = 0, rejected = 0;
-    for (int round = 0; round < 6000; ++round)
+    int simple = 0, crossing = 0, rejected = 0, coastsRejected = 0;
+    for (int round = 0; round < 7200; ++round)
     {
-        const int kind = round % 5;
+        const int kind = round % 6;
         std::vector<SCylPoint> p;
         const auto jitter = [&](int amount) { return static_cast<std::int32_t>(random() % (2u * amount + 1)) - amount; };
         if (kind == 0 || kind == 1)
@@ -250,7 +251,7 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
             for (int k = 0; k < n; ++k)
                 p.push_back({jitter(2) * 100, jitter(500)});
         }
-        else
+        else if (kind == 4)
         {
             const int n = 20 + static_cast<int>(random() % 60);
             for (int k = 0; k < n; ++k)
@@ -258,16 +259,33 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
             p.push_back({-5000, p.back().lon});
             p.push_back({-5000 + jitter(4000), jitter(400)});
         }
+        else
+        {
+            // Far more vertices than the walk's first pass lets pair by runs, and edges over many
+            // grid cells: the border's depth decides whether it cuts the coast or passes below.
+            const int n = 70 + static_cast<int>(random() % 120);
+            for (int k = 0; k < n; ++k)
+                p.push_back({jitter(120), k * 100 + jitter(40)});
+            // From beyond the coast's east end back to beyond its west end.
+            const int corners = 2 + static_cast<int>(random() % 4);
+            const std::int32_t depth =
+                random() % 2 ? -200 - static_cast<std::int32_t>(random() % 3000) : jitter(100);
+            for (int c = 0; c < corners; ++c)
+                p.push_back({depth + jitter(50), n * 100 - (n + 1) * 100 * c / (corners - 1)});
+        }
         const bool crosses = AnyPairCrosses(p);
         const bool may = vc::MayCrossItself(p);
         EXPECT_TRUE(may || !crosses) << round;
         crossing += crosses ? 1 : 0;
         simple += crosses ? 0 : 1;
         rejected += may ? 0 : 1;
+        coastsRejected += kind == 5 && !may ? 1 : 0;
     }
     EXPECT_GT(crossing, 1500);
     EXPECT_GT(simple, 1500);
     EXPECT_GT(rejected, 1000);
+    // The long edges are paired, not given up on.
+    EXPECT_GT(coastsRejected, 560);
 }
 TEST(MayCrossItself, QuickRunsAnswerAsTheRectangles)
 {
