@@ -24,11 +24,18 @@ constexpr int kRandomLength = 6;
 constexpr char kRandomCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::atomic<AtomicWriteFaultHook> g_hook{nullptr};
+std::atomic<SyncFunction> g_sync{nullptr};
 
 int Fault(EAtomicWriteStep step, const QString& temporary)
 {
     const AtomicWriteFaultHook hook = g_hook.load();
     return hook ? hook(step, temporary) : 0;
+}
+
+int Sync(int fd)
+{
+    const SyncFunction sync = g_sync.load();
+    return sync ? sync(fd) : ::fsync(fd);
 }
 
 QByteArray Native(const QString& path)
@@ -47,11 +54,40 @@ QString Resolve(const QString& path)
     const QString canonical = link.canonicalFilePath();
     return canonical.isEmpty() ? link.symLinkTarget() : canonical;
 }
+
+// Flushes the folder holding path; some file systems refuse to.
+void SyncFolder(const QString& path)
+{
+    const int folder =
+        ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        Sync(folder);
+        ::close(folder);
+    }
+}
 } // namespace
 
 void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook)
 {
     g_hook.store(hook);
+}
+
+void SetSyncFunction(SyncFunction sync)
+{
+    g_sync.store(sync);
+}
+
+int FlushToDisk(const QString& path)
+{
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    const int error = Sync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == 0)
+        SyncFolder(Resolve(path));
+    return error;
 }
 
 bool IsTemporaryFileName(const QString& fileName, const QString& targetName)
@@ -198,7 +234,21 @@ bool CAtomicFile::Write(const char* data, std::size_t size)
     return true;
 }
 
-bool CAtomicFile::Commit()
+bool CAtomicFile::Rewind()
+{
+    if (m_fd < 0 || m_error != 0)
+        return Fail(EBADF);
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+    {
+        const int error = errno;
+        Discard();
+        return Fail(error);
+    }
+    m_size = 0;
+    return true;
+}
+
+bool CAtomicFile::Commit(EFlush flush)
 {
     if (m_fd < 0 || m_error != 0)
     {
@@ -206,7 +256,7 @@ bool CAtomicFile::Commit()
         return Fail(EBADF);
     }
     // Space the file system only claims when the data is flushed is found missing here, not later.
-    if (::fsync(m_fd) != 0)
+    if (flush == EFlush::Now && Sync(m_fd) != 0)
     {
         const int error = errno;
         Discard();
@@ -229,14 +279,9 @@ bool CAtomicFile::Commit()
     m_temporary.clear();
     m_committed = true;
     // The rename is durable only once the folder is. The new file is in place by now, so a folder that
-    // cannot be flushed (some file systems refuse) is no failure of the write.
-    const int folder =
-        ::open(Native(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0)
-    {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    // cannot be flushed is no failure of the write.
+    if (flush == EFlush::Now)
+        SyncFolder(m_target);
     return true;
 }
 
@@ -244,6 +289,14 @@ void CAtomicFile::Discard()
 {
     if (!m_temporary.isEmpty())
         ::unlink(Native(m_temporary).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+}
+
+void CAtomicFile::Release()
+{
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
