@@ -175,13 +175,37 @@ bool CAtomicFile::Open()
         for (int i = 0; i < kRandomLength; ++i)
             name += QLatin1Char(
                 kRandomCharacters[QRandomGenerator::system()->bounded(int(sizeof(kRandomCharacters) - 1))]);
-        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              replacing ? 0600 : m_newMode);
+        const QByteArray native = Native(name);
+        const int fd =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : m_newMode);
         if (fd < 0)
         {
             if (errno == EEXIST)
                 continue;
             return Fail(errno);
+        }
+        // Taken before anything is written, so that no other writer mistakes the file for a stale one.
+        Fault(EAtomicWriteStep::Opened, name);
+        if (::flock(fd, LOCK_EX) != 0)
+        {
+            const int error = errno;
+            ::unlink(native.constData());
+            ::close(fd);
+            return Fail(error);
+        }
+        // Another writer's cleaning may have come between the creation and the lock and removed the
+        // file as stale: then this writer makes another.
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(fd, &held) != 0 || ::lstat(native.constData(), &named) != 0 ||
+            held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        {
+            ::close(fd);
+            continue;
         }
         m_fd = fd;
         m_temporary = name;
@@ -189,8 +213,7 @@ bool CAtomicFile::Open()
     }
     if (m_fd < 0)
         return Fail(EEXIST);
-    // Taken before anything is written, so that no other writer mistakes the file for a stale one.
-    if (::flock(m_fd, LOCK_EX) != 0 || (replacing && ::fchmod(m_fd, old.st_mode & 07777) != 0))
+    if (replacing && ::fchmod(m_fd, old.st_mode & 07777) != 0)
     {
         const int error = errno;
         Discard();

@@ -100,6 +100,7 @@ bool IsTemporaryFileName(const QString& fileName, const QString& targetName);
 // default) calls nothing.
 enum class EAtomicWriteStep
 {
+    Opened, // the temporary file exists and is not locked yet (its result is not used)
     Created,
     Written,
     BeforeRename,
