@@ -65,6 +65,23 @@ int CountReplacements(win::EAtomicWriteStep step, const QString&)
     return 0;
 }
 
+// Another process that writes one value when told to, set going before this process writes anything.
+int g_otherGo = -1;
+pid_t g_other = 0;
+// Lets the other process write in full between this writer's making of its new file and the lock on it:
+// the other's cleaning of stale files runs in that gap.
+int OtherWritesBeforeTheLock(win::EAtomicWriteStep step, const QString&)
+{
+    if (step == win::EAtomicWriteStep::Opened && g_other > 0)
+    {
+        [[maybe_unused]] const ssize_t sent = ::write(g_otherGo, "g", 1);
+        int status = 0;
+        ::waitpid(g_other, &status, 0);
+        g_other = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    }
+    return 0;
+}
+
 QByteArray Value(const QString& name, DWORD value)
 {
     return "\"" + name.toUtf8() + "\"=dword:" + QByteArray::number(value, 16).rightJustified(8, '0');
@@ -546,6 +563,51 @@ TEST_F(RegistryFiles, AGroupGoesOverWhatAnotherProcessWroteMeanwhile)
     EXPECT_EQ(value, 2u);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Gone"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+TEST_F(RegistryFiles, AnotherWriterCleaningBetweenAGroupsFileAndItsLockTakesNothing)
+{
+    WriteValues(2);
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(gate[1]);
+        char byte = 0;
+        if (::read(gate[0], &byte, 1) != 1)
+            ::_exit(2);
+        HKEY other = nullptr;
+        const bool ok =
+            RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &other) == ERROR_SUCCESS &&
+            SetDword(other, u"Theirs"_s, 2) == ERROR_SUCCESS && RegCloseKey(other) == ERROR_SUCCESS;
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(gate[0]);
+    g_otherGo = gate[1];
+    g_other = child;
+    win::SetAtomicWriteFaultHook(&OtherWritesBeforeTheLock);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"Mine"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    win::SetAtomicWriteFaultHook(nullptr);
+    ::close(gate[1]);
+    ASSERT_EQ(g_other, 0) << "the other process wrote its value";
+
+    ResetForTests();
+    ExpectValues(2);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(key, u"Mine"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(QueryDword(key, u"Theirs"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
 }
