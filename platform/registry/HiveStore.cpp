@@ -40,28 +40,45 @@ std::mutex g_problemMutex;
 QString g_problem;
 
 // An exclusive flock on <hive>.lock for as long as the object lives; it serialises the writers of all
-// processes. The lock file stays in place: removing it would let two writers lock different files.
+// processes. The lock file stays in place: removing it would let two writers lock different files. A
+// lock taken on a file that is no longer the one of that name (someone removed it meanwhile) excludes
+// nobody, so it is taken again on the file the name now gives.
 class CLockFile
 {
 public:
     explicit CLockFile(const QString& path)
     {
         const QByteArray native = QFile::encodeName(path);
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0)
+        for (int attempt = 0; attempt < kMaxAttempts; ++attempt)
         {
-            m_error = errno;
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0)
-        {
-            if (errno == EINTR)
-                continue;
-            m_error = errno;
+            m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (m_fd < 0)
+            {
+                m_error = errno;
+                return;
+            }
+            while (::flock(m_fd, LOCK_EX) != 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                m_error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
+            if (::fstat(m_fd, &held) == 0 && ::stat(native.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return;
             ::close(m_fd);
             m_fd = -1;
-            return;
         }
+        m_error = EAGAIN;
     }
     ~CLockFile()
     {
@@ -149,6 +166,21 @@ DWORD WriteFailure(int error)
 {
     const DWORD code = error == EIO ? ERROR_WRITE_FAULT : win::Win32ErrorFromErrno(error);
     return code == ERROR_INVALID_FUNCTION ? ERROR_CANTWRITE : code;
+}
+
+bool LaterThan(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+timespec Next(timespec time)
+{
+    if (++time.tv_nsec == 1'000'000'000)
+    {
+        time.tv_nsec = 0;
+        ++time.tv_sec;
+    }
+    return time;
 }
 
 bool CanWriteFolderOrNearestExisting(QString folder)
@@ -589,7 +621,20 @@ DWORD CHiveStore::Flush()
 DWORD CHiveStore::Save(const QByteArray& bytes, win::EFlush flush)
 {
     win::CAtomicFile& file = *m_groupFile;
-    if ((bytes != m_groupBytes && !(file.Rewind() && file.Write(bytes))) || !file.Commit(flush))
+    if (bytes != m_groupBytes && !(file.Rewind() && file.Write(bytes)))
+    {
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.ErrorText()));
+        return WriteFailure(file.Error());
+    }
+    // Readers know a new hive by its identity, and a file system may give two replacements within one
+    // clock tick the same times, the same inode (the one the rename freed) and the same size: each
+    // replacement is stamped later than the hive it replaces, which the lock has just shown us.
+    timespec stamp{};
+    ::clock_gettime(CLOCK_REALTIME, &stamp);
+    if (m_identity.exists && !LaterThan(stamp, m_identity.modified))
+        stamp = Next(m_identity.modified);
+    file.SetModificationTime(stamp);
+    if (!file.Commit(flush))
     {
         SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.ErrorText()));
         return WriteFailure(file.Error());

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -291,6 +293,36 @@ TEST_F(RegistryFiles, ChangesByOthersAreSeen)
     QString added;
     EXPECT_EQ(QueryString(key, u"Added"_s, &added), ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, EachReplacementIsStampedLaterThanTheHiveItReplaces)
+{
+    // Readers know a new hive by its inode, size and times. Two replacements within one clock tick, the
+    // second taking the inode the first freed, or a hive stamped by a clock ahead of ours, must still
+    // differ in time.
+    WriteValues(1);
+    const QByteArray hive = QFile::encodeName(HiveFile(u"HKEY_CURRENT_USER"_s));
+    timespec ahead{};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &ahead), 0);
+    ahead.tv_sec += 3600;
+    const timespec times[2] = {{0, UTIME_OMIT}, ahead};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.constData(), times, 0), 0);
+    timespec last = ahead;
+    for (int i = 0; i < 5; ++i)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"v0"_s, static_cast<DWORD>(i + 1)), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(hive.constData(), &info), 0);
+        EXPECT_TRUE(info.st_mtim.tv_sec > last.tv_sec ||
+                    (info.st_mtim.tv_sec == last.tv_sec && info.st_mtim.tv_nsec > last.tv_nsec))
+            << i;
+        last = info.st_mtim;
+    }
 }
 
 TEST_F(RegistryFiles, TwoProcessesWritingAtOnceKeepEveryValue)

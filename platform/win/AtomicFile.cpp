@@ -271,6 +271,14 @@ bool CAtomicFile::Rewind()
     return true;
 }
 
+bool CAtomicFile::SetModificationTime(const timespec& time)
+{
+    if (m_fd < 0 || m_error != 0)
+        return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    return ::futimens(m_fd, times) == 0;
+}
+
 bool CAtomicFile::Commit(EFlush flush)
 {
     if (m_fd < 0 || m_error != 0)

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 
 namespace win
 {
@@ -49,6 +50,9 @@ public:
     }
     // Empties the temporary file, to write it afresh.
     bool Rewind();
+    // Gives the temporary file this modification time (after the last write, which would set it again);
+    // false when the file system refuses, which leaves the file as it was and fails nothing.
+    bool SetModificationTime(const timespec& time);
     // Flushes (unless Later), closes and renames the temporary file over the target, then flushes the
     // folder (unless Later).
     bool Commit(EFlush flush = EFlush::Now);
