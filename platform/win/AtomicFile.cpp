@@ -1,10 +1,10 @@
 #include "win/AtomicFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -108,17 +110,25 @@ int RemoveStaleTemporaryFiles(const QString& target)
 {
     const QFileInfo info(Resolve(target));
     const QString name = info.fileName();
-    QDir folder = info.absoluteDir();
-    int removed = 0;
-    // A name with wildcard characters of its own cannot be a filter; then every file is looked at.
-    const bool plain = !name.contains(u'*') && !name.contains(u'?') && !name.contains(u'[');
-    const QStringList filter = plain ? QStringList{name + QString::fromUtf16(kInfix) + u'*'} : QStringList();
-    const QStringList candidates = folder.entryList(filter, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& candidate : candidates)
+    const QByteArray folder = Native(info.absolutePath());
+    // Listed with the system's own calls: a name filter would build a pattern matcher on every write.
+    const QByteArray prefix = Native(name + QString::fromUtf16(kInfix));
+    std::vector<QByteArray> candidates;
+    if (DIR* listing = ::opendir(folder.constData()))
     {
-        if (!IsTemporaryFileName(candidate, name))
+        while (const dirent* entry = ::readdir(listing))
+        {
+            if (std::strncmp(entry->d_name, prefix.constData(), static_cast<std::size_t>(prefix.size())) == 0)
+                candidates.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    int removed = 0;
+    for (const QByteArray& candidate : candidates)
+    {
+        if (!IsTemporaryFileName(QFile::decodeName(candidate), name))
             continue;
-        const QByteArray path = Native(folder.absoluteFilePath(candidate));
+        const QByteArray path = folder + '/' + candidate;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
