@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,12 +214,59 @@ template <typename F> bool RunInChild(F work, double* seconds = nullptr)
     return got && elapsed >= 0;
 }
 
+// What a client's first start does once the library is loaded: the port made by CLSID through activation
+// and its first station loaded; the seconds it took, or a negative number when something failed.
+double ActivateFirstPort(const QString& record)
+{
+    if (!dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL))
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (FAILED(com::CoInitialize(nullptr)))
+        return -1;
+    com::CComPtr<IPortHarmonic3> port;
+    if (port.CoCreateInstance(CLSID_PortHarmonic) != S_OK)
+        return -1;
+    const com::CComBSTR text(record), number(u"0123"_s);
+    if (port->Load(3, 1, text, number) != S_OK)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr char kFirstStartVariable[] = "ZV_BENCH_FIRST_START";
+constexpr char kRecordVariable[] = "ZV_BENCH_RECORD";
+
+// A client's first start in a process of its own, made as a program is made (not a fork, whose every
+// first write to memory would copy a page of this process): the seconds its activation took, or a
+// negative number.
+double FirstStart(const QString& record)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    qputenv(kFirstStartVariable, QByteArray::number(channel[1]));
+    qputenv(kRecordVariable, record.toUtf8());
+    char program[] = "/proc/self/exe";
+    char* const arguments[] = {program, nullptr};
+    pid_t child = 0;
+    const bool started = ::posix_spawn(&child, program, nullptr, nullptr, arguments, environ) == 0;
+    qunsetenv(kFirstStartVariable);
+    qunsetenv(kRecordVariable);
+    ::close(channel[1]);
+    double elapsed = -1;
+    if (started && ::read(channel[0], &elapsed, sizeof elapsed) != sizeof elapsed)
+        elapsed = -1;
+    ::close(channel[0]);
+    int status = 0;
+    if (started)
+        ::waitpid(child, &status, 0);
+    return elapsed;
+}
+
 // A client's start after the server was registered for the current user, on the local disk (first
-// argument 0) or in memory (1): the port made by CLSID through activation and its first station loaded.
-// Loading the library (a file of many megabytes) is left out, as it has nothing to do with the registry.
-// With the second argument 1 the hives are put back as the registration left them before each run, so
-// every run writes what a first start writes; with 0 they stay as the first start left them, so the runs
-// write nothing and show what the first start's writes cost.
+// argument 0) or in memory (1). Loading the library (a file of many megabytes) is left out, as it has
+// nothing to do with the registry. With the second argument 1 the hives are put back as the registration
+// left them before each run, so every run writes what a first start writes (the two settings keys the
+// server opens for writing); with 0 they stay as the first start left them, so the runs write nothing.
 void BM_FirstPortActivation(benchmark::State& state)
 {
     CBenchRegistry registry(static_cast<int>(state.range(0)));
@@ -243,27 +291,8 @@ void BM_FirstPortActivation(benchmark::State& state)
     {
         if (first && (!PutFile(user, userBytes) || !PutFile(machine, machineBytes)))
             return state.SkipWithError("the hives could not be put back");
-        reg::ResetForTests();
-        double seconds = 0;
-        const bool ok = RunInChild(
-            [&](double* elapsed)
-            {
-                if (!dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL))
-                    return false;
-                const auto start = std::chrono::steady_clock::now();
-                if (FAILED(com::CoInitialize(nullptr)))
-                    return false;
-                com::CComPtr<IPortHarmonic3> port;
-                if (port.CoCreateInstance(CLSID_PortHarmonic) != S_OK)
-                    return false;
-                const com::CComBSTR record(text), number(u"0123"_s);
-                if (port->Load(3, 1, record, number) != S_OK)
-                    return false;
-                *elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                return true;
-            },
-            &seconds);
-        if (!ok)
+        const double seconds = FirstStart(text);
+        if (seconds < 0)
             return state.SkipWithError("the port could not be made");
         state.SetIterationTime(seconds);
     }
@@ -275,3 +304,20 @@ BENCHMARK(BM_FirstPortActivation)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 } // namespace
+
+// Run again by FirstStart as a client's first start, this program activates, sends the seconds down the
+// pipe the variable names and ends; otherwise it runs the benchmarks.
+int main(int argc, char** argv)
+{
+    if (const QByteArray channel = qgetenv(kFirstStartVariable); !channel.isEmpty())
+    {
+        const double elapsed = ActivateFirstPort(qEnvironmentVariable(kRecordVariable));
+        return ::write(channel.toInt(), &elapsed, sizeof elapsed) == sizeof elapsed ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
