@@ -266,7 +266,8 @@ double FirstStart(const QString& record)
 // argument 0) or in memory (1). Loading the library (a file of many megabytes) is left out, as it has
 // nothing to do with the registry. With the second argument 1 the hives are put back as the registration
 // left them before each run, so every run writes what a first start writes (the two settings keys the
-// server opens for writing); with 0 they stay as the first start left them, so the runs write nothing.
+// server opens for writing); with 0 they stay as an uncounted first start left them, so the runs write
+// nothing.
 void BM_FirstPortActivation(benchmark::State& state)
 {
     CBenchRegistry registry(static_cast<int>(state.range(0)));
@@ -287,6 +288,9 @@ void BM_FirstPortActivation(benchmark::State& state)
     const QString text = writer.Enciphered(3, 1, u"0123");
     const QByteArray userBytes = ReadFile(user);
     const QByteArray machineBytes = QFile::exists(machine) ? ReadFile(machine) : QByteArray();
+    // Without putting the hives back, the runs start after one first start that is not counted.
+    if (!first && FirstStart(text) < 0)
+        return state.SkipWithError("the port could not be made");
     for (auto _ : state)
     {
         if (first && (!PutFile(user, userBytes) || !PutFile(machine, machineBytes)))
