@@ -552,6 +552,13 @@ DWORD CHiveStore::Modify(Change change)
     return m_pending.size() < kMaxGroupChanges ? ERROR_SUCCESS : EndGroup();
 }
 
+std::unique_ptr<win::CAtomicFile> CHiveStore::NewGroupFile() const
+{
+    // A new user hive is private to its user, as the user's part of the registry is; a replaced hive
+    // keeps the permissions it had.
+    return std::make_unique<win::CAtomicFile>(m_path, m_hive == EHive::User ? 0600 : 0666);
+}
+
 DWORD CHiveStore::WriteGroupFile(const QByteArray& bytes)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
@@ -560,9 +567,7 @@ DWORD CHiveStore::WriteGroupFile(const QByteArray& bytes)
         SetHiveProblem(u"Cannot create the registry folder %1"_s.arg(folder));
         return ERROR_CANTWRITE;
     }
-    // A new user hive is private to its user, as the user's part of the registry is; a replaced hive
-    // keeps the permissions it had.
-    auto file = std::make_unique<win::CAtomicFile>(m_path, m_hive == EHive::User ? 0600 : 0666);
+    std::unique_ptr<win::CAtomicFile> file = NewGroupFile();
     if (!file->Open() || !file->Write(bytes))
     {
         SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file->ErrorText()));
@@ -620,12 +625,6 @@ DWORD CHiveStore::Flush()
 
 DWORD CHiveStore::Save(const QByteArray& bytes, win::EFlush flush)
 {
-    win::CAtomicFile& file = *m_groupFile;
-    if (bytes != m_groupBytes && !(file.Rewind() && file.Write(bytes)))
-    {
-        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.ErrorText()));
-        return WriteFailure(file.Error());
-    }
     // Readers know a new hive by its identity, and a file system may give two replacements within one
     // clock tick the same times, the same inode (the one the rename freed) and the same size: each
     // replacement is stamped later than the hive it replaces, which the lock has just shown us.
@@ -633,11 +632,24 @@ DWORD CHiveStore::Save(const QByteArray& bytes, win::EFlush flush)
     ::clock_gettime(CLOCK_REALTIME, &stamp);
     if (m_identity.exists && !LaterThan(stamp, m_identity.modified))
         stamp = Next(m_identity.modified);
-    file.SetModificationTime(stamp);
-    if (!file.Commit(flush))
+    const auto commit = [&](win::CAtomicFile& file)
     {
-        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file.ErrorText()));
-        return WriteFailure(file.Error());
+        file.SetModificationTime(stamp);
+        return file.Commit(flush);
+    };
+    bool saved = (bytes == m_groupBytes || (m_groupFile->Rewind() && m_groupFile->Write(bytes))) &&
+                 commit(*m_groupFile);
+    // The group's file was made at its first change and may have lived long since; whoever removed it
+    // meanwhile (a cleaner that took it for a killed writer's) leaves the group to be written afresh.
+    if (!saved && m_groupFile->Error() == ENOENT)
+    {
+        m_groupFile = NewGroupFile();
+        saved = m_groupFile->Open() && m_groupFile->Write(bytes) && commit(*m_groupFile);
+    }
+    if (!saved)
+    {
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, m_groupFile->ErrorText()));
+        return WriteFailure(m_groupFile->Error());
     }
     m_groupFile.reset();
     m_groupBytes.clear();

@@ -87,6 +87,7 @@ private:
     void AdoptGroup();
     void DropGroup();
     void Replay();
+    std::unique_ptr<win::CAtomicFile> NewGroupFile() const;
     DWORD WriteGroupFile(const QByteArray& bytes);
     DWORD StatFile(SIdentity* identity);
     DWORD Load(bool lockHeld, bool compareBytes, int attempt = 0);

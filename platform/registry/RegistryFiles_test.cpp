@@ -726,3 +726,30 @@ TEST_F(RegistryFiles, AGroupThatCannotBeWrittenFailsItsCloseAndKeepsTheHive)
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     ExpectValues(3);
 }
+
+TEST_F(RegistryFiles, AGroupWhoseFileWasRemovedWhileItsKeyWasOpenIsWrittenAfresh)
+{
+    WriteValues(3);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"First"_s, 1), ERROR_SUCCESS);
+    // Someone removes the group's file, taking it for a killed writer's.
+    QStringList files = QDir(m_folder.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    ASSERT_TRUE(win::IsTemporaryFileName(files.at(2), u"HKEY_CURRENT_USER.reg"_s));
+    ASSERT_TRUE(QFile::remove(m_folder.filePath(files.at(2))));
+    ASSERT_EQ(SetDword(key, u"Second"_s, 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    ResetForTests();
+    ExpectValues(3);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(key, u"First"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(QueryDword(key, u"Second"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
