@@ -1,8 +1,8 @@
 #pragma once
 // A registry of the test's own for as long as the object lives: the hives in <folder>/registry of a fresh
-// folder (in memory where /dev/shm is writable: every hive write syncs to disk), machine writes allowed,
-// and, when asked, a home folder of its own (<folder>/home with its XDG configuration and data folders),
-// so no test reads or writes the user's settings. Afterwards the variables are as they were, as
+// folder (in memory where /dev/shm is writable: flushing a hive costs nothing there), machine writes
+// allowed, and, when asked, a home folder of its own (<folder>/home with its XDG configuration and data
+// folders), so no test reads or writes the user's settings. Afterwards the variables are as they were, as
 // DecimalCommaLocale restores the locale, and the registry forgets the test's hives.
 //
 // Header-only, so that benchmarks can use it without linking GoogleTest: a member of a test fixture, a
@@ -73,7 +73,7 @@ public:
         return below.isEmpty() ? m_folder.path() : m_folder.filePath(below);
     }
 
-    // A QTemporaryDir template in memory where /dev/shm is writable (every hive write syncs to disk),
+    // A QTemporaryDir template in memory where /dev/shm is writable (hive flushes cost nothing there),
     // else in the temporary folder; for tests that make their hive folders themselves.
     static QString FolderTemplate()
     {

@@ -15,6 +15,59 @@ namespace pmx
 {
 namespace
 {
+// A line break inside a record would end it early on disk, so line feeds and carriage returns inside a
+// record are escaped with DLE, which no text of the program holds: DLE "n" is a line feed, DLE "r" a
+// carriage return and DLE DLE the escape itself. Files written before hold no escapes.
+constexpr char16_t kEscape = u'\x10';
+
+QString Escape(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text)
+    {
+        switch (c.unicode())
+        {
+        case u'\n':
+            escaped += kEscape;
+            escaped += u'n';
+            break;
+        case u'\r':
+            escaped += kEscape;
+            escaped += u'r';
+            break;
+        case kEscape:
+            escaped += kEscape;
+            escaped += kEscape;
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Any other use of DLE stays as it stands.
+QString Unescape(QStringView line)
+{
+    if (!line.contains(kEscape))
+        return line.toString();
+    QString text;
+    text.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i)
+    {
+        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
+        if (line.at(i) != kEscape || (next != u'n' && next != u'r' && next != kEscape))
+        {
+            text += line.at(i);
+            continue;
+        }
+        text += next == u'n' ? QChar(u'\n') : next == u'r' ? QChar(u'\r') : QChar(kEscape);
+        ++i;
+    }
+    return text;
+}
+
 QString DecodeFile(const QByteArray& bytes)
 {
     // Our own files are UTF-8; anything else is an older file in a code page, or UTF-16 with its mark.
@@ -100,10 +153,11 @@ void CProfileFile::Store(const QString& text)
 {
     if (!m_ok || m_mode != kWrite)
         return;
-    // Every line feed ends a line on disk as CR LF, as the records' line ends do.
-    QString onDisk = text;
-    onDisk.replace(u"\n"_s, u"\r\n"_s);
-    Write(onDisk.toUtf8());
+    // A reader takes a byte-order mark at the start of the file for the encoding's: a record that
+    // begins with that character there gets a mark of its own before it.
+    if (m_out->Size() == 0 && text.startsWith(QChar::ByteOrderMark))
+        Write("\xEF\xBB\xBF");
+    Write(Escape(text).toUtf8());
 }
 
 void CProfileFile::Write(const QByteArray& bytes)
@@ -128,7 +182,7 @@ QString CProfileFile::Load()
         end = m_text.size();
     else if (end > m_pos && m_text.at(end - 1) == u'\r')
         --end;
-    const QString line = m_text.mid(m_pos, end - m_pos);
+    const QString line = Unescape(QStringView(m_text).mid(m_pos, end - m_pos));
     m_pos = next;
     return line;
 }

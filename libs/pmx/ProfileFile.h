@@ -1,8 +1,9 @@
 #pragma once
 // A text file as a sequence of settings records, one a line (filters, feature tables). Lines end in
 // CR LF, the last line has none; text is UTF-8 (a file that is not UTF-8 is read through pmx::DecodeText,
-// so older files in a Windows code page, or UTF-16 with its mark, still read). A missing folder of the
-// file is created.
+// so older files in a Windows code page, or UTF-16 with its mark, still read). A record reads back as it
+// was written: line feeds and carriage returns inside it are escaped with the control character DLE
+// (U+0010): DLE "n", DLE "r", and DLE DLE for DLE itself. A missing folder of the file is created.
 //
 // Reading: the first read of a record takes the next line; read the first record right after
 // construction, call NextRecord before each further one and stop when it returns false.

@@ -50,10 +50,7 @@ protected:
         m_product = GetProfileProductName();
         SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
     }
-    void TearDown() override
-    {
-        SetApplicationProfile(m_company, m_product);
-    }
+    void TearDown() override { SetApplicationProfile(m_company, m_product); }
 
     // The raw value under HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE; type REG_NONE when there is none.
     static QByteArray RawValue(reg::HKEY root, const QString& path, const QString& name, DWORD* type)
@@ -282,6 +279,54 @@ TEST_F(ProfileStores, FileHoldsOneRecordPerLine)
     EXPECT_FALSE(in.IsOk());
 }
 
+TEST_F(ProfileStores, FileRecordsReadBackAsWritten)
+{
+    const QStringList records = {
+        u"line\nfeed"_s,
+        u"carriage\rreturn"_s,
+        u"both\r\nends"_s,
+        u"trailing CR\r"_s,
+        u"\r"_s,
+        u"\n\n"_s,
+        u"\r\n"_s,
+        u"a\x10n"_s,
+        u"\x10\x10r"_s,
+        u"end\x10"_s,
+        u"plain, \"text\""_s,
+        u""_s,
+        u"last\r"_s,
+    };
+    // A mark at the start of a record that starts the file is the record's, not the encoding's.
+    const QStringList first = {u"\uFEFFmarked"_s};
+    for (const QStringList& written : {records, first})
+    {
+        const QString path = Path(u"records.txt"_s);
+        {
+            CRaw<CProfileFile> out(path, CProfileFile::kWrite);
+            for (qsizetype i = 0; i < written.size(); ++i)
+            {
+                if (i > 0)
+                {
+                    EXPECT_TRUE(out.NextRecord());
+                }
+                out.Store(written[i]);
+            }
+            EXPECT_TRUE(out.Close());
+        }
+        // One line a record, whatever the records hold.
+        const QByteArray bytes = ReadAll(path);
+        EXPECT_EQ(bytes.count('\n'), written.size() - 1);
+        EXPECT_EQ(bytes.count('\r'), written.size() - 1);
+
+        CRaw<CProfileFile> in(path, CProfileFile::kRead);
+        QStringList read;
+        do
+            read.append(in.Load());
+        while (in.NextRecord());
+        EXPECT_EQ(read, written);
+    }
+}
+
 TEST_F(ProfileStores, FileReadsOlderFilesAndLineEnds)
 {
     struct Case
@@ -295,6 +340,7 @@ TEST_F(ProfileStores, FileReadsOlderFilesAndLineEnds)
         {"line feeds only", "a\nb", {u"a"_s, u"b"_s}},
         {"empty line kept", "a\r\n\r\nc", {u"a"_s, u""_s, u"c"_s}},
         {"lone CR stays", "a\rb\r\nc", {u"a\rb"_s, u"c"_s}},
+        {"DLE not before n, r or DLE stays", "a\x10z\r\n\x10", {u"a\x10z"_s, u"\x10"_s}},
         {"code page 1252", "caf\xE9,1\r\nna\xEFve", {u"café,1"_s, u"naïve"_s}},
         {"UTF-8 with mark", "\xEF\xBB\xBFx\xC3\xA9", {u"xé"_s}},
         {"UTF-16", QByteArray("\xFF\xFEq\0\r\0\n\0r\0", 10), {u"q"_s, u"r"_s}},

@@ -147,7 +147,7 @@ void CHTTPRequest::Send(const QString& headers, const void* optionalData, DWORD 
         {
             if (m_secureFailure.kind != 0)
                 throw env::CExceptionUser(m_secureFailure.text, QString(), __FILE__, __LINE__);
-            ThrowHttpError(__FILE__, __LINE__);
+            ThrowLastError(__LINE__);
         }
     }
     env::CContextScope scope(u"Reading headers", nullptr, __FILE__, __LINE__);
@@ -155,8 +155,23 @@ void CHTTPRequest::Send(const QString& headers, const void* optionalData, DWORD 
     {
         if (m_secureFailure.kind != 0)
             throw env::CExceptionUser(m_secureFailure.text, QString(), __FILE__, __LINE__);
-        ThrowHttpError(__FILE__, __LINE__);
+        ThrowLastError(__LINE__);
     }
+}
+
+void CHTTPRequest::ThrowLastError(int line) const
+{
+    // The minimum rate is this client's own limit: a server that answers too slowly is no time-out of
+    // the connection, and says how slowly it answered.
+    qint64 rate = 0;
+    int minimum = 0;
+    if (m_request->FellBelowMinimumRate(rate, minimum))
+        throw env::CExceptionUser(u"The transfer was too slow"_s,
+                                  u"%1 bytes a second, where at least %2 are needed"_s.arg(
+                                      pmx::FormatNumberWhole(static_cast<double>(rate), LOCALE_USER_DEFAULT),
+                                      pmx::FormatNumberWhole(minimum, LOCALE_USER_DEFAULT)),
+                                  __FILE__, line);
+    ThrowHttpError(__FILE__, line);
 }
 
 bool CHTTPRequest::Query(DWORD queryCode, QString& value) const
@@ -259,6 +274,6 @@ void CHTTPRequest::ReadResponse(std::ostream& out)
             u"Error writing response to file"_s,
             pmx::FormatNamedValue(u"os.flags()", pmx::IntToString(static_cast<int>(out.flags()))), __FILE__,
             __LINE__);
-    ThrowHttpError(__FILE__, __LINE__);
+    ThrowLastError(__LINE__);
 }
 } // namespace winx

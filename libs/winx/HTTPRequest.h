@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP request: send it with its header lines, then read the status, headers and body of the
-// response. Failures are env::CExceptionUser with the texts of the WinHTTP error behind them.
+// response. Failures are env::CExceptionUser with the texts of the WinHTTP error behind them; a transfer
+// that the session's minimum rate ended is "The transfer was too slow", with the rate it fell to.
 
 #include "winx/HTTP.h"
 #include "winx/HttpHandles.h"
@@ -41,6 +42,7 @@ public:
     const SSecureFailure& GetSecureFailure() const { return m_secureFailure; }
 
 private:
+    // Throws for the failed call: the last error's texts, or those of a transfer that was too slow.
     [[noreturn]] void ThrowLastError(int line) const;
     // The value behind a query code; false with the last error set.
     bool Query(DWORD queryCode, QString& value) const;

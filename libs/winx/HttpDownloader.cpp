@@ -358,6 +358,9 @@ CHTTPResponseInfo CHttpDownloader::DownloadFile(const QString& file, std::option
     }
     catch (const env::CExceptionUser&)
     {
+        // The file's own failure (a full disk) says more than the stream's state.
+        if (temporary.Error() != 0)
+            ThrowWriteFailure(temporary, __FILE__, __LINE__);
         if (!buffer.Over())
             throw;
         if (status == 206)

@@ -4,11 +4,14 @@
 #include "env/ContextScope.h"
 #include "env/ErrorText.h"
 #include "env/Exception.h"
+#include "pmx/NumberText.h"
+#include "testing/SmallFileSystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <QFile>
@@ -408,6 +411,22 @@ TEST_F(HttpDownloaderTest, UnwritableFileFails)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(HttpDownloaderTest, FullDiskNeedsMount)
+{
+    zvtest::CSmallFileSystem fs;
+    ZV_SKIP_UNLESS_MOUNTED(fs);
+    const QString path = fs.Path(u"Notices.xml"_s);
+    Write(path, "earlier");
+    const QByteArray body = Notices('d', 256 * 1024);
+    CTestHttpServer server([&](const SReceivedRequest&, int)
+                           { return SScriptedResponse{MakeResponse(200, "OK", {}, body)}; });
+    const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(path); });
+    EXPECT_EQ(e.GetDescription(), u"Error writing response to file"_s);
+    EXPECT_TRUE(e.GetDetails().endsWith(u"No space left on device"_s)) << e.GetDetails().toStdString();
+    EXPECT_EQ(Read(path), "earlier");
+    EXPECT_EQ(QDir(fs.Path()).entryList(QDir::Files), QStringList{u"Notices.xml"_s});
+}
+
 TEST_F(HttpDownloaderTest, HeaderLinesGoOutAsGiven)
 {
     CHTTPHeaders headers{QString(), QString(), QString(), QString(), QString()};
@@ -583,6 +602,9 @@ TEST_F(HttpDownloaderTest, SlowServersAreStoppedByTheDeadlineAndTheMinimumRate)
         const char* name;
         SScriptedResponse response;
         SHttpTimeouts timeouts;
+        // The texts of the failure: a time-out, or too slow with the rate it fell to (bytes a second).
+        QString description;
+        int fastest;
     };
     SHttpTimeouts deadline;
     deadline.totalMs = 1200;
@@ -590,13 +612,16 @@ TEST_F(HttpDownloaderTest, SlowServersAreStoppedByTheDeadlineAndTheMinimumRate)
     SHttpTimeouts rate;
     rate.rateWindowMs = 600;
     rate.minimumBytesPerSecond = 1000;
+    const QString timedOut = u"Could not connect to server"_s;
+    const QString tooSlow = u"The transfer was too slow"_s;
     const SCase cases[] = {
-        // A header line every 100 ms: never silent, never done.
-        {"header trickle, deadline", trickle("HTTP/1.1 200 OK\r\n", "X-Line: x\r\n", 100), deadline},
-        {"header trickle, rate", trickle("HTTP/1.1 200 OK\r\n", "X-Line: x\r\n", 100), rate},
+        // A header line (11 bytes) every 100 ms: never silent, never done.
+        {"header trickle, deadline", trickle("HTTP/1.1 200 OK\r\n", "X-Line: x\r\n", 100), deadline, timedOut,
+         0},
+        {"header trickle, rate", trickle("HTTP/1.1 200 OK\r\n", "X-Line: x\r\n", 100), rate, tooSlow, 200},
         // A byte of the body every 50 ms.
-        {"body trickle, deadline", trickle(headers, "t", 50), deadline},
-        {"body trickle, rate", trickle(headers, "t", 50), rate},
+        {"body trickle, deadline", trickle(headers, "t", 50), deadline, timedOut, 0},
+        {"body trickle, rate", trickle(headers, "t", 50), rate, tooSlow, 40},
     };
     for (const SCase& c : cases)
     {
@@ -608,8 +633,23 @@ TEST_F(HttpDownloaderTest, SlowServersAreStoppedByTheDeadlineAndTheMinimumRate)
         timer.start();
         const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(Path()); });
         EXPECT_LT(timer.elapsed(), 5000);
-        EXPECT_EQ(e.GetDescription(), u"Could not connect to server"_s);
-        EXPECT_EQ(e.GetDetails(), u"The request has timed out"_s);
+        EXPECT_EQ(e.GetDescription(), c.description);
+        if (c.description == timedOut)
+        {
+            EXPECT_EQ(e.GetDetails(), u"The request has timed out"_s);
+        }
+        else
+        {
+            // The rate it fell to (no faster than the server sends, on a loaded machine slower), then the
+            // minimum.
+            const QString minimum = pmx::FormatNumberWhole(1000, LOCALE_USER_DEFAULT);
+            const QString suffix = u" bytes a second, where at least "_s + minimum + u" are needed"_s;
+            ASSERT_TRUE(e.GetDetails().endsWith(suffix)) << e.GetDetails().toStdString();
+            bool ok = false;
+            const int measured =
+                e.GetDetails().chopped(suffix.size()).remove(QRegularExpression(u"\\D"_s)).toInt(&ok);
+            EXPECT_TRUE(ok && measured <= c.fastest) << e.GetDetails().toStdString();
+        }
         EXPECT_EQ(Read(Path()), "earlier");
     }
     m_root.SetTimeouts(SHttpTimeouts());
@@ -633,6 +673,10 @@ TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
         {"nothing at all", QByteArray(), u"Can't parse server response"_s},
         {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le", u"Can't parse server response"_s},
         {"endless headers", endlessHeaders, u"Too much header data"_s},
+        // Longer than the library takes one line, which it calls running out of memory.
+        {"one header line too long",
+         "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(300 * 1024, 'h') + "\r\nContent-Length: 1\r\n\r\nx",
+         u"Too much header data"_s},
     };
     for (const SCase& c : cases)
     {

@@ -237,6 +237,8 @@ struct CHttpTransfer::SState
     // The minimum rate's current window and the bytes moved in it.
     Clock::time_point windowStart;
     qint64 windowBytes = 0;
+    // The rate (bytes a second) of the window that fell below the minimum; -1 while none has.
+    qint64 stoppedRate = -1;
     bool headerOverflow = false;
     qsizetype headerBytes = 0;
     curl_off_t lastDown = 0;
@@ -286,7 +288,10 @@ struct CHttpTransfer::SState
         if (window < milliseconds(t.rateWindowMs))
             return true;
         if (windowBytes * 1000 < static_cast<qint64>(t.minimumBytesPerSecond) * window.count())
+        {
+            stoppedRate = windowBytes * 1000 / window.count();
             return false;
+        }
         RestartWindow();
         return true;
     }
@@ -359,7 +364,9 @@ struct CHttpTransfer::SState
             curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
         DWORD flags = 0;
         DWORD error = MapCurlResult(result, verify, flags);
-        if (headerOverflow)
+        // The library takes one header line of a bounded length and reports a longer one as out of
+        // memory; while the headers are read, that is what its out of memory means.
+        if (headerOverflow || (result == CURLE_OUT_OF_MEMORY && requestOut && !headersComplete))
             error = ERROR_WINHTTP_HEADER_SIZE_OVERFLOW;
         // Once the request is out, the only protocol the library can find unsupported is what came
         // back: a missing or garbled status line.
@@ -669,6 +676,14 @@ bool CHttpTransfer::ReadBody(std::ostream& out, bool& streamFailed)
     if (s.result != CURLE_OK)
         return s.Fail();
     return true;
+}
+
+bool CHttpTransfer::FellBelowMinimumRate(qint64& rate, int& minimum) const
+{
+    const SState& s = *m_state;
+    rate = s.stoppedRate;
+    minimum = s.session ? s.session->timeouts.minimumBytesPerSecond : 0;
+    return s.done && s.result == CURLE_OPERATION_TIMEDOUT && s.stoppedRate >= 0;
 }
 
 bool CHttpTransfer::GetStatus(DWORD& status) const

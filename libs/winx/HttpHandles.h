@@ -124,6 +124,9 @@ public:
     // there is none. Both set the last error on failure.
     bool GetStatus(DWORD& status) const;
     bool FindHeader(const QString& name, QString& value) const;
+    // Whether the session's minimum rate ended the transfer (with ERROR_WINHTTP_TIMEOUT), with the rate
+    // it fell to and that minimum, both in bytes a second.
+    bool FellBelowMinimumRate(qint64& rate, int& minimum) const;
 
 private:
     struct SState;

@@ -29,37 +29,6 @@ private:
     reg::HKEY m_key = nullptr;
 };
 
-reg::HKEY RootOf(bool perUser)
-{
-    return perUser ? reg::HKEY_CURRENT_USER : reg::HKEY_CLASSES_ROOT;
-}
-
-QString PathOf(bool perUser, const QString& subKey)
-{
-    return perUser ? QStringLiteral("Software\\Classes\\") + subKey : subKey;
-}
-
-DWORD CreateKey(bool perUser, const QString& subKey, CKey& key)
-{
-    return reg::RegCreateKeyEx(RootOf(perUser), PathOf(perUser, subKey), reg::KEY_ALL_ACCESS, key.Out());
-}
-
-DWORD SetDefault(bool perUser, const QString& subKey, const QString& value)
-{
-    CKey key;
-    DWORD result = CreateKey(perUser, subKey, key);
-    if (result == ERROR_SUCCESS)
-        result = reg::SetString(key, QString(), value);
-    return result;
-}
-
-// Removes subKey with everything below it; a key that is not there is no failure.
-DWORD DeleteTree(bool perUser, const QString& subKey)
-{
-    const DWORD result = reg::RegDeleteTree(RootOf(perUser), PathOf(perUser, subKey));
-    return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
-}
-
 HRESULT TypeLibFailure(DWORD)
 {
     return TYPE_E_REGISTRYACCESS;
@@ -71,15 +40,94 @@ QString VersionText(const STypeLibRegistration& library)
 }
 } // namespace
 
+CRegistrar::~CRegistrar()
+{
+    for (const auto& [name, key] : m_tops)
+        reg::RegCloseKey(key);
+}
+
+HRESULT CRegistrar::Flush() const
+{
+    DWORD result = ERROR_SUCCESS;
+    if (!m_tops.empty())
+        result = reg::RegFlushKey(m_tops.begin()->second);
+    return HRESULT_FROM_WIN32(result);
+}
+
+// Splits subKey into its first-level key, held open from then on (created when create is set), and the
+// path below it.
+DWORD CRegistrar::TopKey(const QString& subKey, bool create, reg::HKEY* top, QString* below) const
+{
+    const qsizetype split = subKey.indexOf(u'\\');
+    const QString name = split < 0 ? subKey : subKey.left(split);
+    *below = split < 0 ? QString() : subKey.mid(split + 1);
+    if (const auto it = m_tops.find(name.toUpper()); it != m_tops.end())
+    {
+        *top = it->second;
+        return ERROR_SUCCESS;
+    }
+    const reg::HKEY root = m_perUser ? reg::HKEY_CURRENT_USER : reg::HKEY_CLASSES_ROOT;
+    const QString path = m_perUser ? QStringLiteral("Software\\Classes\\") + name : name;
+    const DWORD result = create ? reg::RegCreateKeyEx(root, path, reg::KEY_ALL_ACCESS, top)
+                                : reg::RegOpenKeyEx(root, path, reg::KEY_ALL_ACCESS, top);
+    if (result == ERROR_SUCCESS)
+        m_tops.emplace(name.toUpper(), *top);
+    return result;
+}
+
+DWORD CRegistrar::CreateKey(const QString& subKey, reg::HKEY* key) const
+{
+    reg::HKEY top = nullptr;
+    QString below;
+    const DWORD result = TopKey(subKey, true, &top, &below);
+    return result == ERROR_SUCCESS ? reg::RegCreateKeyEx(top, below, reg::KEY_ALL_ACCESS, key) : result;
+}
+
+DWORD CRegistrar::OpenKey(const QString& subKey, DWORD access, reg::HKEY* key) const
+{
+    reg::HKEY top = nullptr;
+    QString below;
+    const DWORD result = TopKey(subKey, false, &top, &below);
+    return result == ERROR_SUCCESS ? reg::RegOpenKeyEx(top, below, access, key) : result;
+}
+
+DWORD CRegistrar::SetDefault(const QString& subKey, const QString& value) const
+{
+    CKey key;
+    DWORD result = CreateKey(subKey, key.Out());
+    if (result == ERROR_SUCCESS)
+        result = reg::SetString(key, QString(), value);
+    return result;
+}
+
+// Removes subKey with everything below it; a key that is not there is no failure.
+DWORD CRegistrar::DeleteTree(const QString& subKey) const
+{
+    reg::HKEY top = nullptr;
+    QString below;
+    DWORD result = TopKey(subKey, false, &top, &below);
+    if (result == ERROR_SUCCESS)
+        result = reg::RegDeleteTree(top, below);
+    return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+}
+
+DWORD CRegistrar::DeleteKey(const QString& subKey) const
+{
+    reg::HKEY top = nullptr;
+    QString below;
+    const DWORD result = TopKey(subKey, false, &top, &below);
+    return result == ERROR_SUCCESS ? reg::RegDeleteKey(top, below) : result;
+}
+
 HRESULT CRegistrar::RegisterClass(REFCLSID clsid, const QString& modulePath,
                                   const QString& threadingModel) const
 {
     const QString clsidKey = QStringLiteral("CLSID\\") + FormatGuid(clsid);
     // The class key is replaced whole, so nothing of an older registration survives.
-    DWORD result = DeleteTree(m_perUser, clsidKey);
+    DWORD result = DeleteTree(clsidKey);
     CKey server;
     if (result == ERROR_SUCCESS)
-        result = CreateKey(m_perUser, clsidKey + QStringLiteral("\\InprocServer32"), server);
+        result = CreateKey(clsidKey + QStringLiteral("\\InprocServer32"), server.Out());
     if (result == ERROR_SUCCESS)
         result = reg::SetString(server, QString(), modulePath);
     if (result == ERROR_SUCCESS)
@@ -89,7 +137,7 @@ HRESULT CRegistrar::RegisterClass(REFCLSID clsid, const QString& modulePath,
 
 HRESULT CRegistrar::UnregisterClass(REFCLSID clsid) const
 {
-    return HRESULT_FROM_WIN32(DeleteTree(m_perUser, QStringLiteral("CLSID\\") + FormatGuid(clsid)));
+    return HRESULT_FROM_WIN32(DeleteTree(QStringLiteral("CLSID\\") + FormatGuid(clsid)));
 }
 
 HRESULT CRegistrar::RegisterTypeLib(const STypeLibRegistration& library, const QString& modulePath) const
@@ -98,33 +146,31 @@ HRESULT CRegistrar::RegisterTypeLib(const STypeLibRegistration& library, const Q
     const QString versionKey = QStringLiteral("TypeLib\\") + libid + u'\\' + VersionText(library);
     const QString folder = QFileInfo(modulePath).absolutePath();
     const QString helpString = QString::fromUtf16(library.helpString);
-    DWORD result = SetDefault(m_perUser, versionKey, helpString);
+    DWORD result = SetDefault(versionKey, helpString);
     if (result == ERROR_SUCCESS)
-        result = SetDefault(m_perUser, versionKey + QStringLiteral("\\FLAGS"), QStringLiteral("0"));
+        result = SetDefault(versionKey + QStringLiteral("\\FLAGS"), QStringLiteral("0"));
     if (result == ERROR_SUCCESS)
         result = SetDefault(
-            m_perUser, versionKey + u'\\' + QString::number(library.lcid, 16) + QStringLiteral("\\win32"),
-            modulePath);
+            versionKey + u'\\' + QString::number(library.lcid, 16) + QStringLiteral("\\win32"), modulePath);
     if (result == ERROR_SUCCESS)
-        result = SetDefault(m_perUser, versionKey + QStringLiteral("\\HELPDIR"), folder);
+        result = SetDefault(versionKey + QStringLiteral("\\HELPDIR"), folder);
     for (const STypeLibInterface& itf : library.interfaces)
     {
         if (result != ERROR_SUCCESS)
             break;
         const QString key = QStringLiteral("Interface\\") + FormatGuid(itf.iid);
-        result = SetDefault(m_perUser, key, QString::fromUtf16(itf.name));
+        result = SetDefault(key, QString::fromUtf16(itf.name));
         if (result == ERROR_SUCCESS)
-            result = SetDefault(m_perUser, key + QStringLiteral("\\ProxyStubClsid"),
-                                FormatGuid(kAutomationMarshaller));
+            result = SetDefault(key + QStringLiteral("\\ProxyStubClsid"), FormatGuid(kAutomationMarshaller));
         if (result == ERROR_SUCCESS)
-            result = SetDefault(m_perUser, key + QStringLiteral("\\ProxyStubClsid32"),
-                                FormatGuid(kAutomationMarshaller));
+            result =
+                SetDefault(key + QStringLiteral("\\ProxyStubClsid32"), FormatGuid(kAutomationMarshaller));
         if (result == ERROR_SUCCESS)
-            result = SetDefault(m_perUser, key + QStringLiteral("\\TypeLib"), libid);
+            result = SetDefault(key + QStringLiteral("\\TypeLib"), libid);
         if (result == ERROR_SUCCESS)
         {
             CKey typeLib;
-            result = CreateKey(m_perUser, key + QStringLiteral("\\TypeLib"), typeLib);
+            result = CreateKey(key + QStringLiteral("\\TypeLib"), typeLib.Out());
             if (result == ERROR_SUCCESS)
                 result = reg::SetString(typeLib, QStringLiteral("Version"), VersionText(library));
         }
@@ -140,31 +186,29 @@ HRESULT CRegistrar::UnregisterTypeLib(const STypeLibRegistration& library) const
     {
         const QString key = QStringLiteral("Interface\\") + FormatGuid(itf.iid);
         CKey typeLib;
-        if (reg::RegOpenKeyEx(RootOf(m_perUser), PathOf(m_perUser, key + QStringLiteral("\\TypeLib")),
-                              reg::KEY_QUERY_VALUE, typeLib.Out()) != ERROR_SUCCESS)
+        if (OpenKey(key + QStringLiteral("\\TypeLib"), reg::KEY_QUERY_VALUE, typeLib.Out()) != ERROR_SUCCESS)
             continue;
         QString owner;
         if (reg::QueryString(typeLib, QString(), &owner) != ERROR_SUCCESS ||
             owner.compare(libid, Qt::CaseInsensitive) != 0)
             continue;
-        const DWORD result = DeleteTree(m_perUser, key);
+        const DWORD result = DeleteTree(key);
         if (result != ERROR_SUCCESS)
             return TypeLibFailure(result);
     }
     const QString libKey = QStringLiteral("TypeLib\\") + libid;
-    DWORD result = DeleteTree(m_perUser, libKey + u'\\' + VersionText(library));
+    DWORD result = DeleteTree(libKey + u'\\' + VersionText(library));
     if (result != ERROR_SUCCESS)
         return TypeLibFailure(result);
     // The library's key goes too once no other version is registered under it.
     CKey lib;
-    if (reg::RegOpenKeyEx(RootOf(m_perUser), PathOf(m_perUser, libKey), reg::KEY_READ, lib.Out()) ==
-        ERROR_SUCCESS)
+    if (OpenKey(libKey, reg::KEY_READ, lib.Out()) == ERROR_SUCCESS)
     {
         DWORD subKeys = 0;
         if (reg::RegQueryInfoKey(lib, &subKeys, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
             subKeys == 0)
         {
-            result = reg::RegDeleteKey(RootOf(m_perUser), PathOf(m_perUser, libKey));
+            result = DeleteKey(libKey);
             if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
                 return TypeLibFailure(result);
         }

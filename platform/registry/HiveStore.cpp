@@ -11,11 +11,13 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -31,33 +33,52 @@ constexpr char kMachineReadOnlyVariable[] = "PELLMARK_REGISTRY_MACHINE_READONLY"
 constexpr char16_t kMachineFolder[] = u"/var/lib/pellmark-registry";
 // A hive that changes while we read or set it aside is looked at again, but not for ever.
 constexpr int kMaxAttempts = 3;
+// A group that keeps growing (a key held open and written without end) is written out at this size.
+constexpr std::size_t kMaxGroupChanges = 1024;
 
 std::mutex g_problemMutex;
 QString g_problem;
 
 // An exclusive flock on <hive>.lock for as long as the object lives; it serialises the writers of all
-// processes. The lock file stays in place: removing it would let two writers lock different files.
+// processes. The lock file stays in place: removing it would let two writers lock different files. A
+// lock taken on a file that is no longer the one of that name (someone removed it meanwhile) excludes
+// nobody, so it is taken again on the file the name now gives.
 class CLockFile
 {
 public:
     explicit CLockFile(const QString& path)
     {
         const QByteArray native = QFile::encodeName(path);
-        m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd < 0)
+        for (int attempt = 0; attempt < kMaxAttempts; ++attempt)
         {
-            m_error = errno;
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0)
-        {
-            if (errno == EINTR)
-                continue;
-            m_error = errno;
+            m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (m_fd < 0)
+            {
+                m_error = errno;
+                return;
+            }
+            while (::flock(m_fd, LOCK_EX) != 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                m_error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
+            if (::fstat(m_fd, &held) == 0 && ::stat(native.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return;
             ::close(m_fd);
             m_fd = -1;
-            return;
         }
+        m_error = EAGAIN;
     }
     ~CLockFile()
     {
@@ -117,6 +138,51 @@ int ReadHiveFile(int fd, struct stat& info, QByteArray& bytes)
     return 0;
 }
 
+// This process's id, asked of the system once per process (the stores look at it on every call) and
+// again in a child that fork makes.
+std::atomic<pid_t> g_process{0};
+
+void AfterFork()
+{
+    g_process.store(::getpid(), std::memory_order_relaxed);
+}
+
+pid_t CurrentProcess()
+{
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, &AfterFork) == 0;
+    if (!watched)
+        return ::getpid();
+    pid_t self = g_process.load(std::memory_order_relaxed);
+    if (self == 0)
+    {
+        self = ::getpid();
+        g_process.store(self, std::memory_order_relaxed);
+    }
+    return self;
+}
+
+// The system's own code for a failed write where there is one (a full disk is ERROR_DISK_FULL).
+DWORD WriteFailure(int error)
+{
+    const DWORD code = error == EIO ? ERROR_WRITE_FAULT : win::Win32ErrorFromErrno(error);
+    return code == ERROR_INVALID_FUNCTION ? ERROR_CANTWRITE : code;
+}
+
+bool LaterThan(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+timespec Next(timespec time)
+{
+    if (++time.tv_nsec == 1'000'000'000)
+    {
+        time.tv_nsec = 0;
+        ++time.tv_sec;
+    }
+    return time;
+}
+
 bool CanWriteFolderOrNearestExisting(QString folder)
 {
     while (!QFileInfo::exists(folder))
@@ -167,15 +233,64 @@ CHiveStore& CHiveStore::Get(EHive hive)
     return hive == EHive::User ? user : machine;
 }
 
-const QString& CHiveStore::RootName() const
+CHiveStore::~CHiveStore()
 {
-    static const QString user = u"HKEY_CURRENT_USER"_s;
-    static const QString machine = u"HKEY_LOCAL_MACHINE"_s;
-    return m_hive == EHive::User ? user : machine;
+    // At exit (or when the library holding this store is unloaded) the open group is written as a
+    // close would write it; a thread that still holds the store is not waited for.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock())
+        Flush();
+}
+
+QString CHiveStore::RootName() const
+{
+    // No static objects: the store's destructor runs when those may be gone.
+    return m_hive == EHive::User ? u"HKEY_CURRENT_USER"_s : u"HKEY_LOCAL_MACHINE"_s;
+}
+
+void CHiveStore::AdoptGroup()
+{
+    const pid_t self = CurrentProcess();
+    if (m_owner == self)
+        return;
+    // A child made by fork inherits its parent's group; the parent writes it, the child forgets it.
+    if (m_groupFile)
+        m_groupFile->Release();
+    m_groupFile.reset();
+    if (!m_pending.empty())
+        m_valid = false;
+    m_pending.clear();
+    m_groupBytes.clear();
+    m_unflushed = false;
+    m_owner = self;
+}
+
+void CHiveStore::DropGroup()
+{
+    m_groupFile.reset();
+    m_groupBytes.clear();
+    if (!m_pending.empty())
+        m_valid = false;
+    m_pending.clear();
+}
+
+void CHiveStore::Replay()
+{
+    m_groupCurrent = false;
+    // Changes that no longer fit (their key was deleted meanwhile) are dropped, as they would have been
+    // had the other writer come first.
+    for (const Change& change : m_pending)
+    {
+        bool changed = false;
+        change(m_root, changed);
+    }
 }
 
 void CHiveStore::Reset()
 {
+    AdoptGroup();
+    DropGroup();
+    m_unflushed = false;
     m_defaultFolder.clear();
     m_path.clear();
     m_root.Clear();
@@ -209,6 +324,10 @@ void CHiveStore::SyncPath()
     const QString path = folder + u'/' + RootName() + u".reg"_s;
     if (path != m_path)
     {
+        // A group belongs to the hive it was written for.
+        if (!m_path.isEmpty())
+            EndGroup();
+        m_unflushed = false;
         m_path = path;
         m_root.Clear();
         m_valid = false;
@@ -243,6 +362,7 @@ DWORD CHiveStore::StatFile(SIdentity* identity)
 DWORD CHiveStore::Refresh()
 {
     SyncPath();
+    AdoptGroup();
     return Load(false, false);
 }
 
@@ -264,6 +384,7 @@ DWORD CHiveStore::Load(bool lockHeld, bool compareBytes, int attempt)
     if (!identity.exists)
     {
         m_root.Clear();
+        Replay();
         m_bytes.clear();
         m_identity = identity;
         m_valid = true;
@@ -317,6 +438,7 @@ DWORD CHiveStore::Load(bool lockHeld, bool compareBytes, int attempt)
     QString reason;
     if (ParseHive(bytes, RootName(), m_root, &reason))
     {
+        Replay();
         m_identity = identity;
         m_bytes = bytes;
         m_valid = true;
@@ -355,6 +477,8 @@ DWORD CHiveStore::SetAside(const SIdentity& identity, const QString& reason, boo
                 if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) ==
                     0)
                 {
+                    // The open group was made against the damaged hive's contents; it goes with them.
+                    DropGroup();
                     SetHiveProblem(
                         u"The registry hive %1 is damaged (%2); it was kept as %3 and a new hive begun."_s
                             .arg(m_path, reason, aside));
@@ -383,6 +507,9 @@ bool CHiveStore::Writable()
             return false;
     }
     SyncPath();
+    // The open group's replacement is made already; a right taken away since fails its end.
+    if (m_groupFile)
+        return true;
     const QByteArray file = QFile::encodeName(m_path);
     if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), W_OK) != 0)
         return false;
@@ -390,27 +517,18 @@ bool CHiveStore::Writable()
     return CanWriteFolderOrNearestExisting(QFileInfo(m_path).absolutePath());
 }
 
-DWORD CHiveStore::Modify(const std::function<DWORD(SHiveKey& root, bool& changed)>& change)
+DWORD CHiveStore::Modify(Change change)
 {
     SyncPath();
+    AdoptGroup();
     if (!Writable())
         return ERROR_ACCESS_DENIED;
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
+    // The callers have just brought the tree up to date.
+    if (!m_valid)
     {
-        SetHiveProblem(u"Cannot create the registry folder %1"_s.arg(folder));
-        return ERROR_CANTWRITE;
+        if (const DWORD result = Load(false, false); result != ERROR_SUCCESS)
+            return result;
     }
-    CLockFile lock(m_path + u".lock"_s);
-    if (!lock.Locked())
-    {
-        SetHiveProblem(u"Cannot lock the registry hive %1: %2"_s.arg(m_path, qt_error_string(lock.Error())));
-        return win::Win32ErrorFromErrno(lock.Error());
-    }
-    // Another process may have written since we last looked, and a file of the same size written within
-    // the same clock tick can look unchanged: compare the bytes.
-    if (const DWORD result = Load(true, true); result != ERROR_SUCCESS)
-        return result;
 
     bool changed = false;
     const DWORD result = change(m_root, changed);
@@ -421,23 +539,122 @@ DWORD CHiveStore::Modify(const std::function<DWORD(SHiveKey& root, bool& changed
         m_valid = false;
         return result;
     }
-    return Save();
+    m_pending.push_back(std::move(change));
+    m_groupCurrent = false;
+    if (!m_groupFile)
+    {
+        if (const DWORD written = WriteGroupFile(SerializeHive(m_root, RootName())); written != ERROR_SUCCESS)
+        {
+            DropGroup();
+            return written;
+        }
+    }
+    return m_pending.size() < kMaxGroupChanges ? ERROR_SUCCESS : EndGroup();
 }
 
-DWORD CHiveStore::Save()
+std::unique_ptr<win::CAtomicFile> CHiveStore::NewGroupFile() const
 {
-    const QByteArray bytes = SerializeHive(m_root, RootName());
     // A new user hive is private to its user, as the user's part of the registry is; a replaced hive
     // keeps the permissions it had.
-    int error = 0;
-    if (!win::WriteFileAtomically(m_path, bytes, &error, m_hive == EHive::User ? 0600 : 0666))
+    return std::make_unique<win::CAtomicFile>(m_path, m_hive == EHive::User ? 0600 : 0666);
+}
+
+DWORD CHiveStore::WriteGroupFile(const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
     {
-        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, qt_error_string(error)));
-        m_valid = false;
-        // The system's own code where there is one (a full disk is ERROR_DISK_FULL), else a failed write.
-        const DWORD code = error == EIO ? ERROR_WRITE_FAULT : win::Win32ErrorFromErrno(error);
-        return code == ERROR_INVALID_FUNCTION ? ERROR_CANTWRITE : code;
+        SetHiveProblem(u"Cannot create the registry folder %1"_s.arg(folder));
+        return ERROR_CANTWRITE;
     }
+    std::unique_ptr<win::CAtomicFile> file = NewGroupFile();
+    if (!file->Open() || !file->Write(bytes))
+    {
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file->ErrorText()));
+        return WriteFailure(file->Error());
+    }
+    m_groupFile = std::move(file);
+    m_groupBytes = bytes;
+    m_groupCurrent = true;
+    return ERROR_SUCCESS;
+}
+
+DWORD CHiveStore::EndGroup(win::EFlush flush)
+{
+    AdoptGroup();
+    if (m_pending.empty())
+        return ERROR_SUCCESS;
+    DWORD result = ERROR_SUCCESS;
+    {
+        CLockFile lock(m_path + u".lock"_s);
+        if (!lock.Locked())
+        {
+            SetHiveProblem(
+                u"Cannot lock the registry hive %1: %2"_s.arg(m_path, qt_error_string(lock.Error())));
+            result = win::Win32ErrorFromErrno(lock.Error());
+        }
+        // Another process may have written since we last looked, and a file of the same size written
+        // within the same clock tick can look unchanged: compare the bytes. A newer file gets the group's
+        // changes applied again.
+        else if (result = Load(true, true); result == ERROR_SUCCESS && !m_pending.empty())
+        {
+            const QByteArray bytes = m_groupCurrent ? m_groupBytes : SerializeHive(m_root, RootName());
+            result = Save(bytes, flush);
+        }
+    }
+    if (result != ERROR_SUCCESS)
+        DropGroup();
+    return result;
+}
+
+DWORD CHiveStore::Flush()
+{
+    AdoptGroup();
+    if (!m_pending.empty())
+        return EndGroup(win::EFlush::Now);
+    if (!m_unflushed)
+        return ERROR_SUCCESS;
+    m_unflushed = false;
+    const int error = win::FlushToDisk(m_path);
+    // A hive that another process replaced or removed since is that process's to flush.
+    if (error == 0 || error == ENOENT)
+        return ERROR_SUCCESS;
+    SetHiveProblem(u"Cannot flush the registry hive %1: %2"_s.arg(m_path, qt_error_string(error)));
+    return WriteFailure(error);
+}
+
+DWORD CHiveStore::Save(const QByteArray& bytes, win::EFlush flush)
+{
+    // Readers know a new hive by its identity, and a file system may give two replacements within one
+    // clock tick the same times, the same inode (the one the rename freed) and the same size: each
+    // replacement is stamped later than the hive it replaces, which the lock has just shown us.
+    timespec stamp{};
+    ::clock_gettime(CLOCK_REALTIME, &stamp);
+    if (m_identity.exists && !LaterThan(stamp, m_identity.modified))
+        stamp = Next(m_identity.modified);
+    const auto commit = [&](win::CAtomicFile& file)
+    {
+        file.SetModificationTime(stamp);
+        return file.Commit(flush);
+    };
+    bool saved = (bytes == m_groupBytes || (m_groupFile->Rewind() && m_groupFile->Write(bytes))) &&
+                 commit(*m_groupFile);
+    // The group's file was made at its first change and may have lived long since; whoever removed it
+    // meanwhile (a cleaner that took it for a killed writer's) leaves the group to be written afresh.
+    if (!saved && m_groupFile->Error() == ENOENT)
+    {
+        m_groupFile = NewGroupFile();
+        saved = m_groupFile->Open() && m_groupFile->Write(bytes) && commit(*m_groupFile);
+    }
+    if (!saved)
+    {
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, m_groupFile->ErrorText()));
+        return WriteFailure(m_groupFile->Error());
+    }
+    m_groupFile.reset();
+    m_groupBytes.clear();
+    m_pending.clear();
+    m_unflushed = flush == win::EFlush::Later;
     SIdentity identity;
     StatFile(&identity);
     m_identity = identity;

@@ -1,16 +1,26 @@
 #pragma once
 // A hive file with its parsed tree cached in memory. Reads re-parse only when the file changed (device,
-// inode, size, modification and change times); a write takes the lock file beside the hive, re-reads the
-// hive, applies the change and replaces the file atomically, so writers in several processes keep each
-// other's changes.
+// inode, size, modification and change times).
+//
+// Writes are grouped: a change edits the tree at once (this process sees it) and is kept with the open
+// group's other changes; EndGroup writes them all in one atomic replacement. It takes the lock file beside
+// the hive, re-reads the hive and applies the group's changes again over whatever another process wrote
+// meanwhile, so writers in several processes keep each other's changes. A group's first change writes the
+// new hive to the temporary file that the group will put in place, so a disk without room for the hive
+// fails that change. Replacements are not flushed to the disk one by one: Flush does that, and the store's
+// destruction (process exit, unloading the library) ends the open group and flushes.
 
 #include "registry/Hive.h"
+
+#include "win/AtomicFile.h"
 
 #include <sys/types.h>
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace reg
 {
@@ -24,6 +34,7 @@ class CHiveStore
 {
 public:
     explicit CHiveStore(EHive hive) : m_hive(hive) {}
+    ~CHiveStore();
     CHiveStore(const CHiveStore&) = delete;
     CHiveStore& operator=(const CHiveStore&) = delete;
 
@@ -42,15 +53,23 @@ public:
     // PELLMARK_REGISTRY_MACHINE_READONLY is set).
     bool Writable();
 
-    // Under the cross-process lock: re-reads the hive, lets change edit the tree (it returns a result code
-    // and sets changed when it edited something) and saves the tree when it changed. A failed save drops
-    // the cache, so memory never claims what the file does not hold.
-    DWORD Modify(const std::function<DWORD(SHiveKey& root, bool& changed)>& change);
+    // Lets change edit the tree, which Refresh has brought up to date: change returns a result code and
+    // sets changed when it edited something. A change that succeeded joins the open group; it is applied
+    // again to a newer file, so it must own what it uses. A failed change, or a first change that cannot
+    // be written, drops what it did from memory.
+    using Change = std::function<DWORD(SHiveKey& root, bool& changed)>;
+    DWORD Modify(Change change);
 
-    // Forgets the cached tree and the default folder.
+    // Writes the open group's changes into the file in one replacement (nothing when there are none).
+    // When that fails the group's changes are gone from memory too; the hive keeps its old contents.
+    DWORD EndGroup(win::EFlush flush = win::EFlush::Later);
+    // Ends the open group and puts the file on the disk.
+    DWORD Flush();
+
+    // Forgets the cached tree, the open group and the default folder.
     void Reset();
 
-    const QString& RootName() const;
+    QString RootName() const;
 
 private:
     struct SIdentity
@@ -65,10 +84,15 @@ private:
     };
 
     void SyncPath();
+    void AdoptGroup();
+    void DropGroup();
+    void Replay();
+    std::unique_ptr<win::CAtomicFile> NewGroupFile() const;
+    DWORD WriteGroupFile(const QByteArray& bytes);
     DWORD StatFile(SIdentity* identity);
     DWORD Load(bool lockHeld, bool compareBytes, int attempt = 0);
     DWORD SetAside(const SIdentity& identity, const QString& reason, bool lockHeld, int attempt);
-    DWORD Save();
+    DWORD Save(const QByteArray& bytes, win::EFlush flush);
 
     EHive m_hive;
     std::mutex m_mutex;
@@ -80,6 +104,13 @@ private:
     QString m_damage;       // and why
     SIdentity m_identity;
     QByteArray m_bytes;
+
+    std::vector<Change> m_pending;                 // the open group's changes, in order
+    std::unique_ptr<win::CAtomicFile> m_groupFile; // its replacement file, made at its first change
+    QByteArray m_groupBytes;                       // and what that file holds,
+    bool m_groupCurrent = false;                   // which is the tree as it stands
+    bool m_unflushed = false; // a replacement of this process was put in place without a flush
+    pid_t m_owner = 0;        // the process the group and m_unflushed belong to
 };
 
 void SetHiveProblem(const QString& problem);

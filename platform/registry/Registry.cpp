@@ -36,6 +36,16 @@ struct SHandle
     DWORD access = 0;
     bool predefined = false;
     bool deleted = false;
+    std::uintptr_t group = 0; // the handle its group began with; 0 for a predefined root
+};
+
+// A group of handles: one opened from a predefined root and those opened from it, from them and so on.
+// What they write reaches the hive files when the last of them is closed.
+struct SGroup
+{
+    int handles = 0;
+    bool wroteUser = false;
+    bool wroteMachine = false;
 };
 
 QStringList FoldPath(const QStringList& path)
@@ -51,14 +61,28 @@ QStringList FoldPath(const QStringList& path)
 class CHandleTable
 {
 public:
-    HKEY Add(ERoot root, const QStringList& path, DWORD access)
+    // A handle opened from parent joins parent's group, one opened from a predefined root begins its
+    // own; wrote names the hive the opening wrote to, if any.
+    HKEY Add(const SHandle& parent, const QStringList& path, DWORD access, std::optional<EHive> wrote)
     {
         std::lock_guard lock(m_mutex);
         m_next += 4;
         if (m_next >= kFirstRoot && m_next < kFirstRoot + kRootCount)
             m_next = kFirstRoot + 4 * kRootCount;
-        m_handles.emplace(m_next, SHandle{root, path, FoldPath(path), access, false, false});
+        const std::uintptr_t group = parent.group != 0 ? parent.group : m_next;
+        m_handles.emplace(m_next, SHandle{parent.root, path, FoldPath(path), access, false, false, group});
+        SGroup& members = m_groups[group];
+        ++members.handles;
+        if (wrote)
+            (*wrote == EHive::User ? members.wroteUser : members.wroteMachine) = true;
         return reinterpret_cast<HKEY>(m_next);
+    }
+
+    void NoteWrite(const SHandle& handle, EHive hive)
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_groups.find(handle.group); it != m_groups.end())
+            (hive == EHive::User ? it->second.wroteUser : it->second.wroteMachine) = true;
     }
 
     DWORD Get(HKEY key, SHandle* handle)
@@ -78,10 +102,22 @@ public:
         return handle->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
     }
 
-    bool Remove(HKEY key)
+    // Removes the handle; ended receives its group when it was the group's last handle, else nothing.
+    bool Remove(HKEY key, SGroup* ended)
     {
+        *ended = {};
         std::lock_guard lock(m_mutex);
-        return m_handles.erase(reinterpret_cast<std::uintptr_t>(key)) > 0;
+        const auto it = m_handles.find(reinterpret_cast<std::uintptr_t>(key));
+        if (it == m_handles.end())
+            return false;
+        const auto group = m_groups.find(it->second.group);
+        m_handles.erase(it);
+        if (group != m_groups.end() && --group->second.handles == 0)
+        {
+            *ended = group->second;
+            m_groups.erase(group);
+        }
+        return true;
     }
 
     // Marks the handles of the hive's own root on the key at hivePath (when includeKey) and below it: a
@@ -106,11 +142,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_handles.clear();
+        m_groups.clear();
     }
 
 private:
     std::mutex m_mutex;
     std::unordered_map<std::uintptr_t, SHandle> m_handles;
+    std::unordered_map<std::uintptr_t, SGroup> m_groups;
     std::uintptr_t m_next = 0x1000;
 };
 
@@ -345,7 +383,18 @@ template <typename F> DWORD ReadKey(HKEY key, DWORD needed, F&& read)
     return read(view);
 }
 
-// Runs edit on the stored key behind an open handle (KEY_SET_VALUE), under the hive's file lock.
+// After a write through handle into target: a write through a predefined root is a group of its own and
+// goes to the file at once; any other joins the handle's group.
+DWORD Wrote(const SHandle& handle, const STarget& target)
+{
+    if (handle.predefined)
+        return target.store->EndGroup();
+    Handles().NoteWrite(handle, target.hive);
+    return ERROR_SUCCESS;
+}
+
+// Runs edit on the stored key behind an open handle (KEY_SET_VALUE) with the handle's hives locked. The
+// edit is kept to be applied again over a newer file, so it owns what it uses.
 template <typename F> DWORD EditValues(HKEY key, F&& edit)
 {
     SHandle handle;
@@ -360,15 +409,16 @@ template <typename F> DWORD EditValues(HKEY key, F&& edit)
         return ERROR_KEY_DELETED;
     const STarget target = WriteTarget(handle.root, handle.path);
     const bool isClassesRoot = handle.root == ERoot::ClassesRoot && handle.path.isEmpty();
-    return target.store->Modify(
-        [&](SHiveKey& root, bool& changed) -> DWORD
+    const DWORD status = target.store->Modify(
+        [hivePath = target.hivePath, isClassesRoot, edit = std::forward<F>(edit)](SHiveKey& root,
+                                                                                  bool& changed) -> DWORD
         {
-            SHiveKey* node = root.Find(target.hivePath);
+            SHiveKey* node = root.Find(hivePath);
             if (!node && isClassesRoot)
             {
                 // The classes root exists before any class key does.
                 node = &root;
-                for (const QString& part : target.hivePath)
+                for (const QString& part : hivePath)
                 {
                     bool created = false;
                     node = &node->AddSubkey(part, &created);
@@ -379,6 +429,7 @@ template <typename F> DWORD EditValues(HKEY key, F&& edit)
                 return ERROR_KEY_DELETED;
             return edit(*node, changed);
         });
+    return status == ERROR_SUCCESS ? Wrote(handle, target) : status;
 }
 
 DWORD QueryRaw(HKEY key, const QString& name, DWORD* type, QByteArray* data)
@@ -401,7 +452,7 @@ DWORD SetRaw(HKEY key, const QString& name, DWORD type, const QByteArray& data)
     if (!ValidName(name, kMaxValueNameLength) || data.size() > kMaxValueBytes)
         return ERROR_INVALID_PARAMETER;
     return EditValues(key,
-                      [&](SHiveKey& node, bool& changed) -> DWORD
+                      [name, type, data](SHiveKey& node, bool& changed) -> DWORD
                       {
                           changed = node.SetValue(name, type, data) || changed;
                           return ERROR_SUCCESS;
@@ -457,7 +508,7 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
     while (depth < path.size() && View(parent.root, path.mid(0, depth + 1)).exists)
         ++depth;
 
-    bool created = false;
+    std::optional<EHive> created;
     if (depth == path.size())
     {
         if ((access & kWriteAccess) && !WriteTarget(parent.root, path).store->Writable())
@@ -470,15 +521,17 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
         const STarget target = CreateTarget(parent.root, path.mid(0, depth), path);
         const QStringList parentHivePath = target.hivePath.mid(0, target.hivePath.size() - parts.size());
         const bool checkParent = !parent.predefined && parent.root != ERoot::ClassesRoot;
+        // The key is missing from this process's view, so a change that succeeds creates it.
         const DWORD status = target.store->Modify(
-            [&](SHiveKey& root, bool& changed) -> DWORD
+            [checkParent, parentHivePath, hivePath = target.hivePath](SHiveKey& root, bool& changed) -> DWORD
             {
                 // Another process may have deleted the parent meanwhile; it is not brought back.
                 if (checkParent && !root.Find(parentHivePath))
                     return ERROR_KEY_DELETED;
                 SHiveKey* node = &root;
-                for (const QString& part : target.hivePath)
+                for (const QString& part : hivePath)
                 {
+                    bool created = false;
                     node = &node->AddSubkey(part, &created);
                     changed = changed || created;
                 }
@@ -486,8 +539,10 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
             });
         if (status != ERROR_SUCCESS)
             return status;
+        created = target.hive;
     }
-    *result = Handles().Add(parent.root, path, access);
+    // The new key is written with the group of its handle.
+    *result = Handles().Add(parent, path, access, created);
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -520,7 +575,7 @@ DWORD RegOpenKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result)
         return ERROR_FILE_NOT_FOUND;
     if ((access & kWriteAccess) && !WriteTarget(parent.root, path).store->Writable())
         return ERROR_ACCESS_DENIED;
-    *result = Handles().Add(parent.root, path, access);
+    *result = Handles().Add(parent, path, access, std::nullopt);
     return ERROR_SUCCESS;
 }
 
@@ -529,7 +584,42 @@ DWORD RegCloseKey(HKEY key)
     const auto number = reinterpret_cast<std::uintptr_t>(key);
     if (number >= kFirstRoot && number < kFirstRoot + kRootCount)
         return ERROR_SUCCESS;
-    return Handles().Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    SGroup ended;
+    if (!Handles().Remove(key, &ended))
+        return ERROR_INVALID_HANDLE;
+    // The group's last handle: what it wrote goes to the files, and the first failure is the answer.
+    DWORD result = ERROR_SUCCESS;
+    if (ended.wroteUser)
+    {
+        std::lock_guard lock(UserStore().Mutex());
+        result = UserStore().EndGroup();
+    }
+    if (ended.wroteMachine)
+    {
+        std::lock_guard lock(MachineStore().Mutex());
+        const DWORD machine = MachineStore().EndGroup();
+        if (result == ERROR_SUCCESS)
+            result = machine;
+    }
+    return result;
+}
+
+DWORD RegFlushKey(HKEY key)
+{
+    SHandle handle;
+    if (const DWORD status = Handles().Get(key, &handle); status == ERROR_INVALID_HANDLE)
+        return status;
+    CRootLock lock(handle.root);
+    DWORD result = ERROR_SUCCESS;
+    if (handle.root != ERoot::LocalMachine)
+        result = UserStore().Flush();
+    if (handle.root != ERoot::CurrentUser)
+    {
+        const DWORD machine = MachineStore().Flush();
+        if (result == ERROR_SUCCESS)
+            result = machine;
+    }
+    return result;
 }
 
 DWORD RegQueryValueEx(HKEY key, const QString& name, DWORD* type, BYTE* data, DWORD* cbData)
@@ -619,7 +709,7 @@ DWORD RegQueryInfoKey(HKEY key, DWORD* subKeys, DWORD* maxSubKeyLength, DWORD* v
 DWORD RegDeleteValue(HKEY key, const QString& name)
 {
     return EditValues(key,
-                      [&](SHiveKey& node, bool& changed) -> DWORD
+                      [name](SHiveKey& node, bool& changed) -> DWORD
                       {
                           if (!node.RemoveValue(name))
                               return ERROR_FILE_NOT_FOUND;
@@ -656,10 +746,10 @@ DWORD DeleteKey(HKEY key, const QString& subKey, bool whole)
         return ERROR_FILE_NOT_FOUND;
     const STarget target = WriteTarget(handle.root, path);
     const DWORD status = target.store->Modify(
-        [&](SHiveKey& root, bool& changed) -> DWORD
+        [hivePath = target.hivePath, emptyOnly, whole](SHiveKey& root, bool& changed) -> DWORD
         {
-            SHiveKey* parent = root.Find(target.hivePath.mid(0, target.hivePath.size() - 1));
-            SHiveKey* node = parent ? parent->Subkey(target.hivePath.last()) : nullptr;
+            SHiveKey* parent = root.Find(hivePath.mid(0, hivePath.size() - 1));
+            SHiveKey* node = parent ? parent->Subkey(hivePath.last()) : nullptr;
             if (!node)
                 return ERROR_FILE_NOT_FOUND;
             if (emptyOnly)
@@ -670,13 +760,14 @@ DWORD DeleteKey(HKEY key, const QString& subKey, bool whole)
             }
             if (!whole && !node->subkeys.empty())
                 return ERROR_ACCESS_DENIED;
-            parent->RemoveSubkey(target.hivePath.last());
+            parent->RemoveSubkey(hivePath.last());
             changed = true;
             return ERROR_SUCCESS;
         });
-    if (status == ERROR_SUCCESS)
-        Handles().MarkDeleted(target.hive, target.hivePath, !emptyOnly);
-    return status;
+    if (status != ERROR_SUCCESS)
+        return status;
+    Handles().MarkDeleted(target.hive, target.hivePath, !emptyOnly);
+    return Wrote(handle, target);
 }
 } // namespace
 
@@ -812,6 +903,9 @@ void ResetForTests()
 {
     {
         std::scoped_lock lock(UserStore().Mutex(), MachineStore().Mutex());
+        // Closing every handle ends every group, as closing them one by one would.
+        UserStore().EndGroup();
+        MachineStore().EndGroup();
         UserStore().Reset();
         MachineStore().Reset();
     }

@@ -32,8 +32,25 @@
 //
 // Handles: each open gives its own handle; closing a predefined root does nothing. A handle whose key was
 // deleted (in this process, or by anyone when the key is gone) answers ERROR_KEY_DELETED, even after a key
-// of that name is created again in this process. All functions are safe to call from any thread; writes
-// are atomic file replacements serialised across processes by a lock file beside the hive.
+// of that name is created again in this process. All functions are safe to call from any thread.
+//
+// Writes: this process sees a write at once; the hive file gets writes in groups. A handle opened from a
+// predefined root begins a group, and a handle opened from a handle of a group joins it. What a group
+// writes (values, keys created, keys deleted) reaches the file in one atomic replacement when the group's
+// last handle is closed; a write through a predefined root itself is a group of its own. RegFlushKey and
+// the end of the process (or the unloading of a library holding this registry) write what is still open.
+// Other processes see a group once it is in the file. A replacement takes the lock file beside the hive,
+// re-reads the hive and applies the group's writes over what other processes wrote meanwhile, so no one's
+// writes are lost; a write into a key that another process deleted meanwhile goes with the key.
+//
+// Failures: a group's first write already writes the new hive to a temporary file beside it, so a disk
+// without room fails that write with ERROR_DISK_FULL; a failure when the group goes to the file is the
+// answer of RegCloseKey or RegFlushKey. Either way the hive keeps its old contents, the group's writes are
+// gone from this process's view too, and LastHiveProblem() says why. A process killed in the middle of a
+// group loses that group only.
+//
+// The disk: replacements are not flushed to the disk one by one (the system writes them back in its own
+// time); RegFlushKey and the end of the process flush the hive file and its folder.
 
 #include "win/Types.h"
 
@@ -95,7 +112,13 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it is missing.
 DWORD RegOpenKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result);
 
+// Closes the handle. When it is the last of its group, the group's writes go to the hive files, and a
+// failure to write them is the answer (the handle is closed all the same).
 DWORD RegCloseKey(HKEY key);
+
+// Writes the open groups of the key's hives (both for HKEY_CLASSES_ROOT) to the files and flushes them and
+// their folders to the disk; returns once they are there.
+DWORD RegFlushKey(HKEY key);
 
 // Reads a value (needs KEY_QUERY_VALUE). type, data and cbData may each be null, but data needs cbData.
 // With data null, *cbData receives the size. With *cbData too small: ERROR_MORE_DATA and *cbData the size
@@ -150,7 +173,8 @@ DWORD SetMultiString(HKEY key, const QString& name, const QStringList& value);
 // with the file's path; empty when nothing has.
 QString LastHiveProblem();
 
-// Forgets cached hives, closes every open handle and clears LastHiveProblem, so a test can start afresh
-// (for example after pointing PELLMARK_REGISTRY_DIR elsewhere).
+// Closes every open handle (their groups go to the files, as closing them would do), forgets cached hives
+// and clears LastHiveProblem, so a test can start afresh (for example after pointing PELLMARK_REGISTRY_DIR
+// elsewhere).
 void ResetForTests();
 } // namespace reg

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -55,6 +57,36 @@ int KillAtRename(win::EAtomicWriteStep step, const QString&)
     if (step == win::EAtomicWriteStep::BeforeRename)
         ::raise(SIGKILL);
     return 0;
+}
+
+int g_replacements = 0;
+int CountReplacements(win::EAtomicWriteStep step, const QString&)
+{
+    if (step == win::EAtomicWriteStep::BeforeRename)
+        ++g_replacements;
+    return 0;
+}
+
+// Another process that writes one value when told to, set going before this process writes anything.
+int g_otherGo = -1;
+pid_t g_other = 0;
+// Lets the other process write in full between this writer's making of its new file and the lock on it:
+// the other's cleaning of stale files runs in that gap.
+int OtherWritesBeforeTheLock(win::EAtomicWriteStep step, const QString&)
+{
+    if (step == win::EAtomicWriteStep::Opened && g_other > 0)
+    {
+        [[maybe_unused]] const ssize_t sent = ::write(g_otherGo, "g", 1);
+        int status = 0;
+        ::waitpid(g_other, &status, 0);
+        g_other = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    }
+    return 0;
+}
+
+QByteArray Value(const QString& name, DWORD value)
+{
+    return "\"" + name.toUtf8() + "\"=dword:" + QByteArray::number(value, 16).rightJustified(8, '0');
 }
 
 // Writes values 0 to count - 1 under Software\Kept.
@@ -125,6 +157,7 @@ TEST_F(RegistryFiles, DamagedHiveIsKeptAsideAndReported)
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key, u"Fresh"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     EXPECT_TRUE(ReadFile(HiveFile(user)).contains("\"Fresh\"=dword:00000001"));
 
     // A write that meets a damaged file sets it aside too, and does not put a hive in its place.
@@ -235,6 +268,7 @@ TEST_F(RegistryFiles, ChangesByOthersAreSeen)
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key, u"Value"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     DWORD value = 0;
     ASSERT_EQ(QueryDword(key, u"Value"_s, &value), ERROR_SUCCESS);
 
@@ -248,6 +282,7 @@ TEST_F(RegistryFiles, ChangesByOthersAreSeen)
     // An edit in place that keeps the length, right after our own write, may share the file's size and
     // clock tick; a writer compares the bytes, so it keeps that edit.
     ASSERT_EQ(SetDword(key, u"Value"_s, 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     text = ReadFile(hive);
     WriteFile(hive, QByteArray(text).replace("dword:00000004", "dword:00000005"));
     ASSERT_EQ(SetDword(key, u"Other"_s, 3), ERROR_SUCCESS);
@@ -258,6 +293,36 @@ TEST_F(RegistryFiles, ChangesByOthersAreSeen)
     QString added;
     EXPECT_EQ(QueryString(key, u"Added"_s, &added), ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+TEST_F(RegistryFiles, EachReplacementIsStampedLaterThanTheHiveItReplaces)
+{
+    // Readers know a new hive by its inode, size and times. Two replacements within one clock tick, the
+    // second taking the inode the first freed, or a hive stamped by a clock ahead of ours, must still
+    // differ in time.
+    WriteValues(1);
+    const QByteArray hive = QFile::encodeName(HiveFile(u"HKEY_CURRENT_USER"_s));
+    timespec ahead{};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &ahead), 0);
+    ahead.tv_sec += 3600;
+    const timespec times[2] = {{0, UTIME_OMIT}, ahead};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.constData(), times, 0), 0);
+    timespec last = ahead;
+    for (int i = 0; i < 5; ++i)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"v0"_s, static_cast<DWORD>(i + 1)), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(hive.constData(), &info), 0);
+        EXPECT_TRUE(info.st_mtim.tv_sec > last.tv_sec ||
+                    (info.st_mtim.tv_sec == last.tv_sec && info.st_mtim.tv_nsec > last.tv_nsec))
+            << i;
+        last = info.st_mtim;
+    }
 }
 
 TEST_F(RegistryFiles, TwoProcessesWritingAtOnceKeepEveryValue)
@@ -277,14 +342,17 @@ TEST_F(RegistryFiles, TwoProcessesWritingAtOnceKeepEveryValue)
             ::close(gate[1]);
             char byte = 0;
             [[maybe_unused]] const ssize_t got = ::read(gate[0], &byte, 1);
-            HKEY key = nullptr;
-            if (RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Race"_s, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-                ::_exit(100);
+            // Each value in a group of its own, so that every one is a replacement of the file.
             int failures = 0;
             for (int i = 0; i < kValues; ++i)
             {
-                if (SetDword(key, u"p%1-%2"_s.arg(p).arg(i), static_cast<DWORD>(p * 1000 + i)) !=
+                HKEY key = nullptr;
+                if (RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Race"_s, KEY_ALL_ACCESS, &key) !=
                     ERROR_SUCCESS)
+                    ::_exit(100);
+                if (SetDword(key, u"p%1-%2"_s.arg(p).arg(i), static_cast<DWORD>(p * 1000 + i)) !=
+                        ERROR_SUCCESS ||
+                    RegCloseKey(key) != ERROR_SUCCESS)
                     ++failures;
             }
             ::_exit(std::min(failures, 99));
@@ -430,4 +498,258 @@ TEST_F(RegistryFiles, FullDiskNeedsMount)
     ExpectValues(40);
     ResetForTests();
     qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+}
+
+TEST_F(RegistryFiles, AGroupReachesTheFileInOneReplacementWhenItsLastHandleCloses)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    // What another process reads is what the file holds.
+    const auto inFile = [&](const char* text) { return ReadFile(hive).contains(text); };
+    g_replacements = 0;
+    win::SetAtomicWriteFaultHook(&CountReplacements);
+
+    HKEY app = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\App"_s, KEY_ALL_ACCESS, &app), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(app, u"A"_s, 1), ERROR_SUCCESS);
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(app, u"Sub"_s, KEY_ALL_ACCESS, &sub), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(sub, u"B"_s, 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(sub), ERROR_SUCCESS);
+    EXPECT_FALSE(QFile::exists(hive)) << "a subkey opened from an open key is of that key's group";
+    DWORD value = 0;
+    HKEY reader = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\App\\Sub"_s, KEY_READ, &reader), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(reader, u"B"_s, &value), ERROR_SUCCESS) << "this process sees its writes at once";
+    EXPECT_EQ(RegCloseKey(reader), ERROR_SUCCESS);
+    EXPECT_FALSE(QFile::exists(hive)) << "closing a reader ends no writer's group";
+
+    EXPECT_EQ(RegFlushKey(app), ERROR_SUCCESS);
+    EXPECT_TRUE(inFile("[HKEY_CURRENT_USER\\Software\\App\\Sub]") && inFile(Value(u"A"_s, 1)) &&
+                inFile(Value(u"B"_s, 2)));
+    EXPECT_EQ(g_replacements, 1);
+    ASSERT_EQ(SetDword(app, u"C"_s, 3), ERROR_SUCCESS);
+    EXPECT_FALSE(inFile(Value(u"C"_s, 3)));
+    EXPECT_EQ(RegCloseKey(app), ERROR_SUCCESS);
+    EXPECT_TRUE(inFile(Value(u"C"_s, 3)));
+    EXPECT_EQ(g_replacements, 2);
+
+    // A write through a predefined root is a group of its own.
+    EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, u"Software\\App\\Sub"_s), ERROR_SUCCESS);
+    EXPECT_FALSE(inFile("App\\Sub"));
+    EXPECT_EQ(g_replacements, 3);
+    // Writing what a value holds already writes nothing.
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\App"_s, KEY_ALL_ACCESS, &app), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(app, u"A"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(app), ERROR_SUCCESS);
+    EXPECT_EQ(g_replacements, 3);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+TEST_F(RegistryFiles, AGroupGoesOverWhatAnotherProcessWroteMeanwhile)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Gone"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    HKEY mine = nullptr;
+    HKEY gone = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &mine), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(mine, u"Mine"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Gone"_s, KEY_ALL_ACCESS, &gone), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(gone, u"Late"_s, 1), ERROR_SUCCESS);
+
+    // The other process inherits this one's open group through fork; it must neither write nor remove it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        HKEY other = nullptr;
+        const bool ok = RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &other) ==
+                            ERROR_SUCCESS &&
+                        SetDword(other, u"Theirs"_s, 2) == ERROR_SUCCESS &&
+                        RegCloseKey(other) == ERROR_SUCCESS &&
+                        RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Gone"_s) == ERROR_SUCCESS;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QByteArray theirs = ReadFile(HiveFile(u"HKEY_CURRENT_USER"_s));
+    EXPECT_TRUE(theirs.contains(Value(u"Theirs"_s, 2)) && !theirs.contains(Value(u"Mine"_s, 1)) &&
+                !theirs.contains("Software\\Gone"))
+        << theirs.toStdString();
+
+    // Before its group ends this process sees the other's writes under its own.
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(mine, u"Theirs"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(mine, u"Mine"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(gone, u"Late"_s, &value), ERROR_KEY_DELETED) << "the write went with its key";
+    EXPECT_EQ(RegCloseKey(gone), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(mine), ERROR_SUCCESS);
+
+    ResetForTests();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(key, u"Mine"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(QueryDword(key, u"Theirs"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Gone"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+TEST_F(RegistryFiles, AnotherWriterCleaningBetweenAGroupsFileAndItsLockTakesNothing)
+{
+    WriteValues(2);
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(gate[1]);
+        char byte = 0;
+        if (::read(gate[0], &byte, 1) != 1)
+            ::_exit(2);
+        HKEY other = nullptr;
+        const bool ok =
+            RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &other) == ERROR_SUCCESS &&
+            SetDword(other, u"Theirs"_s, 2) == ERROR_SUCCESS && RegCloseKey(other) == ERROR_SUCCESS;
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(gate[0]);
+    g_otherGo = gate[1];
+    g_other = child;
+    win::SetAtomicWriteFaultHook(&OtherWritesBeforeTheLock);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, u"Mine"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    win::SetAtomicWriteFaultHook(nullptr);
+    ::close(gate[1]);
+    ASSERT_EQ(g_other, 0) << "the other process wrote its value";
+
+    ResetForTests();
+    ExpectValues(2);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(key, u"Mine"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(QueryDword(key, u"Theirs"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+TEST_F(RegistryFiles, AWriterKilledInTheMiddleOfAGroupLosesThatGroupOnly)
+{
+    constexpr int kGroups = 3;
+    constexpr int kPerGroup = 10;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        for (int g = 0; g <= kGroups; ++g)
+        {
+            HKEY key = nullptr;
+            if (RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+                ::_exit(1);
+            for (int i = 0; i < kPerGroup; ++i)
+            {
+                if (SetDword(key, u"g%1-%2"_s.arg(g).arg(i), static_cast<DWORD>(g * 100 + i)) !=
+                    ERROR_SUCCESS)
+                    ::_exit(1);
+                // Half way through the last group.
+                if (g == kGroups && i == kPerGroup / 2)
+                    ::raise(SIGKILL);
+            }
+            if (RegCloseKey(key) != ERROR_SUCCESS)
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(values, static_cast<DWORD>(kGroups * kPerGroup));
+    for (int g = 0; g < kGroups; ++g)
+    {
+        for (int i = 0; i < kPerGroup; ++i)
+        {
+            DWORD value = 0;
+            EXPECT_EQ(QueryDword(key, u"g%1-%2"_s.arg(g).arg(i), &value), ERROR_SUCCESS);
+            EXPECT_EQ(value, static_cast<DWORD>(g * 100 + i));
+        }
+    }
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(SetAside(u"HKEY_CURRENT_USER"_s).isEmpty());
+
+    // The killed group's file is left; the next writer clears it.
+    const QStringList files = QDir(m_folder.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    EXPECT_TRUE(win::IsTemporaryFileName(files.at(2), u"HKEY_CURRENT_USER.reg"_s));
+    WriteValues(1);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+TEST_F(RegistryFiles, AGroupThatCannotBeWrittenFailsItsCloseAndKeepsTheHive)
+{
+    WriteValues(3);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QByteArray before = ReadFile(hive);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"First"_s, 1), ERROR_SUCCESS);
+    // The group grew past what its first write found room for.
+    win::SetAtomicWriteFaultHook(&FullDisk);
+    ASSERT_EQ(SetDword(key, u"Second"_s, 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_DISK_FULL);
+    EXPECT_TRUE(LastHiveProblem().contains(u"No space left on device"_s)) << LastHiveProblem().toStdString();
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(ReadFile(hive), before);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+    // Memory does not claim what the file lacks.
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(key, u"First"_s, &value), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(QueryDword(key, u"Second"_s, &value), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    ExpectValues(3);
+}
+
+TEST_F(RegistryFiles, AGroupWhoseFileWasRemovedWhileItsKeyWasOpenIsWrittenAfresh)
+{
+    WriteValues(3);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"First"_s, 1), ERROR_SUCCESS);
+    // Someone removes the group's file, taking it for a killed writer's.
+    QStringList files = QDir(m_folder.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    ASSERT_TRUE(win::IsTemporaryFileName(files.at(2), u"HKEY_CURRENT_USER.reg"_s));
+    ASSERT_TRUE(QFile::remove(m_folder.filePath(files.at(2))));
+    ASSERT_EQ(SetDword(key, u"Second"_s, 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    ResetForTests();
+    ExpectValues(3);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(key, u"First"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(QueryDword(key, u"Second"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
 }

@@ -1,10 +1,10 @@
 #include "win/AtomicFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -24,11 +26,18 @@ constexpr int kRandomLength = 6;
 constexpr char kRandomCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::atomic<AtomicWriteFaultHook> g_hook{nullptr};
+std::atomic<SyncFunction> g_sync{nullptr};
 
 int Fault(EAtomicWriteStep step, const QString& temporary)
 {
     const AtomicWriteFaultHook hook = g_hook.load();
     return hook ? hook(step, temporary) : 0;
+}
+
+int Sync(int fd)
+{
+    const SyncFunction sync = g_sync.load();
+    return sync ? sync(fd) : ::fsync(fd);
 }
 
 QByteArray Native(const QString& path)
@@ -47,11 +56,40 @@ QString Resolve(const QString& path)
     const QString canonical = link.canonicalFilePath();
     return canonical.isEmpty() ? link.symLinkTarget() : canonical;
 }
+
+// Flushes the folder holding path; some file systems refuse to.
+void SyncFolder(const QString& path)
+{
+    const int folder =
+        ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        Sync(folder);
+        ::close(folder);
+    }
+}
 } // namespace
 
 void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook)
 {
     g_hook.store(hook);
+}
+
+void SetSyncFunction(SyncFunction sync)
+{
+    g_sync.store(sync);
+}
+
+int FlushToDisk(const QString& path)
+{
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    const int error = Sync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error == 0)
+        SyncFolder(Resolve(path));
+    return error;
 }
 
 bool IsTemporaryFileName(const QString& fileName, const QString& targetName)
@@ -72,17 +110,25 @@ int RemoveStaleTemporaryFiles(const QString& target)
 {
     const QFileInfo info(Resolve(target));
     const QString name = info.fileName();
-    QDir folder = info.absoluteDir();
-    int removed = 0;
-    // A name with wildcard characters of its own cannot be a filter; then every file is looked at.
-    const bool plain = !name.contains(u'*') && !name.contains(u'?') && !name.contains(u'[');
-    const QStringList filter = plain ? QStringList{name + QString::fromUtf16(kInfix) + u'*'} : QStringList();
-    const QStringList candidates = folder.entryList(filter, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& candidate : candidates)
+    const QByteArray folder = Native(info.absolutePath());
+    // Listed with the system's own calls: a name filter would build a pattern matcher on every write.
+    const QByteArray prefix = Native(name + QString::fromUtf16(kInfix));
+    std::vector<QByteArray> candidates;
+    if (DIR* listing = ::opendir(folder.constData()))
     {
-        if (!IsTemporaryFileName(candidate, name))
+        while (const dirent* entry = ::readdir(listing))
+        {
+            if (std::strncmp(entry->d_name, prefix.constData(), static_cast<std::size_t>(prefix.size())) == 0)
+                candidates.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+    int removed = 0;
+    for (const QByteArray& candidate : candidates)
+    {
+        if (!IsTemporaryFileName(QFile::decodeName(candidate), name))
             continue;
-        const QByteArray path = Native(folder.absoluteFilePath(candidate));
+        const QByteArray path = folder + '/' + candidate;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -139,13 +185,37 @@ bool CAtomicFile::Open()
         for (int i = 0; i < kRandomLength; ++i)
             name += QLatin1Char(
                 kRandomCharacters[QRandomGenerator::system()->bounded(int(sizeof(kRandomCharacters) - 1))]);
-        const int fd = ::open(Native(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              replacing ? 0600 : m_newMode);
+        const QByteArray native = Native(name);
+        const int fd =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : m_newMode);
         if (fd < 0)
         {
             if (errno == EEXIST)
                 continue;
             return Fail(errno);
+        }
+        // Taken before anything is written, so that no other writer mistakes the file for a stale one.
+        Fault(EAtomicWriteStep::Opened, name);
+        if (::flock(fd, LOCK_EX) != 0)
+        {
+            const int error = errno;
+            ::unlink(native.constData());
+            ::close(fd);
+            return Fail(error);
+        }
+        // Another writer's cleaning may have come between the creation and the lock and removed the
+        // file as stale: then this writer makes another.
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(fd, &held) != 0 || ::lstat(native.constData(), &named) != 0 ||
+            held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        {
+            ::close(fd);
+            continue;
         }
         m_fd = fd;
         m_temporary = name;
@@ -153,8 +223,7 @@ bool CAtomicFile::Open()
     }
     if (m_fd < 0)
         return Fail(EEXIST);
-    // Taken before anything is written, so that no other writer mistakes the file for a stale one.
-    if (::flock(m_fd, LOCK_EX) != 0 || (replacing && ::fchmod(m_fd, old.st_mode & 07777) != 0))
+    if (replacing && ::fchmod(m_fd, old.st_mode & 07777) != 0)
     {
         const int error = errno;
         Discard();
@@ -198,7 +267,29 @@ bool CAtomicFile::Write(const char* data, std::size_t size)
     return true;
 }
 
-bool CAtomicFile::Commit()
+bool CAtomicFile::Rewind()
+{
+    if (m_fd < 0 || m_error != 0)
+        return Fail(EBADF);
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+    {
+        const int error = errno;
+        Discard();
+        return Fail(error);
+    }
+    m_size = 0;
+    return true;
+}
+
+bool CAtomicFile::SetModificationTime(const timespec& time)
+{
+    if (m_fd < 0 || m_error != 0)
+        return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    return ::futimens(m_fd, times) == 0;
+}
+
+bool CAtomicFile::Commit(EFlush flush)
 {
     if (m_fd < 0 || m_error != 0)
     {
@@ -206,7 +297,7 @@ bool CAtomicFile::Commit()
         return Fail(EBADF);
     }
     // Space the file system only claims when the data is flushed is found missing here, not later.
-    if (::fsync(m_fd) != 0)
+    if (flush == EFlush::Now && Sync(m_fd) != 0)
     {
         const int error = errno;
         Discard();
@@ -229,14 +320,9 @@ bool CAtomicFile::Commit()
     m_temporary.clear();
     m_committed = true;
     // The rename is durable only once the folder is. The new file is in place by now, so a folder that
-    // cannot be flushed (some file systems refuse) is no failure of the write.
-    const int folder =
-        ::open(Native(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0)
-    {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    // cannot be flushed is no failure of the write.
+    if (flush == EFlush::Now)
+        SyncFolder(m_target);
     return true;
 }
 
@@ -244,6 +330,14 @@ void CAtomicFile::Discard()
 {
     if (!m_temporary.isEmpty())
         ::unlink(Native(m_temporary).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_temporary.clear();
+}
+
+void CAtomicFile::Release()
+{
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

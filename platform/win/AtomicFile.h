@@ -4,6 +4,10 @@
 // file is flushed to the disk, renamed over the target and the folder is flushed too. On any failure the
 // temporary file is removed, the target keeps its old bytes and the system's reason is kept.
 //
+// A writer may also put the file in place without flushing it (EFlush::Later), for callers that group
+// many replacements and flush the last one (FlushToDisk) when they must: other processes see the new bytes
+// all the same, and a killed process leaves the old file or the new one.
+//
 // Temporary files are named "<target>.zvtmp-" and six letters or digits; a writer holds an flock on its
 // temporary file for as long as it writes it. A file of that name that nobody holds is what a killed
 // writer left: opening the next writer of the same target removes it.
@@ -14,9 +18,16 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 
 namespace win
 {
+enum class EFlush
+{
+    Now,   // the file is flushed to the disk before the rename and the folder after it
+    Later, // neither; the caller flushes with FlushToDisk
+};
+
 class CAtomicFile
 {
 public:
@@ -37,10 +48,19 @@ public:
     {
         return Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
-    // Flushes, closes and renames the temporary file over the target, then flushes the folder.
-    bool Commit();
+    // Empties the temporary file, to write it afresh.
+    bool Rewind();
+    // Gives the temporary file this modification time (after the last write, which would set it again);
+    // false when the file system refuses, which leaves the file as it was and fails nothing.
+    bool SetModificationTime(const timespec& time);
+    // Flushes (unless Later), closes and renames the temporary file over the target, then flushes the
+    // folder (unless Later).
+    bool Commit(EFlush flush = EFlush::Now);
     // Removes the temporary file; the target stays as it was.
     void Discard();
+    // Closes the temporary file and leaves it in place: for a process that inherited this writer through
+    // fork, whose parent goes on writing the file.
+    void Release();
 
     bool IsOpen() const { return m_fd >= 0; }
     // The errno of the first failure, 0 when there was none.
@@ -70,6 +90,9 @@ private:
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, int* error = nullptr,
                          mode_t newMode = 0666);
 
+// Flushes a file and then its folder to the disk: 0, or the errno of opening or flushing the file.
+int FlushToDisk(const QString& path);
+
 // Removes the temporary files of the target that no writer holds; the count removed.
 int RemoveStaleTemporaryFiles(const QString& target);
 
@@ -81,10 +104,16 @@ bool IsTemporaryFileName(const QString& fileName, const QString& targetName);
 // default) calls nothing.
 enum class EAtomicWriteStep
 {
+    Opened, // the temporary file exists and is not locked yet (its result is not used)
     Created,
     Written,
     BeforeRename,
 };
 using AtomicWriteFaultHook = int (*)(EAtomicWriteStep step, const QString& temporaryPath);
 void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook);
+
+// For tests: the call that flushes a file or a folder to the disk (null, the default: fsync), so that a
+// test can count the flushes.
+using SyncFunction = int (*)(int fd);
+void SetSyncFunction(SyncFunction sync);
 } // namespace win

@@ -46,6 +46,19 @@ int FailStep(win::EAtomicWriteStep step, const QString&)
     return step == g_failStep ? g_failError : 0;
 }
 
+// Another writer of the same target cleans up just after this writer made its first two files, before
+// it locks them.
+int g_opened = 0;
+int CleanBeforeTheLock(win::EAtomicWriteStep step, const QString& temporary)
+{
+    if (step == win::EAtomicWriteStep::Opened && ++g_opened <= 2)
+    {
+        const QString target = temporary.left(temporary.lastIndexOf(u".zvtmp-"_s));
+        win::RemoveStaleTemporaryFiles(target);
+    }
+    return 0;
+}
+
 int KillAtRename(win::EAtomicWriteStep step, const QString&)
 {
     if (step == win::EAtomicWriteStep::BeforeRename)
@@ -167,6 +180,21 @@ TEST_F(AtomicFile, AKilledWritersFileIsRemovedByTheNextWriterAndNothingElse)
     EXPECT_TRUE(QFile::exists(live.TemporaryPath()));
     ASSERT_TRUE(live.Commit());
     EXPECT_EQ(ReadAll(target), "live");
+}
+
+TEST_F(AtomicFile, AWriterWhoseNewFileIsCleanedAwayBeforeItsLockMakesAnother)
+{
+    const QString target = Path(u"data.txt"_s);
+    WriteRaw(target, "old bytes");
+    g_opened = 0;
+    win::SetAtomicWriteFaultHook(&CleanBeforeTheLock);
+    win::CAtomicFile file(target);
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(g_opened, 3);
+    ASSERT_TRUE(file.Write("new bytes"));
+    ASSERT_TRUE(file.Commit()) << file.ErrorText().toStdString();
+    EXPECT_EQ(ReadAll(target), "new bytes");
+    EXPECT_EQ(Names(m_dir.path()), QStringList{u"data.txt"_s});
 }
 
 TEST_F(AtomicFile, NamesWithWildcardCharactersAreCleanedToo)

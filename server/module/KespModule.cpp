@@ -124,7 +124,10 @@ HRESULT CKespModule::RegisterServer() noexcept
             if (FAILED(hr))
                 return hr;
         }
-        return registrar.RegisterTypeLib(kTypeLibrary, path);
+        const HRESULT hr = registrar.RegisterTypeLib(kTypeLibrary, path);
+        // An installer that reports success may be followed by a power cut: the registration is on the
+        // disk first.
+        return FAILED(hr) ? hr : registrar.Flush();
     }
     catch (const std::bad_alloc&)
     {
@@ -147,7 +150,8 @@ HRESULT CKespModule::UnregisterServer() noexcept
             if (FAILED(hr))
                 return hr;
         }
-        return registrar.UnregisterTypeLib(kTypeLibrary);
+        const HRESULT hr = registrar.UnregisterTypeLib(kTypeLibrary);
+        return FAILED(hr) ? hr : registrar.Flush();
     }
     catch (const std::bad_alloc&)
     {

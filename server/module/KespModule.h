@@ -44,9 +44,11 @@ public:
     // Registration for the rest of the process goes to the current user's classes.
     void SetPerUserRegistration(bool perUser) noexcept { m_perUser = perUser; }
     bool IsPerUserRegistration() const noexcept { return m_perUser; }
-    // Every class of the map in order, then the type library; stops at the first failure.
+    // Every class of the map in order, then the type library; stops at the first failure. All of it
+    // reaches the hive in one replacement, flushed to the disk before the call returns.
     HRESULT RegisterServer() noexcept;
-    // Every class of the map in order, then the type library; stops at the first failure.
+    // Every class of the map in order, then the type library; stops at the first failure. Written as
+    // registering is.
     HRESULT UnregisterServer() noexcept;
 
     static std::span<const SObjectMapEntry> ObjectMap();
