@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
-# Runs the toolkit's test window on a virtual X display and saves a screenshot of the whole screen
-# (default /tmp/toolkit-window.png), with the Edit menu open. Needs Debian's xvfb; not part of CI.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-exe="${root}/build/default/tools/toolkitwindow/zv-toolkit-window"
+# Runs the toolkit's test window on a virtual X display with a window manager and saves a screenshot of
+# the whole screen (default /tmp/toolkit-window.png), with the Edit menu open. Needs a finished build and
+# scripts/setup's Xvfb and openbox; not part of CI.
+source "$(dirname "$0")/look_at_common.sh"
 out="${1:-/tmp/toolkit-window.png}"
-display=":${ZV_XVFB_DISPLAY:-97}"
-Xvfb "$display" -screen 0 640x400x24 -nolisten tcp &
-xvfb=$!
-trap 'kill "$xvfb"' EXIT
-sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$exe" --screenshot "$out"
-echo "wrote $out"
+look_at 860x400 "$out" "$root/build/default/tools/toolkitwindow/zv-toolkit-window" --screenshot "$out"

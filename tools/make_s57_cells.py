@@ -26,7 +26,10 @@ testing/iso8211/cells/, so the tests need no GDAL:
   station-data-cell.000  stations as the area data carry them (numbered names, notes with escapes, station
                   data), a light and a TS_PRH, and C_AGGR link records; station-data-cell.json its features
                   as GDAL reports them with long-name references
+  noaa-depths-cell.000  two depth areas and their contours of NOAA's cell US4MD81M (shared/data/enc), written
+                  by GDAL's writer, with one bit of a vertex flipped so that a hole leaves its perimeter
   *.canonical     per cell, the canonical dump that tools/s57dump --canonical must print, from GDAL's reader
+  US4MD81M.canonical.sha256  the same for NOAA's cell, as digests per class (the dump is 2.7 MB)
   *.areas.json    per cell, the exterior and hole counts and the area (degrees squared, holes taken off) of
                   every area feature, from GDAL's polygons
 
@@ -36,13 +39,16 @@ Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord
        tools/make_s57_cells.py --edges        writes edges-cell.000 from gdal-cell.000, then geometry.json
        tools/make_s57_cells.py --maker        writes maker-cell.000 and .json, then records.json
        tools/make_s57_cells.py --oracle       writes the harbour and station cells, then their canonical dumps
-       tools/make_s57_cells.py --canonical    writes the canonical dumps and areas from the committed cells alone
+       tools/make_s57_cells.py --canonical    writes the canonical dumps and areas from the committed cells alone,
+                                              and the digest of NOAA's cell when shared/data/enc holds it
+       tools/make_s57_cells.py --noaa         writes noaa-depths-cell.000 from NOAA's cell, then as --canonical
        tools/make_s57_cells.py --check-canonical DIR  writes them to DIR and exits 1 unless they equal the
                                               committed ones (GDAL rerun by the tests where it is installed)
        tools/make_s57_cells.py --check CELL   exits 1 unless GDAL reads CELL as writer-cell.json says; the
                                               tests run it on the writer's fresh output where GDAL is installed
 """
 import glob
+import hashlib
 import json
 import math
 import os
@@ -513,12 +519,16 @@ def make_station_data_cell():
 # Attributes the loader works out itself after reading; the canonical dump leaves them out.
 DERIVED_ACRONYMS = {"floatv", "mndepd", "mxldep", "xarcrd", "muuslt", "midpnt", "cscale", "officl", "celnam",
                     "mnldep", "depedg", "musltr"}
+# Empty numbers are kept, as the loader keeps them: GDAL gives them as EMPTY_NUMBER.
 CANONICAL_OPTIONS = ("RETURN_LINKAGES=ON,LNAM_REFS=ON,LIST_AS_STRING=ON,UPDATES=IGNORE,SPLIT_MULTIPOINT=ON,"
-                     "ADD_SOUNDG_DEPTH=ON")
+                     "ADD_SOUNDG_DEPTH=ON,PRESERVE_EMPTY_NUMBERS=ON")
+EMPTY_NUMBER = 2147483641
 NOT_CANONICAL = set(FEATURE_RECORD_FIELDS) | {"RVER", "DEPTH"}
 
 
 def canonical_value(value):
+    if isinstance(value, (int, float)) and value == EMPTY_NUMBER:
+        return ""
     if isinstance(value, float):
         return str(int(value)) if value.is_integer() else repr(value)
     return str(value)
@@ -548,7 +558,8 @@ def describe_canonical(path):
             if layer.GetName() == "DSID":
                 continue
             for feature in layer:
-                key = (feature.GetField("AGEN"), feature.GetField("FIDN"), feature.GetField("FIDS"))
+                # GDAL reads FIDN as a signed integer; it is an unsigned one.
+                key = (feature.GetField("AGEN"), feature.GetField("FIDN") & 0xFFFFFFFF, feature.GetField("FIDS"))
                 entry = classes.setdefault(layer.GetName(), {}).setdefault(key, {"attributes": {}, "geometry": []})
                 for name in feature.keys():
                     value = feature.GetField(name)
@@ -596,10 +607,101 @@ def describe_canonical(path):
         gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
 
 
-CANONICAL_CELLS = ("harbour-cell", "station-cell", "station-data-cell")
+CANONICAL_CELLS = ("harbour-cell", "station-cell", "station-data-cell", "noaa-depths-cell")
 
 
-def write_canonical(folder, make=False):
+def shared_data(relative):
+    """The path of shared/data/RELATIVE beside the source tree or one of the folders above it, or None."""
+    folder = ROOT
+    while True:
+        path = os.path.join(folder, "shared", "data", relative)
+        if os.path.exists(path):
+            return path
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
+NOAA_CELL = "enc/US4MD81M/US4MD81M.000"
+# Of NOAA's cell: two depth areas, one a ring round the other, and the depth contours on their two closed
+# edges with the edges' nodes.
+NOAA_DEPTHS = {"ConnectedNode": {681, 688}, "Edge": {6968, 6970}, "DEPARE": {3875, 3877}, "DEPCNT": {4900, 4901}}
+# A vertex of the inner edge, whose latitude has bit 16 flipped: the ring's hole then pokes out of its
+# perimeter, as one flipped bit in a real cell did.
+NOAA_DAMAGE = (6970, 1, 16)
+
+
+def make_noaa_depths_cell():
+    """noaa-depths-cell.000: a few records of NOAA's cell written by GDAL's writer with the cell's own data
+    set values, one bit of an edge's latitude flipped."""
+    source_path = shared_data(NOAA_CELL)
+    if source_path is None:
+        raise SystemExit(f"shared/data/{NOAA_CELL} is not there")
+    gdal.SetConfigOption("OGR_S57_OPTIONS", "RETURN_PRIMITIVES=ON,RETURN_LINKAGES=ON,LNAM_REFS=ON,UPDATES=IGNORE")
+    try:
+        source = gdal.OpenEx(source_path, gdal.OF_VECTOR)
+        dsid = source.GetLayerByName("DSID").GetNextFeature()
+        options = {"S57_" + key.split("_", 1)[1]: str(dsid.GetField(key))
+                   for key in ("DSID_EXPP", "DSID_INTU", "DSID_EDTN", "DSID_UPDN", "DSID_UADT", "DSID_ISDT",
+                               "DSID_STED", "DSID_AGEN", "DSID_COMT", "DSPM_HDAT", "DSPM_VDAT", "DSPM_SDAT",
+                               "DSPM_CSCL", "DSPM_COMF", "DSPM_SOMF")}
+        memory = gdal.GetDriverByName("Memory").Create("noaa", 0, 0, 0, gdal.GDT_Unknown)
+        for name, kept in NOAA_DEPTHS.items():
+            layer = memory.CopyLayer(source.GetLayerByName(name), name)
+            layer.ResetReading()
+            unwanted = [feature.GetFID() for feature in layer if feature.GetField("RCID") not in kept]
+            for fid in unwanted:
+                layer.DeleteFeature(fid)
+        edges = memory.GetLayerByName("Edge")
+        edges.ResetReading()
+        edge_id, vertex, bit = NOAA_DAMAGE
+        for edge in edges:
+            if edge.GetField("RCID") != edge_id:
+                continue
+            line = edge.GetGeometryRef().Clone()
+            x, y = line.GetPoint_2D(vertex)
+            line.SetPoint_2D(vertex, x, (cyl(y) ^ (1 << bit)) / 1e7)
+            edge.SetGeometry(line)
+            edges.SetFeature(edge)
+        gdal.VectorTranslate(os.path.join(OUT, "noaa-depths-cell.000"), memory, format="S57",
+                             datasetCreationOptions=[f"{k}={v}" for k, v in options.items()])
+    finally:
+        gdal.SetConfigOption("OGR_S57_OPTIONS", os.environ["OGR_S57_OPTIONS"])
+
+
+def canonical_digest(text):
+    """Per class its feature count, line count and sha256, and the same for the whole dump: a few lines
+    that still say which classes differ."""
+    blocks = []
+    for line in text.splitlines(keepends=True):
+        if line.startswith("class "):
+            blocks.append([line])
+        else:
+            blocks[-1].append(line)
+    lines = ["all %d %s" % (text.count("\n"), hashlib.sha256(text.encode("utf-8")).hexdigest())]
+    for block in blocks:
+        acronym, count = block[0].split()[1:3]
+        lines.append("class %s %s %d %s" % (acronym, count, len(block),
+                                           hashlib.sha256("".join(block).encode("utf-8")).hexdigest()))
+    return "\n".join(lines) + "\n"
+
+
+NOAA_DIGEST = "US4MD81M.canonical.sha256"
+
+
+def noaa_digest():
+    """The digest file of NOAA's cell as GDAL reads it, headed by the cell's own sha256; None without it."""
+    path = shared_data(NOAA_CELL)
+    if path is None:
+        return None
+    with open(path, "rb") as cell:
+        cell_sha = hashlib.sha256(cell.read()).hexdigest()
+    text, _ = describe_canonical(path)
+    return f"cell {cell_sha}\n" + canonical_digest(text)
+
+
+def write_canonical(folder, make=False, noaa=False):
     # GDAL keeps the first tables it reads for the whole process, so the maker's are set before anything.
     with tempfile.TemporaryDirectory() as tables:
         maker_tables(tables)
@@ -609,11 +711,19 @@ def write_canonical(folder, make=False):
                 make_harbour_cell()
                 make_station_cell()
                 make_station_data_cell()
+            if noaa:
+                make_noaa_depths_cell()
             for stem in CANONICAL_CELLS:
                 text, areas = describe_canonical(os.path.join(OUT, stem + ".000"))
                 with open(os.path.join(folder, stem + ".canonical"), "w", encoding="utf-8") as out:
                     out.write(text)
                 write_json(os.path.join(folder, stem + ".areas.json"), areas)
+            digest = noaa_digest()
+            if digest is None:
+                print(f"shared/data/{NOAA_CELL} is not there: {NOAA_DIGEST} not written", file=sys.stderr)
+            else:
+                with open(os.path.join(folder, NOAA_DIGEST), "w", encoding="utf-8") as out:
+                    out.write(digest)
         finally:
             gdal.SetConfigOption("S57_CSV", None)
 
@@ -622,14 +732,16 @@ def check_canonical(folder):
     os.makedirs(folder, exist_ok=True)
     write_canonical(folder)
     failed = 0
-    for stem in CANONICAL_CELLS:
-        for suffix in (".canonical", ".areas.json"):
-            with open(os.path.join(folder, stem + suffix), encoding="utf-8") as fresh, \
-                    open(os.path.join(OUT, stem + suffix), encoding="utf-8") as committed:
-                if fresh.read() != committed.read():
-                    print(f"GDAL reads {stem}.000 otherwise than {stem}{suffix} says", file=sys.stderr)
-                    failed += 1
-    print(f"{2 * len(CANONICAL_CELLS) - failed} passed, {failed} failed")
+    files = [stem + suffix for stem in CANONICAL_CELLS for suffix in (".canonical", ".areas.json")]
+    if os.path.exists(os.path.join(folder, NOAA_DIGEST)):
+        files.append(NOAA_DIGEST)
+    for name in files:
+        with open(os.path.join(folder, name), encoding="utf-8") as fresh, \
+                open(os.path.join(OUT, name), encoding="utf-8") as committed:
+            if fresh.read() != committed.read():
+                print(f"GDAL reads a cell otherwise than {name} says", file=sys.stderr)
+                failed += 1
+    print(f"{len(files) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 
@@ -638,6 +750,9 @@ def main():
         return check(sys.argv[2])
     if len(sys.argv) == 3 and sys.argv[1] == "--check-canonical":
         return check_canonical(sys.argv[2])
+    if len(sys.argv) == 2 and sys.argv[1] == "--noaa":
+        write_canonical(OUT, noaa=True)
+        return 0
     if len(sys.argv) == 2 and sys.argv[1] in ("--oracle", "--canonical"):
         write_canonical(OUT, make=sys.argv[1] == "--oracle")
         return 0

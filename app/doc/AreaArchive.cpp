@@ -23,7 +23,8 @@ public:
     void Serialize(arch::CArchive& ar) override
     {
         // Features and vectors may be shared between cells: their holders are counted over the whole map,
-        // so a stored count below them (a hostile archive) fails the load instead of freeing twice.
+        // so a stored count other than them (a hostile archive) fails the load instead of freeing twice or
+        // never.
         s57::CHolderTally holders(ar);
         std::uint32_t count = 0;
         ar >> count;

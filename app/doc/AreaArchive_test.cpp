@@ -105,6 +105,25 @@ TEST(AreaArchive, FirstEntryOfAnAreaWins)
     EXPECT_EQ(FirstNumber(*map.at(9)), u"nine"_s);
 }
 
+// An area cell whose link records find their reference stations among another cell's as well as its own.
+class CBorrowingCell : public hv::CCell_AreaData
+{
+public:
+    CBorrowingCell(int area, const hv::CCell_AreaData& lender) : CCell_AreaData(area, 1), m_lender(lender) {}
+    s57::CFeature* CreateFeature_NoGeo(const s57::SFeatureContext& context) override
+    {
+        s57::SFeatureContext::FeatureMap both(*context.features);
+        for (s57::CFeature* feature : m_lender.GetDiscreteFeatures())
+            both.emplace(feature->GetLongName(), feature);
+        s57::SFeatureContext borrowed = context;
+        borrowed.features = &both;
+        return CCell_AreaData::CreateFeature_NoGeo(borrowed);
+    }
+
+private:
+    const hv::CCell_AreaData& m_lender;
+};
+
 TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
 {
     const QByteArray good = AreaFiveTwice();
@@ -154,11 +173,42 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
             const auto& station = dynamic_cast<const hv::CFeature_Point&>(*first.GetDiscreteFeatures().at(0));
             return new hv::CFeature_Point(s57::LongForeignPointer{550, 9, 1}, &station.GetPoint());
         });
+    // A count of two where the cell is the station's only holder: nothing would ever free it.
+    QByteArray stationOverCounted;
+    {
+        const auto cell = PortCell(1, 1, "1");
+        s57::CFeature* station = cell->GetDiscreteFeatures().at(0);
+        station->AddRef();
+        arch::CArchive ar(stationOverCounted, arch::CArchive::store);
+        ar << std::uint32_t{1} << std::int32_t{1};
+        ar.WriteObject(cell.get());
+        ar.Close();
+        station->Release();
+    }
+    // Area 2's secondary port is predicted from area 1's port, which goes with area 1's cell.
+    QByteArray referenceInAnotherCell;
+    {
+        const auto first = PortCell(1, 1, "1");
+        CBorrowingCell second(2, *first);
+        zvtest::stations::Load(second, CellHeader() + Node(3, 1, 500000000) +
+                                           Station(10, 141, 2, 1, "2,SECONDARY", "", nullptr) +
+                                           Link(11, 9, {1, 2}));
+        ASSERT_EQ(second.GetReferenceMap().size(), 1u);
+        ASSERT_EQ(second.GetReferenceMap().begin()->second, first->GetDiscreteFeatures().at(0));
+        arch::CArchive ar(referenceInAnotherCell, arch::CArchive::store);
+        ar << std::uint32_t{2} << std::int32_t{1};
+        ar.WriteObject(first.get());
+        ar << std::int32_t{2};
+        ar.WriteObject(&second);
+        ar.Close();
+    }
     const struct
     {
         const char* what;
         QByteArray bytes;
     } cases[] = {
+        {"station counted above its holders", stationOverCounted},
+        {"reference station of another cell", referenceInAnotherCell},
         {"station shared under a count of one", sharedStation},
         {"node shared across cells under a count of one", sharedNode},
         {"empty", QByteArray()},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -130,13 +131,19 @@ void CCell_AreaData::Serialize(arch::CArchive& ar)
     const std::optional<std::uint64_t> left = ar.GetBytesLeft();
     if (left && count > *left / SmallestReferenceEntry)
         throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
+    // Only stations this cell's lists hold: a new object would be owned by nobody, and another cell's
+    // station would be left dangling when that cell goes.
+    std::unordered_set<const s57::CFeature*> own;
+    if (count > 0)
+    {
+        own.insert(GetDiscreteFeatures().begin(), GetDiscreteFeatures().end());
+        own.insert(GetDependentFeatures().begin(), GetDependentFeatures().end());
+    }
     for (std::uint32_t i = 0; i < count; ++i)
     {
         auto* station = static_cast<CFeature_Point*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CFeature_Point)));
         auto* reference = static_cast<CFeature_Point*>(ar.ReadObject(ARCH_RUNTIME_CLASS(CFeature_Point)));
-        // Only stations the cell's lists hold; anything else would be owned by nobody.
-        if (!station || !reference || station->GetReferenceCount() <= 0 ||
-            reference->GetReferenceCount() <= 0)
+        if (!own.contains(station) || !own.contains(reference))
             throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
         m_references.emplace(station, reference);
     }

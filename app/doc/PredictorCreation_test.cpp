@@ -2,6 +2,7 @@
 // under the real class identifiers: which class each station gets, what Load receives, and what a refused
 // creation or load leaves (no server object, no object alive).
 
+#include "doc/Doc.h"
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
 #include "doc/StationCellTesting.h"
@@ -83,6 +84,8 @@ protected:
     }
 
     zvtest::TemporaryRegistry m_registry;
+    // Secondary stations take their reference's use through the current document.
+    hv::CDoc m_doc;
     zvtest::SFakeScript* m_script = nullptr;
     hv::CCell_AreaData m_cell{hv::CAreaNumber(kArea), kDataVersion};
 };
@@ -176,6 +179,37 @@ TEST_F(PredictorCreation, SecondaryStationsLoadWithTheirReferencesObject)
 
 namespace
 {
+TEST_F(PredictorCreation, SecondaryStationsTakeTheirReferenceOnlyWhileADocumentIsCurrent)
+{
+    // No document: the secondary port and the diamond take nothing and stay without a server object.
+    hv::CDoc::SetCurrent(nullptr);
+    auto* secondary = Use<hv::CPredictorPortNonHarmonic>(u"S1");
+    auto* stream = Use<hv::CPredictorStreamNonHarmonic>(u"D1");
+    hv::CDoc::SetCurrent(&m_doc);
+    ASSERT_TRUE(secondary && stream);
+    EXPECT_FALSE(secondary->HoldsReferenceUse());
+    EXPECT_EQ(secondary->GetServer(), nullptr);
+    EXPECT_EQ(stream->GetServer(), nullptr);
+    EXPECT_EQ(Station(u"P2")->GetPredictorUses(), 0);
+    EXPECT_TRUE(m_script->created.empty());
+    EXPECT_EQ(m_script->liveObjects, 0);
+    Station(u"S1")->UsePredictor(false);
+    Station(u"D1")->UsePredictor(false);
+    EXPECT_EQ(Station(u"P2")->GetPredictorUses(), 0);
+
+    // A use taken with a document goes back when the document is no longer current, as while it ends.
+    secondary = Use<hv::CPredictorPortNonHarmonic>(u"S1");
+    ASSERT_NE(secondary, nullptr);
+    EXPECT_TRUE(secondary->HoldsReferenceUse());
+    EXPECT_EQ(Station(u"P2")->GetPredictorUses(), 1);
+    hv::CDoc::SetCurrent(nullptr);
+    Station(u"S1")->UsePredictor(false);
+    hv::CDoc::SetCurrent(&m_doc);
+    EXPECT_EQ(Station(u"P2")->GetPredictorUses(), 0);
+    EXPECT_EQ(Station(u"P2")->GetPredictor(), nullptr);
+    EXPECT_EQ(m_script->liveObjects, 0);
+}
+
 TEST_F(PredictorCreation, ACellMayGoBeforeTheUsesOfItsSecondaryStations)
 {
     // The reference port comes first in the cell and is released before the stations that use it.

@@ -6,6 +6,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/SpecialStation.h"
 #include "core/StationData.h"
+#include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/PropSheet.h"
@@ -556,16 +557,14 @@ IPort3Ptr CPredictorPortHarmonic::GetServer() const
     return IPort3Ptr(m_Server);
 }
 
-CFeature_Point* TakeReferencePortUse(const CFeature_Point& feature)
+CFeature_Point* TakeReferencePortUse(CFeature_Point& feature)
 {
-    const CFeature_Point* reference = feature.GetReferenceFeature();
-    if (!dynamic_cast<const CFeature_Port_Harmonic*>(reference))
+    // Through the current document: without one nothing is taken.
+    CFeature_Point* port = CDoc::UseReferencePortPredictor(&feature, true);
+    if (!port)
         return nullptr;
-    // The cell owns its stations; the reference map only keeps them const.
-    auto* port = const_cast<CFeature_Point*>(reference);
     // A cell releases its stations in list order: the port may go before the last use is given back.
     port->AddRef();
-    port->UsePredictor(true);
     return port;
 }
 
@@ -573,6 +572,8 @@ void ReleaseReferencePortUse(CFeature_Point* reference)
 {
     if (!reference)
         return;
+    // Not through the document: it is no longer current while its cells go, and a use held then
+    // must still be given back, or the port's feature and predictor would never go.
     reference->UsePredictor(false);
     vc::ReleaseReference<s57::CFeature>(reference);
 }

@@ -166,9 +166,9 @@ protected:
 };
 
 // Takes one predictor use of the feature's reference port, and a reference to the port's feature so that
-// it outlives its cell as long as the use; null, and nothing taken, when the reference is missing or no
-// harmonic port.
-CFeature_Point* TakeReferencePortUse(const CFeature_Point& feature);
+// it outlives its cell as long as the use; null, and nothing taken, when no document is current or the
+// reference is missing or no harmonic port.
+CFeature_Point* TakeReferencePortUse(CFeature_Point& feature);
 // Gives both back.
 void ReleaseReferencePortUse(CFeature_Point* reference);
 // The reference port's harmonic server object for a secondary station's load, or null; CComError when

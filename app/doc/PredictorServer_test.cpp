@@ -6,6 +6,7 @@
 #include "api/ClientFixture.h"
 #include "com/ComBSTR.h"
 #include "com/ComVariant.h"
+#include "doc/Doc.h"
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
 #include "doc/ServerAccess.h"
@@ -189,6 +190,8 @@ protected:
         return dynamic_cast<P*>(station->GetPredictor());
     }
 
+    // Secondary stations take their reference's use through the current document.
+    hv::CDoc m_doc;
     hv::CCell_AreaData m_cell{hv::CAreaNumber(kArea), kDAV};
     com::CComPtr<IPortHarmonic3> m_direct;
 };

@@ -7,6 +7,7 @@
 
 #include "api/ClientFixture.h"
 #include "doc/Cell_AreaData.h"
+#include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
@@ -107,6 +108,8 @@ protected:
         return station ? dynamic_cast<P*>(station->GetPredictor()) : nullptr;
     }
 
+    // Secondary stations take their reference's use through the current document.
+    hv::CDoc m_doc;
     std::vector<std::unique_ptr<hv::CCell_AreaData>> m_cells;
     std::map<QString, hv::CFeature_Point*> m_used;
 };

@@ -121,6 +121,9 @@ SCounts CheckCell(hv::CCell_AreaData& cell)
 
 class SampleData : public zvtest::ClientFixture
 {
+protected:
+    // Secondary stations take their reference's use through the current document.
+    hv::CDoc m_doc;
 };
 
 TEST_F(SampleData, EveryStationOfEveryAreaFileMakesAWorkingPredictor)

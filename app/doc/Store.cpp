@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unordered_set>
+
 ARCH_IMPLEMENT_SERIAL(hv::CStore, arch::CObject, 1)
 
 namespace hv
@@ -207,15 +209,38 @@ void CPortDataMap::Serialize(arch::CArchive& ar)
     const std::optional<std::uint64_t> left = ar.GetBytesLeft();
     if (left && count > *left / SmallestElementSize)
         throw win::CArchiveException(win::CArchiveException::endOfFile, ar.GetFileName());
-    for (std::uint64_t i = 0; i < count; ++i)
+    // Every record is written as a new object, so a back reference is a damaged file: it would give one
+    // record two owners. The records stay here until the file is read, so that a back reference never
+    // names one that a later record of the same port has replaced and freed.
+    std::vector<Element> read;
+    std::unordered_set<const arch::CObject*> taken;
+    const auto keep = [&]
     {
-        s57::LongForeignPointer key;
-        ar >> key.AGEN >> key.FIDN >> key.FIDS;
-        std::unique_ptr<arch::CObject> object(ar.ReadObject(ARCH_RUNTIME_CLASS(CStore)));
-        if (!object)
-            throw win::CArchiveException(win::CArchiveException::badClass, ar.GetFileName());
-        SetAt(key, std::unique_ptr<CStore>(static_cast<CStore*>(object.release())));
+        for (Element& element : read)
+            SetAt(element.first, std::move(element.second));
+    };
+    try
+    {
+        for (std::uint64_t i = 0; i < count; ++i)
+        {
+            s57::LongForeignPointer key;
+            ar >> key.AGEN >> key.FIDN >> key.FIDS;
+            arch::CObject* object = ar.ReadObject(ARCH_RUNTIME_CLASS(CStore));
+            if (!object)
+                throw win::CArchiveException(win::CArchiveException::badClass, ar.GetFileName());
+            if (taken.contains(object))
+                throw win::CArchiveException(win::CArchiveException::badIndex, ar.GetFileName());
+            std::unique_ptr<CStore> record(static_cast<CStore*>(object));
+            taken.insert(object);
+            read.emplace_back(key, std::move(record));
+        }
     }
+    catch (...)
+    {
+        keep();
+        throw;
+    }
+    keep();
 }
 
 bool CPortDataMap::Load(const QString& path)

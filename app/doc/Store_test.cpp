@@ -197,6 +197,10 @@ TEST_F(PortStore, DamagedFilesKeepEarlierRecordsAndSurviveTheNextSave)
         {"record version 3", Bytes().Put<std::int32_t>(1).Put<std::uint16_t>(2).Get() + good + Bytes().Key(551, 7, 0).ClassRef().Put<std::int32_t>(3).Get(), 1},
         {"other class", Bytes().Put<std::int32_t>(1).Put<std::uint16_t>(1).Key(550, 1, 1).Put<std::uint16_t>(0xFFFF).Put<std::uint16_t>(1).Put<std::uint16_t>(6).Raw("CStorx").Get(), 0},
         {"null record", Bytes().Put<std::int32_t>(1).Put<std::uint16_t>(1).Key(550, 1, 1).Put<std::uint16_t>(0).Get(), 0},
+        // Object 2 is the first record: named again it would have two owners.
+        {"record named by two ports", Bytes().Put<std::int32_t>(1).Put<std::uint16_t>(2).Get() + good + Bytes().Key(551, 7, 0).Put<std::uint16_t>(2).Get(), 1},
+        // The second record replaces the first of the same port; naming the first again must not reach it.
+        {"replaced record named again", Bytes().Put<std::int32_t>(1).Put<std::uint16_t>(3).Get() + good + Bytes().Key(550, 1234, 1).ClassRef().RecordV2(false, 5, 6, 1, 0, 0).Key(551, 7, 0).Put<std::uint16_t>(2).Get(), 1},
     };
     for (const Case& c : cases)
     {

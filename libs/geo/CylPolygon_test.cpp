@@ -258,6 +258,59 @@ TEST(CylPolygon, ClipEdgeCases)
     EXPECT_EQ(first.GetBounds(), Rect(5, -5, -175, 175));
     ASSERT_EQ(across.ClipToRect(first, second, Rect(5, -5, -172, -175)), 1);
     EXPECT_EQ(first.GetBounds(), Rect(5, -5, -172, -175));
+    // Nothing of the polygon in the first piece (east of 170): the second is still tried.
+    const CCylPolygon corner({Pt(10, 170), Pt(10, -170), Pt(-10, -170)});
+    ASSERT_EQ(corner.ClipToRect(first, second, Rect(-2, -5, 179, -179)), 1);
+    EXPECT_EQ(first.GetBounds(), Rect(-2, -5, -170, -178));
+
+    // Clipped rings vertex by vertex.
+    using V = CCylPolygon::SClipVertex;
+    const struct
+    {
+        const char* name;
+        std::vector<V> ring;
+        double reference;
+        geo::SCylRect rect;
+        std::vector<V> expected;
+    } rows[] = {
+        {"the walk starts at the last vertex",
+         {{0, 10}, {10, 10}, {10, 0}, {0, 0}},
+         5,
+         Rect(5, -10, 20, -10),
+         {{5, 0}, {0, 0}, {0, 10}, {5, 10}}},
+        {"a closing vertex repeated by a crossing is dropped",
+         {{0, 0}, {0, 10}, {5, 10}, {10, 5}},
+         5,
+         Rect(5, -10, 20, -10),
+         {{5, 10}, {5, 2.5}, {0, 0}, {0, 10}}},
+        {"crossing vertices take the previous vertex's flag",
+         {{0, 0, false}, {10, 0, true}, {10, 10, false}, {0, 10, true}},
+         5,
+         Rect(5, -10, 20, -10),
+         {{5, 10, false}, {0, 10, true}, {0, 0, false}, {5, 0, false}}},
+        // Unwrapped by 360.00000001, the crossing of 170 W to 170 E lands at 180.000000005, taken back by
+        // the same shift to -180.000000005: the position 179.999999995 (by 360 it would be 180).
+        {"the unwrapping shift is a turn and 1e-8 degree",
+         {{-10, -170}, {10, 170}, {0, 150}},
+         170,
+         Rect(0, -20, -160, 140),
+         {{0, 150}, {-10, -170}, {0, 179.999999995}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const CCylPolygon polygon = CCylPolygon::FromClippedVertices(row.ring, row.reference);
+        ASSERT_EQ(polygon.GetVertices().size(), row.ring.size());
+        ASSERT_EQ(polygon.ClipToRect(first, second, row.rect), 1);
+        ASSERT_EQ(first.GetVertices().size(), row.expected.size());
+        for (std::size_t i = 0; i < row.expected.size(); ++i)
+        {
+            const CCylPolygon::SVertex& v = first.GetVertices()[i];
+            EXPECT_NEAR(Lat(v.position), row.expected[i].lat, 1e-12) << i;
+            EXPECT_NEAR(Lon(v.position), row.expected[i].lon, 1e-12) << i;
+            EXPECT_EQ(v.shown, row.expected[i].shown) << i;
+        }
+    }
 
     // A clipped edge wider than 179 degrees gets one point between, one wider than 359 two.
     const CCylPolygon wide({Pt(10, 0), Pt(10, 179.5), Pt(-10, 179.5), Pt(-10, 0)});

@@ -265,6 +265,8 @@ TEST(CylindricalLine, StraightInLatitudeAndLongitude)
     const CGeoPoint end = probe.InitandCalculateEnd(LatLon(0, 170), CBrg(90, Deg), CDistance(1200, 1));
     EXPECT_NEAR(Lat(end), 0, 1e-12);
     EXPECT_NEAR(Lon(end), -170, 1e-12);
+    // Landing on 180 exactly takes the turn off too.
+    EXPECT_EQ(Lon(probe.InitandCalculateEnd(LatLon(0, 170), CBrg(90, Deg), CDistance(600, 1))), -180);
     EXPECT_EQ(Lat(probe.InitandCalculateEnd(LatLon(80, 0), CBrg(0, Deg), CDistance(1200, 1))), 90); // clamped
 
     const CGeoLine_Cylindrical line(LatLon(10, 170), LatLon(-20, -170));

@@ -96,6 +96,29 @@ TEST(RhumbLine, GeneralMidpointIsHalfwayInIsometricLatitude)
     const CGeoPoint n = CGeoLine_Rhumb(LatLon(10, 5), LatLon(70, 5)).CalculateMidPoint();
     EXPECT_DOUBLE_EQ(Lat(n), 40);
     EXPECT_DOUBLE_EQ(Lon(n), 5);
+
+    // Nearly east-west (under 0.01 degree of latitude): the rectangle's centre only while that centre
+    // lies below 60 degrees, signed; from 60 on the general path, a few 1e-7 degree off the centre.
+    const struct
+    {
+        double south, north;
+        bool centre;
+    } rows[] = {
+        {59.986, 59.994, true}, {59.996, 60.004, false}, {69.996, 70.004, false}, {-70.004, -69.996, true}};
+    for (const auto& row : rows)
+    {
+        const CGeoPoint s = LatLon(row.south, 0), e = LatLon(row.north, 100);
+        const CGeoPoint m = CGeoLine_Rhumb(s, e).CalculateMidPoint();
+        const double centreLat = (row.south + row.north) / 2;
+        if (row.centre)
+            EXPECT_NEAR(Lat(m), centreLat, 1e-12) << row.south;
+        else
+        {
+            EXPECT_NEAR(psi(m), (psi(s) + psi(e)) / 2, 1e-15) << row.south;
+            EXPECT_GT(std::abs(Lat(m) - centreLat), 1e-7) << row.south;
+        }
+        EXPECT_NEAR(Lon(m), 50, 1e-12) << row.south;
+    }
 }
 
 TEST(RhumbLine, EndFromBearingAndDistance)

@@ -27,7 +27,8 @@ QString CApplicationInformation::GetLegalCopyright() const
 
 QString CApplicationInformation::GetVersionText() const
 {
-    QString text = winx::FormatFileVersion(*m_version);
+    // Dotted, as a version reads to a user; the version record keeps its comma form.
+    QString text = winx::FormatFileVersion(*m_version).replace(u',', u'.');
     const QString special = m_version->GetString(u"SpecialBuild"_s);
     if (!special.isEmpty())
         text += u' ' + special;

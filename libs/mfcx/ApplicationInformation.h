@@ -28,7 +28,7 @@ public:
     virtual QString GetFileDescription() const;
     // The "LegalCopyright" string; empty when absent.
     QString GetLegalCopyright() const;
-    // "major,minor,build,revision", then " " and the "SpecialBuild" string when there is one.
+    // "major.minor.build.revision", then " " and the "SpecialBuild" string when there is one.
     QString GetVersionText() const;
 
 private:

@@ -3,6 +3,7 @@
 #include "win/FrameworkException.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,7 +11,50 @@ namespace mfcx
 {
 namespace
 {
+using CToken = CMultiWordEditTokens::CToken;
+
 bool IsWhiteSpace(QChar c) { return c.isSpace(); }
+
+bool IsNumberPart(const CToken& t)
+{
+    return t.IsPart() && t.m_kind == CToken::KindDigits;
+}
+
+// A number part holding as many digits as its largest value shows takes no more at its end.
+int FullLength(const CToken& t)
+{
+    return std::max<int>(1, int(t.Format(t.GetMax()).size()));
+}
+
+bool Parses(const CToken& t, const QString& text)
+{
+    int value = 0;
+    return t.Parse(text, value).isEmpty();
+}
+
+// Whether digits typed after text could still make a value of the number part. Tried with zeros, with
+// nines and with the lowest value of the range in reach, which finds one for the integer, left-aligned,
+// year and hour parts without trying every digit.
+bool CanBecomeValue(const CToken& t, const QString& text)
+{
+    if (Parses(t, text))
+        return true;
+    const STextToInteger typed = TextToInteger(text);
+    const int room = FullLength(t) - int(text.size());
+    int64_t scale = 1;
+    for (int k = 1; k <= room; ++k)
+    {
+        scale *= 10;
+        if (Parses(t, text + QString(k, u'0')) || Parses(t, text + QString(k, u'9')))
+            return true;
+        const int64_t low = int64_t(typed.value) * scale;
+        const int64_t from = std::max<int64_t>(low, t.GetMin());
+        if (typed.error == 0 && from <= std::min<int64_t>(low + scale - 1, t.GetMax()) &&
+            Parses(t, text + QString::number(from - low).rightJustified(k, u'0')))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 CMultiWordEditCore::~CMultiWordEditCore() = default;
@@ -458,7 +502,7 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
             m_current = i;
         }
         int s0 = std::min<int>(from, int(t.m_text.size()));
-        int deletionEnd = cut < length && text.size() >= cut ? cut : int(t.m_text.size());
+        int deletionEnd = cut < length && t.m_text.size() >= cut ? cut : int(t.m_text.size());
         if (t.IsShowingPrompt() && !text.isEmpty())
         {
             s0 = 0;
@@ -551,7 +595,6 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
         CToken& t = *m_tokens[size_t(i)];
         const int length = int(t.m_text.size());
         const int d = caret - p;
-        const int first = p;
         p += length;
         if (d < 0 || d > length || t.m_fixed)
         {
@@ -566,8 +609,21 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
         if (i != m_current)
             continue;
         const bool prompt = t.IsShowingPrompt();
-        if (t.InsertChar(d, c))
+        const bool digit = IsNumberPart(t) && t.AcceptsChar(t.MapCharacter(c));
+        // A full number part passes a further digit on as it does a character it refuses ("5130" fills
+        // degrees and minutes), unless the character before was refused here: the typist is out of step
+        // ("51.5") and the digit would land in the wrong part.
+        const bool full = digit && !prompt && d == length && length >= FullLength(t);
+        const bool outOfStep = full && caret == m_refusedAt && GetText() == m_refusedText;
+        const QString before = t.m_text;
+        if (!full && t.InsertChar(d, c))
         {
+            // A digit that leaves no way to a value of the part is refused ("95" for degrees).
+            if (digit && !CanBecomeValue(t, t.m_text) && (prompt || CanBecomeValue(t, before)))
+            {
+                t.m_text = before;
+                return false;
+            }
             if (!ValidatePart(m_current, true, false, false))
                 RefreshText();
             int f = 0, x = 0;
@@ -577,45 +633,15 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
                 m_surface->SetSel(at, at);
             return true;
         }
-        if (d == length && ValidatePart(m_current, true, false, false))
+        if (d == length && !outOfStep && ValidatePart(m_current, true, false, false))
         {
-            bool passedSeparator = false;
-            for (int j = i + 1; j < GetTokenCount(); ++j)
-            {
-                CToken& next = *m_tokens[size_t(j)];
-                if (next.m_fixed)
-                {
-                    if (next.AcceptsChar(next.MapCharacter(c)))
-                        passedSeparator = true;
-                    continue;
-                }
-                if (passedSeparator)
-                {
-                    SelectPart(j, false, false, false);
-                    if (!ValidatePart(m_current, true, false, false))
-                        RefreshText();
-                    SelectCurrentWhole();
-                    return true;
-                }
-                if (next.InsertChar(0, c))
-                {
-                    next.DeleteText(1, int(next.m_text.size()));
-                    SelectPart(j, false, false, false);
-                    if (!ValidatePart(m_current, true, false, false))
-                        RefreshText();
-                    int f = 0, x = 0;
-                    GetTokenExtent(j, f, x);
-                    if (m_surface)
-                        m_surface->SetSel(f + 1, f + 1);
-                    return true;
-                }
-                break;
-            }
+            if (MoveOnWith(i, c))
+                return true;
         }
         else if (d == 0 && i > 0 && ValidatePart(m_current, true, false, false))
         {
-            CToken& before = *m_tokens[size_t(i - 1)];
-            if (before.m_fixed && before.AcceptsChar(before.MapCharacter(c)))
+            CToken& separator = *m_tokens[size_t(i - 1)];
+            if (separator.m_fixed && separator.AcceptsChar(separator.MapCharacter(c)))
             {
                 SelectPart(m_current - 1, false, false, false);
                 int f = 0, x = 0;
@@ -625,7 +651,55 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
                 return true;
             }
         }
-        (void)first;
+    }
+    return false;
+}
+
+bool CMultiWordEditCore::MoveOnWith(int index, char16_t c)
+{
+    bool passedSeparator = false;
+    bool passedPart = false;
+    for (int j = index + 1; j < GetTokenCount(); ++j)
+    {
+        CToken& next = *m_tokens[size_t(j)];
+        if (next.m_fixed)
+        {
+            // A separator beyond a part passed over belongs to another place: the point typed after
+            // the degrees of "51.5" is not the one between the minutes and their hundredths.
+            if (!passedPart && next.AcceptsChar(next.MapCharacter(c)))
+                passedSeparator = true;
+            continue;
+        }
+        if (passedSeparator)
+        {
+            SelectPart(j, false, false, false);
+            if (!ValidatePart(m_current, true, false, false))
+                RefreshText();
+            SelectCurrentWhole();
+            return true;
+        }
+        const QString before = next.m_text;
+        if (next.InsertChar(0, c))
+        {
+            next.DeleteText(1, int(next.m_text.size()));
+            if (!IsNumberPart(next) || CanBecomeValue(next, next.m_text))
+            {
+                SelectPart(j, false, false, false);
+                if (!ValidatePart(m_current, true, false, false))
+                    RefreshText();
+                int f = 0, x = 0;
+                GetTokenExtent(j, f, x);
+                if (m_surface)
+                    m_surface->SetSel(f + 1, f + 1);
+                return true;
+            }
+            next.m_text = before;
+        }
+        // A part that already holds a value keeps it and lets the character pass ("5130S" with the
+        // hundredths of a minute filled in between).
+        if (next.IsShowingPrompt() || !next.Check(false).isEmpty())
+            return false;
+        passedPart = true;
     }
     return false;
 }
@@ -709,11 +783,27 @@ void CMultiWordEditCore::OnChar(char16_t c)
                 return;
             }
         }
+        // Typed over the whole current part, a character it refuses goes on as from the part's end
+        // ("51 30 S" when the space selected the filled hundredths of a minute).
+        if (ts == te && ts == m_current)
+        {
+            GetTokenExtent(m_current, f, x);
+            if (s == f && e == x && ValidatePart(m_current, true, false, false) && MoveOnWith(m_current, c))
+            {
+                surface.ScrollCaret();
+                surface.EnsureCaretLineVisible();
+                return;
+            }
+        }
         Beep();
         return;
     }
     if (!TypeCharAt(s, c))
+    {
         Beep();
+        m_refusedAt = s;
+        m_refusedText = GetText();
+    }
 }
 
 void CMultiWordEditCore::OnKeyBeforeDefault(Key key)
@@ -731,6 +821,7 @@ void CMultiWordEditCore::OnKeyBeforeDefault(Key key)
 
 void CMultiWordEditCore::OnKeyAfterDefault(Key key)
 {
+    m_refusedAt = -1;
     IMultiWordEditSurface& surface = Surface();
     int s = 0, e = 0;
     surface.GetSel(s, e);
@@ -886,6 +977,7 @@ void CMultiWordEditCore::OnSpin(int positionChange)
 
 void CMultiWordEditCore::OnFocusIn(bool keepPart)
 {
+    m_refusedAt = -1;
     if (!keepPart)
     {
         if (m_current < 0 || ValidatePart(m_current, false, true, false))
@@ -914,6 +1006,7 @@ void CMultiWordEditCore::OnFocusOut()
 
 void CMultiWordEditCore::OnClick()
 {
+    m_refusedAt = -1;
     if (GetTokenCount() == 0)
         return;
     int s = 0, e = 0;

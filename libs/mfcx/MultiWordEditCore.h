@@ -170,6 +170,9 @@ protected:
     void Beep();
 
 private:
+    // TypeCharAt's way on from the end of part index for a character the part does not take.
+    bool MoveOnWith(int index, char16_t c);
+
     std::vector<std::unique_ptr<CToken>> m_tokens;
     int m_current = -1;
     bool m_valid = false;
@@ -180,5 +183,8 @@ private:
     int m_refreshSuppression = 0;
     int m_lineBreakWidth = -1;
     IMultiWordEditSurface* m_surface = nullptr;
+    // Where the last typed character was refused: caret and text.
+    int m_refusedAt = -1;
+    QString m_refusedText;
 };
 } // namespace mfcx

@@ -58,6 +58,7 @@ TEST_F(LatitudeEdit, KeySequencesGiveTextAndParts)
         const char16_t* text;
         std::vector<int> values;
         int beeps;
+        std::vector<int> start = {}; // degrees, minutes, hemisphere before the focus comes
     } cases[] = {
         // The separator typed at the end of a part moves on; the hemisphere letter lands in its part.
         {u"45\u00B030N", u"45\u00B0 30' N", {45, 30, 0}, 0},
@@ -67,9 +68,25 @@ TEST_F(LatitudeEdit, KeySequencesGiveTextAndParts)
         {u"7 59 s", u"07\u00B0 59' s", {7, 59, 1}, 0},
         // A letter where a digit is expected fits nowhere before the hemisphere: refused with a beep.
         {u"4x", u"4\u00B0 nn' ?", {4, kUnset, kUnset}, 1},
-        // A third digit is appended: the part has no length of its own, and its text stays invalid
-        // (keeping the last good value) until corrected.
-        {u"123", u"123\u00B0 nn' ?", {12, kUnset, kUnset}, 0},
+        // A whole latitude as people type it: a full part passes the next digit on, a letter goes to
+        // the part that takes it.
+        {u"5130S", u"51\u00B0 30' S", {51, 30, 1}, 0},
+        {u"51 30 S", u"51\u00B0 30' S", {51, 30, 1}, 0},
+        {u"51\u00B030'S", u"51\u00B0 30' S", {51, 30, 1}, 0},
+        {u"123", u"12\u00B0 3' ?", {12, 30, kUnset}, 0},
+        // Decimal degrees do not fit: after the refused point nothing is guessed into the minutes.
+        {u"51.5S", u"51\u00B0 nn' ?", {51, kUnset, kUnset}, 3},
+        // Out of range is refused: no latitude of 95, no 60 minutes (6 stands for 60).
+        {u"95", u"9\u00B0 nn' ?", {9, kUnset, kUnset}, 1},
+        {u"516", u"51\u00B0 nn' ?", {51, kUnset, kUnset}, 1},
+        // The digit passed on replaces what the next part held, keeping only itself.
+        {u"453", u"45\u00B0 3' N", {45, 30, 0}, 0, {10, 59, 0}},
+        // A part that holds a value lets a character it refuses pass; a separator beyond it does not
+        // count as typed after the degrees.
+        {u"45S", u"45\u00B0 20' S", {45, 20, 1}, 0, {10, 20, 0}},
+        {u"45'", u"45\u00B0 20' N", {45, 20, 0}, 1, {10, 20, 0}},
+        // Typed over a whole part that refuses it, a letter goes on as from the part's end.
+        {u"45 S", u"45\u00B0 20' S", {45, 20, 1}, 0, {10, 20, 0}},
         // Backspace removes the typed digit and the prompt returns.
         {u"4\b", u"nn\u00B0 nn' ?", {kUnset, kUnset, kUnset}, 0},
     };
@@ -79,6 +96,8 @@ TEST_F(LatitudeEdit, KeySequencesGiveTextAndParts)
         CFakeSurface fresh;
         CLatitudeEdit other(fresh);
         other.RebuildTokens();
+        for (size_t i = 0; i < c.start.size(); ++i)
+            other.SetPart(int(i) + 1, c.start[i]);
         other.OnFocusIn(false);
         for (const char16_t* p = c.keys; *p; ++p)
             other.OnChar(*p);
@@ -127,6 +146,145 @@ TEST_F(LatitudeEdit, PasteFillsPartsAndStopsAtTheFirstMisfit)
     EXPECT_EQ(edit.GetText(), surface.text);
 }
 
+TEST_F(LatitudeEdit, PasteRunsOnThroughEmptyPartsAndOverTheSeparatorBeforeThem)
+{
+    const struct
+    {
+        int start, end; // the selection in "45° nn' ?"
+        const char16_t* pasted;
+    } cases[] = {
+        // A caret before empty parts takes the run of them and their separators into the range.
+        {4, 4, u"30 N"},
+        // The separator just before the part may come with the text.
+        {4, 6, u"\u00B030' N"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.pasted).toStdString());
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.SetPart(CLatitudeEdit::Degrees, 45);
+        other.OnFocusIn(false);
+        ASSERT_EQ(fresh.text, u"45\u00B0 nn' ?"_s);
+        fresh.SetSel(c.start, c.end);
+        other.OnPaste(QString::fromUtf16(c.pasted));
+        EXPECT_EQ(fresh.text, u"45\u00B0 30' N"_s);
+        EXPECT_EQ(fresh.beeps, 0);
+        EXPECT_TRUE(other.IsValueValid());
+    }
+}
+
+TEST_F(LatitudeEdit, EditsInsideAPartKeepTheRestOfIt)
+{
+    enum Action
+    {
+        Backspace,
+        Delete,
+        TypeFive,
+    };
+    const struct
+    {
+        int start, end; // the selection inside the degrees "123"
+        Action action;
+        const char16_t* degrees;
+    } cases[] = {
+        {2, 2, Backspace, u"13"}, {1, 1, Backspace, u"23"}, {3, 3, Backspace, u"12"}, {1, 1, Delete, u"13"},
+        {0, 0, Delete, u"23"},    {2, 2, Delete, u"12"},    {1, 2, TypeFive, u"153"}, {0, 2, TypeFive, u"53"},
+        {1, 3, TypeFive, u"15"},  {0, 1, TypeFive, u"523"}, {1, 2, Backspace, u"13"}, {0, 2, Delete, u"3"},
+        {0, 3, Backspace, u"nn"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " action " << int(c.action));
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.OnFocusIn(false);
+        other.OnPaste(u"123"_s);
+        ASSERT_EQ(fresh.text, u"123\u00B0 nn' ?"_s);
+        fresh.SetSel(c.start, c.end);
+        switch (c.action)
+        {
+        case Backspace:
+            other.OnChar(8);
+            break;
+        case Delete:
+            other.OnForwardDelete();
+            break;
+        case TypeFive:
+            other.OnChar(u'5');
+            break;
+        }
+        EXPECT_EQ(fresh.text, QString::fromUtf16(c.degrees) + u"\u00B0 nn' ?"_s);
+        EXPECT_EQ(fresh.beeps, 0);
+    }
+}
+
+TEST_F(LatitudeEdit, TypingASeparatorGoesByTheSideOfItTheCaretIsOn)
+{
+    const struct
+    {
+        int part;  // current part
+        int caret; // in "45° 30' N"
+        char16_t typed;
+        int current, start, end; // afterwards
+    } cases[] = {
+        // Before the separator: on to the part after it, selected.
+        {0, 2, u'\u00B0', 2, 4, 6},
+        {2, 2, u'd', 2, 4, 6},
+        {2, 6, u'\'', 4, 8, 9},
+        // After it: the part stays, the caret at its first position.
+        {2, 4, u'\u00B0', 2, 4, 4},
+        {4, 8, u'\'', 4, 8, 8},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "caret " << c.caret << " in part " << c.part);
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.SetPart(CLatitudeEdit::Degrees, 45);
+        other.SetPart(CLatitudeEdit::Minutes, 30);
+        other.SetPart(CLatitudeEdit::Hemisphere, 0);
+        other.SelectPart(c.part, false, false, false);
+        fresh.SetSel(c.caret, c.caret);
+        other.OnChar(c.typed);
+        EXPECT_EQ(fresh.text, u"45\u00B0 30' N"_s);
+        EXPECT_EQ(other.GetCurrent(), c.current);
+        EXPECT_EQ(fresh.start, c.start);
+        EXPECT_EQ(fresh.end, c.end);
+        EXPECT_EQ(fresh.beeps, 0);
+    }
+}
+
+TEST_F(LatitudeEdit, ClickInsideASeparatorPicksThePartOnItsNearerSide)
+{
+    surface.twoLines = true;
+    edit.lineBreakPart = CLatitudeEdit::Hemisphere;
+    edit.RebuildTokens();
+    edit.SetPart(CLatitudeEdit::Degrees, 45);
+    edit.SetPart(CLatitudeEdit::Minutes, 30);
+    edit.SetPart(CLatitudeEdit::Hemisphere, 0);
+    ASSERT_EQ(surface.text, u"45\u00B0 30'\r\nN"_s);
+    const struct
+    {
+        int position, part;
+    } cases[] = {
+        {3, 0}, // the middle of "° " counts as its first half
+        {7, 2}, // "'|\r\n": nearer the minutes
+        {8, 4}, // "'\r|\n": nearer the hemisphere
+        {5, 2},
+    };
+    for (const auto& c : cases)
+    {
+        edit.SelectPart(0, false, false, false);
+        surface.SetSel(c.position, c.position);
+        edit.OnClick();
+        EXPECT_EQ(edit.GetCurrent(), c.part) << c.position;
+    }
+}
+
 TEST_F(LatitudeEdit, BackspaceAfterASeparatorMovesToThePartBefore)
 {
     Type(u"45\u00B030"_s);
@@ -168,6 +326,26 @@ TEST_F(LatitudeEdit, SpinGivesAnUnsetPartItsDefaultFirstThenSteps)
     surface.spinEnabled = false;
     edit.OnKeyAfterDefault(mfcx::CMultiWordEditCore::Key::Up);
     EXPECT_EQ(edit.GetPart(CLatitudeEdit::Degrees), 90);
+}
+
+TEST_F(LatitudeEdit, SpinOnATextThatDoesNotParseStartsFromALimit)
+{
+    const struct
+    {
+        int positionChange, degrees;
+    } cases[] = {{-1, 0}, {1, 90}, {0, 90}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.positionChange);
+        CFakeSurface fresh;
+        CLatitudeEdit other(fresh);
+        other.RebuildTokens();
+        other.OnFocusIn(false);
+        other.OnPaste(u"123"_s);
+        other.OnSpin(c.positionChange);
+        EXPECT_EQ(other.GetPart(CLatitudeEdit::Degrees), c.degrees);
+        EXPECT_EQ(other.steps, (std::vector<std::pair<int, int>>{{CLatitudeEdit::Degrees, 0}}));
+    }
 }
 
 TEST_F(LatitudeEdit, ReadOnlyRefusesChangesSilently)

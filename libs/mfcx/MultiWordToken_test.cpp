@@ -215,6 +215,14 @@ TEST_F(EnglishLocale, LeftIntReadsTypedDigitsAsTheLeadingOnes)
     EXPECT_EQ(minutes.Format(5), u"05"_s);
     // An empty part is no value, though padding it would give 00.
     EXPECT_EQ(minutes.Parse(QString(), value), u"00-59 (2 digits)"_s);
+
+    // A leading 0 of a seven-digit easting from 100000 may still become one: its highest reading,
+    // 0999999, is in range.
+    const mfcx::CMultiWordEditToken_LeftInt easting(211, 100000, 899999, 7, u"%1-%2"_s, false);
+    EXPECT_EQ(easting.Parse(u"0"_s, value), QString());
+    EXPECT_EQ(easting.Parse(u"01"_s, value), QString());
+    EXPECT_EQ(value, 100000);
+    EXPECT_EQ(easting.Parse(u"9"_s, value), u"0100000-0899999"_s);
 }
 
 TEST(RightIntToken, WholeNumberUpToTheMaximum)
@@ -389,6 +397,23 @@ TEST(WordListToken, RecognisesShortNamesWholeAndEitherByUniquePrefix)
     EXPECT_EQ(token.Format(2), u"Name03"_s);
     EXPECT_EQ(token.Format(12), QString());
     EXPECT_EQ(token.GetMax(), 11);
+
+    // Nine words all fit; from ten on the eighth place says "..." and the ninth gives the last word.
+    const struct
+    {
+        int count;
+        const char16_t* message;
+    } lengths[] = {{9, u"Choose w1, w2, w3, w4, w5, w6, w7, w8, w9"},
+                   {10, u"Choose w1, w2, w3, w4, w5, w6, w7, ..., w10"}};
+    for (const auto& l : lengths)
+    {
+        QStringList words;
+        for (int i = 1; i <= l.count; ++i)
+            words.append(u"w%1"_s.arg(i));
+        const mfcx::CMultiWordEditToken_WordList list(u"Choose %1, %2, %3, %4, %5, %6, %7, %8, %9"_s, words,
+                                                      words, true, 5, true, true, u"?"_s);
+        EXPECT_EQ(list.Parse(u"x"_s, value), QString::fromUtf16(l.message)) << l.count;
+    }
 
     // Missing insertions are empty and the trailing separators go.
     const mfcx::CMultiWordEditToken_WordList two(u"One of %1, %2, %3, %4"_s, {{u"N"_s, u""_s}, {u"S"_s, u"S"_s}},

@@ -41,7 +41,8 @@ public:
     CCell& operator=(const CCell&) = delete;
 
     // Schema 6 when storing; 2 to 6 when loading, into an empty cell. Loaded features keep the reference
-    // counts their archives hold, and are numbered afterwards.
+    // counts their archives hold, and are numbered afterwards; a count other than the holders the cell's
+    // archive gives the object is refused (badIndex).
     void Serialize(arch::CArchive& ar) override;
     void OnLoadAbandoned() noexcept override;
     // Counts, the index's rectangles, then every discrete feature and its slaves with their labels.

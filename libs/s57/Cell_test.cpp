@@ -338,7 +338,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CellHolders, StoredCountsBelowTheirHoldersAreRefusedAndTheCellStaysEmpty)
+TEST_F(CellHolders, StoredCountsOtherThanTheirHoldersAreRefusedAndTheCellStaysEmpty)
 {
     const std::string shared = SharedGeometryCell();
     CCell good;
@@ -350,31 +350,36 @@ TEST_F(CellHolders, StoredCountsBelowTheirHoldersAreRefusedAndTheCellStaysEmpty)
     EXPECT_EQ(static_cast<const s57::CFeature_Area*>(features[4])->GetAreas().GetReferenceCount(), 2);
 
     // Each stored count is exactly its holders: one less frees the object while one still holds it
-    // (the shared node, edge, area set and slave), or at least leaves a holder a count it never had.
-    const auto lowered = [](std::string bytes, const std::string& className, std::size_t countAfterName)
+    // (the shared node, edge, area set and slave), or at least leaves a holder a count it never had;
+    // one more is never released, so the object outlives the cell.
+    const auto changed =
+        [](std::string bytes, const std::string& className, std::size_t countAfterName, int by)
     {
         // The class name is followed by the object's first schema byte.
         const std::size_t at = bytes.find(className + "\x01") + className.size() + countAfterName;
         std::int32_t count = 0;
         std::memcpy(&count, bytes.data() + at, sizeof(count));
-        bytes.replace(at, sizeof(count), Raw(count - 1));
+        bytes.replace(at, sizeof(count), Raw(count + by));
         return bytes;
     };
-    std::string slave = CellBytes(6);
-    const std::string slaveData = FeatureData(2, 2, "", 0);
-    slave.replace(slave.find(slaveData), slaveData.size(), FeatureData(1, 2, "", 0));
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"slave feature", slave},
-        {"point feature", lowered(shared, "CFeature_Point", 2)},
-        {"node", lowered(shared, "CVector_Point", 1)},
-        {"edge", lowered(shared, "CVector_Edge", 1)},
-        {"face", lowered(shared, "CVector_Area", 1)},
-        {"area set", lowered(shared, "CVector_Areas", 1)},
-    };
-    for (const auto& [name, bytes] : cases)
+    for (const int by : {-1, 1})
     {
-        CCell cell;
-        EXPECT_THROW(Load(cell, bytes), win::CArchiveException) << name;
-        EXPECT_TRUE(IsEmpty(cell)) << name;
+        std::string slave = CellBytes(6);
+        const std::string slaveData = FeatureData(2, 2, "", 0);
+        slave.replace(slave.find(slaveData), slaveData.size(), FeatureData(2 + by, 2, "", 0));
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"slave feature", slave},
+            {"point feature", changed(shared, "CFeature_Point", 2, by)},
+            {"node", changed(shared, "CVector_Point", 1, by)},
+            {"edge", changed(shared, "CVector_Edge", 1, by)},
+            {"face", changed(shared, "CVector_Area", 1, by)},
+            {"area set", changed(shared, "CVector_Areas", 1, by)},
+        };
+        for (const auto& [name, bytes] : cases)
+        {
+            CCell cell;
+            EXPECT_THROW(Load(cell, bytes), win::CArchiveException) << name << " " << by;
+            EXPECT_TRUE(IsEmpty(cell)) << name << " " << by;
+        }
     }
 }

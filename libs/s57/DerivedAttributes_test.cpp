@@ -120,9 +120,12 @@ TEST_F(DerivedAttributes, ObstructionsTakeTheDepthsOfTheAreasUnderThem)
     group = 2;
     Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 10 * Minute, {{DRVAL1, "5"}}));
     Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 5 * Minute, {{DRVAL1, "12.5"}}));
+    // A depth of 0 is the least non-drying depth.
+    Add(Area(DEPARE, 40 * Minute, 0, 50 * Minute, 10 * Minute, {{DRVAL1, "0"}}));
     auto* drying = Add(Point(OBSTRN, 5 * Minute, 5 * Minute));
     auto* deep = Add(Point(WRECKS, 25 * Minute, 2 * Minute));
     auto* outside = Add(Point(OBSTRN, 15 * Minute, 5 * Minute));
+    auto* awash = Add(Point(OBSTRN, 45 * Minute, 5 * Minute));
     Run();
     const auto values = [](const CFeature* f)
     {
@@ -133,6 +136,7 @@ TEST_F(DerivedAttributes, ObstructionsTakeTheDepthsOfTheAreasUnderThem)
     EXPECT_EQ(values(drying), u"-2.00|-|-2.00"_s);
     EXPECT_EQ(values(deep), u"-|5.00|12.50"_s);
     EXPECT_EQ(values(outside), u"-|-|-"_s);
+    EXPECT_EQ(values(awash), u"-|0.00|0.00"_s);
 }
 
 TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
@@ -249,11 +253,24 @@ TEST_F(DerivedAttributes, LandEdgesShorelineConstructionsAndWaterLevels)
     // Truncated by the data limit: no shoreline construction.
     s57::CVector_Edge* cut = t.Edge(4, t.Node(0, 3 * Minute), t.Node(Minute, 3 * Minute));
     Add(Edges<s57::CFeature_Line>(2, SLCONS, {4}, {}, 3));
+    // Water level 6 marks like 1 and 2.
+    s57::CVector_Edge* level6 = t.Edge(5, t.Node(0, 4 * Minute), t.Node(Minute, 4 * Minute));
+    Add(Edges<s57::CFeature_Line>(2, CAUSWY, {5}, {{WATLEV, "6"}}));
+    // Land with a shoreline construction on it is not drawn as bare land.
+    s57::CVector_Edge* builtUp = t.Edge(6, t.Node(0, 5 * Minute), t.Node(Minute, 5 * Minute));
+    Add(Edges<s57::CFeature_Area>(3, LNDARE, {6}));
+    Add(Edges<s57::CFeature_Line>(2, SLCONS, {6}));
+    // A depth area without its depth counts as 1 m drying.
+    s57::CVector_Edge* unknownDepth = t.Edge(7, t.Node(0, 6 * Minute), t.Node(Minute, 6 * Minute));
+    Add(Edges<s57::CFeature_Area>(3, DEPARE, {7}));
     Run();
     EXPECT_EQ(Value(land->GetAttributes(), s57::eAttrEdgeDepths), u"vabWXl"_s);
     EXPECT_EQ(Value(dry->GetAttributes(), s57::eAttrEdgeDepths), u"vabDXs"_s);
     EXPECT_EQ(Value(awash->GetAttributes(), s57::eAttrEdgeDepths), u"-"_s);
     EXPECT_EQ(Value(cut->GetAttributes(), s57::eAttrEdgeDepths), u"-"_s);
+    EXPECT_EQ(Value(level6->GetAttributes(), s57::eAttrEdgeDepths), u"vabDXs"_s);
+    EXPECT_EQ(Value(builtUp->GetAttributes(), s57::eAttrEdgeDepths), u"vabDXls"_s);
+    EXPECT_EQ(Value(unknownDepth->GetAttributes(), s57::eAttrEdgeDepths), u"v-1.0AbDX"_s);
 }
 
 TEST_F(DerivedAttributes, FloatingAidsMidPointsAndCoverage)

@@ -308,17 +308,23 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
     }
     if (!any)
         return;
-    geo::SCylRect rect;
-    rect.north = north;
-    rect.south = south;
-    rect.east = rect.west = 0;
-    // A flat edge is measured at the middle of a band of some height.
-    if (rect.GetHeight() < static_cast<std::uint32_t>(MinimumExtent))
+    // A flat edge is measured at the middle of a band of some height, grown away from the equator. In 64
+    // bits: a damaged record's latitudes may lie anywhere in 32, far off the chart.
+    std::int64_t top = north, bottom = south;
+    // Rounded down, as a rectangle's centre.
+    const auto middle = [&]
     {
-        const geo::SCylPoint c = rect.GetCentre();
-        rect = rect.Include({c.lat < 0 ? rect.north + MinimumExtent : rect.south - MinimumExtent, c.lon});
+        const std::int64_t sum = top + bottom + 1;
+        return (sum - (sum < 0 ? 1 : 0)) / 2;
+    };
+    if (top - bottom + 1 < MinimumExtent)
+    {
+        if (middle() < 0)
+            top += MinimumExtent;
+        else
+            bottom -= MinimumExtent;
     }
-    m_cos = std::cos(Degrees(rect.GetCentre().lat) * std::numbers::pi / 180);
+    m_cos = std::cos(Degrees(middle()) * std::numbers::pi / 180);
 }
 
 CEdgeSimplifier::~CEdgeSimplifier()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -373,6 +374,14 @@ TEST(EdgeSimplifier, KeepsPoleVerticesAndShortEdges)
             EXPECT_EQ(std::count(out.begin(), out.end(), line[1]) + std::count(out.begin(), out.end(), line[3]), kept ? 2 : 0)
                 << sign * lat;
         }
+    // A damaged record's flat edge at either end of the latitude type is beyond every pole: kept whole,
+    // and its measuring band does not overflow.
+    for (const std::int32_t lat : {INT32_MIN, INT32_MAX})
+    {
+        const std::int32_t inward = lat < 0 ? 1 : -1;
+        const std::vector<SCylPoint> far{{lat, 0}, {lat + inward, 1000}, {lat, 2000}, {lat + inward, 3000}};
+        EXPECT_EQ(Simplified(far, 1.0), far) << lat;
+    }
 
     for (const auto& shortEdge : {std::vector<SCylPoint>{{1, 1}, {2, 2}}, std::vector<SCylPoint>{{5, 5}, {5, 5}}})
         EXPECT_EQ(Simplified(shortEdge, 1.0), shortEdge);

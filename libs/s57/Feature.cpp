@@ -441,6 +441,18 @@ CFeature_Point::CFeature_Point(const SFeatureContext& context)
     {
         m_point = it->second;
         m_point->AddRef();
+        return;
+    }
+    // An isolated node given by 3-D points was read as soundings: the point stands on the first of them.
+    if (name.RCNM != 110 || !context.soundings)
+        return;
+    if (const auto it = context.soundings->find(name.RCID);
+        it != context.soundings->end() && it->second && !it->second->GetSoundings().empty())
+    {
+        auto* point = new CVector_Point(it->second->GetSoundings().front().position);
+        point->GetAttributes() = it->second->GetAttributes();
+        m_point = point;
+        m_point->AddRef();
     }
 }
 

@@ -75,7 +75,7 @@ struct SFeatureContext
     // Points.
     const PointMap* isolatedNodes = nullptr;
     const PointMap* connectedNodes = nullptr;
-    // Soundings.
+    // Soundings; points also look here for an isolated node given by 3-D points.
     const SoundingMap* soundings = nullptr;
     // Lines and areas.
     const EdgesByRecordId* edges = nullptr;

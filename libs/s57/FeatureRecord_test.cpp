@@ -46,6 +46,11 @@ TEST_F(FeatureRecords, CheckValidity)
         {"feature pointer control", [](w::SFrid& f) { f.ruin = 3; },
          [](zvtest::RecordBuilder& r) { r.Field("FFPC", w::UpdateControl(0, 1, 1)); }, 1, 2,
          "Unexpected FFPC FSUI value: |0"},
+        {"feature pointer control 3", [](w::SFrid& f) { f.ruin = 3; },
+         [](zvtest::RecordBuilder& r) { r.Field("FFPC", w::UpdateControl(3, 1, 1)); }, 1, 2, "valid"},
+        {"feature pointer control 4", [](w::SFrid& f) { f.ruin = 3; },
+         [](zvtest::RecordBuilder& r) { r.Field("FFPC", w::UpdateControl(4, 1, 1)); }, 1, 2,
+         "Unexpected FFPC FSUI value: |4"},
         {"spatial pointer control", [](w::SFrid& f) { f.ruin = 3; },
          [](zvtest::RecordBuilder& r) { r.Field("FSPC", w::UpdateControl(5, 1, 1)); }, 1, 2,
          "Unexpected FSPC FSUI value: |5"},
@@ -75,9 +80,10 @@ TEST_F(FeatureRecords, GroupByProduct)
         std::uint8_t group;
         bool valid;
     };
-    const SCase cases[] = {{1, 1, true},    {1, 2, true},     {200, 2, true},  {1, 255, false}, {51, 255, true},
-                           {51, 2, false},  {116, 255, true}, {80, 255, true}, {80, 1, false},  {100, 7, true},
-                           {2, 1, false},   {2, 255, false}};
+    const SCase cases[] = {{1, 1, true},    {1, 2, true},    {200, 2, true},   {1, 255, false},
+                           {51, 255, true}, {51, 2, false},  {116, 255, true}, {80, 255, true},
+                           {80, 1, false},  {100, 7, true},  {2, 1, false},    {2, 255, false},
+                           {25, 1, true},   {25, 255, false}};
     s57::SCheckSettings groupOnly = s57test::AllChecks(s57::ECheckAction::Ignore);
     groupOnly.group = s57::ECheckAction::Raise;
     for (const SCase& c : cases)

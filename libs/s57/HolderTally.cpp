@@ -32,7 +32,7 @@ void CHolderTally::Check()
     {
         const auto end =
             std::find_if(run, m_held.end(), [&](const SHeld& h) { return h.object != run->object; });
-        if (run->count(run->object) < end - run)
+        if (run->count(run->object) != end - run)
             throw win::CArchiveException(win::CArchiveException::badIndex, m_archive->GetFileName());
         run = end;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Counts, while a cell is read, the holders each shared object gets from the archive. Every holder
 // releases its object once, so a stored count below the holders read (a damaged or hostile file)
-// would free the object while others still hold it; the load is refused instead. Only the outermost
-// tally of an archive counts and checks, so that counts spanning the whole cell are never split.
+// would free the object while others still hold it, and one above them would never free it; the load
+// is refused instead. Only the outermost tally of an archive counts and checks, so that counts spanning
+// the whole cell are never split.
 #include "archive/Archive.h"
 
 #include <vector>
@@ -17,8 +18,8 @@ public:
     CHolderTally(const CHolderTally&) = delete;
     CHolderTally& operator=(const CHolderTally&) = delete;
 
-    // Throws CArchiveException::badIndex when an object's count is below the holders noted since
-    // this tally began; a nested tally checks nothing.
+    // Throws CArchiveException::badIndex when an object's count is not the number of holders noted
+    // since this tally began; a nested tally checks nothing.
     void Check();
 
     // One more holder of an object read from ar; null and objects read with no tally open on ar are

@@ -441,6 +441,10 @@ TEST(ListOfAttributesArchive, BothFormsAndRoundTrips)
     CListOfAttributes loaded;
     Load(stored, loaded);
     EXPECT_EQ(loaded, list);
+    // Any form byte but 0 is the wide form.
+    CListOfAttributes formTwo;
+    Load(Archived(wideBlock, 2), formTwo);
+    EXPECT_EQ(formTwo, list);
 
     // The older narrow form: byte offsets and one-byte texts in the ANSI code page.
     QByteArray narrow = Units({2, 116, 10, 82, 16});
@@ -503,15 +507,20 @@ TEST(ListOfAttributes, DumpText)
                      u"  BCNSHP (Beacon shape) = 77\n"
                      u"   () = x\n"
                      u"  COLOUR (Colour) = \n"_s);
-    QString expanded;
+    // Either option bit expands the values.
+    for (const unsigned options : {0x02u, 0x20u})
     {
-        QTextStream out(&expanded);
-        list.DumpText(out, 0, 0x02);
+        QString expanded;
+        {
+            QTextStream out(&expanded);
+            list.DumpText(out, 0, options);
+        }
+        EXPECT_EQ(expanded, u"OBJNAM (Object name) = Harbour\n"
+                            u"COLOUR (Colour) = 3 (red)\n"
+                            u"BCNSHP (Beacon shape) = 77 <<Not found>>\n"
+                            u" () = x <<Unknown Attribute Code>>\n"
+                            u"COLOUR (Colour) =  <<No Value>>\n"_s)
+            << options;
     }
-    EXPECT_EQ(expanded, u"OBJNAM (Object name) = Harbour\n"
-                        u"COLOUR (Colour) = 3 (red)\n"
-                        u"BCNSHP (Beacon shape) = 77 <<Not found>>\n"
-                        u" () = x <<Unknown Attribute Code>>\n"
-                        u"COLOUR (Colour) =  <<No Value>>\n"_s);
 }
 } // namespace

@@ -26,7 +26,11 @@
 #include "vc/PolygonSplit.h"
 #include "win/FrameworkException.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -60,13 +64,57 @@ QString Prefix(const QString& name)
     return name.isEmpty() ? QString() : name + u", "_s;
 }
 
+constexpr std::uint32_t kLeaderSize = 24;
+
+[[noreturn]] void ThrowCut(const QString& details, int line)
+{
+    throw env::CExceptionUser(u"Unexpected end of file"_s, details, QString::fromLatin1(kSource), line);
+}
+
+// Refuses the file with "Unexpected end of file" when the record at `offset` is cut off by the end of the
+// bytes: nothing of it is there, its leader is cut, or its leader gives more bytes than are left. What is
+// there must look like the start of a leader (record length digits, then the leader identifier `kind`),
+// so that bytes that are no record at all are left to the caller's own error.
+void ThrowIfCut(const std::byte* data, std::uint32_t length, std::uint32_t offset, char kind,
+                const char16_t* record)
+{
+    const std::uint32_t left = length - offset;
+    if (left == 0)
+        ThrowCut(u"The file ends at byte %1, before its %2 record."_s.arg(offset).arg(record), __LINE__);
+    const std::byte* at = data + offset;
+    std::uint32_t declared = 0;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(left, 5); ++i)
+    {
+        const auto c = static_cast<char>(at[i]);
+        if (c < '0' || c > '9')
+            return;
+        declared = declared * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (left > 6 && static_cast<char>(at[6]) != kind)
+        return;
+    if (left < kLeaderSize)
+        ThrowCut(u"The %1 record at byte %2 is cut in its leader: %3 of its %4 bytes are there."_s.arg(record)
+                     .arg(offset)
+                     .arg(left)
+                     .arg(kLeaderSize),
+                 __LINE__);
+    if (declared > left)
+        ThrowCut(u"The %1 record at byte %2 is cut: its leader gives %3 bytes, %4 are there."_s.arg(record)
+                     .arg(offset)
+                     .arg(declared)
+                     .arg(left),
+                 __LINE__);
+}
+
 // The record's length, refusing one that cannot be read or runs past the data, so the loop always
 // moves forward.
 std::uint32_t RecordLength(const iso8211::CRecord& record, std::uint32_t offset, std::uint32_t length)
 {
     std::uint32_t recordLength = 0;
     if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > length - offset)
-        throw env::CExceptionUser(u"Unable to read data record"_s, u"Record length"_s, QString::fromLatin1(kSource), 0);
+        throw env::CExceptionUser(u"Unable to read data record"_s,
+                                  u"The record at byte %1 gives no length that the file holds."_s.arg(offset),
+                                  QString::fromLatin1(kSource), __LINE__);
     return recordLength;
 }
 
@@ -118,6 +166,93 @@ private:
     int m_uncaught;
 };
 
+// The scope of the record being read: its place and, as far as the record tells them, its name and
+// feature identifier, made only when a failure unwinds through it. One scope serves the whole load: At
+// moves it to a record, Leave takes it off the records for the steps between them.
+class CRecordScope
+{
+public:
+    CRecordScope(const std::byte* data, std::uint32_t length) noexcept
+        : m_data(data), m_length(length), m_uncaught(env::CountUncaughtExceptions())
+    {
+    }
+    CRecordScope(const CRecordScope&) = delete;
+    CRecordScope& operator=(const CRecordScope&) = delete;
+    ~CRecordScope()
+    {
+        if (m_reading && env::CountUncaughtExceptions() > m_uncaught)
+            Record();
+    }
+
+    // The descriptive record reads the names of the records after it.
+    void SetDdr(const iso8211::CDataDescriptiveRecord* ddr) noexcept { m_ddr = ddr; }
+    void At(std::uint32_t offset) noexcept
+    {
+        m_offset = offset;
+        m_reading = true;
+    }
+    void Leave() noexcept { m_reading = false; }
+
+private:
+    void Record() const noexcept
+    {
+        try
+        {
+            QString identity;
+            if (m_offset == 0)
+                identity = u"DDR"_s;
+            else if (m_ddr && m_offset < m_length)
+            {
+                const CFeatureRecord record(Rest(m_data, m_length, m_offset), m_ddr);
+                RecordName name;
+                if (record.GetRecordName(name) == iso8211::eDataValid)
+                    identity = FormatRecordName(name);
+                std::string_view tag;
+                LongForeignPointer foid;
+                if (record.GetLevelOneFieldTag(tag) == iso8211::eDataValid && tag == "FRID" &&
+                    record.GetObjectIdentifier(foid) == iso8211::eDataValid)
+                    identity += (identity.isEmpty() ? QString() : u", "_s) +
+                                FormatLongForeignPointer(foid, "feature ");
+            }
+            env::CContextScope(u"Reading record at byte %1"_s.arg(m_offset), identity, kSource, __LINE__)
+                .Record();
+        }
+        catch (...)
+        {
+            // Out of memory while unwinding: the context line is lost, as a scope would lose it.
+        }
+    }
+
+    const std::byte* m_data;
+    std::uint32_t m_length;
+    const iso8211::CDataDescriptiveRecord* m_ddr = nullptr;
+    std::uint32_t m_offset = 0;
+    bool m_reading = false;
+    int m_uncaught;
+};
+
+// Update files are never applied here: the names of those beside a base cell that its own update number
+// does not cover go to the log, so that nobody takes the chart for up to date. They are looked for by
+// name, one after the other, as a folder of many cells is not worth listing for each.
+void NoteUpdateFiles(const CCell& cell, const QString& path, pmx::CLogger& log, const QString& name)
+{
+    const QFileInfo base(path);
+    if (base.suffix() != u"000"_s)
+        return;
+    const QString stem = base.dir().filePath(base.completeBaseName() + u'.');
+    QStringList names;
+    for (int update = std::max(cell.GetUpdateNumber(), 0) + 1; update <= 999; ++update)
+    {
+        const QFileInfo file(stem + u"%1"_s.arg(update, 3, 10, QChar(u'0')));
+        if (!file.exists())
+            break;
+        names << file.fileName();
+    }
+    if (!names.isEmpty())
+        log.Log(1, Prefix(name) + u"Update files lie beside the cell and are not applied: "_s +
+                       names.join(u", "_s));
+}
+
 // Leading zeros skipped except the one of a 0x prefix; anything that does not parse whole is 0.
 int ParseLineType(const QString& text)
 {
@@ -144,6 +279,8 @@ std::map<std::uint32_t, int> ReadLineTypes(const std::byte* data, std::uint32_t 
     while (offset < length)
     {
         const CFeatureRecord record(Rest(data, length, offset), &ddr);
+        if (!record.HoldsBytes())
+            ThrowIfCut(data, length, offset, 'D', u"data");
         const std::uint32_t recordLength = RecordLength(record, offset, length);
         std::string_view tag;
         QString value;
@@ -298,20 +435,23 @@ void LoadCell(CCell& cell, const SLoadCellRequest& request)
     if (mapping.GetLength() > 0xFFFFFFFFu)
         throw env::CExceptionUser(u"Unable to open file"_s, request.path, QString::fromLatin1(kSource), 344);
     pmx::CProgressMonitor fallback;
+    pmx::CProgressMonitor& monitor = request.monitor ? *request.monitor : fallback;
     LoadCellFromMemory(cell, reinterpret_cast<const std::byte*>(mapping.GetData()),
-                       static_cast<std::uint32_t>(mapping.GetLength()), nullptr, 0, {}, false,
-                       request.monitor ? *request.monitor : fallback, request.cancel, request.settings, name,
-                       request.coverageOnly, request.detail, request.tolerance, true);
+                       static_cast<std::uint32_t>(mapping.GetLength()), nullptr, 0, {}, false, monitor,
+                       request.cancel, request.settings, name, request.coverageOnly, request.detail,
+                       request.tolerance, true);
+    if (!request.coverageOnly && !(request.cancel && *request.cancel) && !monitor.IsCancelled())
+        NoteUpdateFiles(cell, request.path, monitor, name);
 }
 
-void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
-                        std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
-                        bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
-                        const SCheckSettings& settings, const QString& name, bool coverageOnly,
-                        const QString& detail, double tolerance, bool computeSubCellSizes)
+namespace
 {
-    if (monitor.IsCancelRequested() || monitor.IsCancelled())
-        return;
+void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
+              std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
+              bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
+              const SCheckSettings& settings, const QString& name, bool coverageOnly, const QString& detail,
+              double tolerance, bool computeSubCellSizes)
+{
     const env::CContextScope scope(name, detail, kSource, 470);
     QElapsedTimer timer;
     timer.start();
@@ -321,11 +461,16 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         throw env::CExceptionUser(description, details, QString::fromLatin1(kSource), line);
     };
 
-    // Data descriptive record.
+    // Data descriptive record. It outlives the record scope, which reads the records' names through it.
+    std::optional<iso8211::CDataDescriptiveRecord> descriptive;
+    CRecordScope recordScope(data, length);
+    recordScope.At(0);
+    if (length > 0)
+        ThrowIfCut(data, length, 0, 'L', u"data descriptive");
     const iso8211::Bytes file(data, length);
     if (!iso8211::CRecord::IsDDR(file))
         fail(u"Unable to read the Data Descriptive Record."_s, u"iso8211::CRecord::IsDDR failed"_s, 480);
-    iso8211::CDataDescriptiveRecord ddr(file);
+    iso8211::CDataDescriptiveRecord& ddr = descriptive.emplace(file);
     bool described = false;
     try
     {
@@ -338,10 +483,11 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     if (!described)
         fail(u"Unable to read the Data Descriptive Record."_s, u"CreateDataDescriptions() failed"_s, 484);
     std::uint32_t offset = RecordLength(ddr, 0, length);
+    recordScope.SetDdr(&ddr);
 
     // DSID.
-    if (offset >= length)
-        fail(u"Invalid ProductSpecification"_s, QString(), 497);
+    recordScope.At(offset);
+    ThrowIfCut(data, length, offset, 'D', u"DSID");
     const CDataSetGeneralInformationRecord dsid(Rest(data, length, offset), &ddr);
     int product = 0;
     if (dsid.GetProductSpecification(product) != iso8211::eDataValid)
@@ -375,8 +521,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
     offset += RecordLength(dsid, offset, length);
 
     // DSPM. Without a usable COMF no coordinate can be scaled, so such a cell is refused.
-    if (offset >= length)
-        fail(u"Unable to read the coordinate multiplication factor (COMF)"_s, QString(), 0);
+    recordScope.At(offset);
+    ThrowIfCut(data, length, offset, 'D', u"DSPM");
     const CDataSetGeographicReferenceRecord dspm(Rest(data, length, offset), &ddr);
     dspm.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
     std::uint32_t comf = 0;
@@ -402,6 +548,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             cell.SetHeightUnits(byte);
     }
     offset += RecordLength(dspm, offset, length);
+    recordScope.Leave();
 
     // The records' checks start on helper threads while the loader reads on.
     const std::unique_ptr<CRecordChecksAhead> checksAhead =
@@ -540,6 +687,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
         // Each record is made once, as the kind its phase expects: the checks of any record first, then
         // the kind's own. Only the first record after the vectors is made again, as a feature.
         const iso8211::Bytes rest = Rest(data, length, offset);
+        recordScope.At(offset);
         std::optional<CVectorRecord> vectorRecord;
         std::optional<CFeatureRecord> featureRecord;
         const CDataRecord* record = nullptr;
@@ -547,6 +695,8 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             record = &vectorRecord.emplace(rest, &ddr);
         else
             record = &featureRecord.emplace(rest, &ddr);
+        if (!record->HoldsBytes())
+            ThrowIfCut(data, length, offset, 'D', u"data");
         const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
         if (!checkedAhead)
             record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
@@ -557,7 +707,9 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             if (record->GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
             {
                 vectorPhase = false;
+                recordScope.Leave();
                 endOfVectors();
+                recordScope.At(offset);
                 vectorRecord.reset();
                 featureRecord.emplace(rest, &ddr);
             }
@@ -632,6 +784,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                 case ePrimitivePoint:
                     context.isolatedNodes = &tables.isolated;
                     context.connectedNodes = &tables.connected;
+                    context.soundings = &tables.soundings;
                     made = cell.CreateFeature_Point(context);
                     break;
                 case ePrimitiveLine:
@@ -691,6 +844,7 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
                     tables.features.emplace(key, made);
             }
         }
+        recordScope.Leave();
         offset += recordLength;
         monitor.SetPosition(true, static_cast<int>(std::min<std::uint32_t>(offset, 0x7FFFFFFF)));
         if (cancel && *cancel)
@@ -801,5 +955,51 @@ void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length
             monitor.Log(0, u"Timing: %1, Time = %2 ms"_s.arg(name).arg(static_cast<double>(timer.nsecsElapsed()) / 1e6,
                                                                           0, 'f', 6));
     }
+}
+} // namespace
+
+void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalystBytes,
+                        std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,
+                        bool createCatalyst, pmx::CProgressMonitor& monitor, const bool* cancel,
+                        const SCheckSettings& settings, const QString& name, bool coverageOnly,
+                        const QString& detail, double tolerance, bool computeSubCellSizes)
+{
+    if (monitor.IsCancelRequested() || monitor.IsCancelled())
+        return;
+    const auto load = [&](double at)
+    {
+        LoadOnce(cell, data, length, catalystBytes, catalystLength, history, createCatalyst, monitor, cancel,
+                 settings, name, coverageOnly, detail, at, computeSubCellSizes);
+    };
+    if (tolerance == 0)
+        return load(0);
+    // An area whose hole lies in no perimeter may be one that the tolerance bent: the whole cell is read
+    // again without it, where such a hole is dropped with a line and the rest of the cell kept. Nothing of
+    // the first try stays: its features die with its tables, its catalyst is put back and its context
+    // lines, which tell of no failure now, are dropped.
+    const std::shared_ptr<CCellCatalyst> catalyst = cell.GetCatalyst();
+    // The thread's earlier context lines are set aside meanwhile, and put back before any of the load's.
+    env::CContextList& contexts = env::GetThreadContexts();
+    env::CContextList earlier = contexts.TakeAll();
+    const auto restore = qScopeGuard(
+        [&]
+        {
+            earlier.splice(earlier.end(), contexts);
+            contexts.swap(earlier);
+        });
+    try
+    {
+        return load(tolerance);
+    }
+    catch (const CExceptionToleranceTooLarge&)
+    {
+    }
+    contexts.clear();
+    cell.SetCatalyst(catalyst);
+    // The second read is a task of its own on the monitor, which counts a restarted task as the next one.
+    monitor.AddTasks(1);
+    monitor.Log(1, Prefix(name) +
+                       u"Cell splitting tolerance too large: the cell is read again at tolerance 0"_s);
+    load(0);
 }
 } // namespace s57

@@ -1,7 +1,8 @@
 #pragma once
 // Reads one S-57 base cell (an ISO 8211 exchange set) into a cell in one pass: header records, vectors,
 // features through the cell's factories, then the lists, extent, index and derived attributes. Update
-// files are refused; the update history only feeds the blacklists of a pre-assembled catalyst.
+// files are refused, and LoadCell logs the names of those lying beside the base cell; the update history
+// only feeds the blacklists of a pre-assembled catalyst.
 
 #include "pmx/Logger.h"
 #include "s57/CheckSettings.h"
@@ -45,7 +46,11 @@ struct SUpdateHistoryEntry
 };
 
 // Callers pass a fresh cell. On an exception the cell is part-filled and must be discarded; a load
-// stopped by the cancel flag returns quietly with the header values only.
+// stopped by the cancel flag returns quietly with the header values only. When the tolerance leaves an
+// area's hole outside its perimeters, the cell is read once more at tolerance 0 with a line in the log,
+// so the factories may see a record twice (the features of the first read are gone by then). A failure
+// leaves context lines that give the place of the record being read and, as far as it tells them, its
+// name and feature identifier; a file cut short is refused with "Unexpected end of file".
 void LoadCell(CCell& cell, const SLoadCellRequest& request);
 void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalyst,
                         std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,

@@ -6,14 +6,18 @@
 #include "pmx/ProgressMonitor.h"
 #include "s57/Cell.h"
 #include "s57/CellCatalyst.h"
+#include "s57/DerivedAttributes.h"
 #include "s57/Feature.h"
 #include "s57/VectorAreas.h"
 #include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,6 +122,13 @@ int CountClass(const std::vector<s57::CFeature*>& list, int objl)
 
 TEST(LoadCell, BuildsListsReportsUnusedVectorsAndKeepsTheFirstOfDuplicateIdentifiers)
 {
+    {
+        // Without statistics the duplicate is dropped just the same, without a line.
+        s57::CCell quiet;
+        const QStringList lines = Load(quiet, SmallCell());
+        EXPECT_EQ(quiet.GetDiscreteFeatures().size(), 2u);
+        EXPECT_TRUE(lines.filter(u"More than one feature"_s).isEmpty()) << lines.join(u'\n').toStdString();
+    }
     s57::CCell cell;
     SLoad load;
     load.settings.statistics = 1;
@@ -223,6 +234,112 @@ TEST(LoadCell, HeaderOnlyFileGivesHeaderValuesAndNoFeatures)
     EXPECT_TRUE(cell.GetExtent().IsEmpty());
 }
 
+TEST(LoadCell, IsolatedNodesAreSoundingsByTheirFirstDepth)
+{
+    // The first SG3D's VE3D makes a VI a sounding: four bytes of binary, or text that reads as a number.
+    struct SCase
+    {
+        const char* what;
+        const char* format;
+        std::string depth;
+        const char* kind;
+    };
+    for (const SCase& c :
+         {SCase{"binary, four bytes", "(2b24,b24)", std::string("\x7D\x00\x00\x00", 4), "VS"},
+          SCase{"binary, three bytes", "(2b24,b13)", std::string("\x7D\x00\x00", 3), "VI"},
+          SCase{"text", "(2b24,A(4))", "0125", "VS"}, SCase{"text of blanks", "(2b24,A(4))", "    ", "VI"}})
+    {
+        SCOPED_TRACE(c.what);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("SG3D",
+                  {"3-D coordinate (sounding array) field", "*YCOO!XCOO!VE3D", c.format, "2500;&   "});
+        const std::string bytes =
+            ddr.Build() + Header().substr(w::CellDdr().Build().size()) +
+            w::Record(3)
+                .Field("VRID", w::Vrid(110, 5))
+                .Field("SG3D", zvtest::FieldBuilder().s4(500000000).s4(-10000000).Raw(c.depth))
+                .Build();
+        s57::CCell cell;
+        const QStringList lines = Load(cell, bytes);
+        EXPECT_EQ(
+            lines.filter(u"which is not referenced"_s),
+            QStringList{
+                u"T, Vector %1 0000000005, which is not referenced by any feature, found and removed."_s.arg(
+                    QString::fromLatin1(c.kind))});
+    }
+}
+
+namespace
+{
+// An area feature on one closed edge round the square from (lat, lon), size degrees a side.
+std::string SquareArea(std::uint16_t record, std::uint16_t objl, std::uint32_t id, std::int32_t lat,
+                       std::int32_t lon, std::int32_t size,
+                       const std::vector<std::pair<std::uint16_t, std::string>>& attributes)
+{
+    std::string b = Node(record, 120, id, lat, lon);
+    b += w::Record(static_cast<std::uint16_t>(record + 1))
+             .Field("VRID", w::Vrid(130, id))
+             .Field("VRPT", w::Vrpt({{120, id, 1, 1, 255, 255}, {120, id, 1, 1, 255, 255}}))
+             .Field("SG2D", w::Sg2d({{lat + size, lon}, {lat + size, lon + size}, {lat, lon + size}}))
+             .Build();
+    b += Feature(
+        static_cast<std::uint16_t>(record + 2), 3, objl, id,
+        [&](auto& r) {
+            r.Field("ATTF", w::Attributes(attributes)).Field("FSPT", w::Fspt({{130, id, 1, 1, 0, 255}}));
+        });
+    return b;
+}
+
+QString AttributeText(const s57::CFeature& feature, std::uint16_t code)
+{
+    const char16_t* value = nullptr;
+    return feature.GetAttributes().FindValue(code, value) ? s57::BlockText(value) : u"-"_s;
+}
+} // namespace
+
+TEST(LoadCell, CoverageAreasAndTheOfficialFlag)
+{
+    // A light at 50 N 1 W and a coverage area of one degree at the equator. The area widens the cell's
+    // extent unless it is a no-coverage area; the data set name says whether the data are official.
+    struct SCase
+    {
+        const char* dsnm;
+        const char* catcov;
+        const char* officl;
+        const char* celnam;
+        bool inExtent;
+    };
+    // The characters either side of the digits count as letters; the name is the file name's title.
+    for (const SCase& c :
+         {SCase{"GB5X01SW.000", "1", "1", "GB5X01SW", true},
+          SCase{"0B5X01SW.000", "1", "0", "0B5X01SW", true},
+          SCase{"9B5X01SW.000", "1", "0", "9B5X01SW", true}, SCase{"/B5X01SW.000", "1", "1", "B5X01SW", true},
+          SCase{":B5X01SW.000", "1", "1", ":B5X01SW", true},
+          SCase{"GB5X01SW.000", "2", "1", "GB5X01SW", false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.dsnm << " " << c.catcov);
+        w::SDsid dsid;
+        dsid.dsnm = c.dsnm;
+        std::string bytes = Header(dsid) + Node(3, 110, 1, 500000000, -10000000);
+        bytes += SquareArea(4, 302, 9, 0, 0, 10000000, {{18, c.catcov}});
+        bytes += Feature(7, 1, 75, 100,
+                         [](auto& r) {
+                             r.Field("FSPT", w::Fspt({{110, 1, 255, 255, 0, 255}}));
+                         });
+        s57::CCell cell;
+        const QStringList lines = Load(cell, bytes);
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 2u) << lines.join(u'\n').toStdString();
+        const auto& list = cell.GetDiscreteFeatures();
+        const auto coverage =
+            std::find_if(list.begin(), list.end(), [](auto* f) { return f->GetObjectClass() == 302; });
+        ASSERT_NE(coverage, list.end());
+        EXPECT_EQ(AttributeText(**coverage, s57::eAttrOfficial), QString::fromLatin1(c.officl));
+        EXPECT_EQ(AttributeText(**coverage, s57::eAttrCellName), QString::fromLatin1(c.celnam));
+        EXPECT_EQ(cell.GetExtent().south == 0, c.inExtent) << cell.GetExtent().ToString().toStdString();
+        EXPECT_EQ(cell.GetExtent().north, 500000000);
+    }
+}
+
 TEST(LoadCell, RefusesBadFiles)
 {
     w::SDsid update;
@@ -241,11 +358,15 @@ TEST(LoadCell, RefusesBadFiles)
         std::string bytes;
         QString description;
     };
-    for (const SCase& c : {SCase{"update", Header(update), u"Unexpected Exchange Purpose"_s},
-                           SCase{"no COMF", Header({}, noComf), u"Unable to read the coordinate multiplication factor (COMF)"_s},
-                           SCase{"no DDR", std::string("not a cell at all, no leader"), u"Unable to read the Data Descriptive Record."_s},
-                           SCase{"edge", edgeWithoutNodes, u"T, Vector VE 0000000009 could not be loaded because one of its end nodes is missing."_s},
-                           SCase{"truncated", whole.substr(0, whole.size() - 10), QString()}})
+    for (const SCase& c :
+         {SCase{"update", Header(update), u"Unexpected Exchange Purpose"_s},
+          SCase{"no COMF", Header({}, noComf),
+                u"Unable to read the coordinate multiplication factor (COMF)"_s},
+          SCase{"no DDR", std::string("not a cell at all, no leader"),
+                u"Unable to read the Data Descriptive Record."_s},
+          SCase{"edge", edgeWithoutNodes,
+                u"T, Vector VE 0000000009 could not be loaded because one of its end nodes is missing."_s},
+          SCase{"truncated", whole.substr(0, whole.size() - 10), u"Unexpected end of file"_s}})
     {
         SCOPED_TRACE(c.what);
         s57::CCell cell;
@@ -256,10 +377,7 @@ TEST(LoadCell, RefusesBadFiles)
         }
         catch (const env::CExceptionUser& e)
         {
-            if (!c.description.isEmpty())
-            {
-                EXPECT_EQ(e.GetDescription(), c.description);
-            }
+            EXPECT_EQ(e.GetDescription(), c.description);
         }
     }
 }
@@ -452,13 +570,15 @@ TEST(LoadCell, ProductsGiveUsageScaleAndVertexTolerance)
     };
     // Tolerance 0.00003 of the compilation scale: 1.5 m at 50000, 0.03 m at 1000. Unscaled products
     // use 10000 (0.3 m) for product 80 and 1000 (0.03 m) for AML usage 100 whatever the file says.
-    for (const SCase& c : {SCase{"ENC", 1, "", 5, 50000, 1, 5, 50000, "FinalVertices = 3"},
-                           SCase{"ENC, large scale", 1, "", 5, 1000, 1, 5, 1000, "FinalVertices = 6"},
-                           SCase{"product 80", 80, "", 5, 1000, 80, 5, 1, "FinalVertices = 3"},
-                           SCase{"AML usage 100", 57, "CLB", 100, 50000, 104, 100, 1, "FinalVertices = 6"},
-                           SCase{"AML usage 5", 57, "CLB", 5, 50000, 104, 5, 50000, "FinalVertices = 3"},
-                           SCase{"product 10, usage bit 7", 10, "", 0x85, 50000, 10, 10, 50000, "FinalVertices = 3"},
-                           SCase{"product 200, usage bit 7", 200, "", 0xB2, 50000, 200, 5, 50000, "FinalVertices = 3"}})
+    for (const SCase& c :
+         {SCase{"ENC", 1, "", 5, 50000, 1, 5, 50000, "FinalVertices = 3"},
+          SCase{"ENC, large scale", 1, "", 5, 1000, 1, 5, 1000, "FinalVertices = 6"},
+          SCase{"product 80", 80, "", 5, 1000, 80, 5, 1, "FinalVertices = 3"},
+          SCase{"AML usage 100", 57, "CLB", 100, 50000, 104, 100, 1, "FinalVertices = 6"},
+          SCase{"AML usage 5", 57, "CLB", 5, 50000, 104, 5, 50000, "FinalVertices = 3"},
+          SCase{"product 10, usage bit 7", 10, "", 0x85, 50000, 10, 10, 50000, "FinalVertices = 3"},
+          SCase{"product 20, usage bit 7", 20, "", 0x85, 50000, 20, 10, 50000, "FinalVertices = 3"},
+          SCase{"product 200, usage bit 7", 200, "", 0xB2, 50000, 200, 5, 50000, "FinalVertices = 3"}})
     {
         SCOPED_TRACE(c.what);
         w::SDsid dsid;
@@ -549,7 +669,7 @@ TEST(LoadCell, CatalystIsTakenByVersionOrThroughTheUpdateHistory)
     }
 }
 
-TEST(LoadCell, RecordsANewCatalystAndRefusesAnAreaLostToTheTolerance)
+TEST(LoadCell, RecordsANewCatalystAndReadsTheCellAgainWhenTheToleranceLosesAnArea)
 {
     w::SDsid dsid;
     dsid.edtn = "4";
@@ -561,12 +681,22 @@ TEST(LoadCell, RecordsANewCatalystAndRefusesAnAreaLostToTheTolerance)
         EXPECT_TRUE(cell.GetCatalyst()->IsVersion(4, 1));
         EXPECT_EQ(cell.GetCatalyst()->GetTolerance(), 0.00003);
     }
-    // An area whose only edge is missing has no face: while recording at a non-zero tolerance the caller
-    // is asked to load again with less filtering.
+    // An area whose only edge is missing has no face: while recording at a non-zero tolerance that asks
+    // for less filtering, so the cell is read again at tolerance 0, where the area is dropped and the
+    // catalyst recorded anew with that tolerance.
     std::string bytes = Header(dsid);
     bytes += Feature(3, 3, 42, 300, [](auto& r) { r.Field("FSPT", w::Fspt({{130, 77, 1, 1, 0, 255}})); });
     s57::CCell cell;
-    EXPECT_THROW(LoadWithCatalyst(cell, bytes, {}, {}, true), s57::CExceptionToleranceTooLarge);
+    const SCatalystLoad load = LoadWithCatalyst(cell, bytes, {}, {}, true);
+    EXPECT_EQ(
+        load.lines.filter(u"T, Cell splitting tolerance too large: the cell is read again at tolerance 0"_s)
+            .size(),
+        1)
+        << load.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(cell.GetDiscreteFeatures().empty());
+    ASSERT_NE(cell.GetCatalyst(), nullptr);
+    EXPECT_TRUE(cell.GetCatalyst()->IsVersion(4, 1));
+    EXPECT_EQ(cell.GetCatalyst()->GetTolerance(), 0.0);
 }
 
 namespace
@@ -602,4 +732,243 @@ TEST(LoadCell, AreaOnANodeWithoutCoordinatesLoads)
             std::exit(CountClass(cell.GetDiscreteFeatures(), 71) == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+struct SFileLoad
+{
+    QStringList lines;
+    QString error; // description, then details
+    env::CContextList contexts;
+};
+
+// Loads a file through LoadCell, as the application does, catching what it throws with its context lines.
+SFileLoad LoadFile(s57::CCell& cell, const QString& path, double tolerance = 0.00003,
+                   bool coverageOnly = false)
+{
+    pmx::CProgressMonitor monitor;
+    CLines lines;
+    for (int level = 0; level < 3; ++level)
+        monitor.AddDestination(level, &lines);
+    s57::SLoadCellRequest request;
+    request.path = path;
+    request.monitor = &monitor;
+    request.tolerance = tolerance;
+    request.coverageOnly = coverageOnly;
+    SFileLoad load;
+    env::GetThreadContexts().TakeAll();
+    try
+    {
+        s57::LoadCell(cell, request);
+    }
+    catch (const env::CExceptionUser& e)
+    {
+        load.error = e.GetDescription() + u" | "_s + e.GetDetails();
+    }
+    load.contexts = env::GetThreadContexts().TakeAll();
+    load.lines = lines.lines;
+    return load;
+}
+
+bool WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+const env::SContext* FindContext(const env::CContextList& contexts, const QString& what)
+{
+    const auto found = std::find_if(contexts.begin(), contexts.end(),
+                                    [&](const env::SContext& context) { return context.what == what; });
+    return found == contexts.end() ? nullptr : &*found;
+}
+} // namespace
+
+TEST(LoadCell, AHoleBentOutOfItsPerimeterHasTheCellReadAgainAtToleranceZero)
+{
+    // Two depth areas of a real cell, one a ring round the other, with one bit of the inner edge flipped:
+    // the ring's hole leaves its perimeter. At the default tolerance that asks for less filtering, and the
+    // cell comes out as it does when read at tolerance 0 from the start, the hole dropped with a line.
+    const QString path = zvtest::SourceFile(u"testing/iso8211/cells/noaa-depths-cell.000"_s);
+    s57::CCell direct;
+    const SFileLoad atZero = LoadFile(direct, path, 0);
+    ASSERT_EQ(atZero.error, QString());
+    s57::CCell retried;
+    const SFileLoad atDefault = LoadFile(retried, path);
+    ASSERT_EQ(atDefault.error, QString());
+    EXPECT_EQ(Dump(retried), Dump(direct));
+    EXPECT_EQ(retried.GetDiscreteFeatures().size(), 4u);
+    EXPECT_TRUE(atDefault.contexts.empty());
+    // Context lines from before the load stay as they were.
+    env::GetThreadContexts().TakeAll();
+    env::GetThreadContexts().Append({u"earlier"_s, QString(), QString(), 1});
+    s57::CCell again;
+    s57::SLoadCellRequest request;
+    request.path = path;
+    s57::LoadCell(again, request);
+    const env::CContextList left = env::GetThreadContexts().TakeAll();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().what, u"earlier"_s);
+
+    const QString retry = u"Reading "_s + path +
+                          u", Cell splitting tolerance too large: the cell is read again at tolerance 0"_s;
+    EXPECT_EQ(atDefault.lines.filter(u"Cell splitting tolerance too large"_s), QStringList{retry});
+    EXPECT_EQ(atZero.lines.filter(u"Cell splitting tolerance too large"_s), QStringList());
+    const QStringList holes = atDefault.lines.filter(u"Polygon hole ignored"_s);
+    ASSERT_EQ(holes.size(), 2) << atDefault.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(holes[0].endsWith(u" - will retry with less filtering"_s));
+    EXPECT_EQ(holes[1], atZero.lines.filter(u"Polygon hole ignored"_s).value(0));
+}
+
+TEST(LoadCell, UpdateFilesBesideABaseCellAreNamedOnce)
+{
+    // Files .001 to .003 lie beside a cell whose own update number is given; those it does not cover are
+    // named in one line. A gap ends the search, and a coverage-only load says nothing.
+    struct SCase
+    {
+        const char* what;
+        const char* updn;
+        std::vector<const char*> beside;
+        bool coverageOnly;
+        QString names;
+    };
+    for (const SCase& c :
+         {SCase{"none", "0", {}, false, QString()},
+          SCase{"three", "0", {"001", "002", "003"}, false, u"CELL.001, CELL.002, CELL.003"_s},
+          SCase{"the first applied", "1", {"001", "002"}, false, u"CELL.002"_s},
+          SCase{"all applied", "2", {"001", "002"}, false, QString()},
+          SCase{"after a gap", "0", {"002"}, false, QString()},
+          SCase{"coverage only", "0", {"001"}, true, QString()}})
+    {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        w::SDsid dsid;
+        dsid.updn = c.updn;
+        const QString path = dir.filePath(u"CELL.000"_s);
+        ASSERT_TRUE(WriteFile(path, Header(dsid)));
+        for (const char* extension : c.beside)
+            ASSERT_TRUE(WriteFile(dir.filePath(u"CELL."_s + QString::fromLatin1(extension)), "update"));
+        s57::CCell cell;
+        const SFileLoad load = LoadFile(cell, path, 0.00003, c.coverageOnly);
+        ASSERT_EQ(load.error, QString());
+        QStringList expected;
+        if (!c.names.isEmpty())
+            expected << u"Reading "_s + path + u", Update files lie beside the cell and are not applied: "_s +
+                            c.names;
+        EXPECT_EQ(load.lines.filter(u"Update files"_s), expected) << load.lines.join(u'\n').toStdString();
+    }
+}
+
+TEST(LoadCell, AFileCutInARecordIsRefusedAsCutThere)
+{
+    // Cuts in the leader, the directory and the first field of the descriptive record, DSID, DSPM and
+    // the first vector record, and right after the first two: each refuses the file as cut short, naming
+    // the record and its place, and the context adds the file and, where the record tells it, its name.
+    const std::string whole = SmallCell();
+    struct SRecord
+    {
+        const char* name;
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t base;
+    };
+    std::vector<SRecord> records;
+    for (const char* name : {"data descriptive", "DSID", "DSPM", "data"})
+    {
+        const std::uint32_t offset = records.empty() ? 0 : records.back().offset + records.back().length;
+        records.push_back({name, offset, static_cast<std::uint32_t>(std::stoul(whole.substr(offset, 5))),
+                           static_cast<std::uint32_t>(std::stoul(whole.substr(offset + 12, 5)))});
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"CUT.000"_s);
+    for (const SRecord& r : records)
+    {
+        std::vector<std::uint32_t> cuts{1, 5, 7, 23, 24, r.base - 1, r.base + 1, r.length - 1};
+        if (r.offset > 0 && r.offset < records.back().offset)
+            cuts.push_back(0); // nothing of the record
+        for (const std::uint32_t cut : cuts)
+        {
+            const std::uint32_t size = r.offset + cut;
+            SCOPED_TRACE(::testing::Message() << r.name << " cut after " << cut << " bytes");
+            ASSERT_TRUE(WriteFile(path, whole.substr(0, size)));
+            s57::CCell cell;
+            const SFileLoad load = LoadFile(cell, path);
+            const QString details = load.error.section(u" | "_s, 1);
+            EXPECT_EQ(load.error.section(u" | "_s, 0, 0), u"Unexpected end of file"_s)
+                << load.error.toStdString();
+            EXPECT_TRUE(details.contains(QString::fromLatin1(r.name)) &&
+                        details.contains(u"byte %1"_s.arg(r.offset)))
+                << details.toStdString();
+            const env::SContext* record =
+                FindContext(load.contexts, u"Reading record at byte %1"_s.arg(r.offset));
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->detail, r.offset == 0 ? u"DDR"_s : QString());
+            EXPECT_TRUE(std::any_of(load.contexts.begin(), load.contexts.end(),
+                                    [&](const env::SContext& context)
+                                    { return context.detail == u"Loading: "_s + path; }));
+        }
+    }
+}
+
+TEST(LoadCell, AFailingRecordIsNamedInTheContext)
+{
+    // A vector record names itself; a feature record adds its identifier.
+    const std::string header = Header();
+    const auto offset = static_cast<std::uint32_t>(header.size());
+    struct SCase
+    {
+        const char* what;
+        std::string record;
+        QString detail;
+    };
+    for (const SCase& c :
+         {SCase{"edge without nodes",
+                w::Record(3)
+                    .Field("VRID", w::Vrid(130, 9))
+                    .Field("VRPT", w::Vrpt({{120, 1, 1, 1, 255, 255}, {120, 2, 1, 1, 255, 255}}))
+                    .Build(),
+                u"VE 0000000009"_s},
+          SCase{"feature of no kind", Feature(10, 7, 75, 4321),
+                u"FE 0000000010, feature 550 0000004321 00001"_s}})
+    {
+        SCOPED_TRACE(c.what);
+        env::GetThreadContexts().TakeAll();
+        s57::CCell cell;
+        EXPECT_THROW(Load(cell, header + c.record), env::CExceptionUser);
+        const env::CContextList contexts = env::GetThreadContexts().TakeAll();
+        const env::SContext* record = FindContext(contexts, u"Reading record at byte %1"_s.arg(offset));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->detail, c.detail);
+    }
+}
+
+TEST(LoadCell, APointOnANodeOfThreeDimensionalPointsStandsOnTheFirst)
+{
+    // The node is read as soundings; a light on it takes the first point, and a sounding feature on the
+    // same node still gets them all.
+    std::string b = Header();
+    b += w::Record(3)
+             .Field("VRID", w::Vrid(110, 5))
+             .Field("SG3D", w::Sg3d({{500000000, -10000000, 35}, {500100000, -10100000, 42}}))
+             .Build();
+    b += Feature(10, 1, 75, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
+    b += Feature(11, 1, 129, 101, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 5, 255, 255, 0, 255}})); });
+    s57::CCell cell;
+    Load(cell, b);
+    const s57::CFeature_Point* light = nullptr;
+    const s57::CFeature_Sounding* sounding = nullptr;
+    for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+    {
+        if (const auto* p = dynamic_cast<const s57::CFeature_Point*>(feature))
+            light = p;
+        if (const auto* s = dynamic_cast<const s57::CFeature_Sounding*>(feature))
+            sounding = s;
+    }
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetObjectClass(), 75);
+    EXPECT_EQ(light->GetPoint().GetPosition(), (geo::SCylPoint{500000000, -10000000}));
+    ASSERT_NE(sounding, nullptr);
+    EXPECT_EQ(sounding->GetSounding().GetSoundings().size(), 2u);
 }

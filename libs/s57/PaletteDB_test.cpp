@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -49,9 +50,15 @@ std::string Field(const std::string& tag, const std::string& data)
     return tag + length + data + "\n";
 }
 
-std::string Colour(const std::string& token, const std::string& luminance)
+std::string Colour(const std::string& token, const std::string& luminance, const std::string& x = "0.28",
+                   const std::string& y = "0.31")
 {
-    return Field("CCIE", token + "0.28\x1F" "0.31\x1F" + luminance + "\x1F\x1F\x1E");
+    return Field("CCIE", token + x + "\x1F" + y + "\x1F" + luminance + "\x1F\x1F\x1E");
+}
+
+std::string Table(const std::string& name)
+{
+    return Field("COLS", "CS00001NIL" + name + "\x1E");
 }
 
 TEST(PaletteTable, TrueColourDisplayLeavesOneToTwoFiftyFourForTokens)
@@ -97,6 +104,14 @@ TEST(PaletteTable, SetColourKeepsTheFirstColourMovesTheDisplacedOneAndKeepsPureB
 
     EXPECT_FALSE(table.SetColour(256, RGB(1, 2, 3), true));
     EXPECT_FALSE(table.SetColour(-1, RGB(1, 2, 3), true));
+
+    // Of free entries at the same distance the lowest takes the displaced colour: (6, 6, 6) lies 12 from
+    // both the grey 4 at entry 10 and the grey 8 at entry 11.
+    SPaletteTable tie;
+    const SPaletteEntry displaced = tie.entries[40];
+    ASSERT_TRUE(tie.SetColour(40, RGB(6, 6, 6), false));
+    EXPECT_EQ(tie.entries[10], displaced);
+    EXPECT_EQ(tie.entries[11], (SPaletteEntry{8, 8, 8, SPaletteTable::kFree}));
 }
 
 TEST(PaletteTable, SetColourFailsWhenNoFreeEntryIsLeftAndChangesNothing)
@@ -239,5 +254,125 @@ TEST_F(PaletteDB, NewTokensAreNumberedFrom101AndTheExcessBeyondTheLastEntryIsLef
     EXPECT_TRUE(monitor.lines.contains("Imported 155 new colours"));
     // The tokens past the palettes do not stop the rest of the table.
     EXPECT_FALSE(full.GetPalette(CPaletteDB::eDay).IsFree(tokens.Find(u"CHRED")));
+}
+
+// A table the text gives is kept; a missing DAY_BRIGHT or DAY_BLACKBACK is DAY's, a missing
+// NIGHT_UNFILTERED NIGHT's.
+TEST_F(PaletteDB, OnlyTheTablesTheTextLacksAreDerived)
+{
+    const char* const names[] = {"DAY_BRIGHT", "DAY", "DAY_BLACKBACK", "DUSK", "NIGHT", "NIGHT_UNFILTERED"};
+    struct SCase
+    {
+        std::vector<int> tables; // in the text, in this order
+        int table;
+        int source; // the table whose colour it shows; itself when the text gives it
+    } cases[] = {
+        {{CPaletteDB::eDay, CPaletteDB::eDayBright}, CPaletteDB::eDayBright, CPaletteDB::eDayBright},
+        {{CPaletteDB::eDay, CPaletteDB::eDayBright}, CPaletteDB::eDayBlackBack, CPaletteDB::eDay},
+        {{CPaletteDB::eDay, CPaletteDB::eDayBlackBack}, CPaletteDB::eDayBright, CPaletteDB::eDay},
+        {{CPaletteDB::eDay, CPaletteDB::eDayBlackBack}, CPaletteDB::eDayBlackBack, CPaletteDB::eDayBlackBack},
+        {{CPaletteDB::eNight, CPaletteDB::eNightUnfiltered},
+         CPaletteDB::eNightUnfiltered,
+         CPaletteDB::eNightUnfiltered},
+        {{CPaletteDB::eNight}, CPaletteDB::eNightUnfiltered, CPaletteDB::eNight},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(names[c.tables.back()]) + " " + names[c.table]);
+        // Each table its own NODTA: luminance 20, 40 … in the order of the text.
+        std::string text;
+        std::map<int, COLORREF> given;
+        int luminance = 20;
+        for (const int table : c.tables)
+        {
+            text += Table(names[table]) + Colour("NODTA", std::to_string(luminance));
+            given[table] = CCieColourConverter::GetInstance().ToColorRef(0.28, 0.31, luminance);
+            luminance += 20;
+        }
+        CColourTokens tokens;
+        CPaletteDB db(tokens);
+        db.Build(CPresLibBuffer(text), m_monitor);
+        ASSERT_TRUE(given.count(c.source));
+        EXPECT_EQ(db.GetPalette(c.table).GetColour(tokens.Find(u"NODTA")), given[c.source]);
+    }
+}
+
+// The built-in tokens: four depth colours blended in every table from the colours the text gives, and five
+// colours by day, dusk and night, DAY_BRIGHT and DAY_BLACKBACK taking the day colour lightened.
+TEST_F(PaletteDB, BuiltInTokensFollowTheirTable)
+{
+    struct SDepth
+    {
+        const char* token;
+        const char* x;
+        const char* y;
+        int luminance;
+    } depths[] = {{"DEPDW", "0.28", "0.31", 80},
+                  {"DEPMD", "0.26", "0.29", 50},
+                  {"DEPMS", "0.23", "0.25", 35},
+                  {"DEPVS", "0.21", "0.22", 20}};
+    std::string text;
+    for (const auto& [table, dim] : {std::pair{"DAY", 1}, std::pair{"DUSK", 4}, std::pair{"NIGHT", 20}})
+    {
+        text += Table(table);
+        for (const SDepth& d : depths)
+            text += Colour(d.token, std::to_string(d.luminance / dim), d.x, d.y);
+    }
+    CPaletteDB db(m_tokens);
+    db.Build(CPresLibBuffer(text), m_monitor);
+
+    struct SBlend
+    {
+        const char16_t* token;
+        const char16_t* a;
+        const char16_t* b;
+        double weightOfA;
+    } blends[] = {{u"depvd", u"DEPMD", u"DEPDW", 0.33},
+                  {u"depsd", u"DEPMD", u"DEPDW", 0.67},
+                  {u"depss", u"DEPMS", u"DEPMD", 0.5},
+                  {u"depus", u"DEPVS", u"DEPMS", 0.5}};
+    for (const SBlend& blend : blends)
+        for (int p = 0; p < CPaletteDB::ePaletteCount; ++p)
+        {
+            const SPaletteTable& palette = db.GetPalette(p);
+            const COLORREF a = palette.GetColour(m_tokens.Find(blend.a));
+            const COLORREF b = palette.GetColour(m_tokens.Find(blend.b));
+            const auto mix = [&](BYTE x, BYTE y)
+            { return BYTE(int(x * blend.weightOfA + y * (1 - blend.weightOfA))); };
+            const COLORREF expected = RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)),
+                                          mix(GetBValue(a), GetBValue(b)));
+            EXPECT_EQ(palette.GetColour(m_tokens.Find(blend.token)), expected)
+                << QString::fromUtf16(blend.token).toStdString() << " in " << p;
+        }
+    // The four text colours differ, so that a wrong pair or weight shows.
+    const SPaletteTable& day = db.GetPalette(CPaletteDB::eDay);
+    EXPECT_NE(day.GetColour(m_tokens.Find(u"depvd")), day.GetColour(m_tokens.Find(u"depsd")));
+    EXPECT_NE(day.GetColour(m_tokens.Find(u"depss")), day.GetColour(m_tokens.Find(u"depus")));
+    EXPECT_NE(day.GetColour(m_tokens.Find(u"DEPVS")), day.GetColour(m_tokens.Find(u"DEPMS")));
+
+    struct SDayDuskNight
+    {
+        const char16_t* token;
+        COLORREF day, dusk, night;
+    } colours[] = {
+        {u"esyld", RGB(0, 153, 51), RGB(0, 153, 51), RGB(0, 153, 51)},
+        {u"catld", RGB(89, 167, 5), RGB(89, 167, 5), RGB(89, 167, 5)},
+        {u"nunld", RGB(216, 239, 177), RGB(89, 122, 24), RGB(41, 57, 11)},
+        {u"bryel", RGB(255, 255, 0), RGB(140, 140, 0), RGB(64, 64, 0)},
+        {u"tidia", RGB(200, 0, 255), RGB(200, 0, 255), RGB(200, 0, 255)},
+    };
+    for (const SDayDuskNight& c : colours)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.token).toStdString());
+        const int token = m_tokens.Find(c.token);
+        EXPECT_EQ(db.GetPalette(CPaletteDB::eDay).GetColour(token), c.day);
+        EXPECT_EQ(db.GetPalette(CPaletteDB::eDayBright).GetColour(token), CPaletteDB::Lighten(c.day));
+        EXPECT_EQ(db.GetPalette(CPaletteDB::eDayBlackBack).GetColour(token), CPaletteDB::Lighten(c.day));
+        EXPECT_EQ(db.GetPalette(CPaletteDB::eDusk).GetColour(token), c.dusk);
+        EXPECT_EQ(db.GetPalette(CPaletteDB::eNight).GetColour(token), c.night);
+        EXPECT_EQ(db.GetPalette(CPaletteDB::eNightUnfiltered).GetColour(token), c.night);
+    }
+    EXPECT_EQ(m_tokens.Find(u"depvd"), 90);
+    EXPECT_EQ(m_tokens.Find(u"tidia"), 100);
 }
 } // namespace

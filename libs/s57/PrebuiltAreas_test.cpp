@@ -199,8 +199,8 @@ TEST(PrebuiltAreas, CommittedCellsLoadAsWithoutHelpers)
 TEST(PrebuiltAreas, SyntheticAreasLoadAsWithoutHelpers)
 {
     // Holes, crossing and flat rings log lines from the builds; shared edge lists make one set for two
-    // features. The stray holes are dropped with a line at tolerance 0 and refuse the load at the default,
-    // which the load must throw after the same lines and with the same context.
+    // features. The stray holes are dropped with a line at tolerance 0; at the default they make the load
+    // read the cell again at tolerance 0, after the same lines.
     for (const bool stray : {false, true})
         for (const double tolerance : {0.0, 0.00003})
         {
@@ -210,7 +210,11 @@ TEST(PrebuiltAreas, SyntheticAreasLoadAsWithoutHelpers)
             ExpectSame(Load(bytes, tolerance, 3), alone);
             // The cell shows what is compared: build lines, and the retry only where asked for.
             EXPECT_TRUE(alone.log.filter(u"ignored"_s).size() > 0);
-            EXPECT_EQ(alone.error.contains(u"CExceptionToleranceTooLarge"_s), stray && tolerance > 0) << qPrintable(alone.log.join(u"\n"_s));
+            // The first read's failure leaves no context lines behind.
+            EXPECT_EQ(alone.error, QString());
+            EXPECT_EQ(alone.contexts, QStringList());
+            EXPECT_EQ(alone.log.filter(u"read again at tolerance 0"_s).size(), stray && tolerance > 0 ? 1 : 0)
+                << qPrintable(alone.log.join(u"\n"_s));
         }
 }
 

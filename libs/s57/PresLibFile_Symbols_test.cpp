@@ -93,24 +93,31 @@ TEST(PresLibSymbols, LineStylesAndPatterns)
         Field("LNST", "    1") + Field("LIND", "CHCRID01000100002000300004000010000200" + FT) +
         Field("LXPO", "line" + US) + Field("LCRF", "ACHBLK" + FT) +
         Field("LVCT", "SPA;SW1;PU10,20;PD40,20;" + US) + Field("****", "") + Field("LNST", "    2") +
-        Field("LIND", "LOWACC01000100002000300004000010000200" + FT) + Field("LXPO", "line" + US) +
-        Field("LCRF", "ACHBLK" + FT) + Field("LVCT", "SPA;SW1;PU10,20;PD40,20;" + US) + Field("****", "");
+        // Pivot column 1250, row 830; box 300 by 400 from column 1100, row 700.
+        Field("LIND", "LOWACC01012500083000300004000110000700" + FT) + Field("LXPO", "line" + US) +
+        Field("LCRF", "ACHBLK" + FT) + Field("LVCT", "SPA;SW1;PU1250,830;PD1550,830;" + US) +
+        Field("****", "");
     pmx::CProgressMonitor monitor;
     const auto styles = ImportLineSymbols(CPresLibBuffer(lines), monitor, CNoSymbols());
     ASSERT_EQ(styles.size(), 2u);
     EXPECT_FALSE(styles[0].GetJoinLines());
     EXPECT_TRUE(styles[1].GetJoinLines());
     EXPECT_EQ(styles[0].GetKind(), "LineVector");
+    EXPECT_EQ(styles[1].GetPoints(), (std::vector<CSymbol::SPoint>{{0, 0}, {300, 0}}));
+    EXPECT_EQ(styles[1].GetBox(), (CSymbol::SBox{-150, -130, 150, 270}));
 
     const std::string patterns =
         Field("PATT", "    1") +
-        Field("PATD", "DIAMOND1VSTGCON00300006000010000100002000020000000000000" + FT) +
+        // Pivot column 1250, row 830; box 200 by 100 from column 1150, row 780.
+        Field("PATD", "DIAMOND1VSTGCON0030000600012500083000200001000115000780" + FT) +
         Field("PXPO", "pattern" + US) + Field("PCRF", "ACHBLK" + FT) +
-        Field("PVCT", "SPA;SW1;PU0,0;PD20,20;" + US) + Field("****", "");
+        Field("PVCT", "SPA;SW1;PU1250,830;PD1450,930;" + US) + Field("****", "");
     const auto areas = ImportAreaSymbols(CPresLibBuffer(patterns), monitor, CNoSymbols());
     ASSERT_EQ(areas.size(), 1u);
     EXPECT_TRUE(areas[0].IsStaggered());
     EXPECT_EQ(areas[0].GetKind(), "PatternVector");
+    EXPECT_EQ(areas[0].GetPoints(), (std::vector<CSymbol::SPoint>{{0, 0}, {200, 100}}));
+    EXPECT_EQ(areas[0].GetBox(), (CSymbol::SBox{-100, -50, 100, 50}));
 }
 
 TEST(PresLibSymbols, AVectorErrorEndsTheImport)

@@ -101,6 +101,12 @@ TEST(SymbologyInstructions, ParseAsTheRulesSayAndKeepWhatCameBeforeAFailure)
         {"TX(OBJNAM,1,2,2,OBJNAM,0,0,CHBLK,26)", true,
          "TX(*OBJNAM, Centre, Centre, NoWrap, *OBJNAM, 0, 0, CHBLK, 26)"},
         {"TX(OBJNAM,1,2,2,ORIENT,0,0,CHBLK,26)", false, ""},
+        // Justification named by an attribute alone: horizontal Left (3), vertical Bottom (1).
+        {"TX(OBJNAM,CATCOA,CATCOA,2,'15110',0,0,CHBLK,26)", true,
+         "TX(*OBJNAM, *CATCOA=Left, *CATCOA=Bottom, NoWrap, \"15110\", 0, 0, CHBLK, 26)"},
+        // Quotes keep a closing parenthesis and a semicolon in the text.
+        {"TX('a);b',3,3,3,'15110',-5,7,CHBLK,0);AC(CHBLK)", true,
+         "TX(\"a);b\", Left, Top, Wrap, \"15110\", -5, 7, CHBLK, 0); AC(CHBLK, Opaque)"},
         {"TX(OBJNAM,1,2,2,'100000',0,0,CHBLK,26)", false, ""},
         {"TX(OBJNAM,1,2,2,'15110',0,0,CHBLK,-1)", false, ""},
         {"TX(OBJNAM,4,2,2,'15110',0,0,CHBLK,26)", false, ""},
@@ -240,6 +246,9 @@ TEST(SymbologyInstructions, SplittingCountsEmptyArgumentsAndKeepsQuotes)
               (QStringList{"AC(A)", "(;)", "TX('x;\"',y)", "\"'\""}));
     // An unclosed quote runs to the end.
     EXPECT_EQ(CSymbology::SplitInstructions(u"TX('a;b"), QStringList{"TX('a;b"});
+    // Inside quotes ")" does not close and ";" does not end; a quote of the other kind does not close them.
+    EXPECT_EQ(CSymbology::SplitInstructions(u"TX('a);b');SY(\"c);d\");A('\"');B(\"'\")"),
+              (QStringList{"TX('a);b')", "SY(\"c);d\")", "A('\"')", "B(\"'\")"}));
 }
 
 TEST(SymbologyInstructions, KeepSyminsFalseDropsOnlyTheLiteralCall)

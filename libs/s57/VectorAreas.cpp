@@ -123,20 +123,6 @@ struct SPointRef
 };
 } // namespace
 
-// A face that lets the builder rewrite its first entry in place.
-class CVector_AreaAccess : public CVector_Area
-{
-public:
-    static void ReplaceFirst(CVector_Area& face, int first, int count)
-    {
-        auto& access = static_cast<CVector_AreaAccess&>(face);
-        std::vector<SEdgeUse> uses = access.TakeEdgeUses();
-        uses.front().start = static_cast<std::uint16_t>(first);
-        uses.front().count = static_cast<std::int16_t>(count);
-        access.AdoptEdgeUses(std::move(uses));
-    }
-};
-
 void CFaceRunBuilder::Add(CVector_Edge* e, int i)
 {
     if (m_count == 0 || m_edge != e)
@@ -253,7 +239,7 @@ void CFaceRunBuilder::Replace(int first, int count)
         Close();
         return;
     }
-    CVector_AreaAccess::ReplaceFirst(m_face, first, count);
+    m_face.ReplaceFirstEdgeUse(static_cast<std::uint16_t>(first), static_cast<std::int16_t>(count));
     m_count = 0;
 }
 
@@ -323,6 +309,14 @@ void CVector_Area::Serialize(arch::CArchive& ar)
 void CVector_Area::OnLoadAbandoned() noexcept
 {
     AdoptEdgeUses({});
+}
+
+void CVector_Area::ReplaceFirstEdgeUse(std::uint16_t start, std::int16_t count)
+{
+    std::vector<SEdgeUse> uses = TakeEdgeUses();
+    uses.front().start = start;
+    uses.front().count = count;
+    AdoptEdgeUses(std::move(uses));
 }
 
 void CVector_Area::DumpText(QTextStream& out, int indent, unsigned flags) const

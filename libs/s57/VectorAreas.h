@@ -101,6 +101,10 @@ public:
     void OnLoadAbandoned() noexcept override;
     void DumpText(QTextStream& out, int indent, unsigned flags) const;
 
+    // While the face is built: the first entry's vertex and count rewritten in place, when a run that
+    // closes the ring joins it. The edge and its reference stay.
+    void ReplaceFirstEdgeUse(std::uint16_t start, std::int16_t count);
+
     // The ring's cached rectangle, filled while the face is built.
     void IncludeInBounds(const geo::SCylPoint& p) { SetCachedBounds(vc::WithPoint(GetCachedBounds(), p)); }
     // The same for n positions at(k) in turn.

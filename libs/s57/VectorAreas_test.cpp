@@ -142,6 +142,19 @@ TEST_F(AreaVectors, SimpleConstructionTakesWholeEdgesOfTheFirstRing)
     EXPECT_EQ(s57::MakeVector_AreasId({loop}, Flags({1}), m_topology.ids), (s57::AreasId{7}));
     EXPECT_EQ(single->MakeCatalyst(m_topology.ids), nullptr);
 
+    // Still whole edges when a run leaves out both nodes (N - 2 vertices) that its neighbours hold.
+    auto* a = m_topology.Node(0, 0);
+    auto* b = m_topology.Node(0, 3 * D);
+    auto* c = m_topology.Node(3 * D, 0);
+    CVector_Edge* ab = m_topology.Edge(21, a, b, {{0, D}, {0, 2 * D}});
+    CVector_Edge* bc = m_topology.Edge(22, b, c, {{D, 2 * D}, {2 * D, D}});
+    CVector_Edge* ca = m_topology.Edge(23, c, a, {{2 * D, 0}, {D, 0}});
+    auto interior = std::make_shared<s57::SVector_AreasCatalyst>();
+    interior->faces = {{{21, 0, 4}, {22, 1, 2}, {23, 0, 3}}};
+    SHeld triangle = FromCatalyst({ab, bc, ca}, Flags({1, 1, 1}), interior);
+    ASSERT_EQ(Faces(*triangle), (std::vector<Uses>{{{ab, 0, 4}, {bc, 1, 2}, {ca, 0, 3}}}));
+    EXPECT_EQ(triangle->MakeCatalyst(m_topology.ids), nullptr);
+
     const auto edges = IslandEdges();
     SHeld holes = FromCatalyst(edges, Flags({1, 1, 1, 1, 2, 2, 2, 2}), nullptr);
     const auto& outer = Faces(*holes);
@@ -185,6 +198,9 @@ TEST_F(AreaVectors, AreasIdIgnoresStartDirectionAndHoleOrder)
         {"as given", {e7, e3, e9, e5, e2}, Flags({1, 1, 1, 1, 1})},
         {"rotated", {e3, e9, e7, e2, e5}, Flags({1, 1, 1, 1, 1})},
         {"reversed", {e9, e3, e7, e5, e2}, Flags({2, 2, 2, 2, 0})},
+        // Only ORNT 1 is forwards; mask and usage bits above it change nothing.
+        {"reversed by every other orientation", {e9, e3, e7, e5, e2}, Flags({3, 0, 255, 3, 2})},
+        {"forwards whatever the mask and usage", {e7, e3, e9, e5, e2}, Flags({0x31, 0x0D, 0x15, 1, 0x3D})},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(s57::MakeVector_AreasId(c.edges, c.flags, m_topology.ids), expected) << c.name;

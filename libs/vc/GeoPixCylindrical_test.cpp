@@ -82,10 +82,12 @@ TEST(GeoPixCylindrical, ScaleFactorFollowsTheModes)
         std::uint32_t scale;
         double expected;
     };
-    for (const SCase c : {SCase{2, 60, 0, 500000, 0.5}, SCase{2, 60, 0, 1000000, 0.5},
-                          SCase{2, 60, 0, 13000000, 0.75}, SCase{2, 60, 0, 25000000, 1},
-                          SCase{2, 60, 0, 90000000, 1}, SCase{1, 60, 0, 500000, 1}, SCase{7, 60, 0, 500000, 1},
-                          SCase{0, 89, 5, 500000, std::cos(86.95 * Deg)}, SCase{0, 60, 0, 90000000, 0.5}})
+    for (const SCase c :
+         {SCase{2, 60, 0, 500000, 0.5}, SCase{2, 60, 0, 1000000, 0.5}, SCase{2, 60, 0, 13000000, 0.75},
+          SCase{2, 60, 0, 24999999, 1 - 0.5 / 24000000}, SCase{2, 60, 0, 25000000, 1},
+          SCase{2, 60, 0, 25000001, 1}, SCase{2, 60, 0, 90000000, 1}, SCase{1, 60, 0, 500000, 1},
+          SCase{7, 60, 0, 500000, 1}, SCase{0, 89, 5, 500000, std::cos(86.95 * Deg)},
+          SCase{0, 60, 0, 90000000, 0.5}})
         EXPECT_NEAR(T::ScaleFactor(c.mode, c.lat, c.half, c.scale), c.expected, 1e-12)
             << c.mode << " " << c.lat << " " << c.scale;
 }
@@ -290,6 +292,30 @@ TEST(GeoPixCylindrical, CentreStaysWithinTheLimitsAndAwayFromThePoles)
     const SCylPoint c = geo::ToCylPoint(chart.GetCentre());
     EXPECT_GE(c.lat, 490000000);
     EXPECT_LE(c.lon, 210000000);
+
+    // 15 degrees of ground from the centre to the window's edge (0.03 degree a pixel) and mode 0, the
+    // cosine of the mid latitude of the view's latitude span: on the plain projection that span is the
+    // centre's latitude plus and minus those 15 degrees (up to 89.9), on the Mercator one plus and minus
+    // 15 degrees over the factor at the centre.
+    const double f0 = std::cos(80 * Deg);
+    struct SCase
+    {
+        std::unique_ptr<geo::CGeoPix> p;
+        double factor;
+    };
+    SCase cases[] = {{std::make_unique<CGeoPix_Cyl>(), std::cos((89.9 + 80 - 15) / 2 * Deg)},
+                     {std::make_unique<CGeoPix_MercatorWGS84>(), std::cos((89.9 + 80 - 15 / f0) / 2 * Deg)}};
+    for (SCase& c : cases)
+    {
+        ASSERT_TRUE(c.p->SetScaleMode(0));
+        ASSERT_TRUE(c.p->SetScale(16668000, NoAnchor));
+        ASSERT_NEAR(DegreesPerPixel(*c.p), 0.03, 1e-15);
+        c.p->SetCentre(Geo(80, 0), NoAnchor);
+        EXPECT_EQ(geo::ToCylPoint(c.p->GetCentre()).lat, 800000000);
+    }
+    EXPECT_NEAR(static_cast<CGeoPix_Cyl&>(*cases[0].p).GetLongitudeScaleFactor(), cases[0].factor, 1e-12);
+    EXPECT_NEAR(static_cast<CGeoPix_MercatorWGS84&>(*cases[1].p).GetLongitudeScaleFactor(), cases[1].factor,
+                1e-12);
 }
 
 TEST(GeoPixCylindrical, PositionsAcrossTheAntimeridianAreUnwrappedByOneTurnAndOneUnit)
@@ -358,6 +384,15 @@ TEST(GeoPixCylindrical, IsotropyDependsOnPolicyAndLatitudeSpan)
     m.SetCentre(Geo(60, 0), NoAnchor);
     m.SetScale(10000000, NoAnchor);
     EXPECT_TRUE(m.IsIsotropic());
+    // At 45 degrees a bearing of 45 is drawn about half the view's latitude half extent off at the
+    // corners: 1:20000 keeps it within 0.01 degree (0.0090), 1:24000 does not (0.0108).
+    for (const auto& [scale, isotropic] : {std::pair{20000, true}, std::pair{24000, false}})
+    {
+        CGeoPix_Cyl q;
+        q.SetCentre(Geo(45, 0), NoAnchor);
+        q.SetScale(scale, NoAnchor);
+        EXPECT_EQ(q.IsIsotropic(), isotropic) << scale;
+    }
 
     // Direction and ground per pixel: on the isotropic Mercator only the rotation turns a bearing.
     m.SetRotation(Brg(30), NoAnchor);
@@ -404,6 +439,60 @@ TEST(GeoPixCylindrical, AnchoredChangesKeepThePositionUnderTheAnchor)
         p->GeoToPixel(px, Cyl(-30, -120));
         EXPECT_NEAR(px.x, 900, 1);
         EXPECT_NEAR(px.y, 100, 1);
+    }
+}
+
+namespace
+{
+// Records the scrolls that placing a position under an anchor makes.
+class CScrollRecorder : public vc::CGeoPix_Cylindrical<vc::CGeoPix_Cylindrical_ProjectionPolicyCyl>
+{
+public:
+    CScrollRecorder() : CGeoPix_Cylindrical(geo::SCylRect{}) {}
+    bool ScrollBy(const geo::SIZE& offset) override
+    {
+        scrolls.push_back(offset);
+        return CGeoPix_Cylindrical::ScrollBy(offset);
+    }
+    std::vector<geo::SIZE> scrolls;
+};
+} // namespace
+
+TEST(GeoPixCylindrical, PlacingScrollsByAShareOfTheOffsetForTwentyPassesAtMost)
+{
+    // 1:1000000, 0.0018 degree a pixel. The anchor 100 pixels above the centre: each pass scrolls the
+    // offset rounded up over k, k growing with the difference of the secants between the position and
+    // the anchor's latitude (0.18 degree north): 1 up to 0.01, then 2, 4 and 8 beyond 1. One pixel
+    // above at 87 degrees gives a scroll of nothing every pass, until the 20 passes run out.
+    struct SCase
+    {
+        double lat;
+        int anchorY;
+        int firstScroll;
+        std::size_t scrolls; // 0: not checked
+    };
+    for (const SCase c : {SCase{45, 400, 100, 1}, SCase{70, 400, 49, 0}, SCase{82, 400, 24, 0},
+                          SCase{87, 400, 11, 0}, SCase{87, 499, 0, 20}})
+    {
+        SCOPED_TRACE(c.lat);
+        CScrollRecorder p;
+        p.SetScale(1000000, NoAnchor);
+        p.SetCentre(Geo(c.lat, 0), NoAnchor);
+        ASSERT_NEAR(geo::ToCylPoint(p.GetCentre()).lat / 1e7, c.lat, 1e-7);
+        p.scrolls.clear();
+        ASSERT_TRUE(p.SetCentre(Geo(c.lat, 0), {500, c.anchorY}));
+        ASSERT_FALSE(p.scrolls.empty());
+        EXPECT_EQ(p.scrolls[0].cx, 0);
+        EXPECT_EQ(p.scrolls[0].cy, c.firstScroll);
+        if (c.scrolls != 0)
+        {
+            EXPECT_EQ(p.scrolls.size(), c.scrolls);
+        }
+        // Whatever the passes left, the final correction puts the position under the anchor.
+        SPixelF px;
+        p.GeoToPixel(px, Cyl(c.lat, 0));
+        EXPECT_NEAR(px.x, 500, 1);
+        EXPECT_NEAR(px.y, c.anchorY, 1);
     }
 }
 
@@ -689,8 +778,9 @@ TEST(GeoPixCylindrical, MercatorOrdinateAgreesWithTheGeographicPoint)
         const double fast = vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(lat);
         worst = std::max(worst, std::abs(fast - Isometric(lat)));
     }
-    // 1e-10 degree is a millionth of a pixel at 1:10000.
-    EXPECT_LT(worst, 1e-10);
+    // Below 84 degrees the ordinate comes from the cubic table: its largest error, 6.2e-11 degree just
+    // below 84 (under 1e-5 m, a millionth of a pixel at 1:10000); exact from there to the poles.
+    EXPECT_LT(worst, 7e-11);
     EXPECT_EQ(vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(0), 0);
     EXPECT_DOUBLE_EQ(vc::CGeoPix_Cylindrical_ProjectionPolicyMercatorWGS84::Ordinate(-60), -Isometric(60));
 }

@@ -1,7 +1,9 @@
 // Cutting a 20,000-vertex polygon with 200 holes along its grid, and a 50,000-vertex self-crossing ring
 // at its crossings; when the GEOS C library is installed, the same shapes cut by GEOS in the same run
-// (clip by every grid cell; make valid). Also the time from setting the cancel flag to the return.
+// (clip by every grid cell; make valid). Also the time from setting the cancel flag to the return, and
+// a small ring whose bridge search finds no pair.
 #include "vc/Polygon.h"
+#include "vc/SplitFuzzInput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +103,24 @@ void BM_SplitAtSelfIntersections(benchmark::State& state)
     state.counters["parts"] = static_cast<double>(parts);
 }
 BENCHMARK(BM_SplitAtSelfIntersections)->Unit(benchmark::kMillisecond);
+
+// 38 fuzzed bytes: a self-crossing ring whose grid leaves a cut network of 876 vertices in a corner that
+// no new edge can leave, so that the bridge search refuses every one of 1.7 million pairs.
+void BM_SplitUnbridgeable(benchmark::State& state)
+{
+    const std::uint8_t bytes[] = {0x02, 0x01, 0x07, 0x80, 0x80, 0x7f, 0x7f, 0xa3, 0x7f, 0x1c,
+                                  0x05, 0x05, 0x80, 0x80, 0xe6, 0x04, 0x07, 0x80, 0x80, 0x7f,
+                                  0x80, 0x80, 0x7f, 0x7f, 0x80, 0x7f, 0x7f, 0x00, 0x00, 0x3c,
+                                  0x7f, 0x3c, 0x64, 0x7f, 0x3c, 0x64, 0x64, 0x00};
+    for (auto _ : state)
+    {
+        vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes, sizeof bytes);
+        std::vector<vc::CPolygon::SPart> out;
+        input.polygon.Split(out, input.lonSpacing, input.latSpacing, nullptr, nullptr);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_SplitUnbridgeable)->Unit(benchmark::kMillisecond);
 
 // From setting the flag (after the split has run for a while) to Split's return.
 void BM_SplitCancelLatency(benchmark::State& state)

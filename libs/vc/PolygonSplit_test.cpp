@@ -110,18 +110,20 @@ TEST(PolygonSplit, UncutRingIsWhatTheFaceGraphWalks)
         if (!bytes.empty())
             bytes[0] &= 0xFC; // no holes
         const vc::testing::SSplitInput input = vc::testing::DecodeSplitInput(bytes.data(), bytes.size());
+        // The walk does not depend on the spacing: worked out once for both.
+        vc::CPolygon walked = input.polygon;
+        walked.OrientRings();
+        if (walked.GetRings().size() != 1)
+            continue;
+        std::vector<vc::CPolygon::SPart> expected = FaceGraphParts(walked);
         for (const bool wide : {false, true})
         {
             vc::CPolygon polygon = input.polygon;
-            vc::CPolygon walked = input.polygon;
             CRecordingLogger log;
             std::vector<vc::CPolygon::SPart> parts;
             polygon.Split(parts, wide ? INT_MAX : input.lonSpacing, wide ? INT_MAX : input.latSpacing, &log, nullptr);
-            walked.OrientRings();
-            if (!log.texts.isEmpty() || walked.GetRings().size() != 1 ||
-                polygon.GetVertices().size() != walked.GetVertices().size())
+            if (!log.texts.isEmpty() || polygon.GetVertices().size() != walked.GetVertices().size())
                 continue;
-            std::vector<vc::CPolygon::SPart> expected = FaceGraphParts(walked);
             ASSERT_EQ(parts.size(), expected.size()) << round;
             for (std::size_t k = 0; k < parts.size(); ++k)
             {
@@ -461,6 +463,8 @@ TEST(PolygonSplit, Refusals)
     } cases[] = {
         // 400 by 300 units against spacings of 10: the cell budget raises them to 12, too fine still.
         {{Comb(10)}, 10, "Warning: Unable to split polygon. Spacing too small."},
+        // Spacings of 79 give a step of 6 (7 made even); 80 gives 8, the least that is cut.
+        {{Comb(10)}, 79, "Warning: Unable to split polygon. Spacing too small."},
         {{Comb(10), Box(120, 10, 140, 30)},
          10,
          "Error: Unable to split polygon with holes (holes will be lost). Spacing too small."},
@@ -494,6 +498,7 @@ TEST(PolygonSplit, GridCutsCover)
         int spacing;
     } cases[] = {
         {"comb", {Comb()}, 10 * D},
+        {"comb at the least step", {Comb(10)}, 80},
         {"comb with holes",
          {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D), Box(2 * D, 2 * D, 8 * D, 35 * D)},
          10 * D},

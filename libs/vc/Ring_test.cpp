@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <random>
@@ -154,7 +155,9 @@ TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
 {
     // Found loading cells: an unset position among vertices near 180 degrees once kept the widening of a
     // thin spike inserting a vertex next to the same one forever. Each case runs in a child process with
-    // an alarm, so that a regression fails here instead of hanging the suite.
+    // an alarm, so that a regression fails here instead of hanging the suite. The child leaves by _Exit:
+    // a normal exit would run the leak checker over the whole heap it inherited, seconds under the
+    // sanitizers once the suite has grown it; Finish runs under that checker in the tests around.
     const std::vector<SCylPoint> nearDateLine = {
         {616038036, 1796409816},  {557034528, 1795151246},   {620289262, 1792485173},  {-343911030, 1789507361},
         {76556796, 1781590742},   {-411546466, 1781154352},  {-101753073, 1776685573}, {-18806863, 1799968908},
@@ -201,7 +204,7 @@ TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
     EXPECT_EXIT(
         {
             alarm(60);
-            std::exit(finishesAtRandom() ? 0 : 1);
+            std::_Exit(finishesAtRandom() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     std::vector<SCylPoint> rotated = nearDateLine;
@@ -211,7 +214,7 @@ TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
         EXPECT_EXIT(
             {
                 alarm(10);
-                std::exit(finishes(points, asRun) ? 0 : 1);
+                std::_Exit(finishes(points, asRun) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << asRun;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -29,6 +30,194 @@ inline bool IsBefore(const CPolygon::SCandidate& a, const CPolygon::SCandidate& 
     if (a.distance2 != b.distance2)
         return a.distance2 < b.distance2;
     return a.from != b.from ? a.from < b.from : a.to < b.to;
+}
+
+__extension__ using Int128 = __int128;
+
+// A direction from a viewpoint, in units east (x) and north (y).
+struct SDirection
+{
+    std::int64_t x;
+    std::int64_t y;
+};
+
+Int128 Cross(const SDirection& a, const SDirection& b) noexcept
+{
+    return Int128{a.x} * b.y - Int128{a.y} * b.x;
+}
+
+bool IsUpper(const SDirection& d) noexcept
+{
+    return d.y > 0 || (d.y == 0 && d.x > 0);
+}
+
+// Counter-clockwise from east, exactly.
+bool IsAngleBefore(const SDirection& a, const SDirection& b) noexcept
+{
+    if (IsUpper(a) != IsUpper(b))
+        return IsUpper(a);
+    return Cross(a, b) > 0;
+}
+
+// The directions from a vertex in which nearby edges block it: a new edge from it in such a direction
+// to anything beyond reach2 (squared, as Length2 measures it) would cross one of them.
+struct SSight
+{
+    double reach2 = HUGE_VAL;
+    bool all = false;
+    // The blocking arcs' ends, counter-clockwise from east (blocked themselves), and whether the gap
+    // from each to the next (the last one round to the first) is.
+    std::vector<SDirection> ends;
+    std::vector<char> gaps;
+
+    bool Blocks(const SDirection& d, double distance2) const
+    {
+        if (!(distance2 > reach2) || (!all && ends.empty()))
+            return false;
+        if (all)
+            return true;
+        const auto it = std::lower_bound(ends.begin(), ends.end(), d, IsAngleBefore);
+        if (it != ends.end() && !IsAngleBefore(d, *it))
+            return true;
+        return gaps[it == ends.begin() ? ends.size() - 1 : static_cast<std::size_t>(it - ends.begin()) - 1] !=
+               0;
+    }
+};
+
+// The sight of arcs of directions, each from first counter-clockwise to second, under half a turn.
+void SetArcs(SSight& sight, const std::vector<std::pair<SDirection, SDirection>>& arcs)
+{
+    std::vector<SDirection>& ends = sight.ends;
+    ends.clear();
+    for (const auto& [first, second] : arcs)
+    {
+        ends.push_back(first);
+        ends.push_back(second);
+    }
+    std::sort(ends.begin(), ends.end(), IsAngleBefore);
+    ends.erase(std::unique(ends.begin(), ends.end(),
+                           [](const SDirection& a, const SDirection& b)
+                           { return IsUpper(a) == IsUpper(b) && Cross(a, b) == 0; }),
+               ends.end());
+    // An arc covers the gaps from its first end up to its second.
+    const std::size_t n = ends.size();
+    std::vector<int> starts(n + 1, 0);
+    const auto at = [&](const SDirection& d)
+    {
+        return static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), d, IsAngleBefore) -
+                                        ends.begin());
+    };
+    for (const auto& [first, second] : arcs)
+    {
+        const std::size_t from = at(first), to = at(second);
+        ++starts[from];
+        --starts[to];
+        if (to < from)
+        {
+            ++starts[0];
+            --starts[n];
+        }
+    }
+    sight.gaps.assign(n, 0);
+    int covering = 0;
+    sight.all = n > 0;
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        sight.gaps[k] = (covering += starts[k]) > 0;
+        sight.all = sight.all && sight.gaps[k];
+    }
+}
+
+// Where vertex v is blocked by the parts of nearby edges (not ending at v) within a small square about
+// it (touching counts, as in CanConnect): squares of a few sizes are tried until one blocks every
+// direction, or holds too many edges. An edge's part within the square runs between points at
+// multiples of 2^-20 of its length, so that directions stay exact integers.
+SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, const CEdgeIndex& index)
+{
+    constexpr int MaxEdges = 128;
+    constexpr int Shift = 20;
+    constexpr std::int64_t Steps = std::int64_t{1} << Shift;
+    // Length2 rounds: beyond a square only what is clearly beyond it.
+    constexpr double ReachMargin = 1 + 1e-9;
+    const geo::SCylRect& extent = index.GetExtent();
+    const geo::SCylPoint at = vertices[static_cast<std::size_t>(v)].Unwrapped();
+    SSight sight;
+    std::vector<std::pair<SDirection, SDirection>> arcs;
+    std::int64_t half =
+        std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 256);
+    for (int size = 0; size < 4; ++size, half *= 4)
+    {
+        const std::int64_t north = std::min<std::int64_t>(at.lat + half, extent.north);
+        const std::int64_t south = std::max<std::int64_t>(at.lat - half, extent.south);
+        const std::int64_t east = std::min<std::int64_t>(at.lon + half, extent.east);
+        const std::int64_t west = std::max<std::int64_t>(at.lon - half, extent.west);
+        geo::SCylRect square;
+        square.Set(static_cast<std::int32_t>(north), static_cast<std::int32_t>(south),
+                   static_cast<std::int32_t>(east), static_cast<std::int32_t>(west), 10000000);
+        arcs.clear();
+        int edges = 0;
+        for (CEdgeIndex::CQuery q(index, square); q.Next();)
+        {
+            if (++edges > MaxEdges)
+                return sight;
+            if (q->first == v || q->second == v)
+                continue;
+            const geo::SCylPoint p = vertices[static_cast<std::size_t>(q->first)].Unwrapped();
+            const geo::SCylPoint r = vertices[static_cast<std::size_t>(q->second)].Unwrapped();
+            const std::int64_t dLat = std::int64_t{r.lat} - p.lat, dLon = std::int64_t{r.lon} - p.lon;
+            // The edge's part in the square (p + l (r - p), l from low to high), rounded inwards to
+            // steps and checked exactly.
+            double low = 0, high = 1;
+            const auto clip = [&](double start, double delta, double min, double max)
+            {
+                if (delta == 0)
+                {
+                    if (start < min || start > max)
+                        high = -1;
+                    return;
+                }
+                const double a = (min - start) / delta, b = (max - start) / delta;
+                low = std::max(low, std::min(a, b));
+                high = std::min(high, std::max(a, b));
+            };
+            clip(p.lat, double(dLat), double(south), double(north));
+            clip(p.lon, double(dLon), double(west), double(east));
+            if (!(low < high))
+                continue;
+            const auto inside = [&](std::int64_t k)
+            {
+                const std::int64_t lat = std::int64_t{p.lat} * Steps + k * dLat;
+                const std::int64_t lon = std::int64_t{p.lon} * Steps + k * dLon;
+                return lat >= south * Steps && lat <= north * Steps && lon >= west * Steps &&
+                       lon <= east * Steps;
+            };
+            std::int64_t first = static_cast<std::int64_t>(std::ceil(low * double(Steps)));
+            std::int64_t last = static_cast<std::int64_t>(std::floor(high * double(Steps)));
+            for (int nudge = 0; nudge < 2 && first < last && !inside(first); ++nudge)
+                ++first;
+            for (int nudge = 0; nudge < 2 && first < last && !inside(last); ++nudge)
+                --last;
+            if (first >= last || !inside(first) || !inside(last))
+                continue;
+            const auto direction = [&](std::int64_t k)
+            {
+                return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
+                                  (std::int64_t{p.lat} - at.lat) * Steps + k * dLat};
+            };
+            const SDirection a = direction(first), b = direction(last);
+            // A point, or an edge in line with v, blocks one direction at most: left out.
+            const Int128 turn = Cross(a, b);
+            if (turn != 0)
+                arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
+        }
+        SetArcs(sight, arcs);
+        // Every blocking point lies in the square.
+        const double across = 2 * double(half);
+        sight.reach2 = 2 * across * across * ReachMargin;
+        if (sight.all)
+            break;
+    }
+    return sight;
 }
 } // namespace
 
@@ -236,6 +425,30 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     std::vector<SCandidate> pending;
     SCandidate best;
     double offered = -1; // pairs up to this squared length were offered in an earlier round
+    // Where each vertex is blocked (GetSight), worked out when first asked, once the quick tries of a
+    // round have failed: a pair that either end's sight blocks would be refused, so leaving it out
+    // changes nothing. A component that no pair can bridge is then not tried pair by pair.
+    std::vector<std::optional<SSight>> sight;
+    bool sightTried = false;
+    const auto sightOf = [&](std::int32_t v) -> const SSight*
+    {
+        if (sight.empty())
+            return nullptr;
+        std::optional<SSight>& known = sight[static_cast<std::size_t>(v)];
+        if (!known)
+            known = GetSight(m_vertices, v, index);
+        return &*known;
+    };
+    const auto blocked = [&](const SCandidate& c)
+    {
+        const SSight* from = sightOf(c.from);
+        if (!from)
+            return false;
+        const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(c.from)].Unwrapped();
+        const geo::SCylPoint q = m_vertices[static_cast<std::size_t>(c.to)].Unwrapped();
+        const SDirection d{std::int64_t{q.lon} - p.lon, std::int64_t{q.lat} - p.lat};
+        return from->Blocks(d, c.distance2) || sightOf(c.to)->Blocks({-d.x, -d.y}, c.distance2);
+    };
     for (;;)
     {
         // Across 180 degrees the whole extent is taken in one round.
@@ -310,19 +523,31 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             for (std::int32_t s : sources)
             {
                 const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
-                if (whole)
+                const SSight* seen = sightOf(s);
+                const bool enclosed = seen && seen->all;
+                if (whole && !enclosed)
                 {
                     for (const STarget& t : targets)
                         f(s, at, t);
                     continue;
                 }
-                for (std::int64_t r = rowOf(at.lat - gap); r <= rowOf(at.lat + gap); ++r)
-                    for (auto [it, end] = rowFrom(r, at.lon - gap); it != end && it->lon <= at.lon + gap; ++it)
+                // Nothing beyond an enclosed source's reach: its rows and longitudes end there (the one
+                // row of a whole round is ordered by longitude too).
+                const std::int64_t sourceGap =
+                    enclosed ? static_cast<std::int64_t>(std::sqrt(seen->reach2)) + 2 : INT64_MAX;
+                const auto reachGap = [&] { return std::min(whole ? INT64_MAX : gap, sourceGap); };
+                const auto row = [&](std::int64_t lat) { return whole ? 0 : rowOf(lat); };
+                for (std::int64_t r = row(at.lat - reachGap()); r <= row(at.lat + reachGap()); ++r)
+                    for (auto [it, end] = rowFrom(r, at.lon - reachGap());
+                         it != end && it->lon <= at.lon + reachGap(); ++it)
                         f(s, at, *it);
             }
         };
         const auto allowed = [&](const SCandidate& c, const SCandidate* after)
-        { return c.distance2 > offered && c.distance2 <= reach && (after == nullptr || IsBefore(*after, c)); };
+        {
+            return c.distance2 > offered && c.distance2 <= reach &&
+                   (after == nullptr || IsBefore(*after, c)) && !blocked(c);
+        };
         // The pairs are tried first by (distance, from, to), as SelectVisible would order them; most
         // rounds end with the first, so each is found by a scan that narrows as it goes, and only
         // after several refusals are the rest of the round's pairs gathered and ordered.
@@ -372,6 +597,14 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         }
         if (!found && more)
         {
+            // Rectangles of half a turn or more are taken the short way round, so that CanConnect's
+            // query could miss an edge that the plain segments cross: sight only when every vertex
+            // lies in the index's extent and that spans less than half a turn.
+            if (!sightTried && plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
+                std::all_of(m_vertices.begin(), m_vertices.end(),
+                            [&](const SVertex& v) { return extent.Contains(v.Unwrapped()); }))
+                sight.resize(m_vertices.size());
+            sightTried = true;
             // Still no allowed pair: the rest of the round, ordered.
             forPairs(half,
                      [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)

@@ -125,29 +125,29 @@ int main(int argc, char** argv)
     if (at >= 0 && at + 1 < args.size())
     {
         const QString out = args[at + 1];
-        QTimer::singleShot(300,
-                           [&]
-                           {
-                               bar->BeginProgress(QStringLiteral("Loading\tstations"), 0, 100, 10);
-                               bar->SetProgressPos(60);
-                               // A splash picture of our own drawing, bottom right of the screen.
-                               QImage picture(260, 90, QImage::Format_RGB32);
-                               picture.fill(QColor(0x9f, 0xc8, 0xe8));
-                               QPainter(&picture).fillRect(0, 0, 260, 45, QColor(0x2a, 0x5d, 0x8a));
-                               auto* shown = mfcx::CSplash::Create(
-                                   std::make_shared<const QImage>(picture), 0, 60.0 / 86400,
-                                   QStringLiteral("Zelvane 6,10,0,2"), -1, -1, 2, 0);
-                               shown->move(560, 380);
-                               QToolBar* mine = otx::AddNewToolBar(frame, QStringLiteral("Mine"));
-                               mine->addAction(QStringLiteral("Tides"));
-                               mine->addAction(QStringLiteral("Currents"));
-                               otx::FloatToolBar(frame, *mine, QPoint(200, 330)); // clear of the open menu
-                               auto* customise = new otx::CCustomizeDialog(&frame);
-                               customise->move(480, 10);
-                               customise->show();
-                               file->popup(frame.mapToGlobal(QPoint(0, frame.menuBar()->height())));
-                               file->setActiveAction(file->actions().at(0));
-                           });
+        QTimer::singleShot(
+            300,
+            [&]
+            {
+                bar->BeginProgress(QStringLiteral("Loading\tstations"), 0, 100, 10);
+                bar->SetProgressPos(60);
+                // A splash picture of our own drawing, bottom right of the screen.
+                QImage picture(260, 90, QImage::Format_RGB32);
+                picture.fill(QColor(0x9f, 0xc8, 0xe8));
+                QPainter(&picture).fillRect(0, 0, 260, 45, QColor(0x2a, 0x5d, 0x8a));
+                auto* shown = mfcx::CSplash::Create(std::make_shared<const QImage>(picture), 0, 60.0 / 86400,
+                                                    QStringLiteral("Zelvane 6.10.0.2"), -1, -1, 2, 0);
+                shown->move(560, 380);
+                QToolBar* mine = otx::AddNewToolBar(frame, QStringLiteral("Mine"));
+                mine->addAction(QStringLiteral("Tides"));
+                mine->addAction(QStringLiteral("Currents"));
+                otx::FloatToolBar(frame, *mine, QPoint(200, 350)); // clear of the open menu and the frame
+                auto* customise = new otx::CCustomizeDialog(&frame);
+                customise->move(480, 10);
+                customise->show();
+                file->popup(frame.mapToGlobal(QPoint(0, frame.menuBar()->height())));
+                file->setActiveAction(file->actions().at(0));
+            });
         QTimer::singleShot(1500,
                            [out]
                            {

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,36 @@ QString Canonical(const s57::CCell& cell)
     s57dump::WriteCanonical(cell, out);
     out.flush();
     return text;
+}
+
+// The digest form of a canonical dump that tools/make_s57_cells.py writes for a cell too large to commit
+// whole: the line count and sha256 of the dump, then per class its feature count, line count and sha256.
+QStringList Digest(const QString& text)
+{
+    const auto sha = [](const QString& part) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(part.toUtf8(), QCryptographicHash::Sha256).toHex());
+    };
+    QStringList lines{u"all %1 %2"_s.arg(text.count(u'\n')).arg(sha(text))};
+    QStringList block;
+    const auto flush = [&]
+    {
+        if (block.isEmpty())
+            return;
+        const QStringList head = block.front().trimmed().split(u' ');
+        lines << u"class %1 %2 %3 %4"_s.arg(head.value(1), head.value(2))
+                     .arg(block.size())
+                     .arg(sha(block.join(QString())));
+        block.clear();
+    };
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+    {
+        if (line.startsWith(u"class "_s))
+            flush();
+        block << line + u'\n';
+    }
+    flush();
+    return lines;
 }
 
 // The area covered by the rings in square degrees: they are simple and do not overlap, so the sum of
@@ -63,7 +96,8 @@ double RingsArea(const s57::CFeature_Area& area)
 
 TEST(CanonicalDump, LoadedCellsMatchTheIndependentReader)
 {
-    for (const QString& stem : {u"harbour-cell"_s, u"station-cell"_s, u"station-data-cell"_s})
+    for (const QString& stem :
+         {u"harbour-cell"_s, u"station-cell"_s, u"station-data-cell"_s, u"noaa-depths-cell"_s})
     {
         SCOPED_TRACE(stem.toStdString());
         s57::CCell cell;
@@ -109,4 +143,45 @@ TEST(CanonicalDump, AssembledRingsCoverTheIndependentReadersPolygons)
         }
         EXPECT_EQ(areas, expected.size());
     }
+}
+
+TEST(CanonicalDump, RealCellMatchesTheIndependentReader)
+{
+    // NOAA's cell with every empty number kept, as GDAL's reader gives them when asked to; its dump is
+    // committed as digests, headed by the sha256 of the cell they were made from.
+    const QString path = zvtest::SharedDataFile(u"enc/US4MD81M/US4MD81M.000"_s);
+    if (path.isEmpty())
+        GTEST_SKIP() << "shared/data/enc/US4MD81M/US4MD81M.000 is not beside the source tree";
+    QStringList expected =
+        QString::fromUtf8(zvtest::ReadSourceFile(u"testing/iso8211/cells/US4MD81M.canonical.sha256"_s))
+            .split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(expected.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(expected.takeFirst(),
+              u"cell "_s + QString::fromLatin1(
+                               QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()))
+        << "the digests were made from another file than " << path.toStdString();
+
+    s57::CCell cell;
+    s57::SLoadCellRequest request;
+    request.path = path;
+    request.tolerance = 0;
+    s57::LoadCell(cell, request);
+    const QStringList digest = Digest(Canonical(cell));
+    // Class by class, so that a difference names its classes.
+    EXPECT_EQ(digest.value(0), expected.value(0));
+    const auto byClass = [](const QStringList& lines)
+    {
+        std::map<QString, QString> classes;
+        for (const QString& line : lines.mid(1))
+            classes[line.section(u' ', 1, 1)] = line;
+        return classes;
+    };
+    std::map<QString, QString> ours = byClass(digest);
+    const std::map<QString, QString> theirs = byClass(expected);
+    for (const auto& [acronym, line] : theirs)
+        EXPECT_EQ(ours[acronym], line);
+    for (const auto& [acronym, line] : ours)
+        EXPECT_TRUE(theirs.contains(acronym)) << line.toStdString();
 }

@@ -1,8 +1,8 @@
 // The toolkit's test window: a frame with a menu, two toolbars showing the same commands, a document
 // with a view, handlers at each level, a big bold title, a path label, an icon window and an icon
 // button, and beside it a dialog made from an in-memory template, placed by the positioner and shown
-// stretched so that its anchors and grip can be checked. With --screenshot FILE it opens the Edit menu, photographs the whole screen and quits, so a
-// person can look at the result.
+// stretched so that its anchors and grip can be checked. With --screenshot FILE it opens the Edit menu,
+// photographs the whole screen and quits, so a person can look at the result.
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
@@ -168,14 +168,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     CFrame frame;
     frame.resize(330, 270);
-    frame.move(20, 20);
+    frame.move(340, 20); // the dialog beside it, at the screen's left edge
     frame.show();
 
     CDialogTemplate description(0, 0, 160, 90);
     description.SetCaption(QStringLiteral("Dynamic dialog"));
     description.AddIcon(1001, 7, 7, 21, 20, 0, 0);
-    description.AddText(QStringLiteral("Anchored text that stretches with the dialog."), 1002, 32, 7, 121, 20, 1, 0);
-    description.AddControl(QStringLiteral("Details"), 1003, QStringLiteral("RichEdit20A"), 0, 7, 30, 146, 34, 1, 1);
+    description.AddText(QStringLiteral("Anchored text that stretches with the dialog."), 1002, 32, 7, 121, 20,
+                        1, 0);
+    description.AddControl(QStringLiteral("Details"), 1003, QStringLiteral("RichEdit20A"), 0, 7, 30, 146, 34,
+                           1, 1);
     description.AddDefPushButton(QStringLiteral("OK"), 1, 49, 69, 50, 14, 2, 2);
     description.AddPushButton(QStringLiteral("Cancel"), 2, 103, 69, 50, 14, 2, 2);
     CDynamicDialog dialog(description, &frame);

@@ -1,5 +1,6 @@
-// A window with the distance, position (with its datum word and label) and date-time controls, filled,
-// and the date-time control's calendar opened under it. --style NAME picks the style; with
+// A window with the date-time, distance and position (with its datum word and label) controls, filled,
+// near the bottom of the screen, and the date-time control's calendar opened from the top one: above it,
+// for want of room below, clear of the other fields. --style NAME picks the style; with
 // --screenshot FILE it photographs the whole screen and quits, so a person can look at the result.
 
 #include "pmx/LocaleProvider.h"
@@ -26,40 +27,43 @@ int main(int argc, char** argv)
 
     QWidget dialog;
     dialog.setWindowTitle(QStringLiteral("Value controls"));
-    dialog.resize(420, 250);
+    dialog.resize(420, 140);
     const auto label = [&dialog](const char* text, int top)
     {
         auto* item = new QLabel(QString::fromLatin1(text), &dialog);
         item->setGeometry(12, top + 4, 80, 16);
     };
 
-    auto distances = std::make_shared<pvcui::CDistanceFormatterDB>(std::vector<pvcui::CDistanceFormatterDB::FormatterPtr>{
-        std::make_shared<pvcui::CDistanceFmtSigned>(2, 6, pvc::CDistance::NauticalMiles, u'.', 4),
-        std::make_shared<pvcui::CDistanceFmtSigned>(2, 6, pvc::CDistance::Metres, u'.', 4)});
+    auto distances =
+        std::make_shared<pvcui::CDistanceFormatterDB>(std::vector<pvcui::CDistanceFormatterDB::FormatterPtr>{
+            std::make_shared<pvcui::CDistanceFmtSigned>(2, 6, pvc::CDistance::NauticalMiles, u'.', 4),
+            std::make_shared<pvcui::CDistanceFmtSigned>(2, 6, pvc::CDistance::Metres, u'.', 4)});
     distances->unit = pvc::CDistance::NauticalMiles;
-    label("Distance", 12);
+    label("Distance", 48);
     pvcui::CDistanceCtrl distance;
-    distance.Create(distances, false, &dialog, QRect(100, 12, 200, 24), 1000);
+    distance.Create(distances, false, &dialog, QRect(100, 48, 200, 24), 1000);
     distance.SetValue(pvc::CDistance(-1.5, pvc::CDistance::NauticalMiles));
 
-    auto positions = std::make_shared<pvcui::CLatLonFormatterDB>(std::vector<std::pair<int, pvcui::CLatLonFormatterDB::FormatterPtr>>{
-        {0, std::make_shared<pvcui::CLatLonFmtGeodeticDMM_MM>(u'.', u'\'', false)}});
+    auto positions = std::make_shared<pvcui::CLatLonFormatterDB>(
+        std::vector<std::pair<int, pvcui::CLatLonFormatterDB::FormatterPtr>>{
+            {0, std::make_shared<pvcui::CLatLonFmtGeodeticDMM_MM>(u'.', u'\'', false)}});
     positions->SetCurrentIndex(0);
-    label("Position", 48);
+    label("Position", 84);
     auto* datumLabel = new QLabel(&dialog);
-    datumLabel->setGeometry(100, 76, 300, 16);
+    datumLabel->setGeometry(100, 112, 300, 16);
     pvcui::CLatLonCtrl position(false, true);
-    position.Create(datumLabel, positions, &dialog, QRect(100, 48, 300, 24), 1001);
+    position.Create(datumLabel, positions, &dialog, QRect(100, 84, 300, 24), 1001);
     pvc::CGeoPoint point;
     point.SetLatLon(50.5, -1.25, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
     position.SetValue(point);
 
-    label("Time", 100);
+    label("Time", 12);
     pvcui::CDateTimeCtrl time;
-    time.Create(std::make_shared<pvcui::CDateTimeFormatterDB>(), 1, 2, &dialog, QRect(100, 100, 200, 24), 1002);
+    time.Create(std::make_shared<pvcui::CDateTimeFormatterDB>(), 1, 2, &dialog, QRect(100, 12, 200, 24),
+                1002);
     time.SetValue(pvc::CDateTime::FromLocalDateTime(2023, 10, 29, 1, 30, 0, 0, pvc::CTimeZone::GetDefault(),
                                                     pvc::CDateTime::AutomaticDst));
-    dialog.move(40, 40);
+    dialog.move(40, 180);
     dialog.show();
     time.setFocus(Qt::TabFocusReason);
 
@@ -70,8 +74,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(500,
                            [&time]
                            {
-                               time.SelectPart(time.FindPartToken(pvcui::CDateTimeFormatter::DayPart), false, false,
-                                               false);
+                               time.SelectPart(time.FindPartToken(pvcui::CDateTimeFormatter::DayPart), false,
+                                               false, false);
                                winx::SendMessage(&time, mfcx::CMultiWordEdit::kDropDownMessage, 0);
                            });
         QTimer::singleShot(1500,

@@ -1,7 +1,7 @@
 // A window with the toolkit's self-drawn views: a double-buffered tide curve with a text link, a table
 // of hourly heights paged by a scroll bar, and a tooltip bubble over the curve. With --screenshot FILE
-// it hovers the curve, photographs the whole screen and quits; with --preview as well it shows the
-// curve's print preview, all pages, instead of the tooltip.
+// it hovers the curve, widens the window and hovers again, photographs the whole screen and quits; with
+// --preview as well it shows the curve's print preview, all pages, instead of the tooltip.
 
 #include "mfcx/widgets/DoubleBuffer.h"
 #include "mfcx/widgets/PrintPreview.h"
@@ -141,13 +141,13 @@ int main(int argc, char** argv)
     std::unique_ptr<CPrintPreviewWnd> preview;
     if (args.contains(u"--preview"_s))
     {
-        // The curve at 0.6 mm per pixel with 10 mm margins: two A4 pages side by side.
+        // The curve at 0.6 mm per pixel with 10 mm margins: two upright A4 pages, or one turned.
         SPrintInfo info;
         curve->PreparePrinting(info, {0.0006, pvc::CDistance::Metres}, curve->rect(), 1000, 1000, 1000, 1000,
                                true, {}, nullptr);
         preview = std::make_unique<CPrintPreviewWnd>(*curve, curve);
         preview->resize(600, 370);
-        preview->move(10, 10);
+        preview->move(500, 10); // beside the window, not over it
         preview->show();
         preview->GetAction(CPrintPreviewWnd::AllPages)->trigger();
     }
@@ -155,15 +155,36 @@ int main(int argc, char** argv)
     if (at >= 0 && at + 1 < args.size())
     {
         const QString file = args[at + 1];
+        const auto hover = [&]
+        {
+            const QPoint point(curve->width() / 3, curve->height() / 2);
+            QCursor::setPos(curve->mapToGlobal(point));
+            tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
+        };
         QTimer::singleShot(500,
                            [&]
                            {
                                table->OnScrollCommand(CVirtualWnd::SB_PAGEDOWN, 0);
                                if (preview)
+                               {
+                                   preview->raise();
+                                   preview->activateWindow();
                                    return;
-                               const QPoint point(curve->width() / 3, curve->height() / 2);
-                               QCursor::setPos(curve->mapToGlobal(point));
-                               tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
+                               }
+                               hover();
+                           });
+        // Resized under the tooltip: it goes, and the next rest of the mouse shows what is there now.
+        QTimer::singleShot(800,
+                           [&]
+                           {
+                               if (!preview)
+                                   window.resize(window.width() + 60, window.height());
+                           });
+        QTimer::singleShot(1100,
+                           [&]
+                           {
+                               if (!preview)
+                                   hover();
                            });
         QTimer::singleShot(1500,
                            [file]

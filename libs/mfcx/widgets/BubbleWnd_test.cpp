@@ -288,6 +288,32 @@ TEST_F(ToolTip, EmptyContentLeavingWheelAndContextMenuHide)
     EXPECT_FALSE(tips.GetBubble().isVisible());
 }
 
+// Resizing the target changes what lies under the mouse: a shown tooltip goes, hover or move content, and
+// the next rest of the mouse asks for fresh content.
+TEST_F(ToolTip, AResizedTargetDropsItsTooltip)
+{
+    PointTips tips(2, false);
+    ASSERT_TRUE(tips.Attach(&m_owner));
+    const QSize size = m_owner.size();
+    HoverAt(m_owner, QPoint(30, 30));
+    tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
+    ASSERT_EQ(tips.GetBubble().GetText(), u"hover1"_s);
+    const int hides = tips.m_hides;
+    m_owner.resize(size + QSize(40, 20));
+    EXPECT_FALSE(tips.GetBubble().isVisible());
+    EXPECT_FALSE(tips.IsShown());
+    EXPECT_EQ(tips.m_hides, hides + 1);
+    HoverAt(m_owner, QPoint(31, 30));
+    EXPECT_TRUE(tips.IsTracking());
+    EXPECT_EQ(tips.GetBubble().GetText(), u"move 31,30"_s);
+    m_owner.resize(size);
+    EXPECT_FALSE(tips.GetBubble().isVisible()) << "move content";
+    HoverAt(m_owner, QPoint(32, 30));
+    tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
+    EXPECT_EQ(tips.GetBubble().GetText(), u"hover2"_s);
+    EXPECT_TRUE(tips.GetBubble().isVisible());
+}
+
 TEST_F(ToolTip, ALiveTooltipRefreshesAndHidesWithTheCursor)
 {
     PointTips tips(2, true);

@@ -169,8 +169,7 @@ void CButtonElement::paintEvent(QPaintEvent* event)
     option.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
     style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
     QStyleOption arrow = option;
-    const int inset = qMax(2, inner.height() / 4);
-    arrow.rect = inner.adjusted(inset, inset, -inset, -inset);
+    arrow.rect = winx::DropDownArrowBox(inner);
     if (pressed)
         arrow.rect.translate(1, 1);
     style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace mfcx
@@ -71,8 +74,9 @@ TEST_F(ControlElements, AClickPostsOneMessageToTheTargetAndNeverTakesTheFocus)
     {
         SCOPED_TRACE(dropDown);
         CButtonElement button;
-        ASSERT_TRUE(dropDown ? button.CreateDropDown(QRect(110, 10, 16, 20), 102, &target, kDropDown)
-                             : button.CreateWithText(QRect(110, 10, 24, 20), u"..."_s, 102, &target, kDropDown));
+        ASSERT_TRUE(dropDown
+                        ? button.CreateDropDown(QRect(110, 10, 16, 20), 102, &target, kDropDown)
+                        : button.CreateWithText(QRect(110, 10, 24, 20), u"..."_s, 102, &target, kDropDown));
         EXPECT_EQ(button.parentWidget(), &parent);
         EXPECT_EQ(GetDlgCtrlID(&button), 102);
         EXPECT_TRUE(button.isVisible()); // as its target
@@ -145,6 +149,42 @@ TEST_F(ControlElements, TheDropDownFollowsTheStyleAndTracksHoverOnlyWhenThemed)
     EXPECT_EQ(button.grab().toImage(), themed);
 }
 
+// The widest row of the arrow: pixels that stand out from the button's face in their row.
+int ArrowWidth(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int widest = 0;
+    for (int y = 2; y < image.height() - 2; ++y)
+    {
+        std::vector<int> greys;
+        for (int x = 2; x < image.width() - 2; ++x)
+            greys.push_back(qGray(image.pixel(x, y)));
+        std::vector<int> sorted = greys;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const int face = sorted[sorted.size() / 2];
+        const auto marked =
+            std::count_if(greys.begin(), greys.end(), [face](int g) { return std::abs(g - face) > 48; });
+        widest = std::max(widest, int(marked));
+    }
+    return widest;
+}
+
+// The drop-down of a value edit, 16 pixels wide and as tall as the edit, shows an arrow, not a dash.
+TEST_F(ControlElements, TheDropDownArrowIsOneThatCanBeSeen)
+{
+    for (const QString& style : {u"fusion"_s, u"windows"_s})
+    {
+        SCOPED_TRACE(style.toStdString());
+        zvtest::CScopedStyle scoped(style);
+        for (const int height : {20, 24, 44})
+        {
+            CButtonElement button;
+            ASSERT_TRUE(button.CreateDropDown(QRect(110, 10, 16, height), 102, edit, kDropDown));
+            EXPECT_GE(ArrowWidth(button.grab().toImage()), 6) << height;
+        }
+    }
+}
+
 // One row per style: border, the drop-down in its four states, the spin and a captioned button.
 QImage ElementSheet()
 {
@@ -179,7 +219,8 @@ TEST_F(ControlElements, GoldenSheetsInTheThemedAndTheClassicStyle)
     EXPECT_TRUE(zvtest::MatchesGolden(themed, u"libs/mfcx/widgets/golden/ControlElements_fusion.png"_s));
     zvtest::CScopedStyle classic(u"windows"_s);
     const QImage classicSheet = ElementSheet();
-    EXPECT_TRUE(zvtest::MatchesGolden(classicSheet, u"libs/mfcx/widgets/golden/ControlElements_windows.png"_s));
+    EXPECT_TRUE(
+        zvtest::MatchesGolden(classicSheet, u"libs/mfcx/widgets/golden/ControlElements_windows.png"_s));
 }
 } // namespace
 } // namespace mfcx

@@ -3,9 +3,13 @@
 #include "mfcx/widgets/SystemMetrics.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -84,7 +88,122 @@ int Distance(const QRect& r, QPoint p)
     const int dy = std::max({r.top() - p.y(), 0, p.y() - r.bottom()});
     return dx + dy;
 }
+
+// The frame round the window's client area as the window system reported it; none before that (on X11 until
+// the window manager has framed the shown window).
+QMargins MarginsOf(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->handle() ? handle->frameMargins() : QMargins();
+}
+
+bool FrameKnown(const QWidget* window)
+{
+    return !MarginsOf(window).isNull();
+}
+
+// The frame the window will have: its own once the window system has reported it; before that (on X11
+// until the window is first shown) that of another framed window of the program, since the window
+// manager frames them alike; none for a frameless window or when no other is known.
+QMargins ExpectedFrame(const QWidget* window, std::initializer_list<const QWidget*> likely)
+{
+    if (FrameKnown(window))
+        return MarginsOf(window);
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    std::vector<const QWidget*> candidates;
+    for (const QWidget* w : likely)
+        if (w)
+            candidates.push_back(w->window());
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        candidates.push_back(w);
+    for (const QWidget* w : candidates)
+        if (w != window && IsCaptionedWindow(w) && FrameKnown(w))
+            return MarginsOf(w);
+    return {};
+}
+
+// The client size the window will be shown with: what its layout asks for, as showing it would make it.
+QSize LaidOutSize(QWidget* window)
+{
+    window->ensurePolished();
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    return window->size();
+}
+
+// Puts a shown window's frame at the point once the window system has framed it, kept inside the work area
+// by the frame's real size: on X11 the window manager frames a window some time after it is shown, and
+// until then the frame was a guess. Only the first framing is corrected; later moves are the user's.
+class CFramePlacer : public QObject
+{
+public:
+    static constexpr int kSettleMs = 2000;
+
+    CFramePlacer(QWidget* window, QPoint point, QRect work, int topLimit)
+        : QObject(window), m_window(window), m_point(point), m_work(work), m_topLimit(topLimit)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kSettleMs, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // No event tells of the framing itself: the first one after it (a paint, at the latest) will do.
+        if (watched != m_window || !m_window->isVisible() || event->type() == QEvent::Close ||
+            !FrameKnown(m_window))
+            return false;
+        m_window->removeEventFilter(this);
+        deleteLater();
+        const QMargins frame = MarginsOf(m_window);
+        const QSize size = m_window->size().grownBy(frame);
+        const int x =
+            std::max(std::min(m_point.x(), m_work.left() + m_work.width() - size.width()), m_work.left());
+        const int y =
+            std::max(std::min(m_point.y(), m_work.top() + m_work.height() - size.height()), m_topLimit);
+        if (m_window->frameGeometry().topLeft() != QPoint(x, y))
+            // The client area's geometry, size included: the window's own idea of its size may still be the
+            // one it was first shown with while a resize is on its way.
+            QTimer::singleShot(0, m_window,
+                               [window = m_window, client = QPoint(x + frame.left(), y + frame.top())]
+                               { window->setGeometry(QRect(client, window->size())); });
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPoint m_point;
+    QRect m_work;
+    int m_topLimit;
+};
 } // namespace
+
+QRect ScreenRect(const QWidget* widget)
+{
+    if (!widget)
+        return {};
+    return widget->isWindow() ? widget->frameGeometry()
+                              : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QPoint PopupPosition(const QRect& control, QSize size, bool alignLeft)
+{
+    const QScreen* screen = CDlgMonitor::NearestScreen(control);
+    const QRect m = screen ? screen->geometry() : control;
+    const int right = m.x() + m.width();
+    const int bottom = m.y() + m.height();
+    int left = alignLeft ? control.x() : control.x() + control.width() - size.width();
+    left = left < m.x() ? m.x() : std::min(left, right - size.width());
+    int top = control.y() + control.height();
+    if (top + size.height() > bottom)
+        top = control.y() - size.height();
+    // Taller than the room on either side: as much of it on the screen as will go, from its top.
+    top = std::max(std::min(top, bottom - size.height()), m.y());
+    return {left, top};
+}
 
 void CDlgPositioner::SetDefaultMode(int mode)
 {
@@ -105,9 +224,11 @@ bool CDlgPositioner::CDoesRectHideOtherWindows::Covers() const
 {
     const QRect inflated = m_candidate.adjusted(-3, -3, 3, 3);
     const auto windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [&](const QWidget* w) {
-        return w != m_placed && IsCaptionedWindow(w) && inflated.contains(w->frameGeometry());
-    });
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const QWidget* w) {
+                           return w != m_placed && IsCaptionedWindow(w) &&
+                                  inflated.contains(w->frameGeometry());
+                       });
 }
 
 void CDlgMonitor::SetMainWindow(QWidget* window)
@@ -122,10 +243,24 @@ QWidget* CDlgMonitor::GetMainWindow()
 
 QScreen* CDlgMonitor::NearestScreen(const QWidget* window)
 {
+    return window ? NearestScreen(ScreenRect(window)) : QGuiApplication::primaryScreen();
+}
+
+QScreen* CDlgMonitor::NearestScreen(const QRect& rect)
+{
+    // The screen with the largest share of the rectangle; without one, the nearest to its centre.
     QScreen* nearest = QGuiApplication::primaryScreen();
-    if (!window)
+    qint64 largest = 0;
+    for (QScreen* screen : QGuiApplication::screens())
+        if (const QRect common = screen->geometry() & rect;
+            !common.isEmpty() && qint64(common.width()) * common.height() > largest)
+        {
+            largest = qint64(common.width()) * common.height();
+            nearest = screen;
+        }
+    if (largest > 0)
         return nearest;
-    const QPoint centre = window->frameGeometry().center();
+    const QPoint centre = rect.center();
     int best = INT_MAX;
     for (QScreen* screen : QGuiApplication::screens())
         if (const int d = Distance(screen->geometry(), centre); d < best)
@@ -136,7 +271,8 @@ QScreen* CDlgMonitor::NearestScreen(const QWidget* window)
     return nearest;
 }
 
-QPoint CDlgPositioner::Candidate(const QWidget* window, QScreen* screen, QRect work, QSize size, int topLimit) const
+QPoint CDlgPositioner::Candidate(const QWidget* window, QScreen* screen, QRect work, QSize size,
+                                 int topLimit) const
 {
     const int caption = GetSystemMetrics(SM_CYCAPTION);
     const int L = work.left();
@@ -147,8 +283,9 @@ QPoint CDlgPositioner::Candidate(const QWidget* window, QScreen* screen, QRect w
     const int H = size.height();
     const auto fits = [&](QPoint p) { return p.x() <= R - W && p.y() <= B - H; };
     const QPoint edge(L, topLimit);
-    const QWidget* parent = window->parentWidget();
-    const auto last = [&](int mode) -> const QPoint* {
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const auto last = [&](int mode) -> const QPoint*
+    {
         const auto& positions = s_lastPositions[mode];
         const auto it = positions.find(screen);
         return it == positions.end() ? nullptr : &it->second;
@@ -182,14 +319,14 @@ QPoint CDlgPositioner::Candidate(const QWidget* window, QScreen* screen, QRect w
     case 5:
         if (parent)
         {
-            const QPoint p = parent->frameGeometry().topLeft() + QPoint(caption, caption);
+            const QPoint p = ScreenRect(parent).topLeft() + QPoint(caption, caption);
             return fits(p) ? p : edge;
         }
         return edge;
     case 6:
         if (parent)
         {
-            const QRect frame = parent->frameGeometry();
+            const QRect frame = ScreenRect(parent);
             const QPoint p(frame.left() + (frame.width() - W) / 2, frame.top() + (frame.height() - H) / 2);
             return fits(p) ? p : edge;
         }
@@ -217,16 +354,16 @@ bool CDlgPositioner::PositionWindow(QWidget* window, QWidget* reference, bool ac
     if (m_mode == 0)
         return CDlgPositioner(s_defaultMode).PositionWindow(window, reference, activate);
 
-    QWidget* parent = window->parentWidget();
+    QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     QScreen* screen = (m_mode == 5 || m_mode == 6) && parent ? CDlgMonitor::NearestScreen(parent)
-                      : reference                             ? CDlgMonitor::NearestScreen(reference)
-                                                              : CDlgMonitor().GetScreen();
+                      : reference                            ? CDlgMonitor::NearestScreen(reference)
+                                                             : CDlgMonitor().GetScreen();
     if (!screen)
         return false;
     const QRect work = screen->availableGeometry();
-    if (window->isWindow())
-        window->winId(); // the frame size is known once the native window exists
-    const QSize size = window->frameGeometry().size();
+    // Placed by the size it will show with, frame included; a hidden window's own size is only a default.
+    const QMargins frame = ExpectedFrame(window, {parent, reference, CDlgMonitor::GetMainWindow()});
+    const QSize size = LaidOutSize(window).grownBy(frame);
     const int topLimit = work.top() + 2 * GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENUSIZE);
     QPoint p = Candidate(window, screen, work, size, topLimit);
     const int right = work.left() + work.width();
@@ -237,10 +374,19 @@ bool CDlgPositioner::PositionWindow(QWidget* window, QWidget* reference, bool ac
         s_lastPositions[m_mode][screen] = p;
 
     window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    window->move(p);
-    window->show();
-    if (window->frameGeometry().topLeft() != p)
+    // A window not made yet takes a move as its frame's position, and so does one whose frame is known; one
+    // made whose frame is not known yet (X11 before the first showing) takes it as its client area's.
+    if (window->internalWinId() && !FrameKnown(window))
+        window->move(p + QPoint(frame.left(), frame.top()));
+    else
         window->move(p);
+    window->show();
+    // Put right once more by the frame the window system reports; on X11 that comes later.
+    if (window->frameGeometry().topLeft() != p && (FrameKnown(window) || frame.isNull()))
+        window->move(p);
+    if (!FrameKnown(window) && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        new CFramePlacer(window, p, work,
+                         topLimit); // owned by the window, gone once it has acted or the time is up
     tracker.ToTop(window);
     return true;
 }

@@ -36,7 +36,10 @@ public:
     class CDoesRectHideOtherWindows
     {
     public:
-        CDoesRectHideOtherWindows(QRect candidate, const QWidget* placed) : m_candidate(candidate), m_placed(placed) {}
+        CDoesRectHideOtherWindows(QRect candidate, const QWidget* placed)
+            : m_candidate(candidate), m_placed(placed)
+        {
+        }
         virtual ~CDoesRectHideOtherWindows() = default;
         bool Covers() const;
 
@@ -61,10 +64,21 @@ public:
     // The window the positioner falls back to; null: none (the primary screen is used).
     static void SetMainWindow(QWidget* window);
     static QWidget* GetMainWindow();
-    // The screen nearest to the window; the primary screen for null.
+    // The screen nearest to the window (by its screen rectangle); the primary screen for null.
     static QScreen* NearestScreen(const QWidget* window);
+    // The screen that holds the largest share of the rectangle; the one nearest to it when none does.
+    static QScreen* NearestScreen(const QRect& rect);
     QScreen* GetScreen() const { return NearestScreen(GetMainWindow()); }
 };
+
+// Where a widget lies on the screens: a window's frame, any other widget's own rectangle in screen
+// coordinates (a child's frame geometry is relative to its parent).
+QRect ScreenRect(const QWidget* widget);
+
+// The top-left corner of a pop-up of the size opened against its control (screen rectangle): below the
+// control, its right edge at the control's (its left edge, with alignLeft), on the screen that holds the
+// control; above the control when there is no room below; moved onto that screen where it would leave it.
+QPoint PopupPosition(const QRect& control, QSize size, bool alignLeft);
 
 // Whether a top-level window of the program activated after it, and visible, overlaps the window.
 bool IsWindowObscured(const QWidget* window);

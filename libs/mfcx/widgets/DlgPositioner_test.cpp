@@ -5,8 +5,10 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <vector>
@@ -97,7 +99,8 @@ TEST_F(TwoScreensPositioner, ParentModesUseTheParentsScreen)
     const QSize size(100, 80);
     EXPECT_EQ(Place(5, size, m_left.get(), m_right.get()), parent.topLeft() + QPoint(c, c));
     EXPECT_EQ(Place(6, size, m_left.get(), m_right.get()),
-              QPoint(parent.left() + (parent.width() - 100) / 2, std::max(top, parent.top() + (parent.height() - 80) / 2)));
+              QPoint(parent.left() + (parent.width() - 100) / 2,
+                     std::max(top, parent.top() + (parent.height() - 80) / 2)));
     // Without a parent: the left edge and top limit of the main window's screen.
     CDlgMonitor::SetMainWindow(m_right.get());
     EXPECT_EQ(Place(5, size, nullptr), QPoint(1280, top));
@@ -117,14 +120,124 @@ TEST_F(TwoScreensPositioner, CentredPlacementSidestepsTheProgramsDialogs)
     const QPoint centred((1280 - 200) / 2, (1024 - 100) / 2);
     EXPECT_EQ(Place(1, size, m_left.get()), centred); // the one just placed covers the spot now
     EXPECT_EQ(Place(1, size, m_left.get()), centred + QPoint(c, c));
-    // A dialog at every one of the ten tries: back to the centre.
-    for (int i = 2; i < 10; ++i)
+    // Dialogs at the first nine tries: the tenth is taken.
+    for (int i = 2; i < 9; ++i)
     {
         QWidget* w = NewWindow(size);
         w->move(centred + QPoint(i * c, i * c));
         w->show();
     }
+    EXPECT_EQ(Place(1, size, m_left.get()), centred + QPoint(9 * c, 9 * c));
+    // A dialog at every one of the ten tries: back to the centre.
     EXPECT_EQ(Place(1, size, m_left.get()), centred);
+}
+
+TEST_F(TwoScreensPositioner, ADialogCoversAWindowThatLiesWithinThreePixelsOfIt)
+{
+    const QRect candidate(400, 300, 200, 100);
+    struct SCase
+    {
+        const char* why;
+        QMargins grown; // the other window's frame: the candidate grown by these
+        bool covers;
+    };
+    const SCase cases[] = {
+        {"the same rectangle", {0, 0, 0, 0}, true},
+        {"three pixels larger on every side", {3, 3, 3, 3}, true},
+        {"four to the left", {4, 3, 3, 3}, false},
+        {"four below", {3, 3, 3, 4}, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const QRect frame = candidate.marginsAdded(c.grown);
+        QWidget* other = NewWindow(frame.size());
+        other->move(frame.topLeft());
+        other->show();
+        ASSERT_EQ(other->frameGeometry(), frame);
+        EXPECT_EQ(CDlgPositioner::CDoesRectHideOtherWindows(candidate, nullptr).Covers(), c.covers);
+        other->hide();
+    }
+}
+
+TEST_F(TwoScreensPositioner, ACascadeStaysWhileTheWindowStillFitsExactly)
+{
+    // The right screen's work area: (1280, 0) to (2304, 768).
+    struct SCase
+    {
+        const char* why;
+        int mode;
+        QSize second;
+        QPoint expected;
+    };
+    const SCase cases[] = {
+        {"mode 2, bottom edge on the work area's", 2, QSize(300, 768 - (top + 2 * c)),
+         QPoint(1280, top + 2 * c)},
+        {"mode 2, one pixel lower: back to the top", 2, QSize(300, 768 - (top + 2 * c) + 1),
+         QPoint(1280, top)},
+        {"mode 4, right edge on the work area's", 4, QSize(1024 - c, 300), QPoint(1280 + c, top + c)},
+        {"mode 4, one pixel wider: back to the corner", 4, QSize(1024 - c + 1, 300), QPoint(1280, top)},
+        {"mode 4, bottom edge on the work area's", 4, QSize(300, 768 - (top + c)), QPoint(1280 + c, top + c)},
+        {"mode 4, one pixel taller: back to the corner", 4, QSize(300, 768 - (top + c) + 1),
+         QPoint(1280, top)},
+    };
+    for (const SCase& cs : cases)
+    {
+        SCOPED_TRACE(cs.why);
+        CDlgPositioner::ForgetPositions();
+        EXPECT_EQ(Place(cs.mode, QSize(200, 100), m_right.get()), QPoint(1280, top));
+        EXPECT_EQ(Place(cs.mode, cs.second, m_right.get()), cs.expected);
+    }
+}
+
+// The screen of a reference or parent that is a view inside a window is that of the view on the screens,
+// not of its position in its window.
+TEST_F(TwoScreensPositioner, AChildReferenceOrParentCountsWhereItIsOnTheScreens)
+{
+    m_right->show();
+    auto* view = new QWidget(m_right.get()); // outlives the dialogs made on it
+    view->setGeometry(10, 20, 100, 80);
+    view->show();
+    const QSize size(300, 200);
+    EXPECT_EQ(Place(2, size, view), QPoint(1280, top));
+    EXPECT_EQ(Place(3, size, view), QPoint(1280 + 1024 - 300, top));
+    const QRect parent = m_right->frameGeometry();
+    EXPECT_EQ(Place(5, QSize(100, 80), nullptr, view), parent.topLeft() + QPoint(c, c));
+    EXPECT_EQ(Place(6, QSize(100, 80), nullptr, view),
+              QPoint(parent.left() + (parent.width() - 100) / 2,
+                     std::max(top, parent.top() + (parent.height() - 80) / 2)));
+}
+
+// A hidden dialog that was never shown has a default size; its layout decides the size it shows with.
+TEST_F(TwoScreensPositioner, ADialogIsPlacedByTheSizeItsLayoutGivesIt)
+{
+    m_left->show();
+    struct SCase
+    {
+        int mode;
+        bool resized; // given a small size of its own before placing
+    };
+    for (const SCase cs : {SCase{3, false}, SCase{3, true}, SCase{1, false}})
+    {
+        SCOPED_TRACE(cs.mode * 10 + cs.resized);
+        CDlgPositioner::ForgetPositions();
+        auto& dialog = m_windows.emplace_back(std::make_unique<QDialog>(m_left.get()));
+        auto* layout = new QVBoxLayout(dialog.get());
+        auto* wide = new QLabel(QStringLiteral("A label wider than the dialog's first size"));
+        wide->setMinimumSize(700, 300);
+        layout->addWidget(wide);
+        if (cs.resized)
+            dialog->resize(120, 40);
+        EXPECT_TRUE(CDlgPositioner(cs.mode).PositionWindow(dialog.get(), m_left.get(), false));
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_GE(frame.width(), 700);
+        EXPECT_TRUE(QRect(0, top, 1280, 1024 - top).contains(frame)) << frame.x() << "," << frame.y();
+        if (cs.mode == 3)
+            EXPECT_EQ(frame.topLeft(), QPoint(1280 - frame.width(), top));
+        else
+            EXPECT_EQ(frame.topLeft(), QPoint((1280 - frame.width()) / 2, (1024 - frame.height()) / 2));
+        dialog->hide();
+    }
 }
 
 TEST_F(TwoScreensPositioner, AShownMinimisedWindowIsRestoredWhereItWas)

@@ -1,5 +1,6 @@
 #include "mfcx/widgets/FileNameCtrl.h"
 
+#include "file/DirectoryMap.h"
 #include "mfcx/widgets/DataExchange.h"
 #include "mfcx/widgets/NameCtrlTesting.h"
 #include "mfcx/widgets/WindowFacts.h"
@@ -57,14 +58,15 @@ protected:
     }
 
     QString Path(const QString& below) const { return m_registry.Path(below); }
-    CFileNameCtrl& Make(int mode, const QString& text, bool allowEmpty = false)
+    CFileNameCtrl& Make(int mode, const QString& text, bool allowEmpty = false, int kind = 6,
+                        bool useDirectoryMap = false)
     {
         m_control.reset();
         m_dialog = std::make_unique<CDialog>();
         m_dialog->resize(400, 60);
-        m_control = std::make_unique<CFileNameCtrl>(mode, false, PathDetailsProvider(), QString(),
-                                                    u"Choose a notices file"_s, kNoticesFilter, 6, kStatus, kChanged,
-                                                    allowEmpty, m_dialog.get());
+        m_control = std::make_unique<CFileNameCtrl>(mode, useDirectoryMap, PathDetailsProvider(), QString(),
+                                                    u"Choose a notices file"_s, kNoticesFilter, kind, kStatus,
+                                                    kChanged, allowEmpty, m_dialog.get());
         m_control->setGeometry(10, 10, 300, 26);
         SetDlgCtrlID(m_control.get(), 1002);
         m_control->setText(text);
@@ -177,6 +179,29 @@ TEST_F(FileNameCtrlTest, OverwriteNeedsConsent)
     EXPECT_EQ(m_interaction.boxes.size(), 2);
     EXPECT_EQ(QFileInfo(Path(u"data/plain.xml"_s)).size(), 4);
     EXPECT_FALSE(QFileInfo::exists(Path(u"data/other.xml"_s)));
+
+    // A path that turns invalid drops the question that was waiting: a read-only file only gets its
+    // warning.
+    control.setText(Path(u"data/plain.xml"_s));
+    control.setText(Path(u"data/locked.xml"_s));
+    m_interaction.boxes.clear();
+    EXPECT_FALSE(Save(path, true));
+    ASSERT_EQ(m_interaction.boxes.size(), 1);
+    EXPECT_EQ(m_interaction.boxes[0].text.section(u'\n', 1, 1),
+              u"This file exists with read only attributes."_s);
+}
+
+TEST_F(FileNameCtrlTest, DirectoryMapFillsAnEmptyFieldAndLearnsTheCheckedFile)
+{
+    file::CDirectoryMap& map = file::GetDirectoryMap();
+    map.Register(0, u"txt"_s, u"Text"_s, u"Text"_s, QString(), Path(u"data/first.txt"_s), 1);
+    map.Register(6, u"xml"_s, u"Notices"_s, u"Notices"_s, QString(), Path(u"data/plain.xml"_s), 1);
+    // Empty is filled with the kind's file unless empty is allowed.
+    EXPECT_EQ(Make(CFileNameCtrl::kOpen, QString()).GetPath(), Path(u"data/plain.xml"_s));
+    EXPECT_EQ(Make(CFileNameCtrl::kOpen, QString(), true).GetPath(), QString());
+    // Every kind from 0 remembers the file checked.
+    Make(CFileNameCtrl::kOpen, Path(u"data/locked.xml"_s), false, 0, true);
+    EXPECT_EQ(map.GetFile(0), Path(u"data/locked.xml"_s));
 }
 
 TEST_F(FileNameCtrlTest, MissingFolderOnSave)

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -110,6 +111,24 @@ private:
     QString m_text;
 };
 
+namespace
+{
+// An edit shows its selection only while it has the focus, so one field of a dialog looks focused: the
+// selection of a field without it is drawn in the field's own colours. Kept up as palettes change.
+void HideSelectionWithoutFocus(QWidget* edit)
+{
+    QPalette palette = edit->palette();
+    const QBrush base = palette.brush(QPalette::Inactive, QPalette::Base);
+    const QBrush text = palette.brush(QPalette::Inactive, QPalette::Text);
+    if (palette.brush(QPalette::Inactive, QPalette::Highlight) == base &&
+        palette.brush(QPalette::Inactive, QPalette::HighlightedText) == text)
+        return;
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, base);
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, text);
+    edit->setPalette(palette);
+}
+} // namespace
+
 CMultiWordEdit::CMultiWordEdit(QWidget* parent)
     : QPlainTextEdit(parent), m_surfaceImpl(std::make_unique<CSurface>(*this))
 {
@@ -121,6 +140,7 @@ CMultiWordEdit::CMultiWordEdit(QWidget* parent)
     document()->setDocumentMargin(0);
     CenterTextVertically();
     SetSurface(m_surfaceImpl.get());
+    HideSelectionWithoutFocus(this);
 }
 
 CMultiWordEdit::~CMultiWordEdit()
@@ -349,7 +369,10 @@ bool CMultiWordEdit::event(QEvent* event)
             return true;
         }
     }
-    return QPlainTextEdit::event(event);
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        HideSelectionWithoutFocus(this);
+    return handled;
 }
 
 void CMultiWordEdit::moveEvent(QMoveEvent* event)

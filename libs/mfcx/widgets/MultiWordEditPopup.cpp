@@ -1,13 +1,13 @@
 #include "mfcx/widgets/MultiWordEditPopup.h"
 
 #include "env/ErrorText.h"
+#include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/MultiWordEdit.h"
 #include "winx/widgets/NonClientMetrics.h"
 
 #include <QKeyEvent>
-#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -123,19 +123,8 @@ bool CMultiWordEditPopup::Show(int showCommand)
     QRect r;
     if (m_owner)
         m_owner->GetOuterWindowRect(r);
-    const QScreen* screen = m_owner ? m_owner->screen() : this->screen();
-    // The whole screen, not its work area; right and bottom are the first pixels outside.
-    const QRect m = screen ? screen->geometry() : QRect(0, 0, 0, 0);
-    const int mRight = m.x() + m.width();
-    const int mBottom = m.y() + m.height();
-    const int w = width();
-    const int h = height();
-    int left = env::IsRightToLeftLayout() ? r.x() : r.x() + r.width() - w;
-    left = left < m.x() ? m.x() : std::min(left, mRight - w);
-    int top = r.y() + r.height();
-    if (top > mBottom - h)
-        top = r.y() - h;
-    move(left, top);
+    // Against the whole screen that holds the control, not its work area nor the dialog's screen.
+    move(PopupPosition(r, size(), env::IsRightToLeftLayout()));
     show();
     return wasVisible;
 }

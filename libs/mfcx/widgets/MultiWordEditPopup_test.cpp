@@ -189,7 +189,8 @@ TEST_F(MultiWordEditPopup, DeactivationClosesItAndWithoutAMessageNothingIsPosted
     EXPECT_FALSE(popup.isVisible());
     EXPECT_TRUE(owner.choices.empty());
 }
-// Runs as part of mfcx_widgets_two_screens: the list stays on the control's own screen.
+// Runs as part of mfcx_widgets_two_screens: the list opens on the screen that holds most of its
+// control, whichever screen holds most of the dialog, and does not leave it.
 TEST(TwoScreensPopup, TheListKeepsToTheControlsScreen)
 {
     if (qEnvironmentVariable("ZV_TWO_SCREENS") != QLatin1String("1"))
@@ -200,21 +201,44 @@ TEST(TwoScreensPopup, TheListKeepsToTheControlsScreen)
     const QRect left = screens[0]->geometry();
     const QRect right = screens[1]->geometry();
     ASSERT_EQ(right.left(), left.right() + 1);
-    // A control at the right edge of the left screen: its list shifts back onto that screen, not
-    // across onto the right one.
-    QWidget dialog;
-    dialog.setWindowFlags(Qt::FramelessWindowHint);
-    dialog.setGeometry(left.right() - 299, 100, 300, 100);
-    COwner owner;
-    owner.CreateEditWindow(&dialog, QRect(250, 10, 120, 22), 1000);
-    owner.Attach(true, true);
-    dialog.show();
-    ASSERT_EQ(owner.screen(), screens[0]);
-    CMultiWordEditPopup list;
-    ASSERT_TRUE(list.SetNotify(&owner, kChoice));
-    list.SetItems(QStringList{u"N"_s, u"S"_s}, 0);
-    list.Show(1);
-    EXPECT_EQ(list.frameGeometry().right(), left.right());
+    struct SCase
+    {
+        const char* why;
+        int x, y;     // the control in a dialog ending at the left screen's right edge
+        bool onRight; // the control lies mostly on the right screen
+    };
+    // The dialog reaches 120 pixels onto the right screen; the control of 120 + 32 pixels straddles.
+    for (const SCase c : {SCase{"mostly left: shifted back onto the left screen", 200, 100, false},
+                          SCase{"mostly right: right-aligned on the right screen", 280, 100, true},
+                          SCase{"mostly right, near its bottom: above the control", 280, 700, true}})
+    {
+        SCOPED_TRACE(c.why);
+        QWidget dialog;
+        dialog.setWindowFlags(Qt::FramelessWindowHint);
+        dialog.setGeometry(left.right() - 299, 0, 420, 760);
+        COwner owner;
+        owner.CreateEditWindow(&dialog, QRect(c.x, c.y, 120, 22), 1000);
+        owner.Attach(true, true);
+        dialog.show();
+        ASSERT_EQ(owner.screen(), screens[0]); // the dialog lies mostly on the left screen
+        CMultiWordEditPopup list;
+        ASSERT_TRUE(list.SetNotify(&owner, kChoice));
+        list.SetItems(QStringList{u"N"_s, u"S"_s}, 0);
+        list.Show(1);
+        QRect r;
+        owner.GetOuterWindowRect(r);
+        const QRect placed = list.frameGeometry();
+        const QRect screen = c.onRight ? right : left;
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+        if (c.onRight)
+            EXPECT_EQ(placed.right(), r.right());
+        else
+            EXPECT_EQ(placed.right(), left.right());
+        if (r.bottom() + placed.height() > screen.bottom())
+            EXPECT_EQ(placed.bottom() + 1, r.top());
+        else
+            EXPECT_EQ(placed.top(), r.bottom() + 1);
+    }
 }
 } // namespace
 } // namespace mfcx

@@ -8,6 +8,7 @@
 #include "mfcx/widgets/WindowFacts.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/MessageRecorder.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 #include "winx/MessageEvent.h"
 #include "winx/widgets/Clipboard.h"
@@ -86,6 +87,42 @@ TEST_F(MultiWordEdit, KeysThroughTheWidgetGiveTheModelsTextAndParts)
         EXPECT_EQ(edit.toPlainText(), surface.text);
         for (const int part : {CLatitudeEdit::Degrees, CLatitudeEdit::Minutes, CLatitudeEdit::Hemisphere})
             EXPECT_EQ(edit.GetPart(part), model.GetPart(part));
+    }
+}
+
+TEST_F(MultiWordEdit, WholeLatitudesTypedAsPeopleTypeThemFillThePartsOrAreRefused)
+{
+    const struct
+    {
+        const char16_t* keys;
+        const char16_t* text;
+        int degrees, minutes, hemisphere, beeps;
+    } cases[] = {
+        {u"51 30 S", u"51\u00B0 30' S", 51, 30, 1, 0},
+        {u"5130S", u"51\u00B0 30' S", 51, 30, 1, 0},
+        {u"51\u00B030'S", u"51\u00B0 30' S", 51, 30, 1, 0},
+        // Decimal degrees have no part here: refused from the point on.
+        {u"51.5S", u"51\u00B0 nn' ?", 51, CLatitudeEdit::Unset, CLatitudeEdit::Unset, 3},
+        {u"95", u"9\u00B0 nn' ?", 9, CLatitudeEdit::Unset, CLatitudeEdit::Unset, 1},
+        {u"9061", u"90\u00B0 nn' ?", 90, CLatitudeEdit::Unset, CLatitudeEdit::Unset, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.keys).toStdString());
+        zvtest::CScriptedInteraction interaction;
+        QWidget window;
+        CLatitudeWidget edit(&window);
+        edit.setGeometry(10, 10, 160, 24);
+        edit.RebuildTokens();
+        window.show();
+        edit.setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(&edit, QString::fromUtf16(c.keys));
+        EXPECT_EQ(edit.toPlainText(), QString::fromUtf16(c.text));
+        EXPECT_EQ(edit.GetPart(CLatitudeEdit::Degrees), c.degrees);
+        EXPECT_EQ(edit.GetPart(CLatitudeEdit::Minutes), c.minutes);
+        EXPECT_EQ(edit.GetPart(CLatitudeEdit::Hemisphere), c.hemisphere);
+        EXPECT_EQ(interaction.beeps, c.beeps);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -24,11 +25,13 @@ CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QP
     if (m_printer == nullptr)
     {
         const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-        m_ownPrinter = defaultPrinter.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                                               : std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
+        m_ownPrinter = defaultPrinter.isNull()
+                           ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                           : std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
         m_printer = m_ownPrinter.get();
     }
     setWindowTitle(u"Print Preview"_s);
+    KeepTheDrawingWhole();
     m_preview = new QPrintPreviewWidget(m_printer, this);
     setCentralWidget(m_preview);
     m_status = new QLabel(this);
@@ -71,9 +74,12 @@ CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QP
         UpdateState();
     };
     connect(m_actions[First], &QAction::triggered, this, [go] { go([] { return 1; }); });
-    connect(m_actions[Previous], &QAction::triggered, this, [this, go] { go([this] { return GetCurrentPage() - 1; }); });
-    connect(m_actions[Next], &QAction::triggered, this, [this, go] { go([this] { return GetCurrentPage() + 1; }); });
-    connect(m_actions[Last], &QAction::triggered, this, [this, go] { go([this] { return GetPageCount(); }); });
+    connect(m_actions[Previous], &QAction::triggered, this,
+            [this, go] { go([this] { return GetCurrentPage() - 1; }); });
+    connect(m_actions[Next], &QAction::triggered, this,
+            [this, go] { go([this] { return GetCurrentPage() + 1; }); });
+    connect(m_actions[Last], &QAction::triggered, this,
+            [this, go] { go([this] { return GetPageCount(); }); });
     connect(m_actions[OnePage], &QAction::triggered, m_preview, &QPrintPreviewWidget::setSinglePageViewMode);
     connect(m_actions[AllPages], &QAction::triggered, m_preview, &QPrintPreviewWidget::setAllPagesViewMode);
     connect(m_actions[FitPage], &QAction::triggered, m_preview, &QPrintPreviewWidget::fitInView);
@@ -87,6 +93,31 @@ CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QP
 }
 
 CPrintPreviewWnd::~CPrintPreviewWnd() = default;
+
+int CPrintPreviewWnd::PagesOn(QPrinter& printer)
+{
+    const SPrinterMetrics metrics = SPrinterMetrics::Of(printer);
+    CDoubleBufferParams params = m_buffer.GetPrintParams();
+    SPrintInfo info;
+    if (!m_buffer.PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
+                                  params.marginRight, params.marginBottom, params.metricMargins,
+                                  std::move(params.ownerValues), &metrics))
+        return 0;
+    return info.maxPage;
+}
+
+void CPrintPreviewWnd::KeepTheDrawingWhole()
+{
+    // A drawing split over pages as the paper lies, which one turned page holds whole, is laid out on the
+    // turned paper: a picture and its caption stay together.
+    if (PagesOn(*m_printer) <= 1)
+        return;
+    const QPageLayout::Orientation lies = m_printer->pageLayout().orientation();
+    m_printer->setPageOrientation(lies == QPageLayout::Portrait ? QPageLayout::Landscape
+                                                                : QPageLayout::Portrait);
+    if (PagesOn(*m_printer) != 1)
+        m_printer->setPageOrientation(lies);
+}
 
 void CPrintPreviewWnd::AddAction(EAction action, const QString& text, const QKeySequence& key)
 {

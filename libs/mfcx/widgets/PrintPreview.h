@@ -35,7 +35,8 @@ public:
     };
 
     // Shows the pages of the print parameters the view's PreparePrinting stored, laid out on the
-    // printer, or on the default printer (a PDF file when there is none) when it is null.
+    // printer, or on the default printer (a PDF file when there is none) when it is null. A drawing that
+    // one page holds whole only when turned has the printer's paper turned.
     CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QPrinter* printer = nullptr,
                      QWidget* parent = nullptr);
     ~CPrintPreviewWnd() override;
@@ -53,6 +54,9 @@ public:
 
 private:
     void AddAction(EAction action, const QString& text, const QKeySequence& key);
+    // The printout's pages on the printer; 0 when it cannot be laid out there.
+    int PagesOn(QPrinter& printer);
+    void KeepTheDrawingWhole();
     void OnPaintRequested(QPrinter* printer);
     void OnPrint();
     void UpdateState();

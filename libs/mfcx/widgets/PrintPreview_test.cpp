@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -88,7 +89,8 @@ TEST_F(PrintPreview, ShowsTheGridOfPagesAndNavigatesThem)
     CPrintPreviewWnd preview(view, &view, &printer);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    QTRY_COMPARE(preview.GetPageCount(), 4);
+    // QTRY_COMPARE would only return from the test on failure: GoogleTest must see it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.GetPageCount() == 4; }, 5000)) << preview.GetPageCount();
     EXPECT_GT(view.m_draws, 0);
     EXPECT_FALSE(QFile::exists(printer.outputFileName())) << "a preview prints nothing";
 
@@ -97,9 +99,9 @@ TEST_F(PrintPreview, ShowsTheGridOfPagesAndNavigatesThem)
         CPrintPreviewWnd::EAction action;
         int page;
     };
-    const Step steps[] = {{CPrintPreviewWnd::Next, 2},     {CPrintPreviewWnd::Last, 4},
-                          {CPrintPreviewWnd::Next, 4},     {CPrintPreviewWnd::Previous, 3},
-                          {CPrintPreviewWnd::First, 1},    {CPrintPreviewWnd::Previous, 1}};
+    const Step steps[] = {{CPrintPreviewWnd::Next, 2},  {CPrintPreviewWnd::Last, 4},
+                          {CPrintPreviewWnd::Next, 4},  {CPrintPreviewWnd::Previous, 3},
+                          {CPrintPreviewWnd::First, 1}, {CPrintPreviewWnd::Previous, 1}};
     EXPECT_EQ(preview.GetStatusText(), u"Page 1 of 4"_s);
     for (const Step& step : steps)
     {
@@ -176,6 +178,43 @@ TEST_F(PrintPreview, PrintsThePagesForPaperFromThePreview)
     EXPECT_FALSE(QFile::exists(paper.outputFileName()));
 }
 
+// A page of A5 holds 690 x 1000 units upright and 1000 x 690 turned. A drawing (a picture with its
+// caption) that only the turned page holds whole is not split over two pages.
+TEST_F(PrintPreview, ADrawingThatOneTurnedPageHoldsIsNotSplit)
+{
+    struct SCase
+    {
+        const char* why;
+        QSize area;
+        QPageLayout::Orientation lies;
+        int pages;
+        QPageLayout::Orientation shown;
+    };
+    const SCase cases[] = {
+        {"wide: turned", {900, 600}, QPageLayout::Portrait, 1, QPageLayout::Landscape},
+        {"tall on turned paper: turned back", {600, 900}, QPageLayout::Landscape, 1, QPageLayout::Portrait},
+        {"fits as it lies", {600, 900}, QPageLayout::Portrait, 1, QPageLayout::Portrait},
+        {"too large either way", {1300, 1100}, QPageLayout::Portrait, 4, QPageLayout::Portrait},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        AreaView view;
+        SPrintInfo info;
+        view.PreparePrinting(info, {0.0002, pvc::CDistance::Metres}, QRect(QPoint(0, 0), c.area), 500, 500,
+                             500, 500, true, {}, nullptr);
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpA5(printer, QString());
+        printer.setPageOrientation(c.lies);
+        CPrintPreviewWnd preview(view, &view, &printer);
+        preview.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.GetPageCount() == c.pages; }, 5000))
+            << preview.GetPageCount();
+        EXPECT_EQ(printer.pageLayout().orientation(), c.shown);
+    }
+}
+
 TEST_F(PrintPreview, AnUnprintableSettingShowsWhyInsteadOfPages)
 {
     AreaView view;
@@ -185,7 +224,9 @@ TEST_F(PrintPreview, AnUnprintableSettingShowsWhyInsteadOfPages)
     CPrintPreviewWnd preview(view, &view, &printer);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    QTRY_COMPARE(preview.GetStatusText(), u"The print scale must be greater than zero."_s);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return preview.GetStatusText() == u"The print scale must be greater than zero."_s; }, 5000))
+        << preview.GetStatusText().toStdString();
     EXPECT_EQ(view.m_draws, 0);
     EXPECT_EQ(preview.GetPageCount(), 0);
 

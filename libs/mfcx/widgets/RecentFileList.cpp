@@ -32,14 +32,21 @@ public:
     void Clear() { Store(QString()); }
 };
 
+// Names compare as the file system compares them: case matters here.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
 CCommandManager* ManagerOf(const QAction* action)
 {
     QObject* host = action->parent();
     if (!host)
         return nullptr;
     for (QObject* child : host->children())
-        if (auto* manager = dynamic_cast<CCommandManager*>(child); manager && manager->FindAction(
-                                                                             CCommandManager::GetCommandId(action)) == action)
+        if (auto* manager = dynamic_cast<CCommandManager*>(child);
+            manager && manager->FindAction(CCommandManager::GetCommandId(action)) == action)
             return manager;
     return nullptr;
 }
@@ -86,8 +93,8 @@ void SetMenuCommandRange(CCmdUI& ui, int first, int rangeSize, const QStringList
             menu->removeAction(item);
 }
 
-CRecentFileList::CRecentFileList(int firstCommand, const QString& section, const QString& entryFormat, int size,
-                                 int displayLength)
+CRecentFileList::CRecentFileList(int firstCommand, const QString& section, const QString& entryFormat,
+                                 int size, int displayLength)
     : m_firstCommand(firstCommand), m_section(section), m_entryFormat(entryFormat), m_size(std::max(size, 1)),
       m_displayLength(displayLength)
 {
@@ -95,13 +102,17 @@ CRecentFileList::CRecentFileList(int firstCommand, const QString& section, const
 
 void CRecentFileList::Add(const QString& path)
 {
+    if (path.isEmpty())
+        return;
+    // One form per file, whatever the caller's current folder or spelling of the path.
+    const QString entry = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     for (qsizetype i = 0; i < m_paths.size(); ++i)
-        if (m_paths[i].compare(path, Qt::CaseInsensitive) == 0)
+        if (m_paths[i].compare(entry, kPathCase) == 0)
         {
             m_paths.removeAt(i);
             break;
         }
-    m_paths.prepend(path);
+    m_paths.prepend(entry);
     while (m_paths.size() > m_size)
         m_paths.removeLast();
 }
@@ -118,8 +129,8 @@ void CRecentFileList::ReadList()
     pmx::CProfilePrivate profile(m_section);
     for (int i = 0; i < m_size; ++i)
     {
-        const QString path = profile.GetString(QString(m_entryFormat).replace(u"%d"_s, QString::number(i + 1)),
-                                               QString(), false);
+        const QString path = profile.GetString(
+            QString(m_entryFormat).replace(u"%d"_s, QString::number(i + 1)), QString(), false);
         if (!path.isEmpty())
             m_paths.append(path);
     }

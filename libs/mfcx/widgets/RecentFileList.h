@@ -32,8 +32,8 @@ public:
     QString GetPath(int index) const { return index >= 0 && index < GetCount() ? m_paths[index] : QString(); }
     const QStringList& GetPaths() const { return m_paths; }
 
-    // The path goes to the top; a path already listed (compared ignoring case) moves there; the oldest
-    // beyond the size drops off.
+    // The path, made absolute and clean, goes to the top; a path already listed (compared as the file
+    // system compares names) moves there; the oldest beyond the size drops off. An empty path is ignored.
     void Add(const QString& path);
     void Remove(int index);
 

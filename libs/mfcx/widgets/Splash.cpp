@@ -192,8 +192,10 @@ void CSplash::keyPressEvent(QKeyEvent*)
 
 void CSplash::closeEvent(QCloseEvent* event)
 {
+    // Hidden, and destroyed only once the program allows it; the close itself is agreed to, since the
+    // program's quitting asks every window and stops at the first that refuses.
     hide();
-    event->ignore();
+    event->accept();
     if (m_mayClose)
     {
         killTimer(m_timer);

@@ -4,6 +4,7 @@
 #include "mfcx/widgets/Resources.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/ScopedProfile.h"
+#include "testing/TestData.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -56,7 +57,7 @@ protected:
 TEST_F(Splash, VersionTextIsFittedFromEightDownToFourPoints)
 {
     QImage device(10, 10, QImage::Format_RGB32);
-    const QString text = u"Zelvane tide prediction 0,1,0,0"_s;
+    const QString text = u"Zelvane tide prediction 0.1.0.0"_s;
     auto width = [&](int points)
     { return int(QFontMetricsF(CSplash::SplashFont(points), &device).horizontalAdvance(text)); };
     ASSERT_GT(width(8), width(5));
@@ -71,10 +72,13 @@ TEST_F(Splash, TheTextComesFromTheProgramsVersionRecord)
 {
     const mfcx::CApplicationInformation information;
     EXPECT_EQ(information.GetFileDescription(), u"Tests of the toolkit's widgets"_s);
-    EXPECT_EQ(information.GetVersionText(), u"0,1,0,0"_s);
+    EXPECT_EQ(information.GetVersionText(), u"0.1.0.0"_s); // dotted where a user reads it
+    // A program whose version record says 6,10,0,2.
+    const mfcx::CApplicationInformation other(zvtest::SourceFile(u"libs/winx/testdata/pe/prog64.exe"_s));
+    EXPECT_EQ(other.GetVersionText(), u"6.10.0.2"_s);
     const CSplashWindows windows(kPicture, -1, -1, 2, {u"zv"_s}, false, true);
     ASSERT_FALSE(windows.GetWindows().empty());
-    EXPECT_EQ(windows.GetWindows()[0]->GetText(), u"Tests of the toolkit's widgets 0,1,0,0"_s);
+    EXPECT_EQ(windows.GetWindows()[0]->GetText(), u"Tests of the toolkit's widgets 0.1.0.0"_s);
     EXPECT_EQ(windows.GetWindows()[0]->size(), QSize(300, 120));
 }
 
@@ -120,6 +124,27 @@ TEST_F(Splash, AClickHidesItAndOnlyTheReleaseDeletesIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return splash == nullptr; }, 2000));
 }
 
+// The program's quitting closes every window in turn and gives up at the first that refuses; a splash on
+// screen, held by the program, agrees and only hides, and closing it alone never ends the program.
+TEST_F(Splash, AShownSplashLetsTheProgramQuit)
+{
+    const CSplashWindows windows(kPicture, -1, -1, 2, {u"zv"_s}, false, true);
+    QPointer<CSplash> splash = windows.GetWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    int lastClosed = 0;
+    const auto connection =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&lastClosed] { ++lastClosed; });
+    // A splash window does not count as the program's last window (Qt ends the program on that only
+    // within its event loop), so closing it before the main window shows ends nothing.
+    EXPECT_FALSE(splash->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_TRUE(splash->close());
+    QObject::disconnect(connection);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_EQ(lastClosed, 0);
+    QCoreApplication::processEvents();
+    EXPECT_NE(splash, nullptr) << "destroyed only once the program releases it";
+}
+
 TEST_F(Splash, ClosesByItselfAfterItsTime)
 {
     CSplash* splash = CSplash::Create(Picture(100, 40), 0, 0.1 * kOneSecond, u"x"_s, -1, -1, 2, 0);
@@ -137,7 +162,7 @@ TEST_F(Splash, GoldenVersionTextInEachCorner)
     QPainter painter(&sheet);
     for (int mode = 0; mode <= 4; ++mode)
     {
-        CSplash* splash = CSplash::Create(Picture(240, 70), 0, 60 * kOneSecond, u"Zelvane 6,10,0,2"_s, -1, -1,
+        CSplash* splash = CSplash::Create(Picture(240, 70), 0, 60 * kOneSecond, u"Zelvane 6.10.0.2"_s, -1, -1,
                                           mode, mode == 4 ? 3 : 0);
         painter.drawImage((mode % 2) * 240, (mode / 2) * 70, splash->grab().toImage());
         splash->AllowClose();
@@ -145,7 +170,7 @@ TEST_F(Splash, GoldenVersionTextInEachCorner)
     }
     CSplash* tight =
         CSplash::Create(Picture(240, 70), 0, 60 * kOneSecond,
-                        u"Zelvane tide prediction for the coasts of Europe 6,10,0,2 beta"_s, -1, -1, 3, 1);
+                        u"Zelvane tide prediction for the coasts of Europe 6.10.0.2 beta"_s, -1, -1, 3, 1);
     EXPECT_LT(tight->GetPointSize(), 8);
     painter.drawImage(240, 140, tight->grab().toImage());
     tight->AllowClose();

@@ -88,6 +88,9 @@ protected:
         case QEvent::ContextMenu:
             m_owner.WindowProc(WM_CONTEXTMENU, 0, 0);
             break;
+        case QEvent::Resize:
+            m_owner.WindowProc(WM_SIZE, 0, 0);
+            break;
         default:
             break;
         }
@@ -205,6 +208,11 @@ LRESULT CToolTipWnd_Impl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (QApplication::widgetAt(ParamPoint(lParam)) == m_target)
             OnHover();
         break;
+    case WM_SIZE:
+        // What lies under the hover point changed with the size: the shown text no longer tells of it.
+        if (!m_shown && (!m_bubble.IsCreated() || !m_bubble.isVisible()))
+            break;
+        [[fallthrough]];
     case WM_MOUSELEAVE:
         m_tracking = false;
         HideBubble();

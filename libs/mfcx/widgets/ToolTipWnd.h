@@ -22,6 +22,7 @@ class CToolTipWnd_Impl : public winx::CSubclassWnd
 public:
     // Window messages the target's procedure handles.
     static constexpr UINT WM_DESTROY = 0x0002;
+    static constexpr UINT WM_SIZE = 0x0005;
     static constexpr UINT WM_CONTEXTMENU = 0x007B;
     static constexpr UINT WM_MOUSEMOVE = 0x0200;
     static constexpr UINT WM_MOUSEWHEEL = 0x020A;

@@ -1,6 +1,7 @@
 #include "pvcui/widgets/DateTimeCtrlPopup.h"
 
 #include "env/ContextScope.h"
+#include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/MultiWordEdit.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -65,7 +65,8 @@ bool CDateTimeCtrlPopup::Create(mfcx::CMultiWordEdit* owner, UINT dayMessage, UI
     return true;
 }
 
-void CDateTimeCtrlPopup::SetMonth(int firstWeekday, int daysInMonth, int daysInPreviousMonth, int month, int year)
+void CDateTimeCtrlPopup::SetMonth(int firstWeekday, int daysInMonth, int daysInPreviousMonth, int month,
+                                  int year)
 {
     m_monthValid = firstWeekday >= 0;
     m_offset = m_monthValid ? (firstWeekday - m_firstDayOfWeek + 7) % 7 : 0;
@@ -147,15 +148,8 @@ void CDateTimeCtrlPopup::Place()
     QRect r;
     if (m_owner)
         m_owner->GetOuterWindowRect(r);
-    const QScreen* screen = m_owner ? m_owner->screen() : this->screen();
-    const QRect m = screen ? screen->geometry() : QRect();
-    const int w = width(), h = height();
-    int left = r.x() + r.width() - w;
-    left = left < m.x() ? m.x() : std::min(left, m.x() + m.width() - w);
-    int top = r.y() + r.height();
-    if (top + h > m.y() + m.height())
-        top = r.y() - h;
-    move(left, top);
+    // On the screen that holds the control, which need not be the one that holds most of its dialog.
+    move(mfcx::PopupPosition(r, size(), false));
 }
 
 void CDateTimeCtrlPopup::Show(int showCommand)
@@ -337,7 +331,8 @@ void CDateTimeCtrlPopup::paintEvent(QPaintEvent* /*event*/)
     painter.drawText(QRect(GetCellRect(-1, 1).topLeft(), GetCellRect(-1, 5).bottomRight()), Qt::AlignCenter,
                      GetTitle());
     for (int column = 0; column < 7; ++column)
-        cell(GetCellRect(0, column), m_monthValid ? m_dayNames[size_t(column)] : QString(), text, window, false);
+        cell(GetCellRect(0, column), m_monthValid ? m_dayNames[size_t(column)] : QString(), text, window,
+             false);
     for (int c = 0; c < kCells; ++c)
     {
         int which = 0;
@@ -348,7 +343,8 @@ void CDateTimeCtrlPopup::paintEvent(QPaintEvent* /*event*/)
         else
         {
             // The neighbouring months' days light up with the arrow they stand for.
-            const bool lit = (which < 0 && m_hotZone == PreviousMonthZone) || (which > 0 && m_hotZone == NextMonthZone);
+            const bool lit =
+                (which < 0 && m_hotZone == PreviousMonthZone) || (which > 0 && m_hotZone == NextMonthZone);
             cell(rect, QString::number(day), lit ? window : face, lit ? face : window, false);
         }
     }

@@ -8,6 +8,8 @@
 #include "winx/MessageEvent.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <chrono>
@@ -46,9 +48,13 @@ void ExpectGridsMatchTheCalendar(CDateTimeCtrlPopup& calendar, unsigned firstIso
             const year_month_day date(start + days(c));
             int which = 0;
             const int day = calendar.GetCellDay(c, which);
-            const int expectWhich = date.year() / date.month() < month ? -1 : date.year() / date.month() > month ? 1 : 0;
-            ASSERT_EQ(day, int(unsigned(date.day()))) << int(month.year()) << "-" << unsigned(month.month()) << " cell " << c;
-            ASSERT_EQ(which, expectWhich) << int(month.year()) << "-" << unsigned(month.month()) << " cell " << c;
+            const int expectWhich = date.year() / date.month() < month   ? -1
+                                    : date.year() / date.month() > month ? 1
+                                                                         : 0;
+            ASSERT_EQ(day, int(unsigned(date.day())))
+                << int(month.year()) << "-" << unsigned(month.month()) << " cell " << c;
+            ASSERT_EQ(which, expectWhich)
+                << int(month.year()) << "-" << unsigned(month.month()) << " cell " << c;
         }
     }
 }
@@ -75,8 +81,7 @@ TEST_F(Calendar, MondayFirstGridsFollowTheCalendar)
     const pmx::CScopedLocaleProvider locale(pmx::CFixedLocaleProvider::GermanDE());
     CDateTimeCtrlPopup calendar;
     EXPECT_EQ(calendar.GetFirstDayOfWeek(), 0);
-    EXPECT_EQ(calendar.GetDayHeading(0),
-              pmx::GetLocaleInfoText(LOCALE_USER_DEFAULT, LOCALE_SABBREVDAYNAME1));
+    EXPECT_EQ(calendar.GetDayHeading(0), pmx::GetLocaleInfoText(LOCALE_USER_DEFAULT, LOCALE_SABBREVDAYNAME1));
     ExpectGridsMatchTheCalendar(calendar, 1);
     // A month starting on the first weekday shows a full week of the month before.
     calendar.SetMonth(0, 31, 30, 5, 2023);
@@ -88,7 +93,8 @@ TEST_F(Calendar, MondayFirstGridsFollowTheCalendar)
 TEST_F(Calendar, GridsMatchNcal)
 {
     const QStringList lines =
-        QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/calendar-grids.txt")))
+        QString::fromUtf8(
+            zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/calendar-grids.txt")))
             .split(u'\n', Qt::SkipEmptyParts);
     std::unique_ptr<pmx::CScopedLocaleProvider> locale;
     std::unique_ptr<CDateTimeCtrlPopup> calendar;
@@ -102,8 +108,9 @@ TEST_F(Calendar, GridsMatchNcal)
             const QStringList f = line.split(u' ');
             calendar.reset();
             locale.reset();
-            locale = std::make_unique<pmx::CScopedLocaleProvider>(f[1] == u"M" ? pmx::CFixedLocaleProvider::GermanDE()
-                                                                                : pmx::CFixedLocaleProvider::EnglishUS());
+            locale = std::make_unique<pmx::CScopedLocaleProvider>(
+                f[1] == u"M" ? pmx::CFixedLocaleProvider::GermanDE()
+                             : pmx::CFixedLocaleProvider::EnglishUS());
             calendar = std::make_unique<CDateTimeCtrlPopup>();
             const int year = f[2].toInt(), month = f[3].toInt();
             calendar->SetMonth(pvcui::CDateTimeFormatter::GetDayOfWeek(year, month, 1),
@@ -125,7 +132,8 @@ TEST_F(Calendar, GridsMatchNcal)
                 shift = column == 0 ? 1 : 0;
             int which = 9;
             const int cell = (row + shift) * 7 + column;
-            EXPECT_EQ(calendar->GetCellDay(cell, which), text.toInt()) << line.toStdString() << " cell " << cell;
+            EXPECT_EQ(calendar->GetCellDay(cell, which), text.toInt())
+                << line.toStdString() << " cell " << cell;
             EXPECT_EQ(which, 0);
             ++checked;
         }
@@ -201,5 +209,53 @@ TEST_F(CalendarOfControl, EscapeAndDeactivationClose)
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&calendar(), &deactivate);
     EXPECT_FALSE(calendar().isVisible());
+}
+
+// Runs as pvcui_widgets_two_screens (left 1280x1024, right 1024x768 beside it): a dialog mostly on the
+// tall left screen with its date-time control on the short right one, near that screen's bottom.
+TEST(TwoScreensCalendar, OpensOnTheControlsScreenAboveItWhenThereIsNoRoomBelow)
+{
+    if (qEnvironmentVariable("ZV_TWO_SCREENS") != QLatin1String("1"))
+        GTEST_SKIP() << "runs as pvcui_widgets_two_screens";
+    zvtest::EnsureApplication();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    const QRect right = screens[1]->geometry();
+    const pmx::CScopedLocaleProvider locale(pmx::CFixedLocaleProvider::EnglishUS());
+    struct SCase
+    {
+        const char* why;
+        int y; // of the control on the screens
+        bool above;
+    };
+    for (const SCase c :
+         {SCase{"room below", 300, false}, SCase{"near the bottom", right.bottom() - 40, true}})
+    {
+        SCOPED_TRACE(c.why);
+        QWidget dialog;
+        dialog.setWindowFlags(Qt::FramelessWindowHint);
+        dialog.setGeometry(700, 0, 740, 1000);
+        CDateTimeCtrl control;
+        ASSERT_TRUE(control.Create(std::make_shared<pvcui::CDateTimeFormatterDB>(), 1, 0, &dialog,
+                                   QRect(right.left() + 10 - 700, c.y, 100, 24), 1000));
+        dialog.show();
+        ASSERT_EQ(dialog.screen(), screens[0]);
+        control.SetValue(Utc(2023, 10, 29));
+        control.SelectPart(control.FindPartToken(P::DayPart), false, false, false);
+        winx::SendMessage(&control, mfcx::CMultiWordEdit::kDropDownMessage, 0);
+        QCoreApplication::processEvents();
+        CDateTimeCtrlPopup& calendar = control.GetCalendar();
+        ASSERT_TRUE(calendar.isVisible());
+        QRect r;
+        control.GetOuterWindowRect(r);
+        const QRect placed = calendar.frameGeometry();
+        EXPECT_TRUE(right.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        if (c.above)
+            EXPECT_EQ(placed.bottom() + 1, r.top());
+        else
+            EXPECT_EQ(placed.top(), r.bottom() + 1);
+        calendar.Show(0);
+    }
 }
 } // namespace

@@ -90,6 +90,19 @@ int CDistanceCtrl::UnitOfFormatter() const
     return m_unitShown;
 }
 
+namespace
+{
+// Whether both sign words, as the control shows them, are single characters that are not letters.
+bool SignsStandAlone(const CDistanceFormatter& formatter, bool longNames)
+{
+    QString text;
+    for (const bool positive : {true, false})
+        if (formatter.SignText(text, positive, longNames); text.size() != 1 || text[0].isLetter())
+            return false;
+    return true;
+}
+} // namespace
+
 void CDistanceCtrl::BuildTokens()
 {
     m_positionOfUnit.clear();
@@ -130,24 +143,30 @@ void CDistanceCtrl::BuildTokens()
                 abbreviations << pvc::CDistance::GetUnitAbbreviation(unit);
             }
             AddToken(std::make_unique<CMultiWordEditToken_WordList>(
-                Tr(u"Enter a unit, one of %1, %2, %3, %4, %5, %6, %7, %8, %9"), names, abbreviations, m_longNames,
-                Part::UnitPart, true, true, Tr(u"u")));
+                Tr(u"Enter a unit, one of %1, %2, %3, %4, %5, %6, %7, %8, %9"), names, abbreviations,
+                m_longNames, Part::UnitPart, true, true, Tr(u"u")));
             m_unitList.SetItems(names, 0);
             break;
         }
         case Part::NegativePart:
         {
             QString text;
-            const QStringList longTexts{formatter->SignText(text, true, true), formatter->SignText(text, false, true)};
+            const QStringList longTexts{formatter->SignText(text, true, true),
+                                        formatter->SignText(text, false, true)};
             const QStringList shortTexts{formatter->SignText(text, true, false),
                                          formatter->SignText(text, false, false)};
-            AddToken(std::make_unique<CMultiWordEditToken_WordList>(Tr(u"Enter either %1 or %2."), longTexts,
-                                                                    shortTexts, m_longNames, Part::NegativePart,
-                                                                    true, true, Tr(u"s")));
+            AddToken(std::make_unique<CMultiWordEditToken_WordList>(
+                Tr(u"Enter either %1 or %2."), longTexts, shortTexts, m_longNames, Part::NegativePart, true,
+                true, Tr(u"s")));
             m_signList.SetItems(longTexts, 0);
             break;
         }
         case Part::LiteralPart:
+            // As in the formatted text, a sign word of one character that is not a letter ("-") stands
+            // against the number: "-1.5 nM", not "- 1.5 nM".
+            if (i > 0 && parts[i - 1].type == Part::NegativePart &&
+                parts.GetCurrentPartText().trimmed().isEmpty() && SignsStandAlone(*formatter, m_longNames))
+                break;
             AddToken(std::make_unique<CToken_Punctuation>(parts.GetCurrentPartText()));
             break;
         default:
@@ -164,7 +183,8 @@ void CDistanceCtrl::SetParts(const CDistanceFormatter::CParts& parts)
         const int type = tokens.GetPart();
         int value = parts.Get(type);
         if (type == Part::UnitPart)
-            value = value >= 0 && value < int(m_positionOfUnit.size()) && m_positionOfUnit[size_t(value)] != kNoPosition
+            value = value >= 0 && value < int(m_positionOfUnit.size()) &&
+                            m_positionOfUnit[size_t(value)] != kNoPosition
                         ? m_positionOfUnit[size_t(value)]
                         : Unset;
         tokens.SetValue(value);
@@ -199,7 +219,8 @@ pvc::CDistance CDistanceCtrl::GetValue() const
     {
         int value = tokens.GetValue();
         if (tokens.GetPart() == Part::UnitPart)
-            value = value >= 0 && value < int(m_unitAtPosition.size()) ? m_unitAtPosition[size_t(value)] : Unset;
+            value =
+                value >= 0 && value < int(m_unitAtPosition.size()) ? m_unitAtPosition[size_t(value)] : Unset;
         parts.Set(tokens.GetPart(), value);
     }
     pvc::CDistance value = pvc::CDistance::Invalid();
@@ -214,7 +235,8 @@ void CDistanceCtrl::OnPartChanged(int partType)
         if (GetPart(Part::MagnitudePart) != Unset && HasPart(Part::UnitPart))
         {
             const int unit = GetFormatter()->GetUnit();
-            if (unit >= 0 && unit < int(m_positionOfUnit.size()) && m_positionOfUnit[size_t(unit)] != kNoPosition)
+            if (unit >= 0 && unit < int(m_positionOfUnit.size()) &&
+                m_positionOfUnit[size_t(unit)] != kNoPosition)
                 SetPartIfUnset(Part::UnitPart, m_positionOfUnit[size_t(unit)]);
         }
     }
@@ -222,7 +244,8 @@ void CDistanceCtrl::OnPartChanged(int partType)
     {
         if (GetPart(Part::UnitPart) != Unset && m_numberToken)
         {
-            const int rescaled = m_numberToken->SetDecimalsKeepingValue(GetFormatter()->GetDecimals(UnitOfFormatter()));
+            const int rescaled =
+                m_numberToken->SetDecimalsKeepingValue(GetFormatter()->GetDecimals(UnitOfFormatter()));
             if (rescaled != Unset)
                 SetPart(Part::MagnitudePart, rescaled);
         }
@@ -322,7 +345,8 @@ bool CDistanceCtrl::event(QEvent* event)
 }
 
 void DDX_DistanceControl(mfcx::CDataExchange& dx, int id, CDistanceCtrl& control,
-                         std::shared_ptr<CDistanceFormatterDB> database, UINT changeMessage, UINT validityMessage)
+                         std::shared_ptr<CDistanceFormatterDB> database, UINT changeMessage,
+                         UINT validityMessage)
 {
     if (control.IsAttached())
         return;

@@ -60,12 +60,56 @@ TEST_F(DistanceCtrl, NegativeValueShowsSignAndReadsBackExactly)
     Place(MakeDatabase(true, CDistance::NauticalMiles));
     const CDistance value(-1234.5678, CDistance::Metres);
     control.SetValue(value);
-    EXPECT_EQ(control.toPlainText(), QStringLiteral("- 0.667 nM"));
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("-0.667 nM"));
     EXPECT_TRUE(control.IsValueValid());
     EXPECT_EQ(control.GetValue(), value);
     // Once a word changes the value comes from the words.
     control.SetPart(Part::NegativePart, 0);
     EXPECT_NEAR(control.GetValue().GetValue(CDistance::NauticalMiles), 0.667, 1e-12);
+}
+
+// Signs that are words ("below") with the control's long names.
+class CWordSignFmt : public pvcui::CDistanceFmtSigned
+{
+public:
+    using CDistanceFmtSigned::CDistanceFmtSigned;
+    QString& SignText(QString& out, bool positive, bool words) const override
+    {
+        if (!words)
+            return CDistanceFmtSigned::SignText(out, positive, words);
+        out = positive ? QStringLiteral("above") : QStringLiteral("below");
+        return out;
+    }
+};
+
+// A sign of one character stands against the number, as the formatted text has it; a word keeps its space.
+TEST_F(DistanceCtrl, ASignCharacterStandsAgainstTheNumber)
+{
+    Place(MakeDatabase(true, CDistance::NauticalMiles));
+    control.SetValue(CDistance(-1.5, CDistance::NauticalMiles));
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("-1.5 nM"));
+    EXPECT_EQ(control.toPlainText(),
+              pvcui::FormatDistance(CDistance(-1.5, CDistance::NauticalMiles), *control.GetFormatter()));
+    control.SetValue(CDistance(2.25, CDistance::NauticalMiles));
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("+2.25 nM"));
+
+    // Typed as people write it.
+    control.SetValue(CDistance::Invalid());
+    control.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(&control, QStringLiteral("-1.5"));
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("-1.5 nM"));
+    EXPECT_TRUE(control.IsValueValid());
+    EXPECT_DOUBLE_EQ(control.GetValue().GetValue(CDistance::NauticalMiles), -1.5);
+
+    auto words = std::make_shared<CDistanceFormatterDB>(std::vector<CDistanceFormatterDB::FormatterPtr>{
+        std::make_shared<CWordSignFmt>(2, 6, CDistance::NauticalMiles, u'.', 4)});
+    words->unit = CDistance::NauticalMiles;
+    CDistanceCtrl longNames;
+    ASSERT_TRUE(longNames.Create(words, true, &dialog, QRect(10, 40, 260, 24), 1001));
+    longNames.SetValue(CDistance(-1.5, CDistance::NauticalMiles));
+    EXPECT_TRUE(longNames.toPlainText().startsWith(QStringLiteral("below 1.5 ")))
+        << longNames.toPlainText().toStdString();
 }
 
 TEST_F(DistanceCtrl, TypingANumberFillsTheUnitInForce)

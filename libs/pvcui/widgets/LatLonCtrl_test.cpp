@@ -227,6 +227,48 @@ TEST_F(LatLonCtrl, NinetyDegreesHoldsTheSmallerPartsAtZero)
     EXPECT_EQ(control->GetPart(P::LonHundredthsOfMinute), 0);
 }
 
+TEST_F(LatLonCtrl, PositionsTypedAsPeopleTypeThemFillTheWords)
+{
+    const struct
+    {
+        const char16_t* keys;
+        int degrees, minutes, hundredths, hemisphere, beeps;
+    } cases[] = {
+        {u"51 30 S", 51, 30, 0, 1, 0},
+        {u"5130S", 51, 30, 0, 1, 0},
+        // The minute mark comes after the hundredths: typed after the minutes it goes nowhere.
+        {u"51\u00B030'S", 51, 30, 0, 1, 1},
+        {u"5130.5S", 51, 30, 50, 1, 0},
+        // No decimal degrees in this format: the point and the digit after it are refused.
+        {u"51.5S", 51, 0, 0, 1, 2},
+        {u"91", 9, 0, 0, 0, 1},
+    };
+    Place();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.keys).toStdString());
+        control->SetValue(pvc::CGeoPoint());
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        control->SelectPart(control->FindPartToken(P::LatDegrees), false, false, false);
+        const int beeps = interaction.beeps;
+        QTest::keyClicks(control.get(), QString::fromUtf16(c.keys));
+        EXPECT_EQ(control->GetPart(P::LatDegrees), c.degrees) << control->toPlainText().toStdString();
+        EXPECT_EQ(control->GetPart(P::LatMinutes), c.minutes);
+        EXPECT_EQ(control->GetPart(P::LatHundredthsOfMinute), c.hundredths);
+        EXPECT_EQ(control->GetPart(P::LatHemisphere), c.hemisphere);
+        EXPECT_EQ(interaction.beeps - beeps, c.beeps);
+    }
+    // Then the longitude, after a space.
+    control->SetValue(pvc::CGeoPoint());
+    control->SelectPart(control->FindPartToken(P::LatDegrees), false, false, false);
+    QTest::keyClicks(control.get(), QStringLiteral("5130S 115W"));
+    const pvc::CGeoPoint point = control->GetValue();
+    ASSERT_TRUE(point.IsValid()) << control->toPlainText().toStdString();
+    EXPECT_NEAR(point.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), -51.5, 1e-9);
+    EXPECT_NEAR(point.GetLongitude(pvc::CAngle::Degrees), -115, 1e-9);
+}
+
 TEST_F(LatLonCtrl, PastedPositionFillsTheWordsOtherTextGoesIntoAWord)
 {
     Place();

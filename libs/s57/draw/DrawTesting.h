@@ -1,8 +1,8 @@
 #pragma once
 // A small chart cell for the drawing tests, written with the test cell writer and loaded: land (left)
 // and a depth area without depths (right) sharing their middle edge, which a coastline also uses; a lake
-// in the land, a depth area with depths in the depth area, and a depth contour. Plus the view, settings
-// and libraries a pass needs.
+// in the land, a depth area with depths in the depth area, and a depth contour; a second form adds points
+// and a sounding. Plus the view, settings and libraries a pass needs.
 
 #include "file/FileName.h"
 #include "pmx/ProgressMonitor.h"
@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace s57test
 {
@@ -29,17 +30,30 @@ namespace w = zvtest::s57w;
 
 enum : std::uint16_t
 {
+    eBOYLAT = 17,
     eCOALNE = 30,
     eDEPARE = 42,
     eDEPCNT = 43,
     eLAKARE = 69,
-    eLNDARE = 71
+    eLNDARE = 71,
+    eSOUNDG = 129
 };
 
 // Latitudes and longitudes of the layout in 1e-7 degree.
 constexpr std::int32_t kSouth = 499940000, kNorth = 500060000, kWest = -200000, kEast = 200000;
 
-inline std::string DrawCellBytes(const std::map<std::uint16_t, std::vector<std::pair<std::uint16_t, std::string>>>& extra = {})
+// What a test changes in the cell's features, by feature index (0-5 in the order of the layout below).
+struct SDrawCellVariant
+{
+    // USAG and MASK of one edge pointer, by feature index and edge id.
+    std::map<std::pair<std::uint16_t, std::uint32_t>, std::pair<std::uint8_t, std::uint8_t>> usageAndMask;
+    // The features each feature holds as slaves; a slave must come earlier than its master.
+    std::map<std::uint16_t, std::vector<std::uint16_t>> slaves;
+};
+
+inline std::string
+DrawCellBytes(const std::map<std::uint16_t, std::vector<std::pair<std::uint16_t, std::string>>>& extra = {},
+              const SDrawCellVariant& variant = {})
 {
     std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
                     w::Record(2).Field("DSPM", w::Dspm()).Build();
@@ -100,19 +114,73 @@ inline std::string DrawCellBytes(const std::map<std::uint16_t, std::vector<std::
         frid.prim = f.prim;
         frid.objl = f.objl;
         frid.grup = f.prim == 3 ? 1 : 2;
+        const auto index = static_cast<std::uint16_t>(i);
         std::vector<w::SPointer> pointers;
         for (const auto& [id, ornt] : f.edges)
-            pointers.push_back({130, id, ornt, static_cast<std::uint8_t>(f.prim == 3 ? 1 : 255), 255, 255});
+        {
+            std::uint8_t usag = f.prim == 3 ? 1 : 255;
+            std::uint8_t mask = 255;
+            if (const auto it = variant.usageAndMask.find({index, id}); it != variant.usageAndMask.end())
+                std::tie(usag, mask) = it->second;
+            pointers.push_back({130, id, ornt, usag, 255, mask});
+        }
         auto attributes = f.attributes;
-        if (const auto it = extra.find(static_cast<std::uint16_t>(i)); it != extra.end())
+        if (const auto it = extra.find(index); it != extra.end())
             attributes.insert(attributes.end(), it->second.begin(), it->second.end());
-        b += w::Record(record++)
-                 .Field("FRID", w::Frid(frid))
-                 .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
-                 .Field("ATTF", w::Attributes(attributes))
-                 .Field("FSPT", w::Fspt(pointers))
-                 .Build();
+        auto built = w::Record(record++);
+        built.Field("FRID", w::Frid(frid))
+            .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
+            .Field("ATTF", w::Attributes(attributes));
+        if (const auto it = variant.slaves.find(index); it != variant.slaves.end())
+        {
+            std::vector<w::SFeaturePointer> slaves;
+            for (const std::uint16_t slave : it->second)
+                slaves.push_back({550, static_cast<std::uint32_t>(slave + 1), 1});
+            built.Field("FFPT", w::Ffpt(slaves));
+        }
+        b += built.Field("FSPT", w::Fspt(pointers)).Build();
     }
+    return b;
+}
+
+// The drawing cell with a point inside the view, one far outside it and a sounding of two depths. The
+// loader wants every vector record before the first feature record, so the nodes go in there.
+inline std::string PointCellBytes()
+{
+    std::string b = DrawCellBytes();
+    const std::string nodes =
+        w::Record(100).Field("VRID", w::Vrid(110, 201)).Field("SG2D", w::Sg2d({{500010000, 10000}})).Build() +
+        w::Record(101).Field("VRID", w::Vrid(110, 202)).Field("SG2D", w::Sg2d({{510000000, 10000}})).Build() +
+        w::Record(102)
+            .Field("VRID", w::Vrid(110, 203))
+            .Field("SG3D", w::Sg3d({{500020000, 12000, 50}, {500040000, 16000, 70}}))
+            .Build();
+    // Records: five digits of length, the leader's field-area base at 12, the directory from 24.
+    std::size_t at = 0;
+    while (at + 24 <= b.size())
+    {
+        const std::size_t length = std::stoul(b.substr(at, 5));
+        const std::size_t base = std::stoul(b.substr(at + 12, 5));
+        if (at > 0 && b.substr(at + 24, base - 24).find("FRID") != std::string::npos)
+            break;
+        at += length;
+    }
+    b.insert(at, nodes);
+    const auto feature = [&](std::uint16_t record, std::uint32_t id, std::uint16_t objl, std::uint32_t vector)
+    {
+        w::SFrid frid;
+        frid.rcid = id;
+        frid.prim = 1;
+        frid.objl = objl;
+        frid.grup = 2;
+        return w::Record(record)
+            .Field("FRID", w::Frid(frid))
+            .Field("FOID", w::Foid(550, id, 1))
+            .Field("ATTF", w::Attributes({}))
+            .Field("FSPT", w::Fspt({{110, vector, 255, 255, 255, 255}}))
+            .Build();
+    };
+    b += feature(103, 7, eBOYLAT, 201) + feature(104, 8, eBOYLAT, 202) + feature(105, 9, eSOUNDG, 203);
     return b;
 }
 
@@ -160,10 +228,11 @@ inline std::shared_ptr<s57::CPresentationLibrary> Library(int kind)
 
 // One pass over the cell's features.
 inline void DrawPass(s57::CDrawingList& list, const s57::CCell& cell, const geo::CGeoPix& view,
-                     const s57::SChartDrawSettings& settings, bool recordHits = false)
+                     const s57::SChartDrawSettings& settings, bool recordHits = false,
+                     bool markHidden = false)
 {
     static const s57::SCellDirectoryEntry entry{0x0100, 50000};
-    list.BeginPass(recordHits, false, false, &view, &settings);
+    list.BeginPass(recordHits, markHidden, false, &view, &settings);
     list.BeginCell(&entry, false);
     list.AddFeatures(cell.GetDiscreteFeatures());
     list.EndCell(entry.usage, 0);

@@ -748,6 +748,10 @@ public:
 
     // Staging and state for the symbolization.
     SDrawObjectLists& Current() noexcept { return m_Current; }
+    // Gives the current feature's staged objects back to the pools. Its edge lines leave the edge-line
+    // maps first: a later style on their edges must not find them, nor a pool hand them to another edge
+    // while the maps still name them.
+    void ReleaseCurrent();
     const SDrawObjectLists& Pending(int priority) const { return m_PendingByPriority.at(priority); }
     const CPointerDeque<CEdgeLineObject>& CellEdgeLines() const noexcept { return m_CellEdgeLines; }
     int GetBucketCount() const noexcept { return m_BucketCount; }
@@ -838,6 +842,10 @@ private:
     void UniteExtent(const geo::RECT& r) noexcept;
     geo::RECT ExtentOf(int kind, const CDrawObjectBase* object) const;
     void CommitSweep(const CFeature* feature, int priority, int sweep);
+    // The edge operations without the group and colour checks, which the feature operations made once.
+    void StyleEdgeLine(const CVector_Edge& edge, int style, int width, int colour, bool forward);
+    void StyleEdgeComplexLine(const CVector_Edge& edge, int lineStyle, bool forward);
+    void ForgetEdgeLine(const CEdgeLineObject& line);
     void PrefetchFeatureSlots(const CFeature* feature, int primitive) const noexcept;
     void StageColourFill(CPixelArea* area, int colour, int transparency);
     // TE and TX differ only in how the string is made.

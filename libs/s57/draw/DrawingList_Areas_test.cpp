@@ -92,6 +92,11 @@ TEST(PixelAreaLabelPoint, OffsetsAreTestedOncePerOffsetAndFailuresAreRemembered)
     EXPECT_TRUE(area.GetLabelPoint(p, a, {40, 0}, Window));
     EXPECT_FALSE(area.GetLabelPoint(p, a, {60, 0}, Window));
     EXPECT_EQ(area.offsetCache.size(), 2u);
+    // An offset that shares one coordinate with a cached one is tested afresh.
+    EXPECT_FALSE(area.GetLabelPoint(p, a, {40, 60}, Window));
+    EXPECT_TRUE(area.GetLabelPoint(p, a, {0, 40}, Window));
+    EXPECT_FALSE(area.GetLabelPoint(p, a, {60, 40}, Window));
+    EXPECT_EQ(area.offsetCache.size(), 5u);
     // The cache answers even when the rings change underneath.
     area.polygons.Clear();
     EXPECT_TRUE(area.GetLabelPoint(p, a, {40, 0}, Window));
@@ -108,5 +113,27 @@ TEST(PixelAreaLabelPoint, ClampsToTheWindow)
     auto area = Area({{{-1000, 0}, {100, 0}, {100, 100}, {-1000, 100}}});
     ASSERT_TRUE(area.ComputeLabelPoint(Window));
     EXPECT_FLOAT_EQ(area.labelPoint.x, 50);
+}
+
+// Pattern phases are kept in fractions of 0.01 mm and handed out rounded half away from zero; a pattern
+// the table does not reach has phase (0, 0).
+TEST(PatternOffsets, RoundHalfAwayFromZero)
+{
+    struct SList : CDrawingList
+    {
+        explicit SList(std::vector<geo::SPixelF> phases) { m_PatternOffsets = std::move(phases); }
+    };
+    const SList list({{2.5f, -2.5f}, {1.49f, -1.5f}, {-0.5f, 0.4f}, {7.6f, -7.6f}});
+    struct SCase
+    {
+        int pattern;
+        geo::POINT phase;
+    } cases[] = {{0, {3, -3}}, {1, {1, -2}}, {2, {-1, 0}}, {3, {8, -8}}, {4, {0, 0}}, {-1, {0, 0}}};
+    for (const SCase& c : cases)
+    {
+        const geo::POINT phase = list.GetPatternOffset(c.pattern);
+        EXPECT_EQ(phase.x, c.phase.x) << c.pattern;
+        EXPECT_EQ(phase.y, c.phase.y) << c.pattern;
+    }
 }
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 using s57::CDrawingList;
@@ -60,10 +63,11 @@ public:
         Current().areaFills.PushBack(f);
         return f;
     }
-    void Commit(const s57::CFeature* hitKey, const s57::CFeature* feature, int p)
+    // P is the display priority of the instructions, p the set the commit is given; the same unless told.
+    void Commit(const s57::CFeature* hitKey, const s57::CFeature* feature, int p, int P = -1)
     {
         SetHitKey(hitKey);
-        SetDisplayPriority(p);
+        SetDisplayPriority(P < 0 ? p : P);
         CommitFeature(feature, p);
         SetHitKey(nullptr);
     }
@@ -78,26 +82,34 @@ public:
 
 TEST(DrawingListCommit, DestinationsByKindAndPriority)
 {
+    // The upper set follows the display priority P of the instructions, not the priority p given.
     struct SCase
     {
         int p;
+        int P;
         int symbolSet;
-        int textSet;
+        int upperSet;
     };
     for (const bool record : {false, true})
-        for (const SCase c : {SCase{3, 3, 8}, SCase{9, 9, 9}, SCase{0, 0, 8}})
+        for (const SCase c :
+             {SCase{3, 3, 3, 8}, SCase{9, 9, 9, 9}, SCase{0, 0, 0, 8}, SCase{3, 9, 3, 9}, SCase{9, 2, 9, 8}})
         {
             CTestList list;
             list.Begin(record);
             CDrawingList::CSymbolObject* s = list.StageSymbol(10, 10);
+            CDrawingList::CSymbolObject* u = list.StageSymbol(20, 20, true);
             CDrawingList::CTextObject* t = list.StageText({0, 0, 4, 4});
+            CDrawingList::CNumberObject* n = list.NewNumberObject();
+            list.Current().numbers.PushBack(n);
             list.StageLine(0, 0, 5, 5);
             CDrawingList::CEdgeLineObject* e = list.NewEdgeLineObject();
             list.Current().edgeLines.PushBack(e);
-            list.Commit(Feature(1), Feature(1), c.p);
+            list.Commit(Feature(1), Feature(1), c.p, c.P);
             EXPECT_TRUE(list.Current().IsEmpty());
-            EXPECT_EQ(list.Pending(c.symbolSet).symbols.head, s) << c.p;
-            EXPECT_EQ(list.Pending(c.textSet).texts.head, t) << c.p;
+            EXPECT_EQ(list.Pending(c.symbolSet).symbols.head, s) << c.p << " " << c.P;
+            EXPECT_EQ(list.Pending(c.upperSet).upperSymbols.head, u) << c.p << " " << c.P;
+            EXPECT_EQ(list.Pending(c.upperSet).texts.head, t) << c.p << " " << c.P;
+            EXPECT_EQ(list.Pending(c.upperSet).numbers.head, n) << c.p << " " << c.P;
             EXPECT_EQ(list.Pending(c.p).lines.Count(), 1u);
             ASSERT_EQ(list.CellEdgeLines().size(), 1u);
             EXPECT_EQ(list.CellEdgeLines().front(), e);
@@ -107,13 +119,33 @@ TEST(DrawingListCommit, DestinationsByKindAndPriority)
 TEST(DrawingListCommit, OrderRecordsAndExtent)
 {
     // Without hit recording the staged order is kept and nothing is recorded or measured.
+    const auto stageEdges = [](CTestList& list)
+    {
+        std::vector<CDrawingList::CEdgeLineObject*> edges;
+        for (int i = 0; i < 3; ++i)
+        {
+            edges.push_back(list.NewEdgeLineObject());
+            edges.back()->polylines.Clear(); // no extent
+            list.Current().edgeLines.PushBack(edges.back());
+        }
+        return edges;
+    };
+    const auto cellEdges = [](const CTestList& list)
+    {
+        std::vector<CDrawingList::CEdgeLineObject*> edges;
+        for (CDrawingList::CEdgeLineObject* e : list.CellEdgeLines())
+            edges.push_back(e);
+        return edges;
+    };
     CTestList plain;
     plain.Begin(false);
     auto* a = plain.StageSymbol(10, 10);
     auto* b = plain.StageSymbol(50, 50);
+    const auto plainEdges = stageEdges(plain);
     plain.Commit(Feature(1), Feature(1), 4);
     EXPECT_EQ(plain.Pending(4).symbols.head, a);
     EXPECT_EQ(plain.Pending(4).symbols.tail, b);
+    EXPECT_EQ(cellEdges(plain), plainEdges);
     EXPECT_EQ(plain.ObjectInfo().GetCount(), 0u);
     EXPECT_EQ(plain.GetDrawnExtent(), geo::RECT{});
 
@@ -122,9 +154,12 @@ TEST(DrawingListCommit, OrderRecordsAndExtent)
     list.Begin(true);
     a = list.StageSymbol(10, 10);
     b = list.StageSymbol(50, 50);
+    auto edges = stageEdges(list);
     list.Commit(Feature(1), Feature(2), 4);
     EXPECT_EQ(list.Pending(4).symbols.head, b);
     EXPECT_EQ(list.Pending(4).symbols.tail, a);
+    std::reverse(edges.begin(), edges.end());
+    EXPECT_EQ(cellEdges(list), edges);
     EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{5, 5, 55, 55}));
     ASSERT_NE(list.ObjectInfo().Lookup(a), nullptr);
     EXPECT_EQ(list.ObjectInfo().Lookup(a)->hitKey, Feature(1));

@@ -253,9 +253,9 @@ void CDrawingList::AddLineStyle(const CFeature* feature, int style, int width, i
 {
     if (!feature || !m_Projection || !IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)) || colour == kTransparent)
         return;
-    ForEachEdge(feature, m_Projection->GetCylRect(), [&](const CVector_Edge& edge, bool forward) {
-        AddEdgeLineStyle(edge, style, width, colour, forward);
-    });
+    ForEachEdge(feature, m_Projection->GetCylRect(),
+                [&](const CVector_Edge& edge, bool forward)
+                { StyleEdgeLine(edge, style, width, colour, forward); });
 }
 
 void CDrawingList::AddComplexLine(const CFeature* feature, int lineStyle)
@@ -263,7 +263,8 @@ void CDrawingList::AddComplexLine(const CFeature* feature, int lineStyle)
     if (!feature || !m_Projection || !IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
         return;
     ForEachEdge(feature, m_Projection->GetCylRect(),
-                [&](const CVector_Edge& edge, bool forward) { AddEdgeComplexLine(edge, lineStyle, forward); });
+                [&](const CVector_Edge& edge, bool forward)
+                { StyleEdgeComplexLine(edge, lineStyle, forward); });
 }
 
 CDrawingList::CEdgeLineObject* CDrawingList::GetEdgeLine(const CVector_Edge& edge)
@@ -319,6 +320,18 @@ CDrawingList::CEdgeLineObject* CDrawingList::GetEdgeLine(const CVector_Edge& edg
 
 void CDrawingList::AddEdgeLineStyle(const CVector_Edge& edge, int style, int width, int colour, bool forward)
 {
+    if (IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)) && colour != kTransparent)
+        StyleEdgeLine(edge, style, width, colour, forward);
+}
+
+void CDrawingList::AddEdgeComplexLine(const CVector_Edge& edge, int lineStyle, bool forward)
+{
+    if (IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
+        StyleEdgeComplexLine(edge, lineStyle, forward);
+}
+
+void CDrawingList::StyleEdgeLine(const CVector_Edge& edge, int style, int width, int colour, bool forward)
+{
     if (CEdgeLineObject* line = GetEdgeLine(edge))
     {
         line->displayPriority = m_DisplayPriority;
@@ -327,7 +340,7 @@ void CDrawingList::AddEdgeLineStyle(const CVector_Edge& edge, int style, int wid
     }
 }
 
-void CDrawingList::AddEdgeComplexLine(const CVector_Edge& edge, int lineStyle, bool forward)
+void CDrawingList::StyleEdgeComplexLine(const CVector_Edge& edge, int lineStyle, bool forward)
 {
     if (CEdgeLineObject* line = GetEdgeLine(edge))
     {
@@ -343,6 +356,10 @@ void CDrawingList::AddEdgeComplexLine(const CVector_Edge& edge, int lineStyle, b
 void CDrawingList::AddEdgeDoubleLine(const CVector_Edge& edge, int outerWidth, int outerColour, int innerWidth,
                                      int innerColour, bool forward)
 {
+    // An inner TRNSP only leaves the second stroke out; an outer one would make a line that hides the
+    // edge's other lines and draws nothing.
+    if (!IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)) || outerColour == kTransparent)
+        return;
     CEdgeLineObject* line = GetEdgeLine(edge);
     if (!line)
         return;

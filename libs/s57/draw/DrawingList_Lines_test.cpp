@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -122,21 +123,33 @@ TEST(EdgeLines, TwoStrokeWidthsInWholePixels)
     EXPECT_EQ(line->wantedDirection, 0);
 }
 // A line style on a feature strokes each of its edges once, in the feature's direction, with the edge's
-// own projection: the depth area takes the shared middle edge backwards, the coastline forwards.
+// own projection: the depth area takes the shared middle edge backwards, the coastline forwards. An area
+// leaves out the edges cut by the data limit (USAG 3) and masked ones, a line its masked ones.
 TEST(EdgeLines, AFeatureStrokesEachEdgeInItsDirection)
 {
-    s57::CCell cell;
-    LoadBytes(cell, DrawCellBytes());
     const auto view = MakeView(640, 360);
     const s57::SChartDrawSettings settings = AllGroups();
     static const s57::SCellDirectoryEntry entry{0x0100, 50000};
     struct SCase
     {
+        const char* what;
         int objectClass;
-        std::vector<int> directions;
-    } cases[] = {{eDEPARE, {0, 1, 1, 1}}, {eCOALNE, {1}}, {eLNDARE, {1, 1, 1, 1}}};
+        SDrawCellVariant variant;
+        std::vector<std::pair<std::size_t, int>> stroked; // the feature's edge, direction
+    } cases[] = {
+        {"depth area", eDEPARE, {}, {{0, 0}, {1, 1}, {2, 1}, {3, 1}}},
+        {"coastline", eCOALNE, {}, {{0, 1}}},
+        {"land", eLNDARE, {}, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {"depth area cut by the data limit", eDEPARE, {{{{1, 106}, {3, 255}}}, {}}, {{0, 0}, {1, 1}, {3, 1}}},
+        {"land with a masked edge", eLNDARE, {{{{0, 102}, {1, 1}}}, {}}, {{0, 1}, {2, 1}, {3, 1}}},
+        {"masked coastline", eCOALNE, {{{{4, 103}, {255, 1}}}, {}}, {}},
+        {"coastline of usage 3", eCOALNE, {{{{4, 103}, {3, 255}}}, {}}, {{0, 1}}},
+    };
     for (const SCase& c : cases)
     {
+        SCOPED_TRACE(c.what);
+        s57::CCell cell;
+        LoadBytes(cell, DrawCellBytes({}, c.variant));
         const auto found = std::find_if(cell.GetDiscreteFeatures().begin(), cell.GetDiscreteFeatures().end(),
                                         [&](const s57::CFeature* f) {
                                             return f->GetObjectClass() == c.objectClass && f->GetPrimitive() != s57::ePrimitivePoint;
@@ -151,23 +164,100 @@ TEST(EdgeLines, AFeatureStrokesEachEdgeInItsDirection)
         list.BeginCell(&entry, false);
         list.SetDisplayPriority(3);
         list.AddLineStyle(feature, 0, 1, 1);
-        std::vector<int> directions;
-        std::size_t k = 0;
-        for (const CDrawingList::CEdgeLineObject* l = list.Current().edgeLines.head; l; l = l->next, ++k)
+        std::vector<std::pair<std::size_t, int>> stroked;
+        for (const CDrawingList::CEdgeLineObject* l = list.Current().edgeLines.head; l; l = l->next)
         {
-            directions.push_back(l->wantedDirection);
-            ASSERT_LT(k, edges.size()) << c.objectClass;
-            EXPECT_EQ(l->edge, static_cast<const void*>(edges[k])) << c.objectClass << " edge " << k;
+            const auto k =
+                static_cast<std::size_t>(std::find(edges.begin(), edges.end(), l->edge) - edges.begin());
+            ASSERT_LT(k, edges.size());
+            stroked.emplace_back(k, l->wantedDirection);
             vc::CGeoPix_Edge_Line adaptor(*edges[k], true);
             vc::CPixelPolylines expected;
             ASSERT_TRUE(view->ProjectChartLine(expected, adaptor));
-            EXPECT_EQ(l->polylines.points, expected.points) << c.objectClass << " edge " << k;
-            EXPECT_EQ(l->polylines.counts, expected.counts) << c.objectClass << " edge " << k;
+            EXPECT_EQ(l->polylines.points, expected.points) << "edge " << k;
+            EXPECT_EQ(l->polylines.counts, expected.counts) << "edge " << k;
         }
-        EXPECT_EQ(directions, c.directions) << c.objectClass;
+        EXPECT_EQ(stroked, c.stroked);
         list.Current().Release();
         list.EndCell(entry.usage, 0);
     }
+}
+
+// Every add operation draws nothing unless the current viewing group is shown, nor in TRNSP; a two-stroke
+// line's inner TRNSP only leaves its second stroke out. A box rectangle without width or height adds no fill.
+TEST(DrawingListAdd, EveryOperationDrawsOnlyInAShownGroupAndNotInTrnsp)
+{
+    struct SList : CDrawingList
+    {
+        void SetViewingGroup(int group) noexcept { m_ViewingGroup = group; }
+    };
+    constexpr int kShown = 12010, kHidden = 10000, kTrnsp = 20, kColour = 25;
+    s57::CCell cell;
+    LoadBytes(cell, DrawCellBytes());
+    const s57::CFeature* land = cell.GetDiscreteFeatures().front();
+    ASSERT_EQ(land->GetObjectClass(), eLNDARE);
+    const s57::CVector_Edge& edge = *static_cast<const s57::CFeature_Area*>(land)->GetEdges().front();
+    const auto view = MakeView(640, 360);
+    s57::SChartDrawSettings settings = AllGroups();
+    s57::SChartDrawSettings::SetBit(settings.viewingGroups, kHidden, false);
+    static const s57::SCellDirectoryEntry entry{0x0100, 50000};
+    using FAdd = std::function<void(SList&, int colour)>;
+    struct SCase
+    {
+        const char* what;
+        FAdd add;
+        bool takesColour;
+    };
+    const std::vector<geo::SPixelF> polyline{{10, 10}, {50, 50}};
+    const geo::SCylPoint centre{500000000, 0}, towards{500010000, 0};
+    const SCase cases[] = {
+        {"line style", [&](SList& l, int c) { l.AddLineStyle(land, 0, 1, c); }, true},
+        {"complex line", [&](SList& l, int) { l.AddComplexLine(land, 0); }, false},
+        {"edge line style", [&](SList& l, int c) { l.AddEdgeLineStyle(edge, 0, 1, c, true); }, true},
+        {"edge complex line", [&](SList& l, int) { l.AddEdgeComplexLine(edge, 0, true); }, false},
+        {"edge two-stroke line", [&](SList& l, int c) { l.AddEdgeDoubleLine(edge, 3, c, 1, kColour, true); },
+         true},
+        {"pixel polyline", [&](SList& l, int c) { l.AddPixelPolyline(polyline, 0, 1, c); }, true},
+        {"arc", [&](SList& l, int c) { l.AddArc(centre, towards, centre, 0.01, false, 0, 1, c); }, true},
+        {"leg", [&](SList& l, int c) { l.AddLeg(centre, towards, 0.01, false, 0, 1, c); }, true},
+        {"area colour", [&](SList& l, int c) { l.AddAreaColour(land, c, 0); }, true},
+        {"area pattern", [&](SList& l, int) { l.AddAreaPattern(land, 0); }, false},
+        {"rectangle fill",
+         [&](SList& l, int c) {
+             l.AddRectangleFill({10, 10, 11, 11}, c, 0);
+         },
+         true},
+    };
+    for (const SCase& c : cases)
+        for (const int group : {kShown, kHidden})
+            for (const int colour : {kColour, kTrnsp})
+            {
+                if (colour == kTrnsp && !c.takesColour)
+                    continue;
+                SCOPED_TRACE(std::string(c.what) + " group " + std::to_string(group) + " colour " +
+                             std::to_string(colour));
+                SList list;
+                list.BeginPass(false, false, false, view.get(), &settings);
+                list.BeginCell(&entry, false);
+                list.SetViewingGroup(group);
+                c.add(list, colour);
+                EXPECT_EQ(list.Current().IsEmpty(), group == kHidden || colour == kTrnsp);
+                list.Current().Release();
+                list.EndCell(entry.usage, 0);
+            }
+    SList list;
+    list.BeginPass(false, false, false, view.get(), &settings);
+    list.BeginCell(&entry, false);
+    list.SetViewingGroup(kShown);
+    list.AddEdgeDoubleLine(edge, 3, kColour, 1, kTrnsp, true);
+    ASSERT_EQ(list.Current().edgeLines.Count(), 1u);
+    EXPECT_EQ(list.Current().edgeLines.head->colour1, kColour);
+    EXPECT_EQ(list.Current().edgeLines.head->colour2, kTrnsp);
+    list.Current().Release();
+    list.AddRectangleFill({10, 10, 10, 20}, kColour, 0);
+    list.AddRectangleFill({10, 10, 20, 10}, kColour, 0);
+    EXPECT_TRUE(list.Current().IsEmpty());
+    list.EndCell(entry.usage, 0);
 }
 
 // Several line instructions on one edge: a higher priority takes the edge's line and hides the lines of
@@ -177,6 +267,14 @@ TEST(EdgeLines, InstructionsOnOneEdgeAreSettledByPriority)
 {
     struct SList : CDrawingList
     {
+        // The next line object taken from the list's own free nodes comes with stale directions.
+        void RecycleStale()
+        {
+            CEdgeLineObject* line = NewEdgeLineObject();
+            line->wantedDirection = 0;
+            line->storedDirection = 0;
+            m_FreeLists.edgeLines.PushFront(line);
+        }
         // The staged line that took the instruction, if any.
         CEdgeLineObject* Style(const s57::CVector_Edge& edge, int priority, int colour)
         {
@@ -206,14 +304,18 @@ TEST(EdgeLines, InstructionsOnOneEdgeAreSettledByPriority)
     {
         list.BeginCell(&entry, false);
         const auto staged = [&] { return list.Current().edgeLines.Count(); };
+        list.RecycleStale();
         CDrawingList::CEdgeLineObject* first = list.Style(edge, 3, 1);
         ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->storedDirection, 1);
         EXPECT_EQ(staged(), 1u) << round;
-        // Equal priority: a second line with the same points.
+        // Equal priority: a second line with the same points, stored in the same direction.
+        list.RecycleStale();
         CDrawingList::CEdgeLineObject* second = list.Style(edge, 3, 2);
         ASSERT_NE(second, nullptr);
         EXPECT_NE(second, first);
         EXPECT_EQ(second->polylines.points, first->polylines.points);
+        EXPECT_EQ(second->storedDirection, first->storedDirection);
         EXPECT_EQ(staged(), 2u) << round;
         EXPECT_EQ(first->colour1, 1);
         // Another edge keeps its own lines.

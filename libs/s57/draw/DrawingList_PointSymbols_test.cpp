@@ -19,53 +19,6 @@ namespace
 using s57::CDrawingList;
 using namespace s57test;
 
-enum : std::uint16_t
-{
-    eBOYLAT = 17,
-    eSOUNDG = 129
-};
-
-// The drawing cell with a point inside the view, one far outside it and a sounding of two depths. The
-// loader wants every vector record before the first feature record, so the nodes go in there.
-std::string PointCellBytes()
-{
-    std::string b = DrawCellBytes();
-    const std::string nodes =
-        w::Record(100).Field("VRID", w::Vrid(110, 201)).Field("SG2D", w::Sg2d({{500010000, 10000}})).Build() +
-        w::Record(101).Field("VRID", w::Vrid(110, 202)).Field("SG2D", w::Sg2d({{510000000, 10000}})).Build() +
-        w::Record(102)
-            .Field("VRID", w::Vrid(110, 203))
-            .Field("SG3D", w::Sg3d({{500020000, 12000, 50}, {500040000, 16000, 70}}))
-            .Build();
-    // Records: five digits of length, the leader's field-area base at 12, the directory from 24.
-    std::size_t at = 0;
-    while (at + 24 <= b.size())
-    {
-        const std::size_t length = std::stoul(b.substr(at, 5));
-        const std::size_t base = std::stoul(b.substr(at + 12, 5));
-        if (at > 0 && b.substr(at + 24, base - 24).find("FRID") != std::string::npos)
-            break;
-        at += length;
-    }
-    b.insert(at, nodes);
-    const auto feature = [&](std::uint16_t record, std::uint32_t id, std::uint16_t objl, std::uint32_t vector)
-    {
-        w::SFrid frid;
-        frid.rcid = id;
-        frid.prim = 1;
-        frid.objl = objl;
-        frid.grup = 2;
-        return w::Record(record)
-            .Field("FRID", w::Frid(frid))
-            .Field("FOID", w::Foid(550, id, 1))
-            .Field("ATTF", w::Attributes({}))
-            .Field("FSPT", w::Fspt({{110, vector, 255, 255, 255, 255}}))
-            .Build();
-    };
-    b += feature(103, 7, eBOYLAT, 201) + feature(104, 8, eBOYLAT, 202) + feature(105, 9, eSOUNDG, 203);
-    return b;
-}
-
 class DrawingListPointSymbols : public s57test::CGuiTest
 {
 protected:

@@ -317,6 +317,30 @@ void CDrawingList::SDrawObjectLists::Release()
     CNodePool<CTextObject>::Get().Give(texts);
 }
 
+void CDrawingList::ReleaseCurrent()
+{
+    for (const CEdgeLineObject* line = m_Current.edgeLines.head; line; line = line->next)
+        ForgetEdgeLine(*line);
+    m_Current.Release();
+}
+
+void CDrawingList::ForgetEdgeLine(const CEdgeLineObject& line)
+{
+    CEdgeLineObject* const* first = m_EdgeLines.Find(line.edge);
+    if (first && *first == &line)
+    {
+        m_EdgeLines.erase(line.edge);
+        return;
+    }
+    std::vector<CEdgeLineObject*>* others =
+        m_EdgeOtherLines.empty() ? nullptr : m_EdgeOtherLines.Find(line.edge);
+    if (!others)
+        return;
+    std::erase(*others, &line);
+    if (others->empty())
+        m_EdgeOtherLines.erase(line.edge);
+}
+
 void CDrawingList::CSymbolObject::Set(const CSymbol* s, const QString& symbolName, int newSize)
 {
     symbol = s;

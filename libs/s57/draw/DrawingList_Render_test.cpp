@@ -413,6 +413,53 @@ TEST(DrawingListBuckets, PaintingARunEqualsPaintingEachObjectAlone)
     list.Reset();
 }
 
+// A colour fill paints with alpha 192, 128 and 64 for the transparencies 1 to 3 and opaque otherwise; a
+// two-stroke line draws its narrower second stroke over the first.
+TEST(DrawingListPaint, FillAlphaByTransparencyAndBothStrokesOfATwoStrokeLine)
+{
+    const auto palette = s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1));
+    const auto colour = [&](int token) { return QColor::fromRgb(palette[static_cast<std::size_t>(token)]); };
+    CDrawingList list;
+    struct SCase
+    {
+        int transparency;
+        int alpha;
+    } cases[] = {{0, 255}, {1, 192}, {2, 128}, {3, 64}, {4, 255}};
+    for (const SCase& c : cases)
+    {
+        CDrawingList::CPixelArea area;
+        area.polygons.AddRect({10, 10, 30, 30});
+        CDrawingList::CAreaFillObject fill;
+        fill.colour = eDEPVS;
+        fill.transparency = c.transparency;
+        fill.area = &area;
+        const CDrawingList::SChain<CDrawingList::CAreaFillObject> single{&fill, &fill, 1};
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        s57::CDrawContext dc(painter, palette);
+        list.RenderAreaFills(single, dc);
+        painter.end();
+        EXPECT_NEAR(image.pixelColor(20, 20).alpha(), c.alpha, 1) << c.transparency;
+    }
+
+    CDrawingList::CLineObject line;
+    line.polylines.AddSegment({10, 20}, {90, 20});
+    line.width1 = 8;
+    line.colour1 = eNODTA;
+    line.width2 = 2;
+    line.colour2 = eDEPVS;
+    QImage image(100, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    s57::CDrawContext dc(painter, palette);
+    CDrawingList::RenderLine(line, dc);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(50, 20), colour(eDEPVS));
+    EXPECT_EQ(image.pixelColor(50, 17), colour(eNODTA));
+    EXPECT_EQ(image.pixelColor(50, 10), QColor(Qt::white));
+}
+
 // Chains shorter and longer than the lead's distance: every node is painted once and in order, and each
 // node's far step comes before its near step, which comes before its paint.
 TEST(ChainAhead, PaintsEveryNodeInOrderAfterItsStepsAhead)

@@ -526,7 +526,7 @@ bool CDrawingList::ExecuteSymbology(const CFeature* feature, const CSymbology& e
         stage = 2;
     if (stage != 0)
     {
-        m_Current.Release();
+        ReleaseCurrent();
         if (m_RecordHits)
         {
             RecordKeyedFeature(feature, stage);

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -288,11 +289,15 @@ constexpr std::size_t kMaxStampEntries = 16384;
 constexpr std::size_t kMaxStampBytes = std::size_t(32) << 20;
 constexpr int kMaxStampNodes = 64;
 
+// The symbols being walked, outermost first, as a draw state keeps its callers.
+using SymbolChain = std::array<const CSymbol*, CSymbol::CDrawState::kMaxDepth + 1>;
+
 // Walks the symbol as Draw and ExecuteCommand do: what it is drawn from, whether composing its image
 // gives the pixels of drawing it, and how far it may reach from the pivot (px, py).
 void WalkStamp(const CSymbol& symbol, const CDrawContext& dc, double rotation, double resolution, double px,
-               double py, int depth, SStamp& stamp, int& translucentFills)
+               double py, int depth, SymbolChain& chain, SStamp& stamp, int& translucentFills)
 {
+    chain[std::size_t(depth)] = &symbol;
     if (int(stamp.nodes.size()) >= kMaxStampNodes)
     {
         stamp.usable = false;
@@ -350,13 +355,14 @@ void WalkStamp(const CSymbol& symbol, const CDrawContext& dc, double rotation, d
                 depth < CSymbol::CDrawState::kMaxDepth)
             {
                 const CSymbol* called = symbol.GetSymbols()[std::size_t(command.a)].symbol;
-                if (!called)
+                const auto walked = chain.begin() + depth + 1;
+                if (!called || std::find(chain.begin(), walked, called) != walked)
                     break;
                 const double turned = command.type == 8 ? 0.0 : command.type == 9 ? rotation : rotation + 90.0;
                 const QPointF p = state.Map(points[std::size_t(command.b)]);
                 // The drawing puts the called pivot at float precision.
-                WalkStamp(*called, dc, turned, resolution, double(float(p.x() + px)), double(float(p.y() + py)),
-                          depth + 1, stamp, translucentFills);
+                WalkStamp(*called, dc, turned, resolution, double(float(p.x() + px)),
+                          double(float(p.y() + py)), depth + 1, chain, stamp, translucentFills);
             }
             break;
         case 11:
@@ -447,7 +453,9 @@ bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& posi
         stamp = SStamp{};
         stamp.usable = true;
         int translucentFills = 0;
-        WalkStamp(symbol, dc, rotation, resolution, key.phaseX, key.phaseY, 0, stamp, translucentFills);
+        SymbolChain chain{};
+        WalkStamp(symbol, dc, rotation, resolution, key.phaseX, key.phaseY, 0, chain, stamp,
+                  translucentFills);
         if (translucentFills > 1)
             stamp.usable = false;
         return false;
@@ -537,11 +545,27 @@ QFont GetSymbolFont(double emSize)
     return CSharedTextFont::Get(static_cast<float>(emSize));
 }
 
-CSymbol::CDrawState::CDrawState(double rotation, double resolution, const geo::SPixelF& translation, int depth)
-    : m_translation(translation), m_depth(depth)
+CSymbol::CDrawState::CDrawState(double rotation, double resolution, const geo::SPixelF& translation)
+    : m_translation(translation)
 {
     m_resolution = -1; // forces the first computation
     Set(rotation, resolution);
+}
+
+CSymbol::CDrawState::CDrawState(double rotation, double resolution, const geo::SPixelF& translation,
+                                const CDrawState& caller, const CSymbol& callerSymbol)
+    : CDrawState(rotation, resolution, translation)
+{
+    // Callers stop calling at the depth limit; a state made there anyway stays at it.
+    m_callers = caller.m_callers;
+    m_depth = caller.m_depth;
+    if (m_depth < kMaxDepth)
+        m_callers[std::size_t(m_depth++)] = &callerSymbol;
+}
+
+bool CSymbol::CDrawState::IsCalledFrom(const CSymbol& symbol) const
+{
+    return std::find(m_callers.begin(), m_callers.begin() + m_depth, &symbol) != m_callers.begin() + m_depth;
 }
 
 void CSymbol::CDrawState::Set(double rotation, double resolution)
@@ -689,7 +713,8 @@ void CSymbol::ExecuteCommand(CDrawContext& dc, CDrawState& state, const SCommand
             state.GetDepth() < CDrawState::kMaxDepth)
         {
             const CSymbol* called = m_symbols[std::size_t(command.a)].symbol;
-            if (!called)
+            // A symbol already being drawn is not drawn again inside itself.
+            if (!called || called == this || state.IsCalledFrom(*called))
                 break;
             // 9 turns along the line (tangential) and 10 across it, as the library's SC orientations 1
             // and 2 are translated.
@@ -697,7 +722,7 @@ void CSymbol::ExecuteCommand(CDrawContext& dc, CDrawState& state, const SCommand
                                     : command.type == 9 ? state.GetRotation()
                                                         : state.GetRotation() + 90.0;
             const QPointF p = points[command.b];
-            CDrawState inner(rotation, state.GetResolution(), {float(p.x()), float(p.y())}, state.GetDepth() + 1);
+            CDrawState inner(rotation, state.GetResolution(), {float(p.x()), float(p.y())}, state, *this);
             called->Draw(dc, inner);
         }
         break;

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QVarLengthArray>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -35,10 +36,13 @@ std::size_t GetKeptSymbolImageCount();
 class CSymbol::CDrawState
 {
 public:
-    // Symbols calling symbols deeper than this draw nothing more: a library may call in a circle.
+    // Symbols calling symbols deeper than this draw nothing more.
     static constexpr int kMaxDepth = 8;
 
-    CDrawState(double rotation, double resolution, const geo::SPixelF& translation = {}, int depth = 0);
+    CDrawState(double rotation, double resolution, const geo::SPixelF& translation = {});
+    // The state of a symbol that callerSymbol, drawn with caller, calls.
+    CDrawState(double rotation, double resolution, const geo::SPixelF& translation, const CDrawState& caller,
+               const CSymbol& callerSymbol);
 
     // Recomputes the transform only when the angle or the resolution changes.
     void Set(double rotation, double resolution);
@@ -59,6 +63,9 @@ public:
     double GetCos() const { return m_cos; }
     const geo::SPixelF& GetTranslation() const { return m_translation; }
     int GetDepth() const { return m_depth; }
+    // Whether the symbol is one of those whose drawing called this state's symbol. A library may call
+    // in a circle, and each turn would draw again everything that every symbol on it calls.
+    bool IsCalledFrom(const CSymbol& symbol) const;
 
     QPen pen{Qt::black, 1};
     QBrush brush{Qt::black};
@@ -78,5 +85,7 @@ private:
     double m_ss = 0; // scale × sin
     geo::SPixelF m_translation;
     int m_depth = 0;
+    // The symbols drawing this one, outermost first; m_depth of them.
+    std::array<const CSymbol*, kMaxDepth> m_callers{};
 };
 } // namespace s57

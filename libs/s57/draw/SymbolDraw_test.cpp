@@ -122,7 +122,7 @@ TEST(SymbolDraw, RotationTurnsClockwiseAndScalesWithTheResolution)
     }
 }
 
-TEST(SymbolDraw, CalledSymbolsTurnByTheirKindAndACircleOfCallsEnds)
+TEST(SymbolDraw, CalledSymbolsTurnByTheirKind)
 {
     CSymbol called = Point({{0, 0}, {1000, 0}}, {{0, kBlack, 10, 0}, {2, 0, 2, 0}});
     CSymbol caller("SymbolVector", "CALLER01", {-10, -10, 10, 10}, "", "", 2540, {{0, 0}, {500, 0}},
@@ -143,13 +143,76 @@ TEST(SymbolDraw, CalledSymbolsTurnByTheirKindAndACircleOfCallsEnds)
     // The called symbol's pivot is the caller's point, turned with the caller.
     EXPECT_NEAR(calls[0].points[0].x(), 100 + 50 * std::cos(M_PI / 6), 1e-3);
     EXPECT_NEAR(calls[0].points[0].y(), 100 + 50 * std::sin(M_PI / 6), 1e-3);
+}
 
-    // A symbol that calls itself stops after a few levels instead of exhausting the stack.
-    CSymbol looping("SymbolVector", "LOOP0001", {-10, -10, 10, 10}, "", "", 2540, {{0, 0}, {10, 0}},
-                    {s57::SSymbolRef()}, {}, {{0, kBlack, 10, 0}, {2, 0, 2, 0}, {8, 0, 1, 0}});
-    looping.GetSymbols()[0].symbol = &looping;
-    const auto loopCalls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { looping.DrawAt(dc, {100, 100}, 0, kTenth); });
-    EXPECT_EQ(loopCalls.size(), std::size_t(CSymbol::CDrawState::kMaxDepth + 1));
+// Each symbol of a chain draws one line and calls the next symbols (by index) the given number of times.
+std::vector<CSymbol> CallingChain(const std::vector<std::vector<std::size_t>>& calls)
+{
+    std::vector<CSymbol> symbols;
+    symbols.reserve(calls.size());
+    for (const std::vector<std::size_t>& called : calls)
+    {
+        std::vector<SCommand> commands{{0, kBlack, 10, 0}, {2, 0, 2, 0}};
+        for (std::size_t k = 0; k < called.size(); ++k)
+            commands.push_back({8, std::int32_t(k), 1, 0});
+        symbols.emplace_back("SymbolVector", "CHAIN001", CSymbol::SBox{-10, -10, 10, 10}, "", "", 2540,
+                             std::vector<SPoint>{{0, 0}, {10, 0}},
+                             std::vector<s57::SSymbolRef>(called.size()), std::vector<QString>{},
+                             std::move(commands));
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        for (std::size_t k = 0; k < calls[i].size(); ++k)
+            symbols[i].GetSymbols()[k].symbol = &symbols[calls[i][k]];
+    return symbols;
+}
+
+TEST(SymbolDraw, ACallIntoASymbolBeingDrawnDrawsNothingAndCallsStopAtTheDepthLimit)
+{
+    std::vector<std::vector<std::size_t>> deep(12);
+    for (std::size_t i = 0; i + 1 < deep.size(); ++i)
+        deep[i] = {i + 1};
+    const struct
+    {
+        const char* what;
+        std::vector<std::vector<std::size_t>> calls;
+        std::size_t lines;
+    } cases[] = {
+        {"calls itself", {{0}}, 1},
+        // Each turn of the circle would draw all of it again: thousands of lines to the depth limit.
+        {"calls itself three times", {{0, 0, 0}}, 1},
+        {"two call each other twice", {{1, 1}, {0, 0}}, 3},
+        {"one called twice, each time calling the caller", {{1, 1}, {0}}, 3},
+        {"distinct symbols each calling the next twice", {{1, 1}, {2, 2}, {}}, 7},
+        {"a chain deeper than the limit", deep, std::size_t(CSymbol::CDrawState::kMaxDepth + 1)},
+    };
+    // All kept alive, so that no case's symbol takes an earlier one's address and kept image.
+    std::vector<std::vector<CSymbol>> chains;
+    chains.reserve(std::size(cases));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<CSymbol>& symbols = chains.emplace_back(CallingChain(c.calls));
+        const auto draw = [&](s57::CDrawContext& dc) { symbols[0].DrawAt(dc, {100, 100}, 0, kTenth); };
+        EXPECT_EQ(CountKind(s57test::RecordDrawing(draw), SDrawCall::ePolyline), c.lines);
+
+        // The kept image is walked the same way: it is made (a walk that followed the circle would
+        // outgrow it) and sets the pixels drawing sets.
+        QImage kept(200, 200, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::white);
+        QImage drawn = kept;
+        const std::size_t keptBefore = s57::GetKeptSymbolImageCount();
+        for (int i = 0; i < 3; ++i)
+        {
+            QPainter keptPainter(&kept);
+            s57::CDrawContext keptDc(keptPainter, s57test::SymbolTestPalette());
+            symbols[0].DrawAt(keptDc, {100, 100}, 0, kTenth);
+            QPainter drawnPainter(&drawn);
+            s57::CDrawContext drawnDc(drawnPainter, s57test::SymbolTestPalette());
+            s57::DrawSymbolThroughPainter(symbols[0], drawnDc, {100, 100}, 0, kTenth);
+        }
+        EXPECT_GT(s57::GetKeptSymbolImageCount(), keptBefore);
+        EXPECT_EQ(kept, drawn);
+    }
 }
 
 TEST(SymbolDraw, CommandsOutsideTheirListsDrawNothing)

@@ -7,6 +7,8 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace winx
@@ -49,8 +51,7 @@ void DrawDropDownButton(QPainter& painter, const QWidget* window, int state, con
     QStyle* style = StyleOf(window);
     style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, window);
     QStyleOption arrow = option;
-    const int inset = qMax(2, rect.height() / 4);
-    arrow.rect = rect.adjusted(inset, inset, -inset, -inset);
+    arrow.rect = DropDownArrowBox(rect);
     style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, window);
 }
 
@@ -64,6 +65,13 @@ void DrawToolTip(QPainter& painter, const QWidget* window, const QRect& rect)
     StyleOf(window)->drawPrimitive(QStyle::PE_PanelTipLabel, &option, &painter, window);
 }
 } // namespace
+
+QRect DropDownArrowBox(const QRect& button)
+{
+    const int narrower = std::min(button.width(), button.height());
+    const int side = std::max(0, narrower - 2 * std::max(2, narrower / 4));
+    return {button.x() + (button.width() - side) / 2, button.y() + (button.height() - side) / 2, side, side};
+}
 
 bool CUxTheme::IsAppThemed() const
 {

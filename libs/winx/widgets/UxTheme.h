@@ -56,4 +56,8 @@ public:
     // style again. Other names are not served (false).
     bool SetWindowTheme(QWidget* window, const char16_t* subAppName, const char16_t* subIdList) const;
 };
+
+// The box a drop-down button's arrow is drawn in: a square centred in the button whose side is the
+// button's narrower side less a quarter of it at each end, so a tall narrow button gets a full arrow.
+QRect DropDownArrowBox(const QRect& button);
 } // namespace winx

@@ -6,6 +6,7 @@
 // expectations made from an independent reader are compared with. The tolerance is the loader's vertex
 // tolerance as a fraction of the compilation scale (default 0.00003; 0 keeps every vertex).
 
+#include "env/ContextScope.h"
 #include "env/Exception.h"
 #include "pmx/Logger.h"
 #include "pmx/ProgressMonitor.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
     catch (const env::CExceptionBase& e)
     {
         std::fprintf(stderr, "s57dump: %s: %s\n", qPrintable(e.GetDescription()), qPrintable(e.GetDetails()));
+        // Where it happened: the file, the record's place and name.
+        for (const env::SContext& context : env::GetThreadContexts().TakeAll())
+            std::fprintf(stderr, "  %s\n", qPrintable(env::FormatContextLine(context)));
         return 1;
     }
     QTextStream out(stdout);
