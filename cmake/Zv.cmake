@@ -45,12 +45,20 @@ function(zv_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# zv_tests(<name> SOURCES ... DEPS ...): one test executable, registered with CTest.
+# Every test has a time limit, so that one that hangs fails with its name instead of stalling the run.
+# The default is twice what the slower test executables take under the sanitizers on a loaded machine
+# (geo_tests 105 to 145 s); a folder whose tests need longer names its own (zv_folder's TIMEOUT).
+set(ZV_TEST_TIMEOUT 300)
+
+# zv_tests(<name> SOURCES ... DEPS ... [TIMEOUT seconds]): one test executable, registered with CTest.
 function(zv_tests name)
   if(NOT ZV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${ZV_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zv_warnings)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zv_testing GTest::gmock GTest::gtest_main Threads::Threads)
@@ -61,7 +69,7 @@ function(zv_tests name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TIMEOUT 300)
+    TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # zv_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable, not run by CTest.
@@ -94,18 +102,19 @@ function(zv_fuzzers name)
       target_link_libraries(${exe} PRIVATE zv_warnings)
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} zv_fuzz_replay)
       add_test(NAME ${exe} COMMAND ${exe} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${stem})
-      set_tests_properties(${exe} PROPERTIES LABELS fuzz-replay TIMEOUT 300
+      set_tests_properties(${exe} PROPERTIES LABELS fuzz-replay TIMEOUT ${ZV_TEST_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endforeach()
 endfunction()
 
-# zv_folder(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# zv_folder(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [TIMEOUT seconds])
 # The usual folder: every *.cpp is a library source except *_test.cpp (the folder's one test
 # executable, <name>_tests) and *_bench.cpp (the folder's benchmark, <name>_bench). Several people can
-# add files to a folder without touching its CMakeLists.txt.
+# add files to a folder without touching its CMakeLists.txt. TIMEOUT: the test executable's time limit,
+# for a folder whose tests need longer than ZV_TEST_TIMEOUT.
 function(zv_folder name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources "")
   set(tests "")
@@ -132,7 +141,7 @@ function(zv_folder name)
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS})
   endif()
   if(tests)
-    zv_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS})
+    zv_tests(${name}_tests SOURCES ${tests} DEPS ${name} ${ARG_TEST_DEPS} TIMEOUT ${ARG_TIMEOUT})
   endif()
   if(benches)
     zv_bench(${name}_bench SOURCES ${benches} DEPS ${name} ${ARG_TEST_DEPS})

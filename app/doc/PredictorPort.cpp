@@ -30,7 +30,6 @@ int g_lastPortPage = PortPageGraph;
 
 const pvc::CDateTimeSpan kQuarterHour = pvc::CDateTimeSpan::FromDays(0.010416666666666666);
 const pvc::CDateTimeSpan kThreeHours = pvc::CDateTimeSpan::FromDays(0.125);
-const pvc::CDateTimeSpan kOneDay = pvc::CDateTimeSpan::FromDays(1);
 
 bool Within(const pvc::CDateTime& a, const pvc::CDateTime& b, const pvc::CDateTimeSpan& step)
 {

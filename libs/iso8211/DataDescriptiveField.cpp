@@ -79,7 +79,7 @@ std::size_t ParseFormatList(std::string_view text, std::size_t at, std::vector<s
 } // namespace
 
 CDataDescriptiveSubfield::CDataDescriptiveSubfield(std::string format, int index, bool twoByte)
-    : m_format(std::move(format)), m_index(index), m_twoByte(twoByte), m_type(TypeOf(m_format, twoByte)),
+    : m_format(std::move(format)), m_index(index), m_type(TypeOf(m_format, twoByte)),
       m_width(WidthOf(m_format, twoByte))
 {
 }

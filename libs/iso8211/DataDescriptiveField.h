@@ -33,7 +33,6 @@ public:
 private:
     std::string m_format;
     int m_index;
-    bool m_twoByte;
     SubfieldType m_type;
     std::uint32_t m_width;
 };

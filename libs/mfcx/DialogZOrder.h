@@ -29,11 +29,6 @@ public:
     ~CDialogZOrder_ScopedDisableWindows() = default;
     CDialogZOrder_ScopedDisableWindows(const CDialogZOrder_ScopedDisableWindows&) = delete;
     CDialogZOrder_ScopedDisableWindows& operator=(const CDialogZOrder_ScopedDisableWindows&) = delete;
-
-private:
-    // Both stay null: the scope never disables a window.
-    std::uint32_t m_previousTop = 0;
-    QWidget* m_disabled = nullptr;
 };
 
 // The owner of a new modal dialog: the proposed window, unchanged (null stays null).

@@ -181,7 +181,6 @@ private:
     const std::uint8_t* m_states = nullptr;
     const SFacts* m_facts = nullptr;
     std::uint8_t m_state = 0;
-    std::uint32_t m_offset = 0;
 
     std::mutex m_ddrLock;
     std::vector<std::unique_ptr<iso8211::CDataDescriptiveRecord>> m_ddrs;

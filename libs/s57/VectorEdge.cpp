@@ -107,14 +107,18 @@ public:
     }
     CPackedPoints& operator-=(difference_type n) noexcept { return *this += -n; }
     friend CPackedPoints operator+(CPackedPoints it, difference_type n) noexcept { return it += n; }
-    friend CPackedPoints operator+(difference_type n, CPackedPoints it) noexcept { return it += n; }
+    // Unused here, kept so the type is the random-access iterator its tag says.
+    [[maybe_unused]] friend CPackedPoints operator+(difference_type n, CPackedPoints it) noexcept
+    {
+        return it += n;
+    }
     friend CPackedPoints operator-(CPackedPoints it, difference_type n) noexcept { return it -= n; }
     friend difference_type operator-(const CPackedPoints& a, const CPackedPoints& b) noexcept
     {
         return (a.m_at - b.m_at) / static_cast<difference_type>(PointBytes);
     }
     friend bool operator==(const CPackedPoints&, const CPackedPoints&) = default;
-    friend auto operator<=>(const CPackedPoints&, const CPackedPoints&) = default;
+    [[maybe_unused]] friend auto operator<=>(const CPackedPoints&, const CPackedPoints&) = default;
 
 private:
     const std::byte* m_at = nullptr;

@@ -96,7 +96,7 @@ void CVectorRecord::DumpText(QTextStream& out, unsigned flags) const
         return Ok(GetU16(value, tag, 0, label, 0)) ? QString::number(value) : QString();
     };
     // Unreadable numbers are written as nothing.
-    const auto s32 = [this](const CFieldIterator& it, std::string_view label)
+    const auto s32 = [](const CFieldIterator& it, std::string_view label)
     {
         std::int32_t value = 0;
         return Ok(it.GetS32(value, label)) ? QString::number(value) : QString();

@@ -51,7 +51,9 @@ bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::
 // finite is cleared when any of the n is not.
 [[gnu::always_inline]] inline std::size_t ThinSweep(geo::SPixelF* points, std::size_t n, bool& finite) noexcept
 {
-    bool all = Finite(points[0]) & Finite(points[1]);
+    const bool firstFinite = Finite(points[0]);
+    const bool secondFinite = Finite(points[1]);
+    bool all = firstFinite & secondFinite;
     std::size_t count = 2;
     for (std::size_t i = 2; i < n; ++i)
     {
@@ -59,7 +61,9 @@ bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::
         const geo::SPixelF last = points[count - 1];
         all &= Finite(q);
         points[count] = q;
-        count += !((std::abs(q.x - last.x) <= 0.3f) & (std::abs(q.y - last.y) <= 0.3f));
+        const bool nearX = std::abs(q.x - last.x) <= 0.3f;
+        const bool nearY = std::abs(q.y - last.y) <= 0.3f;
+        count += !(nearX & nearY);
     }
     finite &= all;
     return count;

@@ -226,7 +226,9 @@ inline void CPixelPolylines::AddNextSegment(geo::SPixelF p1)
     // point it is a coin toss, which a branch would keep mispredicting.
     const geo::SPixelF last = points.back();
     // IsNearPixel's test without its short circuit, so the compiler can keep it free of branches.
-    const bool adds = !((std::abs(p1.x - last.x) <= 0.3f) & (std::abs(p1.y - last.y) <= 0.3f));
+    const bool nearX = std::abs(p1.x - last.x) <= 0.3f;
+    const bool nearY = std::abs(p1.y - last.y) <= 0.3f;
+    const bool adds = !(nearX & nearY);
     points.push_back(p1);
     if (!adds)
         points.pop_back();

@@ -20,7 +20,6 @@ using mfcx::CMultiWordEditToken_IntValue;
 using mfcx::CMultiWordEditToken_WordList;
 using P = CDateTimeFormatter::PartType;
 
-constexpr int Unset = mfcx::CMultiWordEdit::Unset;
 // A leap year, for the month lengths of a date without a year.
 constexpr int kLeapYear = 1980;
 constexpr int kGregorianYear = 1753;

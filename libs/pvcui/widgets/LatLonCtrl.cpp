@@ -25,8 +25,6 @@ using mfcx::CMultiWordEditToken_WordList;
 using Table = pvc::CCharacterSubstitutionTable;
 using CParts = CLatLonFormatter::CParts;
 
-constexpr int Unset = mfcx::CMultiWordEdit::Unset;
-
 QString Tr(const char16_t* text)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, __LINE__));
