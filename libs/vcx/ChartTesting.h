@@ -5,6 +5,7 @@
 
 #include "vc/GeoPixCylindrical.h"
 #include "vc/draw/DrawingLayer.h"
+#include "vcx/ChartBase.h"
 #include "vcx/ChartDrawRunner.h"
 
 #include "env/Exception.h"
@@ -230,4 +231,52 @@ inline bool WaitUntilFinished(const vcx::CChartDrawRunner& runner)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return runner.IsFinished();
 }
+} // namespace vcxtest
+
+namespace vcxtest
+{
+// A window for the chart without a window: scroll bars, capture, cursor and keys set by the test; draw
+// messages recorded.
+class CFakeWindow : public vcx::IChartWindow
+{
+public:
+    geo::RECT client{0, 0, 400, 300};
+    vcx::SScrollInfo bars[2] = {{0, 9999, 0, 0, 0}, {0, 7999, 0, 0, 0}};
+    int invalidations = 0;
+    int updates = 0;
+    bool capture = false;
+    geo::POINT cursor{200, 150};
+    bool shift = false;
+    bool leftButton = true;
+    std::vector<geo::POINT> mouseMoves;
+    int dpi = 96;
+    geo::SIZE screen{1920, 1080};
+    CFakeTarget target;
+
+    void PostDrawMessage(unsigned message) override { target.PostDrawMessage(message); }
+    geo::RECT GetClientRect() const override { return client; }
+    void InvalidateAll() override { ++invalidations; }
+    void UpdateWindow() override { ++updates; }
+    bool GetScrollInfo(int bar, vcx::SScrollInfo& info) const override
+    {
+        info = bars[bar];
+        return true;
+    }
+    void SetScrollPageAndPos(int bar, int page, int pos) override
+    {
+        bars[bar].nPage = page;
+        bars[bar].nPos = pos;
+    }
+    void SetScrollPos(int bar, int pos) override { bars[bar].nPos = pos; }
+    void SetCapture() override { capture = true; }
+    void ReleaseCapture() override { capture = false; }
+    bool HasCapture() const override { return capture; }
+    geo::POINT GetCursorPos() const override { return cursor; }
+    bool IsShiftDown() const override { return shift; }
+    bool IsLeftButtonDown() const override { return leftButton; }
+    void SendMouseMove(bool, bool, geo::POINT point) override { mouseMoves.push_back(point); }
+    int GetLogPixelsX() const override { return dpi; }
+    geo::SIZE GetVirtualScreenSize() const override { return screen; }
+    geo::SIZE GetScrollBarSize() const override { return {17, 17}; }
+};
 } // namespace vcxtest
