@@ -280,3 +280,85 @@ public:
     geo::SIZE GetScrollBarSize() const override { return {17, 17}; }
 };
 } // namespace vcxtest
+
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace vcxtest
+{
+// Layers that draw the earth, for pictures of the chart: a sea filling what it is asked to draw and,
+// on the user-interface thread, an island with a graticule every tenth of a degree around 50 N 0 E.
+class CSeaLayer : public vc::CDrawingLayer
+{
+public:
+    explicit CSeaLayer(QColor colour = QColor(170, 200, 230)) : m_colour(colour) {}
+    bool SetDrawParameters(const vc::SDrawParameters&) override { return false; }
+    void Invalidate() override { m_needsPrepare = true; }
+    void Prepare(const void*, int) override { m_needsPrepare = false; }
+    void Draw(QPainter& painter, const geo::RECT&, const geo::RECT& clip, geo::CGeoPix&, bool) override
+    {
+        if (m_delay.count() > 0)
+            std::this_thread::sleep_for(m_delay);
+        painter.fillRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top), m_colour);
+    }
+    void OnBufferTaken(bool) override {}
+    bool NeedsPrepare() const override { return m_needsPrepare; }
+    bool CanDrawOnWorkerThread() const override { return true; }
+    QString GetName() const override { return QStringLiteral("sea"); }
+
+    std::chrono::milliseconds m_delay{0};
+
+private:
+    QColor m_colour;
+    bool m_needsPrepare = true;
+};
+
+class CIslandLayer : public vc::CDrawingLayer
+{
+public:
+    explicit CIslandLayer(bool worker = false) : m_worker(worker) {}
+    bool SetDrawParameters(const vc::SDrawParameters&) override { return false; }
+    void Invalidate() override { m_needsPrepare = true; }
+    void Prepare(const void*, int) override { m_needsPrepare = false; }
+    void Draw(QPainter& painter, const geo::RECT&, const geo::RECT& clip, geo::CGeoPix& projection, bool) override
+    {
+        painter.save();
+        painter.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
+        const auto pixel = [&](double lat, double lon)
+        {
+            geo::SPixelF p;
+            projection.GeoPointToPixel(p, Point(lat, lon), 0);
+            return QPointF(p.x, p.y);
+        };
+        // An island with a bay on its east side.
+        const double outline[][2] = {{50.25, -0.30}, {50.30, 0.05},  {50.20, 0.30},  {50.05, 0.20},
+                                     {50.02, 0.08},  {49.95, 0.25},  {49.80, 0.20},  {49.75, -0.10},
+                                     {49.85, -0.35}, {50.05, -0.40}};
+        QPolygonF island;
+        for (const auto& v : outline)
+            island << pixel(v[0], v[1]);
+        painter.setPen(QPen(QColor(90, 70, 40), 2));
+        painter.setBrush(QColor(230, 210, 150));
+        painter.drawPolygon(island);
+        painter.setPen(QPen(QColor(60, 60, 120), 1));
+        for (int i = -10; i <= 10; ++i)
+        {
+            painter.drawLine(pixel(49.0, i / 10.0), pixel(51.0, i / 10.0));
+            painter.drawLine(pixel(49.0 + (i + 10) / 10.0, -1.0), pixel(49.0 + (i + 10) / 10.0, 1.0));
+        }
+        // A red mark at 50 N 0 E.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::red);
+        painter.drawEllipse(pixel(50, 0), 4, 4);
+        painter.restore();
+    }
+    void OnBufferTaken(bool) override {}
+    bool NeedsPrepare() const override { return m_needsPrepare; }
+    bool CanDrawOnWorkerThread() const override { return m_worker; }
+    QString GetName() const override { return QStringLiteral("island"); }
+
+private:
+    bool m_worker;
+    bool m_needsPrepare = true;
+};
+} // namespace vcxtest
