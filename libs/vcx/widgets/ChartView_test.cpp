@@ -199,7 +199,9 @@ TEST_F(ChartView, TheRasterisedPrintMatchesTheDirectRender)
         info.drawRect = QRect(0, 0, printer.horzRes, printer.vertRes);
         mfcx::CDoubleBufferInfo layout;
         ASSERT_TRUE(view.GetPageLayout(layout, printer, info));
-        ASSERT_TRUE(view.PrintPage(view.viewport(), nullptr, painter, layout.destination, layout.source, false));
+        ASSERT_TRUE(view.PrintPage(view.viewport(), mfcx::CDoubleBuffer_Base::GetSharedScreenBitmap(QSize(1024, 1024)),
+                                   painter, layout.destination, layout.source, false))
+            << view.GetPrintError().toStdString();
     }
     const QImage expected = page.scaled(raster.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_RGB32);
