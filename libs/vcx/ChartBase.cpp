@@ -445,8 +445,11 @@ void CChartBase::Draw(QPainter& painter, bool printing)
         Redraw();
         return;
     }
-    painter.fillRect(QRect(m_client.left, m_client.top, m_client.right - m_client.left, m_client.bottom - m_client.top),
-                     background);
+    // Under buffers that cover everything the background would only be painted over.
+    if (!m_buffers->CoversClient(*m_projection, m_client))
+        painter.fillRect(
+            QRect(m_client.left, m_client.top, m_client.right - m_client.left, m_client.bottom - m_client.top),
+            background);
     const bool needPrepare =
         std::any_of(m_layers.begin(), m_layers.end(), [](const vc::CDrawingLayer* l) { return l->NeedsPrepare(); });
     m_buffers->Paint(painter, m_projection, m_client, m_scrolled, m_dpi, needPrepare, m_redrawTicker.IsActive());

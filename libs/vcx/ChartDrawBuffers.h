@@ -44,6 +44,10 @@ public:
     // Drops the runner and with it the thread.
     void ReleaseRunner();
 
+    // Whether one buffer alone covers the whole client rectangle where the projection places it; the
+    // background under it need not be painted then.
+    bool CoversClient(const geo::CGeoPix& projection, const geo::RECT& client) const;
+
     CChartDrawRunner* GetRunner() const { return m_runner.get(); }
     const std::shared_ptr<SChartDrawBuffer>& GetFront() const { return m_front; }
     const std::shared_ptr<SChartDrawBuffer>& GetSurroundings() const { return m_surroundings; }
@@ -55,6 +59,10 @@ public:
                            int offsetX, int offsetY);
 
 private:
+    // Rows per band of the surroundings around a turned front buffer, at least.
+    static constexpr int kSurroundingsBandRows = 32;
+    void DrawSurroundings(QPainter& painter, const std::shared_ptr<geo::CGeoPix>& projection, const geo::RECT& client);
+
     std::shared_ptr<SChartDrawBuffer> m_front;
     std::shared_ptr<SChartDrawBuffer> m_surroundings;
     std::shared_ptr<SChartDrawBuffer> m_back;

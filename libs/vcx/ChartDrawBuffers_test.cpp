@@ -194,3 +194,42 @@ TEST(ChartDrawBuffer, TheSurroundingsGoAroundTheFrontBufferNeverUnderIt)
             ASSERT_NE(screen.pixel(x, y) & 0xFFFFFF, 0xFFFF00u) << x << "," << y;
 }
 } // namespace
+
+namespace
+{
+TEST(ChartDrawBuffer, TurnedBuffersLeaveNoGapAndTheFrontStaysOnTop)
+{
+    CFakeTarget target;
+    std::vector<vc::CDrawingLayer*> none;
+    CChartDrawBuffers buffers;
+    buffers.Create(0, &target, vcx::kChartDrawMessage, none);
+    const auto drawn = MakeProjection(300, 200);
+    auto wide = MakeProjection(300, 200);
+    wide->SetPixelSize(pvc::CDistance(2.0 / 96, pvc::CDistance::Inches));
+    Fill(*buffers.GetFront(), *drawn, Qt::red);
+    Fill(*buffers.GetSurroundings(), *wide, Qt::green);
+    for (const double degrees : {30.0, -75.0, 90.0, 180.0})
+    {
+        SCOPED_TRACE(degrees);
+        const auto turned = MakeProjection(300, 200, 1000000, 50, 0, degrees);
+        EXPECT_TRUE(buffers.CoversClient(*turned, {0, 0, 300, 200}));
+        QImage screen(300, 200, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        {
+            QPainter painter(&screen);
+            geo::POINT scrolled{};
+            buffers.Paint(painter, turned, {0, 0, 300, 200}, scrolled, 96, false, false);
+        }
+        int white = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                white += (screen.pixel(x, y) & 0xFFFFFF) == 0xFFFFFFu;
+        EXPECT_EQ(white, 0);
+        EXPECT_EQ(screen.pixel(150, 100) & 0xFFFFFF, 0xFF0000u);
+    }
+    // Only the front buffer, turned: its corners leave the background.
+    buffers.GetSurroundings()->corners.valid = 0;
+    EXPECT_FALSE(buffers.CoversClient(*MakeProjection(300, 200, 1000000, 50, 0, 30), {0, 0, 300, 200}));
+    EXPECT_TRUE(buffers.CoversClient(*drawn, {0, 0, 300, 200}));
+}
+} // namespace
