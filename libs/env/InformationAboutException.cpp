@@ -4,8 +4,9 @@ namespace env
 {
 namespace
 {
-template <class E> void Fill(const E& e, CContextList& contexts, QString& description, QString& details,
-                             QString& sourceFile, int& line)
+template <class E>
+void Fill(const E& e, CContextList& contexts, QString& description, QString& details, QString& sourceFile,
+          int& line)
 {
     // Taken first, before anything else can add to the thread's list.
     contexts = GetThreadContexts().TakeAll();

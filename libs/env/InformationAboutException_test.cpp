@@ -17,8 +17,9 @@ public:
 };
 
 // Throws through a context scope on a thread of its own and captures there, as the chart's draw thread does.
-template <class E> std::shared_ptr<env::CInformationAboutException> CaptureOnThread(const E& exception,
-                                                                                   std::thread::id& caughtOn)
+template <class E>
+std::shared_ptr<env::CInformationAboutException> CaptureOnThread(const E& exception,
+                                                                 std::thread::id& caughtOn)
 {
     std::shared_ptr<env::CInformationAboutException> captured;
     std::thread worker(

@@ -45,9 +45,7 @@ double ToDegrees(std::int32_t value)
 }
 } // namespace
 
-CChartBase::CChartBase(IChartWindow* view) : m_view(view)
-{
-}
+CChartBase::CChartBase(IChartWindow* view) : m_view(view) {}
 
 CChartBase::~CChartBase()
 {
@@ -214,9 +212,10 @@ bool CChartBase::ZoomToRect(const geo::SCylRect& rect)
     if (dLonDegrees > 180)
         dLonDegrees = 360 - dLonDegrees;
     const double dLon = dLonDegrees * 60;
-    const double nearestEquator = rect.north >= 0 && rect.south <= 0
-                                      ? 0.0
-                                      : std::min(std::abs(ToDegrees(rect.north)), std::abs(ToDegrees(rect.south)));
+    const double nearestEquator =
+        rect.north >= 0 && rect.south <= 0
+            ? 0.0
+            : std::min(std::abs(ToDegrees(rect.north)), std::abs(ToDegrees(rect.south)));
     const double phi0 = nearestEquator * M_PI / 180;
     const double radius = 0.51 * 1852 * std::sqrt(dLat * dLat + std::pow(dLon * std::cos(phi0), 2));
 
@@ -438,7 +437,8 @@ void CChartBase::Draw(QPainter& painter, bool printing)
         std::shared_ptr<geo::CGeoPix> print(m_projection->Clone());
         print->SetWindowSize({m_printRect.right, m_printRect.bottom});
         pvc::CGeoPoint centre;
-        centre.SetLatLon(m_printLatitude, m_printLongitude, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
+        centre.SetLatLon(m_printLatitude, m_printLongitude, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees,
+                         false);
         print->SetCentre(centre, geo::NoAnchor);
         print->SetRotation(pvc::CBrg(0, pvc::CAngle::Degrees), geo::NoAnchor);
         m_buffers->DrawNow(painter, print, m_printRect, m_printRect, m_scrolled, m_dpi);
@@ -447,12 +447,13 @@ void CChartBase::Draw(QPainter& painter, bool printing)
     }
     // Under buffers that cover everything the background would only be painted over.
     if (!m_buffers->CoversClient(*m_projection, m_client))
-        painter.fillRect(
-            QRect(m_client.left, m_client.top, m_client.right - m_client.left, m_client.bottom - m_client.top),
-            background);
-    const bool needPrepare =
-        std::any_of(m_layers.begin(), m_layers.end(), [](const vc::CDrawingLayer* l) { return l->NeedsPrepare(); });
-    m_buffers->Paint(painter, m_projection, m_client, m_scrolled, m_dpi, needPrepare, m_redrawTicker.IsActive());
+        painter.fillRect(QRect(m_client.left, m_client.top, m_client.right - m_client.left,
+                               m_client.bottom - m_client.top),
+                         background);
+    const bool needPrepare = std::any_of(m_layers.begin(), m_layers.end(),
+                                         [](const vc::CDrawingLayer* l) { return l->NeedsPrepare(); });
+    m_buffers->Paint(painter, m_projection, m_client, m_scrolled, m_dpi, needPrepare,
+                     m_redrawTicker.IsActive());
 }
 
 void CChartBase::OnDrawFinished()
@@ -481,8 +482,8 @@ void CChartBase::StopDrawing()
 void CChartBase::FillClipBox(QPainter& painter) const
 {
     const QRect box = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect()
-                      : painter.device()    ? QRect(0, 0, painter.device()->width(), painter.device()->height())
-                                            : QRect();
+                      : painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                                         : QRect();
     painter.fillRect(box, QColor(128, 128, 128));
 }
 
@@ -494,10 +495,10 @@ geo::SIZE CChartBase::ComputePrintSize(const geo::SCylRect& rect, bool clampToSc
     m_projection->SetCentre(rect.GetCentreGeoPoint(), geo::NoAnchor);
     m_projection->SetRotation(pvc::CBrg(0, pvc::CAngle::Degrees), geo::NoAnchor);
     pvc::CGeoPoint northWest, southEast;
-    northWest.SetLatLon(ToDegrees(rect.north), ToDegrees(rect.west), pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees,
-                        true);
-    southEast.SetLatLon(ToDegrees(rect.south), ToDegrees(rect.east), pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees,
-                        true);
+    northWest.SetLatLon(ToDegrees(rect.north), ToDegrees(rect.west), pvc::CGeoPoint::Geodetic,
+                        pvc::CAngle::Degrees, true);
+    southEast.SetLatLon(ToDegrees(rect.south), ToDegrees(rect.east), pvc::CGeoPoint::Geodetic,
+                        pvc::CAngle::Degrees, true);
     geo::SPixelF a, b;
     m_projection->GeoPointToPixel(a, northWest, 0);
     m_projection->GeoPointToPixel(b, southEast, 0);

@@ -102,9 +102,9 @@ public:
 
     // Builds everything once the window exists. Scales are denominators. A scale outside the range
     // becomes the nearer end of it; an invalid centre becomes the limits' centre.
-    void Create(unsigned scale, const pvc::CGeoPoint& centre, const geo::SCylRect& limits, const pvc::CBrg& rotation,
-                unsigned minScale, unsigned maxScale, const std::vector<vc::CDrawingLayer*>& layers,
-                unsigned drawMessage);
+    void Create(unsigned scale, const pvc::CGeoPoint& centre, const geo::SCylRect& limits,
+                const pvc::CBrg& rotation, unsigned minScale, unsigned maxScale,
+                const std::vector<vc::CDrawingLayer*>& layers, unsigned drawMessage);
     bool IsCreated() const { return m_initialised; }
 
     unsigned GetScale() const;

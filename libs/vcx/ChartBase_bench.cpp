@@ -155,8 +155,8 @@ void Pass(benchmark::State& state, bool full)
         bench.chart->GetBuffers()->GetBack()->full = full;
         const std::size_t posts = bench.window.target.PostCount();
         bench.chart->GetBuffers()->GetRunner()->Start(bench.chart->GetBuffers()->GetBack(),
-                                                       *bench.chart->GetProjection(), {0, 0, kWidth, kHeight}, {0, 0},
-                                                       96);
+                                                      *bench.chart->GetProjection(), {0, 0, kWidth, kHeight},
+                                                      {0, 0}, 96);
         bench.window.target.WaitForPosts(posts + 1);
         bench.chart->GetBuffers()->TakeResult();
     }

@@ -96,7 +96,8 @@ struct ChartFixture : testing::Test
     // Paints into an image of the client's size; lets a started pass finish and delivers its message.
     QImage PaintAndDeliver()
     {
-        QImage screen(std::max(window.client.right, 1), std::max(window.client.bottom, 1), QImage::Format_RGB32);
+        QImage screen(std::max(window.client.right, 1), std::max(window.client.bottom, 1),
+                      QImage::Format_RGB32);
         const std::size_t posts = window.target.PostCount();
         {
             QPainter painter(&screen);
@@ -126,7 +127,8 @@ TEST_F(ChartFixture, CreateBuildsTheViewAndPutsTheThumbsInTheMiddle)
     EXPECT_EQ(chart->GetScale(), 1000000u);
     EXPECT_EQ(chart->GetOption(), 2);
     EXPECT_EQ(chart->GetScreenResolution(), 96);
-    EXPECT_NEAR(chart->GetCentreGeoPoint().GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), 50, 1e-3);
+    EXPECT_NEAR(chart->GetCentreGeoPoint().GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), 50,
+                1e-3);
     EXPECT_EQ(window.bars[vcx::SB_HORZ].nPos, (9999 - 400) / 2);
     EXPECT_EQ(window.bars[vcx::SB_VERT].nPage, 300);
     EXPECT_EQ(chart->GetPageStep(), (geo::POINT{320, 240}));
@@ -221,7 +223,8 @@ TEST_F(ChartFixture, ZoomToRectShowsTheWholeRectangleAtTheFirstLadderScaleThatHo
     };
     const SCase cases[] = {
         {"an ocean: the largest scale the ladder allows", Rect(60, -60, 80, -80), 2500000},
-        {"one position: the smallest ladder scale not below the clamped estimate", Rect(50.5, 50.5, 1, 1), 20000},
+        {"one position: the smallest ladder scale not below the clamped estimate", Rect(50.5, 50.5, 1, 1),
+         20000},
         {"a strait", Rect(51.2, 50.8, 1.7, 1.2), 0},
         {"across 180 degrees", Rect(-16.9, -17.1, -179.8, 179.9), 0},
     };
@@ -305,7 +308,7 @@ TEST_F(ChartFixture, DraggingBeyondTheMarginScrollsFasterTheFartherOut)
         const char* name;
         geo::POINT cursor;
         bool shift;
-        int dx, dy; // chart movement expected
+        int dx, dy;     // chart movement expected
         geo::RECT rect; // the auto-scroll rectangle afterwards
     };
     const STick ticks[] = {

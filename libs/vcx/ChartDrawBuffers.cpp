@@ -89,8 +89,9 @@ bool CChartDrawBuffers::CoversClient(const geo::CGeoPix& projection, const geo::
 void CChartDrawBuffers::DrawSurroundings(QPainter& painter, const std::shared_ptr<geo::CGeoPix>& projection,
                                          const geo::RECT& client)
 {
-    const std::vector<geo::POINT> p =
-        m_front->corners.valid ? projection->CornerPositionsToPixels(m_front->corners) : std::vector<geo::POINT>();
+    const std::vector<geo::POINT> p = m_front->corners.valid
+                                          ? projection->CornerPositionsToPixels(m_front->corners)
+                                          : std::vector<geo::POINT>();
     if (p.size() != 4)
     {
         DrawBuffer(painter, *m_surroundings, *projection, client.left, client.top);
@@ -103,9 +104,10 @@ void CChartDrawBuffers::DrawSurroundings(QPainter& painter, const std::shared_pt
         for (const geo::POINT& point : p)
             quad << QPoint(point.x + client.left, point.y + client.top);
         painter.save();
-        const QRegion whole = painter.hasClipping() ? painter.clipRegion()
-                                                    : QRegion(client.left, client.top, client.right - client.left,
-                                                              client.bottom - client.top);
+        const QRegion whole =
+            painter.hasClipping()
+                ? painter.clipRegion()
+                : QRegion(client.left, client.top, client.right - client.left, client.bottom - client.top);
         painter.setClipRegion(whole.subtracted(QRegion(quad)));
         DrawBuffer(painter, *m_surroundings, *projection, client.left, client.top);
         painter.restore();
@@ -171,8 +173,8 @@ void CChartDrawBuffers::Paint(QPainter& painter, const std::shared_ptr<geo::CGeo
         scrolled = {0, 0};
 }
 
-void CChartDrawBuffers::DrawBuffer(QPainter& painter, const SChartDrawBuffer& buffer, const geo::CGeoPix& projection,
-                                   int offsetX, int offsetY)
+void CChartDrawBuffers::DrawBuffer(QPainter& painter, const SChartDrawBuffer& buffer,
+                                   const geo::CGeoPix& projection, int offsetX, int offsetY)
 {
     if (!buffer.corners.valid || !buffer.bitmap.IsSection())
         return;
@@ -197,9 +199,9 @@ void CChartDrawBuffers::DrawBuffer(QPainter& painter, const SChartDrawBuffer& bu
             // Far outside the window nothing shows; QRect holds ints only.
             if (x > INT_MAX / 2 || y > INT_MAX / 2 || x + dx < INT_MIN / 2 || y + dy < INT_MIN / 2)
                 return;
-            painter.drawImage(QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(dx),
-                                    static_cast<int>(dy)),
-                              image);
+            painter.drawImage(
+                QRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(dx), static_cast<int>(dy)),
+                image);
         }
         return;
     }

@@ -61,7 +61,8 @@ public:
 private:
     // Rows per band of the surroundings around a turned front buffer, at least.
     static constexpr int kSurroundingsBandRows = 32;
-    void DrawSurroundings(QPainter& painter, const std::shared_ptr<geo::CGeoPix>& projection, const geo::RECT& client);
+    void DrawSurroundings(QPainter& painter, const std::shared_ptr<geo::CGeoPix>& projection,
+                          const geo::RECT& client);
 
     std::shared_ptr<SChartDrawBuffer> m_front;
     std::shared_ptr<SChartDrawBuffer> m_surroundings;

@@ -10,7 +10,8 @@
 
 namespace vcx
 {
-SChartDrawBuffer::SChartDrawBuffer(std::size_t maxBytes) : bitmap(static_cast<std::uint32_t>(std::min<std::size_t>(maxBytes, UINT32_MAX)))
+SChartDrawBuffer::SChartDrawBuffer(std::size_t maxBytes)
+    : bitmap(static_cast<std::uint32_t>(std::min<std::size_t>(maxBytes, UINT32_MAX)))
 {
 }
 
@@ -90,7 +91,8 @@ void CChartDrawRunner::RunPass()
         const int w = m_rect.right, h = m_rect.bottom;
         const int hw = (w + 1) / 2, hh = (h + 1) / 2;
         draw = {hw - w, hh - h, hw + w, hh + h};
-        m_projection->SetPixelSize(pvc::CDistance(2 * pvc::Metres(m_projection->GetPixelSize()), pvc::CDistance::Metres));
+        m_projection->SetPixelSize(
+            pvc::CDistance(2 * pvc::Metres(m_projection->GetPixelSize()), pvc::CDistance::Metres));
     }
     QImage& image = m_buffer->bitmap.GetImage();
     image.fill(Qt::black);
@@ -106,14 +108,14 @@ void CChartDrawRunner::RunPass()
             // message so that the pass is taken and the failure shown.
             try
             {
-                env::ConvertExceptions(
-                    __FILE__, __LINE__,
-                    [&]
-                    {
-                        env::CContextScope scope(QStringLiteral("Drawing layer: ") + layer->GetName(),
-                                                 QStringLiteral("layerIndex++(%1)").arg(i), __FILE__, __LINE__);
-                        layer->Draw(painter, m_rect, draw, *m_projection, half);
-                    });
+                env::ConvertExceptions(__FILE__, __LINE__,
+                                       [&]
+                                       {
+                                           env::CContextScope scope(
+                                               QStringLiteral("Drawing layer: ") + layer->GetName(),
+                                               QStringLiteral("layerIndex++(%1)").arg(i), __FILE__, __LINE__);
+                                           layer->Draw(painter, m_rect, draw, *m_projection, half);
+                                       });
             }
             catch (const env::CExceptionBase& e)
             {
@@ -125,8 +127,9 @@ void CChartDrawRunner::RunPass()
             }
             catch (...)
             {
-                failure = std::make_shared<env::CInformationAboutException>(env::CExceptionUser(
-                    QStringLiteral("An unknown problem occurred"), QString(), QStringLiteral(__FILE__), __LINE__));
+                failure = std::make_shared<env::CInformationAboutException>(
+                    env::CExceptionUser(QStringLiteral("An unknown problem occurred"), QString(),
+                                        QStringLiteral(__FILE__), __LINE__));
             }
             if (failure)
                 break;

@@ -58,7 +58,8 @@ class CChartDrawRunner
 {
 public:
     // The layers belong to the chart and outlive the runner; so does the target.
-    CChartDrawRunner(IDrawMessageTarget* view, unsigned message, const std::vector<vc::CDrawingLayer*>* layers);
+    CChartDrawRunner(IDrawMessageTarget* view, unsigned message,
+                     const std::vector<vc::CDrawingLayer*>* layers);
     // Stops the thread after the layer it is drawing and joins it.
     ~CChartDrawRunner();
     CChartDrawRunner(const CChartDrawRunner&) = delete;
@@ -66,8 +67,8 @@ public:
 
     // User-interface thread, only while idle. Nothing for an empty client rectangle (or one the buffer
     // cannot hold). Prepares every layer, clones the projection and wakes the thread.
-    void Start(std::shared_ptr<SChartDrawBuffer> buffer, const geo::CGeoPix& projection, const geo::RECT& client,
-               geo::POINT scrolled, int dpi);
+    void Start(std::shared_ptr<SChartDrawBuffer> buffer, const geo::CGeoPix& projection,
+               const geo::RECT& client, geo::POINT scrolled, int dpi);
     bool IsIdle() const { return m_idle.load(std::memory_order_acquire); }
     bool IsFinished() const { return m_finished.load(std::memory_order_acquire); }
     // The failure caught in the thread during the current pass, once it is finished.

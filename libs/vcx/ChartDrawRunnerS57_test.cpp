@@ -38,7 +38,8 @@ public:
         s57::CDrawingList list;
         list.SetPresentationLibraries(&m_libraries);
         s57test::DrawPass(list, m_cell, projection, m_settings);
-        s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(m_library->GetPaletteDB().GetPalette(1)));
+        s57::CDrawContext dc(painter,
+                             s57::CDrawContext::MakePalette(m_library->GetPaletteDB().GetPalette(1)));
         list.Render(dc);
     }
 

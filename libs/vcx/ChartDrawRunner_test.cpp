@@ -48,8 +48,8 @@ TEST_F(RunnerFixture, AFullPassDrawsTheLeadingLayersOnTheThreadAndTheRestWhenTak
     // The thread stops at the first layer it may not draw, even though a later one would allow it.
     std::vector<SCall> calls = log.Calls();
     const std::vector<std::string> beforeTake{
-        "background Prepare 3,-4 96", "sea Prepare 3,-4 96", "chart Prepare 3,-4 96", "stations Prepare 3,-4 96",
-        "background Draw", "sea Draw"};
+        "background Prepare 3,-4 96", "sea Prepare 3,-4 96", "chart Prepare 3,-4 96",
+        "stations Prepare 3,-4 96",   "background Draw",     "sea Draw"};
     EXPECT_EQ(log.Texts(), beforeTake);
     for (const SCall& c : calls)
         EXPECT_EQ(c.thread == ui, c.text.find("Prepare") != std::string::npos) << c.text;
@@ -60,9 +60,10 @@ TEST_F(RunnerFixture, AFullPassDrawsTheLeadingLayersOnTheThreadAndTheRestWhenTak
     const std::shared_ptr<SChartDrawBuffer> result = runner.TakeResult();
     ASSERT_EQ(result, buffer);
     EXPECT_TRUE(runner.IsIdle());
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"chart Draw half", "stations Draw half",
-                                                     "background OnBufferTaken full", "sea OnBufferTaken full",
-                                                     "chart OnBufferTaken full", "stations OnBufferTaken full"}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"chart Draw half", "stations Draw half",
+                                        "background OnBufferTaken full", "sea OnBufferTaken full",
+                                        "chart OnBufferTaken full", "stations OnBufferTaken full"}));
     for (const SCall& c : log.Calls())
         EXPECT_EQ(c.thread, ui) << c.text;
     EXPECT_EQ(log.Calls()[0].clip, client);
@@ -99,8 +100,9 @@ TEST_F(RunnerFixture, AHalfResolutionPassShowsTwiceTheExtentAndLeavesTheUserInte
 
     log.Clear();
     ASSERT_TRUE(runner.TakeResult());
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"background OnBufferTaken half", "sea OnBufferTaken half",
-                                                     "chart OnBufferTaken half", "stations OnBufferTaken half"}));
+    EXPECT_EQ(log.Texts(),
+              (std::vector<std::string>{"background OnBufferTaken half", "sea OnBufferTaken half",
+                                        "chart OnBufferTaken half", "stations OnBufferTaken half"}));
     // Twice the width and height of the earth: the corners lie where the doubled window's would.
     const std::vector<geo::POINT> p = projection->CornerPositionsToPixels(buffer->corners);
     ASSERT_EQ(p.size(), 4u);
@@ -238,9 +240,9 @@ TEST_F(RunnerFixture, DrawNowWaitsForTheRunningPassThenDrawsEveryLayer)
     const std::vector<std::string> texts = log.Texts();
     ASSERT_GE(texts.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(texts.end() - 8, texts.end()),
-              (std::vector<std::string>{"background Prepare 1,2 600", "background Draw", "sea Prepare 1,2 600",
-                                        "sea Draw", "chart Prepare 1,2 600", "chart Draw", "stations Prepare 1,2 600",
-                                        "stations Draw"}));
+              (std::vector<std::string>{"background Prepare 1,2 600", "background Draw",
+                                        "sea Prepare 1,2 600", "sea Draw", "chart Prepare 1,2 600",
+                                        "chart Draw", "stations Prepare 1,2 600", "stations Draw"}));
     EXPECT_EQ(log.Calls().back().clip, (geo::RECT{0, 0, 50, 40}));
     EXPECT_TRUE(runner.IsFinished());
     EXPECT_EQ(page.pixel(50, 40) & 0xFFFFFF, 0xFFFF00u);

@@ -36,8 +36,8 @@ inline pvc::CBrg Degrees(double degrees)
 }
 
 // A plain cylindrical projection of a window at a scale and centre.
-inline std::shared_ptr<geo::CGeoPix> MakeProjection(int width, int height, int scale = 1000000, double lat = 50,
-                                                   double lon = 0, double rotation = 0)
+inline std::shared_ptr<geo::CGeoPix> MakeProjection(int width, int height, int scale = 1000000,
+                                                    double lat = 50, double lon = 0, double rotation = 0)
 {
     auto p = std::make_shared<vc::CGeoPix_Cyl>();
     p->SetPixelSize(pvc::CDistance(1.0 / 96, pvc::CDistance::Inches));
@@ -168,7 +168,10 @@ public:
             painter.fillRect(QRect(m_inset, m_inset, rect.right - 2 * m_inset, rect.bottom - 2 * m_inset),
                              m_colour);
     }
-    void OnBufferTaken(bool complete) override { Log(std::string("OnBufferTaken") + (complete ? " full" : " half")); }
+    void OnBufferTaken(bool complete) override
+    {
+        Log(std::string("OnBufferTaken") + (complete ? " full" : " half"));
+    }
     bool NeedsPrepare() const override { return m_needsPrepare; }
     bool CanDrawOnWorkerThread() const override { return m_worker; }
     QString GetName() const override { return QString::fromStdString(m_name); }
@@ -182,7 +185,10 @@ public:
     vc::SDrawParameters m_parameters;
 
 private:
-    void Log(const std::string& what) { m_log.Add({m_name + " " + what, std::this_thread::get_id(), {}, {}, 0}); }
+    void Log(const std::string& what)
+    {
+        m_log.Add({m_name + " " + what, std::this_thread::get_id(), {}, {}, 0});
+    }
 
     std::string m_name;
     CCallLog& m_log;
@@ -299,7 +305,8 @@ public:
     {
         if (m_delay.count() > 0)
             std::this_thread::sleep_for(m_delay);
-        painter.fillRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top), m_colour);
+        painter.fillRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top),
+                         m_colour);
     }
     void OnBufferTaken(bool) override {}
     bool NeedsPrepare() const override { return m_needsPrepare; }
@@ -320,7 +327,8 @@ public:
     bool SetDrawParameters(const vc::SDrawParameters&) override { return false; }
     void Invalidate() override { m_needsPrepare = true; }
     void Prepare(const void*, int) override { m_needsPrepare = false; }
-    void Draw(QPainter& painter, const geo::RECT&, const geo::RECT& clip, geo::CGeoPix& projection, bool) override
+    void Draw(QPainter& painter, const geo::RECT&, const geo::RECT& clip, geo::CGeoPix& projection,
+              bool) override
     {
         painter.save();
         painter.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
@@ -331,8 +339,8 @@ public:
             return QPointF(p.x, p.y);
         };
         // An island with a bay on its east side.
-        const double outline[][2] = {{50.25, -0.30}, {50.30, 0.05},  {50.20, 0.30},  {50.05, 0.20},
-                                     {50.02, 0.08},  {49.95, 0.25},  {49.80, 0.20},  {49.75, -0.10},
+        const double outline[][2] = {{50.25, -0.30}, {50.30, 0.05}, {50.20, 0.30}, {50.05, 0.20},
+                                     {50.02, 0.08},  {49.95, 0.25}, {49.80, 0.20}, {49.75, -0.10},
                                      {49.85, -0.35}, {50.05, -0.40}};
         QPolygonF island;
         for (const auto& v : outline)

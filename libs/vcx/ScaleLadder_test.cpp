@@ -29,11 +29,11 @@ TEST(ScaleLadder, StepsAlongEightValuesPerDecadeAndFallsBackAtTheEnds)
         {1000, 250000000, 7500, 1, 0, true, 10000},  // across the decade upwards
         {1000, 250000000, 7501, 0, 0, true, 10000},  // just above the top mantissa
         {1000, 250000000, 10000, -1, 0, true, 7500}, // across the decade downwards
-        {100, 250000000, 10000, -9, -9, true, 750}, // more than a decade down
+        {100, 250000000, 10000, -9, -9, true, 750},  // more than a decade down
         {1000, 250000000, 100000, 10, 10, true, 1500000},
-        {50000, 250000000, 123456, -2, 0, true, 75000}, // 123456 counts as 125000
-        {20000, 2500000, 20000, -2, 0, true, 20000},    // falls back to no step
-        {20000, 2500000, 25000, -2, 0, true, 20000},    // falls back to one step
+        {50000, 250000000, 123456, -2, 0, true, 75000},  // 123456 counts as 125000
+        {20000, 2500000, 20000, -2, 0, true, 20000},     // falls back to no step
+        {20000, 2500000, 25000, -2, 0, true, 20000},     // falls back to one step
         {20000, 2500000, 2500000, 1, 1, false, 4000000}, // at the top: nothing
         {20000, 2500000, 2000000, 2, 1, true, 2500000},
         {20000, 2500000, 20000, -1, -1, false, 15000},
@@ -42,8 +42,8 @@ TEST(ScaleLadder, StepsAlongEightValuesPerDecadeAndFallsBackAtTheEnds)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.scale << " by " << c.steps << " (at least " << c.minSteps << ") in "
-                                        << c.minScale << ".." << c.maxScale);
+        SCOPED_TRACE(testing::Message() << c.scale << " by " << c.steps << " (at least " << c.minSteps
+                                        << ") in " << c.minScale << ".." << c.maxScale);
         const CScaleLadder ladder(c.minScale, c.maxScale);
         bool found = !c.found;
         unsigned result = 0;

@@ -68,8 +68,7 @@ int main(int argc, char** argv)
         const bool preview = args.contains(u"--preview"_s);
         QTimer::singleShot(600, &chart, [&] { chart.ScrollBy(-90, -40, true); });
         QTimer::singleShot(1000, &chart, [&] { chart.SetRotationAt(Degrees(30), geo::NoAnchor); });
-        QTimer::singleShot(1800,
-                           &chart,
+        QTimer::singleShot(1800, &chart,
                            [&]
                            {
                                if (preview)
@@ -87,8 +86,7 @@ int main(int argc, char** argv)
                                QCursor::setPos(chart.viewport()->mapToGlobal(at));
                                tooltip.WindowProc(mfcx::CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
                            });
-        QTimer::singleShot(preview ? 6000 : 2600,
-                           &chart,
+        QTimer::singleShot(preview ? 6000 : 2600, &chart,
                            [&]
                            {
                                QGuiApplication::primaryScreen()->grabWindow(0).save(file);

@@ -52,8 +52,8 @@ public:
     // so a layer may take direct paths into its pixels; a layer that needs the clip (printing) sets it.
     // flag: true for a half-resolution pass of the draw thread and for the layers drawn when a full
     // buffer is taken.
-    virtual void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip, geo::CGeoPix& projection,
-                      bool flag) = 0;
+    virtual void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip,
+                      geo::CGeoPix& projection, bool flag) = 0;
     // The view has taken a finished buffer; complete: it was a full-resolution one.
     virtual void OnBufferTaken(bool complete) = 0;
     // True when the layer must be prepared and drawn again.

@@ -42,7 +42,8 @@ CChartView::CChartView(QWidget* parent) : QAbstractScrollArea(parent), CChartBas
     for (const int bar : {SB_HORZ, SB_VERT})
     {
         QScrollBar* scrollBar = Bar(bar);
-        connect(scrollBar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { OnScrollAction(bar, action); });
+        connect(scrollBar, &QAbstractSlider::actionTriggered, this,
+                [this, bar](int action) { OnScrollAction(bar, action); });
         connect(scrollBar, &QAbstractSlider::sliderReleased, this, [this, bar] { OnSliderReleased(bar); });
     }
 }
@@ -123,8 +124,8 @@ bool CChartView::RenderToBitmap(winx::CDIBSection& bitmap, const geo::SIZE& size
     return CDoubleBuffer_Base::RenderToBitmap(bitmap, viewport(), QRect(0, 0, size.cx, size.cy));
 }
 
-bool CChartView::PreparePrint(mfcx::SPrintInfo& info, const geo::SCylRect& rect, const mfcx::SMargins& margins,
-                              bool /*flag*/)
+bool CChartView::PreparePrint(mfcx::SPrintInfo& info, const geo::SCylRect& rect,
+                              const mfcx::SMargins& margins, bool /*flag*/)
 {
     if (!IsCreated() || rect.IsEmpty())
         return false;
@@ -139,7 +140,8 @@ bool CChartView::PreparePrint(mfcx::SPrintInfo& info, const geo::SCylRect& rect,
 
 bool CChartView::OnPreparePrinting(mfcx::SPrintInfo& info)
 {
-    return PreparePrint(info, GetVisibleCylRect(), {kPrintMargin, kPrintMargin, kPrintMargin, kPrintMargin}, true);
+    return PreparePrint(info, GetVisibleCylRect(), {kPrintMargin, kPrintMargin, kPrintMargin, kPrintMargin},
+                        true);
 }
 
 bool CChartView::FilePrint(QPrinter& printer)
@@ -176,7 +178,8 @@ void CChartView::OnDraw(QPainter& painter)
         const mfcx::CDoubleBufferParams& params = GetPrintParams();
         if (params.ownerValues.size() != 2)
             return;
-        SetPrintArea({params.area.width(), params.area.height()}, params.ownerValues[0], params.ownerValues[1]);
+        SetPrintArea({params.area.width(), params.area.height()}, params.ownerValues[0],
+                     params.ownerValues[1]);
         CChartBase::Draw(painter, true);
         return;
     }
@@ -289,7 +292,8 @@ void CChartView::OnDrawMessage(unsigned message)
 void CChartView::PostDrawMessage(unsigned message)
 {
     // From the draw thread: queued for the user-interface thread, dropped if the view has gone.
-    QMetaObject::invokeMethod(this, [this, message] { OnDrawMessage(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { OnDrawMessage(message); }, Qt::QueuedConnection);
 }
 
 geo::RECT CChartView::GetClientRect() const

@@ -20,7 +20,10 @@ class CPrintPreviewWnd;
 
 namespace vcx
 {
-class CChartView : public QAbstractScrollArea, public CChartBase, public mfcx::CDoubleBuffer_View, private IChartWindow
+class CChartView : public QAbstractScrollArea,
+                   public CChartBase,
+                   public mfcx::CDoubleBuffer_View,
+                   private IChartWindow
 {
 public:
     // Wheel deltas of one notch.
@@ -33,9 +36,9 @@ public:
 
     // Once the layers exist. The scroll range is scrollFactor times the primary screen's work area; the
     // chart is not bounded by it.
-    void Create(unsigned scale, const pvc::CGeoPoint& centre, const geo::SCylRect& limits, const pvc::CBrg& rotation,
-                unsigned minScale, unsigned maxScale, const std::vector<vc::CDrawingLayer*>& layers,
-                int scrollFactor);
+    void Create(unsigned scale, const pvc::CGeoPoint& centre, const geo::SCylRect& limits,
+                const pvc::CBrg& rotation, unsigned minScale, unsigned maxScale,
+                const std::vector<vc::CDrawingLayer*>& layers, int scrollFactor);
 
     // Zooms along the ladder about the point (screen coordinates); at most two steps per call.
     void HandleMouseWheel(unsigned flags, short delta, QPoint screenPoint);
@@ -47,7 +50,8 @@ public:
     bool RenderToBitmap(winx::CDIBSection& bitmap, const geo::SIZE& size) override;
 
     // Printing: lays the rectangle out over pages at the screen's physical scale, north up.
-    bool PreparePrint(mfcx::SPrintInfo& info, const geo::SCylRect& rect, const mfcx::SMargins& margins, bool flag);
+    bool PreparePrint(mfcx::SPrintInfo& info, const geo::SCylRect& rect, const mfcx::SMargins& margins,
+                      bool flag);
     // The visible area, with the standard margins.
     bool OnPreparePrinting(mfcx::SPrintInfo& info);
     // The File commands: print the visible area to the printer, or show it in a preview window (owned by

@@ -45,7 +45,8 @@ public:
                 if (!front.valid)
                     return false;
                 for (int i = 0; i < 4; ++i)
-                    if (front.corners[i].lat != now.corners[i].lat || front.corners[i].lon != now.corners[i].lon)
+                    if (front.corners[i].lat != now.corners[i].lat ||
+                        front.corners[i].lon != now.corners[i].lon)
                         return false;
                 return true;
             },

@@ -60,10 +60,8 @@ TEST_F(ChartView, TheWheelZoomsAlongTheLadderAtMostTwoStepsAtATime)
         unsigned scale;
     };
     const SStep steps[] = {
-        {"forwards one notch zooms in", 120, 750000},
-        {"two notches", 240, 400000},
-        {"five notches are still two steps", 600, 200000},
-        {"backwards", -120, 250000},
+        {"forwards one notch zooms in", 120, 750000},      {"two notches", 240, 400000},
+        {"five notches are still two steps", 600, 200000}, {"backwards", -120, 250000},
         {"a small delta alone does nothing", 24, 250000},
     };
     for (const SStep& s : steps)
@@ -83,8 +81,8 @@ TEST_F(ChartView, TheWheelZoomsAlongTheLadderAtMostTwoStepsAtATime)
     view.HandleMouseWheel(0, 120, view.viewport()->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(view.GetScale(), 20000u);
     // A wheel event reaches the same place.
-    QWheelEvent wheel(QPointF(160, 120), view.viewport()->mapToGlobal(QPointF(160, 120)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(160, 120), view.viewport()->mapToGlobal(QPointF(160, 120)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &wheel);
     EXPECT_EQ(view.GetScale(), 25000u);
 }
@@ -121,7 +119,8 @@ TEST_F(ChartView, PaintsTheTwoLayersAndRotates)
     view.show();
     view.Create(1000000);
     ASSERT_TRUE(view.WaitUntilDrawn());
-    EXPECT_TRUE(zvtest::MatchesGolden(view.viewport()->grab().toImage(), u"libs/vcx/widgets/golden/Chart0.png"_s));
+    EXPECT_TRUE(
+        zvtest::MatchesGolden(view.viewport()->grab().toImage(), u"libs/vcx/widgets/golden/Chart0.png"_s));
     // The red mark at 50 N 0 E sits in the middle.
     const QImage flat = view.viewport()->grab().toImage();
     EXPECT_EQ(flat.pixel(160, 120) & 0xFFFFFF, 0xFF0000u);
@@ -130,7 +129,8 @@ TEST_F(ChartView, PaintsTheTwoLayersAndRotates)
     // At once: the old picture turned, the full pass 0.2 s later.
     view.viewport()->repaint();
     ASSERT_TRUE(view.WaitUntilDrawn());
-    EXPECT_TRUE(zvtest::MatchesGolden(view.viewport()->grab().toImage(), u"libs/vcx/widgets/golden/Chart30.png"_s));
+    EXPECT_TRUE(
+        zvtest::MatchesGolden(view.viewport()->grab().toImage(), u"libs/vcx/widgets/golden/Chart30.png"_s));
     EXPECT_TRUE(view.failures.empty());
 }
 
@@ -199,7 +199,8 @@ TEST_F(ChartView, TheRasterisedPrintMatchesTheDirectRender)
         info.drawRect = QRect(0, 0, printer.horzRes, printer.vertRes);
         mfcx::CDoubleBufferInfo layout;
         ASSERT_TRUE(view.GetPageLayout(layout, printer, info));
-        ASSERT_TRUE(view.PrintPage(view.viewport(), mfcx::CDoubleBuffer_Base::GetSharedScreenBitmap(QSize(1024, 1024)),
+        ASSERT_TRUE(view.PrintPage(view.viewport(),
+                                   mfcx::CDoubleBuffer_Base::GetSharedScreenBitmap(QSize(1024, 1024)),
                                    painter, layout.destination, layout.source, false))
             << view.GetPrintError().toStdString();
     }
