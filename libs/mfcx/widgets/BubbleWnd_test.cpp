@@ -345,3 +345,34 @@ TEST_F(ToolTip, TheTargetGoingFirstLeavesNothingBehind)
     EXPECT_FALSE(tips.IsRefreshing());
     EXPECT_FALSE(tips.GetBubble().isVisible());
 }
+
+namespace
+{
+// Gives the hovered pixel as text, or nothing left of x 20.
+struct SPixelTexts
+{
+    QString GetTooltipText(const QPoint& pixel) const
+    {
+        return pixel.x() < 20 ? QString() : u"at %1,%2"_s.arg(pixel.x()).arg(pixel.y());
+    }
+};
+} // namespace
+
+TEST_F(ToolTip, TheTemplateShowsTheProvidersTextOnHoverOnly)
+{
+    SPixelTexts provider;
+    mfcx::CToolTipWnd<QWidget, SPixelTexts> tips(1, 2, false, false);
+    ASSERT_TRUE(tips.Create(&m_owner, &provider));
+    HoverAt(m_owner, QPoint(50, 40));
+    EXPECT_FALSE(tips.GetBubble().isVisible());
+    tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
+    EXPECT_TRUE(tips.GetBubble().isVisible());
+    EXPECT_EQ(tips.GetBubble().GetText(), u"at 50,40"_s);
+    // Moved beyond the tolerance: hidden, and a move shows nothing of its own.
+    HoverAt(m_owner, QPoint(60, 40));
+    EXPECT_FALSE(tips.GetBubble().isVisible());
+    // An empty text shows no bubble.
+    HoverAt(m_owner, QPoint(10, 40));
+    tips.WindowProc(CToolTipWnd_Impl::WM_MOUSEHOVER, 0, 0);
+    EXPECT_FALSE(tips.GetBubble().isVisible());
+}

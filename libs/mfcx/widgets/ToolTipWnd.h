@@ -70,4 +70,32 @@ private:
     winx::CTicker<1, CToolTipWnd_Impl> m_ticker{this};
     std::unique_ptr<CEventWatch> m_watch;
 };
+
+// The tooltip of a window whose text a provider gives for a client pixel
+// (SToolTipContent GetTooltipText(const QPoint&)), shown on hover only. Owner is the window watched.
+template <class Owner, class Provider = Owner> class CToolTipWnd : public CToolTipWnd_Impl
+{
+public:
+    CToolTipWnd(int alignment, int tolerance, bool live, bool noTheme)
+        : CToolTipWnd_Impl(alignment, tolerance, live, noTheme)
+    {
+    }
+
+    // Watches the owner and asks the provider; both outlive the tooltip or are detached first.
+    bool Create(Owner* owner, Provider* provider)
+    {
+        m_provider = provider;
+        return Attach(owner);
+    }
+
+protected:
+    SToolTipContent GetMoveToolTip(int, int) override { return {}; }
+    SToolTipContent GetHoverToolTip(int x, int y) override
+    {
+        return m_provider ? SToolTipContent(m_provider->GetTooltipText(QPoint(x, y))) : SToolTipContent();
+    }
+
+private:
+    Provider* m_provider = nullptr;
+};
 } // namespace mfcx
