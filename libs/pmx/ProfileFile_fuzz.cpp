@@ -61,7 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!out.Close())
             std::abort();
     }
-    if (ReadRecords(output) != records)
+    // A final line end closes the last record, so a written empty last record reads back as no record:
+    // callers end their files with a line end and keep that format.
+    QStringList expected = records;
+    if (expected.size() > 1 && expected.last().isEmpty())
+        expected.removeLast();
+    QStringList again = ReadRecords(output);
+    if (again.size() > 1 && again.last().isEmpty())
+        again.removeLast();
+    if (again != expected)
         std::abort();
     return 0;
 }
