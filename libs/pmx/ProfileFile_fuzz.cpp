@@ -66,10 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList expected = records;
     if (expected.size() > 1 && expected.last().isEmpty())
         expected.removeLast();
-    QStringList again = ReadRecords(output);
-    if (again.size() > 1 && again.last().isEmpty())
-        again.removeLast();
-    if (again != expected)
+    if (ReadRecords(output) != expected)
         std::abort();
     return 0;
 }
