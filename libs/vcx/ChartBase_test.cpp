@@ -1,5 +1,6 @@
 #include "vcx/ChartBase.h"
 
+#include "testing/ManualTickerDriver.h"
 #include "vcx/ChartTesting.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,7 @@ using vcx::CChartBase;
 
 namespace
 {
-// Ticks by hand on a clock the test moves.
-class CManualDriver : public winx::ITickerTimerDriver
-{
-public:
-    winx::TickerTimerId SetTimer(int) override
-    {
-        live.push_back(++lastId);
-        return lastId;
-    }
-    void KillTimer(winx::TickerTimerId id) override { std::erase(live, id); }
-    void Fire() const
-    {
-        for (const winx::TickerTimerId id : std::vector<winx::TickerTimerId>(live))
-            winx::TickerTimerProc(id);
-    }
-    std::vector<winx::TickerTimerId> live;
-    winx::TickerTimerId lastId = 0;
-};
+using CManualDriver = zvtest::CManualTickerDriver;
 
 std::int64_t g_now = 0;
 std::int64_t FakeClock()

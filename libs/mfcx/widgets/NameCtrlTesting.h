@@ -3,6 +3,7 @@
 // the posted messages with their texts.
 
 #include "mfcx/widgets/PathCheck.h"
+#include "testing/ManualTickerDriver.h"
 #include "winx/MessageEvent.h"
 #include "winx/Ticker.h"
 
@@ -25,23 +26,7 @@ namespace zvtest::namectrl
 constexpr UINT kStatus = 0x80C8;
 constexpr UINT kChanged = 0x8064;
 
-class CManualDriver : public winx::ITickerTimerDriver
-{
-public:
-    winx::TickerTimerId SetTimer(int) override
-    {
-        live.push_back(++lastId);
-        return lastId;
-    }
-    void KillTimer(winx::TickerTimerId id) override { std::erase(live, id); }
-    void Fire() const
-    {
-        for (const winx::TickerTimerId id : std::vector<winx::TickerTimerId>(live))
-            winx::TickerTimerProc(id);
-    }
-    std::vector<winx::TickerTimerId> live;
-    winx::TickerTimerId lastId = 0;
-};
+using CManualDriver = zvtest::CManualTickerDriver;
 
 inline std::int64_t g_now = 0;
 inline std::int64_t FakeClock()
