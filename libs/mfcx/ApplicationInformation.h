@@ -26,6 +26,9 @@ public:
 
     // The "FileDescription" string; empty when absent.
     virtual QString GetFileDescription() const;
+    // The technical report for support messages; empty here, the application's own class builds one
+    // with BuildReport.
+    virtual QString GetReport() const { return {}; }
     // The "LegalCopyright" string; empty when absent.
     QString GetLegalCopyright() const;
     // "major.minor.build.revision", then " " and the "SpecialBuild" string when there is one.
