@@ -61,6 +61,9 @@ struct SLoadedSearch
 {
     QString name;
     QString found;
+    // The first pass compares the names the loader used; only the second resolves links, which costs a
+    // system call per module and made a search through every library of a program slow.
+    bool resolveLinks = false;
 };
 
 int MatchLoaded(dl_phdr_info* info, size_t, void* data)
@@ -70,7 +73,8 @@ int MatchLoaded(dl_phdr_info* info, size_t, void* data)
         return 0;
     const QString path = QFile::decodeName(info->dlpi_name);
     const QFileInfo file(path);
-    if (file.fileName() == search->name || QFileInfo(file.canonicalFilePath()).fileName() == search->name)
+    if (search->resolveLinks ? QFileInfo(file.canonicalFilePath()).fileName() == search->name
+                             : file.fileName() == search->name)
     {
         search->found = file.absoluteFilePath();
         return 1;
@@ -84,6 +88,11 @@ QString FindLoaded(const QString& name)
         return GetProgramFilePath();
     SLoadedSearch search{name, {}};
     dl_iterate_phdr(MatchLoaded, &search);
+    if (search.found.isEmpty())
+    {
+        search.resolveLinks = true;
+        dl_iterate_phdr(MatchLoaded, &search);
+    }
     return search.found;
 }
 

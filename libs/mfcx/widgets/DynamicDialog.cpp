@@ -237,7 +237,7 @@ void CDynamicDialog::CreateControls()
 {
     if (m_created)
         return;
-    m_created = CreateFromTemplate(m_template.GetTemplate(), this);
+    m_created = CreateFromTemplate(m_template.GetTemplate(), this, m_maker);
     for (QPushButton* button : findChildren<QPushButton*>())
     {
         const int id = GetDlgCtrlID(button);

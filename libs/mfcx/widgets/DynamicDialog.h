@@ -13,6 +13,11 @@
 
 namespace mfcx
 {
+// Makes a template item's control (a child of the dialog) in place of the built-in kinds, as a dialog binds
+// its own control classes to the ids it knows; null leaves the item to the built-in kinds. className is empty
+// for the predefined classes (button, static, combo box).
+using ControlMaker = std::function<QWidget*(int id, const QString& className, QWidget* dialog)>;
+
 class CDynamicDialog : public CXDialog
 {
 public:
@@ -25,15 +30,15 @@ public:
 
     const CDialogTemplate& GetDialogTemplate() const { return m_template; }
 
+protected:
+    // The dialog's own control classes at the ids it binds; set before the controls are made.
+    void SetControlMaker(ControlMaker maker) { m_maker = std::move(maker); }
+
 private:
     CDialogTemplate m_template;
+    ControlMaker m_maker;
     bool m_created = false;
 };
-
-// Makes a template item's control (a child of the dialog) in place of the built-in kinds, as a dialog binds
-// its own control classes to the ids it knows; null leaves the item to the built-in kinds. className is empty
-// for the predefined classes (button, static, combo box).
-using ControlMaker = std::function<QWidget*(int id, const QString& className, QWidget* dialog)>;
 
 // Makes the controls of template bytes as children of the dialog, sizes it and sets its caption; false
 // (and nothing made) when the bytes are no extended template or end early.
