@@ -45,8 +45,11 @@ struct SReportPrintInfo
 {
     int currentPage = 1; // 0: a dry pass
     int minPage = 1;
-    int maxPage = 0xFFFF;
-    QRect drawRect; // the printable page in device units
+    int maxPage = 0xFFFF; // the print dialog's last page; the layout sets it once it knows
+    int fromPage = 1;     // the range the user chose
+    int toPage = 0xFFFF;
+    bool selectionAllowed = false; // the print dialog offers "Selection"
+    QRect drawRect;                // the printable page in device units
     bool printSelection = false;
     bool preview = false;
     bool direct = false;
