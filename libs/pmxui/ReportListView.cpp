@@ -976,6 +976,7 @@ bool CReportListView::OnPrepareDC(const mfcx::SReportPrintInfo& info) const
 void CReportListView::OnPrint(QPainter* dc, const QPaintDevice& device, mfcx::SReportPrintInfo& info)
 {
     mfcx::CReportPrintDC report(dc, device, &info, GetMargins(), true, m_formats);
+    report.SetWidthCache(m_widthCache.get());
     report.SetFooterText(GetReportTitle());
     PrintReport(&report);
     // The layout ended on this page, or before it (a range past the end): nothing follows.
@@ -998,6 +999,7 @@ bool CReportListView::PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info
     if (!painter.begin(&printer))
         return false;
     OnBeginPrinting();
+    m_widthCache = std::make_unique<mfcx::CTextWidthCache>();
     info.drawRect = QRect(0, 0, printer.width(), printer.height());
     const int last = std::min(info.toPage, std::max(info.maxPage, 1));
     for (int page = std::max(1, info.fromPage); page <= last; ++page)
@@ -1012,6 +1014,7 @@ bool CReportListView::PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info
             break;
     }
     OnEndPrinting();
+    m_widthCache.reset();
     return painter.end();
 }
 

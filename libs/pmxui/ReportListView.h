@@ -215,5 +215,7 @@ private:
     bool m_savePosted = false;
     mfcx::CMessageTable m_messages;
     QPointer<mfcx::CPrintPreviewWnd> m_preview;
+    // For the pages of one print.
+    std::unique_ptr<mfcx::CTextWidthCache> m_widthCache;
 };
 } // namespace pmxui

@@ -86,10 +86,27 @@ CReportPrintDC::CReportPrintDC(QPainter* dc, const QPaintDevice& device, SReport
     m_y = m_body.bottom + 100; // beyond the body, so the first line starts page 1
 }
 
+int CTextWidthCache::Width(const QFontMetrics& metrics, const QString& fontKey, const QString& text)
+{
+    QHash<QString, int>& widths = m_widths[fontKey];
+    const auto it = widths.constFind(text);
+    if (it != widths.constEnd())
+        return *it;
+    const int width = metrics.horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
+}
+
 void CReportPrintDC::SelectFont(const QFont& font)
 {
     m_font = font;
     m_metrics = QFontMetrics(font, &m_device);
+    m_fontKey = font.key() + u'@' + QString::number(m_device.logicalDpiX());
+}
+
+int CReportPrintDC::TextWidth(const QString& text)
+{
+    return m_widthCache ? m_widthCache->Width(m_metrics, m_fontKey, text) : m_metrics.horizontalAdvance(text);
 }
 
 STextMetrics CReportPrintDC::GetTextMetrics() const
@@ -197,7 +214,7 @@ qsizetype CReportPrintDC::FitPrefix(const QFontMetrics& metrics, const QString& 
 bool CReportPrintDC::DrawCellText(UINT align, UINT options, const SPrintRect& cell, QString text)
 {
     ++m_cellCount;
-    const int textWidth = m_metrics.horizontalAdvance(text);
+    const int textWidth = TextWidth(text);
     const int width = cell.Width();
     int room = width - 4;
     UINT horizontal = align & TA_HORIZONTAL_MASK;

@@ -15,6 +15,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -78,6 +79,17 @@ struct STextMetrics
     int externalLeading = 0;
 };
 
+// Text widths measured once for all the passes of one print: every page lays the report out from the
+// start, so each cell's text is measured on every page. Keyed by the font and the device's resolution.
+class CTextWidthCache
+{
+public:
+    int Width(const QFontMetrics& metrics, const QString& fontKey, const QString& text);
+
+private:
+    QHash<QString, QHash<QString, int>> m_widths;
+};
+
 class CReportPrintDC
 {
 public:
@@ -110,6 +122,8 @@ public:
     STextMetrics GetTextMetrics() const;
 
     void SetFooterText(const QString& text) { m_footerText = text; }
+    // Borrowed; null measures every text anew.
+    void SetWidthCache(CTextWidthCache* cache) { m_widthCache = cache; }
     int GetPageCount() const { return m_page; }
     bool IsCurrentPage() const { return m_page == m_info->currentPage; }
     void SetMaxPage() { m_info->maxPage = m_page; }
@@ -126,6 +140,7 @@ private:
     void DrawFooter();
     // ExtTextOut: the reference point by the alignment, clipped to the rectangle.
     void TextOut(int x, int y, UINT align, const SPrintRect& clip, const QString& text);
+    int TextWidth(const QString& text);
 
     QPainter* m_dc;
     const QPaintDevice& m_device;
@@ -144,5 +159,7 @@ private:
     int m_cellCount = 0;
     int m_cutCount = 0;
     std::shared_ptr<pvcui::CDateTimeFormatterDB> m_formats;
+    CTextWidthCache* m_widthCache = nullptr;
+    QString m_fontKey;
 };
 } // namespace mfcx
