@@ -14,9 +14,12 @@
 #include <QFile>
 
 #include <array>
+#include <map>
+#include <set>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace pmxui;
@@ -285,6 +288,68 @@ TEST_F(ReportListPrint, ColumnsFillTheBodyWidthInTheirScreenProportions)
                 ink |= QRect(x, y, 1, 1);
     EXPECT_GT(ink.right(), 700);
     EXPECT_GE(ink.left(), 79);
+}
+
+TEST_F(ReportListPrint, TextsOfRowsOffThePageAndOffPageOneMayBePlaceholders)
+{
+    class CWatching : public CPrintedList
+    {
+    public:
+        std::map<int, bool> needed; // station number: text needed when fetched
+        QString GetItemText(ItemData item, UINT column) override
+        {
+            if (IsPrinting() && column == Number)
+                needed[Station(item).number] = IsPrintTextNeeded();
+            return CPrintedList::GetItemText(item, column);
+        }
+    };
+    CWatching list;
+    list.Initialise(false, nullptr);
+    Fill(list, 200);
+    // The numbers a page shows, from a print of that page alone.
+    auto printPage = [&](int page)
+    {
+        const QString file = Pdf(u"page-%1.pdf"_s.arg(page));
+        zvtest::CScopedPdfPrinter pdf(file);
+        auto printer = mfcx::CPrinterSettings::Get().CreatePrinter();
+        mfcx::SReportPrintInfo info;
+        info.fromPage = info.toPage = page;
+        list.needed.clear();
+        EXPECT_TRUE(list.PrintPages(*printer, info));
+        std::set<int> numbers;
+        const QString text = zvtest::PdfText(file);
+        for (int number = 1000; number < 1200; ++number)
+            if (text.contains(QRegularExpression(u"\\b%1\\b"_s.arg(number))))
+                numbers.insert(number);
+        return numbers;
+    };
+    const std::set<int> first = printPage(1);
+    const std::set<int> third = printPage(3);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(third.empty());
+    ASSERT_EQ(list.needed.size(), 200u); // every row is laid out on every page
+    for (const auto& [number, needed] : list.needed)
+    {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(needed, first.count(number) + third.count(number) > 0);
+    }
+    EXPECT_TRUE(list.IsPrintTextNeeded());
+    EXPECT_FALSE(list.IsPrinting());
+}
+
+TEST_F(ReportListPrint, ARangeBeyondTheLastPageEndsAtOnce)
+{
+    zvtest::CScopedPdfPrinter pdf(Pdf(u"beyond.pdf"_s));
+    CPrintedList list;
+    list.Initialise(false, nullptr);
+    Fill(list, 10);
+    auto printer = mfcx::CPrinterSettings::Get().CreatePrinter();
+    mfcx::SReportPrintInfo info;
+    info.fromPage = 5;
+    ASSERT_TRUE(list.PrintPages(*printer, info));
+    EXPECT_EQ(info.maxPage, 1);
+    EXPECT_EQ(zvtest::PdfPageCount(Pdf(u"beyond.pdf"_s)), 1);
+    EXPECT_FALSE(zvtest::PdfText(Pdf(u"beyond.pdf"_s)).contains(u"Station"_s));
 }
 
 TEST_F(ReportListPrint, PrintedPageMatchesADirectRender)
