@@ -545,8 +545,8 @@ void CReportListView::SerializeColumnState(bool store)
             break;
         const int width = widths.ReadInt(0);
         const bool up = ascending.ReadBool(false);
-        // A repeated id would show one column twice: its later tokens go like those of an unknown id.
-        if (!isAvailable(id) || (placed > 0 && m_columns[size_t(id)].displayPosition != -1))
+        // A repeated id takes its later place, width and direction; the rebuild below shows it once.
+        if (!isAvailable(id))
             continue;
         if (placed == 0)
             for (CColInfo& info : m_columns)
@@ -567,25 +567,33 @@ void CReportListView::SerializeColumnState(bool store)
             const int id = sortOrder.ReadInt(-1);
             if (id == -1)
                 break;
-            if (isAvailable(id) && m_columns[size_t(id)].sortPosition == -1)
+            if (isAvailable(id))
                 m_columns[size_t(id)].sortPosition = next++;
         }
     }
 
+    // In position order, columns in id order. A repeated id leaves its position beyond the number of
+    // columns, so positions are ordered rather than counted up to that number: no column drops out.
     m_visibleColumns.clear();
     m_sortOrder.clear();
     const int count = int(m_columns.size());
-    for (int p = 0; p < count; ++p)
-        for (int c = 0; c < count; ++c)
-        {
-            const CColInfo& info = m_columns[size_t(c)];
-            if (!info.available)
-                continue;
-            if (info.displayPosition == p)
-                m_visibleColumns.push_back(UINT(c));
-            if (info.sortPosition == p && info.displayPosition != -1)
-                m_sortOrder.push_back(UINT(c));
-        }
+    std::vector<std::pair<int, UINT>> shown;
+    std::vector<std::pair<int, UINT>> sorted;
+    for (int c = 0; c < count; ++c)
+    {
+        const CColInfo& info = m_columns[size_t(c)];
+        if (!info.available || info.displayPosition < 0)
+            continue;
+        shown.emplace_back(info.displayPosition, UINT(c));
+        if (info.sortPosition >= 0)
+            sorted.emplace_back(info.sortPosition, UINT(c));
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [position, c] : shown)
+        m_visibleColumns.push_back(c);
+    for (const auto& [position, c] : sorted)
+        m_sortOrder.push_back(c);
     if (m_visibleColumns.empty())
     {
         for (int c = 0; c < count; ++c)

@@ -89,8 +89,12 @@ TEST_F(ReportListView, ColumnStateLoadsWithTheFallbacksForDamagedEntries)
         // Ids of columns not defined are skipped with their width and direction.
         {"unknown ids skipped", u"0,3,9,-7,1"_s, u"100,200,300,400,150"_s, u"1,1,1,1,0"_s, u"1,0"_s, u"0,1"_s,
          u"100,150"_s, u"1,0"_s, u"1,0"_s},
-        {"a repeated id is skipped", u"1,1,0"_s, u"70,80,90"_s, u"0,1,1"_s, u"0,1,1"_s, u"1,0"_s, u"70,90"_s,
-         u"0,1"_s, u"0,1"_s},
+        // A repeated id takes its later place, width and direction, and is shown once.
+        {"a repeated id", u"1,1,0"_s, u"70,80,90"_s, u"0,1,0"_s, u"4,0,4,1"_s, u"1,0"_s, u"80,90"_s, u"0,1"_s,
+         u"1,0"_s},
+        // Repeats push a place past the number of columns: the column still shows, and still sorts.
+        {"repeats past the column count", u"1,0,0,0,0,0,0"_s, u"10,20,30,40,50,60,70"_s, u"1"_s,
+         u"0,0,0,0,0,0,1"_s, u"1,0"_s, u"10,70"_s, u"0,1"_s, u"1,0"_s},
         {"a hidden column shown", u"2"_s, u"120"_s, u"1"_s, u"2"_s, u"2"_s, u"120"_s, u"2"_s, u"1"_s},
         // Missing direction tokens read as descending; missing widths as 0, held to 10.
         {"short entries", u"0,1,4"_s, u"200"_s, u"1"_s, u"4"_s, u"0,1,4"_s, u"200,10,10"_s, u"4,0,1"_s,
