@@ -16,6 +16,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrinter>
@@ -350,6 +351,29 @@ TEST_F(ReportListPrint, ARangeBeyondTheLastPageEndsAtOnce)
     EXPECT_EQ(info.maxPage, 1);
     EXPECT_EQ(zvtest::PdfPageCount(Pdf(u"beyond.pdf"_s)), 1);
     EXPECT_FALSE(zvtest::PdfText(Pdf(u"beyond.pdf"_s)).contains(u"Station"_s));
+}
+
+TEST_F(ReportListPrint, AFailingTextEndsThePrintUnfinished)
+{
+    class CFailing : public CPrintedList
+    {
+    public:
+        QString GetItemText(ItemData item, UINT column) override
+        {
+            if (IsPrinting() && Station(item).number == 1040)
+                throw std::runtime_error("no text");
+            return CPrintedList::GetItemText(item, column);
+        }
+    };
+    zvtest::CScopedPdfPrinter pdf(Pdf(u"failing.pdf"_s));
+    CFailing list;
+    list.Initialise(false, nullptr);
+    Fill(list, 50);
+    auto printer = mfcx::CPrinterSettings::Get().CreatePrinter();
+    mfcx::SReportPrintInfo info;
+    EXPECT_THROW(list.PrintPages(*printer, info), std::runtime_error);
+    EXPECT_FALSE(list.IsPrinting());
+    EXPECT_TRUE(list.IsPrintTextNeeded());
 }
 
 TEST_F(ReportListPrint, PrintedPageMatchesADirectRender)

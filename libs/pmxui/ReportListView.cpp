@@ -1010,16 +1010,27 @@ bool CReportListView::PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info
     m_widthCache = std::make_unique<mfcx::CTextWidthCache>();
     info.drawRect = QRect(0, 0, printer.width(), printer.height());
     const int last = std::min(info.toPage, std::max(info.maxPage, 1));
-    for (int page = std::max(1, info.fromPage); page <= last; ++page)
+    try
     {
-        info.currentPage = page;
-        if (!OnPrepareDC(info))
-            break;
-        if (page > std::max(1, info.fromPage))
-            printer.newPage();
-        OnPrint(&painter, printer, info);
-        if (m_printFinished)
-            break;
+        for (int page = std::max(1, info.fromPage); page <= last; ++page)
+        {
+            info.currentPage = page;
+            if (!OnPrepareDC(info))
+                break;
+            if (page > std::max(1, info.fromPage))
+                printer.newPage();
+            OnPrint(&painter, printer, info);
+            if (m_printFinished)
+                break;
+        }
+    }
+    catch (...)
+    {
+        // A derived view's failure ends the document unfinished and the view out of printing.
+        OnEndPrinting();
+        m_widthCache.reset();
+        printer.abort();
+        throw;
     }
     OnEndPrinting();
     m_widthCache.reset();
