@@ -18,9 +18,53 @@ using namespace Qt::StringLiterals;
 
 namespace mfcx
 {
+namespace
+{
+// The pages of a double-buffered view: the print parameters its PreparePrinting stored.
+class CDoubleBufferPages : public CPrintPageSource
+{
+public:
+    CDoubleBufferPages(CDoubleBuffer_Base& buffer, QWidget* view) : m_buffer(buffer), m_view(view) {}
+
+    int CountPages(QPrinter& printer) override
+    {
+        const SPrinterMetrics metrics = SPrinterMetrics::Of(printer);
+        CDoubleBufferParams params = m_buffer.GetPrintParams();
+        SPrintInfo info;
+        if (!m_buffer.PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
+                                      params.marginRight, params.marginBottom, params.metricMargins,
+                                      std::move(params.ownerValues), &metrics))
+            return 0;
+        return info.maxPage;
+    }
+    bool PrintPages(QPrinter& printer, bool preview) override
+    {
+        return m_buffer.PrintDocument(m_view, printer, preview);
+    }
+    QString GetPrintError() const override { return m_buffer.GetPrintError(); }
+    bool KeepsDrawingWhole() const override { return true; }
+
+private:
+    CDoubleBuffer_Base& m_buffer;
+    QWidget* m_view;
+};
+} // namespace
+
 CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QPrinter* printer,
                                    QWidget* parent)
-    : QMainWindow(parent), m_buffer(buffer), m_view(view), m_printer(printer)
+    : QMainWindow(parent), m_ownSource(std::make_unique<CDoubleBufferPages>(buffer, view)),
+      m_source(m_ownSource.get()), m_printer(printer)
+{
+    Build();
+}
+
+CPrintPreviewWnd::CPrintPreviewWnd(CPrintPageSource& source, QPrinter* printer, QWidget* parent)
+    : QMainWindow(parent), m_source(&source), m_printer(printer)
+{
+    Build();
+}
+
+void CPrintPreviewWnd::Build()
 {
     if (m_printer == nullptr)
     {
@@ -93,28 +137,18 @@ CPrintPreviewWnd::CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QP
 
 CPrintPreviewWnd::~CPrintPreviewWnd() = default;
 
-int CPrintPreviewWnd::PagesOn(QPrinter& printer)
-{
-    const SPrinterMetrics metrics = SPrinterMetrics::Of(printer);
-    CDoubleBufferParams params = m_buffer.GetPrintParams();
-    SPrintInfo info;
-    if (!m_buffer.PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
-                                  params.marginRight, params.marginBottom, params.metricMargins,
-                                  std::move(params.ownerValues), &metrics))
-        return 0;
-    return info.maxPage;
-}
-
 void CPrintPreviewWnd::KeepTheDrawingWhole()
 {
+    if (!m_source->KeepsDrawingWhole())
+        return;
     // A drawing split over pages as the paper lies, which one turned page holds whole, is laid out on the
     // turned paper: a picture and its caption stay together.
-    if (PagesOn(*m_printer) <= 1)
+    if (m_source->CountPages(*m_printer) <= 1)
         return;
     const QPageLayout::Orientation lies = m_printer->pageLayout().orientation();
     m_printer->setPageOrientation(lies == QPageLayout::Portrait ? QPageLayout::Landscape
                                                                 : QPageLayout::Portrait);
-    if (PagesOn(*m_printer) != 1)
+    if (m_source->CountPages(*m_printer) != 1)
         m_printer->setPageOrientation(lies);
 }
 
@@ -142,14 +176,14 @@ QString CPrintPreviewWnd::GetStatusText() const
 void CPrintPreviewWnd::OnPaintRequested(QPrinter* printer)
 {
     m_error.clear();
-    if (!m_buffer.PrintDocument(m_view, *printer, true))
-        m_error = m_buffer.GetPrintError();
+    if (!m_source->PrintPages(*printer, true))
+        m_error = m_source->GetPrintError();
 }
 
 bool CPrintPreviewWnd::PrintTo(QPrinter& printer)
 {
-    const bool printed = m_buffer.PrintDocument(m_view, printer, false);
-    m_error = printed ? QString() : m_buffer.GetPrintError();
+    const bool printed = m_source->PrintPages(printer, false);
+    m_error = printed ? QString() : m_source->GetPrintError();
     UpdateState();
     return printed;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The print preview of a double-buffered view: its pages as the printer will get them, a page or the
-// whole grid of pages at a time, with page navigation, zoom and printing from the preview.
+// The print preview of a printout: its pages as the printer will get them, a page or the whole grid of
+// pages at a time, with page navigation, zoom and printing from the preview. The pages come from a page
+// source: a double-buffered view's layout, or any printout that can count and print its pages.
 
 #include <QMainWindow>
 
@@ -14,6 +15,21 @@ class QPrintPreviewWidget;
 namespace mfcx
 {
 class CDoubleBuffer_Base;
+
+// What a preview shows and prints.
+class CPrintPageSource
+{
+public:
+    virtual ~CPrintPageSource() = default;
+    // The printout's pages on that printer; 0 when it cannot be laid out there.
+    virtual int CountPages(QPrinter& printer) = 0;
+    // Prints every page (within the printer's page range when one is chosen); false when it could not,
+    // with the reason in GetPrintError.
+    virtual bool PrintPages(QPrinter& printer, bool preview) = 0;
+    virtual QString GetPrintError() const = 0;
+    // A drawing that one turned page holds whole is shown on the turned paper.
+    virtual bool KeepsDrawingWhole() const { return false; }
+};
 
 class CPrintPreviewWnd : public QMainWindow
 {
@@ -39,6 +55,10 @@ public:
     // drawing that one page holds whole only when turned has the printer's paper turned.
     CPrintPreviewWnd(CDoubleBuffer_Base& buffer, QWidget* view, QPrinter* printer = nullptr,
                      QWidget* parent = nullptr);
+    // The pages of any source (borrowed: it must outlive the window), on the printer or on the
+    // application's printer settings.
+    explicit CPrintPreviewWnd(CPrintPageSource& source, QPrinter* printer = nullptr,
+                              QWidget* parent = nullptr);
     ~CPrintPreviewWnd() override;
 
     QPrinter& GetPrinter() { return *m_printer; }
@@ -53,16 +73,15 @@ public:
     bool PrintTo(QPrinter& printer);
 
 private:
+    void Build();
     void AddAction(EAction action, const QString& text, const QKeySequence& key);
-    // The printout's pages on the printer; 0 when it cannot be laid out there.
-    int PagesOn(QPrinter& printer);
     void KeepTheDrawingWhole();
     void OnPaintRequested(QPrinter* printer);
     void OnPrint();
     void UpdateState();
 
-    CDoubleBuffer_Base& m_buffer;
-    QWidget* m_view;
+    std::unique_ptr<CPrintPageSource> m_ownSource;
+    CPrintPageSource* m_source;
     std::unique_ptr<QPrinter> m_ownPrinter;
     QPrinter* m_printer;
     QPrintPreviewWidget* m_preview = nullptr;

@@ -235,3 +235,50 @@ TEST_F(PrintPreview, AnUnprintableSettingShowsWhyInsteadOfPages)
     EXPECT_FALSE(preview.PrintTo(paper));
     EXPECT_FALSE(QFile::exists(paper.outputFileName()));
 }
+
+namespace
+{
+// Pages that are no drawing of a view: one band of colour per page, as many pages as asked.
+class CBandPages : public CPrintPageSource
+{
+public:
+    explicit CBandPages(int pages) : m_pages(pages) {}
+    int CountPages(QPrinter&) override { return m_pages; }
+    bool PrintPages(QPrinter& printer, bool preview) override
+    {
+        previews += preview ? 1 : 0;
+        QPainter painter(&printer);
+        for (int page = 1; page <= m_pages; ++page)
+        {
+            if (page > 1)
+                printer.newPage();
+            painter.fillRect(QRect(0, 50 * page, 200, 40), kFill);
+        }
+        return true;
+    }
+    QString GetPrintError() const override { return {}; }
+    int previews = 0;
+
+private:
+    int m_pages;
+};
+
+TEST_F(PrintPreview, AnyPageSourceIsPreviewedAndPrintedPageByPage)
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpA5(printer, dir.filePath(u"bands.pdf"_s));
+    CBandPages pages(3);
+    CPrintPreviewWnd preview(pages, &printer);
+    preview.show();
+    preview.GetPreview()->updatePreview();
+    EXPECT_EQ(preview.GetPageCount(), 3);
+    EXPECT_GE(pages.previews, 1);
+    // A source that is no drawing keeps the paper as it lies.
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QPrinter paper(QPrinter::HighResolution);
+    SetUpA5(paper, dir.filePath(u"paper.pdf"_s));
+    EXPECT_TRUE(preview.PrintTo(paper));
+    EXPECT_EQ(PdfPages(dir.filePath(u"paper.pdf"_s)), 3);
+}
+} // namespace
