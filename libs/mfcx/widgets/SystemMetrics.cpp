@@ -134,7 +134,9 @@ COLORREF GetSysColor(int index)
     case COLOR_GRADIENTINACTIVECAPTION:
         return ToColorRef(palette.color(QPalette::Active, QPalette::Mid));
     case COLOR_INACTIVECAPTIONTEXT:
-        return ToColorRef(palette.color(QPalette::Active, QPalette::Window));
+        // Ordinary text: it is drawn on the button face (inactive list selections) and on the mid grey
+        // caption, and the window colour equals the button face in most palettes.
+        return ToColorRef(palette.color(QPalette::Active, QPalette::WindowText));
     case COLOR_GRAYTEXT:
         return ToColorRef(palette.color(QPalette::Disabled, QPalette::Text));
     case COLOR_BTNSHADOW:

@@ -44,6 +44,8 @@ TEST_F(XListView, RowColoursFollowSelectionActivityAndTheDerivedLookups)
     view.OnActivateView(false, nullptr, &view);
     EXPECT_EQ(pixel(0), QColor(0xFF, 0xFF, 0xCC));
     EXPECT_EQ(pixel(1), ToColour(GetSysColor(COLOR_BTNFACE)));
+    // The selection of an inactive view stays readable: its text is not the colour of its background.
+    EXPECT_NE(GetSysColor(COLOR_INACTIVECAPTIONTEXT), GetSysColor(COLOR_BTNFACE));
     view.OnActivateView(true, &view, nullptr);
     EXPECT_TRUE(view.IsActive());
     EXPECT_EQ(pixel(1), ToColour(GetSysColor(COLOR_HIGHLIGHT)));
