@@ -1,8 +1,10 @@
 #include "terx/RtfReader.h"
 
 #include "rtf/Document.h"
+#include "testing/TestData.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -301,5 +303,42 @@ TEST_F(RtfReader, TableSizesAreBounded)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rows() * table->columns(), terx::CRtfReader::kMaxCells);
     EXPECT_EQ(Lines(read).size(), terx::CRtfReader::kMaxCells);
+}
+} // namespace
+
+namespace
+{
+QStringList Words(const QString& text)
+{
+    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+}
+
+// The committed readings of tools/make_rtf_reader_texts.sh: LibreOffice's text has our words exactly;
+// unrtf writes every UTF-16 unit above 127 as "?" and keeps the field instruction of a link.
+TEST_F(RtfReader, ReadsTheWritersSamplesAsTwoIndependentReadersDo)
+{
+    for (const QString& name : {u"statistics"_s, u"runs"_s})
+    {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray rtf = zvtest::ReadSourceFile(u"libs/terx/testdata/rtf/"_s + name + u".rtf"_s);
+        ASSERT_FALSE(rtf.isEmpty());
+        QTextDocument read;
+        ASSERT_TRUE(terx::CRtfReader::Read(std::string_view(rtf.constData(), size_t(rtf.size())), read).ok);
+        const QStringList ours = Words(read.toPlainText());
+
+        const QString office =
+            QString::fromUtf8(zvtest::ReadSourceFile(u"libs/terx/testdata/rtf/"_s + name + u".lo.txt"_s));
+        EXPECT_EQ(ours, Words(office));
+
+        QString seven = read.toPlainText();
+        for (QChar& c : seven)
+            if (c.unicode() > 127)
+                c = u'?';
+        QStringList unrtf = Words(
+            QString::fromUtf8(zvtest::ReadSourceFile(u"libs/terx/testdata/rtf/"_s + name + u".unrtf.txt"_s)));
+        for (qsizetype i = unrtf.indexOf(u"HYPERLINK"_s); i >= 0; i = unrtf.indexOf(u"HYPERLINK"_s))
+            unrtf.remove(i, 2);
+        EXPECT_EQ(Words(seven), unrtf);
+    }
 }
 } // namespace
