@@ -274,7 +274,7 @@ bool CReader::Place(bool inTable)
         format.setCellSpacing(0);
         format.setBorder(Pixels(m_borderWidth));
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
+        format.setBorderCollapse(false);
         QList<QTextLength> widths;
         int left = 0;
         for (int i = 0; i < columns && i < int(m_cellRight.size()); ++i)

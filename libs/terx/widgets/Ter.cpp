@@ -42,6 +42,8 @@ CTer::CTer(QWidget* parent) : mfcx::CXWnd(parent), m_view(new QTextBrowser(this)
     m_view->setOpenLinks(false);
     m_view->setReadOnly(true);
     m_view->setUndoRedoEnabled(false);
+    // A scroll bar that comes and goes would lay the document out a second time at the other width.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusProxy(m_view);
     m_rtf = EmptyDocument();
 }
@@ -77,9 +79,12 @@ bool CTer::IsReadOnly() const
 
 void CTer::ReplaceDocument(std::string_view rtf)
 {
-    QTextDocument* document = m_view->document();
+    // Read into a document no view lays out yet: a view relays a table out after each insertion.
+    auto* document = new QTextDocument(m_view); // the view deletes the one it replaces, its child too
+    document->setDefaultFont(m_view->document()->defaultFont());
     CRtfReader::Read(rtf, *document);
     document->setModified(false);
+    m_view->setDocument(document);
     m_rtf.assign(rtf);
     OnDocumentReplaced();
 }
