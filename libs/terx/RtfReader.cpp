@@ -272,8 +272,10 @@ bool CReader::Place(bool inTable)
         QTextTableFormat format;
         format.setCellPadding(Pixels(m_gap));
         format.setCellSpacing(0);
-        format.setBorder(Pixels(m_borderWidth));
+        // Thinner than a pixel would not show; hairlines are what such widths mean.
+        format.setBorder(m_borderWidth > 0 ? std::max<qreal>(1, Pixels(m_borderWidth)) : 0);
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(Qt::black);
         format.setBorderCollapse(false);
         QList<QTextLength> widths;
         int left = 0;
