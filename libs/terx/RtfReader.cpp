@@ -103,7 +103,7 @@ private:
     void LeaveTable();
     void Push();
     void Pop();
-    QTextCharFormat MakeFormat(const SCharKey& key) const;
+    QTextCharFormat MakeFormat(const SCharKey& key);
     QTextBlockFormat MakeBlockFormat() const;
 
     std::string_view m_in;
@@ -117,6 +117,7 @@ private:
 
     QString m_pending;
     SCharKey m_pendingKey;
+    std::vector<std::pair<SCharKey, QTextCharFormat>> m_formats;
 
     std::vector<QString> m_fonts;  // by number, up to a bound
     std::vector<QColor> m_colours; // index 0 first; invalid: automatic
@@ -207,8 +208,12 @@ void CReader::Pop()
     }
 }
 
-QTextCharFormat CReader::MakeFormat(const SCharKey& key) const
+QTextCharFormat CReader::MakeFormat(const SCharKey& key)
 {
+    // A document has few formats, and making one costs more than finding it again.
+    for (const auto& [known, format] : m_formats)
+        if (known == key)
+            return format;
     QTextCharFormat format;
     if (key.bold)
         format.setFontWeight(QFont::Bold);
@@ -229,6 +234,8 @@ QTextCharFormat CReader::MakeFormat(const SCharKey& key) const
         format.setAnchor(true);
         format.setAnchorHref(m_links[size_t(key.link - 1)]);
     }
+    if (m_formats.size() < 64)
+        m_formats.emplace_back(key, format);
     return format;
 }
 
