@@ -29,18 +29,42 @@ StationPageList MakePortPages(CPredictorPort& predictor, mfcx::CXPropSheet* shee
         CPredictor* p = &predictor;
         switch (bit)
         {
-        case PortPageGraph: pages.push_back(std::make_shared<CPortPageGraph>(p)); break;
-        case PortPageExtreme: pages.push_back(std::make_shared<CPortPageExtreme>(p, graph)); break;
-        case PortPageHeightsTable: pages.push_back(std::make_shared<CPortPageHeightsTable>(p)); break;
-        case PortPageAbsolutes: pages.push_back(std::make_shared<CPortPageAbsolutes>(p)); break;
-        case PortPageClearance: pages.push_back(std::make_shared<CPortPageClearance>(p, sheet)); break;
-        case PortPageClearanceDiagram: pages.push_back(std::make_shared<CPortPageClearanceDiagram>(p)); break;
-        case PortPageSafe: pages.push_back(std::make_shared<CPortPageSafe>(p)); break;
-        case PortPageStats: pages.push_back(std::make_shared<CPortPageStats>(p)); break;
-        case PortPageExtremeStats: pages.push_back(std::make_shared<CPortPageExtremeStats>(p)); break;
-        case FeaturePageAstro: pages.push_back(std::make_shared<CFeaturePageAstro>(p)); break;
-        case FeaturePageNote: pages.push_back(std::make_shared<CFeaturePageNote>(p)); break;
-        default: pages.push_back(std::make_shared<CPortPageNotice>(p, notices)); break;
+        case PortPageGraph:
+            pages.push_back(std::make_shared<CPortPageGraph>(p));
+            break;
+        case PortPageExtreme:
+            pages.push_back(std::make_shared<CPortPageExtreme>(p, graph));
+            break;
+        case PortPageHeightsTable:
+            pages.push_back(std::make_shared<CPortPageHeightsTable>(p));
+            break;
+        case PortPageAbsolutes:
+            pages.push_back(std::make_shared<CPortPageAbsolutes>(p));
+            break;
+        case PortPageClearance:
+            pages.push_back(std::make_shared<CPortPageClearance>(p, sheet));
+            break;
+        case PortPageClearanceDiagram:
+            pages.push_back(std::make_shared<CPortPageClearanceDiagram>(p));
+            break;
+        case PortPageSafe:
+            pages.push_back(std::make_shared<CPortPageSafe>(p));
+            break;
+        case PortPageStats:
+            pages.push_back(std::make_shared<CPortPageStats>(p));
+            break;
+        case PortPageExtremeStats:
+            pages.push_back(std::make_shared<CPortPageExtremeStats>(p));
+            break;
+        case FeaturePageAstro:
+            pages.push_back(std::make_shared<CFeaturePageAstro>(p));
+            break;
+        case FeaturePageNote:
+            pages.push_back(std::make_shared<CFeaturePageNote>(p));
+            break;
+        default:
+            pages.push_back(std::make_shared<CPortPageNotice>(p, notices));
+            break;
         }
     }
     return pages;
@@ -54,11 +78,21 @@ StationPageList MakeStreamPages(CPredictorStream& predictor)
         CPredictor* p = &predictor;
         switch (page)
         {
-        case StreamPageVector: pages.push_back(std::make_shared<CStreamPageVector>(p)); break;
-        case StreamPageTidalDiamond: pages.push_back(std::make_shared<CStreamPageTidalDiamond>(p)); break;
-        case StreamPageRateTable: pages.push_back(std::make_shared<CStreamPageRateTable>(p)); break;
-        case StreamPageAstro: pages.push_back(std::make_shared<CFeaturePageAstro>(p)); break;
-        default: pages.push_back(std::make_shared<CFeaturePageNote>(p)); break;
+        case StreamPageVector:
+            pages.push_back(std::make_shared<CStreamPageVector>(p));
+            break;
+        case StreamPageTidalDiamond:
+            pages.push_back(std::make_shared<CStreamPageTidalDiamond>(p));
+            break;
+        case StreamPageRateTable:
+            pages.push_back(std::make_shared<CStreamPageRateTable>(p));
+            break;
+        case StreamPageAstro:
+            pages.push_back(std::make_shared<CFeaturePageAstro>(p));
+            break;
+        default:
+            pages.push_back(std::make_shared<CFeaturePageNote>(p));
+            break;
         }
     }
     return pages;
@@ -76,7 +110,8 @@ void AddStreamPages(CPredictorStream& predictor, mfcx::CXPropSheet& sheet)
 void InstallStationPages(CNotices* notices)
 {
     SStationPageMakers makers;
-    makers.port = [notices](CPredictorPort& predictor, CPropSheet& sheet) { AddPortPages(predictor, sheet, notices); };
+    makers.port = [notices](CPredictorPort& predictor, CPropSheet& sheet)
+    { AddPortPages(predictor, sheet, notices); };
     makers.stream = [](CPredictorStream& predictor, CPropSheet& sheet) { AddStreamPages(predictor, sheet); };
     SetStationPageMakers(std::move(makers));
 }

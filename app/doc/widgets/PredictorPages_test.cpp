@@ -25,7 +25,8 @@ std::unique_ptr<hv::CFeature_Point> MakeStation(bool stream, const QString& info
 {
     std::unique_ptr<hv::CFeature_Point> station;
     if (stream)
-        station = std::make_unique<hv::CFeature_Stream_NonHarmonic>(s57::LongForeignPointer{550, 1, 1}, nullptr);
+        station =
+            std::make_unique<hv::CFeature_Stream_NonHarmonic>(s57::LongForeignPointer{550, 1, 1}, nullptr);
     else
         station = std::make_unique<hv::CFeature_Port_Harmonic>(s57::LongForeignPointer{550, 2, 1}, nullptr);
     station->GetAttributes().Pack({{hv::AttributeObjectName, u"1,X"_s}, {hv::AttributeInformation, inform}});
@@ -36,7 +37,10 @@ std::unique_ptr<hv::CFeature_Point> MakeStation(bool stream, const QString& info
 class CMaskedPort : public hv::CPredictorPortHarmonic
 {
 public:
-    CMaskedPort(hv::CFeature_Point* feature, std::uint32_t mask) : CPredictorPortHarmonic(feature) { m_PageMask = mask; }
+    CMaskedPort(hv::CFeature_Point* feature, std::uint32_t mask) : CPredictorPortHarmonic(feature)
+    {
+        m_PageMask = mask;
+    }
 };
 
 std::vector<std::string> Types(const hv::StationPageList& pages)
@@ -62,11 +66,13 @@ TEST_F(PredictorPages, PortPagesFollowTheMaskInOrder)
         std::uint32_t mask;
         std::vector<std::string> types;
     } cases[] = {
-        {0xFFF, Expected<hv::CPortPageGraph, hv::CPortPageExtreme, hv::CPortPageHeightsTable, hv::CPortPageAbsolutes,
-                         hv::CPortPageClearance, hv::CPortPageClearanceDiagram, hv::CPortPageSafe, hv::CPortPageStats,
-                         hv::CPortPageExtremeStats, hv::CFeaturePageAstro, hv::CFeaturePageNote, hv::CPortPageNotice>()},
+        {0xFFF, Expected<hv::CPortPageGraph, hv::CPortPageExtreme, hv::CPortPageHeightsTable,
+                         hv::CPortPageAbsolutes, hv::CPortPageClearance, hv::CPortPageClearanceDiagram,
+                         hv::CPortPageSafe, hv::CPortPageStats, hv::CPortPageExtremeStats,
+                         hv::CFeaturePageAstro, hv::CFeaturePageNote, hv::CPortPageNotice>()},
         {0xA01, Expected<hv::CPortPageGraph, hv::CFeaturePageAstro, hv::CPortPageNotice>()},
-        {0xE02, Expected<hv::CPortPageExtreme, hv::CFeaturePageAstro, hv::CFeaturePageNote, hv::CPortPageNotice>()},
+        {0xE02,
+         Expected<hv::CPortPageExtreme, hv::CFeaturePageAstro, hv::CFeaturePageNote, hv::CPortPageNotice>()},
     };
     for (const auto& c : cases)
     {
@@ -101,8 +107,8 @@ TEST_F(PredictorPages, StreamPagesWithAndWithoutANote)
     {
         const auto station = MakeStation(true, note ? u"~A note"_s : u"North Sea"_s);
         hv::CPredictorStreamNonHarmonic stream(station.get());
-        std::vector<std::string> types =
-            Expected<hv::CStreamPageVector, hv::CStreamPageTidalDiamond, hv::CStreamPageRateTable, hv::CFeaturePageAstro>();
+        std::vector<std::string> types = Expected<hv::CStreamPageVector, hv::CStreamPageTidalDiamond,
+                                                  hv::CStreamPageRateTable, hv::CFeaturePageAstro>();
         if (note)
             types.push_back(typeid(hv::CFeaturePageNote).name());
         EXPECT_EQ(Types(hv::MakeStreamPages(stream)), types);

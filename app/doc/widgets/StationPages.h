@@ -1,8 +1,9 @@
 #pragma once
-// The pages of the station sheets, each made with its predictor (and what else it needs). They hold
-// nothing yet but their predictor: the pages' contents are the sheets' own business.
+// The pages of the station sheets, each made with its predictor (and what else it needs), and what
+// each follows: a change of any of those only marks the page stale (CPredictorPage).
 
 #include "doc/PortPageNotice.h"
+#include "doc/widgets/StatisticsPage.h"
 #include "mfcx/widgets/XPropPage.h"
 
 class CNotices;
@@ -19,13 +20,20 @@ class CPredictor;
 class CPortPageGraph : public CPredictorPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    explicit CPortPageGraph(CPredictor* predictor)
+        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
+    {
+    }
 };
 
 class CPortPageExtreme : public CPredictorPage
 {
 public:
-    CPortPageExtreme(CPredictor* predictor, bool graphPage) : CPredictorPage(predictor), m_graphPage(graphPage) {}
+    CPortPageExtreme(CPredictor* predictor, bool graphPage)
+        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette),
+          m_graphPage(graphPage)
+    {
+    }
     // The sheet also has the graph page.
     bool HasGraphPage() const { return m_graphPage; }
 
@@ -36,19 +44,25 @@ private:
 class CPortPageHeightsTable : public CPredictorPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    explicit CPortPageHeightsTable(CPredictor* predictor)
+        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
+    {
+    }
 };
 
 class CPortPageAbsolutes : public CPredictorPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    explicit CPortPageAbsolutes(CPredictor* predictor) : CPredictorPage(predictor, {}, listenValueFormats) {}
 };
 
 class CPortPageClearance : public CPredictorPage
 {
 public:
-    CPortPageClearance(CPredictor* predictor, mfcx::CXPropSheet* sheet) : CPredictorPage(predictor), m_sheet(sheet) {}
+    CPortPageClearance(CPredictor* predictor, mfcx::CXPropSheet* sheet)
+        : CPredictorPage(predictor, {}, listenClearance | listenValueFormats), m_sheet(sheet)
+    {
+    }
     mfcx::CXPropSheet* GetOwnerSheet() const { return m_sheet; }
 
 private:
@@ -58,37 +72,61 @@ private:
 class CPortPageClearanceDiagram : public CPredictorPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    explicit CPortPageClearanceDiagram(CPredictor* predictor)
+        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
+    {
+    }
 };
 
-class CPortPageSafe : public CPredictorPage
+class CPortPageSafe : public CStatisticsPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    class CMyTer : public CStatisticsTer
+    {
+    public:
+        using CStatisticsTer::CStatisticsTer;
+    };
+    explicit CPortPageSafe(CPredictor* predictor) : CStatisticsPage(predictor, std::make_unique<CMyTer>()) {}
 };
 
-class CPortPageStats : public CPredictorPage
+class CPortPageStats : public CStatisticsPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    class CMyTer : public CStatisticsTer
+    {
+    public:
+        using CStatisticsTer::CStatisticsTer;
+    };
+    explicit CPortPageStats(CPredictor* predictor) : CStatisticsPage(predictor, std::make_unique<CMyTer>()) {}
 };
 
-class CPortPageExtremeStats : public CPredictorPage
+class CPortPageExtremeStats : public CStatisticsPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    class CMyTer : public CStatisticsTer
+    {
+    public:
+        using CStatisticsTer::CStatisticsTer;
+    };
+    explicit CPortPageExtremeStats(CPredictor* predictor)
+        : CStatisticsPage(predictor, std::make_unique<CMyTer>())
+    {
+    }
 };
 
 class CFeaturePageAstro : public CPredictorPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    explicit CFeaturePageAstro(CPredictor* predictor)
+        : CPredictorPage(predictor, {}, listenPredictionTime | listenTimeZone | listenPalette)
+    {
+    }
 };
 
 class CFeaturePageNote : public CPredictorPage
 {
 public:
-    using CPredictorPage::CPredictorPage;
+    explicit CFeaturePageNote(CPredictor* predictor) : CPredictorPage(predictor, {}, 0) {}
 };
 
 class CStreamPageVector : public CPredictorPage

@@ -28,9 +28,9 @@ int HimetricToDevice(int himetric, int dpi)
 }
 
 // The client's font on the device, turned upright; the device's own font without one.
-QFont DecorationFont(CSimplePrinter& client, QPainter& dc)
+QFont DecorationFont(CSimplePrinter& client, QPainter& dc, bool header = false)
 {
-    if (const LOGFONTW* logFont = client.GetFont(dc))
+    if (const LOGFONTW* logFont = header ? client.GetHeaderFont(dc) : client.GetFont(dc))
     {
         LOGFONTW upright = *logFont;
         upright.lfEscapement = 0;
@@ -121,7 +121,11 @@ bool CSimplePrintProcessor::PrintPage(QPainter& dc, int page)
     dc.setPen(Qt::black);
     dc.setBackgroundMode(Qt::TransparentMode);
     if (!m_header.isEmpty())
+    {
+        dc.setFont(DecorationFont(*m_client, dc, true));
         dc.drawText(m_headerRect, kDecorationFlags, m_header);
+        dc.setFont(DecorationFont(*m_client, dc));
+    }
     const QString footer = GetFooterText(page);
     if (!footer.isEmpty())
         dc.drawText(m_footerRect, kDecorationFlags, footer);

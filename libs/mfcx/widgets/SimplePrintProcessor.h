@@ -33,6 +33,9 @@ public:
         (void)dc;
         return nullptr;
     }
+    // The header block's font on that device; null: the body's (GetFont). Same height as GetFont's,
+    // since the layout measures lines with that.
+    virtual const LOGFONTW* GetHeaderFont(QPainter& dc) { return GetFont(dc); }
     // Back to the first page.
     virtual void BeginPrinting(const SPrintInfo& info) { (void)info; }
     virtual void EndPrinting() {}
