@@ -17,6 +17,7 @@ struct SRing
     std::vector<geo::POINT> pixels; // clockwise on the screen
     std::vector<std::pair<std::uint16_t, std::string>> attributes{{18, "1"}};
     std::uint8_t prim = 3; // 1 a point at the first pixel, 2 a line along the ring, 3 the area
+    std::vector<std::pair<std::uint16_t, std::string>> nodeAttributes{};
 };
 
 // One node at each ring's first pixel and one closed edge through the rest; point features get a node only.
@@ -31,10 +32,13 @@ inline std::string RingCellBytes(const geo::CGeoPix& view, const std::vector<SRi
     };
     std::uint16_t record = 3;
     for (std::size_t i = 0; i < rings.size(); ++i)
-        b += w::Record(record++)
-                 .Field("VRID", w::Vrid(rings[i].prim == 1 ? 110 : 120, static_cast<std::uint32_t>(i + 1)))
-                 .Field("SG2D", w::Sg2d({geo(rings[i].pixels.front())}))
-                 .Build();
+    {
+        auto node = w::Record(record++);
+        node.Field("VRID", w::Vrid(rings[i].prim == 1 ? 110 : 120, static_cast<std::uint32_t>(i + 1)));
+        if (!rings[i].nodeAttributes.empty())
+            node.Field("ATTV", w::Attributes(rings[i].nodeAttributes));
+        b += node.Field("SG2D", w::Sg2d({geo(rings[i].pixels.front())})).Build();
+    }
     for (std::size_t i = 0; i < rings.size(); ++i)
     {
         if (rings[i].prim == 1)
