@@ -163,7 +163,8 @@ geo::RECT CChartDraw::GetFeatureExtent(const CFeature* feature, geo::CGeoPix& pr
     m_prepared = false;
     if (!m_libraries || !m_hitList || !feature)
         return {};
-    m_hitList->BeginPass(false, false, true, &projection, &m_settings);
+    // Only a pass that records hits unites the drawn extent.
+    m_hitList->BeginPass(true, false, true, &projection, &m_settings);
     m_hitList->BeginCell(nullptr, false);
     m_hitList->AddFeature(feature);
     m_hitList->EndCell(0, 0);
