@@ -322,3 +322,32 @@ TEST_F(ChartDraw, ChartLayerForwardsToItsChartDraw)
     EXPECT_EQ(shared->iterators, 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ChartDraw, WorkerBuildsItsPaletteOnlyForChangedParametersOrWhenItHasNone)
+{
+    int builds = 0;
+    s57::CPalette::SetCreateHook([&](const s57::SPaletteTable&) { return ++builds > 0; });
+    s57::CChartDrawWorker worker(std::make_unique<s57::CDrawingList>());
+    worker.SetDrawParameters({1, 1.0, 1.0});
+    EXPECT_EQ(builds, 0); // no libraries yet
+    worker.SetPresentationLibrary(1, std::make_shared<const s57::CPresentationLibraries>(Library(0)));
+    struct SCase
+    {
+        vc::SDrawParameters parameters;
+        int builds;
+    } const cases[] = {
+        {{1, 1.0, 1.0}, 1},       // none built yet
+        {{1, 1.0000005, 1.0}, 1}, // within 1e-6
+        {{1, 1.0, 0.8}, 2},
+        {{4, 1.0, 0.8}, 3},
+    };
+    for (const SCase& c : cases)
+    {
+        EXPECT_TRUE(worker.SetDrawParameters(c.parameters)->IsBuilt());
+        EXPECT_EQ(builds, c.builds) << c.parameters.mode << " " << c.parameters.a << " " << c.parameters.b;
+    }
+    s57::CPalette::SetCreateHook(nullptr);
+}
+} // namespace
