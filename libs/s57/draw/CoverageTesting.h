@@ -3,6 +3,7 @@
 
 #include "s57/draw/DrawTesting.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ struct SRing
     std::vector<std::pair<std::uint16_t, std::string>> attributes{{18, "1"}};
     std::uint8_t prim = 3; // 1 a point at the first pixel, 2 a line along the ring, 3 the area
     std::vector<std::pair<std::uint16_t, std::string>> nodeAttributes{};
+    // With a point: a sounding at each pixel, depths in decimetres.
+    std::vector<std::int32_t> depths{};
 };
 
 // One node at each ring's first pixel and one closed edge through the rest; point features get a node only.
@@ -37,7 +40,18 @@ inline std::string RingCellBytes(const geo::CGeoPix& view, const std::vector<SRi
         node.Field("VRID", w::Vrid(rings[i].prim == 1 ? 110 : 120, static_cast<std::uint32_t>(i + 1)));
         if (!rings[i].nodeAttributes.empty())
             node.Field("ATTV", w::Attributes(rings[i].nodeAttributes));
-        b += node.Field("SG2D", w::Sg2d({geo(rings[i].pixels.front())})).Build();
+        if (rings[i].depths.empty())
+        {
+            b += node.Field("SG2D", w::Sg2d({geo(rings[i].pixels.front())})).Build();
+            continue;
+        }
+        std::vector<std::array<std::int32_t, 3>> soundings;
+        for (std::size_t k = 0; k < rings[i].pixels.size() && k < rings[i].depths.size(); ++k)
+        {
+            const auto [lat, lon] = geo(rings[i].pixels[k]);
+            soundings.push_back({lat, lon, rings[i].depths[k]});
+        }
+        b += node.Field("SG3D", w::Sg3d(soundings)).Build();
     }
     for (std::size_t i = 0; i < rings.size(); ++i)
     {
