@@ -146,6 +146,7 @@ void CChartDraw::HitTestRect(std::vector<SHitRecord>& hits, const geo::RECT& rec
         RunChartPass(*m_hitList, *usages, context, m_settings, rect, m_hitEntries);
     m_hitList->ReleaseFreeLists();
     CDrawingList::CHitIterator found(*m_hitList, {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
+    hits.reserve(found.GetCount());
     while (found.Next())
         hits.push_back(MakeHitRecord(found, found.GetFeature(), nullptr));
 }
