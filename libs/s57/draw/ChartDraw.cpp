@@ -73,7 +73,8 @@ void CChartDraw::Prepare(const void* data, int level)
 }
 
 void CChartDraw::SetUpPassContext(CSpatialFilter& context, CSencAreaInterest* target, const geo::RECT& clip,
-                                  const geo::CGeoPix& projection, bool flag, const SChartDrawSettings& settings)
+                                  const geo::CGeoPix& projection, bool flag,
+                                  const SChartDrawSettings& settings)
 {
     context.callerValue = target;
     projection.PixelRectToCylRect(context.area, clip, geo::RECT{0, 0, 0, 0});
@@ -93,8 +94,8 @@ void CChartDraw::SetUpPassContext(CSpatialFilter& context, CSencAreaInterest* ta
     OnPassSetUp(context);
 }
 
-void CChartDraw::Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip, geo::CGeoPix& projection,
-                      bool flag)
+void CChartDraw::Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip,
+                      geo::CGeoPix& projection, bool flag)
 {
     CSencAreaInterest* target = GetDrawTarget();
     if (target)
@@ -109,13 +110,14 @@ void CChartDraw::Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT&
         m_worker->Draw(painter, rect, clip, projection, context, *usages);
 }
 
-CChartDraw::SHitRecord CChartDraw::MakeHitRecord(const CDrawingList::CHitIterator& hits, const CFeature* feature,
+CChartDraw::SHitRecord CChartDraw::MakeHitRecord(const CDrawingList::CHitIterator& hits,
+                                                 const CFeature* feature,
                                                  const SCellDirectoryEntry* masterCell) const
 {
     SHitRecord record;
     record.feature = feature;
-    if (!hits.GetDetails(feature, record.pointPriority, record.linePriority, record.areaPriority, record.stage,
-                         record.cell, record.hitKind, record.value))
+    if (!hits.GetDetails(feature, record.pointPriority, record.linePriority, record.areaPriority,
+                         record.stage, record.cell, record.hitKind, record.value))
     {
         record.pointPriority = record.linePriority = record.areaPriority = 255;
         record.stage = 3;
@@ -145,14 +147,15 @@ void CChartDraw::HitTestRect(std::vector<SHitRecord>& hits, const geo::RECT& rec
     if (std::unique_ptr<CSpatialIterator_Usages> usages = CreateSpatialIterator(context))
         RunChartPass(*m_hitList, *usages, context, m_settings, rect, m_hitEntries);
     m_hitList->ReleaseFreeLists();
-    CDrawingList::CHitIterator found(*m_hitList, {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
+    CDrawingList::CHitIterator found(*m_hitList,
+                                     {rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1});
     hits.reserve(found.GetCount());
     while (found.Next())
         hits.push_back(MakeHitRecord(found, found.GetFeature(), nullptr));
 }
 
-const CFeature* CChartDraw::HitTest(const geo::POINT& point, geo::CGeoPix& projection, CSencAreaInterest* target,
-                                    bool flag)
+const CFeature* CChartDraw::HitTest(const geo::POINT& point, geo::CGeoPix& projection,
+                                    CSencAreaInterest* target, bool flag)
 {
     std::vector<SHitRecord> hits;
     HitTestRect(hits, {point.x, point.y, point.x + 1, point.y + 1}, projection, target, false, flag);

@@ -62,14 +62,16 @@ public:
     bool NeedsPrepare() const noexcept { return m_changed || !m_prepared; }
     // data: the pixels scrolled (const geo::POINT*), level: the screen's dots per inch.
     void Prepare(const void* data, int level);
-    void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip, geo::CGeoPix& projection, bool flag);
+    void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip, geo::CGeoPix& projection,
+              bool flag);
     void OnBufferTaken(bool /*complete*/) {}
 
     CDrawingList& GetDrawingList() noexcept { return m_worker->GetDrawingList(); }
     CChartDrawWorker& GetWorker() noexcept { return *m_worker; }
 
     // The first feature drawn at the pixel, or null.
-    const CFeature* HitTest(const geo::POINT& point, geo::CGeoPix& projection, CSencAreaInterest* target, bool flag);
+    const CFeature* HitTest(const geo::POINT& point, geo::CGeoPix& projection, CSencAreaInterest* target,
+                            bool flag);
     void HitTestRect(std::vector<SHitRecord>& hits, const geo::RECT& rect, geo::CGeoPix& projection,
                      CSencAreaInterest* target, bool markHidden, bool flag);
     // The pixels the feature covers drawn alone; empty without libraries.

@@ -65,11 +65,15 @@ class CNotingCells : public s57::CSpatialIterator_Cells
 public:
     CNotingCells(s57::CSpatialIterator_Cells* inner, CCoverageFedList& list) : m_inner(inner), m_list(list) {}
     bool Next() override { return m_inner && m_inner->Next(); }
-    const s57::CCellDirectoryEntry& GetDirectoryEntry() const override { return m_inner->GetDirectoryEntry(); }
+    const s57::CCellDirectoryEntry& GetDirectoryEntry() const override
+    {
+        return m_inner->GetDirectoryEntry();
+    }
     s57::CSpatialIterator_Features* GetFeatures() override
     {
         m_features = std::make_unique<CNotingFeatures>(
-            m_inner->GetFeatures(), m_list, static_cast<std::uint32_t>(m_inner->GetDirectoryEntry().GetCompilationScale()));
+            m_inner->GetFeatures(), m_list,
+            static_cast<std::uint32_t>(m_inner->GetDirectoryEntry().GetCompilationScale()));
         return m_features.get();
     }
 
@@ -110,14 +114,17 @@ class CStoreChartDraw : public s57::CChartDraw
 {
 public:
     explicit CStoreChartDraw(s57::CSenc& store)
-        : CChartDraw(std::make_unique<s57::CDrawingList>(), std::make_unique<CCoverageFedList>()), m_store(store)
+        : CChartDraw(std::make_unique<s57::CDrawingList>(), std::make_unique<CCoverageFedList>()),
+          m_store(store)
     {
     }
-    std::unique_ptr<s57::CSpatialIterator_Usages> CreateSpatialIterator(const s57::CSpatialFilter& context) override
+    std::unique_ptr<s57::CSpatialIterator_Usages>
+    CreateSpatialIterator(const s57::CSpatialFilter& context) override
     {
         walked.clear();
-        return std::make_unique<CNotingUsages>(std::make_unique<s57::CSenc::CSpatialIterator>(m_store, context),
-                                               static_cast<CCoverageFedList&>(GetDrawingList()), walked);
+        return std::make_unique<CNotingUsages>(
+            std::make_unique<s57::CSenc::CSpatialIterator>(m_store, context),
+            static_cast<CCoverageFedList&>(GetDrawingList()), walked);
     }
     s57::CSencAreaInterest* GetDrawTarget() override { return &interest; }
 
@@ -152,10 +159,11 @@ TEST_F(ChartDrawGolden, StoreOfTwoUsagesWithOverlapOverscaleAndHighlights)
                                        {eLNDARE, Box(40, 40, 260, 220), {}},
                                        {eCOALNE, {{60, 250}, {200, 250}, {200, 320}, {60, 320}}, {}, 2},
                                        {eSOUNDG, {{300, 60}, {330, 90}}, {}, 1, {}, {52, 104}}}));
-    LoadBytes(b, RingCellBytes(*view, {{eM_COVR, Box(280, -20, 660, 380)},
-                                       {eLNDARE, Box(420, 120, 600, 300), {}}}));
+    LoadBytes(b, RingCellBytes(*view,
+                               {{eM_COVR, Box(280, -20, 660, 380)}, {eLNDARE, Box(420, 120, 600, 300), {}}}));
     // Usage 3 covers everything with land: none of it shows, as usage 5 covers the view.
-    LoadBytes(c, RingCellBytes(*view, {{eM_COVR, Box(-40, -40, 680, 400)}, {eLNDARE, Box(-30, -30, 670, 390), {}}}));
+    LoadBytes(c, RingCellBytes(*view,
+                               {{eM_COVR, Box(-40, -40, 680, 400)}, {eLNDARE, Box(-30, -30, 670, 390), {}}}));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(zvtest::senc::WriteStore(folder.path() + QLatin1Char('/'),

@@ -82,17 +82,20 @@ bool SChartDrawSettings::operator==(const SChartDrawSettings& o) const
     if (usagesShown.size() != o.usagesShown.size())
         return false;
     for (std::size_t i = 0; i < usagesShown.size(); ++i)
-        if (!(usagesShown[i].first == o.usagesShown[i].first) || usagesShown[i].second != o.usagesShown[i].second)
+        if (!(usagesShown[i].first == o.usagesShown[i].first) ||
+            usagesShown[i].second != o.usagesShown[i].second)
             return false;
     if (knownUsagesFlag != o.knownUsagesFlag || knownUsages.size() != o.knownUsages.size() ||
         !std::equal(knownUsages.begin(), knownUsages.end(), o.knownUsages.begin()))
         return false;
-    if (classEntriesFlag != o.classEntriesFlag || classEntries != o.classEntries || scaminEntries != o.scaminEntries)
+    if (classEntriesFlag != o.classEntriesFlag || classEntries != o.classEntries ||
+        scaminEntries != o.scaminEntries)
         return false;
     return symbolSizeFactor == o.symbolSizeFactor && textSizeFactor == o.textSizeFactor &&
-           alternativeStyle == o.alternativeStyle && ignoreScamin == o.ignoreScamin && laterGroups == o.laterGroups &&
-           overlap == o.overlap && dateDependentMarks == o.dateDependentMarks && dateMode == o.dateMode &&
-           opacity == o.opacity && oneDecimalBearings == o.oneDecimalBearings && maximumScale == o.maximumScale &&
+           alternativeStyle == o.alternativeStyle && ignoreScamin == o.ignoreScamin &&
+           laterGroups == o.laterGroups && overlap == o.overlap &&
+           dateDependentMarks == o.dateDependentMarks && dateMode == o.dateMode && opacity == o.opacity &&
+           oneDecimalBearings == o.oneDecimalBearings && maximumScale == o.maximumScale &&
            isolatedDangers == o.isolatedDangers;
 }
 } // namespace s57

@@ -26,7 +26,8 @@ struct SMemoryUsage
     std::vector<SMemoryCell> cells;
 };
 
-inline SMemoryCell MemoryCell(const s57::CCell& cell, const QString& name, s57::SUsage usage, std::int32_t scale)
+inline SMemoryCell MemoryCell(const s57::CCell& cell, const QString& name, s57::SUsage usage,
+                              std::int32_t scale)
 {
     SMemoryCell c;
     c.cell = &cell;
@@ -95,7 +96,8 @@ public:
         : CChartDraw(std::make_unique<s57::CDrawingList>(), std::make_unique<s57::CDrawingList>())
     {
     }
-    std::unique_ptr<s57::CSpatialIterator_Usages> CreateSpatialIterator(const s57::CSpatialFilter& context) override
+    std::unique_ptr<s57::CSpatialIterator_Usages>
+    CreateSpatialIterator(const s57::CSpatialFilter& context) override
     {
         ++iterators;
         lastContext = context;

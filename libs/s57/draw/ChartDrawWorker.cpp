@@ -23,7 +23,8 @@ constexpr int kUnknownPattern = 16;
 } // namespace
 
 void RunChartPass(CDrawingList& list, CSpatialIterator_Usages& usages, const CSpatialFilter& filter,
-                  const SChartDrawSettings& settings, const geo::RECT& rect, std::deque<SCellDirectoryEntry>& entries)
+                  const SChartDrawSettings& settings, const geo::RECT& rect,
+                  std::deque<SCellDirectoryEntry>& entries)
 {
     entries.clear();
     std::vector<const CFeature*> features;
@@ -37,9 +38,10 @@ void RunChartPass(CDrawingList& list, CSpatialIterator_Usages& usages, const CSp
         {
             const CCellDirectoryEntry& directory = cells->GetDirectoryEntry();
             // The list keeps pointers to the entry (hit details name the cell) until the next pass.
-            SCellDirectoryEntry& entry = entries.emplace_back(SCellDirectoryEntry{
-                directory.GetKey().usage.GetCode(), static_cast<std::uint32_t>(directory.GetCompilationScale()),
-                directory.GetKey().name, directory.GetByte1()});
+            SCellDirectoryEntry& entry = entries.emplace_back(
+                SCellDirectoryEntry{directory.GetKey().usage.GetCode(),
+                                    static_cast<std::uint32_t>(directory.GetCompilationScale()),
+                                    directory.GetKey().name, directory.GetByte1()});
             list.BeginCell(&entry, filter.Classify(&directory) == 1);
             features.clear();
             // A cell that failed to load has no features; the store logs it and the rest is drawn.
@@ -83,7 +85,8 @@ CPalette* CChartDrawWorker::SetDrawParameters(const vc::SDrawParameters& paramet
     return &m_palette;
 }
 
-void CChartDrawWorker::SetPresentationLibrary(unsigned id, std::shared_ptr<const CPresentationLibraries> libraries)
+void CChartDrawWorker::SetPresentationLibrary(unsigned id,
+                                              std::shared_ptr<const CPresentationLibraries> libraries)
 {
     if (id == m_libraryId)
         return;
@@ -101,7 +104,8 @@ void CChartDrawWorker::PrepareAt(const geo::POINT& scrolled, int dpi)
 }
 
 void CChartDrawWorker::Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& drawRect,
-                            const geo::CGeoPix& projection, const CSpatialFilter& query, CSpatialIterator_Usages& usages)
+                            const geo::CGeoPix& projection, const CSpatialFilter& query,
+                            CSpatialIterator_Usages& usages)
 {
     if (!m_list || !m_libraries)
         return;
@@ -118,7 +122,8 @@ void CChartDrawWorker::Draw(QPainter& painter, const geo::RECT& rect, const geo:
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     // A clip would take the list's colour fills off their direct path into the image.
-    const QRect whole = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : QRect();
+    const QRect whole =
+        painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height()) : QRect();
     const QRect target(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     if (target != whole)
         painter.setClipRect(target, Qt::IntersectClip);
@@ -128,8 +133,10 @@ void CChartDrawWorker::Draw(QPainter& painter, const geo::RECT& rect, const geo:
             if (CPresentationLibrary* library = m_list->GetPresentationLibrary())
                 if (const CSymbol* pattern = GetPatternSymbol(library->GetAreaPatterns(), kUnknownPattern))
                 {
-                    const geo::POINT corners[4] = {
-                        {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+                    const geo::POINT corners[4] = {{rect.left, rect.top},
+                                                   {rect.right, rect.top},
+                                                   {rect.right, rect.bottom},
+                                                   {rect.left, rect.bottom}};
                     pattern->FillPattern(dc, corners, 4, {0, 0}, dpi,
                                          {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
                 }

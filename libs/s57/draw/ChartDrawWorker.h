@@ -22,7 +22,8 @@ class CSpatialIterator_Usages;
 // features; a usage whose cells cover rect ends the walk. The directory entries the list names stay in
 // entries until the next pass.
 void RunChartPass(CDrawingList& list, CSpatialIterator_Usages& usages, const CSpatialFilter& filter,
-                  const SChartDrawSettings& settings, const geo::RECT& rect, std::deque<SCellDirectoryEntry>& entries);
+                  const SChartDrawSettings& settings, const geo::RECT& rect,
+                  std::deque<SCellDirectoryEntry>& entries);
 
 class CChartDrawWorker
 {
@@ -51,8 +52,8 @@ public:
 
     // Builds the list from the query and paints it into the painter, antialiased, clipped to rect unless
     // rect is the whole target.
-    void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& drawRect, const geo::CGeoPix& projection,
-              const CSpatialFilter& query, CSpatialIterator_Usages& usages);
+    void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& drawRect,
+              const geo::CGeoPix& projection, const CSpatialFilter& query, CSpatialIterator_Usages& usages);
 
     CDrawingList& GetDrawingList() noexcept { return *m_list; }
     const CPalette& GetPalette() const noexcept { return m_palette; }

@@ -30,7 +30,8 @@ protected:
                                               {eCOALNE, Box(200, 100, 400, 250), {}, 2},
                                               {75, {{200, 100}}, {}, 1},
                                               {eBUAARE, Box(150, 80, 250, 120), {}, 3}}));
-        chart.usages = {{s57::SUsage(5, 1), {MemoryCell(cell, QStringLiteral("GB5A"), s57::SUsage(5, 1), 20000)}}};
+        chart.usages = {
+            {s57::SUsage(5, 1), {MemoryCell(cell, QStringLiteral("GB5A"), s57::SUsage(5, 1), 20000)}}};
         chart.SetPresentationLibraries(Library(0));
         s57::SChartDrawSettings settings = AllGroups();
         chart.SetSettings(settings);
@@ -48,21 +49,45 @@ TEST_F(ChartDraw, ParameterAndSettingChangesAskForAPreparation)
         std::function<bool()> change;
         bool changed;
     } const cases[] = {
-        {"same parameters within 1e-6", [&] { return chart.SetDrawParameters({0, 1.0000005, 1.0}); }, false},
-        {"a factor beyond 1e-6", [&] { return chart.SetDrawParameters({0, 1.0, 1.000002}); }, true},
-        {"another mode", [&] { return chart.SetDrawParameters({3, 1.0, 1.000002}); }, true},
+        {"same parameters within 1e-6",
+         [&] {
+             return chart.SetDrawParameters({0, 1.0000005, 1.0});
+         },
+         false},
+        {"a factor beyond 1e-6",
+         [&] {
+             return chart.SetDrawParameters({0, 1.0, 1.000002});
+         },
+         true},
+        {"another mode",
+         [&] {
+             return chart.SetDrawParameters({3, 1.0, 1.000002});
+         },
+         true},
         {"equal settings", [&] { return chart.SetSettings(chart.GetSettings()); }, false},
-        {"settings but the cache bytes", [&] {
+        {"settings but the cache bytes",
+         [&]
+         {
              s57::SChartDrawSettings s = chart.GetSettings();
              s.cacheBytes = {3, 3};
              return chart.SetSettings(s);
-         }, false},
-        {"other settings", [&] {
+         },
+         false},
+        {"other settings",
+         [&]
+         {
              s57::SChartDrawSettings s = chart.GetSettings();
              s.SetLevel(7);
              return chart.SetSettings(s);
-         }, true},
-        {"libraries", [&] { chart.SetPresentationLibraries(Library(0)); return true; }, true},
+         },
+         true},
+        {"libraries",
+         [&]
+         {
+             chart.SetPresentationLibraries(Library(0));
+             return true;
+         },
+         true},
     };
     for (const SCase& c : cases)
     {
@@ -113,10 +138,13 @@ TEST_F(ChartDraw, DrawWritesTheThreadAndDrawsNothingBeyondTheMaximumScale)
         QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         const int before = chart.iterators;
-        std::thread([&] {
-            QPainter painter(&image);
-            chart.Draw(painter, {0, 0, 640, 360}, {0, 0, 640, 360}, *far, false);
-        }).join();
+        std::thread(
+            [&]
+            {
+                QPainter painter(&image);
+                chart.Draw(painter, {0, 0, 640, 360}, {0, 0, 640, 360}, *far, false);
+            })
+            .join();
         EXPECT_NE(chart.target.GetThreadId(), std::this_thread::get_id());
         EXPECT_EQ(chart.iterators - before, drawn ? 1 : 0) << maximum;
         QImage white(640, 360, QImage::Format_ARGB32_Premultiplied);
@@ -168,8 +196,9 @@ TEST_F(ChartDraw, HitTestsNameTheFeaturesUnderThePixelInTheListsOrder)
         EXPECT_GE(h.hitKind, 1);
         ASSERT_NE(h.cell, nullptr);
         EXPECT_EQ(h.cell->key, QStringLiteral("GB5A"));
-        const int kind = h.feature->GetPrimitive() == s57::ePrimitivePoint ? 1
-                         : h.feature->GetPrimitive() == s57::ePrimitiveLine ? 2 : 3;
+        const int kind = h.feature->GetPrimitive() == s57::ePrimitivePoint  ? 1
+                         : h.feature->GetPrimitive() == s57::ePrimitiveLine ? 2
+                                                                            : 3;
         EXPECT_LE(h.hitKind, kind);
     }
     // Without libraries nothing is hit.
@@ -200,7 +229,8 @@ TEST_F(ChartDraw, FeatureExtentHoldsWhatTheFeatureDrawsAlone)
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(libraries.GetLibrary(0)->GetPaletteDB().GetPalette(1)));
+            s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(
+                                              libraries.GetLibrary(0)->GetPaletteDB().GetPalette(1)));
             list.Render(dc);
         }
         QRect painted;
@@ -254,7 +284,8 @@ TEST_F(ChartDraw, TheWorkersPictureIsTheListsOwnPassAntialiased)
         QPainter painter(&straight);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
-        s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(libraries.GetLibrary(0)->GetPaletteDB().GetPalette(1)));
+        s57::CDrawContext dc(
+            painter, s57::CDrawContext::MakePalette(libraries.GetLibrary(0)->GetPaletteDB().GetPalette(1)));
         list.Render(dc);
     }
     EXPECT_EQ(drawn, straight);

@@ -26,9 +26,11 @@ struct SRing
 // One node at each ring's first pixel and one closed edge through the rest; point features get a node only.
 inline std::string RingCellBytes(const geo::CGeoPix& view, const std::vector<SRing>& rings)
 {
-    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+    std::string b = w::CellDdr().Build() +
+                    w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
                     w::Record(2).Field("DSPM", w::Dspm()).Build();
-    const auto geo = [&](const geo::POINT& p) {
+    const auto geo = [&](const geo::POINT& p)
+    {
         geo::SCylPoint c;
         view.PixelToGeo(c, {static_cast<float>(p.x), static_cast<float>(p.y)});
         return std::pair<std::int32_t, std::int32_t>{c.lat, c.lon};
@@ -76,9 +78,10 @@ inline std::string RingCellBytes(const geo::CGeoPix& view, const std::vector<SRi
         frid.objl = r.objl;
         frid.grup = r.prim == 3 ? 1 : 2;
         const std::vector<w::SPointer> pointers =
-            r.prim == 1 ? std::vector<w::SPointer>{{110, static_cast<std::uint32_t>(i + 1), 255, 255, 255, 255}}
-                        : std::vector<w::SPointer>{{130, static_cast<std::uint32_t>(101 + i), 1,
-                                                    static_cast<std::uint8_t>(r.prim == 3 ? 1 : 255), 255, 255}};
+            r.prim == 1
+                ? std::vector<w::SPointer>{{110, static_cast<std::uint32_t>(i + 1), 255, 255, 255, 255}}
+                : std::vector<w::SPointer>{{130, static_cast<std::uint32_t>(101 + i), 1,
+                                            static_cast<std::uint8_t>(r.prim == 3 ? 1 : 255), 255, 255}};
         b += w::Record(record++)
                  .Field("FRID", w::Frid(frid))
                  .Field("FOID", w::Foid(550, static_cast<std::uint32_t>(i + 1), 1))
@@ -89,7 +92,8 @@ inline std::string RingCellBytes(const geo::CGeoPix& view, const std::vector<SRi
     return b;
 }
 
-inline std::vector<geo::POINT> Box(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+inline std::vector<geo::POINT> Box(std::int32_t left, std::int32_t top, std::int32_t right,
+                                   std::int32_t bottom)
 {
     return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }

@@ -56,7 +56,8 @@ void CDrawingLayer_Background::Prepare(const void*, int)
     m_needsPrepare = false;
 }
 
-void CDrawingLayer_Background::Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT&, geo::CGeoPix&, bool)
+void CDrawingLayer_Background::Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT&, geo::CGeoPix&,
+                                    bool)
 {
     if (!m_holderLibraries || !m_palette.IsBuilt())
         return;

@@ -17,7 +17,10 @@ class CDrawingLayer : public vc::CDrawingLayer
 public:
     explicit CDrawingLayer(std::shared_ptr<CChartDraw> chart) : m_chart(std::move(chart)) {}
 
-    bool SetDrawParameters(const vc::SDrawParameters& parameters) override { return m_chart->SetDrawParameters(parameters); }
+    bool SetDrawParameters(const vc::SDrawParameters& parameters) override
+    {
+        return m_chart->SetDrawParameters(parameters);
+    }
     void Invalidate() override { m_chart->Invalidate(); }
     void Prepare(const void* data, int level) override { m_chart->Prepare(data, level); }
     void Draw(QPainter& painter, const geo::RECT& rect, const geo::RECT& clip, geo::CGeoPix& projection,

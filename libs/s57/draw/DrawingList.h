@@ -737,6 +737,8 @@ public:
     int GetDateValidity(const CFeature* feature) const;
     void RecordKeyedFeature(const CFeature* feature, int stage);
     void AddHiddenFeatureMarks(const CFeature* feature);
+    // Boxes around the soundings of a highlighted sounding feature whose depth is the highlight's.
+    void AddHighlightedSoundingBoxes(const CFeature* feature);
     void SetBoxOutline(int colour, int width) noexcept
     {
         m_Boxes.mode = 1;

@@ -54,7 +54,8 @@ void Append(vc::CPixelPolygons& to, const vc::CPixelPolygons& from)
 
 bool UsageRegistryFlag(std::uint16_t usage)
 {
-    return SUsage(static_cast<std::uint8_t>(usage & 0xFF), static_cast<std::uint8_t>(usage >> 8)).GetRegistryFlag();
+    return SUsage(static_cast<std::uint8_t>(usage & 0xFF), static_cast<std::uint8_t>(usage >> 8))
+        .GetRegistryFlag();
 }
 
 bool IsEmptyBound(const vc::SRectF& r) noexcept
@@ -157,7 +158,8 @@ void CDrawingList::AddScaleCoverage(const CVector_Areas& areas, std::uint32_t sc
 
 void CDrawingList::AddDataCoverageArea(const CVector_Areas& areas)
 {
-    if ((m_Cell && !UsageRegistryFlag(m_Cell->usage)) || !m_Projection || !m_Settings || !m_Settings->dataCoverage)
+    if ((m_Cell && !UsageRegistryFlag(m_Cell->usage)) || !m_Projection || !m_Settings ||
+        !m_Settings->dataCoverage)
         return;
     for (const CVector_Area* face : areas.GetAreas())
     {
@@ -176,8 +178,9 @@ bool CDrawingList::AddCoverageOverlaps(std::span<const CFeature* const> features
     for (const CFeature* feature : features)
     {
         int category = 0;
-        if (feature && feature->GetObjectClass() == kM_COVR && feature->GetAttributes().GetInt(category, kCATCOV) &&
-            category == 1 && feature->GetPrimitive() == ePrimitiveArea && AddCoverageOverlap(feature))
+        if (feature && feature->GetObjectClass() == kM_COVR &&
+            feature->GetAttributes().GetInt(category, kCATCOV) && category == 1 &&
+            feature->GetPrimitive() == ePrimitiveArea && AddCoverageOverlap(feature))
         {
             m_Coverage.overlap = true;
             kept = true;
@@ -236,7 +239,8 @@ bool CDrawingList::TestCoverage(bool test, bool drewSomething, std::uint16_t usa
         c.firstTestPending = false;
         c.largestScale = std::max(c.largestScale, s);
         const int product = m_Cell ? m_Cell->usage >> 8 : 1;
-        if ((product == 1 || product == 10 || product == 20 || product == 200) && IsViewingGroupShown(kOverscaleGroup))
+        if ((product == 1 || product == 10 || product == 20 || product == 200) &&
+            IsViewingGroupShown(kOverscaleGroup))
         {
             // Unsigned, as the display scale is compared everywhere.
             const std::uint64_t twice = 2ull * static_cast<std::uint32_t>(m_DisplayScale);
@@ -273,7 +277,8 @@ void CDrawingList::DrawOverscalePattern(CDrawContext& dc)
     if (c.wellShown.GetParts().empty() && !c.noWellShownArea)
         return;
     CPresentationLibrary* const library = GetPresentationLibrary();
-    const CSymbol* pattern = library ? GetPatternSymbol(library->GetAreaPatterns(), kOverscalePattern) : nullptr;
+    const CSymbol* pattern =
+        library ? GetPatternSymbol(library->GetAreaPatterns(), kOverscalePattern) : nullptr;
     QPainter& painter = dc.Painter();
     painter.save();
     QRegion wellShown;
@@ -302,13 +307,15 @@ void CDrawingList::DrawOverscalePattern(CDrawContext& dc)
         extent = {left, top, right - left, bottom - top};
     }
     // The current clip minus the well-shown areas, then only where some cell lies.
-    const QRegion base = painter.hasClipping() ? painter.clipRegion()
-                                               : QRegion(painter.viewport().isValid() ? painter.viewport() : QRect());
+    const QRegion base = painter.hasClipping()
+                             ? painter.clipRegion()
+                             : QRegion(painter.viewport().isValid() ? painter.viewport() : QRect());
     painter.setClipRegion(base.subtracted(wellShown).intersected(all));
     if (pattern && hasExtent)
     {
         const geo::RECT r = ToPixelRect(extent);
-        const geo::POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+        const geo::POINT corners[4] = {
+            {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
         geo::POINT phase{0, 0};
         if (m_PatternOffsets.size() > static_cast<std::size_t>(kOverscalePattern))
         {

@@ -85,10 +85,8 @@ TEST_F(DrawingListCoverage, CoveredAreaAndViewCoverMatchTheReferenceGeometry)
         bool firstCovers;
         bool bothCover;
     } const reference[] = {
-        {"halves overlapping", 230400.0, false, true},
-        {"triangle and corner", 153600.0, false, false},
-        {"L and its complement", 230400.0, false, true},
-        {"two-pixel gap", 229680.0, false, false},
+        {"halves overlapping", 230400.0, false, true},   {"triangle and corner", 153600.0, false, false},
+        {"L and its complement", 230400.0, false, true}, {"two-pixel gap", 229680.0, false, false},
         {"first covers alone", 230400.0, true, true},
     };
     const std::map<std::string, std::pair<std::vector<geo::POINT>, std::vector<geo::POINT>>> rings{
@@ -187,7 +185,8 @@ TEST_F(DrawingListCoverage, ScalesBelowTwiceTheDisplayScaleAreWellShownTheOthers
 
 TEST_F(DrawingListCoverage, OverscaleScaleIsTheLargestScaleOnlyBelowIt)
 {
-    for (const auto& [display, expected] : {std::pair{25000, 50000u}, std::pair{50000, 0u}, std::pair{49999, 50000u}})
+    for (const auto& [display, expected] :
+         {std::pair{25000, 50000u}, std::pair{50000, 0u}, std::pair{49999, 50000u}})
     {
         const auto projection = MakeView(640, 360, display);
         const SCoverageCell cell(*projection, {Box(-10, -10, 650, 370)}, 0x0105, 50000);
@@ -255,7 +254,8 @@ TEST(DrawingListCoverageRegions, NegligibleRegionsHaveNoScanRectangleOfThreeByTh
         {"strips two high", std::make_shared<QRegion>(QRegion(0, 0, 50, 2) + QRegion(0, 10, 50, 2)), true},
         {"three by two", std::make_shared<QRegion>(0, 0, 3, 2), true},
         {"three by three", std::make_shared<QRegion>(5, 5, 3, 3), false},
-        {"strip and a square", std::make_shared<QRegion>(QRegion(0, 0, 50, 1) + QRegion(60, 60, 3, 3)), false},
+        {"strip and a square", std::make_shared<QRegion>(QRegion(0, 0, 50, 1) + QRegion(60, 60, 3, 3)),
+         false},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(s57::IsRegionNegligible(c.region), c.negligible) << c.name;
@@ -296,12 +296,14 @@ TEST(DrawingListCoverageKeys, CellKeysFollowTheUsageBandOfTheFirstProduct)
 TEST_F(DrawingListCoverage, OverscaleHatchLiesOnlyOnTheCellsWhereNothingIsWellShown)
 {
     const auto at50k = MakeView(640, 360, 50000);
-    const auto blank = [] {
+    const auto blank = []
+    {
         QImage image(640, 360, QImage::Format_ARGB32);
         image.fill(Qt::white);
         return image;
     };
-    const auto hatch = [&](const std::vector<const SCoverageCell*>& cells) {
+    const auto hatch = [&](const std::vector<const SCoverageCell*>& cells)
+    {
         CDrawingList list;
         Begin(list, *at50k);
         if (!cells.empty())
@@ -313,7 +315,8 @@ TEST_F(DrawingListCoverage, OverscaleHatchLiesOnlyOnTheCellsWhereNothingIsWellSh
         }
         QImage image = blank();
         QPainter painter(&image);
-        s57::CDrawContext dc(painter, s57::CDrawContext::MakePalette(libraries.GetLibrary(0)->GetPaletteDB().GetPalette(1)));
+        s57::CDrawContext dc(
+            painter, s57::CDrawContext::MakePalette(libraries.GetLibrary(0)->GetPaletteDB().GetPalette(1)));
         list.DrawOverscalePattern(dc);
         painter.end();
         return image;
@@ -324,7 +327,8 @@ TEST_F(DrawingListCoverage, OverscaleHatchLiesOnlyOnTheCellsWhereNothingIsWellSh
     const SCoverageCell left(*at50k, {Box(0, 0, 200, 360)}, 0x0105, 100000);
     const SCoverageCell right(*at50k, {Box(400, 0, 640, 360)}, 0x0105, 200000);
     const QImage both = hatch({&left, &right});
-    const auto changed = [](const QImage& image, int x0, int x1) {
+    const auto changed = [](const QImage& image, int x0, int x1)
+    {
         int n = 0;
         for (int y = 0; y < 360; ++y)
             for (int x = x0; x < x1; ++x)

@@ -26,7 +26,8 @@ constexpr int kCHMGD = 31;
 constexpr unsigned kOverlayOfLoadedCell = 50001;
 constexpr unsigned kOverlayOfBand = 50002;
 
-std::unique_ptr<CSymbology> MakeHighlight(int primitive, const char* instructions, const CPresentationLibrary* library)
+std::unique_ptr<CSymbology> MakeHighlight(int primitive, const char* instructions,
+                                          const CPresentationLibrary* library)
 {
     return std::make_unique<CSymbology>(primitive, true, 9, false, 0, 1, CSymbology::AttributeCombination{},
                                         QString::fromLatin1(instructions), library);
@@ -67,7 +68,8 @@ const CSymbology* CDrawingList::GetHighlightSymbologyArea(const CPresentationLib
 {
     if (!library)
         return nullptr;
-    static const std::unique_ptr<CSymbology> entry = MakeHighlight(3, "AC(LITGN,3);LS(SOLD,2,CHGRN)", library);
+    static const std::unique_ptr<CSymbology> entry =
+        MakeHighlight(3, "AC(LITGN,3);LS(SOLD,2,CHGRN)", library);
     return entry.get();
 }
 
@@ -91,10 +93,14 @@ const CSymbology* CDrawingList::GetHighlightSymbology(int primitive) const
 {
     switch (primitive)
     {
-    case ePrimitiveArea: return GetHighlightSymbologyArea(GetPresentationLibrary());
-    case ePrimitiveLine: return GetHighlightSymbologyLine(GetPresentationLibrary());
-    case ePrimitiveSounding: return GetHighlightSymbologySounding(GetPresentationLibrary());
-    default: return nullptr;
+    case ePrimitiveArea:
+        return GetHighlightSymbologyArea(GetPresentationLibrary());
+    case ePrimitiveLine:
+        return GetHighlightSymbologyLine(GetPresentationLibrary());
+    case ePrimitiveSounding:
+        return GetHighlightSymbologySounding(GetPresentationLibrary());
+    default:
+        return nullptr;
     }
 }
 
@@ -125,7 +131,8 @@ bool CDrawingList::GetHighlightDepth(const CFeature* feature, double& depth) con
 {
     if (!feature)
         return false;
-    const auto found = m_Highlighted.find(SHighlightKey{feature->GetLongName(), m_Cell ? m_Cell->key : QString()});
+    const auto found =
+        m_Highlighted.find(SHighlightKey{feature->GetLongName(), m_Cell ? m_Cell->key : QString()});
     if (found == m_Highlighted.end())
         return false;
     depth = found->second;
@@ -146,8 +153,12 @@ bool CDrawingList::AddNewObjectSymbology(const CFeature* feature)
     }
     switch (feature->GetPrimitive())
     {
-    case ePrimitivePoint: AddSymbol(feature, kNewObjectSymbol, 0.0, false, 1.0); break;
-    case ePrimitiveLine: AddComplexLine(feature, kNewObjectLine); break;
+    case ePrimitivePoint:
+        AddSymbol(feature, kNewObjectSymbol, 0.0, false, 1.0);
+        break;
+    case ePrimitiveLine:
+        AddComplexLine(feature, kNewObjectLine);
+        break;
     default:
         AddSymbol(feature, kNewObjectSymbol, 0.0, false, 1.0);
         AddLineStyle(feature, 1, 2, kCHMGD);
@@ -161,7 +172,8 @@ bool CDrawingList::AcceptOverlayFeature(const CFeature* feature)
     return m_Coverage.AcceptOverlayFeature(feature, m_Settings);
 }
 
-bool CDrawingList::CCoverageState::AcceptOverlayFeature(const CFeature* feature, const SChartDrawSettings* settings)
+bool CDrawingList::CCoverageState::AcceptOverlayFeature(const CFeature* feature,
+                                                        const SChartDrawSettings* settings)
 {
     if (!replaying)
     {

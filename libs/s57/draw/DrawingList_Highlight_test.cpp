@@ -34,8 +34,8 @@ protected:
     {
         cell = std::make_unique<s57::CCell>();
         LoadBytes(*cell, RingCellBytes(*view, {{eLIGHTS, {{100, 100}}, attributes, 1},
-                                              {eDEPCNT, Box(200, 100, 300, 200), attributes, 2},
-                                              {eLNDARE, Box(400, 100, 500, 200), attributes, 3}}));
+                                               {eDEPCNT, Box(200, 100, 300, 200), attributes, 2},
+                                               {eLNDARE, Box(400, 100, 500, 200), attributes, 3}}));
         ASSERT_EQ(cell->GetDiscreteFeatures().size(), 3u);
     }
     const s57::CFeature* Feature(std::size_t i) const { return cell->GetDiscreteFeatures().at(i); }
@@ -75,7 +75,7 @@ TEST_F(DrawingListHighlight, NewObjectSymbologyByPrimitive)
             {
                 plain = true;
                 EXPECT_EQ(line->colour1, 31); // CHMGD
-                EXPECT_GT(line->gap, 0);                                        // dashed
+                EXPECT_GT(line->gap, 0);      // dashed
             }
         }
         EXPECT_EQ(complex, c.complexLines);
@@ -249,5 +249,54 @@ TEST_F(DrawingListHighlight, LightAttributesOfTheFeatureAndOfItsPoint)
     EXPECT_FALSE(s57::HasExtendedArcRadius(Feature(0)));
     EXPECT_EQ(s57::GetUnsectoredLightRank(Feature(0)), 0);
     EXPECT_FALSE(s57::HasExtendedArcRadius(nullptr));
+}
+} // namespace
+
+namespace
+{
+TEST_F(DrawingListHighlight, HighlightedSoundingBoxesTheSoundingOfItsDepth)
+{
+    cell = std::make_unique<s57::CCell>();
+    LoadBytes(*cell, RingCellBytes(*view, {{eSOUNDG, {{100, 100}, {300, 200}}, {}, 1, {}, {52, 104}}}));
+    ASSERT_EQ(cell->GetDiscreteFeatures().size(), 1u);
+    const s57::CFeature* soundings = Feature(0);
+    const auto render = [&](double depth, int unit)
+    {
+        s57::SChartDrawSettings s = settings;
+        s.heightUnit = unit;
+        CDrawingList list;
+        list.SetPresentationLibraries(&libraries);
+        list.SetHighlighted({{{soundings->GetLongName(), QString()}, depth}});
+        DrawPass(list, *cell, *view, s);
+        return RenderImage(list, *libraries.GetLibrary(0), 1, 640, 360);
+    };
+    // Pixels that differ from the picture without any box, near each sounding.
+    const auto boxed = [](const QImage& a, const QImage& b, int cx, int cy)
+    {
+        int n = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n > 0;
+    };
+    struct SCase
+    {
+        double depth;
+        int unit;
+        bool first, second;
+    } const cases[] = {
+        {5.2, 12, true, false},
+        {10.4, 12, false, true},
+        {5.205, 12, true, false}, // within a centimetre
+        {5.2, 5, true, false},    // sized from the number font in other units
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.depth) + " unit " + std::to_string(c.unit));
+        const QImage none = render(7.0, c.unit);
+        const QImage image = render(c.depth, c.unit);
+        EXPECT_EQ(boxed(image, none, 100, 100), c.first);
+        EXPECT_EQ(boxed(image, none, 300, 200), c.second);
+    }
 }
 } // namespace

@@ -23,10 +23,10 @@ SPaletteTable Template(bool redMarked)
     t.entries[12] = {0, 0, 0, 0};       // black in the free range
     t.entries[13] = {255, 255, 255, 0}; // white in the free range
     t.entries[20] = {10, 20, 30, std::uint8_t(redMarked ? kMarked : 0)};
-    t.entries[40] = {250, 5, 5, kMarked};   // nearest to red
-    t.entries[41] = {250, 5, 5, kMarked};   // as near, but later
-    t.entries[42] = {240, 0, 0, 0};         // nearer, not marked
-    t.entries[250] = {255, 0, 0, kMarked};  // outside the free range
+    t.entries[40] = {250, 5, 5, kMarked};  // nearest to red
+    t.entries[41] = {250, 5, 5, kMarked};  // as near, but later
+    t.entries[42] = {240, 0, 0, 0};        // nearer, not marked
+    t.entries[250] = {255, 0, 0, kMarked}; // outside the free range
     return t;
 }
 
