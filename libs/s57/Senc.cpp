@@ -129,6 +129,12 @@ CSenc* CSencAreaInterest::GetStore() const
     return m_store;
 }
 
+void CSencAreaInterest::SetThreadId(std::thread::id id)
+{
+    std::lock_guard lock(m_lock);
+    m_threadId = id;
+}
+
 std::thread::id CSencAreaInterest::GetThreadId() const
 {
     std::lock_guard lock(m_lock);

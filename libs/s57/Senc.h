@@ -63,6 +63,8 @@ public:
     std::shared_ptr<CSencState> GetLastState() const;
     CSenc* GetStore() const;
     std::thread::id GetThreadId() const;
+    // The thread that draws for this interest now.
+    void SetThreadId(std::thread::id id);
 
 private:
     mutable std::mutex m_lock;

@@ -89,3 +89,58 @@ TEST_F(ChartDrawRunnerCell, TheThreadsPassEqualsTheSamePassRenderedStraight)
     }
 }
 } // namespace
+
+#include "s57/draw/ChartDrawTesting.h"
+#include "s57/draw/DrawingLayer.h"
+
+namespace
+{
+// The station chart view's own chart layer: drawn only on the user-interface thread.
+class CS57Layer : public s57::CDrawingLayer
+{
+public:
+    using s57::CDrawingLayer::CDrawingLayer;
+    bool CanDrawOnWorkerThread() const override { return false; }
+};
+
+TEST_F(ChartDrawRunnerCell, ChartLayersArePreparedHereAndDrawnWhereTheyAllow)
+{
+    s57::CCell cell;
+    s57test::LoadBytes(cell, s57test::DrawCellBytes());
+    const auto makeChart = [&] {
+        auto chart = std::make_shared<s57test::CMemoryChartDraw>();
+        chart->usages = {{s57::SUsage(5, 1),
+                          {s57test::MemoryCell(cell, QStringLiteral("GB5A"), s57::SUsage(5, 1), 20000)}}};
+        chart->SetPresentationLibraries(s57test::Library(0));
+        chart->SetSettings(s57test::AllGroups());
+        return chart;
+    };
+    auto threadChart = makeChart();
+    auto viewChart = makeChart();
+    s57::CDrawingLayer_Background background(std::make_shared<const s57::CPresentationLibraries>(s57test::Library(0)), 54);
+    s57::CDrawingLayer onThread(threadChart);
+    CS57Layer onView(viewChart);
+    std::vector<vc::CDrawingLayer*> layers{&background, &onThread, &onView};
+    for (vc::CDrawingLayer* layer : layers)
+        EXPECT_TRUE(layer->NeedsPrepare()) << layer->GetName().toStdString();
+
+    const auto view = s57test::MakeView(640, 360);
+    CFakeTarget target;
+    vcx::CChartDrawRunner runner(&target, vcx::kChartDrawMessage, &layers);
+    auto buffer = std::make_shared<vcx::SChartDrawBuffer>(640 * 360 * 4 + 1);
+    runner.Start(buffer, *view, {0, 0, 640, 360}, {0, 0}, 96);
+    // Start prepared every layer here.
+    for (vc::CDrawingLayer* layer : layers)
+        EXPECT_FALSE(layer->NeedsPrepare()) << layer->GetName().toStdString();
+    ASSERT_TRUE(target.WaitForPosts(1));
+    ASSERT_FALSE(runner.GetFailure());
+    EXPECT_EQ(threadChart->iterators, 1);
+    EXPECT_NE(threadChart->target.GetThreadId(), std::this_thread::get_id());
+    // The view's chart waits for the buffer to be taken, and is then drawn here.
+    EXPECT_EQ(viewChart->iterators, 0);
+    ASSERT_EQ(runner.TakeResult(), buffer);
+    ASSERT_TRUE(buffer->full);
+    EXPECT_EQ(viewChart->iterators, 1);
+    EXPECT_EQ(viewChart->target.GetThreadId(), std::this_thread::get_id());
+}
+} // namespace

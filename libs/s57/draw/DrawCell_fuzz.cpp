@@ -1,9 +1,13 @@
 // Arbitrary bytes as a chart cell file (the first byte as the loader's fuzz target reads it); a cell that
 // loads is drawn in one full pass with the world and the land libraries, hits recorded and hidden
-// features marked, and painted on the recording device: no crash, and the reset list holds nothing.
+// features marked, every third feature highlighted, its coverage areas fed to the coverage state and
+// tested against the view, and painted on the recording device: no crash, and the reset list holds
+// nothing.
 #include "file/FileName.h"
 #include "s57/CellFuzzInput.h"
+#include "s57/Feature.h"
 #include "s57/PresentationLibrary.h"
+#include "s57/VectorAreas.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
 #include "testing/drawrec/DrawRecorder.h"
@@ -51,18 +55,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& word : settings.viewingGroups)
         word = ~std::uint64_t{0};
     settings.dateDependentMarks = true;
-    const s57::SCellDirectoryEntry entry{cell.GetUsage().GetCode(), static_cast<std::uint32_t>(cell.GetCompilationScale())};
+    settings.dataCoverage = true;
+    settings.laterGroups = true;
+    const s57::SCellDirectoryEntry entry{cell.GetUsage().GetCode(), static_cast<std::uint32_t>(cell.GetCompilationScale()),
+                                         QStringLiteral("FUZZ"), 0};
+    s57::HighlightMap highlighted;
+    const auto& features = cell.GetDiscreteFeatures();
+    for (std::size_t i = 0; i < features.size(); i += 3)
+        highlighted.emplace(s57::SHighlightKey{features[i]->GetLongName(), i % 2 ? QString() : entry.key}, 1.0);
+    const std::vector<const s57::CFeature*> all(features.begin(), features.end());
 
     zvtest::CDrawRecorder recorder(256, 256);
     for (const int kind : {0, 2})
     {
         s57::CDrawingList list;
         list.SetPresentationLibraries(&Libraries(kind));
+        list.SetHighlighted(highlighted);
         list.BeginPass(true, true, false, &view, &settings);
         list.BeginCell(&entry, false);
-        for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+        if (list.AddCoverageOverlaps(all))
+            list.EndCell(entry.usage, 0, {0, 0, 256, 256}, false);
+        for (const s57::CFeature* feature : features)
+        {
+            if (feature->GetPrimitive() == s57::ePrimitiveArea)
+            {
+                const auto& areas = static_cast<const s57::CFeature_Area*>(feature)->GetAreas();
+                list.AddScaleCoverage(areas, entry.compilationScale, feature->GetObjectClass() == 302);
+                list.AddDataCoverageArea(areas);
+            }
             list.AddFeature(feature);
-        list.EndCell(entry.usage, 0);
+        }
+        // Against the cell's own coverage now gathered: every coverage area overlaps.
+        list.AddCoverageOverlaps(all);
+        list.EndCell(entry.usage, 0, {0, 0, 256, 256}, true);
         {
             QPainter painter(&recorder);
             const auto& palette = Libraries(kind).GetLibrary(0)->GetPaletteDB().GetPalette(s57::CPaletteDB::eDay);

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -210,13 +211,25 @@ inline std::unique_ptr<vc::CGeoPix_MercatorWGS84> MakeView(int width, int height
     return view;
 }
 
-// Every viewing group shown.
+// Every viewing group shown, no text group, plain area boundaries.
 inline s57::SChartDrawSettings AllGroups()
 {
     s57::SChartDrawSettings settings;
     for (auto& word : settings.viewingGroups)
         word = ~std::uint64_t{0};
+    for (auto& word : settings.textGroups)
+        word = 0;
+    settings.symbolizedBoundaries = false;
     return settings;
+}
+
+// The features' keys in any cell, with depth 0.
+inline s57::HighlightMap HighlightKeys(const std::set<const s57::CFeature*>& features)
+{
+    s57::HighlightMap keys;
+    for (const s57::CFeature* feature : features)
+        keys.emplace(s57::SHighlightKey{feature->GetLongName(), QString()}, 0.0);
+    return keys;
 }
 
 // kind 0 and 2: the world background's library and the land and lakes library. Each call builds one

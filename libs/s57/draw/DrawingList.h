@@ -16,7 +16,10 @@
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 
+#include "vc/draw/PixelShape.h"
+
 #include <QFont>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -51,7 +54,34 @@ struct SCellDirectoryEntry
 {
     std::uint16_t usage = 0;            // product code in the high byte
     std::uint32_t compilationScale = 0; // 1:n
+    QString key;                        // the cell's name, matched against the cells overlays refer to
+    std::uint8_t overlayFree = 0;       // not 0: left out of the cell keys
 };
+
+// A highlighted feature: its long name in one cell, or in any cell when cell is empty.
+struct SHighlightKey
+{
+    LongForeignPointer name;
+    QString cell;
+    friend bool operator<(const SHighlightKey& a, const SHighlightKey& b)
+    {
+        if (a.name < b.name)
+            return true;
+        if (b.name < a.name)
+            return false;
+        return a.cell < b.cell;
+    }
+};
+// Keys with the depth that picks one sounding of a highlighted sounding feature.
+using HighlightMap = std::map<SHighlightKey, double>;
+
+// A region too small to matter: none, or no scan rectangle at least 3 pixels each way.
+bool IsRegionNegligible(std::shared_ptr<QRegion> region);
+// Tests of the maker's light attributes.
+bool HasExtendedArcRadius(const CFeature* feature);
+bool IsFloatingLight(const CFeature* feature);
+bool HasMultipleUnsectoredLights(const CFeature* feature);
+int GetUnsectoredLightRank(const CFeature* feature);
 
 // 12:00 local time of the local calendar date of t (the default zone unless one is given).
 pvc::CDateTime GetLocalNoon(const pvc::CDateTime& t);
@@ -540,6 +570,40 @@ public:
         SFreeList<CTextObject> texts;
     };
 
+    // Where the cells drawn so far cover the view, at which compilation scales, where coverage areas
+    // overlap and what to tint; emptied at each pass start.
+    class CCoverageState
+    {
+    public:
+        int coverageScale = 0;
+        vc::CPixelPolygons coverageOutlines;
+        vc::CPixelPolygons scaleOutlines;
+        // (group number, compilation scale) to where data of that scale lies.
+        std::map<std::pair<std::int32_t, std::uint32_t>, vc::CPixelShape> scaleMap;
+        vc::CPixelShape wellShown;
+        vc::CPixelShape overscale;
+        int groupNumber = 0;
+        vc::CPixelShape dataCoverage;
+        std::uint32_t largestScale = 1;
+        bool unofficialData = false;
+        bool overlap = false;
+        vc::CPixelShape covered;
+        std::vector<std::shared_ptr<QRegion>> overlapRegions;
+        bool noWellShownArea = false;
+        bool firstTestPending = true;
+        bool replaying = false;
+        std::uint8_t usageBand = 0;
+        std::vector<const CFeature*> waitingOverlays;
+        std::vector<QString> cellKeys;
+
+        void Reset();
+        // Closes the current cell's outlines into the scale map.
+        void FlushCell();
+        void ClearCoverageAreas() { covered = {}; }
+        void AddCellKey(const SCellDirectoryEntry* entry);
+        bool AcceptOverlayFeature(const CFeature* feature, const SChartDrawSettings* settings);
+    };
+
     class CHitIterator
     {
     public:
@@ -628,23 +692,41 @@ public:
     void Render(CDrawContext& dc);
     void RenderBucket(SBucket& bucket, CDrawContext& dc);
 
-    // What the end of a cell and the render ask of the coverage state. Until that state exists there are
-    // no waiting overlays, nothing to flush or paint, and the view is never found covered.
+    // What the end of a cell and the render ask of the coverage state (DrawingList_Coverage.cpp); virtual
+    // so that tests can watch the order of the calls.
     // The overlay features waiting for the cells of their band, copied.
-    virtual std::vector<const CFeature*> GetWaitingOverlayFeatures() const { return {}; }
+    virtual std::vector<const CFeature*> GetWaitingOverlayFeatures() const;
     // Set around the replay of the waiting overlays at the end of a cell of the band.
-    virtual void SetOverlayReplay(bool /*replaying*/, std::uint8_t /*band*/) {}
-    virtual void FlushCoverageCell() {}
+    virtual void SetOverlayReplay(bool replaying, std::uint8_t band);
+    virtual void FlushCoverageCell();
     // Whether the coverage gathered so far covers the view (the caller may stop drawing cells then).
-    virtual bool TestCoverage(bool /*test*/, bool /*drewSomething*/, std::uint16_t /*usage*/, const geo::RECT& /*view*/)
-    {
-        return false;
-    }
-    virtual void DrawOverscalePattern(CDrawContext& /*dc*/) {}
-    virtual void RenderCoverageFills(CDrawContext& /*dc*/) {}
-    // The fixed entry drawn over a highlighted feature of the primitive; none until the highlight entries
-    // exist.
-    virtual const CSymbology* GetHighlightSymbology(int /*primitive*/) const { return nullptr; }
+    virtual bool TestCoverage(bool test, bool drewSomething, std::uint16_t usage, const geo::RECT& view);
+    // Hatches the areas shown at twice their compilation scale or more.
+    virtual void DrawOverscalePattern(CDrawContext& dc);
+    // The overlap tint and the data-coverage tint.
+    virtual void RenderCoverageFills(CDrawContext& dc);
+    // The fixed entry drawn over a highlighted feature of the primitive; none for points.
+    virtual const CSymbology* GetHighlightSymbology(int primitive) const;
+
+    // Coverage: compilation-scale areas (coverage false) and coverage areas (true) of the current cell.
+    void AddScaleCoverage(const CVector_Areas& areas, std::uint32_t scale, bool coverage);
+    void AddDataCoverageArea(const CVector_Areas& areas);
+    // True when an overlap of a coverage area with the coverage so far was kept.
+    bool AddCoverageOverlaps(std::span<const CFeature* const> features);
+    bool AddCoverageOverlap(const CFeature* feature);
+    bool HasCoverageOverlap() const noexcept { return m_Coverage.overlap; }
+    // The largest scale met when the display scale is below it, else 0.
+    std::uint32_t GetOverscaleScale() const noexcept;
+    void MarkUnofficialData() noexcept { m_Coverage.unofficialData = true; }
+    bool HasUnofficialData() const noexcept { return m_Coverage.unofficialData; }
+    const CCoverageState& GetCoverage() const noexcept { return m_Coverage; }
+
+    // Highlight, new-object and overlay symbology (DrawingList_Highlight.cpp).
+    static const CSymbology* GetHighlightSymbologyArea(const CPresentationLibrary* library);
+    static const CSymbology* GetHighlightSymbologyLine(const CPresentationLibrary* library);
+    static const CSymbology* GetHighlightSymbologySounding(const CPresentationLibrary* library);
+    bool AddNewObjectSymbology(const CFeature* feature);
+    bool AcceptOverlayFeature(const CFeature* feature);
 
     // Symbolization of one feature of the pass.
     void AddFeature(const CFeature* feature);
@@ -655,6 +737,8 @@ public:
     int GetDateValidity(const CFeature* feature) const;
     void RecordKeyedFeature(const CFeature* feature, int stage);
     void AddHiddenFeatureMarks(const CFeature* feature);
+    // Boxes around the soundings of a highlighted sounding feature whose depth is the highlight's.
+    void AddHighlightedSoundingBoxes(const CFeature* feature);
     void SetBoxOutline(int colour, int width) noexcept
     {
         m_Boxes.mode = 1;
@@ -662,8 +746,14 @@ public:
         m_Boxes.width = width;
     }
     const CBoxSet& GetBoxes() const noexcept { return m_Boxes; }
-    void SetHighlighted(std::set<const CFeature*> features) { m_Highlighted = std::move(features); }
-    bool IsHighlighted(const CFeature* feature) const { return m_Highlighted.count(feature) != 0; }
+    // A key already present keeps its first depth.
+    void SetHighlighted(const HighlightMap& keys);
+    bool IsHighlighted(const SHighlightKey& key) const;
+    // The feature's key in the current cell.
+    bool IsHighlighted(const CFeature* feature) const;
+    // The depth stored with the feature's key; false when it is not highlighted.
+    bool GetHighlightDepth(const CFeature* feature, double& depth) const;
+    const HighlightMap& GetHighlighted() const noexcept { return m_Highlighted; }
     bool ExecuteSymbology(const CFeature* feature, const CSymbology& entry);
     void ExecuteConditionalProcedure(const CFeature* feature, const CSymbology::CDrawInfoCS& instruction,
                                      const CSymbology& entry);
@@ -826,7 +916,8 @@ protected:
     CPtrHashMap<CDrawObjectBase, pvc::CDistance> m_ObjectValues{kPassTableSize};
     CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};
     geo::RECT m_DrawnExtent;
-    std::set<const CFeature*> m_Highlighted;
+    HighlightMap m_Highlighted;
+    CCoverageState m_Coverage;
     CBoxSet m_Boxes;
     const SChartDrawSettings* m_Settings = nullptr;
     int m_DisplayScale = -1;

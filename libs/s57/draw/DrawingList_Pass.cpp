@@ -78,6 +78,7 @@ void CDrawingList::BeginPass(bool recordHits, bool markHidden, bool uniteUpperSy
     m_CellMetresPerInch = 0.0;
 
     InitPassMaps();
+    m_Coverage.Reset();
     m_LightPairs.clear();
     const geo::SIZE window = projection ? projection->GetWindowSize() : geo::SIZE{};
     m_CentrePixel = {(window.cx + 1) / 2, (window.cy + 1) / 2};
@@ -85,6 +86,9 @@ void CDrawingList::BeginPass(bool recordHits, bool markHidden, bool uniteUpperSy
 
 void CDrawingList::BeginCell(const SCellDirectoryEntry* cell, bool cellOption)
 {
+    FlushCoverageCell();
+    if (!cellOption)
+        m_Coverage.AddCellKey(cell);
     m_SymbolDpi = m_PassSymbolDpi;
     m_TextDpi = m_NumberDpi = m_PassTextDpi;
     m_ShowSmallTexts = {true, true};

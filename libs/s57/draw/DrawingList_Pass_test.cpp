@@ -71,6 +71,7 @@ TEST(DrawingListPass, CellFactorInTheAlternativeStyle)
         const auto view = View(0.0254 / 100, c.zoom);
         SChartDrawSettings settings;
         settings.alternativeStyle = true;
+        settings.textGroups.assign(settings.textGroups.size(), 0);
         SChartDrawSettings::SetBit(settings.textGroups, 11, true);
         SChartDrawSettings::SetBit(settings.textGroups, 20, true);
         CDrawingList list;

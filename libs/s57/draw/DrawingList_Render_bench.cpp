@@ -1,6 +1,9 @@
 // A drawing pass over 50k areas of 4 edges each (200k edges) and the paint of the result into a
 // 1920 × 1080 image, with the cell loaded and the list warmed by a pass beforehand: target under 40 ms on
-// one core. And the label point of a 10k-point ring: target under 200 µs.
+// one core. And the label point of a 10k-point ring: target under 200 µs. The chart draw over the same
+// cell: a hit test of the whole 1920 × 1080 view under twice the pass; its worker's frame (antialiased)
+// beside the aliased pass and paint. The flush of 100 cells of 4 coverage rings each: under 2 ms.
+#include "s57/draw/ChartDrawTesting.h"
 #include "s57/draw/DrawTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -131,6 +134,103 @@ void PassAndRender(benchmark::State& state)
         image.save(QString::fromLocal8Bit(path), "PNG");
 }
 BENCHMARK(PassAndRender)->Unit(benchmark::kMillisecond);
+
+// The chart draw over the grid cell as one cell of one usage.
+std::unique_ptr<CMemoryChartDraw> GridChart()
+{
+    auto chart = std::make_unique<CMemoryChartDraw>();
+    chart->usages = {{s57::SUsage(5, 1), {MemoryCell(Grid(), QStringLiteral("GRID"), s57::SUsage(5, 1), 200000)}}};
+    chart->SetPresentationLibraries(Library(0));
+    chart->SetSettings(AllGroups());
+    chart->SetDrawParameters({1, 1.0, 1.0});
+    chart->Prepare(nullptr, 96);
+    return chart;
+}
+
+void HitTestRectOfTheView(benchmark::State& state)
+{
+    const auto chart = GridChart();
+    const auto view = MakeView(1920, 1080, 200000);
+    std::vector<s57::CChartDraw::SHitRecord> hits;
+    chart->HitTestRect(hits, {0, 0, 1920, 1080}, *view, &chart->target, false, false);
+    for (auto _ : state)
+        chart->HitTestRect(hits, {0, 0, 1920, 1080}, *view, &chart->target, false, false);
+    state.counters["hits"] = static_cast<double>(hits.size());
+}
+BENCHMARK(HitTestRectOfTheView)->Unit(benchmark::kMillisecond);
+
+// The hit test's share that is the pass recording hits, and its share that is the hit query.
+void PassRecordingHits(benchmark::State& state)
+{
+    const s57::CCell& cell = Grid();
+    const auto view = MakeView(1920, 1080, 200000);
+    const s57::SChartDrawSettings settings = AllGroups();
+    const s57::CPresentationLibraries libraries(Library(0));
+    s57::CDrawingList list;
+    list.SetPresentationLibraries(&libraries);
+    DrawPass(list, cell, *view, settings, true);
+    for (auto _ : state)
+        DrawPass(list, cell, *view, settings, true);
+}
+BENCHMARK(PassRecordingHits)->Unit(benchmark::kMillisecond);
+
+void HitQueryOfTheView(benchmark::State& state)
+{
+    const s57::CCell& cell = Grid();
+    const auto view = MakeView(1920, 1080, 200000);
+    const s57::SChartDrawSettings settings = AllGroups();
+    const s57::CPresentationLibraries libraries(Library(0));
+    s57::CDrawingList list;
+    list.SetPresentationLibraries(&libraries);
+    DrawPass(list, cell, *view, settings, true);
+    for (auto _ : state)
+    {
+        s57::CDrawingList::CHitIterator hits(list, {-1, -1, 1921, 1081});
+        benchmark::DoNotOptimize(hits.GetCount());
+    }
+}
+BENCHMARK(HitQueryOfTheView)->Unit(benchmark::kMillisecond);
+
+void WorkerFrame(benchmark::State& state)
+{
+    const auto chart = GridChart();
+    const auto view = MakeView(1920, 1080, 200000);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto frame = [&] {
+        QPainter painter(&image);
+        chart->Draw(painter, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, *view, false);
+    };
+    frame();
+    for (auto _ : state)
+        frame();
+}
+BENCHMARK(WorkerFrame)->Unit(benchmark::kMillisecond);
+
+// 100 cells of 4 square rings each, the 100 ring sets projected once; the timed part is what a cell
+// flush does with them.
+void FlushCoverageOf100Cells(benchmark::State& state)
+{
+    std::vector<vc::CPixelPolygons> cells(100);
+    for (int c = 0; c < 100; ++c)
+        for (int r = 0; r < 4; ++r)
+        {
+            const std::int32_t x = (c % 10) * 190 + r * 40, y = (c / 10) * 105 + r * 20;
+            cells[static_cast<std::size_t>(c)].AddRect({x, y, x + 60, y + 50});
+        }
+    for (auto _ : state)
+    {
+        s57::CDrawingList::CCoverageState coverage;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+        {
+            coverage.coverageScale = 20000 + static_cast<int>(c % 3) * 10000;
+            coverage.coverageOutlines = cells[c];
+            coverage.FlushCell();
+        }
+        benchmark::DoNotOptimize(coverage.scaleMap.size());
+    }
+}
+BENCHMARK(FlushCoverageOf100Cells)->Unit(benchmark::kMicrosecond);
 
 void LabelPointOfALongRing(benchmark::State& state)
 {

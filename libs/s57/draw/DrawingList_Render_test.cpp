@@ -257,10 +257,11 @@ TEST_F(DrawingListRender, EndCellReplaysWaitingOverlaysOfItsBandAndAnswersTheCov
         QStringList log;
         std::size_t fills;
     } cases[] = {
-        // Band 5 of the first product: the lake is drawn into this cell's buckets, then the test runs.
-        {0x0105, true, {"replay 1 band 5 fills 0", "replay 0 band 5 fills 0", "flush", "test 1 drew 1 usage 105 view 640"}, 1},
+        // The start of the cell flushes the one before. Band 5 of the first product: the lake is drawn
+        // into this cell's buckets, then the test runs.
+        {0x0105, true, {"flush", "replay 1 band 5 fills 0", "replay 0 band 5 fills 0", "flush", "test 1 drew 1 usage 105 view 640"}, 1},
         // Another product: nothing is replayed and the cell drew nothing.
-        {0x0205, false, {"flush", "test 1 drew 0 usage 205 view 640"}, 0},
+        {0x0205, false, {"flush", "flush", "test 1 drew 0 usage 205 view 640"}, 0},
     };
     for (const SCase& c : cases)
     {

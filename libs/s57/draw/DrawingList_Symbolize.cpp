@@ -390,6 +390,7 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
             ExecuteSymbology(feature, *highlight);
         }
         if (m_Boxes.mode == 2 && m_Boxes.boxes.empty())
+        {
             if (const CFeature_Point* p = AsPoint(feature); p && m_Projection)
             {
                 geo::SPixelF pixel;
@@ -399,11 +400,77 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
                                 {static_cast<std::int32_t>(pixel.x - h), static_cast<std::int32_t>(pixel.y - h),
                                  static_cast<std::int32_t>(pixel.x + h + 1), static_cast<std::int32_t>(pixel.y + h + 1)});
             }
+            else if (primitive == ePrimitiveSounding && m_Projection && ShowsSmallTexts())
+                AddHighlightedSoundingBoxes(feature);
+        }
     }
     CFeature::CSlaveIterator slaves(*feature);
     while (slaves.Next())
         if (slaves.GetSlave())
             SymbolizeFeature(slaves.GetSlave());
+}
+
+void CDrawingList::AddHighlightedSoundingBoxes(const CFeature* feature)
+{
+    // The highlight's depth picks the soundings (within 1 cm) that get a box the size of their label.
+    double wanted = 0;
+    if (!GetHighlightDepth(feature, wanted))
+        return;
+    const int unit = m_Settings ? m_Settings->heightUnit : 12;
+    const auto away = [](double x) { return static_cast<long long>(std::round(x)); }; // half away from zero
+    CVector_Sounding::CSoundingIterator soundings(static_cast<const CFeature_Sounding*>(feature)->GetSounding(),
+                                                 m_Projection->GetCylRect());
+    while (soundings.Next())
+    {
+        const CVector_Sounding::SSounding& sounding = soundings.Get();
+        if (static_cast<long long>((sounding.depth - wanted) / 0.01) != 0)
+            continue;
+        geo::SPixelF p;
+        if (!m_Projection->GeoToPixel(p, sounding.position))
+            continue;
+        geo::RECT rect;
+        if (unit == 12)
+        {
+            const long long m = std::llabs(away(sounding.depth * 10));
+            int left = 1, right = 1;
+            if (m < 100)
+                left = right = 1;
+            else if (m < 310)
+                left = m % 10 == 0 ? 1 : 2;
+            else if (m < 1000)
+                left = 1;
+            else if (m < 10000)
+                left = 2;
+            else if (m < 100000)
+                left = right = 2;
+            else
+                left = 3, right = 2;
+            const int r = m_PassSymbolDpi;
+            const int w = r / 15;
+            rect = {static_cast<std::int32_t>(p.x - w * left), static_cast<std::int32_t>(p.y - r / 20),
+                    static_cast<std::int32_t>(p.x + w * right + 1), static_cast<std::int32_t>(p.y + r / 16 + 1)};
+        }
+        else
+        {
+            const double d = pvc::CDistance(sounding.depth, pvc::CDistance::Metres).GetValue(unit);
+            const long long m = std::llabs(unit == 7 ? away(d) * 10 : away(d * 10));
+            int n = m < 100 ? 1 : m < 1000 ? 2 : m < 10000 ? 3 : m >= 100000 ? 5 : 4;
+            bool tall = false;
+            if (unit != 7 && (m < 100 || (m < 310 && m % 10 != 0)))
+            {
+                ++n;
+                tall = true;
+            }
+            const int size = std::clamp(static_cast<int>(std::lround(m_NumberDpi * 0.13818897637795274)), 1, 255);
+            CFontCache::SFontEntry& font = m_Fonts.GetFont(size, 0);
+            const double w = font.GetWidth(n);
+            const double h = font.GetHeight();
+            const double x0 = p.x - w / 2, y0 = p.y - h / 2;
+            rect = {static_cast<std::int32_t>(away(x0)), static_cast<std::int32_t>(away(y0)),
+                    static_cast<std::int32_t>(away(x0 + w)), static_cast<std::int32_t>(away(y0 + (tall ? h * 1.3 : h)))};
+        }
+        m_Boxes.Include(sounding.position, rect);
+    }
 }
 
 int CDrawingList::GetDateValidity(const CFeature* feature) const

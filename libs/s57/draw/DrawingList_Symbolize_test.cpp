@@ -535,7 +535,7 @@ TEST_F(DrawingListSymbolize, HighlightedAreaDrawsItsOwnEntryThenTheHighlightAtPr
     highlight.entry = std::make_unique<s57::CSymbology>(3, true, 2, false, 0, 10000, s57::CSymbology::AttributeCombination{},
                                                         QStringLiteral("AC(CHGRN)"), libraries->GetLibrary(0).get());
     s57::SChartDrawSettings::SetBit(settings.viewingGroups, 1, true);
-    highlight.SetHighlighted({ByRecord(0)});
+    highlight.SetHighlighted(HighlightKeys({ByRecord(0)}));
     DrawPass(highlight, *cell, *view, settings);
     std::vector<std::pair<int, int>> landFills;
     for (const auto& [priority, colour] : Fills(highlight))
@@ -835,7 +835,7 @@ TEST_F(DrawingListPoints, AHighlightedPointIsBoxedAndDrawnAgainOverTheBox)
         SCOPED_TRACE(std::string(c.entry) + (c.recordHits ? " recording hits" : ""));
         CDrawingList list;
         Use(list, QString::fromLatin1(c.entry));
-        list.SetHighlighted({buoy});
+        list.SetHighlighted(HighlightKeys({buoy}));
         Begin(list, c.recordHits);
         list.AddFeature(buoy);
         const int dpi = list.GetResolutions().passSymbol;
@@ -905,7 +905,7 @@ TEST_F(DrawingListPoints, SymbolsBoxThePointOnlyForAHighlightedPointOrMaster)
         Begin(list, false);
         const s57::CSymbology boxed(1, true, 4, false, 0, 27010, {},
                                     QStringLiteral("SL(2,CHBLK);SY(QUESMRK1)"), library.get());
-        list.SetHighlighted(c.highlighted);
+        list.SetHighlighted(HighlightKeys(c.highlighted));
         list.SetHitKey(c.hitKey);
         list.SetDisplayPriority(4);
         ASSERT_TRUE(list.ExecuteSymbology(buoy, boxed));
