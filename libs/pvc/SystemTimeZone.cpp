@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -207,8 +210,19 @@ QByteArray ReadZoneFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Zone files are a few kilobytes; anything far larger is not one.
-    return file.read(1 << 20);
+    // Zone files are a few kilobytes; anything far larger is not one. Read in small pieces: a buffer of
+    // the whole bound would cost more than the file.
+    constexpr qsizetype kMaxBytes = qsizetype{1} << 20;
+    QByteArray data;
+    char piece[16384];
+    while (data.size() < kMaxBytes)
+    {
+        const qint64 read = file.read(piece, std::min<qsizetype>(sizeof piece, kMaxBytes - data.size()));
+        if (read <= 0)
+            break;
+        data.append(piece, static_cast<qsizetype>(read));
+    }
+    return data;
 }
 
 struct CSource
@@ -383,10 +397,17 @@ DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
                      QByteArray::number(source.utc ? 1 : 0);
     if (!source.filePath.isEmpty())
     {
+        // The file's times straight from the system: a local QDateTime would load the time zone rules
+        // first, which is what this function is asked for.
         const QFileInfo file(source.filePath);
+        struct stat info
+        {
+        };
+        const bool found = ::stat(QFile::encodeName(source.filePath).constData(), &info) == 0;
         key += '\0' + file.canonicalFilePath().toUtf8() + '\0' +
-               QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + '\0' +
-               QByteArray::number(file.size());
+               QByteArray::number(found ? static_cast<qint64>(info.st_mtim.tv_sec) : -1) + '\0' +
+               QByteArray::number(found ? static_cast<qint64>(info.st_mtim.tv_nsec) : -1) + '\0' +
+               QByteArray::number(found ? static_cast<qint64>(info.st_size) : -1);
     }
 
     static std::mutex mutex;
