@@ -4,6 +4,10 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace reg
@@ -17,15 +21,18 @@ constexpr qsizetype kLineWidth = 80;
 
 QByteArray Utf16LeBytes(QStringView text, bool terminate)
 {
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
+    QByteArray bytes((text.size() + (terminate ? 1 : 0)) * 2, Qt::Uninitialized);
+    char* out = bytes.data();
     for (QChar c : text)
     {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
+        *out++ = static_cast<char>(c.unicode() & 0xFF);
+        *out++ = static_cast<char>(c.unicode() >> 8);
     }
     if (terminate)
-        bytes.append(2, '\0');
+    {
+        *out++ = '\0';
+        *out++ = '\0';
+    }
     return bytes;
 }
 
@@ -129,6 +136,14 @@ void AppendTree(QString& out, const QString& path, const SHiveKey& key)
 bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
 {
     ++pos;
+    // Most texts hold no backslash: taken whole.
+    const qsizetype quote = line.indexOf(u'"', pos);
+    if (quote >= 0 && line.mid(pos, quote - pos).indexOf(u'\\') < 0)
+    {
+        out += line.mid(pos, quote - pos);
+        pos = quote + 1;
+        return true;
+    }
     while (pos < line.size())
     {
         const QChar c = line[pos];
@@ -177,18 +192,24 @@ bool ParseHexNumber(QStringView digits, int maxDigits, DWORD* value)
 class CParser
 {
 public:
-    CParser(QStringList lines, QStringView rootName, SHiveKey& root)
-        : m_lines(std::move(lines)), m_rootName(FoldName(rootName)), m_root(root)
+    CParser(QStringView text, QStringView rootName, SHiveKey& root)
+        : m_rootName(FoldName(rootName)), m_root(root)
     {
+        // Views of the lines, which live in the caller's text.
+        m_lines.reserve(text.count(u'\n') + 1);
+        qsizetype start = 0;
+        for (qsizetype end; (end = text.indexOf(u'\n', start)) >= 0; start = end + 1)
+            m_lines.push_back(text.mid(start, end - start));
+        m_lines.push_back(text.mid(start));
     }
 
     bool Run()
     {
-        if (m_lines.isEmpty() || QStringView(m_lines.first()).trimmed() != kHeader)
+        if (m_lines.empty() || m_lines.front().trimmed() != kHeader)
             return Fail(u"the header \"Windows Registry Editor Version 5.00\" is missing"_s);
-        for (m_index = 1; m_index < m_lines.size(); ++m_index)
+        for (m_index = 1; m_index < Lines(); ++m_index)
         {
-            const QStringView line = QStringView(m_lines[m_index]).trimmed();
+            const QStringView line = m_lines[m_index].trimmed();
             if (line.isEmpty() || line.startsWith(u';'))
                 continue;
             if (line.startsWith(u'['))
@@ -214,6 +235,8 @@ public:
     QString Error() const { return m_error; }
 
 private:
+    qsizetype Lines() const { return static_cast<qsizetype>(m_lines.size()); }
+
     bool Fail(const QString& reason)
     {
         m_error = u"line %1: %2"_s.arg(m_index + 1).arg(reason);
@@ -232,12 +255,25 @@ private:
         const auto parts = path.split(u'\\');
         if (FoldName(parts.first()) != m_rootName)
             return Fail(u"a key outside %1"_s.arg(m_rootName));
+        // Sections come parent first, so a section mostly repeats the path of the one before: the keys
+        // of the components spelt as there are the same keys, and need no look-up.
         SHiveKey* key = &m_root;
-        for (qsizetype i = 1; i < parts.size(); ++i)
+        qsizetype i = 1;
+        for (; i < parts.size() && i < static_cast<qsizetype>(m_path.size()) && parts[i] == m_path[i].first;
+             ++i)
+            key = m_path[i].second;
+        m_path.resize(std::min<std::size_t>(m_path.size(), static_cast<std::size_t>(i)));
+        if (m_path.empty())
+            m_path.emplace_back(parts.first(), &m_root);
+        for (; i < parts.size(); ++i)
         {
             if (parts[i].isEmpty())
+            {
+                m_path.clear();
                 return Fail(u"an empty key name"_s);
+            }
             key = &key->AddSubkey(parts[i].toString());
+            m_path.emplace_back(parts[i], key);
         }
         m_current = key;
         return true;
@@ -307,9 +343,9 @@ private:
         while (list.endsWith(u'\\'))
         {
             list.chop(1);
-            if (++m_index >= m_lines.size())
+            if (++m_index >= Lines())
                 return Fail(u"hex data continued past the end of the file"_s);
-            const QStringView next = QStringView(m_lines[m_index]).trimmed();
+            const QStringView next = m_lines[m_index].trimmed();
             if (next.isEmpty())
                 return Fail(u"hex data continued onto an empty line"_s);
             list += next;
@@ -337,10 +373,11 @@ private:
         return true;
     }
 
-    QStringList m_lines;
+    std::vector<QStringView> m_lines;
     QString m_rootName;
     SHiveKey& m_root;
     SHiveKey* m_current = nullptr;
+    std::vector<std::pair<QStringView, SHiveKey*>> m_path; // the last section's components and keys
     qsizetype m_index = 0;
     QString m_error;
 };
@@ -479,7 +516,7 @@ bool ParseHive(const QByteArray& text, QStringView rootName, SHiveKey& root, QSt
         }
     }
 
-    CParser parser(decoded.split(u'\n'), rootName, root);
+    CParser parser(decoded, rootName, root);
     if (parser.Run())
         return true;
     root.Clear();
