@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -397,17 +396,19 @@ DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
                      QByteArray::number(source.utc ? 1 : 0);
     if (!source.filePath.isEmpty())
     {
-        // The file's times straight from the system: a local QDateTime would load the time zone rules
-        // first, which is what this function is asked for.
-        const QFileInfo file(source.filePath);
+        // The file a link leads to, with its times, straight from the system: a local QDateTime would
+        // load the time zone rules first, which is what this function is asked for.
         struct stat info
         {
         };
-        const bool found = ::stat(QFile::encodeName(source.filePath).constData(), &info) == 0;
-        key += '\0' + file.canonicalFilePath().toUtf8() + '\0' +
-               QByteArray::number(found ? static_cast<qint64>(info.st_mtim.tv_sec) : -1) + '\0' +
-               QByteArray::number(found ? static_cast<qint64>(info.st_mtim.tv_nsec) : -1) + '\0' +
-               QByteArray::number(found ? static_cast<qint64>(info.st_size) : -1);
+        if (::stat(QFile::encodeName(source.filePath).constData(), &info) == 0)
+        {
+            for (const qint64 part :
+                 {static_cast<qint64>(info.st_dev), static_cast<qint64>(info.st_ino),
+                  static_cast<qint64>(info.st_mtim.tv_sec), static_cast<qint64>(info.st_mtim.tv_nsec),
+                  static_cast<qint64>(info.st_size)})
+                key += '\0' + QByteArray::number(part);
+        }
     }
 
     static std::mutex mutex;
