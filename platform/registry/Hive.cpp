@@ -38,6 +38,20 @@ QByteArray Utf16LeBytes(QStringView text, bool terminate)
 
 // The text of REG_SZ data when it can be written as a quoted string and read back to the same bytes:
 // whole UTF-16 units, one terminator at the end and none before it, no line breaks.
+// One UTF-16 unit by its simple upper case, when that is one unit too.
+char16_t FoldUnit(char16_t unit)
+{
+    if (unit >= u'a' && unit <= u'z')
+        return static_cast<char16_t>(unit - u'a' + u'A');
+    if (unit >= 0x80 && !QChar::isSurrogate(unit))
+    {
+        const char32_t upper = QChar::toUpper(char32_t{unit});
+        if (upper <= 0xFFFF)
+            return static_cast<char16_t>(upper);
+    }
+    return unit;
+}
+
 bool PlainText(const QByteArray& data, QString* text)
 {
     if (data.size() < 2 || data.size() % 2 != 0 || data.at(data.size() - 1) != 0 ||
@@ -133,17 +147,21 @@ void AppendTree(QString& out, const QString& path, const SHiveKey& key)
 
 // Reads a quoted name or text starting at pos (on the opening quote); \\ and \" are the escapes, and a
 // backslash before anything else stands for itself.
-bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
+// The text is text: a view of the line when it holds no escape (most do), else of unescaped, which holds
+// the text with its escapes undone.
+bool ReadQuoted(QStringView line, qsizetype& pos, QString& unescaped, QStringView& text)
 {
     ++pos;
-    // Most texts hold no backslash: taken whole.
     const qsizetype quote = line.indexOf(u'"', pos);
     if (quote >= 0 && line.mid(pos, quote - pos).indexOf(u'\\') < 0)
     {
-        out += line.mid(pos, quote - pos);
+        text = line.mid(pos, quote - pos);
         pos = quote + 1;
         return true;
     }
+    QString& out = unescaped;
+    out.clear();
+    text = QStringView();
     while (pos < line.size())
     {
         const QChar c = line[pos];
@@ -155,10 +173,23 @@ bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
         }
         ++pos;
         if (c == u'"')
+        {
+            text = out;
             return true;
+        }
         out += c;
     }
     return false;
+}
+
+bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
+{
+    QString unescaped;
+    QStringView text;
+    if (!ReadQuoted(line, pos, unescaped, text))
+        return false;
+    out = text.toString();
+    return true;
 }
 
 void SkipSpaces(QStringView line, qsizetype& pos)
@@ -186,6 +217,19 @@ bool ParseHexNumber(QStringView digits, int maxDigits, DWORD* value)
         number = number << 4 | static_cast<DWORD>(digit);
     }
     *value = number;
+    return true;
+}
+
+// Whether name folds to folded, without making the folded copy.
+bool FoldedEqual(QStringView name, QStringView folded)
+{
+    if (name.size() != folded.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+    {
+        if (FoldUnit(name[i].unicode()) != folded[i].unicode())
+            return false;
+    }
     return true;
 }
 
@@ -252,28 +296,41 @@ private:
         const QStringView path = line.mid(1, line.size() - 2);
         if (path.startsWith(u'-'))
             return Fail(u"a key deletion, which has no place in a stored hive"_s);
-        const auto parts = path.split(u'\\');
-        if (FoldName(parts.first()) != m_rootName)
+        // The components one at a time, as a split at the backslashes gives them.
+        qsizetype start = 0;
+        const auto next = [&path, &start](QStringView& part)
+        {
+            if (start > path.size())
+                return false;
+            qsizetype end = path.indexOf(u'\\', start);
+            if (end < 0)
+                end = path.size();
+            part = path.mid(start, end - start);
+            start = end + 1;
+            return true;
+        };
+        QStringView part;
+        next(part);
+        if (!FoldedEqual(part, m_rootName))
             return Fail(u"a key outside %1"_s.arg(m_rootName));
         // Sections come parent first, so a section mostly repeats the path of the one before: the keys
         // of the components spelt as there are the same keys, and need no look-up.
         SHiveKey* key = &m_root;
-        qsizetype i = 1;
-        for (; i < parts.size() && i < static_cast<qsizetype>(m_path.size()) && parts[i] == m_path[i].first;
-             ++i)
-            key = m_path[i].second;
-        m_path.resize(std::min<std::size_t>(m_path.size(), static_cast<std::size_t>(i)));
-        if (m_path.empty())
-            m_path.emplace_back(parts.first(), &m_root);
-        for (; i < parts.size(); ++i)
+        std::size_t depth = 1;
+        bool more = next(part);
+        for (; more && depth < m_path.size() && part == m_path[depth].first; ++depth, more = next(part))
+            key = m_path[depth].second;
+        m_path.resize(std::max<std::size_t>(1, std::min(m_path.size(), depth)));
+        m_path[0] = {QStringView(), &m_root};
+        for (; more; more = next(part))
         {
-            if (parts[i].isEmpty())
+            if (part.isEmpty())
             {
                 m_path.clear();
                 return Fail(u"an empty key name"_s);
             }
-            key = &key->AddSubkey(parts[i].toString());
-            m_path.emplace_back(parts[i], key);
+            key = &key->AddSubkey(part.toString());
+            m_path.emplace_back(part, key);
         }
         m_current = key;
         return true;
@@ -296,9 +353,10 @@ private:
 
         if (data.startsWith(u'"'))
         {
-            QString text;
+            QString unescaped;
+            QStringView text;
             qsizetype textPos = 0;
-            if (!ReadQuoted(data, textPos, text))
+            if (!ReadQuoted(data, textPos, unescaped, text))
                 return Fail(u"a text without its closing quote"_s);
             if (!data.mid(textPos).trimmed().isEmpty())
                 return Fail(u"characters after the closing quote"_s);
@@ -388,20 +446,7 @@ QString FoldName(QStringView name)
     QString folded(name.size(), Qt::Uninitialized);
     QChar* out = folded.data();
     for (qsizetype i = 0; i < name.size(); ++i)
-    {
-        char16_t unit = name[i].unicode();
-        if (unit >= u'a' && unit <= u'z')
-        {
-            unit = static_cast<char16_t>(unit - u'a' + u'A');
-        }
-        else if (unit >= 0x80 && !QChar::isSurrogate(unit))
-        {
-            const char32_t upper = QChar::toUpper(char32_t{unit});
-            if (upper <= 0xFFFF)
-                unit = static_cast<char16_t>(upper);
-        }
-        out[i] = QChar(unit);
-    }
+        out[i] = QChar(FoldUnit(name[i].unicode()));
     return folded;
 }
 
