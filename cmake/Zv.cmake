@@ -108,13 +108,14 @@ function(zv_fuzzers name)
   endforeach()
 endfunction()
 
-# zv_folder(<name> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [TIMEOUT seconds])
+# zv_folder(<name> [SHARED] [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [TIMEOUT seconds])
 # The usual folder: every *.cpp is a library source except *_test.cpp (the folder's one test
 # executable, <name>_tests) and *_bench.cpp (the folder's benchmark, <name>_bench). Several people can
 # add files to a folder without touching its CMakeLists.txt. TIMEOUT: the test executable's time limit,
-# for a folder whose tests need longer than ZV_TEST_TIMEOUT.
+# for a folder whose tests need longer than ZV_TEST_TIMEOUT. SHARED: a shared library exporting all its
+# names, for a layer whose state must exist once per process however many libraries use it.
 function(zv_folder name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "TIMEOUT" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources "")
   set(tests "")
@@ -132,7 +133,11 @@ function(zv_folder name)
     endif()
   endforeach()
   if(sources)
-    zv_library(${name} SOURCES ${sources} PUBLIC_DEPS ${ARG_PUBLIC_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+    set(kind "")
+    if(ARG_SHARED)
+      set(kind SHARED)
+    endif()
+    zv_library(${name} SOURCES ${sources} PUBLIC_DEPS ${ARG_PUBLIC_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS} ${kind})
   else()
     # Header-only so far (or not yet written): still a target others can link.
     add_library(${name} INTERFACE)

@@ -6,9 +6,11 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -207,8 +209,19 @@ QByteArray ReadZoneFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Zone files are a few kilobytes; anything far larger is not one.
-    return file.read(1 << 20);
+    // Zone files are a few kilobytes; anything far larger is not one. Read in small pieces: a buffer of
+    // the whole bound would cost more than the file.
+    constexpr qsizetype kMaxBytes = qsizetype{1} << 20;
+    QByteArray data;
+    char piece[16384];
+    while (data.size() < kMaxBytes)
+    {
+        const qint64 read = file.read(piece, std::min<qsizetype>(sizeof piece, kMaxBytes - data.size()));
+        if (read <= 0)
+            break;
+        data.append(piece, static_cast<qsizetype>(read));
+    }
+    return data;
 }
 
 struct CSource
@@ -383,10 +396,19 @@ DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
                      QByteArray::number(source.utc ? 1 : 0);
     if (!source.filePath.isEmpty())
     {
-        const QFileInfo file(source.filePath);
-        key += '\0' + file.canonicalFilePath().toUtf8() + '\0' +
-               QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + '\0' +
-               QByteArray::number(file.size());
+        // The file a link leads to, with its times, straight from the system: a local QDateTime would
+        // load the time zone rules first, which is what this function is asked for.
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(source.filePath).constData(), &info) == 0)
+        {
+            for (const qint64 part :
+                 {static_cast<qint64>(info.st_dev), static_cast<qint64>(info.st_ino),
+                  static_cast<qint64>(info.st_mtim.tv_sec), static_cast<qint64>(info.st_mtim.tv_nsec),
+                  static_cast<qint64>(info.st_size)})
+                key += '\0' + QByteArray::number(part);
+        }
     }
 
     static std::mutex mutex;

@@ -4,9 +4,29 @@ namespace com
 {
 QString FormatGuid(const GUID& g)
 {
-    return QString::asprintf("{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", unsigned(g.Data1),
-                             unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2],
-                             g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    // By hand: a formatted print is many times dearer, and activation formats one for every look-up.
+    constexpr char16_t kDigits[] = u"0123456789abcdef";
+    QString text(38, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto put = [&out, &kDigits](unsigned value, int digits)
+    {
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            *out++ = kDigits[value >> shift & 0xF];
+    };
+    *out++ = u'{';
+    put(g.Data1, 8);
+    *out++ = u'-';
+    put(g.Data2, 4);
+    *out++ = u'-';
+    put(g.Data3, 4);
+    *out++ = u'-';
+    put(g.Data4[0], 2);
+    put(g.Data4[1], 2);
+    *out++ = u'-';
+    for (int i = 2; i < 8; ++i)
+        put(g.Data4[i], 2);
+    *out++ = u'}';
+    return text;
 }
 
 std::optional<GUID> ParseGuid(QStringView text)

@@ -4,6 +4,10 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace reg
@@ -17,20 +21,37 @@ constexpr qsizetype kLineWidth = 80;
 
 QByteArray Utf16LeBytes(QStringView text, bool terminate)
 {
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
+    QByteArray bytes((text.size() + (terminate ? 1 : 0)) * 2, Qt::Uninitialized);
+    char* out = bytes.data();
     for (QChar c : text)
     {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
+        *out++ = static_cast<char>(c.unicode() & 0xFF);
+        *out++ = static_cast<char>(c.unicode() >> 8);
     }
     if (terminate)
-        bytes.append(2, '\0');
+    {
+        *out++ = '\0';
+        *out++ = '\0';
+    }
     return bytes;
 }
 
 // The text of REG_SZ data when it can be written as a quoted string and read back to the same bytes:
 // whole UTF-16 units, one terminator at the end and none before it, no line breaks.
+// One UTF-16 unit by its simple upper case, when that is one unit too.
+char16_t FoldUnit(char16_t unit)
+{
+    if (unit >= u'a' && unit <= u'z')
+        return static_cast<char16_t>(unit - u'a' + u'A');
+    if (unit >= 0x80 && !QChar::isSurrogate(unit))
+    {
+        const char32_t upper = QChar::toUpper(char32_t{unit});
+        if (upper <= 0xFFFF)
+            return static_cast<char16_t>(upper);
+    }
+    return unit;
+}
+
 bool PlainText(const QByteArray& data, QString* text)
 {
     if (data.size() < 2 || data.size() % 2 != 0 || data.at(data.size() - 1) != 0 ||
@@ -126,9 +147,21 @@ void AppendTree(QString& out, const QString& path, const SHiveKey& key)
 
 // Reads a quoted name or text starting at pos (on the opening quote); \\ and \" are the escapes, and a
 // backslash before anything else stands for itself.
-bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
+// The text is text: a view of the line when it holds no escape (most do), else of unescaped, which holds
+// the text with its escapes undone.
+bool ReadQuoted(QStringView line, qsizetype& pos, QString& unescaped, QStringView& text)
 {
     ++pos;
+    const qsizetype quote = line.indexOf(u'"', pos);
+    if (quote >= 0 && line.mid(pos, quote - pos).indexOf(u'\\') < 0)
+    {
+        text = line.mid(pos, quote - pos);
+        pos = quote + 1;
+        return true;
+    }
+    QString& out = unescaped;
+    out.clear();
+    text = QStringView();
     while (pos < line.size())
     {
         const QChar c = line[pos];
@@ -140,10 +173,23 @@ bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
         }
         ++pos;
         if (c == u'"')
+        {
+            text = out;
             return true;
+        }
         out += c;
     }
     return false;
+}
+
+bool ReadQuoted(QStringView line, qsizetype& pos, QString& out)
+{
+    QString unescaped;
+    QStringView text;
+    if (!ReadQuoted(line, pos, unescaped, text))
+        return false;
+    out = text.toString();
+    return true;
 }
 
 void SkipSpaces(QStringView line, qsizetype& pos)
@@ -174,21 +220,40 @@ bool ParseHexNumber(QStringView digits, int maxDigits, DWORD* value)
     return true;
 }
 
+// Whether name folds to folded, without making the folded copy.
+bool FoldedEqual(QStringView name, QStringView folded)
+{
+    if (name.size() != folded.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+    {
+        if (FoldUnit(name[i].unicode()) != folded[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 class CParser
 {
 public:
-    CParser(QStringList lines, QStringView rootName, SHiveKey& root)
-        : m_lines(std::move(lines)), m_rootName(FoldName(rootName)), m_root(root)
+    CParser(QStringView text, QStringView rootName, SHiveKey& root)
+        : m_rootName(FoldName(rootName)), m_root(root)
     {
+        // Views of the lines, which live in the caller's text.
+        m_lines.reserve(text.count(u'\n') + 1);
+        qsizetype start = 0;
+        for (qsizetype end; (end = text.indexOf(u'\n', start)) >= 0; start = end + 1)
+            m_lines.push_back(text.mid(start, end - start));
+        m_lines.push_back(text.mid(start));
     }
 
     bool Run()
     {
-        if (m_lines.isEmpty() || QStringView(m_lines.first()).trimmed() != kHeader)
+        if (m_lines.empty() || m_lines.front().trimmed() != kHeader)
             return Fail(u"the header \"Windows Registry Editor Version 5.00\" is missing"_s);
-        for (m_index = 1; m_index < m_lines.size(); ++m_index)
+        for (m_index = 1; m_index < Lines(); ++m_index)
         {
-            const QStringView line = QStringView(m_lines[m_index]).trimmed();
+            const QStringView line = m_lines[m_index].trimmed();
             if (line.isEmpty() || line.startsWith(u';'))
                 continue;
             if (line.startsWith(u'['))
@@ -214,6 +279,8 @@ public:
     QString Error() const { return m_error; }
 
 private:
+    qsizetype Lines() const { return static_cast<qsizetype>(m_lines.size()); }
+
     bool Fail(const QString& reason)
     {
         m_error = u"line %1: %2"_s.arg(m_index + 1).arg(reason);
@@ -229,15 +296,41 @@ private:
         const QStringView path = line.mid(1, line.size() - 2);
         if (path.startsWith(u'-'))
             return Fail(u"a key deletion, which has no place in a stored hive"_s);
-        const auto parts = path.split(u'\\');
-        if (FoldName(parts.first()) != m_rootName)
-            return Fail(u"a key outside %1"_s.arg(m_rootName));
-        SHiveKey* key = &m_root;
-        for (qsizetype i = 1; i < parts.size(); ++i)
+        // The components one at a time, as a split at the backslashes gives them.
+        qsizetype start = 0;
+        const auto next = [&path, &start](QStringView& part)
         {
-            if (parts[i].isEmpty())
+            if (start > path.size())
+                return false;
+            qsizetype end = path.indexOf(u'\\', start);
+            if (end < 0)
+                end = path.size();
+            part = path.mid(start, end - start);
+            start = end + 1;
+            return true;
+        };
+        QStringView part;
+        next(part);
+        if (!FoldedEqual(part, m_rootName))
+            return Fail(u"a key outside %1"_s.arg(m_rootName));
+        // Sections come parent first, so a section mostly repeats the path of the one before: the keys
+        // of the components spelt as there are the same keys, and need no look-up.
+        SHiveKey* key = &m_root;
+        std::size_t depth = 1;
+        bool more = next(part);
+        for (; more && depth < m_path.size() && part == m_path[depth].first; ++depth, more = next(part))
+            key = m_path[depth].second;
+        m_path.resize(std::max<std::size_t>(1, std::min(m_path.size(), depth)));
+        m_path[0] = {QStringView(), &m_root};
+        for (; more; more = next(part))
+        {
+            if (part.isEmpty())
+            {
+                m_path.clear();
                 return Fail(u"an empty key name"_s);
-            key = &key->AddSubkey(parts[i].toString());
+            }
+            key = &key->AddSubkey(part.toString());
+            m_path.emplace_back(part, key);
         }
         m_current = key;
         return true;
@@ -260,9 +353,10 @@ private:
 
         if (data.startsWith(u'"'))
         {
-            QString text;
+            QString unescaped;
+            QStringView text;
             qsizetype textPos = 0;
-            if (!ReadQuoted(data, textPos, text))
+            if (!ReadQuoted(data, textPos, unescaped, text))
                 return Fail(u"a text without its closing quote"_s);
             if (!data.mid(textPos).trimmed().isEmpty())
                 return Fail(u"characters after the closing quote"_s);
@@ -307,9 +401,9 @@ private:
         while (list.endsWith(u'\\'))
         {
             list.chop(1);
-            if (++m_index >= m_lines.size())
+            if (++m_index >= Lines())
                 return Fail(u"hex data continued past the end of the file"_s);
-            const QStringView next = QStringView(m_lines[m_index]).trimmed();
+            const QStringView next = m_lines[m_index].trimmed();
             if (next.isEmpty())
                 return Fail(u"hex data continued onto an empty line"_s);
             list += next;
@@ -337,10 +431,11 @@ private:
         return true;
     }
 
-    QStringList m_lines;
+    std::vector<QStringView> m_lines;
     QString m_rootName;
     SHiveKey& m_root;
     SHiveKey* m_current = nullptr;
+    std::vector<std::pair<QStringView, SHiveKey*>> m_path; // the last section's components and keys
     qsizetype m_index = 0;
     QString m_error;
 };
@@ -351,20 +446,7 @@ QString FoldName(QStringView name)
     QString folded(name.size(), Qt::Uninitialized);
     QChar* out = folded.data();
     for (qsizetype i = 0; i < name.size(); ++i)
-    {
-        char16_t unit = name[i].unicode();
-        if (unit >= u'a' && unit <= u'z')
-        {
-            unit = static_cast<char16_t>(unit - u'a' + u'A');
-        }
-        else if (unit >= 0x80 && !QChar::isSurrogate(unit))
-        {
-            const char32_t upper = QChar::toUpper(char32_t{unit});
-            if (upper <= 0xFFFF)
-                unit = static_cast<char16_t>(upper);
-        }
-        out[i] = QChar(unit);
-    }
+        out[i] = QChar(FoldUnit(name[i].unicode()));
     return folded;
 }
 
@@ -479,7 +561,7 @@ bool ParseHive(const QByteArray& text, QStringView rootName, SHiveKey& root, QSt
         }
     }
 
-    CParser parser(decoded.split(u'\n'), rootName, root);
+    CParser parser(decoded, rootName, root);
     if (parser.Run())
         return true;
     root.Clear();

@@ -51,6 +51,9 @@
 //
 // The disk: replacements are not flushed to the disk one by one (the system writes them back in its own
 // time); RegFlushKey and the end of the process flush the hive file and its folder.
+//
+// One registry per process: this layer is a shared library, so a program and the server libraries it
+// loads read one cached copy of each hive and write through one open group per hive.
 
 #include "win/Types.h"
 

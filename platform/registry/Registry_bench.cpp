@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -214,35 +215,51 @@ template <typename F> bool RunInChild(F work, double* seconds = nullptr)
     return got && elapsed >= 0;
 }
 
+// How long a first start took: the time that passed and the processor time the started program used
+// (the fairer figure on a busy machine); negative when something failed.
+struct STimes
+{
+    double seconds = -1;
+    double cpuSeconds = -1;
+};
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // What a client's first start does once the library is loaded: the port made by CLSID through activation
-// and its first station loaded; the seconds it took, or a negative number when something failed.
-double ActivateFirstPort(const QString& record)
+// and its first station loaded.
+STimes ActivateFirstPort(const QString& record)
 {
     if (!dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL))
-        return -1;
+        return {};
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     if (FAILED(com::CoInitialize(nullptr)))
-        return -1;
+        return {};
     com::CComPtr<IPortHarmonic3> port;
     if (port.CoCreateInstance(CLSID_PortHarmonic) != S_OK)
-        return -1;
+        return {};
     const com::CComBSTR text(record), number(u"0123"_s);
     if (port->Load(3, 1, text, number) != S_OK)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            ProcessCpuSeconds() - cpuStart};
 }
 
 constexpr char kFirstStartVariable[] = "ZV_BENCH_FIRST_START";
 constexpr char kRecordVariable[] = "ZV_BENCH_RECORD";
 
 // A client's first start in a process of its own, made as a program is made (not a fork, whose every
-// first write to memory would copy a page of this process): the seconds its activation took, or a
-// negative number.
-double FirstStart(const QString& record)
+// first write to memory would copy a page of this process): the times its activation took.
+STimes FirstStart(const QString& record)
 {
     int channel[2];
     if (::pipe(channel) != 0)
-        return -1;
+        return {};
     qputenv(kFirstStartVariable, QByteArray::number(channel[1]));
     qputenv(kRecordVariable, record.toUtf8());
     char program[] = "/proc/self/exe";
@@ -252,14 +269,14 @@ double FirstStart(const QString& record)
     qunsetenv(kFirstStartVariable);
     qunsetenv(kRecordVariable);
     ::close(channel[1]);
-    double elapsed = -1;
-    if (started && ::read(channel[0], &elapsed, sizeof elapsed) != sizeof elapsed)
-        elapsed = -1;
+    STimes times;
+    if (started && ::read(channel[0], &times, sizeof times) != sizeof times)
+        times = {};
     ::close(channel[0]);
     int status = 0;
     if (started)
         ::waitpid(child, &status, 0);
-    return elapsed;
+    return times;
 }
 
 // A client's start after the server was registered for the current user, on the local disk (first
@@ -289,17 +306,21 @@ void BM_FirstPortActivation(benchmark::State& state)
     const QByteArray userBytes = ReadFile(user);
     const QByteArray machineBytes = QFile::exists(machine) ? ReadFile(machine) : QByteArray();
     // Without putting the hives back, the runs start after one first start that is not counted.
-    if (!first && FirstStart(text) < 0)
+    if (!first && FirstStart(text).seconds < 0)
         return state.SkipWithError("the port could not be made");
+    double cpuSeconds = 0;
     for (auto _ : state)
     {
         if (first && (!PutFile(user, userBytes) || !PutFile(machine, machineBytes)))
             return state.SkipWithError("the hives could not be put back");
-        const double seconds = FirstStart(text);
-        if (seconds < 0)
+        const STimes times = FirstStart(text);
+        if (times.seconds < 0)
             return state.SkipWithError("the port could not be made");
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(times.seconds);
+        cpuSeconds += times.cpuSeconds;
     }
+    // The started program's own processor time per start, in milliseconds.
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FirstPortActivation)
     ->Args({kDisk, 1})
@@ -309,14 +330,14 @@ BENCHMARK(BM_FirstPortActivation)
     ->Unit(benchmark::kMillisecond);
 } // namespace
 
-// Run again by FirstStart as a client's first start, this program activates, sends the seconds down the
+// Run again by FirstStart as a client's first start, this program activates, sends the times down the
 // pipe the variable names and ends; otherwise it runs the benchmarks.
 int main(int argc, char** argv)
 {
     if (const QByteArray channel = qgetenv(kFirstStartVariable); !channel.isEmpty())
     {
-        const double elapsed = ActivateFirstPort(qEnvironmentVariable(kRecordVariable));
-        return ::write(channel.toInt(), &elapsed, sizeof elapsed) == sizeof elapsed ? 0 : 1;
+        const STimes times = ActivateFirstPort(qEnvironmentVariable(kRecordVariable));
+        return ::write(channel.toInt(), &times, sizeof times) == sizeof times ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -155,7 +155,10 @@ TEST_F(ZvkespClient, ExportsOnlyTheFiveEntryPoints)
     EXPECT_NE(lib.install, nullptr);
     // The module's own functions and the layers linked into it stay inside.
     EXPECT_EQ(dlsym(lib.handle, "_ZN4tide6ModuleEv"), nullptr);
-    EXPECT_EQ(dlsym(lib.handle, "_ZN3reg12RegOpenKeyExEPNS_4SKeyERK7QStringjPS1_"), nullptr);
+    EXPECT_EQ(dlsym(lib.handle, "_ZN3pvc9CTimeZone10GetDefaultEv"), nullptr);
+    // The registry is not among them: the library uses the one copy of the process, as this program does.
+    const void* registry = dlsym(lib.handle, "_ZN3reg12RegOpenKeyExEPNS_4SKeyERK7QStringjPS1_");
+    EXPECT_EQ(registry, reinterpret_cast<const void*>(&reg::RegOpenKeyEx));
 }
 
 TEST_F(ZvkespClient, RegistrationWritesEachClassOfTheMapForAllUsers)
