@@ -8,7 +8,9 @@ namespace com
 {
 namespace
 {
-// "ZVTL", format version 1, then the payload's length and FNV-1a checksum.
+// "ZVTL", format version 1, a zero word, then the payload's length and FNV-1a checksum. The checksum
+// covers only the payload, so the reader checks the zero word itself: a header it does not know is
+// refused, and a library it accepts writes back to the same bytes.
 constexpr char kMagic[4] = {'Z', 'V', 'T', 'L'};
 constexpr quint16 kFormatVersion = 1;
 constexpr int kHeaderSize = 16;
@@ -280,7 +282,7 @@ std::optional<STypeLibData> ReadTypeLib(const QByteArray& bytes, QString* reason
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.constData(), kMagic, 4) != 0)
         return fail(QStringLiteral("not a type library"));
     const char* data = bytes.constData();
-    if (qFromLittleEndian<quint16>(data + 4) != kFormatVersion)
+    if (qFromLittleEndian<quint16>(data + 4) != kFormatVersion || qFromLittleEndian<quint16>(data + 6) != 0)
         return fail(QStringLiteral("unknown type library version"));
     const quint32 length = qFromLittleEndian<quint32>(data + 8);
     if (length != static_cast<quint64>(bytes.size() - kHeaderSize))

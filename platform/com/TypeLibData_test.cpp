@@ -63,6 +63,8 @@ TEST(TypeLibData, RefusesDamagedOrInconsistentLibraries)
     flipped[40] = static_cast<char>(flipped[40] ^ 1);
     QByteArray version = good;
     version[4] = 2;
+    QByteArray reserved = good;
+    reserved[6] = 0x5d;
     const struct
     {
         const char* what;
@@ -75,6 +77,7 @@ TEST(TypeLibData, RefusesDamagedOrInconsistentLibraries)
         {"trailing byte", good + '\0', u"type library length does not match"},
         {"flipped bit", flipped, u"type library checksum does not match"},
         {"newer format", version, u"unknown type library version"},
+        {"header word set", reserved, u"unknown type library version"},
         {"dangling base", WriteTypeLib(danglingBase), u"unknown base of IThing"},
         {"dangling parameter type", WriteTypeLib(danglingParam), u"bad parameter type in IThing.Go"},
         {"dangling interface", WriteTypeLib(danglingImpl), u"unknown interface of Thing"},
