@@ -1,6 +1,8 @@
 #include "doc/widgets/TideHeightWnd.h"
 
 #include "pvc/Angle.h"
+#include "pvcui/DateTimeFormatter.h"
+#include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/FormatterDB.h"
 
 #include <cmath>
@@ -61,6 +63,68 @@ std::vector<SDayNightSegment> ComputeDayNightSegments(const pvc::CDateTime& star
         segments.push_back({(event.time - start).GetValue() * 24, event.type});
     }
     return segments;
+}
+
+CShadeTable MakeShadeTable(COLORREF base)
+{
+    static constexpr double kFactors[7] = {0.9, 0.95, 1, 1, 0.85, 0.9, 0.95};
+    const int hls = pmx::RGBToHLS(base);
+    CShadeTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = kFactors[i] == 1 ? base : pmx::HLSToRGB(pmx::ScaleLuminance(hls, kFactors[i]));
+    return table;
+}
+
+COLORREF ScaleColour(COLORREF colour, double factor)
+{
+    return pmx::HLSToRGB(pmx::ScaleLuminance(pmx::RGBToHLS(colour), factor));
+}
+
+void BuildTimeTicks(graph::CTickMarkList& list, int span, int maxCount)
+{
+    list.RemoveAll();
+    static constexpr double kStepMinutes[] = {10, 15, 20, 30, 60, 120, 180, 240, 360, 720, 1440, 2880};
+    const double b = maxCount;
+    double best = 30 * b;
+    double chosen = 0;
+    for (double minutes : kStepMinutes)
+    {
+        const double d =
+            pvc::CDateTimeSpan::Divide(Hours(span), pvc::CDateTimeSpan::FromDays(minutes / 1440));
+        if (d < b && b - d < best)
+        {
+            best = b - d;
+            chosen = minutes / 60;
+        }
+    }
+    if (chosen <= 0)
+        return;
+    // Accumulated as the marks always were; a hair of slack keeps the last mark at the span.
+    for (double v = 0; v <= span + 1e-9; v += chosen)
+        list.AddTail(graph::CTickMark{float(v), 0, {}});
+}
+
+QString CFormatHeight::Format(double value) const
+{
+    return QString::asprintf("%.1f", value);
+}
+
+QString CFormatTime::Format(double hours) const
+{
+    std::shared_ptr<pvcui::CDateTimeFormatterDB> db;
+    if (SValueFormats* formats = GetApplicationValueFormats())
+        db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB();
+    if (!db)
+    {
+        // Without an application: the registry's defaults.
+        static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
+        db = fallback;
+    }
+    const auto formatter = db->Get(0, 6, m_zone, db->GetLocale(), db->GetDstMode());
+    QString text;
+    if (formatter)
+        formatter->Format(text, m_start + Hours(hours));
+    return text;
 }
 
 int GetShownHeightUnit()

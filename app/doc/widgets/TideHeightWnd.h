@@ -8,8 +8,11 @@
 #include "core/AccessValueFormats.h"
 #include "core/ApplicationValueFormats.h"
 #include "doc/Interests.h"
+#include "graph/FormatReal.h"
 #include "graph/widgets/GraphLineWnd.h"
 #include "mfcx/widgets/SystemMetrics.h"
+#include "pmx/Colour.h"
+#include "winx/widgets/ParentBackground.h"
 #include "pvc/DateTime.h"
 #include "pvc/Distance.h"
 #include "pvc/GeoPoint.h"
@@ -18,6 +21,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -46,6 +50,35 @@ std::vector<SDayNightSegment> ComputeDayNightSegments(const pvc::CDateTime& star
 // The unit heights are shown in: the application's choice, metres without an application.
 int GetShownHeightUnit();
 
+// Colours of the seven light states: the base colour dimmed by each state's factor.
+using CShadeTable = std::array<COLORREF, 7>;
+CShadeTable MakeShadeTable(COLORREF base);
+// The luminance of the colour scaled by the factor.
+COLORREF ScaleColour(COLORREF colour, double factor);
+
+// Marks at 0, step, 2 step ... up to the span (hours) for the time step of 10 minutes to 2 days that
+// gives the most intervals below maxCount; no marks when none fits. The labels are left empty.
+void BuildTimeTicks(graph::CTickMarkList& list, int span, int maxCount);
+
+// Height tick labels: one decimal.
+class CFormatHeight : public graph::CFormatReal
+{
+public:
+    QString Format(double value) const override;
+};
+
+// Time tick labels: hours after the start as a time in the zone.
+class CFormatTime : public graph::CFormatReal
+{
+public:
+    CFormatTime(const pvc::CDateTime& start, const pvc::CTimeZone& zone) : m_start(start), m_zone(zone) {}
+    QString Format(double hours) const override;
+
+private:
+    pvc::CDateTime m_start;
+    pvc::CTimeZone m_zone;
+};
+
 template <class Predictor> class CTideHeightWndImpl : public graph::CGraphLineWnd
 {
 public:
@@ -67,6 +100,9 @@ public:
         m_cursorColumn = -1;
         m_safeOn = safeOn;
         Resample(GetPointCount(0));
+        const COLORREF face = mfcx::GetSysColor(mfcx::COLOR_BTNFACE);
+        m_backgroundShades = MakeShadeTable(face);
+        m_lineShades = MakeShadeTable(ScaleColour(face, 0.85));
         Rescale();
     }
 
@@ -185,6 +221,115 @@ public:
         dc.restore();
     }
 
+    // Room for the date row when the span crosses a local midnight.
+    graph::SRect CalcPlotRect(graph::SRect area, QPainter& dc) override
+    {
+        graph::SRect plot = graph::CGraphLineWnd::CalcPlotRect(area, dc);
+        if (!IsOneDay())
+        {
+            const graph::STextMetrics tm = graph::STextMetrics::Of(dc);
+            plot.bottom -= tm.height + tm.internalLeading + tm.externalLeading;
+        }
+        return plot;
+    }
+    void FormatTickLabels(int axis, graph::CTickMarkList& list) override
+    {
+        if (axis == 1)
+        {
+            list.FormatLabels(CFormatHeight());
+            return;
+        }
+        BuildTimeTicks(list, m_span, GetMaxTickCount(0));
+        list.FormatLabels(CFormatTime(m_start, m_zone));
+    }
+    int GetLineWidth(QPainter& dc) override
+    {
+        return m_printing ? std::max(1, graph::STextMetrics::Of(dc).height / 10) : 1;
+    }
+
+    // Shading by the sun's light, then the safe-height lines and the hatching of the curve beyond them.
+    void DrawBackground(QPainter& dc, const graph::SRect& area) override
+    {
+        const bool printing = IsPrinting(dc);
+        const bool monochrome = printing && dc.device()->depth() == 1;
+        const int w = GetLineWidth(dc);
+        const graph::SRect& plot = m_plot;
+        std::vector<int> boundaries;
+        for (std::size_t i = 1; i < m_segments.size(); ++i)
+            boundaries.push_back(Round(ValueToPixel(float(m_segments[i].hours), 0)));
+        boundaries.push_back(plot.right);
+
+        if (printing)
+            dc.fillRect(area.ToQRect(), Qt::white);
+        else
+            winx::DrawParentBackground(dc, this, area.left, area.top, area.right, area.bottom);
+        if (!monochrome && !m_segments.empty())
+        {
+            const CShadeTable table = printing ? MakeShadeTable(RGB(255, 255, 255)) : m_backgroundShades;
+            int x = plot.left;
+            for (std::size_t i = 0; i < m_segments.size(); ++i)
+            {
+                dc.fillRect(QRect(x, plot.top, boundaries[i] - x, plot.Height()), ToColour(table[Clamp(i)]));
+                x = boundaries[i];
+            }
+        }
+        // Nothing to hatch or rule without a curve.
+        if (!HasSafeHeights() || m_points.empty())
+            return;
+        const CShadeTable table =
+            printing ? MakeShadeTable(ScaleColour(RGB(255, 255, 255), 0.85)) : m_lineShades;
+        const int unit = GetShownHeightUnit();
+        const int yl =
+            Round(ValueToPixel(float(pvc::CDistance(m_lowerSafe, pvc::CDistance::Metres).GetValue(unit)), 1));
+        const int yu =
+            Round(ValueToPixel(float(pvc::CDistance(m_upperSafe, pvc::CDistance::Metres).GetValue(unit)), 1));
+        dc.save();
+        if (!monochrome && !m_segments.empty())
+        {
+            std::size_t k = 0;
+            QPen pen(ToColour(table[Clamp(0)]), w, Qt::SolidLine, Qt::FlatCap);
+            dc.setPen(pen);
+            const auto& points = m_points[0];
+            for (std::size_t i = 0; i < points.size() && i < m_samples.size(); ++i)
+            {
+                if (!std::isfinite(m_samples[i]))
+                    continue;
+                const int x = Round(points[i].x()), y = Round(points[i].y());
+                while (k + 1 < m_segments.size() && x > boundaries[k])
+                {
+                    ++k;
+                    pen.setColor(ToColour(table[Clamp(k)]));
+                    dc.setPen(pen);
+                }
+                if (y > yl)
+                    dc.drawLine(x, yl, x, y);
+                if (y < yu)
+                    dc.drawLine(x, yu, x, y);
+            }
+        }
+        const auto visible = [&](int y) { return plot.top <= y && y < plot.bottom; };
+        if (monochrome)
+        {
+            dc.setPen(QPen(Qt::black, w, Qt::SolidLine, Qt::FlatCap));
+            for (int y : {yl, yu})
+                if (visible(y))
+                    dc.drawLine(plot.left, y, plot.right, y);
+        }
+        else
+        {
+            int x = plot.left;
+            for (std::size_t i = 0; i < m_segments.size(); ++i)
+            {
+                dc.setPen(QPen(ToColour(table[Clamp(i)]), w, Qt::SolidLine, Qt::FlatCap));
+                for (int y : {yl, yu})
+                    if (visible(y))
+                        dc.drawLine(x, y, boundaries[i], y);
+                x = boundaries[i];
+            }
+        }
+        dc.restore();
+    }
+
     // True when safe heights are on and the upper lies above the lower in the shown unit.
     bool HasSafeHeights() const
     {
@@ -200,6 +345,12 @@ public:
         Refresh();
     }
 
+    // Start and end on one local day of the zone: no date row.
+    bool IsOneDay() const
+    {
+        return m_start.IsSameLocalDay(m_start + pvc::CDateTimeSpan::FromDays(m_span / 24.0), m_zone);
+    }
+
     const pvc::CDateTime& GetStart() const { return m_start; }
     int GetSpan() const { return m_span; }
     const pvc::CTimeZone& GetZone() const { return m_zone; }
@@ -210,6 +361,13 @@ public:
     double GetUpperSafeHeight() const { return m_upperSafe; }
 
 protected:
+    static QColor ToColour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+    // The segment's state as an index of a shade table.
+    std::size_t Clamp(std::size_t segment) const
+    {
+        return std::size_t(std::clamp(m_segments[segment].state, 0, 6));
+    }
+
     pvc::CTimeZone ComputeZone() const
     {
         const int mode = GetTimeZoneMode();
@@ -246,6 +404,8 @@ protected:
     double m_upperSafe = 0;
     bool m_safeOn = false;
     std::vector<SDayNightSegment> m_segments;
+    CShadeTable m_backgroundShades{};
+    CShadeTable m_lineShades{};
     bool m_printing = false;
     QRect m_printRect;
     int m_cursorColumn = -1;

@@ -173,7 +173,8 @@ TEST_F(TideHeightWnd, FailedHeightsAreGapsNotZero)
     const auto darkIn = [&](int x)
     {
         int dark = 0;
-        for (int y = plot.top; y < plot.bottom; ++y)
+        // Above the bottom axis's tick marks.
+        for (int y = plot.top; y < plot.bottom - 10; ++y)
             if (qGray(picture.pixel(x, y)) < 170)
                 ++dark;
         return dark;
@@ -289,5 +290,114 @@ TEST_F(TideHeightWnd, ShadingFollowsTheSunsCrossingsAtThePort)
     // No position: plain day.
     EXPECT_EQ(states(hv::ComputeDayNightSegments(At(2025, 6, 21, 0), 24, pvc::CGeoPoint())),
               std::vector<int>{3});
+}
+
+TEST_F(TideHeightWnd, TimeTicksTakeTheStepWithTheMostIntervalsThatFit)
+{
+    struct SCase
+    {
+        int span, maxCount;
+        double step; // hours; 0: no marks
+        int marks;
+    } const cases[] = {
+        {24, 10, 3, 9},                         // 8 intervals of 3 h beat 6 of 4 h
+        {24, 30, 1, 25},                        // 24 intervals of an hour
+        {3, 10, 1.0 / 3, 10},                   // 9 intervals of 20 minutes
+        {3, 20, 1.0 / 6, 19}, {168, 10, 24, 8}, // a week in days
+        {744, 20, 48, 16},                      // 31 days in twos: 15.5 intervals, the marks stop at 30 days
+        {744, 10, 0, 0},                        // nothing fits
+        {24, 0, 0, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        graph::CTickMarkList list;
+        list.AddTail(graph::CTickMark{99, 0, {}});
+        hv::BuildTimeTicks(list, c.span, c.maxCount);
+        ASSERT_EQ(list.GetCount(), c.marks) << c.span << " " << c.maxCount;
+        if (c.marks > 1)
+        {
+            EXPECT_EQ(list[0].value, 0.0f);
+            EXPECT_NEAR(list[1].value, c.step, 1e-5) << c.span << " " << c.maxCount;
+            EXPECT_LE(list[c.marks - 1].value, float(c.span) + 1e-3f);
+        }
+    }
+}
+
+TEST_F(TideHeightWnd, ShadeTablesKeepTheBaseForDayAndDimTheNight)
+{
+    const COLORREF face = RGB(240, 240, 240);
+    const hv::CShadeTable table = hv::MakeShadeTable(face);
+    EXPECT_EQ(table[2], face);
+    EXPECT_EQ(table[3], face);
+    const auto grey = [](COLORREF c) { return int(GetRValue(c)) + GetGValue(c) + GetBValue(c); };
+    // Night darkest, twilights between.
+    EXPECT_LT(grey(table[4]), grey(table[0]));
+    EXPECT_EQ(table[0], table[5]);
+    EXPECT_EQ(table[1], table[6]);
+    EXPECT_LT(grey(table[0]), grey(table[1]));
+    EXPECT_LT(grey(table[1]), grey(face));
+}
+
+TEST_F(TideHeightWnd, PictureShadesNightAndHatchesTheCurveBeyondTheSafeHeights)
+{
+    CFakePredictor port;
+    port.feature.position.SetLatLon(51.48, 0, 0, pvc::CAngle::Degrees, false);
+    const pvc::CDateTime start = At(2025, 3, 20, 0);
+    // Low water at 06:00 at 0.5 m, high water at 18:00 at 4.5 m.
+    port.height = [&](const pvc::CDateTime& t)
+    { return std::optional<double>(2.5 + 2 * std::sin((HoursBetween(t, start) - 12) * M_PI / 12)); };
+    CGraph graph(&port);
+    graph.resize(480, 240);
+    graph.SetPeriod(start, 24, true, 1, 4);
+    // Before any layout the curve has no points: safe heights draw nothing and throw nothing.
+    {
+        QImage image(480, 240, QImage::Format_RGB32);
+        QPainter dc(&image);
+        EXPECT_NO_THROW(graph.DrawBackground(dc, graph::SRect{0, 0, 480, 240}));
+    }
+    graph.show();
+    graph.grab();
+    const QImage picture = graph.GetPicture();
+    const graph::SRect plot = graph.GetPlotRect();
+    const auto x = [&](double hours) { return graph::CGraphWnd::Round(graph.ValueToPixel(float(hours), 0)); };
+    const auto y = [&](double metres)
+    { return graph::CGraphWnd::Round(graph.ValueToPixel(float(metres), 1)); };
+    // Night at 02:00 is darker than noon, a row just under the plot's top where nothing else is drawn.
+    const int top = plot.top + 2;
+    EXPECT_LT(qGray(picture.pixel(x(2), top)), qGray(picture.pixel(x(12), top)));
+    // Between the lines and the curve at 06:00 (0.5 m, below the lower limit of 1 m) the column is
+    // hatched; at 12:00 (2.5 m) between the limits it is not.
+    const QRgb hatched = picture.pixel(x(6), y(0.75));
+    const QRgb plain = picture.pixel(x(12), y(0.75));
+    EXPECT_NE(hatched, plain);
+    EXPECT_LT(qGray(hatched), qGray(plain));
+    // Above the upper limit (4 m) at 18:00 (4.5 m).
+    EXPECT_LT(qGray(picture.pixel(x(18), y(4.25))), qGray(picture.pixel(x(12), y(4.25))));
+}
+
+TEST_F(TideHeightWnd, DateRowOnlyWhenTheSpanCrossesMidnight)
+{
+    CFakePredictor port;
+    CGraph graph(&port);
+    graph.resize(400, 200);
+    graph.show();
+    int oneDayBottom = 0;
+    struct SCase
+    {
+        int span;
+        int hour;
+        bool oneDay;
+    } const cases[] = {{12, 6, true},  {3, 20, true},  {24, 0, false},
+                       {3, 22, false}, {48, 0, false}, {6, 18, false}};
+    for (const SCase& c : cases)
+    {
+        graph.SetPeriod(At(2025, 3, 20, c.hour), c.span, false, 0, 0);
+        graph.grab();
+        EXPECT_EQ(graph.IsOneDay(), c.oneDay) << c.span << " at " << c.hour;
+        if (c.oneDay)
+            oneDayBottom = graph.GetPlotRect().bottom;
+        else
+            EXPECT_LT(graph.GetPlotRect().bottom, oneDayBottom) << c.span << " at " << c.hour;
+    }
 }
 } // namespace
