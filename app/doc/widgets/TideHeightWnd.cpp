@@ -3,6 +3,7 @@
 #include "pvc/Angle.h"
 #include "pvcui/DateTimeFormatter.h"
 #include "pvcui/DateTimeFormatterDB.h"
+#include "pvcui/DistanceFormatter.h"
 #include "pvcui/FormatterDB.h"
 
 #include <cmath>
@@ -104,6 +105,71 @@ void BuildTimeTicks(graph::CTickMarkList& list, int span, int maxCount)
         list.AddTail(graph::CTickMark{float(v), 0, {}});
 }
 
+QString MakeHeightAxisTitle(int unit, const QString& datumName)
+{
+    QString title = QStringLiteral("Tidal Height (%1)").arg(pvc::CDistance::GetUnitName(unit));
+    if (!datumName.isEmpty())
+        title += QStringLiteral(" above ") + datumName;
+    return title;
+}
+
+QString FormatShownHeight(double metres)
+{
+    const pvc::CDistance height(metres, pvc::CDistance::Metres);
+    if (SValueFormats* formats = GetApplicationValueFormats())
+        if (const auto db = CAccess_ValueFormats(*formats).GetHeightFormatterDB())
+            if (const auto formatter = db->Get(db->unit))
+                return pvcui::FormatDistance(height, *formatter);
+    return QString::asprintf("%.1f m", metres);
+}
+
+namespace
+{
+std::shared_ptr<pvcui::CDateTimeFormatterDB> DateTimes()
+{
+    if (SValueFormats* formats = GetApplicationValueFormats())
+        if (auto db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB())
+            return db;
+    // Without an application: the registry's defaults.
+    static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
+    return fallback;
+}
+
+QString FormatWith(int dateStyle, int timeStyle, const pvc::CDateTime& time, const pvc::CTimeZone& zone)
+{
+    const auto db = DateTimes();
+    QString text;
+    if (const auto formatter = db->Get(dateStyle, timeStyle, zone, db->GetLocale(), db->GetDstMode()))
+        formatter->Format(text, time);
+    return text;
+}
+} // namespace
+
+QString FormatShownDate(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
+{
+    return FormatWith(1, 0, time, zone);
+}
+
+SSafeLabels PlaceSafeLabels(int yl, int yu, int top, int bottom, int lh, int pw, int t)
+{
+    const auto visible = [&](int y) { return top <= y && y < bottom; };
+    const bool close = visible(yl) && visible(yu) && yl - yu < 2 * lh;
+    SSafeLabels labels;
+    const auto place = [&](SSafeLabels::SLabel& label, int y, bool above)
+    {
+        label = {true, y, above};
+        const int from = above ? y - lh : y, to = above ? y : y + lh;
+        if (from < t + lh && t < to)
+            t += 2 * lh;
+    };
+    if (visible(yu))
+        place(labels.upper, close ? yu - pw : yu + pw, close);
+    if (visible(yl))
+        place(labels.lower, close ? yl + pw : yl - pw, !close);
+    labels.titleTop = t;
+    return labels;
+}
+
 QString CFormatHeight::Format(double value) const
 {
     return QString::asprintf("%.1f", value);
@@ -111,20 +177,7 @@ QString CFormatHeight::Format(double value) const
 
 QString CFormatTime::Format(double hours) const
 {
-    std::shared_ptr<pvcui::CDateTimeFormatterDB> db;
-    if (SValueFormats* formats = GetApplicationValueFormats())
-        db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB();
-    if (!db)
-    {
-        // Without an application: the registry's defaults.
-        static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
-        db = fallback;
-    }
-    const auto formatter = db->Get(0, 6, m_zone, db->GetLocale(), db->GetDstMode());
-    QString text;
-    if (formatter)
-        formatter->Format(text, m_start + Hours(hours));
-    return text;
+    return FormatWith(0, 6, m_start + Hours(hours), m_zone);
 }
 
 int GetShownHeightUnit()

@@ -60,6 +60,31 @@ COLORREF ScaleColour(COLORREF colour, double factor);
 // gives the most intervals below maxCount; no marks when none fits. The labels are left empty.
 void BuildTimeTicks(graph::CTickMarkList& list, int span, int maxCount);
 
+// "Tidal Height (m)", with " above " and the datum's name when the heights have one.
+QString MakeHeightAxisTitle(int unit, const QString& datumName);
+// The height in the shown unit by the application's formatter ("1.2 m" without one).
+QString FormatShownHeight(double metres);
+// The date of the time in the zone (date style 1, no time).
+QString FormatShownDate(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
+
+// Where the safe-height labels go: each beside its line when the line is in the plot, the upper one
+// above and the lower one below their lines when the two are closer than two text lines, else both
+// inside the limits; the axis title moves down past any label it would meet.
+struct SSafeLabels
+{
+    struct SLabel
+    {
+        bool shown = false;
+        int y = 0;
+        // Bottom-aligned on y (the text above it), else top-aligned.
+        bool above = false;
+        friend bool operator==(const SLabel&, const SLabel&) = default;
+    };
+    SLabel upper, lower;
+    int titleTop = 0;
+};
+SSafeLabels PlaceSafeLabels(int yl, int yu, int top, int bottom, int lineHeight, int penWidth, int titleTop);
+
 // Height tick labels: one decimal.
 class CFormatHeight : public graph::CFormatReal
 {
@@ -330,6 +355,73 @@ public:
         dc.restore();
     }
 
+    // The date row, the safe-height labels and the axis title.
+    void DrawOverlay(QPainter& dc) override
+    {
+        const graph::STextMetrics tm = graph::STextMetrics::Of(dc);
+        const QFontMetrics fm(dc.font(), dc.device());
+        const int lh = tm.height, cw = tm.aveCharWidth;
+        const graph::SRect& plot = m_plot;
+        dc.save();
+        dc.setPen(ToColour(IsPrinting(dc) ? RGB(0, 0, 0) : mfcx::GetSysColor(mfcx::COLOR_WINDOWTEXT)));
+        if (!IsOneDay())
+            DrawDateRow(dc, fm, tm);
+        int t = plot.top + (tm.externalLeading + lh) / 2;
+        if (HasSafeHeights())
+        {
+            const int pw = GetLineWidth(dc);
+            const int unit = GetShownHeightUnit();
+            const int yl = Round(
+                ValueToPixel(float(pvc::CDistance(m_lowerSafe, pvc::CDistance::Metres).GetValue(unit)), 1));
+            const int yu = Round(
+                ValueToPixel(float(pvc::CDistance(m_upperSafe, pvc::CDistance::Metres).GetValue(unit)), 1));
+            const SSafeLabels labels = PlaceSafeLabels(yl, yu, plot.top, plot.bottom, lh, pw, t);
+            const auto label = [&](const SSafeLabels::SLabel& l, const QString& name, double metres)
+            {
+                if (!l.shown)
+                    return;
+                const UINT align = l.above ? graph::TA_BOTTOM : graph::TA_TOP;
+                TextOut(dc, plot.left, l.y, graph::TA_LEFT | align, name);
+                TextOut(dc, plot.right - cw, l.y, graph::TA_RIGHT | align, FormatShownHeight(metres));
+            };
+            label(labels.upper, QStringLiteral(" Max Safe Height"), m_upperSafe);
+            label(labels.lower, QStringLiteral(" Min Safe Height"), m_lowerSafe);
+            t = labels.titleTop;
+        }
+        TextOut(dc, plot.left + cw, t, graph::TA_LEFT | graph::TA_TOP, GetHeightAxisTitle());
+        dc.restore();
+    }
+    // The cursor line over the copied picture.
+    void DrawOnPaint(QPainter& dc) override
+    {
+        if (m_cursorColumn < 0)
+            return;
+        dc.save();
+        dc.setPen(QPen(Qt::black, 0));
+        dc.drawLine(m_cursorColumn, m_plot.top, m_cursorColumn, m_plot.bottom);
+        dc.restore();
+    }
+    // The station's name in the copy's corner, and the date when the graph holds one day.
+    void DrawOnCopy(QPainter& dc, int cx, int) override
+    {
+        dc.save();
+        dc.setFont(GraphFont(*GetFont(dc)));
+        dc.setPen(ToColour(mfcx::GetSysColor(mfcx::COLOR_WINDOWTEXT)));
+        const QFontMetrics fm(dc.font(), dc.device());
+        if (m_predictor && m_predictor->GetFeature())
+            TextOut(dc, cx - 1, 1, graph::TA_RIGHT | graph::TA_TOP,
+                    m_predictor->GetFeature()->GetDisplayName(QStringLiteral(" ")));
+        if (IsOneDay())
+            TextOut(dc, cx - 1, fm.height() + 2, graph::TA_RIGHT | graph::TA_TOP,
+                    FormatShownDate(m_start, m_zone));
+        dc.restore();
+    }
+    QString GetHeightAxisTitle() const
+    {
+        return MakeHeightAxisTitle(GetShownHeightUnit(),
+                                   m_predictor ? m_predictor->GetDatumName() : QString());
+    }
+
     // True when safe heights are on and the upper lies above the lower in the shown unit.
     bool HasSafeHeights() const
     {
@@ -361,6 +453,39 @@ public:
     double GetUpperSafeHeight() const { return m_upperSafe; }
 
 protected:
+    // One label per local midnight of the span, dates when they all fit, else day numbers; labels that
+    // would overlap are dropped.
+    void DrawDateRow(QPainter& dc, const QFontMetrics& fm, const graph::STextMetrics& tm)
+    {
+        const pvc::CDateTime end = m_start + pvc::CDateTimeSpan::FromDays(m_span / 24.0);
+        std::vector<pvc::CDateTime> midnights;
+        for (pvc::CDateTime m = m_start.Truncate(pvc::CDateTime::Day, m_zone, pvc::CDateTime::AutomaticDst);
+             m <= end && midnights.size() < 64; m = m.AddLocalDay(m_zone))
+            if (m >= m_start)
+                midnights.push_back(m);
+        if (midnights.empty())
+            return;
+        const int cw = tm.aveCharWidth;
+        const int wd = fm.horizontalAdvance(FormatShownDate(midnights.front(), m_zone));
+        const bool full = int(midnights.size()) * (wd + cw) <= m_plot.Width();
+        const int y = m_plot.bottom + 2 * (tm.externalLeading + tm.height);
+        int limit = m_area.left;
+        for (const pvc::CDateTime& m : midnights)
+        {
+            const QString label = full ? FormatShownDate(m, m_zone)
+                                       : QString::number(m.GetDay(m_zone, pvc::CDateTime::AutomaticDst));
+            const int lw = fm.horizontalAdvance(label);
+            const int x = Round(ValueToPixel(float((m - m_start).GetValue() * 24), 0));
+            int left = std::max(x - lw / 2, limit);
+            if (left + lw > m_area.right)
+                left = m_area.right - lw;
+            if (left < limit)
+                continue;
+            TextOut(dc, left, y, graph::TA_LEFT | graph::TA_TOP, label);
+            limit = left + lw + cw;
+        }
+    }
+
     static QColor ToColour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
     // The segment's state as an index of a shade table.
     std::size_t Clamp(std::size_t segment) const

@@ -36,7 +36,9 @@ double HoursBetween(const pvc::CDateTime& a, const pvc::CDateTime& b)
 struct CFakeFeature
 {
     pvc::CGeoPoint position;
+    QString name = QStringLiteral("Dover");
     pvc::CGeoPoint GetPosition() const { return position; }
+    QString GetDisplayName(const QString&) const { return name; }
 };
 
 // Answers as the test sets them; a height function giving nothing is a failed prediction.
@@ -58,6 +60,8 @@ struct CFakePredictor
             out = pvc::CDistance(*h, pvc::CDistance::Metres);
         return h.has_value();
     }
+    QString datumName;
+    QString GetDatumName() const { return datumName; }
     pvc::CDistance GetDatumOffset() const { return pvc::CDistance(datumOffset, pvc::CDistance::Metres); }
     bool GetHighestAstronomicalTide(pvc::CDistance& out) const { return Level(hat, out); }
     bool GetHighestHighWater(pvc::CDistance& out) const { return Level(hhw, out); }
@@ -164,7 +168,9 @@ TEST_F(TideHeightWnd, FailedHeightsAreGapsNotZero)
     EXPECT_NEAR(Range(graph).first, 0, 1e-6);
     EXPECT_NEAR(Range(graph).second, 1.05 * 3, 1e-5);
 
-    // Nothing of the curve is drawn in the gap's columns.
+    // Nothing of the curve is drawn in the gap's columns (a higher top brings the curve below the title).
+    port.hat = 6;
+    graph.Rescale();
     graph.show();
     graph.grab();
     const QImage picture = graph.GetPicture();
@@ -174,7 +180,7 @@ TEST_F(TideHeightWnd, FailedHeightsAreGapsNotZero)
     {
         int dark = 0;
         // Above the bottom axis's tick marks.
-        for (int y = plot.top; y < plot.bottom - 10; ++y)
+        for (int y = plot.top + 30; y < plot.bottom - 10; ++y)
             if (qGray(picture.pixel(x, y)) < 170)
                 ++dark;
         return dark;
@@ -399,5 +405,45 @@ TEST_F(TideHeightWnd, DateRowOnlyWhenTheSpanCrossesMidnight)
         else
             EXPECT_LT(graph.GetPlotRect().bottom, oneDayBottom) << c.span << " at " << c.hour;
     }
+}
+
+TEST_F(TideHeightWnd, SafeHeightLabelsSitInsideTheLimitsOrOutsideWhenTheLinesAreClose)
+{
+    // Plot 0 to 200, text lines of 10, pen 1, the axis title at 5.
+    using L = hv::SSafeLabels::SLabel;
+    struct SCase
+    {
+        const char* name;
+        int yl, yu;
+        L lower, upper;
+        int title;
+    } const cases[] = {
+        {"far apart: labels inside the band", 150, 50, {true, 149, true}, {true, 51, false}, 5},
+        {"closer than two lines: labels outside", 100, 85, {true, 101, false}, {true, 84, true}, 5},
+        {"upper off the top", 100, -5, {true, 99, true}, {}, 5},
+        {"lower off the bottom", 200, 80, {}, {true, 81, false}, 5},
+        {"upper label under the title's line pushes it down",
+         150,
+         8,
+         {true, 149, true},
+         {true, 9, false},
+         25},
+        {"both close near the top: the title passes both", 30, 14, {true, 31, false}, {true, 13, true}, 45},
+    };
+    for (const SCase& c : cases)
+    {
+        const hv::SSafeLabels labels = hv::PlaceSafeLabels(c.yl, c.yu, 0, 200, 10, 1, 5);
+        EXPECT_EQ(labels.lower, c.lower) << c.name;
+        EXPECT_EQ(labels.upper, c.upper) << c.name;
+        EXPECT_EQ(labels.titleTop, c.title) << c.name;
+    }
+}
+
+TEST_F(TideHeightWnd, AxisTitleNamesTheUnitAndTheDatum)
+{
+    EXPECT_EQ(hv::MakeHeightAxisTitle(pvc::CDistance::Metres, {}), QStringLiteral("Tidal Height (Metres)"));
+    EXPECT_EQ(hv::MakeHeightAxisTitle(pvc::CDistance::Metres, QStringLiteral("LAT")),
+              QStringLiteral("Tidal Height (Metres) above LAT"));
+    EXPECT_EQ(hv::MakeHeightAxisTitle(pvc::CDistance::Feet, {}), QStringLiteral("Tidal Height (Feet)"));
 }
 } // namespace
