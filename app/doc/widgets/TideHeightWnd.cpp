@@ -170,6 +170,11 @@ SSafeLabels PlaceSafeLabels(int yl, int yu, int top, int bottom, int lh, int pw,
     return labels;
 }
 
+QString MakeReadoutText(const QString& time, const double* metres)
+{
+    return time + u' ' + (metres ? FormatShownHeight(*metres) : QStringLiteral("height not available"));
+}
+
 QString CFormatHeight::Format(double value) const
 {
     return QString::asprintf("%.1f", value);

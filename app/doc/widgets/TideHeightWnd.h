@@ -10,20 +10,26 @@
 #include "doc/Interests.h"
 #include "graph/FormatReal.h"
 #include "graph/widgets/GraphLineWnd.h"
+#include "mfcx/widgets/BubbleWnd.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "pmx/Colour.h"
+#include "winx/Ticker.h"
 #include "winx/widgets/ParentBackground.h"
 #include "pvc/DateTime.h"
 #include "pvc/Distance.h"
 #include "pvc/GeoPoint.h"
 #include "pvc/TimeZone.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -85,6 +91,9 @@ struct SSafeLabels
 };
 SSafeLabels PlaceSafeLabels(int yl, int yu, int top, int bottom, int lineHeight, int penWidth, int titleTop);
 
+// The balloon's text: the time, a space and the height, or "not available" for a failed prediction.
+QString MakeReadoutText(const QString& time, const double* metres);
+
 // Height tick labels: one decimal.
 class CFormatHeight : public graph::CFormatReal
 {
@@ -108,9 +117,22 @@ template <class Predictor> class CTideHeightWndImpl : public graph::CGraphLineWn
 {
 public:
     explicit CTideHeightWndImpl(Predictor* predictor, QWidget* parent = nullptr)
-        : graph::CGraphLineWnd(parent), m_predictor(predictor)
+        : graph::CGraphLineWnd(parent), m_predictor(predictor),
+          m_balloon(std::make_unique<mfcx::CBubbleWnd>(0, 1, false))
     {
+        setMouseTracking(true);
     }
+    ~CTideHeightWndImpl() override { m_ticker.Stop(); }
+
+    // The page starts the readout once the window is made.
+    void StartReadout()
+    {
+        if (!m_balloon->IsCreated())
+            m_balloon->Create(this);
+        m_ticker.StartSeconds(0.25);
+    }
+    mfcx::CBubbleWnd& GetBalloon() const { return *m_balloon; }
+    int GetCursorColumn() const { return m_cursorColumn; }
 
     // The page's refresh: places the start, takes the safe heights (metres above the station's datum)
     // and samples the span again.
@@ -129,6 +151,7 @@ public:
         m_backgroundShades = MakeShadeTable(face);
         m_lineShades = MakeShadeTable(ScaleColour(face, 0.85));
         Rescale();
+        OnMouseMove(0, mapFromGlobal(QCursor::pos()));
     }
 
     // One height per column; a failed prediction is NaN, a gap in the curve.
@@ -422,6 +445,69 @@ public:
                                    m_predictor ? m_predictor->GetDatumName() : QString());
     }
 
+    // Follows the mouse over the plot with the cursor line and the balloon.
+    void OnMouseMove(unsigned, const QPoint& point)
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (!active || !active->isAncestorOf(this) || !IsCursorInPlot(mapToGlobal(point)))
+            return;
+        ShowReadoutAt(point);
+    }
+    // The cursor column and the balloon at a client point; the mouse handler's work after its checks.
+    void ShowReadoutAt(const QPoint& point)
+    {
+        InvalidateColumn(m_cursorColumn);
+        m_cursorColumn = point.x();
+        if (m_cursorColumn < 0)
+            return;
+        InvalidateColumn(m_cursorColumn);
+        m_balloonCountdown = 2;
+        if (!m_balloon->IsCreated())
+            m_balloon->Create(this);
+        m_balloon->Show(mapToGlobal(point) + QPoint(16, 16), m_readout, {});
+    }
+    // Every quarter second: the readout under the cursor, or the countdown to hiding the balloon.
+    void OnTik(winx::TickerNumber<1>)
+    {
+        if (IsCursorInPlot(QCursor::pos()) && m_cursorColumn != -1)
+        {
+            const double hours = PixelToValue(m_cursorColumn + 1, 0);
+            m_readout = ReadoutAt(hours);
+            if (m_balloon->GetText() != m_readout)
+                m_balloon->SetText(m_readout);
+            return;
+        }
+        if (--m_balloonCountdown > 0)
+            return;
+        m_balloon->hide();
+        m_balloonCountdown = 0;
+        if (m_cursorColumn >= 0)
+            InvalidateColumn(m_cursorColumn);
+        m_cursorColumn = -1;
+    }
+    // The readout of the instant hours after the start.
+    QString ReadoutAt(double hours) const
+    {
+        const QString time = CFormatTime(m_start, m_zone).Format(hours);
+        pvc::CDistance height;
+        if (m_predictor &&
+            m_predictor->GetHeightAt(height, m_start + pvc::CDateTimeSpan::FromDays(hours / 24)))
+        {
+            const double metres = height.GetValue(pvc::CDistance::Metres) + DatumOffset();
+            if (std::isfinite(metres))
+                return MakeReadoutText(time, &metres);
+        }
+        return MakeReadoutText(time, nullptr);
+    }
+    // The window under the screen point is this one and the point lies in the plot.
+    bool IsCursorInPlot(const QPoint& screenPoint) const
+    {
+        if (QApplication::widgetAt(screenPoint) != this)
+            return false;
+        const QPoint p = mapFromGlobal(screenPoint);
+        return m_plot.left <= p.x() && p.x() < m_plot.right && m_plot.top <= p.y() && p.y() < m_plot.bottom;
+    }
+
     // True when safe heights are on and the upper lies above the lower in the shown unit.
     bool HasSafeHeights() const
     {
@@ -453,6 +539,18 @@ public:
     double GetUpperSafeHeight() const { return m_upperSafe; }
 
 protected:
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        OnMouseMove(0, event->position().toPoint());
+        graph::CGraphLineWnd::mouseMoveEvent(event);
+    }
+    // The cursor column with a pixel either side, over the plot's height.
+    void InvalidateColumn(int x)
+    {
+        if (x >= 0)
+            update(QRect(x - 1, m_plot.top, 3, m_plot.Height() + 1));
+    }
+
     // One label per local midnight of the span, dates when they all fit, else day numbers; labels that
     // would overlap are dropped.
     void DrawDateRow(QPainter& dc, const QFontMetrics& fm, const graph::STextMetrics& tm)
@@ -534,5 +632,9 @@ protected:
     bool m_printing = false;
     QRect m_printRect;
     int m_cursorColumn = -1;
+    std::unique_ptr<mfcx::CBubbleWnd> m_balloon;
+    int m_balloonCountdown = 0;
+    QString m_readout;
+    winx::CTicker<1, CTideHeightWndImpl> m_ticker{this};
 };
 } // namespace hv

@@ -446,4 +446,49 @@ TEST_F(TideHeightWnd, AxisTitleNamesTheUnitAndTheDatum)
               QStringLiteral("Tidal Height (Metres) above LAT"));
     EXPECT_EQ(hv::MakeHeightAxisTitle(pvc::CDistance::Feet, {}), QStringLiteral("Tidal Height (Feet)"));
 }
+
+TEST_F(TideHeightWnd, ReadoutGivesTheTimeAndHeightAndSaysWhenTheHeightFailed)
+{
+    CFakePredictor port;
+    const pvc::CDateTime start = At(2025, 3, 20, 0);
+    port.datumOffset = 0.25;
+    port.height = [&](const pvc::CDateTime& t) -> std::optional<double>
+    {
+        if (HoursBetween(t, start) > 12)
+            return std::nullopt;
+        return 2.0;
+    };
+    CGraph graph(&port);
+    graph.resize(240, 120);
+    graph.SetPeriod(start, 24, false, 0, 0);
+    const QString time = hv::CFormatTime(start, Utc()).Format(6);
+    EXPECT_FALSE(time.isEmpty());
+    EXPECT_EQ(graph.ReadoutAt(6), time + QStringLiteral(" 2.3 m"));
+    // A drying port's failed prediction is not read out as a level.
+    EXPECT_EQ(graph.ReadoutAt(18),
+              hv::CFormatTime(start, Utc()).Format(18) + QStringLiteral(" height not available"));
+}
+
+TEST_F(TideHeightWnd, CursorLineAndBalloonGoTwoTicksAfterTheMouseLeft)
+{
+    CFakePredictor port;
+    CGraph graph(&port);
+    graph.resize(240, 120);
+    graph.show();
+    graph.SetPeriod(At(2025, 3, 20, 0), 24, false, 0, 0);
+    graph.grab();
+    EXPECT_EQ(graph.GetCursorColumn(), -1);
+    graph.ShowReadoutAt(QPoint(100, 50));
+    EXPECT_EQ(graph.GetCursorColumn(), 100);
+    // The mouse is elsewhere: one tick keeps the cursor, the second removes it.
+    graph.OnTik(winx::TickerNumber<1>{});
+    EXPECT_EQ(graph.GetCursorColumn(), 100);
+    graph.OnTik(winx::TickerNumber<1>{});
+    EXPECT_EQ(graph.GetCursorColumn(), -1);
+    EXPECT_FALSE(graph.GetBalloon().isVisible());
+    // A refresh puts the cursor away too.
+    graph.ShowReadoutAt(QPoint(100, 50));
+    graph.SetPeriod(At(2025, 3, 20, 0), 24, false, 0, 0);
+    EXPECT_EQ(graph.GetCursorColumn(), -1);
+}
 } // namespace
