@@ -1,12 +1,17 @@
 #include "doc/widgets/TideHeightWnd.h"
 
+#include "doc/Feature_Point.h"
+#include "doc/PredictorPort.h"
 #include "pvc/Angle.h"
 #include "pvcui/DateTimeFormatter.h"
 #include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DistanceFormatter.h"
 #include "pvcui/FormatterDB.h"
 
+#include <QPaintDevice>
+
 #include <cmath>
+#include <cstring>
 
 namespace hv
 {
@@ -183,6 +188,22 @@ QString CFormatHeight::Format(double value) const
 QString CFormatTime::Format(double hours) const
 {
     return FormatWith(0, 6, m_start + Hours(hours), m_zone);
+}
+
+const LOGFONTW* CTideGraphFonts::MakeFont(QPainter& dc, int points, LOGFONTW& font)
+{
+    std::memset(&font, 0, sizeof font);
+    font.lfHeight = -Round(double(points) * dc.device()->logicalDpiY() / 72);
+    font.lfCharSet = 1; // DEFAULT_CHARSET
+    font.lfClipPrecision = 0x12;
+    font.lfPitchAndFamily = 0x22; // variable pitch, swiss
+    return &font;
+}
+
+void CTideHeightWnd::resizeEvent(QResizeEvent* event)
+{
+    CTideHeightWndImpl<CPredictorPort>::resizeEvent(event);
+    Resample(GetPointCount(0));
 }
 
 int GetShownHeightUnit()

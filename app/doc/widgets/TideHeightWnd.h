@@ -11,6 +11,7 @@
 #include "graph/FormatReal.h"
 #include "graph/widgets/GraphLineWnd.h"
 #include "mfcx/widgets/BubbleWnd.h"
+#include "mfcx/widgets/SimplePrintProcessor.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "pmx/Colour.h"
 #include "winx/Ticker.h"
@@ -113,16 +114,77 @@ private:
     pvc::CTimeZone m_zone;
 };
 
-template <class Predictor> class CTideHeightWndImpl : public graph::CGraphLineWnd
+// The graph and the print job both ask for a font by the same signature: each side gets its own name.
+class CTideGraphFonts : public graph::CGraphLineWnd
+{
+public:
+    using graph::CGraphLineWnd::CGraphLineWnd;
+    const LOGFONTW* GetFont(QPainter& dc) final { return GetGraphFont(dc); }
+    // The points at the device's resolution, variable-pitch sans serif.
+    const LOGFONTW* GetGraphFont(QPainter& dc) { return MakeFont(dc, 8, m_graphFont); }
+
+protected:
+    static const LOGFONTW* MakeFont(QPainter& dc, int points, LOGFONTW& font);
+    LOGFONTW m_graphFont{};
+};
+
+class CTidePrinterFonts : public mfcx::CSimplePrinter
+{
+public:
+    const LOGFONTW* GetFont(QPainter& dc) final { return GetPrintFont(dc); }
+    virtual const LOGFONTW* GetPrintFont(QPainter& dc) = 0;
+};
+
+template <class Predictor>
+class CTideHeightWndImpl : public CTideGraphFonts,
+                           public CInterest_TimeZone,
+                           public pmx::CSubscriber<CAccess_ValueFormats_Publisher>,
+                           public CTidePrinterFonts
 {
 public:
     explicit CTideHeightWndImpl(Predictor* predictor, QWidget* parent = nullptr)
-        : graph::CGraphLineWnd(parent), m_predictor(predictor),
+        : CTideGraphFonts(parent), m_predictor(predictor),
           m_balloon(std::make_unique<mfcx::CBubbleWnd>(0, 1, false))
     {
         setMouseTracking(true);
+        CInterest_TimeZone::GetMonitor().AddListener(this);
+        if (SValueFormats* formats = GetApplicationValueFormats(); formats && formats->publisher)
+        {
+            m_formats = formats->publisher;
+            m_formats->Subscribe(this);
+        }
     }
-    ~CTideHeightWndImpl() override { m_ticker.Stop(); }
+    ~CTideHeightWndImpl() override
+    {
+        m_ticker.Stop();
+        if (m_formats)
+            m_formats->Unsubscribe(this);
+    }
+
+    void OnChanged(void*) override { OnTimeZoneChanged(); }
+    // Units changed: the heights are shown in the new unit.
+    void OnPublished(CAccess_ValueFormats_Publisher&) override { Rescale(); }
+
+    // The printed page: the whole graph in the body, sampled at the device's resolution.
+    bool DrawPage(QPainter& dc, const QRect& rect, bool paginate) override
+    {
+        DrawInRect(dc, rect, paginate ? 1 : 0);
+        return true;
+    }
+    const LOGFONTW* GetPrintFont(QPainter& dc) override { return MakeFont(dc, 10, m_printFont); }
+    void BeginPrinting(const SPrintInfo& info) override
+    {
+        m_printing = true;
+        m_printRect = info.body;
+        Resample(GetPointCount(0));
+    }
+    void EndPrinting() override
+    {
+        m_printing = false;
+        Resample(GetPointCount(0));
+    }
+    bool HasMorePages() override { return false; }
+    bool IsPrintingJob() const { return m_printing; }
 
     // The page starts the readout once the window is made.
     void StartReadout()
@@ -428,7 +490,7 @@ public:
     void DrawOnCopy(QPainter& dc, int cx, int) override
     {
         dc.save();
-        dc.setFont(GraphFont(*GetFont(dc)));
+        dc.setFont(GraphFont(*GetGraphFont(dc)));
         dc.setPen(ToColour(mfcx::GetSysColor(mfcx::COLOR_WINDOWTEXT)));
         const QFontMetrics fm(dc.font(), dc.device());
         if (m_predictor && m_predictor->GetFeature())
@@ -633,8 +695,22 @@ protected:
     QRect m_printRect;
     int m_cursorColumn = -1;
     std::unique_ptr<mfcx::CBubbleWnd> m_balloon;
+    LOGFONTW m_printFont{};
+    std::shared_ptr<CAccess_ValueFormats_Publisher> m_formats;
     int m_balloonCountdown = 0;
     QString m_readout;
     winx::CTicker<1, CTideHeightWndImpl> m_ticker{this};
+};
+
+class CPredictorPort;
+
+// The graph of a port's sheet; after a resize it samples the new width without rescaling.
+class CTideHeightWnd : public CTideHeightWndImpl<CPredictorPort>
+{
+public:
+    using CTideHeightWndImpl<CPredictorPort>::CTideHeightWndImpl;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 } // namespace hv

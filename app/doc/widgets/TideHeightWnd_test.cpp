@@ -4,6 +4,7 @@
 
 #include "doc/widgets/TideHeightWnd.h"
 
+#include "mfcx/widgets/SimplePrintProcessor.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QImage>
@@ -490,5 +491,41 @@ TEST_F(TideHeightWnd, CursorLineAndBalloonGoTwoTicksAfterTheMouseLeft)
     graph.ShowReadoutAt(QPoint(100, 50));
     graph.SetPeriod(At(2025, 3, 20, 0), 24, false, 0, 0);
     EXPECT_EQ(graph.GetCursorColumn(), -1);
+}
+
+TEST_F(TideHeightWnd, PrintingSamplesTheBodyAndEachSideHasItsFont)
+{
+    CFakePredictor port;
+    CGraph graph(&port);
+    graph.resize(240, 120);
+    graph.SetPeriod(At(2025, 3, 20, 0), 24, false, 0, 0);
+    port.heightCalls = 0;
+    mfcx::CSimplePrinter& printer = graph;
+    printer.BeginPrinting({QRect(0, 0, 1500, 900), true});
+    EXPECT_EQ(graph.GetSamples().size(), 1500u);
+    EXPECT_EQ(port.heightCalls, 1500);
+    EXPECT_FALSE(printer.HasMorePages());
+    printer.EndPrinting();
+    EXPECT_EQ(graph.GetSamples().size(), 240u);
+
+    QImage image(100, 100, QImage::Format_RGB32);
+    QPainter dc(&image);
+    const int dpi = image.logicalDpiY();
+    EXPECT_EQ(printer.GetFont(dc)->lfHeight, -graph::CGraphWnd::Round(10.0 * dpi / 72));
+    EXPECT_EQ(static_cast<graph::CGraphWnd&>(graph).GetFont(dc)->lfHeight,
+              -graph::CGraphWnd::Round(8.0 * dpi / 72));
+}
+
+TEST_F(TideHeightWnd, ListensToTheTimeZoneFromMadeToGone)
+{
+    CFakePredictor port;
+    auto& monitor = hv::CInterest_TimeZone::GetMonitor();
+    const std::size_t before = monitor.GetListenerCount();
+    {
+        CGraph graph(&port);
+        EXPECT_TRUE(monitor.IsListening(&graph));
+        EXPECT_EQ(monitor.GetListenerCount(), before + 1);
+    }
+    EXPECT_EQ(monitor.GetListenerCount(), before);
 }
 } // namespace
