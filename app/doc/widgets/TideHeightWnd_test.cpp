@@ -4,6 +4,7 @@
 
 #include "doc/widgets/TideHeightWnd.h"
 
+#include "core/FormatterDBs.h"
 #include "mfcx/widgets/SimplePrintProcessor.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -527,5 +528,31 @@ TEST_F(TideHeightWnd, ListensToTheTimeZoneFromMadeToGone)
         EXPECT_EQ(monitor.GetListenerCount(), before + 1);
     }
     EXPECT_EQ(monitor.GetListenerCount(), before);
+}
+
+TEST_F(TideHeightWnd, UnitChangeShowsTheSameRangeInFeet)
+{
+    hv::SValueFormats formats;
+    formats.registries = hv::CreateFormatterDBs();
+    hv::SetApplicationValueFormats(&formats);
+    {
+        CFakePredictor port;
+        port.height = [](const pvc::CDateTime&) { return std::optional<double>(2.0); };
+        CGraph graph(&port);
+        graph.resize(120, 100);
+        graph.SetPeriod(At(2025, 3, 20, 0), 24, false, 0, 0);
+        EXPECT_NEAR(graph.GetMinimum(1) + graph.GetRange(1), 1.05 * 2, 1e-4);
+        EXPECT_EQ(graph.GetHeightAxisTitle(), QStringLiteral("Tidal Height (Metres)"));
+        // Publishing the change rescales the graph; the samples stay in metres.
+        ASSERT_TRUE(CAccess_ValueFormats(formats).ApplyHeightUnits(1));
+        formats.publisher->Publish();
+        EXPECT_NEAR(graph.GetMinimum(1) + graph.GetRange(1), 1.05 * 2 / 0.3048, 1e-3);
+        EXPECT_NEAR(graph.GetValue(0, 0, 1), 2 / 0.3048, 1e-9);
+        EXPECT_EQ(graph.GetHeightAxisTitle(), QStringLiteral("Tidal Height (Feet)"));
+        EXPECT_EQ(graph.ReadoutAt(1),
+                  hv::CFormatTime(graph.GetStart(), Utc()).Format(1) + u' ' + hv::FormatShownHeight(2.0));
+        EXPECT_NE(hv::FormatShownHeight(2.0), QStringLiteral("2.0 m"));
+    }
+    hv::SetApplicationValueFormats(nullptr);
 }
 } // namespace
