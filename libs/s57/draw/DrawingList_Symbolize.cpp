@@ -791,7 +791,6 @@ void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology:
 void CDrawingList::CSP_DATCVR03(const CFeature*) {}
 void CDrawingList::CSP_DEPARE03(const CFeature*) {}
 void CDrawingList::CSP_DEPCNT03(const CFeature*) {}
-void CDrawingList::CSP_LIGHTS06(const CFeature*) {}
 void CDrawingList::CSP_OBSTRN07(const CFeature*) {}
 void CDrawingList::CSP_QUAPOS01(const CFeature*) {}
 void CDrawingList::CSP_RESARE04(const CFeature*) {}
