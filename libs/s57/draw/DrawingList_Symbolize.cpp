@@ -798,7 +798,6 @@ void CDrawingList::CSP_RESTRN01(const CFeature*) {}
 void CDrawingList::CSP_SLCONS04(const CFeature*) {}
 void CDrawingList::CSP_SOUNDG03(const CFeature*) {}
 void CDrawingList::CSP_SYMINS02(const CFeature*, const CSymbology&) {}
-void CDrawingList::CSP_TOPMAR01(const CFeature*) {}
 void CDrawingList::CSP_WRECKS05(const CFeature*) {}
 void CDrawingList::CSP_bio___01(const CFeature*) {}
 void CDrawingList::CSP_sdd___01(const CFeature*) {}
