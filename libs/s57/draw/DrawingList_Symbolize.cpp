@@ -793,8 +793,6 @@ void CDrawingList::CSP_DEPARE03(const CFeature*) {}
 void CDrawingList::CSP_DEPCNT03(const CFeature*) {}
 void CDrawingList::CSP_OBSTRN07(const CFeature*) {}
 void CDrawingList::CSP_QUAPOS01(const CFeature*) {}
-void CDrawingList::CSP_RESARE04(const CFeature*) {}
-void CDrawingList::CSP_RESTRN01(const CFeature*) {}
 void CDrawingList::CSP_SLCONS04(const CFeature*) {}
 void CDrawingList::CSP_SOUNDG03(const CFeature*) {}
 void CDrawingList::CSP_SYMINS02(const CFeature*, const CSymbology&) {}
