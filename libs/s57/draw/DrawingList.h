@@ -41,6 +41,7 @@ namespace s57
 {
 class CDrawContext;
 class CFeature;
+class CListValue;
 class CRasterSymbol;
 class CSymbol;
 class CSymbology;
@@ -820,6 +821,8 @@ public:
     void CSP_bio___01(const CFeature* feature);
     void CSP_sdd___01(const CFeature* feature);
     void CSP_dismar01(const CFeature* feature);
+    // Shared by the procedures (DrawingList_Restrictions.cpp).
+    void AddRestrictionSymbol(const CFeature* feature, const CListValue& restrictions);
 
     // Texts and number labels.
     bool FormatTextTE(QString& out, const CSymbology::CDrawInfoTE& instruction, const CFeature* feature) const;

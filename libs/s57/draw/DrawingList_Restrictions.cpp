@@ -1,0 +1,172 @@
+// Coverage, restriction, shoreline, position-quality, symbol-instruction and topmark procedures.
+#include "s57/Feature.h"
+#include "s57/ListValue.h"
+#include "s57/SymbolNames.h"
+#include "s57/draw/DrawingList.h"
+#include "s57/draw/ProcedureTables.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+namespace s57
+{
+namespace
+{
+enum : std::uint32_t
+{
+    eCATREA = 56,
+    eRESTRN = 131,
+    eTOPSHP = 171,
+};
+
+enum : int
+{
+    eCHMGD = 31,
+};
+
+using Set = std::initializer_list<unsigned>;
+constexpr Set kEntry{7, 8, 14};
+constexpr Set kAnchor{1, 2};
+constexpr Set kFish{3, 4, 5, 6, 24};
+constexpr Set kOther{13, 16, 17, 23, 25, 26, 27};
+constexpr Set kR1{1, 2, 3, 4, 5, 6, 13, 16, 17, 23, 24, 25, 26, 27};
+constexpr Set kR2{3, 4, 5, 6, 13, 16, 17, 23, 24, 25, 26, 27};
+constexpr Set kR3{13, 16, 17, 23, 24, 25, 26, 27};
+constexpr Set kInfo{9, 10, 11, 12, 15, 18, 19, 20, 21, 22};
+constexpr Set kC1{1, 8, 9, 12, 14, 18, 19, 21, 24, 25, 26};
+constexpr Set kC2{4, 5, 6, 7, 10, 20, 22, 23};
+
+bool Meets(const CListValue* list, Set set)
+{
+    return list && std::any_of(set.begin(), set.end(), [&](unsigned v) { return list->Contains(v); });
+}
+
+int Symbol(SymbolPoint s)
+{
+    return static_cast<int>(s);
+}
+
+int Line(SymbolLine s)
+{
+    return static_cast<int>(s);
+}
+} // namespace
+
+int GetRestrictionSymbol(const CListValue& restrictions)
+{
+    using enum SymbolPoint;
+    const CListValue* r = &restrictions;
+    if (Meets(r, kEntry))
+        return Symbol(Meets(r, kR1) ? ENTRES61 : Meets(r, kInfo) ? ENTRES71 : ENTRES51);
+    if (Meets(r, kAnchor))
+        return Symbol(Meets(r, kR2) ? ACHRES61 : Meets(r, kInfo) ? ACHRES71 : ACHRES51);
+    if (Meets(r, kFish))
+        return Symbol(Meets(r, kOther) ? FSHRES61 : Meets(r, kInfo) ? FSHRES71 : FSHRES51);
+    if (Meets(r, kOther))
+        return Symbol(Meets(r, kInfo) ? CTYARE71 : CTYARE51);
+    return Symbol(Meets(r, kInfo) ? INFARE51 : RSRDEF51);
+}
+
+SRestrictedArea GetRestrictedAreaSymbology(const CListValue* restrictions, const CListValue* categories)
+{
+    using enum SymbolPoint;
+    const CListValue* r = restrictions;
+    const CListValue* c = categories;
+    // The three kinds of restriction that pick a strong, an informative or a plain symbol.
+    const auto pick = [&](Set strong, SymbolPoint s61, SymbolPoint s71, SymbolPoint s51, SymbolLine line)
+    {
+        const SymbolPoint s = Meets(r, strong) || Meets(c, kC1)  ? s61
+                              : Meets(r, kInfo) || Meets(c, kC2) ? s71
+                                                                 : s51;
+        return SRestrictedArea{Symbol(s), Line(line), true};
+    };
+    if (Meets(r, kEntry))
+        return pick(kR1, ENTRES61, ENTRES71, ENTRES51, SymbolLine::ENTRES51);
+    if (Meets(r, kAnchor))
+        return pick(kR2, ACHRES61, ACHRES71, ACHRES51, SymbolLine::ACHRES51);
+    if (Meets(r, kFish))
+        return pick(kR3, FSHRES61, FSHRES71, FSHRES51, SymbolLine::FSHRES51);
+    const int other = Line(SymbolLine::CTYARE51);
+    if (Meets(r, kOther))
+        return {Symbol(Meets(r, kInfo) || Meets(c, kC2) ? CTYARE71 : CTYARE51), other, true};
+    if (r)
+        return {Symbol(Meets(r, kInfo) ? INFARE51 : RSRDEF51), other, false};
+    if (!c)
+        return {Symbol(RSRDEF51), other, false};
+    if (Meets(c, kC1))
+        return {Symbol(Meets(c, kC2) ? CTYARE71 : CTYARE51), other, false};
+    return {Symbol(Meets(c, kC2) ? INFARE51 : RSRDEF51), other, false};
+}
+
+void CDrawingList::AddRestrictionSymbol(const CFeature* feature, const CListValue& restrictions)
+{
+    AddSimpleSymbol(feature, GetRestrictionSymbol(restrictions));
+}
+
+void CDrawingList::CSP_RESTRN01(const CFeature* feature)
+{
+    CListValue restrictions;
+    if (feature && feature->GetAttributes().GetList(restrictions, eRESTRN))
+        AddRestrictionSymbol(feature, restrictions);
+}
+
+void CDrawingList::CSP_RESARE04(const CFeature* feature)
+{
+    if (!feature || feature->GetPrimitive() != ePrimitiveArea)
+        return;
+    CListValue restrictions;
+    CListValue categories;
+    const bool hasRestrictions = feature->GetAttributes().GetList(restrictions, eRESTRN);
+    const bool hasCategories = feature->GetAttributes().GetList(categories, eCATREA);
+    const SRestrictedArea area = GetRestrictedAreaSymbology(hasRestrictions ? &restrictions : nullptr,
+                                                            hasCategories ? &categories : nullptr);
+    if (area.priority6)
+        m_DisplayPriority = 6;
+    if (m_Settings && m_Settings->symbolizedBoundaries)
+        AddComplexLine(feature, area.boundary);
+    else
+        AddLineStyle(feature, 1, 2, eCHMGD);
+    AddSimpleSymbol(feature, area.symbol);
+}
+
+int GetTopmarkSymbol(int shape, bool floating)
+{
+    using enum SymbolPoint;
+    struct SRow
+    {
+        SymbolPoint floating, rigid;
+    };
+    // By TOPSHP 1-32.
+    static constexpr std::array<SRow, 32> rows{{
+        {TOPMAR02, TOPMAR22}, {TOPMAR04, TOPMAR24}, {TOPMAR10, TOPMAR30}, {TOPMAR12, TOPMAR32},
+        {TOPMAR13, TOPMAR33}, {TOPMAR14, TOPMAR34}, {TOPMAR65, TOPMAR85}, {TOPMAR17, TOPMAR86},
+        {TOPMAR16, TOPMAR36}, {TOPMAR08, TOPMAR28}, {TOPMAR07, TOPMAR27}, {TOPMAR14, TOPMAR14},
+        {TOPMAR05, TOPMAR25}, {TOPMAR06, TOPMAR26}, {TMARDEF2, TOPMAR88}, {TMARDEF2, TOPMAR87},
+        {TMARDEF2, TMARDEF1}, {TOPMAR10, TOPMAR30}, {TOPMAR13, TOPMAR33}, {TOPMAR14, TOPMAR34},
+        {TOPMAR13, TOPMAR33}, {TOPMAR14, TOPMAR34}, {TOPMAR14, TOPMAR34}, {TOPMAR02, TOPMAR22},
+        {TOPMAR04, TOPMAR24}, {TOPMAR10, TOPMAR30}, {TOPMAR17, TOPMAR86}, {TOPMAR18, TOPMAR89},
+        {TOPMAR02, TOPMAR22}, {TOPMAR17, TOPMAR86}, {TOPMAR14, TOPMAR14}, {TOPMAR10, TOPMAR30},
+    }};
+    if (shape < 1 || shape > static_cast<int>(rows.size()))
+        return Symbol(floating ? TMARDEF2 : TMARDEF1);
+    const SRow& row = rows[static_cast<std::size_t>(shape - 1)];
+    return Symbol(floating ? row.floating : row.rigid);
+}
+
+void CDrawingList::CSP_TOPMAR01(const CFeature* feature)
+{
+    if (!feature)
+        return;
+    int shape = 0;
+    if (!feature->GetAttributes().Has(eTOPSHP))
+    {
+        AddSimpleSymbol(feature, Symbol(SymbolPoint::QUESMRK1));
+        return;
+    }
+    // An unreadable shape is no row of the table: the default mark.
+    if (!feature->GetAttributes().GetInt(shape, eTOPSHP))
+        shape = 0;
+    AddSimpleSymbol(feature, GetTopmarkSymbol(shape, IsFloatingLight(feature)));
+}
+} // namespace s57
