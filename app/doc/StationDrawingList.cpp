@@ -10,7 +10,9 @@
 #include "s57/VectorPoint.h"
 
 #include "s57/PresentationLibrary.h"
+#include "s57/ColourTokens.h"
 #include "s57/SymbolLookup.h"
+#include "s57/Symbology.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,7 @@ enum : int
 constexpr std::uint32_t kAttrInform = 102;
 constexpr std::uint32_t kAttrScamin = 133;
 constexpr std::uint16_t kOutlinedLandAgency = 39578;
+constexpr int kClassLand = 71;
 
 int GetScamin(const s57::CFeature& feature)
 {
@@ -146,6 +149,42 @@ void CDrawingList::DefineStationSymbols(s57::CPresentationLibrary& library)
         g_symbols[i] = DefineVectorSymbol(QString::fromLatin1(d.name), d.box,
                                           QString::fromLatin1(d.description), d.points, d.commands, library);
     }
+}
+
+void CDrawingList::DefineStationColours(s57::CPresentationLibrary& library)
+{
+    const struct
+    {
+        int index;
+        const char16_t* name;
+        COLORREF day, dusk, night;
+    } tokens[] = {
+        {101, u"hvyel", RGB(255, 255, 0), RGB(92, 92, 0), RGB(64, 64, 0)},
+        {102, u"hvblu", RGB(0, 0, 255), RGB(0, 0, 92), RGB(0, 0, 64)},
+        {103, u"hvred", RGB(255, 0, 0), RGB(92, 0, 0), RGB(64, 0, 0)},
+        {104, u"hvstrm", RGB(230, 128, 255), RGB(102, 0, 128), RGB(68, 0, 85)},
+    };
+    // A repeated definition keeps the first: the answers are not looked at.
+    for (const auto& t : tokens)
+    {
+        s57::RegisterColourToken(t.index, QString::fromUtf16(t.name));
+        library.DefineColour(t.index, t.day, t.dusk, t.night);
+    }
+    s57::CSymbology::RegisterProcedure(1, QStringLiteral("hvport01"));
+    s57::CSymbology::RegisterProcedure(2, QStringLiteral("hvstrm01"));
+    s57::CSymbology::RegisterProcedure(3, QStringLiteral("hvarea01"));
+    s57::CSymbology::RegisterProcedure(4, QStringLiteral("hvland01"));
+    DefineStationSymbols(library);
+}
+
+void CDrawingList::DefineStationSymbology(s57::CPresentationLibrary& library)
+{
+    // Area, plain tables only, priority 1, over radar, display base, viewing group 12010.
+    library.AddSymbology(kClassLand,
+                         std::make_shared<s57::CSymbology>(3, true, 1, true, 0, 12010,
+                                                           s57::CSymbology::AttributeCombination(),
+                                                           QStringLiteral("CS(hvland01)"), &library),
+                         0, true);
 }
 
 void CDrawingList::ReleaseStationIcons()

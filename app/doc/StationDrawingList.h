@@ -94,6 +94,10 @@ public:
     // While collecting the station is collected; otherwise a station the view lacks clears its flag.
     void NoteDrawnStation(const CFeature_Point* station);
 
+    // Once while the library is built: the four colour tokens, the procedure names and the symbols.
+    static void DefineStationColours(s57::CPresentationLibrary& library);
+    // The land entry, "CS(hvland01)" for LNDARE areas of the plain tables.
+    static void DefineStationSymbology(s57::CPresentationLibrary& library);
     // The eight vector symbols of the stations.
     static void DefineStationSymbols(s57::CPresentationLibrary& library);
     static void ReleaseStationIcons();

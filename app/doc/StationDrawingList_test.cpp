@@ -3,7 +3,10 @@
 #include "doc/Feature_Point.h"
 #include "doc/StationIcons.h"
 #include "pvcui/DistanceFormatter.h"
+#include "s57/ColourTokens.h"
+#include "s57/PaletteDB.h"
 #include "s57/SymbolLookup.h"
+#include "s57/Symbology.h"
 #include "s57/VectorPoint.h"
 #include "s57/draw/DrawTesting.h"
 #include "testing/widgets/WidgetTest.h"
@@ -355,5 +358,82 @@ TEST_F(StationDrawingList, OnlyStationFeaturesAndKnownProceduresDraw)
         Draw(chartPoint, n, 20000);
         EXPECT_TRUE(Symbols().empty()) << n;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(StationDrawingList, StationColoursProceduresAndSymbolsAreDefined)
+{
+    hv::CDrawingList::DefineStationColours(*library);
+    const struct
+    {
+        int index;
+        const char* name;
+        COLORREF day, dusk, night;
+    } tokens[] = {
+        {101, "hvyel", RGB(255, 255, 0), RGB(92, 92, 0), RGB(64, 64, 0)},
+        {102, "hvblu", RGB(0, 0, 255), RGB(0, 0, 92), RGB(0, 0, 64)},
+        {103, "hvred", RGB(255, 0, 0), RGB(92, 0, 0), RGB(64, 0, 0)},
+        {104, "hvstrm", RGB(230, 128, 255), RGB(102, 0, 128), RGB(68, 0, 85)},
+    };
+    const auto& palettes = library->GetPaletteDB();
+    for (const auto& t : tokens)
+    {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(s57::GetColourTokenName(t.index), QLatin1String(t.name));
+        EXPECT_EQ(palettes.GetPalette(s57::CPaletteDB::eDay).GetColour(t.index), t.day);
+        EXPECT_EQ(palettes.GetPalette(s57::CPaletteDB::eDusk).GetColour(t.index), t.dusk);
+        EXPECT_EQ(palettes.GetPalette(s57::CPaletteDB::eNight).GetColour(t.index), t.night);
+    }
+    const char* procedures[] = {"hvport01", "hvstrm01", "hvarea01", "hvland01"};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(s57::CSymbology::FindProcedure(QString::fromLatin1(procedures[n - 1])), n + 23)
+            << procedures[n - 1];
+    const char* symbols[] = {"hvprtp01", "hvprts01", "hvprtn01", "hvprtc01",
+                             "hvprtc02", "hvstrh01", "hvstrn01", "hvdmnd01"};
+    for (int i = 0; i < 8; ++i)
+    {
+        const int value = hv::GetStationSymbol(static_cast<hv::EStationSymbol>(i));
+        EXPECT_GE(value, 0);
+        EXPECT_EQ(Name(static_cast<hv::EStationSymbol>(i)), QLatin1String(symbols[i]));
+    }
+    // A second definition keeps the first symbol and its value.
+    EXPECT_EQ(
+        hv::DefineVectorSymbol(QStringLiteral("hvdmnd01"), {-1, -1, 1, 1}, QString(), {{0, 0}}, {}, *library),
+        hv::GetStationSymbol(hv::EStationSymbol::Diamond));
+}
+
+TEST_F(StationDrawingList, LandEntryAndLandColour)
+{
+    hv::CDrawingList::DefineStationSymbology(*library);
+    int found = 0;
+    for (const auto& entry : library->GetSymbologies())
+        if (entry && entry->GetInstructionText() == QStringLiteral("CS(hvland01)"))
+        {
+            ++found;
+            EXPECT_EQ(entry->GetPrimitive(), 3);
+            EXPECT_TRUE(entry->IsPlainTable());
+            EXPECT_EQ(entry->GetDisplayPriority(), 1);
+            EXPECT_EQ(entry->GetViewingGroup(), 12010u);
+            EXPECT_EQ(entry->GetDisplayCategory(), 0);
+        }
+    EXPECT_EQ(found, 1);
+
+    // The layout's land lies at 50° N and comes from agency 550: land colour, no outline.
+    s57::CCell cell;
+    s57test::LoadBytes(cell, s57test::DrawCellBytes());
+    const s57::CFeature* land = nullptr;
+    for (const s57::CFeature* f : cell.GetDiscreteFeatures())
+        if (f->GetObjectClass() == s57test::eLNDARE)
+            land = f;
+    ASSERT_NE(land, nullptr);
+    Draw(*land, 4, 20000);
+    const auto* fill = list.Current().areaFills.head;
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->colour, 44);
+    EXPECT_EQ(fill->next, nullptr);
+    EXPECT_EQ(list.Current().lines.head, nullptr);
+    EXPECT_EQ(list.Current().edgeLines.head, nullptr);
 }
 } // namespace
