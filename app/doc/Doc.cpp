@@ -1,6 +1,7 @@
 #include "doc/Doc.h"
 
 #include "doc/Cell_AreaData.h"
+#include "doc/StationDrawingList.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "env/Boundary.h"
@@ -82,7 +83,8 @@ std::vector<CFeature_Point*> StationsOf(const CCell_AreaData& cell)
 } // namespace
 
 CDoc::CDoc()
-    : m_filters(*this), m_windowMenu([this](const CDocWindowMenu::Visit& visit) { ForEachStation(false, visit); })
+    : m_filters(*this),
+      m_windowMenu([this](const CDocWindowMenu::Visit& visit) { ForEachStation(false, visit); })
 {
     OnCommand(CDocFilters::kLoadFilterCommand, [this](int) { m_filters.OnLoadFilter(); });
     OnCommand(CDocFilters::kSaveFilterCommand, [this](int) { m_filters.OnSaveFilter(); });
@@ -95,7 +97,8 @@ CDoc::CDoc()
     OnUpdateCommandUIRange(CDocWindowMenu::kFirstCommand, CDocWindowMenu::kLastCommand,
                            [this](mfcx::CCmdUI& ui) { m_windowMenu.OnUpdateWindowList(ui); });
     OnCommand(CDocWindowMenu::kExportCommand, [](int) { CDocWindowMenu::OnExport(); });
-    OnUpdateCommandUI(CDocWindowMenu::kExportCommand, [](mfcx::CCmdUI& ui) { CDocWindowMenu::OnUpdateExport(ui); });
+    OnUpdateCommandUI(CDocWindowMenu::kExportCommand,
+                      [](mfcx::CCmdUI& ui) { CDocWindowMenu::OnUpdateExport(ui); });
     SetCurrent(this);
 }
 
@@ -103,6 +106,7 @@ CDoc::~CDoc()
 {
     SetCurrent(nullptr);
     Unload();
+    CDrawingList::ReleaseStationIcons();
 }
 
 bool CDoc::OnNewDocument()
@@ -119,7 +123,8 @@ void CDoc::LoadChartInformation(bool show)
     if (show)
     {
         progress.AttachLogOutput(false);
-        progress.Begin(pmxui::IDD_PROGRESS_LOG, u"Loading Chart Information"_s, mfcx::CDlgMonitor::GetMainWindow());
+        progress.Begin(pmxui::IDD_PROGRESS_LOG, u"Loading Chart Information"_s,
+                       mfcx::CDlgMonitor::GetMainWindow());
     }
     OpenChartData(progress);
     RebuildCellList();
@@ -222,8 +227,8 @@ void CDoc::LoadAreaFile(const file::CFolderName& folder, int area)
         throw env::CExceptionUser(u"Unable to locate suitable Area Data Files"_s, folder.AsString(),
                                   QString::fromUtf8(__FILE__), __LINE__);
     const env::CContextScope scope(u"Loading "_s + path,
-                                   pmx::FormatNamedValue(u"dwDataVersion", QString::number(version)), __FILE__,
-                                   __LINE__);
+                                   pmx::FormatNamedValue(u"dwDataVersion", QString::number(version)),
+                                   __FILE__, __LINE__);
     auto& cell = m_areas[area];
     cell = std::make_unique<CCell_AreaData>(area, static_cast<std::int32_t>(version));
     s57::SLoadCellRequest request;

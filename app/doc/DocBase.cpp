@@ -1,9 +1,13 @@
 #include "doc/DocBase.h"
 
+#include "doc/Cell_AreaData.h"
 #include "doc/Feature_Point.h"
+#include "doc/StationDrawingList.h"
+#include "doc/StationSymbology.h"
 #include "doc/Selection.h"
 
 #include "env/Boundary.h"
+#include "file/FileName.h"
 #include "file/FolderName.h"
 #include "geo/RhumbLine.h"
 #include "mfcx/widgets/CommandManager.h"
@@ -11,6 +15,7 @@
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
+#include "s57/PresentationLibrary.h"
 #include "s57/Senc.h"
 
 #include <QMetaObject>
@@ -103,11 +108,40 @@ bool CDocBase::OpenChartData(pmx::CProgressMonitor& monitor)
     }
     if (loadLibrary)
         monitor.AddTasks(5);
-    if (!loadWorld)
-        return true;
-    const QString path = pmx::CProfileLocalMachine(u"Directories"_s).GetString(u"WVS Path"_s, QString(), true);
+    if (loadWorld)
+        OpenWorld();
+    if (loadLibrary)
+    {
+        auto library = std::make_shared<s57::CPresentationLibrary>(0, &monitor, 0, file::CFileName());
+        hv::CDrawingList::DefineStationColours(*library);
+        hv::RegisterStationAttribute();
+        hv::CDrawingList::DefineStationSymbology(*library);
+        hv::RegisterAreaSymbology(*library);
+        hv::RegisterStationSymbology(*library);
+        m_library = std::move(library);
+        if (LibraryHookSlot())
+            LibraryHookSlot()(m_library);
+    }
+    return true;
+}
+
+CDocBase::LibraryHook& CDocBase::LibraryHookSlot()
+{
+    static LibraryHook hook;
+    return hook;
+}
+
+void CDocBase::SetLibraryHook(LibraryHook hook)
+{
+    LibraryHookSlot() = std::move(hook);
+}
+
+void CDocBase::OpenWorld()
+{
+    const QString path =
+        pmx::CProfileLocalMachine(u"Directories"_s).GetString(u"WVS Path"_s, QString(), true);
     if (path.isEmpty())
-        return true;
+        return;
     try
     {
         env::ConvertExceptions(__FILE__, __LINE__,
@@ -126,7 +160,6 @@ bool CDocBase::OpenChartData(pmx::CProgressMonitor& monitor)
         problem.helpId = kWorldFailedHelp;
         env::Report(problem);
     }
-    return true;
 }
 
 void CDocBase::SendHint(int hint, arch::CObject* object)

@@ -28,7 +28,7 @@ namespace hv
 {
 class CCell_AreaData;
 class CFeature_Point;
-}
+} // namespace hv
 
 namespace pmx
 {
@@ -37,9 +37,10 @@ class CProgressMonitor;
 
 namespace s57
 {
+class CPresentationLibrary;
 class CSenc;
 class CSpatialFilter;
-}
+} // namespace s57
 
 namespace tide
 {
@@ -139,15 +140,21 @@ public:
     // Kind 0 the included stations, 1 all of them; any other kind null.
     std::unique_ptr<CFeatureIterator> CreateFeatureIterator(int kind) const;
     // The station usage over the query's rectangle, then the cell store's usages.
-    virtual std::unique_ptr<CFeatureIteratorForChartView> CreateFeatureIteratorForChartView(
-        const s57::CSpatialFilter& query);
+    virtual std::unique_ptr<CFeatureIteratorForChartView>
+    CreateFeatureIteratorForChartView(const s57::CSpatialFilter& query);
     virtual const AreaCells& GetAreaCells() const = 0;
     virtual const Duplicates& GetDuplicates() const = 0;
 
     // Opens the world cell store named by the machine-wide "WVS Path"; a store that fails to open is
     // reported and start-up goes on without it. Debug switches "Load S57 World" and "Load S57 prslib".
+    // Then, unless "Load S57 prslib" is off, builds the presentation library with the station layer,
+    // keeps it and hands it to the chart view through the library hook.
     bool OpenChartData(pmx::CProgressMonitor& monitor);
     s57::CSenc& GetSenc() const { return *m_senc; }
+    const std::shared_ptr<s57::CPresentationLibrary>& GetPresentationLibrary() const { return m_library; }
+    // The chart view installs it to receive each library the document builds; none by default.
+    using LibraryHook = std::function<void(const std::shared_ptr<s57::CPresentationLibrary>& library)>;
+    static void SetLibraryHook(LibraryHook hook);
 
     // New notices: every open sheet closes.
     void OnPublished(CNotices& notices) override;
@@ -171,11 +178,14 @@ protected:
 
 private:
     void OnUpdateCloseAll(mfcx::CCmdUI& ui);
+    void OpenWorld();
+    static LibraryHook& LibraryHookSlot();
     void SetRememberedView(mfcx::CView*& remembered, mfcx::CView* view, bool tree);
 
     mfcx::CView* m_treeView = nullptr;
     mfcx::CView* m_listView = nullptr;
     std::unique_ptr<s57::CSenc> m_senc;
+    std::shared_ptr<s57::CPresentationLibrary> m_library;
 };
 
 // All stations once, as CreateFeatureIterator(1) gives them; built on the caller's stack.

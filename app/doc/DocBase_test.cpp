@@ -9,6 +9,10 @@
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
+#include "s57/ColourTokens.h"
+#include "s57/PresentationLibrary.h"
+#include "s57/SymbolLookup.h"
+#include "s57/Symbology.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -49,7 +53,6 @@ protected:
                            });
     }
 };
-
 
 class DocumentBase : public zvtest::WidgetTest
 {
@@ -265,5 +268,35 @@ TEST_F(WorldChart, AStoreThatFailsToOpenIsReportedAndStartUpGoesOn)
     EXPECT_TRUE(doc.OpenChartData(quiet));
     EXPECT_EQ(problems.size(), 1u);
     EXPECT_EQ(quiet.GetTaskCount(), 0);
+}
+} // namespace
+
+namespace
+{
+// The library comes with the station layer and goes to the hook; switched off, nothing is built.
+TEST_F(WorldChart, TheLibraryCarriesTheStationLayer)
+{
+    std::vector<std::shared_ptr<s57::CPresentationLibrary>> handed;
+    tide::CDocBase::SetLibraryHook([&](const auto& library) { handed.push_back(library); });
+    pmx::CProgressMonitor monitor;
+    EXPECT_TRUE(doc.OpenChartData(monitor));
+    const auto library = doc.GetPresentationLibrary();
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], library);
+    QStringList instructions;
+    for (const auto& entry : library->GetSymbologies())
+        if (entry)
+            instructions << entry->GetInstructionText();
+    for (const char* cs : {"CS(hvland01)", "CS(hvarea01)", "CS(hvport01)", "CS(hvstrm01)"})
+        EXPECT_TRUE(instructions.contains(QString::fromLatin1(cs))) << cs;
+    EXPECT_EQ(s57::GetColourTokenName(104), u"hvstrm"_s);
+    EXPECT_GE(s57::FindPointSymbolByName(library->GetPointSymbols(), u"hvdmnd01"_s), 0);
+
+    pmx::CProfilePrivateDebug().SetBool(u"Load S57 prslib"_s, false);
+    tide::CDocBase::SetLibraryHook({});
+    handed.clear();
+    EXPECT_TRUE(doc.OpenChartData(monitor));
+    EXPECT_TRUE(handed.empty());
 }
 } // namespace

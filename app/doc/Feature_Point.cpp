@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Predictor.h"
+#include "doc/PredictorStream.h"
 #include "doc/PropSheet.h"
 #include "doc/StationIcons.h"
 #include "mfcx/ArchiveSchema.h"
@@ -91,6 +92,23 @@ QString CFeature_Point::GetAreaShortName() const
 QString CFeature_Point::GetRegionName() const
 {
     return IsStream() ? QStringLiteral("North Sea") : GetRegionText(GetAttributes());
+}
+
+bool CFeature_Point::GetPredictionSummary(int& state, QString& text, const pvc::CDateTime& time, int mode,
+                                          const CPredictorTimeZone& zone,
+                                          const pvcui::CDistanceFormatter& heights,
+                                          const pvcui::CVelocityFormatter* velocities) const
+{
+    return m_Predictor && m_Predictor->GetSummaryAt(state, text, time, mode, zone, heights, velocities);
+}
+
+pvc::CVelocity CFeature_Point::GetStreamVelocityAt(const pvc::CDateTime& time) const
+{
+    pvc::CVelocity velocity;
+    if (const auto* stream = dynamic_cast<const CPredictorStream*>(m_Predictor.get()))
+        if (!stream->GetVelocityAt(velocity, time))
+            velocity = pvc::CVelocity();
+    return velocity;
 }
 
 pvc::CGeoPoint CFeature_Point::GetPosition() const

@@ -9,6 +9,7 @@
 #include "doc/StationText.h"
 #include "mfcx/widgets/SizedIcon.h"
 #include "pvc/GeoPoint.h"
+#include "pvc/Velocity.h"
 #include "s57/Feature.h"
 
 #include <QString>
@@ -72,6 +73,14 @@ public:
     virtual QString GetPositionText(bool latitude, bool longitude) const;
 
     CPredictor* GetPredictor() const { return m_Predictor.get(); }
+    // The predictor's summary; false without a predictor. Virtual, as is the velocity, so that a test
+    // station can answer from a table.
+    virtual bool GetPredictionSummary(int& state, QString& text, const pvc::CDateTime& time, int mode,
+                                      const CPredictorTimeZone& zone,
+                                      const pvcui::CDistanceFormatter& heights,
+                                      const pvcui::CVelocityFormatter* velocities) const;
+    // The stream's velocity at time; zero without a stream predictor or when it cannot tell.
+    virtual pvc::CVelocity GetStreamVelocityAt(const pvc::CDateTime& time) const;
     std::uint16_t GetPredictorUses() const { return m_PredictorUses; }
     bool IsIncluded() const { return m_Included; }
     // True when the flag changed.

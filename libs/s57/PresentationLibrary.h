@@ -82,6 +82,8 @@ public:
     CPaletteDB& GetPaletteDB() { return m_palettes; }
     const CPaletteDB& GetPaletteDB() const { return m_palettes; }
     const CSymbolDBPoint& GetPointSymbols() const { return m_points; }
+    // For the symbols the program defines itself.
+    CSymbolDBPoint& GetPointSymbols() { return m_points; }
     const CSymbolDBLine& GetLineStyles() const { return m_lines; }
     const CSymbolDBArea& GetAreaPatterns() const { return m_areas; }
 

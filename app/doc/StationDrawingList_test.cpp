@@ -1,0 +1,439 @@
+#include "doc/StationDrawingList.h"
+
+#include "doc/Feature_Point.h"
+#include "doc/StationIcons.h"
+#include "pvcui/DistanceFormatter.h"
+#include "s57/ColourTokens.h"
+#include "s57/PaletteDB.h"
+#include "s57/SymbolLookup.h"
+#include "s57/Symbology.h"
+#include "s57/VectorPoint.h"
+#include "s57/draw/DrawTesting.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using s57::CDrawingList;
+
+constexpr std::uint32_t kScamin = 133, kLabelSide = 45001;
+
+// A station that answers its summary and its stream velocity from the test.
+class CTestStation : public hv::CFeature_Point
+{
+public:
+    CTestStation(int kind, std::uint32_t id)
+        : hv::CFeature_Point(s57::LongForeignPointer{550, id, 1},
+                             new s57::CVector_Point(geo::SCylPoint{500010000, 10000})),
+          m_kind(kind)
+    {
+    }
+    int GetKind() const override { return m_kind; }
+    QString GetStationName() const override { return QStringLiteral("Port %1").arg(GetLongName().FIDN); }
+    bool GetPredictionSummary(int& state, QString& text, const pvc::CDateTime&, int,
+                              const hv::CPredictorTimeZone&, const pvcui::CDistanceFormatter&,
+                              const pvcui::CVelocityFormatter*) const override
+    {
+        state = summaryState;
+        text = QStringLiteral("1.2m");
+        return hasSummary;
+    }
+    pvc::CVelocity GetStreamVelocityAt(const pvc::CDateTime&) const override { return velocity; }
+    void SetAttributes(std::vector<s57::CListOfAttributes::SPair> pairs) { GetAttributes().Pack(pairs); }
+
+    bool hasSummary = true;
+    int summaryState = 0;
+    pvc::CVelocity velocity;
+
+private:
+    int m_kind;
+};
+
+pvc::CVelocity Knots(double knots, double bearing)
+{
+    const double ms = knots * 1852.0 / 3600.0;
+    const double r = bearing * M_PI / 180.0;
+    return pvc::CVelocity(ms * std::sin(r), ms * std::cos(r));
+}
+
+class StationDrawingList : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { zvtest::EnsureApplication(); }
+    void SetUp() override
+    {
+        library = s57test::Library(0);
+        hv::CDrawingList::DefineStationSymbols(*library);
+        libraries = std::make_unique<s57::CPresentationLibraries>(library);
+        list.SetPresentationLibraries(libraries.get());
+        for (auto& word : settings.textGroups)
+            word = ~std::uint64_t{0};
+        list.SetPredictionContext(
+            pvc::CDateTime(), 0,
+            std::make_shared<pvcui::CDistanceFmtUnsigned>(1, 1, pvc::CDistance::Metres, u'.', 0), nullptr);
+    }
+    void Draw(const s57::CFeature& station, int procedure, std::int32_t scale)
+    {
+        list.Reset();
+        view = s57test::MakeView(800, 600, scale);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.ExecuteExtensionProcedure(&station, procedure);
+    }
+    std::vector<const CDrawingList::CSymbolObject*> Symbols() const
+    {
+        std::vector<const CDrawingList::CSymbolObject*> found;
+        for (const auto* s = const_cast<hv::CDrawingList&>(list).Current().symbols.head; s; s = s->next)
+            found.push_back(s);
+        return found;
+    }
+    std::vector<const CDrawingList::CTextObject*> Texts() const
+    {
+        std::vector<const CDrawingList::CTextObject*> found;
+        for (const auto* t = const_cast<hv::CDrawingList&>(list).Current().texts.head; t; t = t->next)
+            found.push_back(t);
+        return found;
+    }
+    const s57::CRasterSymbol* Image(int resource) const
+    {
+        return &hv::CStationImages::Instance().Get(resource);
+    }
+    QString Name(hv::EStationSymbol symbol) const
+    {
+        return s57::GetPointSymbolName(library->GetPointSymbols(), hv::GetStationSymbol(symbol));
+    }
+
+    std::shared_ptr<s57::CPresentationLibrary> library;
+    std::unique_ptr<s57::CPresentationLibraries> libraries;
+    s57::SChartDrawSettings settings = s57test::AllGroups();
+    const s57::SCellDirectoryEntry entry{0x0100, 20000};
+    std::unique_ptr<vc::CGeoPix_MercatorWGS84> view;
+    hv::StationMap viewStations;
+    bool viewCurrent = true;
+    hv::CDrawingList list{&viewStations, &viewCurrent};
+};
+} // namespace
+
+namespace
+{
+// Ports by scale, SCAMIN, selection and mode: what is drawn, whether texts show and whether the station
+// counts as drawn for the view.
+TEST_F(StationDrawingList, PortsDrawByScaleScaminAndMode)
+{
+    struct SCase
+    {
+        int kind;
+        std::int32_t scale;
+        int scamin; // 0: none
+        bool selected;
+        bool icons;
+        // "" nothing drawn; "image" or a symbol name
+        const char* drawn;
+        int texts;
+        bool noted;
+    };
+    const SCase cases[] = {
+        {0, 100000001, 0, false, true, "", 0, false},
+        {0, 100000001, 0, true, true, "", 0, false},
+        {0, 100000000, 0, false, true, "image", 0, true},
+        {0, 999999, 0, false, true, "image", 2, true},
+        {0, 1000000, 0, false, true, "image", 0, true},
+        {0, 999999, 0, false, false, "hvprts01", 2, true},
+        {0, 60000, 50000, false, true, "", 0, false},
+        {0, 60000, 50000, true, true, "image", 0, true},
+        {0, 2000000, 0, false, false, "hvprts01", 0, false},
+        {4, 2000000, 0, false, false, "hvprtp01", 0, false},
+        {0, 12000, 50000, false, true, "image", 2, true},
+        {0, 13000, 50000, false, false, "hvprts01", 0, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " 1:" << c.scale << " scamin " << c.scamin
+                     << (c.selected ? " selected" : "") << (c.icons ? " icons" : " symbols"));
+        CTestStation port(c.kind, 1);
+        port.summaryState = 4;
+        if (c.scamin)
+            port.SetAttributes({{kScamin, QString::number(c.scamin)}});
+        if (c.selected)
+            port.Select(true);
+        list.SetUseIcons(c.icons);
+        viewCurrent = true;
+        Draw(port, 1, c.scale);
+        const auto symbols = Symbols();
+        if (*c.drawn == 0)
+            EXPECT_TRUE(symbols.empty());
+        else
+        {
+            ASSERT_EQ(symbols.size(), 1u);
+            if (QLatin1String(c.drawn) == QLatin1String("image"))
+                EXPECT_EQ(symbols[0]->icon, Image(c.kind == 4 ? 355 : 356));
+            else
+                EXPECT_EQ(symbols[0]->name, QLatin1String(c.drawn));
+        }
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.texts));
+        if (c.texts)
+        {
+            EXPECT_EQ(texts[0]->text, QStringLiteral("Port 1"));
+            EXPECT_EQ(texts[1]->text, QStringLiteral("1.2m"));
+            EXPECT_LT(texts[0]->yOffset, texts[1]->yOffset) << "the height stands a line below the name";
+        }
+        EXPECT_EQ(!viewCurrent, c.noted);
+        EXPECT_EQ(list.GetBoxes().mode == 1 && list.GetBoxes().colour == 26 && list.GetBoxes().width == 3,
+                  c.selected && *c.drawn);
+        port.Select(false);
+    }
+}
+
+// The tide-state mark follows the state; a failed summary leaves out texts and marks but keeps the image.
+TEST_F(StationDrawingList, PortMarksFollowTheSummary)
+{
+    struct SCase
+    {
+        bool summary;
+        int state;
+        int mark; // 0: none
+    };
+    const SCase cases[] = {{true, 0, 221}, {true, 1, 223}, {true, 2, 222},
+                           {true, 3, 224}, {true, 4, 0},   {false, 0, 0}};
+    list.SetUseIcons(true);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "summary " << c.summary << " state " << c.state);
+        CTestStation port(0, 1);
+        port.hasSummary = c.summary;
+        port.summaryState = c.state;
+        Draw(port, 1, 20000);
+        const auto symbols = Symbols();
+        ASSERT_EQ(symbols.size(), c.mark ? 2u : 1u);
+        EXPECT_EQ(symbols.back()->icon, Image(c.mark ? c.mark : 356));
+        EXPECT_EQ(Texts().size(), c.summary ? 2u : 0u);
+    }
+}
+
+TEST_F(StationDrawingList, NoticeMarkNeedsTheSummary)
+{
+    hv::SetPortNoticeQuery([](const QString& name) { return name == QStringLiteral("Port 1"); });
+    for (const bool icons : {true, false})
+        for (const bool summary : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << "icons " << icons << " summary " << summary);
+            CTestStation port(0, 1);
+            port.hasSummary = summary;
+            port.summaryState = 4;
+            list.SetUseIcons(icons);
+            Draw(port, 1, 20000);
+            int notices = 0;
+            for (const auto* s : Symbols())
+                notices += s->icon == Image(340);
+            EXPECT_EQ(notices, summary ? 1 : 0);
+        }
+    hv::SetPortNoticeQuery({});
+}
+
+TEST_F(StationDrawingList, DiamondFactorsAndArrowLengths)
+{
+    const std::pair<int, float> factors[] = {{50000, 1.0f},
+                                             {250000, 1.0f},
+                                             {1000000, 2500000.0f / 7000000.0f},
+                                             {2000000, 0.25f},
+                                             {9000000, 0.25f}};
+    for (const auto& [scale, factor] : factors)
+        EXPECT_FLOAT_EQ(hv::CDrawingList::GetDiamondFactor(scale), factor) << scale;
+    const std::pair<double, float> lengths[] = {{0.04, 0.0f},
+                                                {0.07, static_cast<float>(std::sqrt(0.1) + 0.06)},
+                                                {0.1, static_cast<float>(std::sqrt(0.1) + 0.06)},
+                                                {4.0, 2.06f}};
+    for (const auto& [knots, length] : lengths)
+        EXPECT_FLOAT_EQ(hv::CDrawingList::GetArrowLength(knots, 1.0f), length) << knots;
+}
+
+// Streams: the arrow of a non-harmonic station, the diamond, the velocity text and its side.
+TEST_F(StationDrawingList, StreamsDrawArrowDiamondAndText)
+{
+    struct SCase
+    {
+        int kind;
+        std::int32_t scale;
+        int scamin;
+        double knots;
+        double bearing;
+        bool arrow;
+        bool diamond;
+        int textLine; // 0: no text, 1 below the station, -1 above
+    };
+    const SCase cases[] = {
+        {5, 10000001, 0, 2.0, 0.0, false, false, 0},    {5, 10000000, 0, 2.0, 0.0, true, true, 1},
+        {5, 100000, 0, 0.04, 0.0, false, true, 1},      {5, 100000, 0, 0.07, 135.0, true, true, -1},
+        {5, 100000, 0, 2.0, 90.0, true, true, 1},       {5, 100000, 0, 2.0, 180.0, true, true, 1},
+        {5, 1000000, 8000000, 1.0, 0.0, true, true, 1}, {5, 1000001, 8000000, 1.0, 0.0, true, true, 0},
+        {2, 100000, 0, 2.0, 0.0, false, true, 1},       {5, 60000, 50000, 2.0, 0.0, false, false, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " 1:" << c.scale << " scamin " << c.scamin
+                                        << " " << c.knots << " kn at " << c.bearing);
+        CTestStation stream(c.kind, 2);
+        if (c.scamin)
+            stream.SetAttributes({{kScamin, QString::number(c.scamin)}});
+        stream.velocity = Knots(c.knots, c.bearing);
+        viewCurrent = true;
+        Draw(stream, 2, c.scale);
+        int arrows = 0, diamonds = 0;
+        for (const auto* s : Symbols())
+        {
+            arrows += s->name == Name(hv::EStationSymbol::ArrowNonHarmonic);
+            diamonds += s->name == Name(hv::EStationSymbol::Diamond);
+        }
+        EXPECT_EQ(arrows, c.arrow ? 1 : 0);
+        EXPECT_EQ(diamonds, c.diamond ? 1 : 0);
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), c.textLine ? 1u : 0u);
+        if (c.textLine)
+        {
+            EXPECT_EQ(texts[0]->yOffset > 0 ? 1 : -1, c.textLine) << "lines below are positive";
+        }
+        EXPECT_EQ(!viewCurrent, c.diamond);
+    }
+}
+
+TEST_F(StationDrawingList, LabelSideFlagPutsTextsLeft)
+{
+    CTestStation port(0, 1);
+    EXPECT_EQ(hv::GetStationLabelPlacement(port).hJust, 3);
+    EXPECT_EQ(hv::GetStationLabelPlacement(port).xOffset, 1);
+    port.SetAttributes({{kLabelSide, QStringLiteral("1")}});
+    EXPECT_EQ(hv::GetStationLabelPlacement(port).hJust, 2);
+    EXPECT_EQ(hv::GetStationLabelPlacement(port).xOffset, -1);
+    Draw(port, 1, 20000);
+    for (const auto* t : Texts())
+        EXPECT_EQ(t->hJustify, 2);
+}
+
+// Ordinary passes clear the view's flag for a station it lacks; collecting gathers and leaves it alone.
+TEST_F(StationDrawingList, NotedStationsAndCollecting)
+{
+    CTestStation held(0, 1), fresh(0, 2);
+    viewStations[&held] = true;
+    viewCurrent = true;
+    list.NoteDrawnStation(&held);
+    EXPECT_TRUE(viewCurrent);
+    list.NoteDrawnStation(&fresh);
+    EXPECT_FALSE(viewCurrent);
+
+    viewCurrent = true;
+    list.SetCollectMode(true);
+    list.NoteDrawnStation(&fresh);
+    list.NoteDrawnStation(&held);
+    list.NoteDrawnStation(&fresh);
+    EXPECT_TRUE(viewCurrent);
+    auto collected = list.GetCollectedStations();
+    std::sort(collected.begin(), collected.end());
+    std::vector<const hv::CFeature_Point*> expected{&held, &fresh};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(collected, expected);
+    list.SetCollectMode(false);
+    EXPECT_TRUE(list.GetCollectedStations().empty());
+}
+
+TEST_F(StationDrawingList, OnlyStationFeaturesAndKnownProceduresDraw)
+{
+    CTestStation port(0, 1);
+    for (const int n : {-3, 0, 3, 5, 99})
+    {
+        Draw(port, n, 20000);
+        EXPECT_TRUE(Symbols().empty()) << n;
+    }
+    s57::CFeature_Point chartPoint(s57::LongForeignPointer{550, 9, 1},
+                                   new s57::CVector_Point(geo::SCylPoint{500010000, 10000}));
+    for (const int n : {1, 2})
+    {
+        Draw(port, n, 20000);
+        EXPECT_FALSE(Symbols().empty());
+        Draw(chartPoint, n, 20000);
+        EXPECT_TRUE(Symbols().empty()) << n;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(StationDrawingList, StationColoursProceduresAndSymbolsAreDefined)
+{
+    hv::CDrawingList::DefineStationColours(*library);
+    const struct
+    {
+        int index;
+        const char* name;
+        COLORREF day, dusk, night;
+    } tokens[] = {
+        {101, "hvyel", RGB(255, 255, 0), RGB(92, 92, 0), RGB(64, 64, 0)},
+        {102, "hvblu", RGB(0, 0, 255), RGB(0, 0, 92), RGB(0, 0, 64)},
+        {103, "hvred", RGB(255, 0, 0), RGB(92, 0, 0), RGB(64, 0, 0)},
+        {104, "hvstrm", RGB(230, 128, 255), RGB(102, 0, 128), RGB(68, 0, 85)},
+    };
+    const auto& palettes = library->GetPaletteDB();
+    for (const auto& t : tokens)
+    {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(s57::GetColourTokenName(t.index), QLatin1String(t.name));
+        EXPECT_EQ(palettes.GetPalette(s57::CPaletteDB::eDay).GetColour(t.index), t.day);
+        EXPECT_EQ(palettes.GetPalette(s57::CPaletteDB::eDusk).GetColour(t.index), t.dusk);
+        EXPECT_EQ(palettes.GetPalette(s57::CPaletteDB::eNight).GetColour(t.index), t.night);
+    }
+    const char* procedures[] = {"hvport01", "hvstrm01", "hvarea01", "hvland01"};
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(s57::CSymbology::FindProcedure(QString::fromLatin1(procedures[n - 1])), n + 23)
+            << procedures[n - 1];
+    const char* symbols[] = {"hvprtp01", "hvprts01", "hvprtn01", "hvprtc01",
+                             "hvprtc02", "hvstrh01", "hvstrn01", "hvdmnd01"};
+    for (int i = 0; i < 8; ++i)
+    {
+        const int value = hv::GetStationSymbol(static_cast<hv::EStationSymbol>(i));
+        EXPECT_GE(value, 0);
+        EXPECT_EQ(Name(static_cast<hv::EStationSymbol>(i)), QLatin1String(symbols[i]));
+    }
+    // A second definition keeps the first symbol and its value.
+    EXPECT_EQ(
+        hv::DefineVectorSymbol(QStringLiteral("hvdmnd01"), {-1, -1, 1, 1}, QString(), {{0, 0}}, {}, *library),
+        hv::GetStationSymbol(hv::EStationSymbol::Diamond));
+}
+
+TEST_F(StationDrawingList, LandEntryAndLandColour)
+{
+    hv::CDrawingList::DefineStationSymbology(*library);
+    int found = 0;
+    for (const auto& entry : library->GetSymbologies())
+        if (entry && entry->GetInstructionText() == QStringLiteral("CS(hvland01)"))
+        {
+            ++found;
+            EXPECT_EQ(entry->GetPrimitive(), 3);
+            EXPECT_TRUE(entry->IsPlainTable());
+            EXPECT_EQ(entry->GetDisplayPriority(), 1);
+            EXPECT_EQ(entry->GetViewingGroup(), 12010u);
+            EXPECT_EQ(entry->GetDisplayCategory(), 0);
+        }
+    EXPECT_EQ(found, 1);
+
+    // The layout's land lies at 50° N and comes from agency 550: land colour, no outline.
+    s57::CCell cell;
+    s57test::LoadBytes(cell, s57test::DrawCellBytes());
+    const s57::CFeature* land = nullptr;
+    for (const s57::CFeature* f : cell.GetDiscreteFeatures())
+        if (f->GetObjectClass() == s57test::eLNDARE)
+            land = f;
+    ASSERT_NE(land, nullptr);
+    Draw(*land, 4, 20000);
+    const auto* fill = list.Current().areaFills.head;
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->colour, 44);
+    EXPECT_EQ(fill->next, nullptr);
+    EXPECT_EQ(list.Current().lines.head, nullptr);
+    EXPECT_EQ(list.Current().edgeLines.head, nullptr);
+}
+} // namespace
