@@ -4,6 +4,7 @@
 #include "s57/draw/GuiTesting.h"
 
 #include "s57/SymbolNames.h"
+#include "s57/VectorEdge.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,68 @@ TEST_F(DrawingListDepths, DredgedAreaAndSoundings)
             EXPECT_EQ(symbols, 0);
             EXPECT_EQ(numbers, 3);
         }
+        list.ReleaseCurrent();
+    }
+}
+TEST_F(DrawingListDepths, SafetyContourFromTheEdgeDepthCodes)
+{
+    settings.safetyContour = {10.0, pvc::CDistance::Metres};
+    settings.SetViewingGroups(33021, 33022, false); // the edge's line only
+    constexpr int eDEPSC = 49;
+    struct SCase
+    {
+        const char* drval1;
+        const char16_t* code;
+        bool hits;
+        int priority; // 0 when the edge is not drawn
+    } const cases[] = {
+        // On the contour: drawn from side A only, also when hits are recorded.
+        {"5", u"5A10B10V", false, 8},
+        {"10", u"5A10B10V", false, 0},
+        {"10", u"5A10B10V", true, 0},
+        // Off the contour: the neighbour's depth against the safety contour and this area's side.
+        {"5", u"5A20B30V", false, 8},
+        {"5", u"5A8B30V", false, 0},
+        {"20", u"20A5B5V", false, 8},
+        {"20", u"5A20B5V", false, 0},
+        {"20", u"5A20B5V", true, 4},
+        // No neighbour: the flags decide.
+        {"20", u"20AbXl", false, 8},
+        {"20", u"20AbXlp", false, 0},
+        {"20", u"20AbW", false, 8},
+        {"5", u"5AbW", false, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.drval1) + " " + QString::fromUtf16(c.code).toStdString() +
+                     (c.hits ? " hits" : ""));
+        s57::CCell cell;
+        LoadBytes(cell, RingCellBytes(*view, {{42, Box(100, 100, 300, 200), {{87, c.drval1}}, 3}}));
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+        const auto* area = static_cast<const s57::CFeature_Area*>(cell.GetDiscreteFeatures().front());
+        ASSERT_EQ(area->GetEdges().size(), 1u);
+        // The loader's own code for the edge gives way to the case's.
+        s57::CListOfAttributes& attributes = area->GetEdges().front()->GetAttributes();
+        std::vector<s57::CListOfAttributes::SPair> pairs;
+        for (const auto& pair : attributes.GetPairs())
+            if (pair.first != 45114)
+                pairs.push_back(pair);
+        pairs.emplace_back(45114, QString::fromUtf16(c.code));
+        attributes.Pack(pairs);
+        CDrawingList list;
+        list.SetPresentationLibraries(&libraries);
+        list.BeginPass(c.hits, false, false, view.get(), &settings);
+        list.BeginCell(nullptr, false);
+        list.CSP_DEPARE03(area);
+        int priority = 0;
+        for (const auto* line = list.Current().edgeLines.head; line; line = line->next)
+            if (line->colour1 == eDEPSC)
+            {
+                priority = line->displayPriority;
+                EXPECT_FLOAT_EQ(line->width1, 2 * 100 * 0.011810938f);
+                EXPECT_EQ(line->dash, 100);
+            }
+        EXPECT_EQ(priority, c.priority);
         list.ReleaseCurrent();
     }
 }
