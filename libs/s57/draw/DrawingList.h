@@ -824,6 +824,24 @@ public:
     // Shared by the procedures (DrawingList_Restrictions.cpp).
     void AddRestrictionSymbol(const CFeature* feature, const CListValue& restrictions);
 
+    // Depth areas, contours and soundings (DrawingList_Depths.cpp).
+    struct SSoundingFlags
+    {
+        bool shallow = false;
+        bool swept = false;
+        bool lowAccuracy = false;
+    };
+    void AddDepthAreaColour(double drval1, double drval2, const CFeature* feature);
+    // False (no characters) for a value that is not a finite number.
+    static bool MakeContourLabel(SNumberLabel& label, int unit, double value);
+    static void MakeContourSymbols(std::vector<int>& symbols, double value);
+    SSoundingFlags GetSoundingFlags(const CFeature* feature, double depth) const;
+    // False, and no label or symbols, for a depth that is not a finite number.
+    bool MakeSoundingLabel(SNumberLabel& label, const CFeature* feature, int unit, double depth) const;
+    bool MakeSoundingSymbols(std::vector<int>& symbols, const CFeature* feature, double depth) const;
+    static bool MakeSoundingLabel(SNumberLabel& label, const SSoundingFlags& flags, int unit, double depth);
+    static bool MakeSoundingSymbols(std::vector<int>& symbols, const SSoundingFlags& flags, double depth);
+
     // Texts and number labels.
     bool FormatTextTE(QString& out, const CSymbology::CDrawInfoTE& instruction, const CFeature* feature) const;
     bool FormatTextTX(QString& out, const CSymbology::CDrawInfoTX& instruction, const CFeature* feature) const;

@@ -24,6 +24,7 @@ enum : int
     eCHMGD = 31,
     eESYLD = 96,
     eCSTLN = 46,
+    eDEPCN = 50,
     eDEPVS = 54
 };
 constexpr int eLAKARE = 69;
@@ -73,13 +74,17 @@ TEST_F(DrawingListRender, PaintsBucketsLowestPriorityFirstWithFlatFillsAndFlatCa
     };
     const qreal thin = 100 * 0.011810938f;
     const qreal thick = 2 * thin;
+    // The depth area of 5-10 m is shaded by its procedure and the contour drawn thin; the contour's
+    // label symbol comes last, at 8.
     const std::vector<SExpected> expected{
-        {SDrawCall::ePolygon, eNODTA, 0, {}},        {SDrawCall::ePolyline, eCHGRD, thick, {}},
-        {SDrawCall::ePolyline, eCHGRD, thick, {}},   {SDrawCall::ePolyline, eCHGRD, thick, {}},
-        {SDrawCall::ePolygon, eDEPVS, 0, {}},        {SDrawCall::ePolyline, eCHGRD, thin, {}},
+        {SDrawCall::ePolygon, eNODTA, 0, {}},          {SDrawCall::ePolygon, eDEPVS, 0, {}},
+        {SDrawCall::ePolyline, eCHGRD, thick, {}},     {SDrawCall::ePolyline, eCHGRD, thick, {}},
+        {SDrawCall::ePolyline, eCHGRD, thick, {}},     {SDrawCall::ePolygon, eDEPVS, 0, {}},
+        {SDrawCall::ePolyline, eCHGRD, thin, {}},      {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}},
         {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}},
-        {SDrawCall::ePolyline, eCHMGD, thin, {10, 5}}, {SDrawCall::ePolyline, eCSTLN, thin, {10, 5}},
+        {SDrawCall::ePolyline, eDEPCN, thin, {}},      {SDrawCall::ePolyline, eCSTLN, thin, {10, 5}},
     };
+    constexpr std::size_t kLabelCalls = 2;
     // The pattern symbols, clipped to their areas, follow each area's fill.
     std::vector<SDrawCall> calls;
     std::size_t patternCalls = 0;
@@ -91,8 +96,8 @@ TEST_F(DrawingListRender, PaintsBucketsLowestPriorityFirstWithFlatFillsAndFlatCa
             calls.push_back(call);
     }
     EXPECT_GT(patternCalls, 0u);
-    ASSERT_EQ(calls.size(), expected.size());
-    for (std::size_t i = 0; i < calls.size(); ++i)
+    ASSERT_EQ(calls.size(), expected.size() + kLabelCalls);
+    for (std::size_t i = 0; i < expected.size(); ++i)
     {
         const SDrawCall& call = calls[i];
         const SExpected& e = expected[i];

@@ -23,6 +23,7 @@ enum : int
     eCHBLK = 25,
     eESYLD = 96,
     eCSTLN = 46,
+    eDEPCN = 50,
     eDEPVS = 54
 };
 
@@ -102,18 +103,22 @@ TEST_F(DrawingListSymbolize, WorldLibraryDrawsEachSharedEdgeOnceByTheHighestPrio
     Pass(0);
     // Land falls back to a dashed magenta outline at 5, the shallow area is solid grey at 1, the lake
     // grey at 2 and the coastline dashed at 7 on the middle edge, which all three want: it is drawn once.
+    // The depth contour's procedure gives its edge a thin solid line at 5.
     const std::vector<SEdgeDraw> expected{{7, eCSTLN, 10, 5, kUnit},      {5, eCHMGD, 10, 5, kUnit},
                                           {5, eCHMGD, 10, 5, kUnit},      {5, eCHMGD, 10, 5, kUnit},
+                                          {5, eDEPCN, 100, 0, kUnit},
                                           {2, eCHGRD, 100, 0, kUnit},     {1, eCHGRD, 100, 0, 2 * kUnit},
                                           {1, eCHGRD, 100, 0, 2 * kUnit}, {1, eCHGRD, 100, 0, 2 * kUnit}};
     std::vector<SEdgeDraw> edges = EdgeLines(list);
     const auto byPriority = [](const SEdgeDraw& a, const SEdgeDraw& b) { return a.priority > b.priority; };
     std::stable_sort(edges.begin(), edges.end(), byPriority);
     EXPECT_EQ(edges, expected);
-    // Land's question-mark pattern, the lake's fill, the shallow area's fill and pattern; the depth area
-    // with depths and the contour go to their procedures, which draw nothing yet.
-    EXPECT_EQ(Fills(list), (std::vector<std::pair<int, int>>{{5, -1}, {2, eDEPVS}, {1, eNODTA}, {1, -1}}));
-    EXPECT_EQ(BucketPriorities(list), (std::vector<int>{7, 5, 2, 1}));
+    // Land's question-mark pattern, the lake's fill, the shallow area's fill and pattern, then the depth
+    // area of 5-10 m shaded by its procedure (shallower than the safety contour: patterned too); the
+    // contour's label symbol goes to 8.
+    EXPECT_EQ(Fills(list), (std::vector<std::pair<int, int>>{
+                               {5, -1}, {2, eDEPVS}, {1, eNODTA}, {1, -1}, {1, eDEPVS}, {1, -1}}));
+    EXPECT_EQ(BucketPriorities(list), (std::vector<int>{8, 7, 5, 2, 1}));
 }
 
 TEST_F(DrawingListSymbolize, EqualPrioritiesBothDrawAndAHigherOneHidesTheSecond)

@@ -507,8 +507,13 @@ bool FormatTextTX(QString& out, bool fromAttribute, int attributeCode, bool hasL
 
 bool GetMidPoint(const CFeature& feature, int& lat, int& lon)
 {
+    return GetMidPointOfContext(feature.GetAttributes(), lat, lon);
+}
+
+bool GetMidPointOfContext(const CListOfAttributes& attributes, int& lat, int& lon)
+{
     const char16_t* stored = nullptr;
-    if (!feature.GetAttributes().FindValue(kMidPoint, stored))
+    if (!attributes.FindValue(kMidPoint, stored))
         return false;
     const QString text = BlockText(stored);
     const qsizetype comma = text.indexOf(u',');

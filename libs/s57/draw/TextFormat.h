@@ -45,4 +45,6 @@ bool FormatTextTX(QString& out, bool fromAttribute, int attributeCode, bool hasL
 // The feature's "midpnt" as latitude and longitude in 1e-7 degree. False without the attribute; a
 // text without a comma leaves lat and lon as they were and still answers true.
 bool GetMidPoint(const CFeature& feature, int& lat, int& lon);
+// The same for the attributes a procedure works on, such as an edge's.
+bool GetMidPointOfContext(const CListOfAttributes& attributes, int& lat, int& lon);
 } // namespace s57
