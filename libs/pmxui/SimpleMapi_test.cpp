@@ -1,5 +1,7 @@
 #include "pmxui/SimpleMapi.h"
 
+#include "pmxui/MailStubTesting.h"
+
 #include "env/ErrorText.h"
 #include "testing/ScopedEnv.h"
 
@@ -12,41 +14,9 @@
 using namespace pmxui;
 using namespace Qt::StringLiterals;
 
-namespace
-{
-// A stand-in for the desktop's mail hand-off on PATH: it writes its arguments, one per NUL-ended record,
-// and exits with $STUB_EXIT.
-class CMailStub
-{
-public:
-    CMailStub() : m_path("PATH", QFile::encodeName(m_dir.path()).constData())
-    {
-        QFile script(m_dir.filePath(u"xdg-email"_s));
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"${0%/*}/args\"\n"
-                     "exit ${STUB_EXIT:-0}\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QStringList Arguments() const
-    {
-        QFile file(m_dir.filePath(u"args"_s));
-        if (!file.open(QIODevice::ReadOnly))
-            return {u"<not run>"_s};
-        QStringList args = QString::fromUtf8(file.readAll()).split(QChar(0));
-        args.removeLast();
-        return args;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    zvtest::CScopedEnv m_path;
-};
-} // namespace
-
 TEST(SimpleMapi, HandsSubjectBodyAttachmentAndRecipientToTheMailProgram)
 {
-    CMailStub stub;
+    zvtest::CMailPath stub;
     const CSimpleMapi mapi;
     ASSERT_TRUE(mapi.IsAvailable());
     struct SCase
@@ -84,7 +54,7 @@ TEST(SimpleMapi, HandsSubjectBodyAttachmentAndRecipientToTheMailProgram)
 TEST(SimpleMapi, AFailingHandOffIsAGeneralFailureAndNoMailProgramIsNotSupported)
 {
     {
-        CMailStub stub;
+        zvtest::CMailPath stub;
         zvtest::CScopedEnv exit("STUB_EXIT", "4");
         EXPECT_EQ(CSimpleMapi().SendMail(u"a@b.c"_s, u"s"_s, u"t"_s), CSimpleMapi::kFailure);
     }

@@ -1,6 +1,8 @@
 #include "pmxui/SupportMessageDlg.h"
 #include "pmxui/WhySupportDlg.h"
 
+#include "pmxui/MailStubTesting.h"
+
 #include "env/ErrorText.h"
 #include "mfcx/ApplicationInformation.h"
 #include "mfcx/CommandIds.h"
@@ -43,37 +45,6 @@ public:
         return u"Zelvane\n/opt/zelvane/bin/zelvane\n6.10.0.2\n"_s;
     }
     mutable int reports = 0;
-};
-
-// A stand-in for the desktop's mail hand-off on PATH (or none at all): records its arguments, one per
-// NUL-ended record, and exits with $STUB_EXIT.
-class CMailPath
-{
-public:
-    explicit CMailPath(bool withMail) : m_path("PATH", QFile::encodeName(m_dir.path()).constData())
-    {
-        if (!withMail)
-            return;
-        QFile script(m_dir.filePath(u"xdg-email"_s));
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"${0%/*}/args\"\n"
-                     "exit ${STUB_EXIT:-0}\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QStringList Arguments() const
-    {
-        QFile file(m_dir.filePath(u"args"_s));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList args = QString::fromUtf8(file.readAll()).split(QChar(0));
-        args.removeLast();
-        return args;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    zvtest::CScopedEnv m_path;
 };
 
 QRadioButton* Radio(const QWidget& dialog, int choice)
@@ -184,13 +155,13 @@ TEST_F(SupportMessageDlgTest, ReasonDialogEnablesOkByTheReasonAndTheText)
 TEST_F(SupportMessageDlgTest, ConstructionTrimsTheAddressAndChoosesMailOnlyWhenItIsAvailable)
 {
     {
-        CMailPath mail(true);
+        zvtest::CMailPath mail(true);
         CSupportMessageDlg dialog(u"  support@example.org \t"_s, kMessage, &information, nullptr);
         EXPECT_EQ(dialog.GetAddress(), u"support@example.org"_s);
         EXPECT_EQ(dialog.GetChoice(), CSupportMessageDlg::eMail);
         EXPECT_EQ(dialog.GetSubject(), u"Zelvane Support Message"_s);
     }
-    CMailPath none(false);
+    zvtest::CMailPath none(false);
     CSupportMessageDlg dialog(u"a@b.c"_s, kMessage, &information, nullptr);
     EXPECT_EQ(dialog.GetChoice(), CSupportMessageDlg::eFile);
     EXPECT_EQ(information.reports, 0); // the report is made for an action, not before
@@ -198,7 +169,7 @@ TEST_F(SupportMessageDlgTest, ConstructionTrimsTheAddressAndChoosesMailOnlyWhenI
 
 TEST_F(SupportMessageDlgTest, MailHandsTheMessageOverAndReportsAFailure)
 {
-    CMailPath mail(true);
+    zvtest::CMailPath mail(true);
     {
         CSupportMessageDlg dialog(u"support@example.org"_s, kMessage, &information, nullptr);
         const int result = RunWith(dialog, [](CSupportMessageDlg& d)
@@ -222,7 +193,7 @@ TEST_F(SupportMessageDlgTest, MailHandsTheMessageOverAndReportsAFailure)
 
 TEST_F(SupportMessageDlgTest, MailChosenWithoutAMailProgramSaysMailUnavailable)
 {
-    CMailPath none(false);
+    zvtest::CMailPath none(false);
     CSupportMessageDlg dialog(u"a@b.c"_s, kMessage, &information, nullptr);
     const int result = RunWith(dialog,
                                [](CSupportMessageDlg& d)
@@ -238,7 +209,7 @@ TEST_F(SupportMessageDlgTest, MailChosenWithoutAMailProgramSaysMailUnavailable)
 
 TEST_F(SupportMessageDlgTest, SavedMessageIsUtf8WithoutByteOrderMarkWithCrLfLineEnds)
 {
-    CMailPath none(false);
+    zvtest::CMailPath none(false);
     CSupportMessageDlg dialog(u"a@b.c"_s, u"Grund: æøå\n"_s, &information, nullptr);
     const QString folder = temp.path();
     const int result = RunWith(dialog,
@@ -258,7 +229,7 @@ TEST_F(SupportMessageDlgTest, SavedMessageIsUtf8WithoutByteOrderMarkWithCrLfLine
 
 TEST_F(SupportMessageDlgTest, CancelledOrFailedSaveKeepsTheDialogOpen)
 {
-    CMailPath none(false);
+    zvtest::CMailPath none(false);
     const QString folder = temp.path();
     // A folder nobody can write in, whatever their rights.
     const QString locked = u"/proc"_s;
@@ -312,7 +283,7 @@ TEST_F(SupportMessageDlgTest, PrintedMessageHoldsEveryLine)
 
 TEST_F(SupportMessageDlgTest, PrinterChoiceIsDisabledWithoutPrinterSettingsAndClipboardGetsTheBody)
 {
-    CMailPath none(false);
+    zvtest::CMailPath none(false);
     zvtest::CScopedPdfPrinter noPrinter{QString()};
     CSupportMessageDlg dialog(u"a@b.c"_s, kMessage, &information, nullptr);
     const int result = RunWith(dialog,
@@ -331,7 +302,7 @@ TEST_F(SupportMessageDlgTest, PrinterChoiceIsDisabledWithoutPrinterSettingsAndCl
 
 TEST_F(SupportMessageDlgTest, ClickingAnIconChoosesItsRoad)
 {
-    CMailPath none(false);
+    zvtest::CMailPath none(false);
     CSupportMessageDlg dialog(u"a@b.c"_s, kMessage, &information, nullptr);
     RunWith(dialog,
             [](CSupportMessageDlg& d)
@@ -347,7 +318,7 @@ TEST_F(SupportMessageDlgTest, ClickingAnIconChoosesItsRoad)
 
 TEST_F(SupportMessageDlgTest, GoldenImageOfTheSupportDialog)
 {
-    CMailPath mail(true);
+    zvtest::CMailPath mail(true);
     zvtest::CScopedPdfPrinter printer(temp.filePath(u"unused.pdf"_s));
     CSupportMessageDlg dialog(u"a@b.c"_s, kMessage, &information, nullptr);
     RunWith(dialog,
