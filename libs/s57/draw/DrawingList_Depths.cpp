@@ -24,6 +24,7 @@ enum : std::uint32_t
     eDRVAL1 = 87,
     eDRVAL2 = 88,
     eQUASOU = 125,
+    eRESTRN = 131,
     eSTATUS = 149,
     eTECSOU = 156,
     eVALDCO = 174,
@@ -419,6 +420,9 @@ void CDrawingList::CSP_DEPARE03(const CFeature* feature)
     {
         AddAreaPattern(feature, static_cast<int>(SymbolArea::DRGARE01));
         AddLineStyle(feature, eDASH, 1, eCHGRF);
+        CListValue restrictions;
+        if (attributes.GetList(restrictions, eRESTRN))
+            AddRestrictionSymbol(feature, restrictions);
     }
     CommitFeature(feature, m_DisplayPriority, m_Radar != 0);
 

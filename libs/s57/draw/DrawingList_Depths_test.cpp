@@ -290,6 +290,26 @@ TEST_F(DrawingListDepths, ShadesAtEachContourBoundary)
     EXPECT_EQ(Shade(42, {{87, "5"}, {88, "10"}}).second, 0);
 }
 
+// A dredged area with restrictions carries their symbol; without them, none.
+TEST_F(DrawingListDepths, DredgedAreaRestrictionSymbol)
+{
+    const auto symbolsOf = [&](std::vector<std::pair<std::uint16_t, std::string>> attributes)
+    {
+        s57::CCell cell;
+        LoadBytes(cell, RingCellBytes(*view, {{eDRGARE, Box(100, 100, 300, 200), attributes, 3}}));
+        CDrawingList list;
+        list.SetPresentationLibraries(&libraries);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(nullptr, false);
+        list.CSP_DEPARE03(cell.GetDiscreteFeatures()[0]);
+        std::size_t symbols = list.Current().symbols.Count();
+        for (int p = 0; p < CDrawingList::kPriorityCount; ++p)
+            symbols += list.Pending(p).symbols.Count();
+        return symbols;
+    };
+    EXPECT_EQ(symbolsOf({{87, "5"}, {131, "7"}}), symbolsOf({{87, "5"}}) + 1);
+}
+
 TEST_F(DrawingListDepths, DredgedAreaAndSoundings)
 {
     settings.safetyDepth = {10.0, pvc::CDistance::Metres};
