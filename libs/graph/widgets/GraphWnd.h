@@ -13,6 +13,7 @@
 #include "graph/TickMark.h"
 #include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/DoubleBuffer.h"
+#include "mfcx/widgets/TextAlign.h"
 #include "mfcx/widgets/XWnd.h"
 #include "win/LogFont.h"
 #include "win/Types.h"
@@ -30,12 +31,11 @@ class QPainter;
 
 namespace graph
 {
-// GDI text alignment flags.
-inline constexpr UINT TA_LEFT = 0;
-inline constexpr UINT TA_RIGHT = 2;
-inline constexpr UINT TA_CENTER = 6;
-inline constexpr UINT TA_TOP = 0;
-inline constexpr UINT TA_BOTTOM = 8;
+using mfcx::TA_BOTTOM;
+using mfcx::TA_CENTER;
+using mfcx::TA_LEFT;
+using mfcx::TA_RIGHT;
+using mfcx::TA_TOP;
 
 // The sides that carry tick marks: 0 left, 1 right (y axis); 2 top, 3 bottom, 4 the line y = 0 (x axis);
 // 5 the line x = 0 (y axis).

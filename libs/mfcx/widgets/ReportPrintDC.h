@@ -11,6 +11,7 @@
 // TA_RIGHT 2, TA_CENTER 6; vertical TA_TOP 0, TA_BOTTOM 8, TA_BASELINE 24.
 
 #include "mfcx/widgets/DoubleBuffer.h"
+#include "mfcx/widgets/TextAlign.h"
 #include "win/Types.h"
 
 #include <QFont>
@@ -31,14 +32,6 @@ class CDateTimeFormatterDB;
 
 namespace mfcx
 {
-inline constexpr UINT TA_LEFT = 0;
-inline constexpr UINT TA_RIGHT = 2;
-inline constexpr UINT TA_CENTER = 6;
-inline constexpr UINT TA_HORIZONTAL_MASK = 6;
-inline constexpr UINT TA_TOP = 0;
-inline constexpr UINT TA_BOTTOM = 8;
-inline constexpr UINT TA_BASELINE = 24;
-inline constexpr UINT TA_VERTICAL_MASK = 24;
 inline constexpr UINT ETO_CLIPPED = 4;
 
 // What the print loop tells the layout, and what it learns back (the print dialog's page range).
