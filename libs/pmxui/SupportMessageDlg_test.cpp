@@ -64,24 +64,32 @@ template <class D, class F> int RunWith(D& dialog, F step)
     return dialog.DoModal();
 }
 
-// Answers the save dialog that opens next: a file name in a folder, or a cancel for an empty name.
+// Answers the save dialog that opens next: a file name in a folder, or a cancel for an empty name. Looks
+// until the dialog is up: the click that opens it handles events between press and release, so a
+// one-shot answer could run before the dialog exists and leave it open for ever.
 void AnswerSaveDialog(const QString& folder, const QString& name)
 {
-    QTimer::singleShot(0,
-                       [folder, name]
-                       {
-                           auto* save =
-                               dynamic_cast<mfcx::CFileSaveDialog*>(QApplication::activeModalWidget());
-                           ASSERT_NE(save, nullptr);
-                           if (name.isEmpty())
-                           {
-                               save->reject();
-                               return;
-                           }
-                           save->setDirectory(folder);
-                           save->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(name);
-                           save->accept();
-                       });
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, folder, name, tries = 0]() mutable
+                     {
+                         auto* save = dynamic_cast<mfcx::CFileSaveDialog*>(QApplication::activeModalWidget());
+                         if (save == nullptr && ++tries < 1000)
+                             return;
+                         timer->stop();
+                         timer->deleteLater();
+                         ASSERT_NE(save, nullptr);
+                         if (name.isEmpty())
+                         {
+                             save->reject();
+                             return;
+                         }
+                         save->setDirectory(folder);
+                         save->findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(name);
+                         save->accept();
+                     });
+    timer->start();
 }
 
 const QString kMessage = u"Reason: Program displayed an error\n\nProblem: F.cpp(1): Bad\nContext:\n"_s;
@@ -231,8 +239,9 @@ TEST_F(SupportMessageDlgTest, CancelledOrFailedSaveKeepsTheDialogOpen)
 {
     zvtest::CMailPath none(false);
     const QString folder = temp.path();
-    // A folder nobody can write in, whatever their rights.
-    const QString locked = u"/proc"_s;
+    // A folder nobody can write in, whatever their rights, holding only folders: listing it reads no file
+    // (the dialog reads a file's first bytes for its type, and /proc/kmsg never answers).
+    const QString locked = u"/sys"_s;
     CSupportMessageDlg dialog(u"a@b.c"_s, kMessage, &information, nullptr);
     const int result = RunWith(dialog,
                                [folder, locked](CSupportMessageDlg& d)

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFont>
 #include <QLocale>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -21,6 +23,11 @@ QApplication& EnsureApplication()
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt keeps its own settings (the file dialogs' last folder) in the user's configuration: a folder of
+    // this process's own, so that no run starts where another left off.
+    static QTemporaryDir configuration;
+    if (configuration.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
     static int argc = 1;
     static char name[] = "zv-widget-test";
     static char* argv[] = {name, nullptr};
