@@ -387,43 +387,21 @@ TEST_F(ReportListPrint, PrintedPageMatchesADirectRender)
     list.OnFilePrint(false);
 
     auto printer = mfcx::CPrinterSettings::Get().CreatePrinter();
-    const QRectF paper = printer->paperRect(QPrinter::Inch);
-    const QRectF printable = printer->pageRect(QPrinter::Inch);
-    const int dpi = 300;
-    auto image = [&](const QRectF& inches)
-    {
-        QImage out(qRound(inches.width() * dpi), qRound(inches.height() * dpi), QImage::Format_RGB32);
-        out.setDotsPerMeterX(qRound(dpi / 0.0254));
-        out.setDotsPerMeterY(qRound(dpi / 0.0254));
-        out.fill(Qt::white);
-        return out;
-    };
-    QImage area = image(printable);
-    {
-        // Laid out on the printer as the print was, drawn at the image's resolution.
-        QPainter painter(&area);
-        painter.scale(double(dpi) / printer->resolution(), double(dpi) / printer->resolution());
-        mfcx::SReportPrintInfo info;
-        info.drawRect = QRect(0, 0, printer->width(), printer->height());
-        list.OnBeginPrinting();
-        list.OnPrint(&painter, *printer, info);
-        list.OnEndPrinting();
-    }
-    QImage pageImage = image(paper);
-    QPainter(&pageImage).drawImage(QPointF(printable.left() * dpi, printable.top() * dpi), area);
-
-    QImage raster;
-    ASSERT_TRUE(raster.load(zvtest::SourceFile(u"libs/pmxui/testdata/print/report-1.png"_s)));
-    const QSize size = raster.size() / 3;
-    auto shrink = [&](const QImage& in)
-    {
-        return in.convertToFormat(QImage::Format_RGB32)
-            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
-    const QImage printed = shrink(raster);
-    EXPECT_LT(zvtest::CompareImages(shrink(pageImage), printed, 64).differing,
-              size.width() * size.height() / 200);
-    EXPECT_GT(zvtest::CompareImages(shrink(image(paper)), printed, 64).differing,
-              size.width() * size.height() / 100);
+    const QImage page = zvtest::DrawPageAsPrinted(*printer,
+                                                  [&](QPainter& painter)
+                                                  {
+                                                      // Laid out on the printer as the print was, drawn at
+                                                      // the image's resolution.
+                                                      const double scale =
+                                                          double(painter.device()->logicalDpiX()) /
+                                                          printer->resolution();
+                                                      painter.scale(scale, scale);
+                                                      mfcx::SReportPrintInfo info;
+                                                      info.drawRect = QRect(0, 0, printer->width(), printer->height());
+                                                      list.OnBeginPrinting();
+                                                      list.OnPrint(&painter, *printer, info);
+                                                      list.OnEndPrinting();
+                                                  });
+    EXPECT_TRUE(zvtest::MatchesPrintedRaster(*printer, page, u"libs/pmxui/testdata/print/report-1.png"_s));
 }
 } // namespace

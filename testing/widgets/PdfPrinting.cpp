@@ -1,5 +1,11 @@
 #include "testing/widgets/PdfPrinting.h"
 
+#include "testing/widgets/GoldenImage.h"
+#include "testing/TestData.h"
+
+#include <QPainter>
+#include <QPrinter>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -85,5 +91,56 @@ QImage PdfPageImage(const QString& file, int page, int dpi)
     Run(u"pdftoppm"_s,
         {u"-r"_s, QString::number(dpi), u"-f"_s, p, u"-l"_s, p, u"-singlefile"_s, u"-png"_s, file, stem});
     return QImage(stem + u".png"_s);
+}
+
+namespace
+{
+constexpr int PageDpi = 300;
+
+QImage WhitePage(const QRectF& inches)
+{
+    QImage out(qRound(inches.width() * PageDpi), qRound(inches.height() * PageDpi), QImage::Format_RGB32);
+    out.setDotsPerMeterX(qRound(PageDpi / 0.0254));
+    out.setDotsPerMeterY(qRound(PageDpi / 0.0254));
+    out.fill(Qt::white);
+    return out;
+}
+} // namespace
+
+QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>& draw)
+{
+    const QRectF printable = printer.pageRect(QPrinter::Inch);
+    QImage area = WhitePage(printable);
+    {
+        QPainter painter(&area);
+        draw(painter);
+    }
+    QImage page = WhitePage(printer.paperRect(QPrinter::Inch));
+    QPainter(&page).drawImage(QPointF(printable.left() * PageDpi, printable.top() * PageDpi), area);
+    return page;
+}
+
+::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page, const QString& relativePath)
+{
+    QImage raster;
+    if (!raster.load(SourceFile(relativePath)))
+        return ::testing::AssertionFailure() << "cannot read " << relativePath.toStdString();
+    const QSize size = raster.size() / 3;
+    auto shrink = [&](const QImage& in)
+    {
+        return in.convertToFormat(QImage::Format_RGB32)
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage printed = shrink(raster);
+    const qsizetype pixels = qsizetype(size.width()) * size.height();
+    const qsizetype differing = CompareImages(shrink(page), printed, 64).differing;
+    if (differing >= pixels / 200)
+        return ::testing::AssertionFailure() << differing << " of " << pixels << " pixels differ from "
+                                             << relativePath.toStdString();
+    const qsizetype blank = CompareImages(shrink(WhitePage(printer.paperRect(QPrinter::Inch))), printed, 64).differing;
+    if (blank <= pixels / 100)
+        return ::testing::AssertionFailure() << "a blank page differs in only " << blank << " of " << pixels
+                                             << " pixels from " << relativePath.toStdString();
+    return ::testing::AssertionSuccess();
 }
 } // namespace zvtest

@@ -8,6 +8,13 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
+#include <gtest/gtest.h>
+
+class QPainter;
+class QPrinter;
+
 namespace zvtest
 {
 // Points the application's printer settings at a PDF file (or at none) and puts the previous settings
@@ -36,4 +43,12 @@ int PdfPageCount(const QString& file);
 QString PdfText(const QString& file);
 // One page rasterised at the resolution (pdftoppm); a null image on failure.
 QImage PdfPageImage(const QString& file, int page, int dpi);
+
+// What a printed page should look like: the printable area drawn by draw onto a white image at 300 dpi,
+// placed on the paper where the printer has it.
+QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>& draw);
+// Compares such a page with the committed raster of the printed PDF (relativePath in the source tree).
+// Text laid out at another resolution moves by a pixel, so both are compared at a third of the raster's
+// size, where a line of text is a grey band; a blank page must differ, so the compare sees the text.
+::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page, const QString& relativePath);
 } // namespace zvtest

@@ -371,49 +371,21 @@ TEST_F(SimplePrint, PrintedPageMatchesADirectRender)
     job.SetHeader(u"Raster header"_s);
     job.Print();
 
-    // The same page drawn straight onto an image of the printable area at 300 dpi, placed on the paper
-    // where the PDF printer has it, and scaled to the raster.
+    // The same page drawn straight onto an image of the printable area, placed on the paper where the PDF
+    // printer has it.
     auto pdf = CPrinterSettings::Get().CreatePrinter();
-    const QRectF paper = pdf->paperRect(QPrinter::Inch);
-    const QRectF printable = pdf->pageRect(QPrinter::Inch);
-    const int dpi = 300;
-    auto image = [&](const QRectF& inches)
-    {
-        QImage out(qRound(inches.width() * dpi), qRound(inches.height() * dpi), QImage::Format_RGB32);
-        out.setDotsPerMeterX(qRound(dpi / 0.0254));
-        out.setDotsPerMeterY(qRound(dpi / 0.0254));
-        out.fill(Qt::white);
-        return out;
-    };
-    QImage area = image(printable);
-    {
-        QPainter painter(&area);
-        CTextClient direct(60);
-        CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
-        processor.SetHeader(u"Raster header"_s);
-        processor.SetMargins({2000, 1000, 2000, 1000});
-        ASSERT_TRUE(processor.Layout(painter));
-        direct.BeginPrinting({processor.GetBodyRect(), false});
-        processor.PrintPage(painter, 1);
-    }
-    QImage page = image(paper);
-    QPainter(&page).drawImage(QPointF(printable.left() * dpi, printable.top() * dpi), area);
-
-    QImage raster;
-    ASSERT_TRUE(raster.load(zvtest::SourceFile(u"libs/mfcx/widgets/testdata/print/simple-1.png"_s)));
-    // Text at 60 dpi moves by a pixel with the resolution it was laid out at: both are compared a third
-    // of that size, where a line of text is a grey band.
-    const QSize size = raster.size() / 3;
-    auto shrink = [&](const QImage& in)
-    {
-        return in.convertToFormat(QImage::Format_RGB32)
-            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
-    const QImage printed = shrink(raster);
-    EXPECT_LT(zvtest::CompareImages(shrink(page), printed, 64).differing, size.width() * size.height() / 200);
-    // The compare sees the text: a blank paper differs.
-    EXPECT_GT(zvtest::CompareImages(shrink(image(paper)), printed, 64).differing,
-              size.width() * size.height() / 100);
+    const QImage page = zvtest::DrawPageAsPrinted(*pdf,
+                                                  [](QPainter& painter)
+                                                  {
+                                                      CTextClient direct(60);
+                                                      CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
+                                                      processor.SetHeader(u"Raster header"_s);
+                                                      processor.SetMargins({2000, 1000, 2000, 1000});
+                                                      ASSERT_TRUE(processor.Layout(painter));
+                                                      direct.BeginPrinting({processor.GetBodyRect(), false});
+                                                      processor.PrintPage(painter, 1);
+                                                  });
+    EXPECT_TRUE(zvtest::MatchesPrintedRaster(*pdf, page, u"libs/mfcx/widgets/testdata/print/simple-1.png"_s));
 }
 
 TEST_F(SimplePrint, AClientsFailureEndsTheJobUnfinished)
