@@ -6,6 +6,7 @@
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/TideHeightWnd.h"
+#include "doc/widgets/SimplePrintText.h"
 #include "doc/widgets/TideTableWnds.h"
 
 #include "api/ClientFixture.h"
@@ -16,9 +17,15 @@
 #include "doc/PredictorPort.h"
 #include "s57/LoadCell.h"
 #include "testing/TestData.h"
+#include "mfcx/widgets/SimplePrint.h"
+#include "testing/widgets/PdfPrinting.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -233,5 +240,57 @@ TEST_F(PortPagesServer, HighAndLowWaterRowsAreThePredictorsAnswers)
         EXPECT_LE(worstMinutes, 5.0);
         EXPECT_LE(worstMetres, 0.02);
     }
+}
+
+TEST_F(PortPagesServer, GraphCopiesWithTheStationCaptionAndPrintsOnOnePage)
+{
+    hv::CPredictorPort* port = Use(u"BGO"_s);
+    ASSERT_NE(port, nullptr);
+    const pvc::CDateTime time = pvc::CDateTime::FromLocalDateTime(2025, 9, 8, 10, 47, 0, 0, Utc(), 2);
+    hv::SetPredictionTime(time, nullptr);
+    hv::CPortPageGraph page(port);
+    page.GetDurationCombo()->setCurrentIndex(2); // 12 hours, within one day
+    page.OnSelchangeDuration();
+    Open(page);
+    hv::CTideHeightWnd& graph = *page.GetGraph();
+    graph.grab();
+    const QImage picture = graph.GetPicture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+
+    // The copy is the picture with the name and the date in its top right corner, and nothing else.
+    QGuiApplication::clipboard()->clear();
+    graph.OnEditCopy();
+    const QImage copy = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copy.size(), picture.size());
+    QRect changed;
+    for (int y = 0; y < copy.height(); ++y)
+        for (int x = 0; x < copy.width(); ++x)
+            if (copy.pixel(x, y) != picture.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    const QFontMetrics metrics(graph.font());
+    EXPECT_GE(changed.left(), copy.width() - 2 * metrics.horizontalAdvance(u"Bergen 8 Sep 2025"_s));
+    EXPECT_GE(changed.right(), copy.width() - 4);
+    EXPECT_LE(changed.bottom(), 3 * metrics.height() + 4) << "two lines: the name and the date";
+    EXPECT_GT(changed.bottom(), metrics.height()) << "the date under the name";
+
+    // One page with the station header; the screen's samples come back afterwards.
+    if (!zvtest::HasPoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath(u"graph.pdf"_s);
+    const std::size_t columns = graph.GetSamples().size();
+    {
+        zvtest::CScopedPdfPrinter printer(pdf);
+        mfcx::CSimplePrint job(static_cast<mfcx::CSimplePrinter*>(&graph), u"Zelvane Graph"_s, true);
+        job.SetHeader(CSimplePrintText(port, &time).GetHeaderText());
+        job.Print();
+    }
+    EXPECT_EQ(zvtest::PdfPageCount(pdf), 1);
+    const QString text = zvtest::PdfText(pdf).simplified();
+    const QString name = port->GetFeature()->GetDisplayName(u" "_s);
+    EXPECT_TRUE(text.contains(name)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Tidal Height"_s)) << text.toStdString();
+    EXPECT_EQ(graph.GetSamples().size(), columns);
 }
 } // namespace
