@@ -3,6 +3,10 @@
 // each follows: a change of any of those only marks the page stale (CPredictorPage).
 
 #include "doc/PortPageNotice.h"
+#include "doc/widgets/PortPageAbsolutes.h"
+#include "doc/widgets/PortPageExtreme.h"
+#include "doc/widgets/PortPageGraph.h"
+#include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/StatisticsPage.h"
 #include "mfcx/widgets/XPropPage.h"
 
@@ -16,45 +20,6 @@ class CXPropSheet;
 namespace hv
 {
 class CPredictor;
-
-class CPortPageGraph : public CPredictorPage
-{
-public:
-    explicit CPortPageGraph(CPredictor* predictor)
-        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
-    {
-    }
-};
-
-class CPortPageExtreme : public CPredictorPage
-{
-public:
-    CPortPageExtreme(CPredictor* predictor, bool graphPage)
-        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette),
-          m_graphPage(graphPage)
-    {
-    }
-    // The sheet also has the graph page.
-    bool HasGraphPage() const { return m_graphPage; }
-
-private:
-    bool m_graphPage;
-};
-
-class CPortPageHeightsTable : public CPredictorPage
-{
-public:
-    explicit CPortPageHeightsTable(CPredictor* predictor)
-        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
-    {
-    }
-};
-
-class CPortPageAbsolutes : public CPredictorPage
-{
-public:
-    explicit CPortPageAbsolutes(CPredictor* predictor) : CPredictorPage(predictor, {}, listenValueFormats) {}
-};
 
 class CPortPageClearance : public CPredictorPage
 {

@@ -155,6 +155,11 @@ QString FormatShownDate(const pvc::CDateTime& time, const pvc::CTimeZone& zone)
     return FormatWith(1, 0, time, zone);
 }
 
+QString FormatShownTime(int dateStyle, int timeStyle, const pvc::CDateTime& time, const pvc::CTimeZone& zone)
+{
+    return FormatWith(dateStyle, timeStyle, time, zone);
+}
+
 SSafeLabels PlaceSafeLabels(int yl, int yu, int top, int bottom, int lh, int pw, int t)
 {
     const auto visible = [&](int y) { return top <= y && y < bottom; };

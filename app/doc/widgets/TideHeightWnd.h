@@ -73,6 +73,8 @@ QString MakeHeightAxisTitle(int unit, const QString& datumName);
 QString FormatShownHeight(double metres);
 // The date of the time in the zone (date style 1, no time).
 QString FormatShownDate(const pvc::CDateTime& time, const pvc::CTimeZone& zone);
+// The time in the zone by the application's date-time formatter of the styles.
+QString FormatShownTime(int dateStyle, int timeStyle, const pvc::CDateTime& time, const pvc::CTimeZone& zone);
 
 // Where the safe-height labels go: each beside its line when the line is in the plot, the upper one
 // above and the lower one below their lines when the two are closer than two text lines, else both

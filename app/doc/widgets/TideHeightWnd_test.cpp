@@ -6,9 +6,12 @@
 
 #include "core/FormatterDBs.h"
 #include "mfcx/widgets/SimplePrintProcessor.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -554,5 +557,49 @@ TEST_F(TideHeightWnd, UnitChangeShowsTheSameRangeInFeet)
         EXPECT_NE(hv::FormatShownHeight(2.0), QStringLiteral("2.0 m"));
     }
     hv::SetApplicationValueFormats(nullptr);
+}
+
+TEST_F(TideHeightWnd, DayAndWeekWithSafeHeightsMatchTheGoldensInLightAndDarkPalettes)
+{
+    CFakePredictor port;
+    port.feature.position.SetLatLon(51.48, 0, 0, pvc::CAngle::Degrees, false);
+    const pvc::CDateTime start = At(2025, 3, 20, 0);
+    // A semi-diurnal tide between 0.5 and 4.5 m, and a dry hour a day: a gap in the curve.
+    port.height = [&](const pvc::CDateTime& t) -> std::optional<double>
+    {
+        const double hours = HoursBetween(t, start);
+        if (std::fmod(hours, 24) >= 20 && std::fmod(hours, 24) < 21)
+            return std::nullopt;
+        return 2.5 + 2 * std::sin(hours * 2 * M_PI / 12.42);
+    };
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(45, 45, 48));
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    const QPalette light = QApplication::palette();
+    const struct
+    {
+        int span;
+        bool dark;
+        const char16_t* golden;
+    } cases[] = {
+        {24, false, u"app/doc/widgets/golden/GraphDayLight.png"},
+        {168, false, u"app/doc/widgets/golden/GraphWeekLight.png"},
+        {24, true, u"app/doc/widgets/golden/GraphDayDark.png"},
+        {168, true, u"app/doc/widgets/golden/GraphWeekDark.png"},
+    };
+    for (const auto& c : cases)
+    {
+        QApplication::setPalette(c.dark ? dark : light);
+        CGraph graph(&port);
+        graph.resize(480, 260);
+        graph.show();
+        graph.SetPeriod(start, c.span, true, 1, 4);
+        const QImage shown = graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(zvtest::MatchesGolden(shown, QString::fromUtf16(c.golden)));
+    }
+    QApplication::setPalette(light);
 }
 } // namespace

@@ -1,0 +1,296 @@
+// The port pages through the bundled stations and the real prediction server: every graph column and
+// every row of the high and low water and heights tables is the predictor's own answer for its instant,
+// and the rows match an independent predictor's (app/doc/testdata/sample_*.csv) within 2 cm and 5 min.
+
+#include "doc/widgets/PortPageExtreme.h"
+#include "doc/widgets/PortPageGraph.h"
+#include "doc/widgets/PortPageHeightsTable.h"
+#include "doc/widgets/TideHeightWnd.h"
+#include "doc/widgets/SimplePrintText.h"
+#include "doc/widgets/TideTableWnds.h"
+
+#include "api/ClientFixture.h"
+#include "doc/Cell_AreaData.h"
+#include "doc/Doc.h"
+#include "doc/Feature_Point.h"
+#include "doc/Interests.h"
+#include "doc/PredictorPort.h"
+#include "s57/LoadCell.h"
+#include "testing/TestData.h"
+#include "mfcx/widgets/SimplePrint.h"
+#include "testing/widgets/PdfPrinting.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+const pvc::CTimeZone& Utc()
+{
+    return pvc::CTimeZone::GetDefault();
+}
+
+struct SRow
+{
+    pvc::CDateTime time;
+    double metres = 0;
+    bool high = false;
+};
+
+// Rows of each station, in file order.
+std::map<QString, std::vector<SRow>> ReadRows(const QString& name)
+{
+    std::map<QString, std::vector<SRow>> rows;
+    for (const QByteArray& raw : zvtest::ReadSourceFile(u"app/doc/testdata/"_s + name).split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u';');
+        const QString& t = f[1];
+        SRow r;
+        r.time = pvc::CDateTime::FromLocalDateTime(
+                     t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(), t.mid(11, 2).toInt(),
+                     t.mid(14, 2).toInt(), t.mid(17, 2).toInt(), 0, Utc(), pvc::CDateTime::AutomaticDst)
+                     .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
+        r.metres = f[2].toDouble();
+        r.high = f.value(3) == u"H"_s;
+        rows[f[0]].push_back(r);
+    }
+    return rows;
+}
+
+double Minutes(const pvc::CDateTime& a, const pvc::CDateTime& b)
+{
+    return std::fabs((a - b).GetValue()) * 1440;
+}
+
+class PortPagesServer : public zvtest::ClientFixture
+{
+protected:
+    static void SetUpTestSuite() { zvtest::EnsureApplication(); }
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        const QDir areas(zvtest::SourceFile(u"data/areas"_s));
+        for (const QString& name : areas.entryList({u"0003_??.hvArea"_s}, QDir::Files))
+        {
+            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
+            s57::SLoadCellRequest request;
+            request.path = areas.filePath(name);
+            s57::LoadCell(*cell, request);
+            m_cells.push_back(std::move(cell));
+        }
+        m_mode = hv::GetTimeZoneMode();
+        hv::SetTimeZoneMode(0, nullptr);
+        m_time = hv::GetPredictionTime();
+    }
+    void TearDown() override
+    {
+        hv::SetPredictionTime(m_time, nullptr);
+        hv::SetTimeZoneMode(m_mode, nullptr);
+        for (const bool references : {false, true})
+            for (const auto& cell : m_cells)
+                for (s57::CFeature* feature : cell->GetDiscreteFeatures())
+                    if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature);
+                        s && (dynamic_cast<hv::CFeature_Port_Harmonic*>(s) != nullptr) == references)
+                        while (s->GetPredictorUses() > 0)
+                            s->UsePredictor(false);
+        m_cells.clear();
+        ClientFixture::TearDown();
+    }
+
+    hv::CPredictorPort* Use(const QString& number)
+    {
+        for (const auto& cell : m_cells)
+            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
+                if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature); s && s->GetPortNumber() == number)
+                {
+                    if (s->GetPredictorUses() == 0)
+                        s->UsePredictor(true);
+                    return dynamic_cast<hv::CPredictorPort*>(s->GetPredictor());
+                }
+        return nullptr;
+    }
+    template <class Page> static void Open(Page& page)
+    {
+        page.EnsureInitialised();
+        page.OnSetActive();
+        page.show();
+    }
+
+    hv::CDoc m_doc;
+    std::vector<std::unique_ptr<hv::CCell_AreaData>> m_cells;
+    int m_mode = 0;
+    pvc::CDateTime m_time;
+};
+
+TEST_F(PortPagesServer, GraphColumnsAndHeightRowsAreThePredictorsAnswers)
+{
+    const auto expected = ReadRows(u"sample_heights.csv"_s);
+    ASSERT_EQ(expected.size(), 9u);
+    for (const auto& [number, rows] : expected)
+    {
+        SCOPED_TRACE(number.toStdString());
+        hv::CPredictorPort* port = Use(number);
+        ASSERT_NE(port, nullptr);
+        const double offset = pvc::Metres(port->GetDatumOffset());
+        // A week into the month, at 00:00 UTC.
+        const pvc::CDateTime start = rows.front().time + pvc::CDateTimeSpan::FromDays(7);
+        hv::SetPredictionTime(start, nullptr);
+
+        hv::CPortPageGraph graphPage(port);
+        Open(graphPage);
+        const hv::CTideHeightWnd& graph = *graphPage.GetGraph();
+        ASSERT_EQ(graph.GetStart(), start);
+        const std::vector<double>& samples = graph.GetSamples();
+        ASSERT_GT(samples.size(), 100u);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+        {
+            const pvc::CDateTime t = start + pvc::CDateTimeSpan::FromDays(double(i) / samples.size());
+            pvc::CDistance h;
+            ASSERT_TRUE(port->GetHeightAt(h, t));
+            ASSERT_EQ(samples[i], pvc::Metres(h) + offset) << i;
+        }
+
+        hv::CPortPageHeightsTable heightsPage(port);
+        Open(heightsPage);
+        const hv::CTideHeightsTableWnd& table = *heightsPage.GetTable();
+        ASSERT_EQ(table.GetSampleCount(), 168u);
+        double worst = 0, squares = 0;
+        int matched = 0;
+        for (const auto& day : table.GetDays())
+            for (const auto& s : day)
+            {
+                pvc::CDistance h;
+                ASSERT_TRUE(port->GetHeightAt(h, s.time));
+                ASSERT_TRUE(s.valid);
+                ASSERT_EQ(s.height, pvc::Metres(h));
+                for (const SRow& r : rows)
+                    if (Minutes(r.time, s.time) < 0.01)
+                    {
+                        const double d = s.height + offset - r.metres;
+                        worst = std::max(worst, std::fabs(d));
+                        squares += d * d;
+                        ++matched;
+                    }
+            }
+        ASSERT_EQ(matched, 168);
+        // The two engines differ in their astronomical arguments: 2 cm on the whole, rarely 3 cm.
+        EXPECT_LE(std::sqrt(squares / matched), 0.02);
+        EXPECT_LE(worst, 0.03);
+    }
+}
+
+TEST_F(PortPagesServer, HighAndLowWaterRowsAreThePredictorsAnswers)
+{
+    const auto expected = ReadRows(u"sample_events.csv"_s);
+    ASSERT_EQ(expected.size(), 9u);
+    for (const auto& [number, rows] : expected)
+    {
+        SCOPED_TRACE(number.toStdString());
+        hv::CPredictorPort* port = Use(number);
+        ASSERT_NE(port, nullptr);
+        const pvc::CDateTime start =
+            rows.front().time.Truncate(pvc::CDateTime::Day, Utc(), 2) + pvc::CDateTimeSpan::FromDays(7.4);
+        hv::SetPredictionTime(start, nullptr);
+        hv::CPortPageExtreme page(port, true);
+        Open(page);
+        const hv::CTideExtremeWnd& table = *page.GetTable();
+        const pvc::CDateTime from = table.GetFirstDayStart();
+        ASSERT_EQ(from, start.Truncate(pvc::CDateTime::Day, Utc(), 2));
+        std::vector<hv::STimeHeight> own;
+        ASSERT_TRUE(port->GetHighLowWaters(own, from, 7));
+        ASSERT_EQ(table.GetEvents().size(), own.size());
+        for (std::size_t i = 0; i < own.size(); ++i)
+        {
+            EXPECT_EQ(table.GetEvents()[i].time, own[i].time);
+            EXPECT_EQ(pvc::Metres(table.GetEvents()[i].height), pvc::Metres(own[i].height));
+            EXPECT_EQ(table.GetEvents()[i].isHighWater, own[i].isHighWater);
+        }
+        double worstMinutes = 0, worstMetres = 0;
+        int matched = 0;
+        const pvc::CDateTime to = from + pvc::CDateTimeSpan::FromDays(7);
+        for (const SRow& r : rows)
+        {
+            if (r.time < from || r.time >= to)
+                continue;
+            const hv::STimeHeight* nearest = nullptr;
+            for (const hv::STimeHeight& e : table.GetEvents())
+                if (bool(e.isHighWater) == r.high &&
+                    (!nearest || Minutes(e.time, r.time) < Minutes(nearest->time, r.time)))
+                    nearest = &e;
+            ASSERT_NE(nearest, nullptr);
+            ++matched;
+            worstMinutes = std::max(worstMinutes, Minutes(nearest->time, r.time));
+            worstMetres = std::max(worstMetres, std::fabs(pvc::Metres(nearest->height) - r.metres));
+        }
+        EXPECT_GT(matched, 20);
+        EXPECT_LE(worstMinutes, 5.0);
+        EXPECT_LE(worstMetres, 0.02);
+    }
+}
+
+TEST_F(PortPagesServer, GraphCopiesWithTheStationCaptionAndPrintsOnOnePage)
+{
+    hv::CPredictorPort* port = Use(u"BGO"_s);
+    ASSERT_NE(port, nullptr);
+    const pvc::CDateTime time = pvc::CDateTime::FromLocalDateTime(2025, 9, 8, 10, 47, 0, 0, Utc(), 2);
+    hv::SetPredictionTime(time, nullptr);
+    hv::CPortPageGraph page(port);
+    page.GetDurationCombo()->setCurrentIndex(2); // 12 hours, within one day
+    page.OnSelchangeDuration();
+    Open(page);
+    hv::CTideHeightWnd& graph = *page.GetGraph();
+    graph.grab();
+    const QImage picture = graph.GetPicture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+
+    // The copy is the picture with the name and the date in its top right corner, and nothing else.
+    QGuiApplication::clipboard()->clear();
+    graph.OnEditCopy();
+    const QImage copy = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(copy.size(), picture.size());
+    QRect changed;
+    for (int y = 0; y < copy.height(); ++y)
+        for (int x = 0; x < copy.width(); ++x)
+            if (copy.pixel(x, y) != picture.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    const QFontMetrics metrics(graph.font());
+    EXPECT_GE(changed.left(), copy.width() - 2 * metrics.horizontalAdvance(u"Bergen 8 Sep 2025"_s));
+    EXPECT_GE(changed.right(), copy.width() - 4);
+    EXPECT_LE(changed.bottom(), 3 * metrics.height() + 4) << "two lines: the name and the date";
+    EXPECT_GT(changed.bottom(), metrics.height()) << "the date under the name";
+
+    // One page with the station header; the screen's samples come back afterwards.
+    if (!zvtest::HasPoppler())
+        GTEST_SKIP() << "poppler-utils missing";
+    QTemporaryDir temp;
+    const QString pdf = temp.filePath(u"graph.pdf"_s);
+    const std::size_t columns = graph.GetSamples().size();
+    {
+        zvtest::CScopedPdfPrinter printer(pdf);
+        mfcx::CSimplePrint job(static_cast<mfcx::CSimplePrinter*>(&graph), u"Zelvane Graph"_s, true);
+        job.SetHeader(CSimplePrintText(port, &time).GetHeaderText());
+        job.Print();
+    }
+    EXPECT_EQ(zvtest::PdfPageCount(pdf), 1);
+    const QString text = zvtest::PdfText(pdf).simplified();
+    const QString name = port->GetFeature()->GetDisplayName(u" "_s);
+    EXPECT_TRUE(text.contains(name)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Tidal Height"_s)) << text.toStdString();
+    EXPECT_EQ(graph.GetSamples().size(), columns);
+}
+} // namespace
