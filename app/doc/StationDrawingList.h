@@ -109,6 +109,7 @@ public:
 private:
     void DrawPort(const CFeature_Point& station);
     void DrawStream(const CFeature_Point& station);
+    void DrawArea(const s57::CFeature& feature);
     void DrawLand(const s57::CFeature& feature);
     // The scale test of ports and streams: false when the station is not drawn at all.
     bool PassesScamin(const CFeature_Point& station, int scamin);

@@ -1,7 +1,12 @@
 #include "doc/StationDrawingList.h"
 
+#include "core/AreaNumber.h"
+#include "doc/Doc.h"
+#include "doc/DocTesting.h"
 #include "doc/Feature_Point.h"
 #include "doc/StationIcons.h"
+#include "pmx/ProfileRegistryKey.h"
+#include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DistanceFormatter.h"
 #include "s57/ColourTokens.h"
 #include "s57/PaletteDB.h"
@@ -9,7 +14,10 @@
 #include "s57/Symbology.h"
 #include "s57/VectorPoint.h"
 #include "s57/draw/DrawTesting.h"
+#include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -435,5 +443,170 @@ TEST_F(StationDrawingList, LandEntryAndLandColour)
     EXPECT_EQ(fill->next, nullptr);
     EXPECT_EQ(list.Current().lines.head, nullptr);
     EXPECT_EQ(list.Current().edgeLines.head, nullptr);
+}
+} // namespace
+
+namespace
+{
+namespace w = zvtest::s57w;
+
+// One square area whose south edge lies at the latitude, from the agency.
+std::string SquareCellBytes(std::int32_t south, std::int32_t side, std::uint16_t agency,
+                            const std::vector<std::pair<std::uint16_t, std::string>>& attributes = {})
+{
+    std::string b = w::CellDdr().Build() +
+                    w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    const std::int32_t north = south + side;
+    b += w::Record(3).Field("VRID", w::Vrid(120, 1)).Field("SG2D", w::Sg2d({{south, 0}})).Build();
+    b += w::Record(4)
+             .Field("VRID", w::Vrid(130, 101))
+             .Field("VRPT", w::Vrpt({{120, 1, 255, 255, 1, 255}, {120, 1, 255, 255, 2, 255}}))
+             .Field("SG2D", w::Sg2d({{north, 0}, {north, side}, {south, side}}))
+             .Build();
+    w::SFrid frid;
+    frid.rcid = 1;
+    frid.prim = 3;
+    frid.objl = s57test::eLNDARE;
+    frid.grup = 1;
+    b += w::Record(5)
+             .Field("FRID", w::Frid(frid))
+             .Field("FOID", w::Foid(agency, 1, 1))
+             .Field("ATTF", w::Attributes(attributes))
+             .Field("FSPT", w::Fspt({{130, 101, 1, 1, 255, 255}}))
+             .Build();
+    return b;
+}
+
+int LineColour(const s57::CDrawingList::SDrawObjectLists& objects, int& count)
+{
+    int colour = -1;
+    count = 0;
+    for (const auto* l = objects.lines.head; l; l = l->next, ++count)
+        colour = l->colour1;
+    for (const auto* l = objects.edgeLines.head; l; l = l->next, ++count)
+        colour = l->colour1;
+    return colour;
+}
+
+// Land is white when it reaches south of 60° S; one agency's land gets the coastline colour around it.
+TEST_F(StationDrawingList, LandColourBySouthLimitAndAgencyOutline)
+{
+    struct SCase
+    {
+        std::int32_t south; // 1e-7 degrees
+        std::uint16_t agency;
+        int fill;
+        int outline; // -1 none
+    };
+    const SCase cases[] = {
+        {-605000000, 550, 34, -1},   {-600000000, 550, 44, -1},  {-599990000, 39578, 44, 46},
+        {-610000000, 39578, 34, 46}, {500000000, 39577, 44, -1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "south " << c.south << " agency " << c.agency);
+        s57::CCell cell;
+        s57test::LoadBytes(cell, SquareCellBytes(c.south, 100000, c.agency));
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+        const s57::CFeature* land = cell.GetDiscreteFeatures()[0];
+        list.Reset();
+        view = s57test::MakeView(800, 600, 20000);
+        view->SetCentre(s57test::Geo((c.south + 50000) * 1e-7, 0.005), geo::NoAnchor);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.ExecuteExtensionProcedure(land, 4);
+        const auto* fill = list.Current().areaFills.head;
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->colour, c.fill);
+        EXPECT_EQ(fill->transparency, 0);
+        int lines = 0;
+        const int colour = LineColour(list.Current(), lines);
+        EXPECT_EQ(lines, c.outline < 0 ? 0 : 1);
+        if (c.outline >= 0)
+        {
+            EXPECT_EQ(colour, c.outline);
+        }
+    }
+}
+
+// Areas show only at small scales: the name, the issue date of a loaded area, and the outline.
+TEST_F(StationDrawingList, AreaNameIssueDateAndOutlineBeyondOneInTenMillion)
+{
+    zvtest::CScopedProfile profile;
+    QTemporaryDir root;
+    {
+        pmx::CProfileLocalMachine directories(QStringLiteral("Directories"));
+        directories.SetEntry(QStringLiteral("Areas Root"));
+        directories << root.path();
+    }
+    ASSERT_TRUE(zvtest::stations::WriteFile(
+        root.filePath(QStringLiteral("0100_15.hvArea")),
+        QByteArray::fromStdString(zvtest::stations::StationCellBytes({{1, "A", 500000000, 10000000}}))));
+    auto doc = std::make_unique<hv::CDoc>();
+    doc->LoadAreaData(hv::CDoc::kModeAreaFiles, {}, true);
+    ASSERT_FALSE(doc->GetAreaCellDate(15).IsUninitialised());
+
+    pvcui::CDateTimeFormatterDB dates;
+    QString issued;
+    dates.Get(1, 0, pvc::CTimeZone::GetDefault(), dates.GetLocale(), dates.GetDstMode())
+        ->Format(issued, doc->GetAreaCellDate(15));
+    ASSERT_FALSE(issued.isEmpty());
+    issued.prepend(QStringLiteral("Issued "));
+
+    struct SCase
+    {
+        std::int32_t scale;
+        const char* inform; // nullptr: none
+        std::vector<QString> texts;
+        bool outline;
+    };
+    const SCase cases[] = {
+        {10000000, "15", {}, false},
+        {10000001, "15", {hv::CAreaNumber::GetShortName(15), issued}, true},
+        {10000001, "16", {hv::CAreaNumber::GetShortName(16)}, true},
+        {10000001, "fifteen", {}, true},
+        {10000001, nullptr, {}, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "1:" << c.scale << " INFORM " << (c.inform ? c.inform : "none"));
+        std::vector<std::pair<std::uint16_t, std::string>> attributes;
+        if (c.inform)
+            attributes.emplace_back(102, c.inform);
+        // Ten degrees a side around the view's centre, so that its texts have room.
+        s57::CCell cell;
+        s57test::LoadBytes(cell, SquareCellBytes(450000000, 100000000, 550, attributes));
+        const s57::CFeature* area = cell.GetDiscreteFeatures()[0];
+        list.Reset();
+        view = s57test::MakeView(800, 600, c.scale);
+        view->SetCentre(s57test::Geo(50.0, 5.0), geo::NoAnchor);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.ExecuteExtensionProcedure(area, 3);
+        std::vector<QString> texts;
+        for (const auto* t : Texts())
+        {
+            texts.push_back(t->text);
+            EXPECT_EQ(t->colour, 25);
+            EXPECT_EQ(t->hJustify, 1);
+        }
+        EXPECT_EQ(texts, c.texts);
+        const auto found = Texts();
+        if (found.size() == 2)
+        {
+            EXPECT_TRUE(found[0]->bold) << "area names are bold";
+            EXPECT_FALSE(found[1]->bold);
+            EXPECT_LT(found[0]->yOffset, found[1]->yOffset) << "the date stands below the name";
+        }
+        int lines = 0;
+        const int colour = LineColour(list.Current(), lines);
+        EXPECT_EQ(lines > 0, c.outline);
+        if (c.outline)
+        {
+            EXPECT_EQ(colour, 25);
+        }
+    }
+    doc.reset();
 }
 } // namespace
