@@ -65,6 +65,18 @@ s57::CRasterSymbol& CStationImages::Get(int resource)
     return m_none;
 }
 
+void CStationImages::Load()
+{
+    // White is the bitmaps' transparent colour. The marks stand to the upper right of the station, the
+    // notice mark hangs from it, and the port images are centred on it.
+    const COLORREF white = RGB(255, 255, 255);
+    for (const int mark : {223, 224, 221, 222})
+        Get(mark).LoadBitmap(QStringLiteral(":/hv/stations/%1.bmp").arg(mark), white, -9, 4);
+    Get(340).LoadBitmap(QStringLiteral(":/hv/stations/340.bmp"), white, 0, 0);
+    for (const int port : {355, 356})
+        Get(port).LoadIconGroup(QStringLiteral(":/hv/stations/%1.ico").arg(port), 8, 8, QSize(16, 16));
+}
+
 void CStationImages::Release()
 {
     for (s57::CRasterSymbol& image : m_images)
@@ -179,6 +191,7 @@ void CDrawingList::DefineStationColours(s57::CPresentationLibrary& library)
     s57::CSymbology::RegisterProcedure(3, QStringLiteral("hvarea01"));
     s57::CSymbology::RegisterProcedure(4, QStringLiteral("hvland01"));
     DefineStationSymbols(library);
+    CStationImages::Instance().Load();
 }
 
 void CDrawingList::DefineStationSymbology(s57::CPresentationLibrary& library)

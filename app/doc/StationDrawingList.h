@@ -64,6 +64,8 @@ public:
     static CStationImages& Instance();
     // An image that is never loaded for any other number.
     s57::CRasterSymbol& Get(int resource);
+    // Each picture from the program's resources, in the order above; one that fails stays empty.
+    void Load();
     // Each picture, in the order of loading.
     void Release();
 

@@ -17,6 +17,7 @@
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -608,5 +609,75 @@ TEST_F(StationDrawingList, AreaNameIssueDateAndOutlineBeyondOneInTenMillion)
         }
     }
     doc.reset();
+}
+} // namespace
+
+namespace
+{
+// The seven pictures load from the program's resources with their sizes and hot spots, white bitmap
+// pixels draw nothing, and releasing leaves every image empty.
+TEST_F(StationDrawingList, StationImagesLoadWithSizesAndHotSpotsAndRelease)
+{
+    hv::CDrawingList::DefineStationColours(*library);
+    const struct
+    {
+        int resource;
+        QSize size;
+        QPoint hotSpot;
+    } images[] = {
+        {221, {8, 9}, {-9, 4}}, {223, {8, 8}, {-9, 4}},  {222, {8, 9}, {-9, 4}},  {224, {8, 8}, {-9, 4}},
+        {340, {10, 9}, {0, 0}}, {355, {16, 16}, {8, 8}}, {356, {16, 16}, {8, 8}},
+    };
+    const QPoint anchor(40, 40);
+    for (const auto& i : images)
+    {
+        SCOPED_TRACE(i.resource);
+        const s57::CRasterSymbol& image = *Image(i.resource);
+        ASSERT_TRUE(image.HasImage());
+        EXPECT_EQ(image.GetSize(), i.size);
+        EXPECT_EQ(image.GetPivot(), i.hotSpot);
+        const QRect drawn = image.GetDrawnRect(anchor);
+        EXPECT_EQ(drawn, QRect(anchor - i.hotSpot, i.size));
+
+        QImage canvas(80, 80, QImage::Format_ARGB32);
+        canvas.fill(Qt::red);
+        {
+            QPainter painter(&canvas);
+            image.Draw(painter, anchor);
+        }
+        int changed = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (canvas.pixel(x, y) != QColor(Qt::red).rgb())
+                {
+                    ++changed;
+                    EXPECT_TRUE(drawn.contains(x, y)) << x << "," << y;
+                    if (i.resource < 355)
+                    {
+                        EXPECT_NE(canvas.pixel(x, y), qRgb(255, 255, 255)) << "white is transparent";
+                    }
+                }
+        EXPECT_GT(changed, i.size.width() * i.size.height() / 5);
+        EXPECT_LT(changed, i.size.width() * i.size.height()) << "the corners stay clear";
+    }
+    // A rising mark has its arrow's head above the middle, a falling one below it.
+    const auto inkAt = [&](int resource, int row)
+    {
+        QImage canvas(80, 80, QImage::Format_ARGB32);
+        canvas.fill(Qt::red);
+        QPainter painter(&canvas);
+        Image(resource)->Draw(painter, anchor);
+        painter.end();
+        const QRect drawn = Image(resource)->GetDrawnRect(anchor);
+        return QColor(canvas.pixel(drawn.left(), drawn.top() + row)) != QColor(Qt::red);
+    };
+    EXPECT_TRUE(inkAt(221, 3));
+    EXPECT_FALSE(inkAt(221, 5));
+    EXPECT_FALSE(inkAt(222, 3));
+    EXPECT_TRUE(inkAt(222, 5));
+
+    hv::CDrawingList::ReleaseStationIcons();
+    for (const auto& i : images)
+        EXPECT_FALSE(Image(i.resource)->HasImage()) << i.resource;
 }
 } // namespace
