@@ -5,6 +5,7 @@
 #include "doc/DocTesting.h"
 #include "doc/Feature_Point.h"
 #include "doc/StationIcons.h"
+#include "doc/StationSymbology.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DistanceFormatter.h"
@@ -13,6 +14,7 @@
 #include "s57/SymbolLookup.h"
 #include "s57/Symbology.h"
 #include "s57/VectorPoint.h"
+#include "s57/draw/ChartDrawTesting.h"
 #include "s57/draw/DrawTesting.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -679,5 +682,147 @@ TEST_F(StationDrawingList, StationImagesLoadWithSizesAndHotSpotsAndRelease)
     hv::CDrawingList::ReleaseStationIcons();
     for (const auto& i : images)
         EXPECT_FALSE(Image(i.resource)->HasImage()) << i.resource;
+}
+} // namespace
+
+namespace
+{
+// One cell's stations whose position lies in the pass's area, as the cell store's spatial index hands
+// out the features of a pass.
+class CStationIterator : public s57::CSpatialIterator_Usages
+{
+    class CFeatures : public s57::CSpatialIterator_Features
+    {
+    public:
+        explicit CFeatures(std::vector<s57::CFeature*> features) : m_features(std::move(features)) {}
+        bool Next() override { return ++m_index < m_features.size(); }
+        s57::CFeature* GetFeature() const override { return m_features[m_index]; }
+
+    private:
+        std::vector<s57::CFeature*> m_features;
+        std::size_t m_index = static_cast<std::size_t>(-1);
+    };
+    class CCells : public s57::CSpatialIterator_Cells
+    {
+    public:
+        CCells(const s57::CCellDirectoryEntry& entry, std::vector<s57::CFeature*> features)
+            : m_entry(entry), m_all(std::move(features))
+        {
+        }
+        bool Next() override { return !m_done && (m_done = true); }
+        const s57::CCellDirectoryEntry& GetDirectoryEntry() const override { return m_entry; }
+        s57::CSpatialIterator_Features* GetFeatures() override
+        {
+            m_features = std::make_unique<CFeatures>(m_all);
+            return m_features.get();
+        }
+
+    private:
+        const s57::CCellDirectoryEntry& m_entry;
+        std::vector<s57::CFeature*> m_all;
+        std::unique_ptr<CFeatures> m_features;
+        bool m_done = false;
+    };
+
+public:
+    CStationIterator(const s57::CCellDirectoryEntry& entry, std::vector<s57::CFeature*> features)
+        : m_cells(entry, std::move(features))
+    {
+    }
+    bool Next() override { return !m_done && (m_done = true); }
+    s57::SUsage GetUsage() const override { return m_cells.GetDirectoryEntry().GetKey().usage; }
+    s57::CSpatialIterator_Cells* GetCells() override { return &m_cells; }
+    bool IsGroup1Pass() const override { return false; }
+
+private:
+    CCells m_cells;
+    bool m_done = false;
+};
+
+// A chart draw whose hit list is a station list, over one station cell held in memory.
+class CStationChartDraw : public s57::CChartDraw
+{
+public:
+    CStationChartDraw(std::unique_ptr<hv::CDrawingList> hitList, const s57::CCell& cell)
+        : CChartDraw(std::move(hitList), std::make_unique<hv::CDrawingList>(nullptr, nullptr)), m_cell(cell)
+    {
+        m_entry.SetKey({QStringLiteral("HV1"), s57::SUsage(5, 1)});
+        m_entry.SetCompilationScale(20000);
+    }
+    std::unique_ptr<s57::CSpatialIterator_Usages>
+    CreateSpatialIterator(const s57::CSpatialFilter& context) override
+    {
+        std::vector<s57::CFeature*> inArea;
+        for (s57::CFeature* feature : m_cell.GetDiscreteFeatures())
+            if (const auto* station = dynamic_cast<const hv::CFeature_Point*>(feature))
+                if (context.area.Contains(station->GetPoint().GetPosition()))
+                    inArea.push_back(feature);
+        return std::make_unique<CStationIterator>(m_entry, std::move(inArea));
+    }
+    s57::CSencAreaInterest* GetDrawTarget() override { return &target; }
+
+    s57::CSencAreaInterest target;
+
+private:
+    const s57::CCell& m_cell;
+    s57::CCellDirectoryEntry m_entry;
+};
+
+// A hit pass over the client rectangle in collect mode gathers exactly the stations whose position the
+// view shows, and leaves the view's flag alone.
+TEST(StationCollecting, HitPassOverTheClientRectangleCollectsTheStationsInView)
+{
+    zvtest::EnsureApplication();
+    auto library = s57test::Library(0);
+    hv::CDrawingList::DefineStationColours(*library);
+    hv::RegisterStationAttribute();
+    hv::CDrawingList::DefineStationSymbology(*library);
+    hv::RegisterAreaSymbology(*library);
+    hv::RegisterStationSymbology(*library);
+
+    // A grid of ports a little wider and taller than the view around 50° N 0° E.
+    std::vector<zvtest::stations::SStation> ports;
+    std::uint32_t fidn = 1;
+    for (int row = -4; row <= 4; ++row)
+        for (int column = -5; column <= 5; ++column, ++fidn)
+            ports.push_back({fidn, "P" + std::to_string(fidn), 500000000 + row * 40000, column * 60000});
+    const auto cell = zvtest::stations::StationCell(1, 1, ports);
+    ASSERT_EQ(cell->GetDiscreteFeatures().size(), ports.size());
+
+    hv::StationMap viewStations;
+    bool viewCurrent = true;
+    auto hitList = std::make_unique<hv::CDrawingList>(&viewStations, &viewCurrent);
+    hv::CDrawingList& list = *hitList;
+    CStationChartDraw chart(std::move(hitList), *cell);
+    chart.SetPresentationLibraries(library);
+    s57::SChartDrawSettings settings = s57test::AllGroups();
+    chart.SetSettings(settings);
+
+    for (const std::int32_t scale : {20000, 10000})
+    {
+        SCOPED_TRACE(scale);
+        const auto view = s57test::MakeView(640, 360, scale);
+        std::set<const hv::CFeature_Point*> expected;
+        for (const s57::CFeature* feature : cell->GetDiscreteFeatures())
+        {
+            const auto* station = dynamic_cast<const hv::CFeature_Point*>(feature);
+            ASSERT_NE(station, nullptr);
+            geo::SPixelF pixel;
+            if (view->GeoToPixel(pixel, station->GetPoint().GetPosition()) && pixel.x >= 0 && pixel.x < 640 &&
+                pixel.y >= 0 && pixel.y < 360)
+                expected.insert(station);
+        }
+        ASSERT_FALSE(expected.empty());
+        ASSERT_LT(expected.size(), ports.size());
+
+        list.SetCollectMode(true);
+        std::vector<s57::CChartDraw::SHitRecord> hits;
+        chart.HitTestRect(hits, {0, 0, 640, 360}, *view, &chart.target, false, false);
+        const auto collected = list.GetCollectedStations();
+        list.SetCollectMode(false);
+        EXPECT_EQ(std::set<const hv::CFeature_Point*>(collected.begin(), collected.end()), expected);
+        EXPECT_EQ(collected.size(), expected.size()) << "each once";
+        EXPECT_TRUE(viewCurrent);
+    }
 }
 } // namespace
