@@ -113,11 +113,19 @@ bool CDocBase::OpenChartData(pmx::CProgressMonitor& monitor)
     if (loadLibrary)
     {
         auto library = std::make_shared<s57::CPresentationLibrary>(0, &monitor, 0, file::CFileName());
-        hv::CDrawingList::DefineStationColours(*library);
-        hv::RegisterStationAttribute();
-        hv::CDrawingList::DefineStationSymbology(*library);
-        hv::RegisterAreaSymbology(*library);
-        hv::RegisterStationSymbology(*library);
+        const auto define = [&](const char* name, const auto& definition)
+        {
+            definition();
+            if (StationLayerWatcherSlot())
+                StationLayerWatcherSlot()(name, *library);
+        };
+        // The colours, procedures and symbols first; the land entry needs the station attribute in the
+        // catalogue; the station entries replace plain ones, so they come last.
+        define("DefineStationColours", [&] { hv::CDrawingList::DefineStationColours(*library); });
+        define("RegisterStationAttribute", [] { hv::RegisterStationAttribute(); });
+        define("DefineStationSymbology", [&] { hv::CDrawingList::DefineStationSymbology(*library); });
+        define("RegisterAreaSymbology", [&] { hv::RegisterAreaSymbology(*library); });
+        define("RegisterStationSymbology", [&] { hv::RegisterStationSymbology(*library); });
         m_library = std::move(library);
         if (LibraryHookSlot())
             LibraryHookSlot()(m_library);
@@ -134,6 +142,17 @@ CDocBase::LibraryHook& CDocBase::LibraryHookSlot()
 void CDocBase::SetLibraryHook(LibraryHook hook)
 {
     LibraryHookSlot() = std::move(hook);
+}
+
+CDocBase::StationLayerWatcher& CDocBase::StationLayerWatcherSlot()
+{
+    static StationLayerWatcher watcher;
+    return watcher;
+}
+
+void CDocBase::SetStationLayerWatcher(StationLayerWatcher watcher)
+{
+    StationLayerWatcherSlot() = std::move(watcher);
 }
 
 void CDocBase::OpenWorld()

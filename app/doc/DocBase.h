@@ -155,6 +155,11 @@ public:
     // The chart view installs it to receive each library the document builds; none by default.
     using LibraryHook = std::function<void(const std::shared_ptr<s57::CPresentationLibrary>& library)>;
     static void SetLibraryHook(LibraryHook hook);
+    // Told after each definition of the station layer, by the name of its function, with the library as
+    // far as it is defined; none by default. The definitions depend on each other's order.
+    using StationLayerWatcher =
+        std::function<void(const char* definition, const s57::CPresentationLibrary& library)>;
+    static void SetStationLayerWatcher(StationLayerWatcher watcher);
 
     // New notices: every open sheet closes.
     void OnPublished(CNotices& notices) override;
@@ -180,6 +185,7 @@ private:
     void OnUpdateCloseAll(mfcx::CCmdUI& ui);
     void OpenWorld();
     static LibraryHook& LibraryHookSlot();
+    static StationLayerWatcher& StationLayerWatcherSlot();
     void SetRememberedView(mfcx::CView*& remembered, mfcx::CView* view, bool tree);
 
     mfcx::CView* m_treeView = nullptr;

@@ -10,6 +10,7 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/ColourTokens.h"
+#include "s57/PaletteDB.h"
 #include "s57/PresentationLibrary.h"
 #include "s57/SymbolLookup.h"
 #include "s57/Symbology.h"
@@ -298,5 +299,63 @@ TEST_F(WorldChart, TheLibraryCarriesTheStationLayer)
     handed.clear();
     EXPECT_TRUE(doc.OpenChartData(monitor));
     EXPECT_TRUE(handed.empty());
+}
+
+// The station layer is defined in its order, each step seeing the library as the steps before left it;
+// switched off, nothing is defined.
+TEST_F(WorldChart, TheStationLayerIsDefinedInOrder)
+{
+    struct SStep
+    {
+        QString name;
+        bool colours = false;
+        bool symbols = false;
+        QStringList instructions;
+    };
+    std::vector<SStep> steps;
+    tide::CDocBase::SetStationLayerWatcher(
+        [&](const char* name, const s57::CPresentationLibrary& library)
+        {
+            SStep step{QString::fromLatin1(name)};
+            step.colours =
+                library.GetPaletteDB().GetPalette(s57::CPaletteDB::eDay).GetColour(104) == RGB(230, 128, 255);
+            step.symbols =
+                s57::GetPointSymbolName(
+                    library.GetPointSymbols(),
+                    s57::FindPointSymbolByName(library.GetPointSymbols(), u"hvdmnd01"_s)) == u"hvdmnd01"_s;
+            for (const char* cs : {"CS(hvland01)", "CS(hvarea01)", "CS(hvport01)", "CS(hvstrm01)"})
+                for (const auto& entry : library.GetSymbologies())
+                    if (entry && entry->GetInstructionText() == QLatin1String(cs))
+                    {
+                        step.instructions << QString::fromLatin1(cs);
+                        break;
+                    }
+            steps.push_back(step);
+        });
+    pmx::CProgressMonitor monitor;
+    EXPECT_TRUE(doc.OpenChartData(monitor));
+    const QStringList land{u"CS(hvland01)"_s}, area = land + QStringList{u"CS(hvarea01)"_s};
+    const std::vector<SStep> expected{
+        {u"DefineStationColours"_s, true, true, {}},
+        {u"RegisterStationAttribute"_s, true, true, {}},
+        {u"DefineStationSymbology"_s, true, true, land},
+        {u"RegisterAreaSymbology"_s, true, true, area},
+        {u"RegisterStationSymbology"_s, true, true, area + QStringList{u"CS(hvport01)"_s, u"CS(hvstrm01)"_s}},
+    };
+    ASSERT_EQ(steps.size(), expected.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].name.toStdString());
+        EXPECT_EQ(steps[i].name, expected[i].name);
+        EXPECT_EQ(steps[i].colours, expected[i].colours);
+        EXPECT_EQ(steps[i].symbols, expected[i].symbols);
+        EXPECT_EQ(steps[i].instructions, expected[i].instructions);
+    }
+
+    steps.clear();
+    pmx::CProfilePrivateDebug().SetBool(u"Load S57 prslib"_s, false);
+    EXPECT_TRUE(doc.OpenChartData(monitor));
+    EXPECT_TRUE(steps.empty());
+    tide::CDocBase::SetStationLayerWatcher({});
 }
 } // namespace

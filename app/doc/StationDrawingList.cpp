@@ -1,5 +1,8 @@
 #include "doc/StationDrawingList.h"
 
+#include "core/AreaNumber.h"
+#include "core/ApplicationValueFormats.h"
+#include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/StationIcons.h"
@@ -30,7 +33,8 @@ enum : int
     eChwht = 34,
     eLanda = 44,
     eCstln = 46,
-    eStationTextGroup = 23
+    eStationTextGroup = 23,
+    eAreaTextGroup = 1
 };
 
 constexpr std::uint32_t kAttrInform = 102;
@@ -59,6 +63,18 @@ s57::CRasterSymbol& CStationImages::Get(int resource)
         if (kResources[i] == resource)
             return m_images[i];
     return m_none;
+}
+
+void CStationImages::Load()
+{
+    // White is the bitmaps' transparent colour. The marks stand to the upper right of the station, the
+    // notice mark hangs from it, and the port images are centred on it.
+    const COLORREF white = RGB(255, 255, 255);
+    for (const int mark : {223, 224, 221, 222})
+        Get(mark).LoadBitmap(QStringLiteral(":/hv/stations/%1.bmp").arg(mark), white, -9, 4);
+    Get(340).LoadBitmap(QStringLiteral(":/hv/stations/340.bmp"), white, 0, 0);
+    for (const int port : {355, 356})
+        Get(port).LoadIconGroup(QStringLiteral(":/hv/stations/%1.ico").arg(port), 8, 8, QSize(16, 16));
 }
 
 void CStationImages::Release()
@@ -175,6 +191,7 @@ void CDrawingList::DefineStationColours(s57::CPresentationLibrary& library)
     s57::CSymbology::RegisterProcedure(3, QStringLiteral("hvarea01"));
     s57::CSymbology::RegisterProcedure(4, QStringLiteral("hvland01"));
     DefineStationSymbols(library);
+    CStationImages::Instance().Load();
 }
 
 void CDrawingList::DefineStationSymbology(s57::CPresentationLibrary& library)
@@ -239,6 +256,9 @@ void CDrawingList::ExecuteExtensionProcedure(const s57::CFeature* feature, int n
         // Chart cells carry the station classes too; only the program's own stations are drawn.
         if (const auto* station = dynamic_cast<const CFeature_Point*>(feature))
             number == 1 ? DrawPort(*station) : DrawStream(*station);
+        break;
+    case 3:
+        DrawArea(*feature);
         break;
     case 4:
         DrawLand(*feature);
@@ -368,6 +388,45 @@ void CDrawingList::DrawStream(const CFeature_Point& station)
     NoteDrawnStation(&station);
     if (station.IsSelected())
         SetBoxOutline(eChgrd, 3);
+}
+
+namespace
+{
+// The issue date as the application shows dates (date style 1, no time, in UTC); without an application
+// the registry's own defaults.
+QString FormatIssueDate(const pvc::CDateTime& date)
+{
+    std::shared_ptr<pvcui::CDateTimeFormatterDB> db;
+    if (SValueFormats* formats = GetApplicationValueFormats())
+        db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB();
+    if (!db)
+    {
+        static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
+        db = fallback;
+    }
+    QString text;
+    if (const auto formatter = db->Get(1, 0, pvc::CTimeZone::GetDefault(), db->GetLocale(), db->GetDstMode()))
+        formatter->Format(text, date);
+    return text;
+}
+} // namespace
+
+void CDrawingList::DrawArea(const s57::CFeature& feature)
+{
+    // Unsigned: a pass without a scale yet (-1) counts as the smallest scale.
+    if (static_cast<std::uint32_t>(GetDisplayScale()) <= 10000000u)
+        return;
+    int area = 0;
+    if (feature.GetAttributes().GetInt(area, kAttrInform))
+    {
+        AddText(&feature, CAreaNumber::GetShortName(area), 1, 2, 3, u"16120", 0, 0, eChblk, eAreaTextGroup);
+        const CDoc* doc = CDoc::GetCurrent();
+        const pvc::CDateTime date = doc ? doc->GetAreaCellDate(area) : pvc::CDateTime();
+        if (!date.IsUninitialised())
+            AddText(&feature, QStringLiteral("Issued ") + FormatIssueDate(date), 1, 2, 3, u"14110", 0, 2,
+                    eChblk, eAreaTextGroup);
+    }
+    AddLineStyle(&feature, 0, 1, eChblk);
 }
 
 void CDrawingList::DrawLand(const s57::CFeature& feature)

@@ -64,6 +64,8 @@ public:
     static CStationImages& Instance();
     // An image that is never loaded for any other number.
     s57::CRasterSymbol& Get(int resource);
+    // Each picture from the program's resources, in the order above; one that fails stays empty.
+    void Load();
     // Each picture, in the order of loading.
     void Release();
 
@@ -109,6 +111,7 @@ public:
 private:
     void DrawPort(const CFeature_Point& station);
     void DrawStream(const CFeature_Point& station);
+    void DrawArea(const s57::CFeature& feature);
     void DrawLand(const s57::CFeature& feature);
     // The scale test of ports and streams: false when the station is not drawn at all.
     bool PassesScamin(const CFeature_Point& station, int scamin);

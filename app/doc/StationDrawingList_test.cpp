@@ -1,19 +1,31 @@
 #include "doc/StationDrawingList.h"
 
+#include "core/AreaNumber.h"
+#include "doc/Doc.h"
+#include "doc/DocTesting.h"
 #include "doc/Feature_Point.h"
 #include "doc/StationIcons.h"
+#include "doc/StationSymbology.h"
+#include "pmx/ProfileRegistryKey.h"
+#include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DistanceFormatter.h"
 #include "s57/ColourTokens.h"
 #include "s57/PaletteDB.h"
 #include "s57/SymbolLookup.h"
 #include "s57/Symbology.h"
 #include "s57/VectorPoint.h"
+#include "s57/draw/ChartDrawTesting.h"
 #include "s57/draw/DrawTesting.h"
+#include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -435,5 +447,382 @@ TEST_F(StationDrawingList, LandEntryAndLandColour)
     EXPECT_EQ(fill->next, nullptr);
     EXPECT_EQ(list.Current().lines.head, nullptr);
     EXPECT_EQ(list.Current().edgeLines.head, nullptr);
+}
+} // namespace
+
+namespace
+{
+namespace w = zvtest::s57w;
+
+// One square area whose south edge lies at the latitude, from the agency.
+std::string SquareCellBytes(std::int32_t south, std::int32_t side, std::uint16_t agency,
+                            const std::vector<std::pair<std::uint16_t, std::string>>& attributes = {})
+{
+    std::string b = w::CellDdr().Build() +
+                    w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    const std::int32_t north = south + side;
+    b += w::Record(3).Field("VRID", w::Vrid(120, 1)).Field("SG2D", w::Sg2d({{south, 0}})).Build();
+    b += w::Record(4)
+             .Field("VRID", w::Vrid(130, 101))
+             .Field("VRPT", w::Vrpt({{120, 1, 255, 255, 1, 255}, {120, 1, 255, 255, 2, 255}}))
+             .Field("SG2D", w::Sg2d({{north, 0}, {north, side}, {south, side}}))
+             .Build();
+    w::SFrid frid;
+    frid.rcid = 1;
+    frid.prim = 3;
+    frid.objl = s57test::eLNDARE;
+    frid.grup = 1;
+    b += w::Record(5)
+             .Field("FRID", w::Frid(frid))
+             .Field("FOID", w::Foid(agency, 1, 1))
+             .Field("ATTF", w::Attributes(attributes))
+             .Field("FSPT", w::Fspt({{130, 101, 1, 1, 255, 255}}))
+             .Build();
+    return b;
+}
+
+int LineColour(const s57::CDrawingList::SDrawObjectLists& objects, int& count)
+{
+    int colour = -1;
+    count = 0;
+    for (const auto* l = objects.lines.head; l; l = l->next, ++count)
+        colour = l->colour1;
+    for (const auto* l = objects.edgeLines.head; l; l = l->next, ++count)
+        colour = l->colour1;
+    return colour;
+}
+
+// Land is white when it reaches south of 60° S; one agency's land gets the coastline colour around it.
+TEST_F(StationDrawingList, LandColourBySouthLimitAndAgencyOutline)
+{
+    struct SCase
+    {
+        std::int32_t south; // 1e-7 degrees
+        std::uint16_t agency;
+        int fill;
+        int outline; // -1 none
+    };
+    const SCase cases[] = {
+        {-605000000, 550, 34, -1},   {-600000000, 550, 44, -1},  {-599990000, 39578, 44, 46},
+        {-610000000, 39578, 34, 46}, {500000000, 39577, 44, -1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "south " << c.south << " agency " << c.agency);
+        s57::CCell cell;
+        s57test::LoadBytes(cell, SquareCellBytes(c.south, 100000, c.agency));
+        ASSERT_EQ(cell.GetDiscreteFeatures().size(), 1u);
+        const s57::CFeature* land = cell.GetDiscreteFeatures()[0];
+        list.Reset();
+        view = s57test::MakeView(800, 600, 20000);
+        view->SetCentre(s57test::Geo((c.south + 50000) * 1e-7, 0.005), geo::NoAnchor);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.ExecuteExtensionProcedure(land, 4);
+        const auto* fill = list.Current().areaFills.head;
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->colour, c.fill);
+        EXPECT_EQ(fill->transparency, 0);
+        int lines = 0;
+        const int colour = LineColour(list.Current(), lines);
+        EXPECT_EQ(lines, c.outline < 0 ? 0 : 1);
+        if (c.outline >= 0)
+        {
+            EXPECT_EQ(colour, c.outline);
+        }
+    }
+}
+
+// Areas show only at small scales: the name, the issue date of a loaded area, and the outline.
+TEST_F(StationDrawingList, AreaNameIssueDateAndOutlineBeyondOneInTenMillion)
+{
+    zvtest::CScopedProfile profile;
+    QTemporaryDir root;
+    {
+        pmx::CProfileLocalMachine directories(QStringLiteral("Directories"));
+        directories.SetEntry(QStringLiteral("Areas Root"));
+        directories << root.path();
+    }
+    ASSERT_TRUE(zvtest::stations::WriteFile(
+        root.filePath(QStringLiteral("0100_15.hvArea")),
+        QByteArray::fromStdString(zvtest::stations::StationCellBytes({{1, "A", 500000000, 10000000}}))));
+    auto doc = std::make_unique<hv::CDoc>();
+    doc->LoadAreaData(hv::CDoc::kModeAreaFiles, {}, true);
+    ASSERT_FALSE(doc->GetAreaCellDate(15).IsUninitialised());
+
+    pvcui::CDateTimeFormatterDB dates;
+    QString issued;
+    dates.Get(1, 0, pvc::CTimeZone::GetDefault(), dates.GetLocale(), dates.GetDstMode())
+        ->Format(issued, doc->GetAreaCellDate(15));
+    ASSERT_FALSE(issued.isEmpty());
+    issued.prepend(QStringLiteral("Issued "));
+
+    struct SCase
+    {
+        std::int32_t scale;
+        const char* inform; // nullptr: none
+        std::vector<QString> texts;
+        bool outline;
+    };
+    const SCase cases[] = {
+        {10000000, "15", {}, false},
+        {10000001, "15", {hv::CAreaNumber::GetShortName(15), issued}, true},
+        {10000001, "16", {hv::CAreaNumber::GetShortName(16)}, true},
+        {10000001, "fifteen", {}, true},
+        {10000001, nullptr, {}, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "1:" << c.scale << " INFORM " << (c.inform ? c.inform : "none"));
+        std::vector<std::pair<std::uint16_t, std::string>> attributes;
+        if (c.inform)
+            attributes.emplace_back(102, c.inform);
+        // Ten degrees a side around the view's centre, so that its texts have room.
+        s57::CCell cell;
+        s57test::LoadBytes(cell, SquareCellBytes(450000000, 100000000, 550, attributes));
+        const s57::CFeature* area = cell.GetDiscreteFeatures()[0];
+        list.Reset();
+        view = s57test::MakeView(800, 600, c.scale);
+        view->SetCentre(s57test::Geo(50.0, 5.0), geo::NoAnchor);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        list.ExecuteExtensionProcedure(area, 3);
+        std::vector<QString> texts;
+        for (const auto* t : Texts())
+        {
+            texts.push_back(t->text);
+            EXPECT_EQ(t->colour, 25);
+            EXPECT_EQ(t->hJustify, 1);
+        }
+        EXPECT_EQ(texts, c.texts);
+        const auto found = Texts();
+        if (found.size() == 2)
+        {
+            EXPECT_TRUE(found[0]->bold) << "area names are bold";
+            EXPECT_FALSE(found[1]->bold);
+            EXPECT_LT(found[0]->yOffset, found[1]->yOffset) << "the date stands below the name";
+        }
+        int lines = 0;
+        const int colour = LineColour(list.Current(), lines);
+        EXPECT_EQ(lines > 0, c.outline);
+        if (c.outline)
+        {
+            EXPECT_EQ(colour, 25);
+        }
+    }
+    doc.reset();
+}
+} // namespace
+
+namespace
+{
+// The seven pictures load from the program's resources with their sizes and hot spots, white bitmap
+// pixels draw nothing, and releasing leaves every image empty.
+TEST_F(StationDrawingList, StationImagesLoadWithSizesAndHotSpotsAndRelease)
+{
+    hv::CDrawingList::DefineStationColours(*library);
+    const struct
+    {
+        int resource;
+        QSize size;
+        QPoint hotSpot;
+    } images[] = {
+        {221, {8, 9}, {-9, 4}}, {223, {8, 8}, {-9, 4}},  {222, {8, 9}, {-9, 4}},  {224, {8, 8}, {-9, 4}},
+        {340, {10, 9}, {0, 0}}, {355, {16, 16}, {8, 8}}, {356, {16, 16}, {8, 8}},
+    };
+    const QPoint anchor(40, 40);
+    for (const auto& i : images)
+    {
+        SCOPED_TRACE(i.resource);
+        const s57::CRasterSymbol& image = *Image(i.resource);
+        ASSERT_TRUE(image.HasImage());
+        EXPECT_EQ(image.GetSize(), i.size);
+        EXPECT_EQ(image.GetPivot(), i.hotSpot);
+        const QRect drawn = image.GetDrawnRect(anchor);
+        EXPECT_EQ(drawn, QRect(anchor - i.hotSpot, i.size));
+
+        QImage canvas(80, 80, QImage::Format_ARGB32);
+        canvas.fill(Qt::red);
+        {
+            QPainter painter(&canvas);
+            image.Draw(painter, anchor);
+        }
+        int changed = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (canvas.pixel(x, y) != QColor(Qt::red).rgb())
+                {
+                    ++changed;
+                    EXPECT_TRUE(drawn.contains(x, y)) << x << "," << y;
+                    if (i.resource < 355)
+                    {
+                        EXPECT_NE(canvas.pixel(x, y), qRgb(255, 255, 255)) << "white is transparent";
+                    }
+                }
+        EXPECT_GT(changed, i.size.width() * i.size.height() / 5);
+        EXPECT_LT(changed, i.size.width() * i.size.height()) << "the corners stay clear";
+    }
+    // A rising mark has its arrow's head above the middle, a falling one below it.
+    const auto inkAt = [&](int resource, int row)
+    {
+        QImage canvas(80, 80, QImage::Format_ARGB32);
+        canvas.fill(Qt::red);
+        QPainter painter(&canvas);
+        Image(resource)->Draw(painter, anchor);
+        painter.end();
+        const QRect drawn = Image(resource)->GetDrawnRect(anchor);
+        return QColor(canvas.pixel(drawn.left(), drawn.top() + row)) != QColor(Qt::red);
+    };
+    EXPECT_TRUE(inkAt(221, 3));
+    EXPECT_FALSE(inkAt(221, 5));
+    EXPECT_FALSE(inkAt(222, 3));
+    EXPECT_TRUE(inkAt(222, 5));
+
+    hv::CDrawingList::ReleaseStationIcons();
+    for (const auto& i : images)
+        EXPECT_FALSE(Image(i.resource)->HasImage()) << i.resource;
+}
+} // namespace
+
+namespace
+{
+// One cell's stations whose position lies in the pass's area, as the cell store's spatial index hands
+// out the features of a pass.
+class CStationIterator : public s57::CSpatialIterator_Usages
+{
+    class CFeatures : public s57::CSpatialIterator_Features
+    {
+    public:
+        explicit CFeatures(std::vector<s57::CFeature*> features) : m_features(std::move(features)) {}
+        bool Next() override { return ++m_index < m_features.size(); }
+        s57::CFeature* GetFeature() const override { return m_features[m_index]; }
+
+    private:
+        std::vector<s57::CFeature*> m_features;
+        std::size_t m_index = static_cast<std::size_t>(-1);
+    };
+    class CCells : public s57::CSpatialIterator_Cells
+    {
+    public:
+        CCells(const s57::CCellDirectoryEntry& entry, std::vector<s57::CFeature*> features)
+            : m_entry(entry), m_all(std::move(features))
+        {
+        }
+        bool Next() override { return !m_done && (m_done = true); }
+        const s57::CCellDirectoryEntry& GetDirectoryEntry() const override { return m_entry; }
+        s57::CSpatialIterator_Features* GetFeatures() override
+        {
+            m_features = std::make_unique<CFeatures>(m_all);
+            return m_features.get();
+        }
+
+    private:
+        const s57::CCellDirectoryEntry& m_entry;
+        std::vector<s57::CFeature*> m_all;
+        std::unique_ptr<CFeatures> m_features;
+        bool m_done = false;
+    };
+
+public:
+    CStationIterator(const s57::CCellDirectoryEntry& entry, std::vector<s57::CFeature*> features)
+        : m_cells(entry, std::move(features))
+    {
+    }
+    bool Next() override { return !m_done && (m_done = true); }
+    s57::SUsage GetUsage() const override { return m_cells.GetDirectoryEntry().GetKey().usage; }
+    s57::CSpatialIterator_Cells* GetCells() override { return &m_cells; }
+    bool IsGroup1Pass() const override { return false; }
+
+private:
+    CCells m_cells;
+    bool m_done = false;
+};
+
+// A chart draw whose hit list is a station list, over one station cell held in memory.
+class CStationChartDraw : public s57::CChartDraw
+{
+public:
+    CStationChartDraw(std::unique_ptr<hv::CDrawingList> hitList, const s57::CCell& cell)
+        : CChartDraw(std::move(hitList), std::make_unique<hv::CDrawingList>(nullptr, nullptr)), m_cell(cell)
+    {
+        m_entry.SetKey({QStringLiteral("HV1"), s57::SUsage(5, 1)});
+        m_entry.SetCompilationScale(20000);
+    }
+    std::unique_ptr<s57::CSpatialIterator_Usages>
+    CreateSpatialIterator(const s57::CSpatialFilter& context) override
+    {
+        std::vector<s57::CFeature*> inArea;
+        for (s57::CFeature* feature : m_cell.GetDiscreteFeatures())
+            if (const auto* station = dynamic_cast<const hv::CFeature_Point*>(feature))
+                if (context.area.Contains(station->GetPoint().GetPosition()))
+                    inArea.push_back(feature);
+        return std::make_unique<CStationIterator>(m_entry, std::move(inArea));
+    }
+    s57::CSencAreaInterest* GetDrawTarget() override { return &target; }
+
+    s57::CSencAreaInterest target;
+
+private:
+    const s57::CCell& m_cell;
+    s57::CCellDirectoryEntry m_entry;
+};
+
+// A hit pass over the client rectangle in collect mode gathers exactly the stations whose position the
+// view shows, and leaves the view's flag alone.
+TEST(StationCollecting, HitPassOverTheClientRectangleCollectsTheStationsInView)
+{
+    zvtest::EnsureApplication();
+    auto library = s57test::Library(0);
+    hv::CDrawingList::DefineStationColours(*library);
+    hv::RegisterStationAttribute();
+    hv::CDrawingList::DefineStationSymbology(*library);
+    hv::RegisterAreaSymbology(*library);
+    hv::RegisterStationSymbology(*library);
+
+    // A grid of ports a little wider and taller than the view around 50° N 0° E.
+    std::vector<zvtest::stations::SStation> ports;
+    std::uint32_t fidn = 1;
+    for (int row = -4; row <= 4; ++row)
+        for (int column = -5; column <= 5; ++column, ++fidn)
+            ports.push_back({fidn, "P" + std::to_string(fidn), 500000000 + row * 40000, column * 60000});
+    const auto cell = zvtest::stations::StationCell(1, 1, ports);
+    ASSERT_EQ(cell->GetDiscreteFeatures().size(), ports.size());
+
+    hv::StationMap viewStations;
+    bool viewCurrent = true;
+    auto hitList = std::make_unique<hv::CDrawingList>(&viewStations, &viewCurrent);
+    hv::CDrawingList& list = *hitList;
+    CStationChartDraw chart(std::move(hitList), *cell);
+    chart.SetPresentationLibraries(library);
+    s57::SChartDrawSettings settings = s57test::AllGroups();
+    chart.SetSettings(settings);
+
+    for (const std::int32_t scale : {20000, 10000})
+    {
+        SCOPED_TRACE(scale);
+        const auto view = s57test::MakeView(640, 360, scale);
+        std::set<const hv::CFeature_Point*> expected;
+        for (const s57::CFeature* feature : cell->GetDiscreteFeatures())
+        {
+            const auto* station = dynamic_cast<const hv::CFeature_Point*>(feature);
+            ASSERT_NE(station, nullptr);
+            geo::SPixelF pixel;
+            if (view->GeoToPixel(pixel, station->GetPoint().GetPosition()) && pixel.x >= 0 && pixel.x < 640 &&
+                pixel.y >= 0 && pixel.y < 360)
+                expected.insert(station);
+        }
+        ASSERT_FALSE(expected.empty());
+        ASSERT_LT(expected.size(), ports.size());
+
+        list.SetCollectMode(true);
+        std::vector<s57::CChartDraw::SHitRecord> hits;
+        chart.HitTestRect(hits, {0, 0, 640, 360}, *view, &chart.target, false, false);
+        const auto collected = list.GetCollectedStations();
+        list.SetCollectMode(false);
+        EXPECT_EQ(std::set<const hv::CFeature_Point*>(collected.begin(), collected.end()), expected);
+        EXPECT_EQ(collected.size(), expected.size()) << "each once";
+        EXPECT_TRUE(viewCurrent);
+    }
 }
 } // namespace

@@ -794,7 +794,4 @@ void CDrawingList::CSP_QUAPOS01(const CFeature*) {}
 void CDrawingList::CSP_SLCONS04(const CFeature*) {}
 void CDrawingList::CSP_SYMINS02(const CFeature*, const CSymbology&) {}
 void CDrawingList::CSP_WRECKS05(const CFeature*) {}
-void CDrawingList::CSP_bio___01(const CFeature*) {}
-void CDrawingList::CSP_sdd___01(const CFeature*) {}
-void CDrawingList::CSP_dismar01(const CFeature*) {}
 } // namespace s57
