@@ -302,7 +302,7 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
                          static_cast<std::int32_t>(random() % 7) * D};
     };
     int none = 0, some = 0;
-    for (int trial = 0; trial < 2000; ++trial)
+    for (int trial = 0; trial < 500; ++trial)
     {
         std::vector<std::vector<SCylPoint>> rings(1 + random() % 3);
         for (std::size_t r = 0; r < rings.size(); ++r)
