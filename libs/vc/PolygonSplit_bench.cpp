@@ -104,8 +104,9 @@ void BM_SplitAtSelfIntersections(benchmark::State& state)
 }
 BENCHMARK(BM_SplitAtSelfIntersections)->Unit(benchmark::kMillisecond);
 
-// 38 fuzzed bytes: a self-crossing ring whose grid leaves a cut network of 876 vertices in a corner that
-// no new edge can leave, so that the bridge search refuses every one of 1.7 million pairs.
+// 38 fuzzed bytes: a self-crossing ring whose grid leaves a cut network of 876 vertices in a triangle of
+// crossing edges that no new edge can leave; the bridge search has to show that none of its 1.7 million
+// pairs is allowed, and 2,239 connection searches come before it.
 void BM_SplitUnbridgeable(benchmark::State& state)
 {
     const std::uint8_t bytes[] = {0x02, 0x01, 0x07, 0x80, 0x80, 0x7f, 0x7f, 0xa3, 0x7f, 0x1c,

@@ -219,6 +219,122 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
     }
     return sight;
 }
+
+// The convex hull of the points, counter-clockwise on the map, collinear points left out.
+std::vector<geo::SCylPoint> ConvexHull(std::vector<geo::SCylPoint> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const geo::SCylPoint& a, const geo::SCylPoint& b)
+              { return a.lon != b.lon ? a.lon < b.lon : a.lat < b.lat; });
+    points.erase(std::unique(points.begin(), points.end(),
+                             [](const geo::SCylPoint& a, const geo::SCylPoint& b)
+                             { return a.lat == b.lat && a.lon == b.lon; }),
+                 points.end());
+    if (points.size() < 3)
+        return points;
+    const auto turn = [](const geo::SCylPoint& o, const geo::SCylPoint& a, const geo::SCylPoint& b)
+    {
+        return Cross(SDirection{std::int64_t{a.lon} - o.lon, std::int64_t{a.lat} - o.lat},
+                     SDirection{std::int64_t{b.lon} - o.lon, std::int64_t{b.lat} - o.lat});
+    };
+    std::vector<geo::SCylPoint> hull(2 * points.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;)
+    {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// Whether edge c-d meets the segment from every point of the hull's closure to t, so that CanConnect
+// refuses every such pair (when the edge is not theirs). Either t lies off the edge's line and every
+// hull corner is in the edge's shadow from t (a convex region, where the segment test is exact), or t
+// lies on the edge and the hull strictly to one side of its line: each segment then touches it at t.
+bool ShadowsHull(const std::vector<geo::SCylPoint>& hull, const geo::SCylPoint& t, const geo::SCylPoint& c,
+                 const geo::SCylPoint& d)
+{
+    if (c.lat == d.lat && c.lon == d.lon)
+        return c.lat == t.lat && c.lon == t.lon;
+    if (Orientation(c, d, t) != 0)
+        return std::all_of(hull.begin(), hull.end(),
+                           [&](const geo::SCylPoint& h) { return SegmentsIntersect(h, t, c, d, false); });
+    if (!IsBetween(c, d, t))
+        return false;
+    const int side = Orientation(c, d, hull.front());
+    return side != 0 && std::all_of(hull.begin(), hull.end(),
+                                    [&](const geo::SCylPoint& h) { return Orientation(c, d, h) == side; });
+}
+
+// Whether every vertex outside the component (labels by ring) is cut off from all of its vertices, each
+// by one edge of the index that is neither the target's nor the component's and that ShadowsHull: then
+// CanConnect refuses every pair, and the bridge search need not try them. The edges that served are
+// tried first for the next target; otherwise those met on the way from one source. False as soon as a
+// target finds none, or once the work passes a bound: the search then runs as without it. For plain
+// extents only, as the sight is.
+bool IsCutOff(const std::vector<CPolygon::SVertex>& vertices, const std::vector<std::int32_t>& labels,
+              std::int32_t label, const std::vector<std::int32_t>& sources, const CEdgeIndex& index)
+{
+    constexpr std::size_t Served = 8;
+    std::int64_t budget = 1 << 18;
+    std::vector<geo::SCylPoint> points;
+    points.reserve(sources.size());
+    for (std::int32_t s : sources)
+        points.push_back(vertices[static_cast<std::size_t>(s)].Unwrapped());
+    const std::vector<geo::SCylPoint> hull = ConvexHull(std::move(points));
+    if (hull.empty())
+        return false;
+    const auto labelOf = [&](std::int32_t v)
+    { return labels[static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].ring)]; };
+    std::vector<const CEdgeIndex::SEntry*> served;
+    for (std::size_t k = 0; k < vertices.size(); ++k)
+    {
+        const auto t = static_cast<std::int32_t>(k);
+        if (labelOf(t) == label)
+            continue;
+        const geo::SCylPoint at = vertices[k].Unwrapped();
+        const auto cuts = [&](const CEdgeIndex::SEntry& e)
+        {
+            budget -= static_cast<std::int64_t>(hull.size());
+            return e.first != t && e.second != t && labelOf(e.first) != label && labelOf(e.second) != label &&
+                   ShadowsHull(hull, at, vertices[static_cast<std::size_t>(e.first)].Unwrapped(),
+                               vertices[static_cast<std::size_t>(e.second)].Unwrapped());
+        };
+        const CEdgeIndex::SEntry* wall = nullptr;
+        for (std::size_t i = 0; i < served.size() && !wall; ++i)
+            if (cuts(*served[i]))
+            {
+                wall = served[i];
+                served.erase(served.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        if (!wall)
+            for (CEdgeIndex::CQuery q(index, geo::SCylRect(hull.front(), at)); q.Next() && budget > 0;)
+            {
+                --budget;
+                const geo::SCylPoint c = vertices[static_cast<std::size_t>(q->first)].Unwrapped();
+                const geo::SCylPoint d = vertices[static_cast<std::size_t>(q->second)].Unwrapped();
+                if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(q.Get()))
+                {
+                    wall = &q.Get();
+                    break;
+                }
+            }
+        if (!wall || budget <= 0)
+            return false;
+        served.insert(served.begin(), wall);
+        if (served.size() > Served)
+            served.pop_back();
+    }
+    return true;
+}
 } // namespace
 
 int CPolygon::GetPrevInRing(int i) const noexcept
@@ -603,7 +719,11 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             if (!sightTried && plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
                 std::all_of(m_vertices.begin(), m_vertices.end(),
                             [&](const SVertex& v) { return extent.Contains(v.Unwrapped()); }))
+            {
+                if (IsCutOff(m_vertices, labels, label, sources, index))
+                    return {};
                 sight.resize(m_vertices.size());
+            }
             sightTried = true;
             // Still no allowed pair: the rest of the round, ordered.
             forPairs(half,

@@ -200,6 +200,151 @@ TEST(VisibleConnections, FindBridgeGivesTheFirstAllowedPair)
     }
 }
 
+// The bridge that trying every pair of the component with the rest in (distance, from, to) order gives.
+vc::CPolygon::SCandidate FirstAllowedPair(const vc::CPolygon& polygon,
+                                          const std::vector<std::int32_t>& labels, std::int32_t label,
+                                          const vc::CEdgeIndex& index)
+{
+    const auto& vertices = polygon.GetVertices();
+    vc::CPolygon::SCandidate first;
+    for (std::size_t s = 0; s < vertices.size(); ++s)
+        for (std::size_t t = 0; t < vertices.size(); ++t)
+            if (labels[static_cast<std::size_t>(vertices[s].ring)] == label &&
+                labels[static_cast<std::size_t>(vertices[t].ring)] != label)
+            {
+                const vc::CPolygon::SCandidate c{
+                    static_cast<std::int32_t>(s), static_cast<std::int32_t>(t),
+                    polygon.GetEdgeLength2(static_cast<int>(s), static_cast<int>(t))};
+                if (std::tie(c.distance2, c.from, c.to) < std::tie(first.distance2, first.from, first.to) &&
+                    polygon.CanConnect(c.from, c.to, index))
+                    first = c;
+            }
+    return first;
+}
+
+TEST(VisibleConnections, FindBridgeOutOfATriangleOfCrossings)
+{
+    // A perimeter of three long edges that cross pairwise round a triangle (corners (0, -4), (0, 4),
+    // (6, 0)); every perimeter vertex lies beyond an edge not its own. A hole in it, and cut points:
+    // none can be joined, or one pair only, which comes after several refused ones.
+    const auto at = [](double lat, double lon) {
+        return SCylPoint{static_cast<std::int32_t>(lat * D), static_cast<std::int32_t>(lon * D)};
+    };
+    const std::vector<SCylPoint> perimeter{at(0, -10), at(0, 10), at(-3, 6), at(9, -2), at(9, 2), at(-3, -6)};
+    // Cut points on the left side: refused, since a segment that ends on an edge touches it; nearer
+    // than the allowed pair, so that the search has refused several before it.
+    const std::vector<SCylPoint> onLeftSide{at(1.5, -3), at(3, -2), at(4.5, -1), at(0.75, -3.5)};
+    const auto withLeftSide = [&](const SCylPoint& p)
+    {
+        std::vector<SCylPoint> points = onLeftSide;
+        points.push_back(p);
+        return points;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> hole;
+        std::vector<SCylPoint> points;
+        int from, to; // the bridge by the hole's vertex and the point's number; -1 for none
+    };
+    const std::vector<SCase> cases{
+        {"shut in", {at(1, -1), at(3, 0), at(1, 1)}, onLeftSide, -1, -1},
+        {"on the base, seen only from a corner", {at(0, -3), at(2, 1), at(2, -1)}, onLeftSide, -1, -1},
+        {"inside", {at(1, -1), at(3, 0), at(1, 1)}, withLeftSide(at(5.5, 0)), 1, 4},
+        {"along the base from a hole touching it",
+         {at(0, -3), at(2, 1), at(2, -1)},
+         withLeftSide(at(0, 3.5)),
+         0,
+         4},
+        {"at a corner", {at(1, -1), at(3, 0), at(1, 1)}, {at(0, 4), at(6, 0)}, -1, -1},
+    };
+    for (const SCase& c : cases)
+    {
+        vc::CPolygon polygon = MakePolygon({perimeter, c.hole});
+        polygon.OrientRings();
+        auto index = MakeIndex(polygon);
+        const std::int32_t firstPoint = static_cast<std::int32_t>(polygon.GetVertices().size());
+        for (const SCylPoint& p : c.points)
+        {
+            const int v = polygon.AddSinglePoint(p);
+            index->Insert(v, v, p, p);
+        }
+        std::vector<std::int32_t> labels(polygon.GetRings().size());
+        for (std::size_t r = 0; r < labels.size(); ++r)
+            labels[r] = static_cast<std::int32_t>(r);
+        const vc::CPolygon::SCandidate expected = FirstAllowedPair(polygon, labels, 1, *index);
+        const vc::CPolygon::SCandidate found = polygon.FindBridge(1, labels, *index);
+        EXPECT_EQ(found.from, expected.from) << c.name;
+        EXPECT_EQ(found.to, expected.to) << c.name;
+        if (c.from == -1)
+            EXPECT_EQ(found.from, -1) << c.name;
+        else
+        {
+            ASSERT_NE(found.from, -1) << c.name;
+            EXPECT_EQ(found.to, firstPoint + c.to) << c.name;
+            const SCylPoint from = polygon.GetVertices()[static_cast<std::size_t>(found.from)].Unwrapped();
+            const SCylPoint want = c.hole[static_cast<std::size_t>(c.from)];
+            EXPECT_TRUE(from.lat == want.lat && from.lon == want.lon) << c.name;
+        }
+    }
+}
+
+TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
+{
+    // Rings through points of a small lattice cross themselves and each other, run along each other and
+    // share positions, with cut points among them: components are often shut in by edges, or seen only
+    // through a corner. Whether or not some pair is allowed, the bridge must be what trying every pair
+    // in (distance, from, to) order gives.
+    std::mt19937 random(11);
+    const auto lattice = [&]
+    {
+        return SCylPoint{static_cast<std::int32_t>(random() % 7) * D,
+                         static_cast<std::int32_t>(random() % 7) * D};
+    };
+    int none = 0, some = 0;
+    for (int trial = 0; trial < 500; ++trial)
+    {
+        std::vector<std::vector<SCylPoint>> rings(1 + random() % 3);
+        for (std::size_t r = 0; r < rings.size(); ++r)
+            for (std::size_t k = 0, n = r == 0 ? 5 + random() % 6 : 3 + random() % 3; k < n; ++k)
+                rings[r].push_back(lattice());
+        vc::CPolygon polygon = MakePolygon(rings);
+        if (polygon.GetRings().empty())
+            continue;
+        polygon.OrientRings();
+        // Holes out of the perimeter's bounds would leave the index's extent, where it is not exact.
+        if (!std::all_of(polygon.GetVertices().begin(), polygon.GetVertices().end(),
+                         [&](const vc::CPolygon::SVertex& v)
+                         { return polygon.GetUnwrappedBounds().Contains(v.Unwrapped()); }))
+            continue;
+        auto index = MakeIndex(polygon);
+        for (int k = 0, n = static_cast<int>(random() % 4); k < n; ++k)
+        {
+            // Within the bounds, as the index answers only there.
+            const geo::SCylRect& bounds = polygon.GetUnwrappedBounds();
+            const SCylPoint p{
+                bounds.south + static_cast<std::int32_t>(random() % (std::uint32_t(bounds.GetHeight()) + 1)),
+                bounds.west + static_cast<std::int32_t>(random() % (std::uint32_t(bounds.GetWidth()) + 1))};
+            const int v = polygon.AddSinglePoint(p);
+            index->Insert(v, v, p, p);
+        }
+        std::vector<std::int32_t> labels(polygon.GetRings().size());
+        for (std::size_t r = 0; r < labels.size(); ++r)
+            labels[r] = static_cast<std::int32_t>(r);
+        for (std::int32_t label = 1; label < static_cast<std::int32_t>(labels.size()); ++label)
+        {
+            const vc::CPolygon::SCandidate expected = FirstAllowedPair(polygon, labels, label, *index);
+            const vc::CPolygon::SCandidate found = polygon.FindBridge(label, labels, *index);
+            ++(expected.from == -1 ? none : some);
+            EXPECT_EQ(found.from, expected.from) << trial << " " << label;
+            EXPECT_EQ(found.to, expected.to) << trial << " " << label;
+        }
+    }
+    // Both outcomes must be common for the comparison to mean anything.
+    EXPECT_GT(none, 40);
+    EXPECT_GT(some, 40);
+}
+
 TEST(VisibleConnections, SelectVisibleIgnoresTheCandidateOrder)
 {
     // Four hole corners at one distance from the perimeter's corners: every order of the same
