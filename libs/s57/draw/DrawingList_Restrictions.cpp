@@ -198,22 +198,30 @@ void CDrawingList::CSP_SYMINS02(const CFeature* feature, const CSymbology& entry
     const CSymbology own(entry, QString::fromUtf16(value), false, GetPresentationLibrary(), false);
     if (!own.GetInstructions().empty())
     {
-        ++t_syminsDepth;
-        // The executing entry adds the feature's information and date marks once it ends.
-        const bool marks = m_ShowInformationMarks;
-        m_ShowInformationMarks = false;
-        const SChartDrawSettings* settings = m_Settings;
-        std::optional<SChartDrawSettings> withoutDateMarks;
-        if (settings && settings->dateDependentMarks)
+        // The executing entry adds the feature's information and date marks once it ends, so the
+        // feature's own instructions run without them; all is put back however they end.
+        struct SRestore
         {
-            withoutDateMarks.emplace(*settings);
+            CDrawingList& list;
+            const SChartDrawSettings* settings = list.m_Settings;
+            bool marks = list.m_ShowInformationMarks;
+            ~SRestore()
+            {
+                list.m_Settings = settings;
+                list.m_ShowInformationMarks = marks;
+                --t_syminsDepth;
+            }
+        } restore{*this};
+        ++t_syminsDepth;
+        m_ShowInformationMarks = false;
+        std::optional<SChartDrawSettings> withoutDateMarks;
+        if (m_Settings && m_Settings->dateDependentMarks)
+        {
+            withoutDateMarks.emplace(*m_Settings);
             withoutDateMarks->dateDependentMarks = false;
             m_Settings = &*withoutDateMarks;
         }
         ExecuteSymbology(feature, own);
-        m_Settings = settings;
-        m_ShowInformationMarks = marks;
-        --t_syminsDepth;
     }
     if (!own.IsParsed())
         AddNewObjectSymbology(feature);

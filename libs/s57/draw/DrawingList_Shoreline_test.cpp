@@ -353,14 +353,18 @@ TEST_F(DrawingListShoreline, SymbolInstructionsOfTheFeature)
 
 TEST_F(DrawingListShoreline, SymbolInstructionsRunThroughTheEntryAddTheMarksOnce)
 {
-    // INFORM: the information mark, which the executing entry adds after the feature's own drawing.
-    const s57::CFeature* feature = Load({eLNDMRK, {{320, 180}}, {{192, "SY(NORTHAR1)"}, {102, "note"}}, 1});
+    // INFORM and DATSTA: the information and date marks, which the executing entry adds after the
+    // feature's own drawing.
+    settings.dateDependentMarks = true;
+    settings.dateMode = 2;
+    const s57::CFeature* feature =
+        Load({eLNDMRK, {{320, 180}}, {{192, "SY(NORTHAR1)"}, {102, "note"}, {86, "20000101"}}, 1});
     const s57::CSymbology executing(1, false, 5, false, 0, 26250, {}, QStringLiteral("CS(SYMINS02)"),
                                     library.get());
     ASSERT_TRUE(list.ShowsInformationMarks());
     list.ExecuteSymbology(feature, executing);
     const SDrawn drawn = Drawn(list, feature);
-    EXPECT_EQ(drawn.symbols.size(), 2u) << drawn;
+    EXPECT_EQ(drawn.symbols.size(), 3u) << drawn;
     EXPECT_EQ(std::count(drawn.symbols.begin(), drawn.symbols.end(), "NORTHAR1"), 1);
 }
 
