@@ -21,6 +21,9 @@ testing/iso8211/cells/, so the tests need no GDAL:
   harbour-cell.000  a small harbour written by GDAL's writer from primitives and features made here: depth
                   areas split by a depth contour, an island hole, coverage, a buoy with its light, wrecks and
                   soundings with a sounding factor of 100
+  procedures-cell.000  a small chart for the conditional procedures written by GDAL's writer: depth areas
+                  split by a contour, soundings, an obstruction, two wrecks, a restricted area, a sectored light
+                  on a beacon, a directional light and topmarks on the beacon and on a buoy
   station-cell.000  tide and tidal stream stations with an association, the maker's attribute on them (GDAL's
                   tables extended through S57_CSV) and its product patched to 100
   station-data-cell.000  stations as the area data carry them (numbered names, notes with escapes, station
@@ -38,7 +41,8 @@ Usage: tools/make_s57_cells.py [WRITER_CELL]  (default: libs/s57/fuzz/DataRecord
        tools/make_s57_cells.py --geometry     writes geometry.json from the committed cells alone
        tools/make_s57_cells.py --edges        writes edges-cell.000 from gdal-cell.000, then geometry.json
        tools/make_s57_cells.py --maker        writes maker-cell.000 and .json, then records.json
-       tools/make_s57_cells.py --oracle       writes the harbour and station cells, then their canonical dumps
+       tools/make_s57_cells.py --oracle       writes the harbour, procedures and station cells, then the canonical
+                                              dumps
        tools/make_s57_cells.py --canonical    writes the canonical dumps and areas from the committed cells alone,
                                               and the digest of NOAA's cell when shared/data/enc holds it
        tools/make_s57_cells.py --noaa         writes noaa-depths-cell.000 from NOAA's cell, then as --canonical
@@ -325,6 +329,8 @@ def check(cell):
 
 HARBOUR_DATA_SET = dict(DATA_SET, S57_INTU="5", S57_EDTN="1", S57_CSCL="12000", S57_SOMF="100",
                         S57_COMT="Harbour made by GDAL")
+PROCEDURES_DATA_SET = dict(DATA_SET, S57_INTU="5", S57_EDTN="1", S57_CSCL="12000", S57_SOMF="10",
+                           S57_COMT="Chart procedures made by GDAL")
 STATION_DATA_SET = dict(DATA_SET, S57_INTU="5", S57_EDTN="2", S57_CSCL="50000", S57_COMT="Stations made by GDAL")
 
 
@@ -449,6 +455,66 @@ def make_harbour_cell():
     cell.feature("WRECKS", 1, 2, {"CATWRK": 2, "VALSOU": 3.4, "WATLEV": 3, "QUASOU": "1"}, [(110, 2, 255, 255, 255)])
     cell.feature("WRECKS", 1, 2, {"CATWRK": 1, "VALSOU": 15.2, "WATLEV": 3}, [(110, 3, 255, 255, 255)])
     cell.feature("SOUNDG", 1, 2, {"TECSOU": "3"}, [(110, 5, 255, 255, 255)])
+    cell.close()
+
+
+def make_procedures_cell():
+    """A small chart for the conditional procedures: two depth areas split by a 10 m contour under
+    coverage, soundings, an obstruction, two wrecks, a restricted area, a sectored light on a beacon with
+    its topmark, a directional light and a buoy with its topmark. The layout is the harbour's: the edges
+    run anticlockwise, so areas take them reversed."""
+    nodes = {1: (440000000, 50000000), 2: (440000000, 50100000), 3: (440100000, 50100000),
+             4: (440100000, 50000000), 5: (440050000, 50000000), 6: (440050000, 50100000),
+             7: (440065000, 50030000)}
+    target = os.path.join(OUT, "procedures-cell.000")
+    cell = CellBuilder(target, PROCEDURES_DATA_SET)
+    cell.isolated(1, 440030000, 50020000)     # obstruction in the shallows
+    cell.isolated(2, 440020000, 50070000)     # wreck with a sounding
+    cell.isolated(3, 440090000, 50080000)     # wreck showing part of its hull
+    cell.isolated(4, 440060000, 50050000)     # beacon, its topmark and its sectored light
+    cell.isolated(5, 440090000, 50020000)     # directional light
+    cell.isolated(6, 440035000, 50085000)     # buoy and its topmark
+    cell.soundings(7, [(440010000, 50010000, 1.4), (440040000, 50040000, 7.9), (440045000, 50090000, 9.2),
+                       (440070000, 50090000, 12.6), (440095000, 50050000, 31.0), (440080000, 50010000, 24.3)])
+    for rcid, (lat, lon) in nodes.items():
+        cell.connected(rcid, lat, lon)
+    cell.edge(1, 1, 2, nodes, [(440001000, 50050000)])
+    cell.edge(2, 2, 6, nodes)
+    cell.edge(3, 6, 3, nodes)
+    cell.edge(4, 3, 4, nodes, [(440101000, 50050000)])
+    cell.edge(5, 4, 5, nodes)
+    cell.edge(6, 5, 1, nodes)
+    cell.edge(7, 5, 6, nodes, [(440048000, 50030000), (440053000, 50060000), (440049000, 50080000)])
+    cell.edge(8, 7, 7, nodes, [(440080000, 50030000), (440080000, 50045000), (440065000, 50045000)])
+    reverse, forward = 2, 1
+
+    def ring(*uses):
+        return [(130, edge, orientation, usage, 255) for edge, orientation, usage in uses]
+
+    cell.feature("M_COVR", 3, 2, {"CATCOV": 1},
+                 ring((6, reverse, 1), (5, reverse, 1), (4, reverse, 1), (3, reverse, 1), (2, reverse, 1), (1, reverse, 1)))
+    cell.feature("DEPARE", 3, 1, {"DRVAL1": 0.0, "DRVAL2": 10.0},
+                 ring((6, reverse, 1), (7, forward, 1), (2, reverse, 1), (1, reverse, 1)))
+    cell.feature("DEPARE", 3, 1, {"DRVAL1": 10.0, "DRVAL2": 30.0},
+                 ring((5, reverse, 1), (4, reverse, 1), (3, reverse, 1), (7, reverse, 1)))
+    cell.feature("DEPCNT", 2, 2, {"VALDCO": 10.0}, ring((7, forward, 255)))
+    cell.feature("RESARE", 3, 2, {"RESTRN": "7", "CATREA": "12"}, ring((8, forward, 1)))
+    cell.feature("SOUNDG", 1, 2, {"TECSOU": "3"}, [(110, 7, 255, 255, 255)])
+    cell.feature("OBSTRN", 1, 2, {"CATOBS": 1, "VALSOU": 4.5, "WATLEV": 3}, [(110, 1, 255, 255, 255)])
+    cell.feature("WRECKS", 1, 2, {"CATWRK": 2, "VALSOU": 2.1, "WATLEV": 3}, [(110, 2, 255, 255, 255)])
+    cell.feature("WRECKS", 1, 2, {"CATWRK": 4, "WATLEV": 2}, [(110, 3, 255, 255, 255)])
+    beacon_top = cell.feature("TOPMAR", 1, 2, {"TOPSHP": 3, "COLOUR": "2"}, [(110, 4, 255, 255, 255)])
+    sectors = [cell.feature("LIGHTS", 1, 2, {"COLOUR": colour, "LITCHR": 2, "SIGGRP": "(1)", "SIGPER": 5.0,
+                                             "SECTR1": start, "SECTR2": end, "HEIGHT": 9.0, "VALNMR": 8.0},
+                            [(110, 4, 255, 255, 255)])
+               for colour, start, end in (("3", 200.0, 290.0), ("1", 290.0, 20.0), ("4", 20.0, 110.0))]
+    cell.feature("BCNSPP", 1, 2, {"BCNSHP": 1, "COLOUR": "2"}, [(110, 4, 255, 255, 255)],
+                 [(beacon_top, 2)] + [(name, 2) for name in sectors])
+    cell.feature("LIGHTS", 1, 2, {"CATLIT": "1", "ORIENT": 45.0, "COLOUR": "1,3,4", "LITCHR": 1, "VALNMR": 6.0},
+                 [(110, 5, 255, 255, 255)])
+    buoy_top = cell.feature("TOPMAR", 1, 2, {"TOPSHP": 3, "COLOUR": "3"}, [(110, 6, 255, 255, 255)])
+    cell.feature("BOYLAT", 1, 2, {"BOYSHP": 2, "CATLAM": 1, "COLOUR": "3", "OBJNAM": "No 4"},
+                 [(110, 6, 255, 255, 255)], [(buoy_top, 2)])
     cell.close()
 
 
@@ -709,6 +775,7 @@ def write_canonical(folder, make=False, noaa=False):
         try:
             if make:
                 make_harbour_cell()
+                make_procedures_cell()
                 make_station_cell()
                 make_station_data_cell()
             if noaa:

@@ -175,8 +175,8 @@ TEST_F(ChartDraw, HitTestsNameTheFeaturesUnderThePixelInTheListsOrder)
 {
     LoadOverlapping();
     const auto& f = cell.GetDiscreteFeatures();
-    // Empty sea: nothing; the land alone; the light over the built-up area and the land (the world
-    // library draws no coastline).
+    // Empty sea: nothing; the land alone; the light over the built-up area, the coastline's corner and
+    // the land.
     EXPECT_EQ(chart.HitTest({600, 340}, *view, &chart.target, false), nullptr);
     EXPECT_EQ(chart.HitTest({450, 280}, *view, &chart.target, false), f[0]);
     std::vector<s57::CChartDraw::SHitRecord> hits;
@@ -185,7 +185,7 @@ TEST_F(ChartDraw, HitTestsNameTheFeaturesUnderThePixelInTheListsOrder)
     for (const auto& h : hits)
         found.push_back(h.feature);
     EXPECT_EQ(std::set<const s57::CFeature*>(found.begin(), found.end()),
-              (std::set<const s57::CFeature*>{f[0], f[2], f[3]}));
+              (std::set<const s57::CFeature*>{f[0], f[1], f[2], f[3]}));
     ASSERT_FALSE(hits.empty());
     // The first is what HitTest names, and each record carries what the pass recorded.
     EXPECT_EQ(chart.HitTest({200, 100}, *view, &chart.target, false), hits.front().feature);

@@ -823,6 +823,10 @@ public:
     void CSP_dismar01(const CFeature* feature);
     // Shared by the procedures (DrawingList_Restrictions.cpp).
     void AddRestrictionSymbol(const CFeature* feature, const CListValue& restrictions);
+    // Shoreline constructions and position quality (DrawingList_Shoreline.cpp): an edge styled by its
+    // shoreline class, and a line's edges by the quality of their positions.
+    void AddShorelineEdge(const CVector_Edge& edge, int shorelineClass, bool forward);
+    void AddQualityEdges(const CFeature* feature);
 
     // Depth areas, contours and soundings (DrawingList_Depths.cpp).
     struct SSoundingFlags

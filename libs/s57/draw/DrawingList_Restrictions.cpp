@@ -1,13 +1,17 @@
 // Coverage, restriction, shoreline, position-quality, symbol-instruction and topmark procedures.
 #include "s57/Feature.h"
 #include "s57/ListValue.h"
+#include "s57/Symbology.h"
 #include "s57/SymbolNames.h"
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/ProcedureTables.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <optional>
 
 namespace s57
 {
@@ -16,14 +20,25 @@ namespace
 enum : std::uint32_t
 {
     eCATREA = 56,
+    eCSCALE = 80,
     eRESTRN = 131,
     eTOPSHP = 171,
+    eSYMINS = 192,
+    ecscale = 45109,
+    eofficl = 45110,
 };
 
 enum : int
 {
+    eSOLD = 0,
+    eCHGRD = 26,
     eCHMGD = 31,
+    eM_CSCL = 301,
 };
+
+// How deep symbol instructions of features are executed within each other on this thread: a feature's
+// own instructions can name an attribute whose value calls them again.
+thread_local int t_syminsDepth = 0;
 
 using Set = std::initializer_list<unsigned>;
 constexpr Set kEntry{7, 8, 14};
@@ -168,5 +183,89 @@ void CDrawingList::CSP_TOPMAR01(const CFeature* feature)
     if (!feature->GetAttributes().GetInt(shape, eTOPSHP))
         shape = 0;
     AddSimpleSymbol(feature, GetTopmarkSymbol(shape, IsFloatingLight(feature)));
+}
+
+void CDrawingList::CSP_SYMINS02(const CFeature* feature, const CSymbology& entry)
+{
+    if (!feature || t_syminsDepth > 0)
+        return;
+    const char16_t* value = nullptr;
+    if (!feature->GetAttributes().FindValue(eSYMINS, value))
+    {
+        AddNewObjectSymbology(feature);
+        return;
+    }
+    const CSymbology own(entry, QString::fromUtf16(value), false, GetPresentationLibrary(), false);
+    if (!own.GetInstructions().empty())
+    {
+        // The executing entry adds the feature's information and date marks once it ends, so the
+        // feature's own instructions run without them; all is put back however they end.
+        struct SRestore
+        {
+            CDrawingList& list;
+            const SChartDrawSettings* settings = list.m_Settings;
+            bool marks = list.m_ShowInformationMarks;
+            ~SRestore()
+            {
+                list.m_Settings = settings;
+                list.m_ShowInformationMarks = marks;
+                --t_syminsDepth;
+            }
+        } restore{*this};
+        ++t_syminsDepth;
+        m_ShowInformationMarks = false;
+        std::optional<SChartDrawSettings> withoutDateMarks;
+        if (m_Settings && m_Settings->dateDependentMarks)
+        {
+            withoutDateMarks.emplace(*m_Settings);
+            withoutDateMarks->dateDependentMarks = false;
+            m_Settings = &*withoutDateMarks;
+        }
+        ExecuteSymbology(feature, own);
+    }
+    if (!own.IsParsed())
+        AddNewObjectSymbology(feature);
+}
+
+void CDrawingList::CSP_DATCVR03(const CFeature* feature)
+{
+    if (!feature || feature->GetPrimitive() != ePrimitiveArea)
+        return;
+    const CVector_Areas& areas = static_cast<const CFeature_Area*>(feature)->GetAreas();
+    const CListOfAttributes& attributes = feature->GetAttributes();
+    const bool coverage = feature->IsCoverage();
+    if (m_CellOption)
+    {
+        if (coverage)
+            AddDataCoverageArea(areas);
+        return;
+    }
+    std::uint32_t scale = 0;
+    if (coverage)
+    {
+        if (attributes.GetUnsigned(scale, ecscale))
+            AddScaleCoverage(areas, scale, true);
+        int official = 1;
+        const bool unofficial = attributes.GetInt(official, eofficl) && official == 0;
+        m_DisplayPriority = 3;
+        m_Radar = 1;
+        if (unofficial)
+        {
+            MarkUnofficialData();
+            m_ViewingGroup = 11060;
+            AddComplexLineOnAreaOutline(feature, Line(SymbolLine::NONHODAT));
+        }
+        else
+        {
+            m_ViewingGroup = 21030;
+            if (m_Settings && m_Settings->symbolizedBoundaries)
+                AddComplexLine(feature, Line(SymbolLine::SCLBDY51));
+            else
+                AddLineStyle(feature, eSOLD, 1, eCHGRD);
+        }
+        return;
+    }
+    if (feature->GetObjectClass() == eM_CSCL && attributes.GetUnsigned(scale, eCSCALE))
+        AddScaleCoverage(areas, scale, false);
 }
 } // namespace s57

@@ -4,6 +4,7 @@
 
 namespace s57
 {
+class CFeature;
 class CListValue;
 
 // The topmark for TOPSHP on a floating or a rigid structure; shapes without a row give the default mark.
@@ -21,4 +22,7 @@ struct SRestrictedArea
     bool priority6 = false;
 };
 SRestrictedArea GetRestrictedAreaSymbology(const CListValue* restrictions, const CListValue* categories);
+
+// The shoreline class of a shoreline construction: 1-2 by CONDTN, 3-5 by CATSLC, 6-8 by WATLEV, else 0.
+int GetShorelineClass(const CFeature* feature);
 } // namespace s57

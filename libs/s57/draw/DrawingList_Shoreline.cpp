@@ -1,0 +1,212 @@
+// Shoreline constructions and the quality of positions.
+#include "geo/CylRect.h"
+#include "s57/Feature.h"
+#include "s57/SymbolNames.h"
+#include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
+#include "s57/VectorSounding.h"
+#include "s57/draw/DrawingList.h"
+#include "s57/draw/ProcedureTables.h"
+
+namespace s57
+{
+namespace
+{
+enum : std::uint32_t
+{
+    eCATSLC = 60,
+    eCONDTN = 81,
+    eCONRAD = 82,
+    eWATLEV = 187,
+    eQUAPOS = 402,
+};
+
+enum : int
+{
+    eSOLD = 0,
+    eDASH = 1,
+    eCHMGF = 32,
+    eCSTLN = 46,
+    eCOALNE = 30,
+    // The viewing group of the low-accuracy marks.
+    eLowAccuracyGroup = 31011,
+};
+
+bool IsPoorPosition(const CListOfAttributes& attributes)
+{
+    int quapos = 0;
+    return attributes.GetInt(quapos, eQUAPOS) && quapos >= 2 && quapos <= 9;
+}
+
+// Whether any position record of the feature is of poor quality; every edge counts, in the view or not.
+bool HasPoorPosition(const CFeature* feature)
+{
+    const geo::SCylRect& world = geo::SCylRect::World();
+    switch (feature->GetPrimitive())
+    {
+    case ePrimitivePoint:
+        return IsPoorPosition(static_cast<const CFeature_Point*>(feature)->GetPoint().GetAttributes());
+    case ePrimitiveSounding:
+        return IsPoorPosition(static_cast<const CFeature_Sounding*>(feature)->GetSounding().GetAttributes());
+    case ePrimitiveLine:
+    {
+        CFeature_Line::CEdgeIterator edges(*static_cast<const CFeature_Line*>(feature), true, world);
+        while (edges.Next())
+            if (const CVector_Edge* edge = edges.GetEdge(); edge && IsPoorPosition(edge->GetAttributes()))
+                return true;
+        return false;
+    }
+    case ePrimitiveArea:
+    {
+        CFeature_Area::CEdgeIterator edges(*static_cast<const CFeature_Area*>(feature), true, world);
+        while (edges.Next())
+            if (const CVector_Edge* edge = edges.GetEdge();
+                edge && edges.GetUsage() != 3 && IsPoorPosition(edge->GetAttributes()))
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// The edges of a line, or of an area's boundary, inside the view, with their direction in the feature.
+template <class Visit> void ForEachViewEdge(const CFeature* feature, const geo::SCylRect& view, Visit visit)
+{
+    if (feature->GetPrimitive() == ePrimitiveLine)
+    {
+        CFeature_Line::CEdgeIterator it(*static_cast<const CFeature_Line*>(feature), true, view);
+        while (it.Next())
+            if (it.GetMask() != 1)
+                if (const CVector_Edge* edge = it.GetEdge())
+                    visit(*edge, it.IsForward());
+    }
+    else if (feature->GetPrimitive() == ePrimitiveArea)
+    {
+        CFeature_Area::CEdgeIterator it(*static_cast<const CFeature_Area*>(feature), true, view);
+        while (it.Next())
+            if (it.GetMask() != 1 && it.GetUsage() != 3)
+                if (const CVector_Edge* edge = it.GetEdge())
+                    visit(*edge, it.IsForward());
+    }
+}
+
+int LowAccuracyLine()
+{
+    return static_cast<int>(SymbolLine::LOWACC21);
+}
+
+int LowAccuracySymbol()
+{
+    return static_cast<int>(SymbolPoint::LOWACC01);
+}
+} // namespace
+
+int GetShorelineClass(const CFeature* feature)
+{
+    const CListOfAttributes& a = feature->GetAttributes();
+    int v = 0;
+    if (a.GetInt(v, eCONDTN) && (v == 1 || v == 2))
+        return v;
+    if (a.GetInt(v, eCATSLC))
+    {
+        if (v == 6)
+            return 3;
+        if (v == 15)
+            return 4;
+        if (v == 16)
+            return 5;
+    }
+    if (a.GetInt(v, eWATLEV) && v >= 2 && v <= 4)
+        return v + 4;
+    return 0;
+}
+
+void CDrawingList::AddShorelineEdge(const CVector_Edge& edge, int shorelineClass, bool forward)
+{
+    switch (shorelineClass)
+    {
+    case 1:
+    case 2:
+        AddEdgeLineStyle(edge, eDASH, 1, eCSTLN, forward);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        AddEdgeLineStyle(edge, eSOLD, 4, eCSTLN, forward);
+        break;
+    case 7:
+    case 8:
+        AddEdgeLineStyle(edge, eDASH, 2, eCSTLN, forward);
+        break;
+    default:
+        AddEdgeLineStyle(edge, eSOLD, 2, eCSTLN, forward);
+        break;
+    }
+}
+
+void CDrawingList::AddQualityEdges(const CFeature* feature)
+{
+    if (!feature || !m_Projection)
+        return;
+    int conrad = 0;
+    const bool radarConspicuous = feature->GetObjectClass() == eCOALNE &&
+                                  feature->GetAttributes().GetInt(conrad, eCONRAD) && conrad == 1;
+    ForEachViewEdge(feature, m_Projection->GetCylRect(),
+                    [&](const CVector_Edge& edge, bool forward)
+                    {
+                        if (IsPoorPosition(edge.GetAttributes()))
+                            AddEdgeComplexLine(edge, LowAccuracyLine(), forward);
+                        else if (radarConspicuous)
+                            AddEdgeDoubleLine(edge, 3, eCHMGF, 1, eCSTLN, forward);
+                        else
+                            AddEdgeLineStyle(edge, eSOLD, 1, eCSTLN, forward);
+                    });
+}
+
+void CDrawingList::CSP_SLCONS04(const CFeature* feature)
+{
+    if (!feature || !m_Projection)
+        return;
+    if (feature->GetPrimitive() == ePrimitivePoint)
+    {
+        if (IsViewingGroupShown(eLowAccuracyGroup) && HasPoorPosition(feature))
+            AddUnrotatedSymbolAt(static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition(),
+                                 LowAccuracySymbol());
+        return;
+    }
+    const int shorelineClass = GetShorelineClass(feature);
+    ForEachViewEdge(feature, m_Projection->GetCylRect(),
+                    [&](const CVector_Edge& edge, bool forward)
+                    {
+                        int quapos = 0;
+                        const CListOfAttributes& a = edge.GetAttributes();
+                        // A QUAPOS that does not read as a number is no surveyed position either.
+                        const bool surveyed =
+                            !a.Has(eQUAPOS) ||
+                            (a.GetInt(quapos, eQUAPOS) && (quapos == 1 || quapos == 10 || quapos == 11));
+                        if (surveyed)
+                            AddShorelineEdge(edge, shorelineClass, forward);
+                        else
+                            AddEdgeComplexLine(edge, LowAccuracyLine(), forward);
+                    });
+}
+
+void CDrawingList::CSP_QUAPOS01(const CFeature* feature)
+{
+    if (!feature)
+        return;
+    if (feature->GetPrimitive() == ePrimitiveLine)
+    {
+        AddQualityEdges(feature);
+        return;
+    }
+    if (!IsViewingGroupShown(eLowAccuracyGroup) || !HasPoorPosition(feature))
+        return;
+    if (feature->GetPrimitive() == ePrimitivePoint)
+        AddUnrotatedSymbolAt(static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition(),
+                             LowAccuracySymbol());
+    else
+        AddSimpleSymbol(feature, LowAccuracySymbol());
+}
+} // namespace s57
