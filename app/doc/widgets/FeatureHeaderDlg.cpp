@@ -161,9 +161,10 @@ bool CFeatureHeaderDlg::Create(int templateId, QWidget* parent)
     m_offsetCombo = qobject_cast<QComboBox*>(mfcx::GetDlgItem(this, IDC_HEADER_OFFSET));
     // A template gives a drop-down combo the height of its open list.
     if (m_offsetCombo)
+    {
         m_offsetCombo->resize(m_offsetCombo->width(), m_offsetCombo->sizeHint().height());
-    if (m_offsetCombo)
         connect(m_offsetCombo, &QComboBox::activated, this, [this](int) { OnSelchangeMinuteOffset(); });
+    }
     setMinimumHeight(height());
     return true;
 }
