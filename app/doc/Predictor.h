@@ -48,7 +48,8 @@ public:
     // State code (0 rising, 1 high water, 2 falling, 3 low water, 4 none) and a one-line text for the
     // chart and the lists; false when there is nothing to show.
     virtual bool GetSummaryAt(int& /*state*/, QString& /*text*/, const pvc::CDateTime& /*time*/, int /*mode*/,
-                              const CPredictorTimeZone& /*zone*/, const pvcui::CDistanceFormatter& /*heights*/,
+                              const CPredictorTimeZone& /*zone*/,
+                              const pvcui::CDistanceFormatter& /*heights*/,
                               const pvcui::CVelocityFormatter* /*velocities*/)
     {
         return false;
@@ -75,7 +76,7 @@ public:
 
 protected:
     // The sheet object with its header, its window not yet shown; null for none. May throw
-    // win::CException. The base makes a sheet without a header.
+    // win::CException. The header comes from the installed maker; without one the sheet has none.
     virtual std::unique_ptr<CPropSheet> CreatePropertySheet(QWidget* parent);
     // Adds the pages in their order.
     virtual void AddPages(CPropSheet& /*sheet*/) {}
@@ -94,12 +95,15 @@ QList<CPropSheet*> CollectPropertySheets();
 
 class CPredictorPort;
 class CPredictorStream;
-// How a new port or stream sheet gets its pages: the sheets' page library installs them, and until it
-// does a sheet opens without pages.
+// How a new port or stream sheet gets its header and its pages: the sheets' page library installs
+// them, and until it does a sheet opens bare.
 struct SStationPageMakers
 {
     std::function<void(CPredictorPort&, CPropSheet&)> port;
     std::function<void(CPredictorStream&, CPropSheet&)> stream;
+    // The header panel, its controls made, for the sheet to take in; null for none. The owner is the
+    // window the sheet is placed beside.
+    std::function<std::unique_ptr<QWidget>(CPredictor&, QWidget* owner)> header;
 };
 void SetStationPageMakers(SStationPageMakers makers);
 const SStationPageMakers& GetStationPageMakers();

@@ -71,7 +71,13 @@ void CPredictor::DestroyPropertySheet()
 
 std::unique_ptr<CPropSheet> CPredictor::CreatePropertySheet(QWidget* parent)
 {
-    return std::make_unique<CPropSheet>(this, nullptr, parent);
+    std::unique_ptr<QWidget> header;
+    if (const auto& make = GetStationPageMakers().header)
+        header = make(*this, parent);
+    auto sheet = std::make_unique<CPropSheet>(this, header.get(), parent);
+    // The sheet's child from now on.
+    header.release();
+    return sheet;
 }
 
 bool CPredictor::OpenPropertySheet(QWidget* parent, bool showNotice)

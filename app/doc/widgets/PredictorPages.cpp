@@ -3,6 +3,7 @@
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
 #include "doc/PropSheet.h"
+#include "doc/widgets/FeatureHeaderDlg.h"
 #include "doc/widgets/StationPages.h"
 #include "mfcx/widgets/XPropSheet.h"
 
@@ -113,6 +114,7 @@ void InstallStationPages(CNotices* notices)
     makers.port = [notices](CPredictorPort& predictor, CPropSheet& sheet)
     { AddPortPages(predictor, sheet, notices); };
     makers.stream = [](CPredictorStream& predictor, CPropSheet& sheet) { AddStreamPages(predictor, sheet); };
+    makers.header = &MakeStationHeader;
     SetStationPageMakers(std::move(makers));
 }
 } // namespace hv

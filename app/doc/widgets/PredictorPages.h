@@ -28,6 +28,7 @@ StationPageList MakeStreamPages(CPredictorStream& predictor);
 // Adds the pages to the sheet as shared pages.
 void AddPortPages(CPredictorPort& predictor, mfcx::CXPropSheet& sheet, CNotices* notices);
 void AddStreamPages(CPredictorStream& predictor, mfcx::CXPropSheet& sheet);
-// Makes every new port and stream sheet get its pages (the notice page shows the given notices).
+// Makes every new port and stream sheet get its header and its pages (the notice page shows the given
+// notices).
 void InstallStationPages(CNotices* notices);
 } // namespace hv
