@@ -7,6 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -95,6 +96,67 @@ TEST(ParallelJobs, EachWaitRethrowsItsOwnJobsException)
         catch (const std::runtime_error& e)
         {
             EXPECT_STREQ(e.what(), "3");
+        }
+    }
+}
+
+TEST(ParallelJobs, AWaitRunsItsOwnJobWhenNobodyHasTakenIt)
+{
+    std::vector<std::atomic<int>> runs(10);
+    CParallelJobs jobs(
+        runs.size(), [&](std::size_t k) { ++runs[k]; }, 0);
+    jobs.Wait(6);
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        EXPECT_EQ(runs[k].load(), k == 6 ? 1 : 0) << k;
+    jobs.WaitAll();
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
+}
+
+// The worker takes the jobs in the order given, passing over those the caller's waits took out of turn;
+// an order that is no permutation of the jobs leaves index order.
+TEST(ParallelJobs, WorkersTakeJobsInTheOrderGiven)
+{
+    constexpr std::size_t count = 300;
+    std::vector<std::size_t> reversed(count);
+    for (std::size_t k = 0; k < count; ++k)
+        reversed[k] = count - 1 - k;
+    std::vector<std::size_t> identity(count);
+    std::iota(identity.begin(), identity.end(), std::size_t{0});
+    const struct
+    {
+        std::vector<std::size_t> order;
+        const std::vector<std::size_t>& expected;
+    } cases[] = {{reversed, reversed},
+                 {{}, identity},
+                 {std::vector<std::size_t>(count, 0), identity},
+                 {std::vector<std::size_t>(reversed.begin(), reversed.end() - 1), identity}};
+    for (const auto& c : cases)
+    {
+        std::mutex lock;
+        std::vector<std::size_t> byWorker;
+        std::vector<std::atomic<int>> runs(count);
+        const std::thread::id caller = std::this_thread::get_id();
+        CParallelJobs jobs(
+            count,
+            [&](std::size_t k)
+            {
+                ++runs[k];
+                if (std::this_thread::get_id() == caller)
+                    return;
+                const std::lock_guard guard(lock);
+                byWorker.push_back(k);
+            },
+            1, c.order);
+        jobs.WaitAll();
+        for (const auto& r : runs)
+            ASSERT_EQ(r.load(), 1);
+        std::size_t at = 0;
+        for (const std::size_t k : byWorker)
+        {
+            while (at < count && c.expected[at] != k)
+                ++at;
+            ASSERT_LT(at, count) << "job " << k << " out of order";
         }
     }
 }
