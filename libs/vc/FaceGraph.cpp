@@ -233,7 +233,7 @@ void CFaceGraph::RemoveStraightCutVertices()
     }
 }
 
-std::size_t CFaceTable::CEdgeFaces::Find(std::uint64_t key) const noexcept
+std::size_t CEdgeFaceMap::Find(std::uint64_t key) const noexcept
 {
     if (m_count == 0)
         return None;
@@ -246,7 +246,7 @@ std::size_t CFaceTable::CEdgeFaces::Find(std::uint64_t key) const noexcept
     }
 }
 
-void CFaceTable::CEdgeFaces::Set(std::uint64_t key, std::size_t face)
+void CEdgeFaceMap::Set(std::uint64_t key, std::size_t face)
 {
     if ((m_count + 1) * 2 > m_slots.size())
         Grow();
@@ -266,7 +266,7 @@ void CFaceTable::CEdgeFaces::Set(std::uint64_t key, std::size_t face)
     }
 }
 
-void CFaceTable::CEdgeFaces::Erase(std::uint64_t key) noexcept
+void CEdgeFaceMap::Erase(std::uint64_t key) noexcept
 {
     if (m_count == 0)
         return;
@@ -293,7 +293,7 @@ void CFaceTable::CEdgeFaces::Erase(std::uint64_t key) noexcept
     --m_count;
 }
 
-void CFaceTable::CEdgeFaces::Grow()
+void CEdgeFaceMap::Grow()
 {
     std::vector<SSlot> old = std::move(m_slots);
     m_slots.assign(std::max<std::size_t>(64, old.size() * 2), SSlot{});
@@ -305,7 +305,7 @@ void CFaceTable::CEdgeFaces::Grow()
 
 bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 {
-    if (const std::size_t mapped = m_edges.Find(Key(from, to)); mapped != CEdgeFaces::None)
+    if (const std::size_t mapped = m_edges.Find(Key(from, to)); mapped != CEdgeFaceMap::None)
         return m_faces[mapped].traced;
     const auto& vertices = graph.GetPolygon().GetVertices();
     const auto& rings = graph.GetPolygon().GetRings();
@@ -362,19 +362,19 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 double CFaceTable::GetArea(const Edge& edge) const
 {
     const std::size_t found = m_edges.Find(Key(edge.first, edge.second));
-    return found == CEdgeFaces::None ? 0.0 : m_faces[found].area;
+    return found == CEdgeFaceMap::None ? 0.0 : m_faces[found].area;
 }
 
 geo::SCylRect CFaceTable::GetBounds(const Edge& edge) const
 {
     const std::size_t found = m_edges.Find(Key(edge.first, edge.second));
-    return found == CEdgeFaces::None ? geo::SCylRect() : m_faces[found].bounds;
+    return found == CEdgeFaceMap::None ? geo::SCylRect() : m_faces[found].bounds;
 }
 
 void CFaceTable::ForgetFace(const Edge& edge)
 {
     const std::size_t face = m_edges.Find(Key(edge.first, edge.second));
-    if (face == CEdgeFaces::None)
+    if (face == CEdgeFaceMap::None)
         return;
     for (const Edge& e : m_faceEdges[face])
         if (m_edges.Find(Key(e.first, e.second)) == face)
