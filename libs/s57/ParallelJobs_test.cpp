@@ -113,8 +113,8 @@ TEST(ParallelJobs, AWaitRunsItsOwnJobWhenNobodyHasTakenIt)
         EXPECT_EQ(r.load(), 1);
 }
 
-// The worker takes the jobs in the order given, passing over those the caller's waits took out of turn;
-// an order that is no permutation of the jobs leaves index order.
+// A worker takes the jobs in the order given (the caller only waits once all have run); an order that is
+// no permutation of the jobs leaves index order.
 TEST(ParallelJobs, WorkersTakeJobsInTheOrderGiven)
 {
     constexpr std::size_t count = 300;
@@ -134,30 +134,25 @@ TEST(ParallelJobs, WorkersTakeJobsInTheOrderGiven)
     for (const auto& c : cases)
     {
         std::mutex lock;
-        std::vector<std::size_t> byWorker;
-        std::vector<std::atomic<int>> runs(count);
-        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::size_t> ran;
+        std::atomic<std::size_t> done{0};
         CParallelJobs jobs(
             count,
             [&](std::size_t k)
             {
-                ++runs[k];
-                if (std::this_thread::get_id() == caller)
-                    return;
-                const std::lock_guard guard(lock);
-                byWorker.push_back(k);
+                {
+                    const std::lock_guard guard(lock);
+                    ran.push_back(k);
+                }
+                ++done;
             },
             1, c.order);
+        if (jobs.GetWorkers() == 0)
+            GTEST_SKIP() << "no thread to be had";
+        while (done.load() < count)
+            std::this_thread::yield();
         jobs.WaitAll();
-        for (const auto& r : runs)
-            ASSERT_EQ(r.load(), 1);
-        std::size_t at = 0;
-        for (const std::size_t k : byWorker)
-        {
-            while (at < count && c.expected[at] != k)
-                ++at;
-            ASSERT_LT(at, count) << "job " << k << " out of order";
-        }
+        EXPECT_EQ(ran, c.expected);
     }
 }
 
