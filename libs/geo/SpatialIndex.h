@@ -570,8 +570,14 @@ public:
                 m_slots[child] = NewBucket(child);
         SBucket& b0 = *m_slots[2 * node];
         SBucket& b1 = *m_slots[2 * node + 1];
-        std::vector<char> stays(bucket.elements.size(), 1);
-        for (std::size_t i = 0; i < bucket.elements.size(); ++i)
+        // A bucket splits as it reaches B elements: its marks fit on the stack.
+        const std::size_t size = bucket.elements.size();
+        std::array<char, 2 * B> few;
+        std::vector<char> many;
+        char* const stays = size <= few.size() ? few.data() : (many.resize(size), many.data());
+        std::fill(stays, stays + size, char{1});
+        std::size_t left = size;
+        for (std::size_t i = 0; i < size; ++i)
         {
             const SCylRect rect = bucket.elements.GetRect(i);
             const bool i0 = rect.Intersects(b0.rect);
@@ -590,8 +596,7 @@ public:
                 continue;
             }
             bucket.elements.RemoveBySwap(i);
-            stays[i] = stays.back();
-            stays.pop_back();
+            stays[i] = stays[--left];
         }
         // What stays in a split bucket straddles its children: usually a thin band worth skipping.
         bucket.elements.KeepBounds();
@@ -965,8 +970,8 @@ private:
 
     SBucket* NewBucket(int node)
     {
+        // Its storage comes with its first element: a split makes children that often stay empty.
         auto* bucket = new (m_arena.Allocate(sizeof(SBucket))) SBucket(&m_arena);
-        bucket->elements.Reserve(B);
         bucket->rect = GetNodeRect(node);
         return bucket;
     }

@@ -24,8 +24,26 @@ int AvailableProcessors()
 } // namespace
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
-    : m_job(std::move(job)), m_done(count), m_errors(count)
+    : CParallelJobs(count, std::move(job), workers, {})
 {
+}
+
+CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order)
+    : m_job(std::move(job)), m_order(std::move(order)), m_taken(count), m_done(count), m_errors(count)
+{
+    if (!m_order.empty())
+    {
+        std::vector<char> seen(count, 0);
+        bool permutation = m_order.size() == count;
+        for (std::size_t k = 0; permutation && k < count; ++k)
+        {
+            permutation = m_order[k] < count && !seen[m_order[k]];
+            if (permutation)
+                seen[m_order[k]] = 1;
+        }
+        if (!permutation)
+            m_order.clear();
+    }
     const std::size_t wanted = count < 2 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 0)),
                                                                      count - 1);
     m_threads.reserve(wanted);
@@ -48,10 +66,22 @@ CParallelJobs::~CParallelJobs()
 
 bool CParallelJobs::RunNext()
 {
-    if (m_stop.load(std::memory_order_relaxed))
-        return false;
-    const std::size_t k = m_next.fetch_add(1, std::memory_order_relaxed);
-    if (k >= m_done.size())
+    for (;;)
+    {
+        if (m_stop.load(std::memory_order_relaxed))
+            return false;
+        const std::size_t at = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (at >= m_done.size())
+            return false;
+        // A job a waiting caller took out of turn is passed over.
+        if (TryRun(m_order.empty() ? at : m_order[at]))
+            return true;
+    }
+}
+
+bool CParallelJobs::TryRun(std::size_t k)
+{
+    if (m_taken[k].exchange(1, std::memory_order_relaxed) != 0)
         return false;
     try
     {
@@ -75,8 +105,10 @@ void CParallelJobs::Work()
 
 void CParallelJobs::Wait(std::size_t index)
 {
-    // Run jobs here rather than wait: those up to it when nobody has taken it yet, later ones while a
-    // worker (perhaps one the system has put aside) still runs it. Sleep only when none are left.
+    // Run jobs here rather than wait: this one when nobody has taken it yet, others while a worker
+    // (perhaps one the system has put aside) still runs it. Sleep only when none are left.
+    if (!m_done[index].load(std::memory_order_acquire) && !m_stop.load(std::memory_order_relaxed))
+        TryRun(index);
     while (!m_done[index].load(std::memory_order_acquire))
         if (!RunNext())
         {

@@ -1,9 +1,10 @@
 #pragma once
 // A fixed list of jobs of one cell load, run on a few threads of the load's own while the caller goes on.
-// Jobs are taken in index order; the caller waits for the job it needs next and runs jobs itself while it
-// waits (that one when no worker has taken it yet, later ones otherwise), so it never idles while work is left. Each job's
-// exception is kept and rethrown by the wait for that job, so errors surface where and in the order the
-// caller would have met them running the jobs itself.
+// Jobs are taken in index order, or in an order the caller gives (the longest first, so that no long job
+// is left to run alone at the end); the caller waits for the job it needs next and runs jobs itself while it
+// waits (that one when no worker has taken it yet, others otherwise), so it never idles while work is left.
+// Each job's exception is kept and rethrown by the wait for that job, so errors surface where and in the
+// order the caller would have met them running the jobs itself.
 
 #include <atomic>
 #include <cstddef>
@@ -23,6 +24,8 @@ public:
     // Starts `workers` threads besides the caller (fewer when the system gives fewer, none for fewer than
     // two jobs); with none every job runs in the caller, inside the waits.
     CParallelJobs(std::size_t count, Job job, int workers = DefaultWorkers());
+    // The jobs are taken in `order`, a permutation of 0 .. count - 1 (any other order is ignored).
+    CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order);
     CParallelJobs(const CParallelJobs&) = delete;
     CParallelJobs& operator=(const CParallelJobs&) = delete;
     // Jobs nobody has taken are skipped; the destructor waits for those running.
@@ -56,8 +59,13 @@ private:
     void Work();
     // Takes the next job, if any is left, and runs it; false when none was left.
     bool RunNext();
+    // Runs job k when nobody has taken it yet; false when somebody had.
+    bool TryRun(std::size_t k);
 
     Job m_job;
+    // Empty for index order.
+    std::vector<std::size_t> m_order;
+    std::vector<std::atomic<std::uint8_t>> m_taken;
     std::vector<std::atomic<std::uint8_t>> m_done;
     std::vector<std::exception_ptr> m_errors;
     std::atomic<std::size_t> m_next{0};

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -96,6 +97,62 @@ TEST(ParallelJobs, EachWaitRethrowsItsOwnJobsException)
         {
             EXPECT_STREQ(e.what(), "3");
         }
+    }
+}
+
+TEST(ParallelJobs, AWaitRunsItsOwnJobWhenNobodyHasTakenIt)
+{
+    std::vector<std::atomic<int>> runs(10);
+    CParallelJobs jobs(
+        runs.size(), [&](std::size_t k) { ++runs[k]; }, 0);
+    jobs.Wait(6);
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        EXPECT_EQ(runs[k].load(), k == 6 ? 1 : 0) << k;
+    jobs.WaitAll();
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
+}
+
+// A worker takes the jobs in the order given (the caller only waits once all have run); an order that is
+// no permutation of the jobs leaves index order.
+TEST(ParallelJobs, WorkersTakeJobsInTheOrderGiven)
+{
+    constexpr std::size_t count = 300;
+    std::vector<std::size_t> reversed(count);
+    for (std::size_t k = 0; k < count; ++k)
+        reversed[k] = count - 1 - k;
+    std::vector<std::size_t> identity(count);
+    std::iota(identity.begin(), identity.end(), std::size_t{0});
+    const struct
+    {
+        std::vector<std::size_t> order;
+        const std::vector<std::size_t>& expected;
+    } cases[] = {{reversed, reversed},
+                 {{}, identity},
+                 {std::vector<std::size_t>(count, 0), identity},
+                 {std::vector<std::size_t>(reversed.begin(), reversed.end() - 1), identity}};
+    for (const auto& c : cases)
+    {
+        std::mutex lock;
+        std::vector<std::size_t> ran;
+        std::atomic<std::size_t> done{0};
+        CParallelJobs jobs(
+            count,
+            [&](std::size_t k)
+            {
+                {
+                    const std::lock_guard guard(lock);
+                    ran.push_back(k);
+                }
+                ++done;
+            },
+            1, c.order);
+        if (jobs.GetWorkers() == 0)
+            GTEST_SKIP() << "no thread to be had";
+        while (done.load() < count)
+            std::this_thread::yield();
+        jobs.WaitAll();
+        EXPECT_EQ(ran, c.expected);
     }
 }
 

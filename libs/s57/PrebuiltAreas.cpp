@@ -2,9 +2,11 @@
 
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
+#include "s57/VectorEdge.h"
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <system_error>
 #include <vector>
 
@@ -210,9 +212,20 @@ bool CPrebuiltAreas::Start(bool retry, int lonSpacing, int latSpacing)
     m_retry = retry;
     m_lonSpacing = lonSpacing;
     m_latSpacing = latSpacing;
+    // The largest sets first: a few of them take most of the time, and one begun last would leave the
+    // loader waiting for it alone. Their size is told by their vertices, the edges being final now.
+    std::vector<std::size_t> weights(m_jobs.size(), 0);
+    for (std::size_t k = 0; k < m_jobs.size(); ++k)
+        for (std::size_t e = m_jobs[k].first; e < m_jobs[k].first + m_jobs[k].count; ++e)
+            weights[k] += static_cast<std::size_t>(m_edgePool[e]->GetVertexCount());
+    std::vector<std::size_t> order(m_jobs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&weights](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
     CPrebuiltAreas* const self = this;
     m_runner.emplace(
-        m_jobs.size(), [self](std::size_t k) { self->Build(k); }, CParallelJobs::DefaultWorkers());
+        m_jobs.size(), [self](std::size_t k) { self->Build(k); }, CParallelJobs::DefaultWorkers(),
+        std::move(order));
     return true;
 }
 

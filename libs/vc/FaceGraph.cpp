@@ -233,11 +233,80 @@ void CFaceGraph::RemoveStraightCutVertices()
     }
 }
 
+std::size_t CEdgeFaceMap::Find(std::uint64_t key) const noexcept
+{
+    if (m_count == 0)
+        return None;
+    for (std::size_t k = Home(key);; k = (k + 1) & (m_slots.size() - 1))
+    {
+        if (m_slots[k].key == key)
+            return m_slots[k].face;
+        if (m_slots[k].key == Free)
+            return None;
+    }
+}
+
+void CEdgeFaceMap::Set(std::uint64_t key, std::size_t face)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        Grow();
+    for (std::size_t k = Home(key);; k = (k + 1) & (m_slots.size() - 1))
+    {
+        if (m_slots[k].key == key)
+        {
+            m_slots[k].face = face;
+            return;
+        }
+        if (m_slots[k].key == Free)
+        {
+            m_slots[k] = {key, face};
+            ++m_count;
+            return;
+        }
+    }
+}
+
+void CEdgeFaceMap::Erase(std::uint64_t key) noexcept
+{
+    if (m_count == 0)
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t k = Home(key);
+    while (m_slots[k].key != key)
+    {
+        if (m_slots[k].key == Free)
+            return;
+        k = (k + 1) & mask;
+    }
+    // Later entries of the probe run move back into the gap, so that no search stops at it early.
+    for (std::size_t j = (k + 1) & mask; m_slots[j].key != Free; j = (j + 1) & mask)
+    {
+        const std::size_t home = Home(m_slots[j].key);
+        // The entry at j may fill the gap at k only when its home does not lie cyclically in (k, j].
+        if (((j - home) & mask) >= ((j - k) & mask))
+        {
+            m_slots[k] = m_slots[j];
+            k = j;
+        }
+    }
+    m_slots[k].key = Free;
+    --m_count;
+}
+
+void CEdgeFaceMap::Grow()
+{
+    std::vector<SSlot> old = std::move(m_slots);
+    m_slots.assign(std::max<std::size_t>(64, old.size() * 2), SSlot{});
+    m_count = 0;
+    for (const SSlot& slot : old)
+        if (slot.key != Free)
+            Set(slot.key, slot.face);
+}
+
 bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 {
-    const auto mapped = m_edges.find(Key(from, to));
-    if (mapped != m_edges.end())
-        return m_faces[mapped->second].traced;
+    if (const std::size_t mapped = m_edges.Find(Key(from, to)); mapped != CEdgeFaceMap::None)
+        return m_faces[mapped].traced;
     const auto& vertices = graph.GetPolygon().GetVertices();
     const auto& rings = graph.GetPolygon().GetRings();
     const auto onRing = [&](int v)
@@ -260,7 +329,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
             break;
         fromVisits += x == from;
         toVisits += x == to;
-        m_edges[Key(x, y)] = face;
+        m_edges.Set(Key(x, y), face);
         m_faceEdges[face].emplace_back(x, y);
         walked.push_back(x);
         const int z = graph.GetNextAfter(y, x);
@@ -292,28 +361,24 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 
 double CFaceTable::GetArea(const Edge& edge) const
 {
-    const auto found = m_edges.find(Key(edge.first, edge.second));
-    return found == m_edges.end() ? 0.0 : m_faces[found->second].area;
+    const std::size_t found = m_edges.Find(Key(edge.first, edge.second));
+    return found == CEdgeFaceMap::None ? 0.0 : m_faces[found].area;
 }
 
 geo::SCylRect CFaceTable::GetBounds(const Edge& edge) const
 {
-    const auto found = m_edges.find(Key(edge.first, edge.second));
-    return found == m_edges.end() ? geo::SCylRect() : m_faces[found->second].bounds;
+    const std::size_t found = m_edges.Find(Key(edge.first, edge.second));
+    return found == CEdgeFaceMap::None ? geo::SCylRect() : m_faces[found].bounds;
 }
 
 void CFaceTable::ForgetFace(const Edge& edge)
 {
-    const auto found = m_edges.find(Key(edge.first, edge.second));
-    if (found == m_edges.end())
+    const std::size_t face = m_edges.Find(Key(edge.first, edge.second));
+    if (face == CEdgeFaceMap::None)
         return;
-    const std::size_t face = found->second;
     for (const Edge& e : m_faceEdges[face])
-    {
-        const auto mapped = m_edges.find(Key(e.first, e.second));
-        if (mapped != m_edges.end() && mapped->second == face)
-            m_edges.erase(mapped);
-    }
+        if (m_edges.Find(Key(e.first, e.second)) == face)
+            m_edges.Erase(Key(e.first, e.second));
     m_faceEdges[face].clear();
 }
 

@@ -7,13 +7,43 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
+#include <climits>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 namespace vc
 {
 class CFaceGraph;
+
+// Face numbers by directed edge key, open-addressed: a split traces thousands of edges, and a node of
+// its own for each would cost more than the tracing.
+class CEdgeFaceMap
+{
+public:
+    static constexpr std::size_t None = SIZE_MAX;
+    // The key UINT64_MAX (an edge from -1 to -1) is never set.
+    std::size_t Find(std::uint64_t key) const noexcept;
+    void Set(std::uint64_t key, std::size_t face);
+    void Erase(std::uint64_t key) noexcept;
+    std::size_t GetCount() const noexcept { return m_count; }
+
+private:
+    static constexpr std::uint64_t Free = UINT64_MAX;
+    struct SSlot
+    {
+        std::uint64_t key = Free;
+        std::size_t face = 0;
+    };
+    std::size_t Home(std::uint64_t key) const noexcept
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (m_slots.size() - 1);
+    }
+    void Grow();
+
+    std::vector<SSlot> m_slots;
+    std::size_t m_count = 0;
+};
 
 // Faces traced while merging, by the directed edges that bound them.
 class CFaceTable
@@ -43,7 +73,7 @@ private:
     }
 
     std::vector<SFace> m_faces;
-    std::unordered_map<std::uint64_t, std::size_t> m_edges; // face by directed edge (Key)
+    CEdgeFaceMap m_edges;                                   // face by directed edge (Key)
     std::vector<std::vector<Edge>> m_faceEdges;             // the edges each face mapped, for ForgetFace
 };
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 namespace
 {
 using geo::SCylPoint;
@@ -101,5 +104,43 @@ TEST(FaceGraph, InconsistentGraphsEnd)
     std::vector<vc::CPolygon::SPart> parts;
     graph.OutputFaces(parts);
     EXPECT_TRUE(graph.GetVertices().empty());
+}
+
+// The edge map against a plain map over a long run of sets, erases and finds on keys that crowd the
+// table, so that erases move later entries of the probe runs back.
+TEST(FaceGraph, EdgeFaceMapAgreesWithAPlainMap)
+{
+    vc::CEdgeFaceMap map;
+    std::map<std::uint64_t, std::size_t> plain;
+    std::mt19937_64 random(83);
+    const auto keyOf = [](std::uint64_t n) { return (n % 40) << 32 | (n / 40); };
+    for (int step = 0; step < 60000; ++step)
+    {
+        const std::uint64_t key = keyOf(random() % 2000);
+        switch (random() % 3)
+        {
+        case 0:
+            map.Set(key, static_cast<std::size_t>(step));
+            plain[key] = static_cast<std::size_t>(step);
+            break;
+        case 1:
+            map.Erase(key);
+            plain.erase(key);
+            break;
+        default:
+            break;
+        }
+        if (step % 1000 == 999)
+        {
+            ASSERT_EQ(map.GetCount(), plain.size()) << step;
+            for (std::uint64_t n = 0; n < 2000; ++n)
+            {
+                const auto found = plain.find(keyOf(n));
+                ASSERT_EQ(map.Find(keyOf(n)), found == plain.end() ? vc::CEdgeFaceMap::None : found->second)
+                    << step << " " << n;
+            }
+        }
+    }
+    EXPECT_EQ(map.Find(keyOf(5000)), vc::CEdgeFaceMap::None);
 }
 } // namespace
