@@ -824,6 +824,14 @@ public:
     // Shared by the procedures (DrawingList_Restrictions.cpp).
     void AddRestrictionSymbol(const CFeature* feature, const CListValue& restrictions);
 
+    // Obstructions and wrecks (DrawingList_Dangers.cpp). The symbol routines answer QUESMRK1's value for
+    // no symbol, which the procedures never draw.
+    int SelectDangerSymbol(const CFeature* feature, double depth);
+    int GetQualitySymbol(const CFeature* feature) const;
+    // The depth of a hazard as digit symbols or a number label, at the position or, without one, at the
+    // area's label point; nothing while the cell hides small texts.
+    void AddHazardSounding(const CFeature* feature, const geo::SCylPoint* position, double depth);
+
     // Depth areas, contours and soundings (DrawingList_Depths.cpp).
     struct SSoundingFlags
     {

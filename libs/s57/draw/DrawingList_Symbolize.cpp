@@ -789,11 +789,9 @@ void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology:
 }
 
 void CDrawingList::CSP_DATCVR03(const CFeature*) {}
-void CDrawingList::CSP_OBSTRN07(const CFeature*) {}
 void CDrawingList::CSP_QUAPOS01(const CFeature*) {}
 void CDrawingList::CSP_SLCONS04(const CFeature*) {}
 void CDrawingList::CSP_SYMINS02(const CFeature*, const CSymbology&) {}
-void CDrawingList::CSP_WRECKS05(const CFeature*) {}
 void CDrawingList::CSP_bio___01(const CFeature*) {}
 void CDrawingList::CSP_sdd___01(const CFeature*) {}
 void CDrawingList::CSP_dismar01(const CFeature*) {}
