@@ -8,7 +8,10 @@
 #include "pmx/ProgressMonitor.h"
 #include "s57/Feature.h"
 #include "s57/VectorEdge.h"
+#include "testing/drawrec/DrawRecorder.h"
 #include "testing/preslib/PresLibWriter.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -549,5 +552,60 @@ TEST_F(DrawingListDangers, SoundingUnitsAndSmallTexts)
     EXPECT_EQ(Draw(eOBSTRN, eLine, {{179, "15"}, {45108, mid}}), kSounded + std::string("LS DASH 2 25"));
     EXPECT_EQ(Draw(eWRECKS, eArea, {{179, "5"}}), kSounded + std::string("LS DOTT 2 25"));
     EXPECT_EQ(Draw(eWRECKS, ePoint, {{179, "5"}, {45105, "20"}}), kClass0 + std::string("SY ISODGR01"));
+}
+
+// What the areas' staged objects paint on the recording device: the fill's colour and the outline's
+// colour and dash.
+TEST_F(DrawingListDangers, AreasPaintTheirFillsAndOutlines)
+{
+    const auto palette = s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(0));
+    const auto colour = [&](int token) { return QColor::fromRgb(palette[static_cast<std::size_t>(token)]); };
+    struct SCase
+    {
+        std::uint16_t objl;
+        Attributes attributes;
+        int fill; // 0 for none
+        int pen;
+        const char* dash; // "solid", "dashed" or "dotted"
+    } const cases[] = {
+        {eOBSTRN, {{187, "2"}}, 33, 46, "solid"},  {eOBSTRN, {{187, "4"}}, 55, 46, "dashed"},
+        {eOBSTRN, {{179, "15"}}, 0, 26, "dashed"}, {eOBSTRN, {{179, "5"}, {45105, "20"}}, 54, 25, "dotted"},
+        {eWRECKS, {{187, "3"}}, 54, 46, "dotted"}, {eWRECKS, {{187, "1"}}, 33, 46, "solid"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.objl) + " " + Describe(c.attributes));
+        Draw(c.objl, eArea, c.attributes);
+        list.CommitFeature(cell->GetDiscreteFeatures().at(0), 5);
+        list.EndCell(0x0100, 0);
+        zvtest::CDrawRecorder recorder(640, 360);
+        QPainter painter(&recorder);
+        s57::CDrawContext dc(painter, palette);
+        list.Render(dc);
+        painter.end();
+        int fills = 0, outlines = 0;
+        for (const zvtest::SDrawCall& call : recorder.Calls())
+        {
+            if (call.clipped)
+                continue; // the pattern's own strokes
+            if (call.kind == zvtest::SDrawCall::ePolygon && call.brushStyle != Qt::NoBrush)
+            {
+                ++fills;
+                EXPECT_EQ(call.brushColour, colour(c.fill));
+            }
+            // Outlines are two line units wide; the symbols' strokes are thinner.
+            else if (call.kind == zvtest::SDrawCall::ePolyline && call.penColour == colour(c.pen) &&
+                     std::abs(call.penWidth - 2 * 100 * 0.011810938) < 0.01)
+            {
+                ++outlines;
+                const std::string dash = call.dashes.isEmpty()             ? "solid"
+                                         : call.dashes[0] > call.dashes[1] ? "dashed"
+                                                                           : "dotted";
+                EXPECT_EQ(dash, c.dash);
+            }
+        }
+        EXPECT_EQ(fills, c.fill ? 1 : 0);
+        EXPECT_GE(outlines, 1);
+    }
 }
 } // namespace
