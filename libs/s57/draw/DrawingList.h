@@ -676,7 +676,8 @@ public:
     {
         return {m_PassSymbolDpi, m_PassTextDpi, m_SymbolDpi, m_TextDpi, m_NumberDpi};
     }
-    bool ShowsSmallTexts() const noexcept { return m_ShowSmallTexts[0] && m_ShowSmallTexts[1]; }
+    // The flag the symbolization and its procedures read; the second one belongs to the text groups.
+    bool ShowsSmallTexts() const noexcept { return m_ShowSmallTexts[0]; }
     double GetCellMetresPerInch() const noexcept { return m_CellMetresPerInch; }
     bool UsesAlternateLibrary() const noexcept { return m_AlternateLibrary; }
     const pvc::CDateTime& GetPassDate() const noexcept { return m_PassDate; }

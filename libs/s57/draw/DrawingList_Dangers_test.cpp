@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,10 @@ public:
         m_Radar = 0;
         m_Scamin = -1;
     }
+    void SetSmallTexts(bool symbolization, bool textGroups)
+    {
+        m_ShowSmallTexts = {symbolization, textGroups};
+    }
     std::string State() const
     {
         return "vg " + std::to_string(m_ViewingGroup) + " pri " + std::to_string(m_DisplayPriority) +
@@ -191,6 +197,8 @@ protected:
     // The loader gives every line its mid point; a case may take it away.
     bool withoutMidPoint = false;
     bool noLabelPoint = false;
+    // Both flags as the cell set them unless a case sets them apart.
+    std::optional<std::array<bool, 2>> smallTexts;
 
     static s57::SChartDrawSettings Defaults()
     {
@@ -263,6 +271,8 @@ protected:
                 area->labelPoint = {s57::CDrawingList::CPixelArea::kUnset, 0};
         }
         list.SetState(34050, 4);
+        if (smallTexts)
+            list.SetSmallTexts((*smallTexts)[0], (*smallTexts)[1]);
         if (objl == eWRECKS)
             list.CSP_WRECKS05(feature);
         else
@@ -552,6 +562,34 @@ TEST_F(DrawingListDangers, SoundingUnitsAndSmallTexts)
     EXPECT_EQ(Draw(eOBSTRN, eLine, {{179, "15"}, {45108, mid}}), kSounded + std::string("LS DASH 2 25"));
     EXPECT_EQ(Draw(eWRECKS, eArea, {{179, "5"}}), kSounded + std::string("LS DOTT 2 25"));
     EXPECT_EQ(Draw(eWRECKS, ePoint, {{179, "5"}, {45105, "20"}}), kClass0 + std::string("SY ISODGR01"));
+}
+
+// Depths go with the symbolization's small-text flag, not with the text groups' one.
+TEST_F(DrawingListDangers, DepthsFollowTheSymbolizationsSmallTextFlag)
+{
+    smallTexts = {{true, false}};
+    EXPECT_EQ(Draw(eOBSTRN, ePoint, {{179, "15"}}),
+              kSounded + std::string("SY DANGER02; DG SOUNDG11 SOUNDG05"));
+    smallTexts = {{false, true}};
+    EXPECT_EQ(Draw(eOBSTRN, ePoint, {{179, "15"}}), kSounded + std::string("SY DANGER02"));
+    EXPECT_EQ(Draw(eWRECKS, eArea, {{179, "5"}}), kSounded + std::string("LS DOTT 2 25"));
+
+    // Soundings read the same flag.
+    SRing soundings{129, {{400, 100}, {420, 100}}, {}, 1};
+    soundings.depths = {50, 120};
+    cell = std::make_unique<s57::CCell>();
+    LoadBytes(*cell, RingCellBytes(*view, {soundings}));
+    ASSERT_EQ(cell->GetDiscreteFeatures().size(), 1u);
+    for (const bool shown : {false, true})
+    {
+        list.Reset();
+        list.SetPresentationLibraries(&libraries);
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(nullptr, false);
+        list.SetSmallTexts(shown, !shown);
+        list.CSP_SOUNDG03(cell->GetDiscreteFeatures().front());
+        EXPECT_EQ(list.Current().upperSymbols.Count(), shown ? 4u : 0u);
+    }
 }
 
 // What the areas' staged objects paint on the recording device: the fill's colour and the outline's
