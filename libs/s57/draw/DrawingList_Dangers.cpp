@@ -194,7 +194,8 @@ int GetDangerClass(const CFeature& feature, double depth, double safetyContour, 
 
 int CDrawingList::SelectDangerSymbol(const CFeature* feature, double depth)
 {
-    const SChartDrawSettings defaults;
+    // Made once: the defaults set some twenty thousand group bits.
+    static const SChartDrawSettings defaults;
     const SChartDrawSettings& settings = m_Settings ? *m_Settings : defaults;
     switch (GetDangerClass(*feature, depth, pvc::Metres(settings.safetyContour), settings.isolatedDangers))
     {
@@ -261,7 +262,7 @@ void CDrawingList::AddHazardSounding(const CFeature* feature, const geo::SCylPoi
 {
     if (!ShowsSmallTexts())
         return;
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     const int unit = (m_Settings ? *m_Settings : defaults).heightUnit;
     const pvc::CDistance value(depth, pvc::CDistance::Metres);
     if (unit == kMetresAsSymbols)
@@ -296,7 +297,7 @@ void CDrawingList::CSP_OBSTRN07(const CFeature* feature)
         depth = GetObstructionDepth(*feature);
     const int sym = SelectDangerSymbol(feature, depth);
     const bool isolated = sym != kNoSymbol;
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     const double safetyDepth = pvc::Metres((m_Settings ? *m_Settings : defaults).safetyDepth);
     const int watlev = Enumerated(*feature, eWATLEV);
     const geo::SCylRect view = m_Projection ? m_Projection->GetCylRect() : geo::SCylRect{};
@@ -406,7 +407,7 @@ void CDrawingList::CSP_WRECKS05(const CFeature* feature)
     const int sym = SelectDangerSymbol(feature, depth);
     const bool isolated = sym != kNoSymbol;
     const int q = GetQualitySymbol(feature);
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     const double safetyDepth = pvc::Metres((m_Settings ? *m_Settings : defaults).safetyDepth);
     const int watlev = Enumerated(*feature, eWATLEV);
 
