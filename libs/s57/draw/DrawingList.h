@@ -676,7 +676,8 @@ public:
     {
         return {m_PassSymbolDpi, m_PassTextDpi, m_SymbolDpi, m_TextDpi, m_NumberDpi};
     }
-    bool ShowsSmallTexts() const noexcept { return m_ShowSmallTexts[0] && m_ShowSmallTexts[1]; }
+    // The flag the symbolization and its procedures read; the second one belongs to the text groups.
+    bool ShowsSmallTexts() const noexcept { return m_ShowSmallTexts[0]; }
     double GetCellMetresPerInch() const noexcept { return m_CellMetresPerInch; }
     bool UsesAlternateLibrary() const noexcept { return m_AlternateLibrary; }
     const pvc::CDateTime& GetPassDate() const noexcept { return m_PassDate; }
@@ -827,6 +828,14 @@ public:
     // shoreline class, and a line's edges by the quality of their positions.
     void AddShorelineEdge(const CVector_Edge& edge, int shorelineClass, bool forward);
     void AddQualityEdges(const CFeature* feature);
+
+    // Obstructions and wrecks (DrawingList_Dangers.cpp). The symbol routines answer QUESMRK1's value for
+    // no symbol, which the procedures never draw.
+    int SelectDangerSymbol(const CFeature* feature, double depth);
+    int GetQualitySymbol(const CFeature* feature) const;
+    // The depth of a hazard as digit symbols or a number label, at the position or, without one, at the
+    // area's label point; nothing while the cell hides small texts.
+    void AddHazardSounding(const CFeature* feature, const geo::SCylPoint* position, double depth);
 
     // Depth areas, contours and soundings (DrawingList_Depths.cpp).
     struct SSoundingFlags

@@ -221,7 +221,8 @@ bool GetEdgeDepths(const CListOfAttributes& attributes, SEdgeDepths& depths)
 
 void CDrawingList::AddDepthAreaColour(double drval1, double drval2, const CFeature* feature)
 {
-    const SChartDrawSettings defaults;
+    // Made once: the defaults set some twenty thousand group bits.
+    static const SChartDrawSettings defaults;
     const SChartDrawSettings& s = m_Settings ? *m_Settings : defaults;
     const auto beyond = [&](const pvc::CDistance& c)
     { return drval1 >= pvc::Metres(c) && drval2 > pvc::Metres(c); };
@@ -305,7 +306,7 @@ void CDrawingList::MakeContourSymbols(std::vector<int>& symbols, double value)
 CDrawingList::SSoundingFlags CDrawingList::GetSoundingFlags(const CFeature* feature, double depth) const
 {
     SSoundingFlags flags;
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     flags.shallow = pvc::Metres((m_Settings ? *m_Settings : defaults).safetyDepth) >= depth;
     const CListOfAttributes& attributes = feature->GetAttributes();
     flags.swept = ListMeets(attributes, eTECSOU, {4, 6});
@@ -426,7 +427,7 @@ void CDrawingList::CSP_DEPARE03(const CFeature* feature)
     }
     CommitFeature(feature, m_DisplayPriority, m_Radar != 0);
 
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     const SChartDrawSettings& settings = m_Settings ? *m_Settings : defaults;
     const double safety = pvc::Metres(settings.safetyContour);
     const bool shallowSide = safety > d1;
@@ -501,7 +502,7 @@ void CDrawingList::CSP_DEPCNT03(const CFeature* feature)
     }
     if (!IsViewingGroupShown(33022))
         return;
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     const int unit = (m_Settings ? *m_Settings : defaults).heightUnit;
     double value = 0.0;
     if (!feature->GetAttributes().GetDouble(value, eVALDCO))
@@ -532,7 +533,7 @@ void CDrawingList::CSP_SOUNDG03(const CFeature* feature)
     if (feature->GetPrimitive() != ePrimitiveSounding ||
         !IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)) || !ShowsSmallTexts())
         return;
-    const SChartDrawSettings defaults;
+    static const SChartDrawSettings defaults;
     const SChartDrawSettings& settings = m_Settings ? *m_Settings : defaults;
     const int unit = settings.heightUnit;
     const double safetyDepth = pvc::Metres(settings.safetyDepth);

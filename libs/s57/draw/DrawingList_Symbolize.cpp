@@ -787,7 +787,4 @@ void CDrawingList::ExecuteAreaPattern(const CFeature* feature, const CSymbology:
     if (feature->GetPrimitive() == ePrimitiveArea && IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
         AddAreaPattern(feature, pattern);
 }
-
-void CDrawingList::CSP_OBSTRN07(const CFeature*) {}
-void CDrawingList::CSP_WRECKS05(const CFeature*) {}
 } // namespace s57

@@ -1,9 +1,10 @@
 // A feature of a class chosen by the first byte, with attribute values from the rest of the input, run
 // through its conditional procedure on the recording device: no crash and bounded output. The second
 // byte picks the settings. The rest is lines of "code=value" for the feature, "e code=value" for its
-// edge or position record.
+// edge or its point's position record.
 #include "s57/ListOfAttributes.h"
 #include "s57/VectorEdge.h"
+#include "s57/VectorPoint.h"
 #include "s57/draw/CoverageTesting.h"
 #include "testing/drawrec/DrawRecorder.h"
 
@@ -23,12 +24,22 @@ struct SProcedureClass
     void (s57::CDrawingList::*procedure)(const s57::CFeature*);
 };
 
-// One row per class whose procedure is fuzzed; further classes take a row here.
+// One row per class whose procedure is fuzzed; further classes take a row at the end, so that the seeds
+// keep their rows.
 const SProcedureClass kClasses[] = {
     {42, 3, &s57::CDrawingList::CSP_DEPARE03},  // DEPARE
     {46, 3, &s57::CDrawingList::CSP_DEPARE03},  // DRGARE
     {43, 2, &s57::CDrawingList::CSP_DEPCNT03},  // DEPCNT
     {129, 1, &s57::CDrawingList::CSP_SOUNDG03}, // SOUNDG
+    {75, 1, &s57::CDrawingList::CSP_LIGHTS06},  // LIGHTS
+    {144, 1, &s57::CDrawingList::CSP_TOPMAR01}, // TOPMAR
+    {112, 3, &s57::CDrawingList::CSP_RESARE04}, // RESARE
+    {4, 3, &s57::CDrawingList::CSP_RESTRN01},   // ACHARE
+    {86, 1, &s57::CDrawingList::CSP_OBSTRN07},  // OBSTRN
+    {86, 2, &s57::CDrawingList::CSP_OBSTRN07},  {86, 3, &s57::CDrawingList::CSP_OBSTRN07},
+    {153, 1, &s57::CDrawingList::CSP_OBSTRN07}, // UWTROC
+    {159, 1, &s57::CDrawingList::CSP_WRECKS05}, // WRECKS
+    {159, 3, &s57::CDrawingList::CSP_WRECKS05},
 };
 
 // Number labels measure their figures with the application's fonts.
@@ -86,8 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try
     {
         feature->GetAttributes().Pack(attributes);
-        if (const auto* edges = dynamic_cast<const s57::CFeatureEdges*>(feature);
-            edges && !edges->GetEdges().empty())
+        if (feature->GetPrimitive() == s57::ePrimitivePoint)
+        {
+            s57::CListOfAttributes& point =
+                static_cast<s57::CFeature_Point*>(feature)->GetPoint().GetAttributes();
+            auto pairs = point.GetPairs();
+            pairs.insert(pairs.begin(), recordAttributes.begin(), recordAttributes.end());
+            point.Pack(pairs);
+        }
+        else if (const auto* edges = dynamic_cast<const s57::CFeatureEdges*>(feature);
+                 edges && !edges->GetEdges().empty())
         {
             s57::CListOfAttributes& edge = edges->GetEdges().front()->GetAttributes();
             auto pairs = edge.GetPairs();
@@ -103,10 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s57::SChartDrawSettings settings;
     for (auto& word : settings.viewingGroups)
         word = ~std::uint64_t{0};
+    for (auto& word : settings.textGroups)
+        word = ~std::uint64_t{0};
     settings.depthShadeMode = data[1] % 3;
     settings.heightUnit = (data[1] & 4) ? 12 : (data[1] & 8) ? 7 : 5;
     settings.safetyContour = {(data[1] >> 4) * 2.5, pvc::CDistance::Metres};
     settings.safetyDepth = settings.safetyContour;
+    settings.isolatedDangers = (data[1] & 0x10) != 0;
+    settings.fullLightSectors = (data[1] & 0x20) != 0;
 
     s57::CDrawingList list;
     list.SetPresentationLibraries(&Libraries());
@@ -114,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.BeginCell(nullptr, false);
     (list.*c.procedure)(feature);
     const auto& staged = list.Current();
-    if (staged.symbols.Count() + staged.upperSymbols.Count() > 64 || staged.numbers.Count() > 16)
+    if (staged.symbols.Count() + staged.upperSymbols.Count() > 64 || staged.numbers.Count() > 16 ||
+        staged.texts.Count() > 16 || staged.lines.Count() > 16)
         std::abort();
     list.CommitFeature(feature, 5);
     list.EndCell(0x0100, 0);
