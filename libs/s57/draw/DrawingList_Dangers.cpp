@@ -6,6 +6,7 @@
 #include "s57/VectorSounding.h"
 #include "s57/draw/DangerDepths.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/ProcedureTables.h"
 #include "s57/draw/TextFormat.h"
 
 #include <cmath>
@@ -66,12 +67,6 @@ constexpr int Symbol(SymbolPoint s)
 }
 
 constexpr int kNoSymbol = Symbol(SymbolPoint::QUESMRK1);
-
-bool IsPoorPosition(const CListOfAttributes& attributes)
-{
-    int quapos = 0;
-    return attributes.GetInt(quapos, eQUAPOS) && quapos >= 2 && quapos <= 9;
-}
 
 int WreckSymbol(int catwrk, int watlev)
 {
@@ -221,6 +216,12 @@ int CDrawingList::SelectDangerSymbol(const CFeature* feature, double depth)
     default:
         return kNoSymbol;
     }
+}
+
+bool IsPoorPosition(const CListOfAttributes& attributes)
+{
+    int quapos = 0;
+    return attributes.GetInt(quapos, eQUAPOS) && quapos >= 2 && quapos <= 9;
 }
 
 int CDrawingList::GetQualitySymbol(const CFeature* feature) const

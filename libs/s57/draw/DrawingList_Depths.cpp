@@ -9,6 +9,7 @@
 #include "s57/draw/ChartDrawSettings.h"
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/EdgeDepths.h"
+#include "s57/draw/ProcedureTables.h"
 #include "s57/draw/TextFormat.h"
 
 #include <array>
@@ -72,12 +73,6 @@ bool RoundTenths(double x, long long limit, long long& out)
     const auto bound = static_cast<double>(limit);
     out = tenths >= bound ? limit : tenths <= -bound ? -limit : std::llround(tenths);
     return true;
-}
-
-bool IsPoorPosition(const CListOfAttributes& attributes)
-{
-    int quapos = 0;
-    return attributes.GetInt(quapos, eQUAPOS) && quapos >= 2 && quapos <= 9;
 }
 
 bool ListMeets(const CListOfAttributes& attributes, std::uint32_t code,

@@ -32,44 +32,6 @@ enum : int
     eLowAccuracyGroup = 31011,
 };
 
-bool IsPoorPosition(const CListOfAttributes& attributes)
-{
-    int quapos = 0;
-    return attributes.GetInt(quapos, eQUAPOS) && quapos >= 2 && quapos <= 9;
-}
-
-// Whether any position record of the feature is of poor quality; every edge counts, in the view or not.
-bool HasPoorPosition(const CFeature* feature)
-{
-    const geo::SCylRect& world = geo::SCylRect::World();
-    switch (feature->GetPrimitive())
-    {
-    case ePrimitivePoint:
-        return IsPoorPosition(static_cast<const CFeature_Point*>(feature)->GetPoint().GetAttributes());
-    case ePrimitiveSounding:
-        return IsPoorPosition(static_cast<const CFeature_Sounding*>(feature)->GetSounding().GetAttributes());
-    case ePrimitiveLine:
-    {
-        CFeature_Line::CEdgeIterator edges(*static_cast<const CFeature_Line*>(feature), true, world);
-        while (edges.Next())
-            if (const CVector_Edge* edge = edges.GetEdge(); edge && IsPoorPosition(edge->GetAttributes()))
-                return true;
-        return false;
-    }
-    case ePrimitiveArea:
-    {
-        CFeature_Area::CEdgeIterator edges(*static_cast<const CFeature_Area*>(feature), true, world);
-        while (edges.Next())
-            if (const CVector_Edge* edge = edges.GetEdge();
-                edge && edges.GetUsage() != 3 && IsPoorPosition(edge->GetAttributes()))
-                return true;
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
 // The edges of a line, or of an area's boundary, inside the view, with their direction in the feature.
 template <class Visit> void ForEachViewEdge(const CFeature* feature, const geo::SCylRect& view, Visit visit)
 {
@@ -170,9 +132,8 @@ void CDrawingList::CSP_SLCONS04(const CFeature* feature)
         return;
     if (feature->GetPrimitive() == ePrimitivePoint)
     {
-        if (IsViewingGroupShown(eLowAccuracyGroup) && HasPoorPosition(feature))
-            AddUnrotatedSymbolAt(static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition(),
-                                 LowAccuracySymbol());
+        if (const int symbol = GetQualitySymbol(feature); symbol == LowAccuracySymbol())
+            AddUnrotatedSymbolAt(static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition(), symbol);
         return;
     }
     const int shorelineClass = GetShorelineClass(feature);
@@ -201,7 +162,7 @@ void CDrawingList::CSP_QUAPOS01(const CFeature* feature)
         AddQualityEdges(feature);
         return;
     }
-    if (!IsViewingGroupShown(eLowAccuracyGroup) || !HasPoorPosition(feature))
+    if (GetQualitySymbol(feature) != LowAccuracySymbol())
         return;
     if (feature->GetPrimitive() == ePrimitivePoint)
         AddUnrotatedSymbolAt(static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition(),

@@ -5,7 +5,11 @@
 namespace s57
 {
 class CFeature;
+class CListOfAttributes;
 class CListValue;
+
+// Whether a record's QUAPOS (2-9) marks its position as of poor quality.
+bool IsPoorPosition(const CListOfAttributes& attributes);
 
 // The topmark for TOPSHP on a floating or a rigid structure; shapes without a row give the default mark.
 int GetTopmarkSymbol(int shape, bool floating);
