@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -958,6 +959,8 @@ protected:
     bool m_HasScaminEntries = false;
     const CPresentationLibraries* m_Libraries = nullptr;
     std::vector<std::pair<int, int>> m_LightPairs;
+    // The pairs above as keys, so that a pass of many lights finds a repeat without a search.
+    std::unordered_set<std::uint64_t> m_LightPairKeys;
 
 private:
     template <class T>

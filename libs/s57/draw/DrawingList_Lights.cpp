@@ -108,7 +108,8 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
         return;
     const geo::SCylPoint light = static_cast<const CFeature_Point*>(feature)->GetPoint().GetPosition();
     const std::pair<int, int> pair{light.lat, light.lon};
-    if (std::find(m_LightPairs.begin(), m_LightPairs.end(), pair) == m_LightPairs.end())
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(light.lat)) << 32) | std::uint32_t(light.lon);
+    if (m_LightPairKeys.insert(key).second)
         m_LightPairs.push_back(pair);
 
     const bool alternative = m_Settings && m_Settings->alternativeStyle;

@@ -80,6 +80,7 @@ void CDrawingList::BeginPass(bool recordHits, bool markHidden, bool uniteUpperSy
     InitPassMaps();
     m_Coverage.Reset();
     m_LightPairs.clear();
+    m_LightPairKeys.clear();
     const geo::SIZE window = projection ? projection->GetWindowSize() : geo::SIZE{};
     m_CentrePixel = {(window.cx + 1) / 2, (window.cy + 1) / 2};
 }
