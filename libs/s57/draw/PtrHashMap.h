@@ -1,15 +1,16 @@
 #pragma once
-// A hash map keyed by pointer identity. The home slot of a key is one Park-Miller step of its low 32 bits
-// modulo the table size; keys and values sit in the slots themselves (open addressing, linear probing),
-// so a look-up of a pass's hundreds of thousands of hits usually reads one slot where a chain of entries
-// would wait for memory at every link. The table starts at the size asked for and grows (2n + 1) before it
-// is half full. Emptying it only moves a stamp: a map emptied every pass neither allocates nor clears its
-// table once it has held a pass's worth.
+// A hash map keyed by pointer identity. Keys and values sit in the slots themselves (open addressing,
+// linear probing), so a look-up of a pass's hundreds of thousands of hits usually reads one slot where a
+// chain of entries waited for memory at every link. The home slot keeps keys of one stretch of memory in
+// order (PtrSlotHash): objects met in about the order they were made walk the table forwards. The table
+// starts at the size asked for and grows (2n + 1) before it is half full. Emptying it only moves a stamp:
+// a map emptied every pass neither allocates nor clears its table once it has held a pass's worth.
+
+#include "s57/draw/FlatPtrMap.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include "s57/draw/FlatPtrMap.h"
 
 namespace s57
 {
