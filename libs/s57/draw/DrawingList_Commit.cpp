@@ -262,8 +262,16 @@ CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RE
     const auto scan = [&](const auto* head, int listKind, bool valued)
     {
         for (const auto* object = head; object; object = object->next)
+        {
+            // Where one object is hit its neighbour in the list mostly is too (a query over the whole
+            // view hits nearly all): its record is asked for while this one is filed.
             if (const int kind = HitKindAt(listKind, *object, rect))
+            {
+                if (object->next)
+                    m_list.m_ObjectInfo.Prefetch(object->next);
                 hit(object, kind, valued);
+            }
+        }
     };
     for (int b = 0; b < m_list.m_BucketCount; ++b)
     {
