@@ -617,14 +617,28 @@ public:
                         int& stage, const SCellDirectoryEntry*& cell, int& hitKind, pvc::CDistance& value) const;
         // kind: 1 point or text, 2 line, 3 area; the smallest non-zero kind of a feature wins.
         void AddHit(const SDrawObjectInfo& info, int kind);
+        // The kind an object of a list (EKind) is hit as by rect; 0 when the rect misses it.
+        static int HitKindAt(int listKind, const CDrawObjectBase& object, const geo::RECT& rect);
         std::size_t GetCount() const noexcept { return m_keys.size(); }
 
     private:
+        // The features hit under one key, chained by index from the key's first.
+        struct SHit
+        {
+            const CFeature* feature;
+            int kind;
+            std::uint32_t next;
+        };
+        static constexpr std::uint32_t kNoHit = 0xFFFFFFFFu;
+
         const CDrawingList& m_list;
         geo::RECT m_rect;
-        std::map<const CFeature*, std::map<const CFeature*, int>> m_hits;
+        // Keys in the order of their first hit; m_firstHits runs beside them.
         std::vector<const CFeature*> m_keys;
-        std::map<const CFeature*, pvc::CDistance> m_values;
+        std::vector<std::uint32_t> m_firstHits;
+        CPtrHashMap<CFeature, std::uint32_t> m_keyIndex;
+        std::vector<SHit> m_hits;
+        CPtrHashMap<CFeature, pvc::CDistance> m_values;
         int m_index = -1;
     };
 

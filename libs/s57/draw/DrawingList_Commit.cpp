@@ -57,7 +57,9 @@ int LineTolerance(const CDrawingList::CLineData& line) noexcept
 
 int PointByte(int kind) noexcept
 {
-    return kind == CDrawingList::eAreaFills ? 0 : kind == CDrawingList::eEdgeLines || kind == CDrawingList::eLines ? 1 : 2;
+    return kind == CDrawingList::eAreaFills                                   ? 0
+           : kind == CDrawingList::eEdgeLines || kind == CDrawingList::eLines ? 1
+                                                                              : 2;
 }
 } // namespace
 
@@ -132,18 +134,26 @@ void CDrawingList::InitPassMaps()
 void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
 {
     const int upper = std::max(m_DisplayPriority, 8);
-    const auto record = [&](int kind, const CDrawObjectBase* object) {
+    // Every object of the sweep belongs to the one feature: its record is read before the first and
+    // written back after the last, not looked up twice per object.
+    SKeyedFeature keyed;
+    bool keyedRead = false;
+    const auto record = [&](int kind, const CDrawObjectBase* object)
+    {
         if (!m_UniteUpperSymbols && (kind == eUpperSymbols || kind == eTexts))
             return;
         UniteExtent(ExtentOf(kind, object));
         if (!m_HitKey)
             return;
         m_ObjectInfo.SetAt(object, SDrawObjectInfo{m_HitKey, feature});
-        SKeyedFeature keyed;
-        if (const SKeyedFeature* found = m_KeyedFeatures.Lookup(feature))
-            keyed = *found;
-        else
-            keyed.cell = m_Cell;
+        if (!keyedRead)
+        {
+            if (const SKeyedFeature* found = m_KeyedFeatures.Lookup(feature))
+                keyed = *found;
+            else
+                keyed.cell = m_Cell;
+            keyedRead = true;
+        }
         if (sweep == 0)
         {
             keyed.stage = 0;
@@ -151,9 +161,9 @@ void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
             const int which = PointByte(kind);
             (which == 0 ? keyed.areaPriority : which == 1 ? keyed.linePriority : keyed.pointPriority) = b;
         }
-        m_KeyedFeatures.SetAt(feature, keyed);
     };
-    const auto move = [&](auto& staged, auto& destination, int kind) {
+    const auto move = [&](auto& staged, auto& destination, int kind)
+    {
         while (auto* node = staged.PopFront())
         {
             destination.PushFront(node);
@@ -173,6 +183,8 @@ void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
         m_CellEdgeLines.push_front(edge);
         record(eEdgeLines, edge);
     }
+    if (keyedRead)
+        m_KeyedFeatures.SetAt(feature, keyed);
 }
 
 void CDrawingList::CommitFeature(const CFeature* feature, int priority, bool)
@@ -198,12 +210,38 @@ void CDrawingList::CommitFeature(const CFeature* feature, int priority, bool)
     CommitSweep(feature, priority, 1);
 }
 
-CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)
-    : m_list(list)
-    , m_rect(rect)
+int CDrawingList::CHitIterator::HitKindAt(int listKind, const CDrawObjectBase& object, const geo::RECT& rect)
 {
-    const vc::SRectF rectF = ToRectF(rect);
-    const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued) {
+    switch (listKind)
+    {
+    case eTexts:
+        return RectsMeet(static_cast<const CTextObject&>(object).rect, rect) ? 1 : 0;
+    case eNumbers:
+        return RectsMeet(GetNumberBox(static_cast<const CNumberObject&>(object)), rect) ? 1 : 0;
+    case eUpperSymbols:
+    case eSymbols:
+        return static_cast<const CSymbolObject&>(object).IntersectsRect(rect) ? 1 : 0;
+    case eLines:
+    case eEdgeLines:
+    {
+        const auto& line = static_cast<const CLineData&>(object);
+        return line.polylines.IsNear(LineTolerance(line), ToRectF(rect)) ? 2 : 0;
+    }
+    case eAreaFills:
+    {
+        const auto& fill = static_cast<const CAreaFillObject&>(object);
+        return fill.area && fill.area->polygons.IntersectsRect(ToRectF(rect)) ? 3 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)
+    : m_list(list), m_rect(rect)
+{
+    const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued)
+    {
         const SDrawObjectInfo* info = m_list.m_ObjectInfo.Lookup(object);
         if (!info)
             return;
@@ -212,50 +250,66 @@ CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RE
             return;
         if (const pvc::CDistance* value = m_list.m_ObjectValues.Lookup(object))
         {
-            auto [it, inserted] = m_values.emplace(info->feature, *value);
-            if (!inserted && *value < it->second)
-                it->second = *value;
+            if (pvc::CDistance* known = m_values.Lookup(info->feature))
+            {
+                if (*value < *known)
+                    *known = *value;
+            }
+            else
+                m_values.SetAt(info->feature, *value);
+        }
+    };
+    const auto scan = [&](const auto* head, int listKind, bool valued)
+    {
+        for (const auto* object = head; object; object = object->next)
+        {
+            // Where one object is hit its neighbour in the list mostly is too (a query over the whole
+            // view hits nearly all): its record is asked for while this one is filed.
+            if (const int kind = HitKindAt(listKind, *object, rect))
+            {
+                if (object->next)
+                    m_list.m_ObjectInfo.Prefetch(object->next);
+                hit(object, kind, valued);
+            }
         }
     };
     for (int b = 0; b < m_list.m_BucketCount; ++b)
     {
         const SDrawObjectLists& lists = m_list.m_Buckets[static_cast<std::size_t>(b)].lists;
-        for (const CTextObject* t = lists.texts.head; t; t = t->next)
-            if (RectsMeet(t->rect, rect))
-                hit(t, 1, false);
-        for (const CNumberObject* n = lists.numbers.head; n; n = n->next)
-            if (RectsMeet(GetNumberBox(*n), rect))
-                hit(n, 1, true);
-        for (const CSymbolObject* s = lists.upperSymbols.head; s; s = s->next)
-            if (s->IntersectsRect(rect))
-                hit(s, 1, true);
-        for (const CSymbolObject* s = lists.symbols.head; s; s = s->next)
-            if (s->IntersectsRect(rect))
-                hit(s, 1, true);
-        for (const CLineObject* l = lists.lines.head; l; l = l->next)
-            if (l->polylines.IsNear(LineTolerance(*l), rectF))
-                hit(l, 2, false);
-        for (const CEdgeLineObject* l = lists.edgeLines.head; l; l = l->next)
-            if (l->polylines.IsNear(LineTolerance(*l), rectF))
-                hit(l, 2, false);
-        for (const CAreaFillObject* f = lists.areaFills.head; f; f = f->next)
-            if (f->area && f->area->polygons.IntersectsRect(rectF))
-                hit(f, 3, false);
+        scan(lists.texts.head, eTexts, false);
+        scan(lists.numbers.head, eNumbers, true);
+        scan(lists.upperSymbols.head, eUpperSymbols, true);
+        scan(lists.symbols.head, eSymbols, true);
+        scan(lists.lines.head, eLines, false);
+        scan(lists.edgeLines.head, eEdgeLines, false);
+        scan(lists.areaFills.head, eAreaFills, false);
     }
 }
 
 void CDrawingList::CHitIterator::AddHit(const SDrawObjectInfo& info, int kind)
 {
-    auto key = m_hits.find(info.hitKey);
-    if (key == m_hits.end())
+    if (const std::uint32_t* index = m_keyIndex.Lookup(info.hitKey))
     {
-        m_keys.push_back(info.hitKey);
-        m_hits[info.hitKey].emplace(info.feature, kind);
-        return;
+        std::uint32_t* link = &m_firstHits[*index];
+        for (; *link != kNoHit; link = &m_hits[*link].next)
+        {
+            SHit& hit = m_hits[*link];
+            if (hit.feature == info.feature)
+            {
+                if (hit.kind == 0 || hit.kind > kind)
+                    hit.kind = kind;
+                return;
+            }
+        }
+        *link = static_cast<std::uint32_t>(m_hits.size());
     }
-    auto [it, inserted] = key->second.emplace(info.feature, kind);
-    if (!inserted && (it->second == 0 || it->second > kind))
-        it->second = kind;
+    else
+    {
+        m_keyIndex.SetAt(info.hitKey, static_cast<std::uint32_t>(m_keys.size()));
+        m_keys.push_back(info.hitKey);
+        m_firstHits.push_back(static_cast<std::uint32_t>(m_hits.size()));
+    }
+    m_hits.push_back(SHit{info.feature, kind, kNoHit});
 }
 
 bool CDrawingList::CHitIterator::Next()
@@ -286,15 +340,17 @@ bool CDrawingList::CHitIterator::GetDetails(const CFeature* feature, int& pointP
     cell = keyed->cell;
     if (stage == 0)
     {
-        if (const CFeature* key = GetFeature())
-        {
-            const auto& inner = m_hits.at(key);
-            if (const auto it = inner.find(feature); it != inner.end())
-                hitKind = it->second;
-        }
+        if (GetFeature())
+            for (std::uint32_t i = m_firstHits[static_cast<std::size_t>(m_index)]; i != kNoHit;
+                 i = m_hits[i].next)
+                if (m_hits[i].feature == feature)
+                {
+                    hitKind = m_hits[i].kind;
+                    break;
+                }
     }
-    const auto it = m_values.find(feature);
-    value = it != m_values.end() ? it->second : pvc::CDistance();
+    const pvc::CDistance* found = m_values.Lookup(feature);
+    value = found ? *found : pvc::CDistance();
     return true;
 }
 } // namespace s57

@@ -1,10 +1,13 @@
 #include "s57/Feature.h"
 #include "s57/Symbol.h"
+#include "s57/draw/DrawTesting.h"
 #include "s57/draw/DrawingList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <vector>
 
 namespace
@@ -70,6 +73,10 @@ public:
         SetDisplayPriority(P < 0 ? p : P);
         CommitFeature(feature, p);
         SetHitKey(nullptr);
+    }
+    const pvc::CDistance* ValueOf(const CDrawObjectBase* object) const
+    {
+        return m_ObjectValues.Lookup(object);
     }
     void Begin(bool record)
     {
@@ -280,7 +287,9 @@ TEST(DrawingListHits, QueryTable)
         std::vector<SExpected> kinds;
     };
     const SCase cases[] = {
-        {{49, 54, 51, 59}, {Feature(1), Feature(3)}, {{Feature(1), Feature(1), 1}, {Feature(1), Feature(2), 1}, {Feature(3), Feature(4), 1}}},
+        {{49, 54, 51, 59},
+         {Feature(1), Feature(3)},
+         {{Feature(1), Feature(1), 1}, {Feature(1), Feature(2), 1}, {Feature(3), Feature(4), 1}}},
         {{10, 10, 12, 12}, {Feature(1)}, {{Feature(1), Feature(1), 3}}},
         {{10, 61, 12, 63}, {Feature(1)}, {{Feature(1), Feature(2), 2}, {Feature(1), Feature(1), 3}}},
         {{10, 199, 12, 201}, {Feature(3)}, {{Feature(3), Feature(3), 2}}},
@@ -330,7 +339,8 @@ TEST(DrawingListHits, QueryTable)
 TEST(DrawingListHits, APassStartsAtTheTableSizeTheLastGrewToAndKeepsNoneOfItsHits)
 {
     CTestList list;
-    const auto keysAt = [&](const geo::RECT& r) {
+    const auto keysAt = [&](const geo::RECT& r)
+    {
         std::vector<const s57::CFeature*> keys;
         CDrawingList::CHitIterator hits(list, r);
         while (hits.Next())
@@ -366,6 +376,155 @@ TEST(DrawingListHits, APassStartsAtTheTableSizeTheLastGrewToAndKeepsNoneOfItsHit
     }
 }
 
+// The query answers what plain scans over every drawn object give: keys in the order of their first hit,
+// under each key the kind of each feature folded over its hits in the lists' order, and each feature's
+// smallest value over all keys. On drawn cells (areas, lines, points; a master holding a slave) and on a
+// list of objects scattered at random under shared keys, with values.
+TEST(DrawingListHits, QueryAnswersWhatPlainScansOverEveryObjectGive)
+{
+    struct SHit
+    {
+        const s57::CFeature* key;
+        const s57::CFeature* feature;
+        int kind;
+        const pvc::CDistance* value;
+    };
+    s57test::SDrawCellVariant slaved;
+    slaved.slaves[5] = {4};
+    const auto view = s57test::MakeView(640, 360);
+    const s57::SChartDrawSettings settings = s57test::AllGroups();
+    const s57::CPresentationLibraries libraries(s57test::Library(0));
+    std::vector<geo::RECT> rects{{-1, -1, 641, 361}, {0, 0, 0, 0}, {700, 10, 720, 20}};
+    for (int y = 0; y < 360; y += 24)
+        for (int x = 0; x < 640; x += 32)
+            rects.push_back({x, y, x + 3 + x % 7, y + 2 + y % 5});
+    int multiKindFeatures = 0;
+    int valued = 0;
+    int slaveHits = 0;
+    const auto compare = [&](const CTestList& list)
+    {
+        for (const geo::RECT& rect : rects)
+        {
+            std::vector<SHit> all;
+            const auto scan = [&](const auto* head, int listKind)
+            {
+                for (const auto* object = head; object; object = object->next)
+                    if (const int kind = CDrawingList::CHitIterator::HitKindAt(listKind, *object, rect))
+                        if (const auto* info = list.ObjectInfo().Lookup(object))
+                            all.push_back({info->hitKey, info->feature, kind, list.ValueOf(object)});
+            };
+            for (int b = 0; b < list.GetBucketCount(); ++b)
+            {
+                const auto& lists = list.GetBucket(b).lists;
+                scan(lists.texts.head, CDrawingList::eTexts);
+                scan(lists.numbers.head, CDrawingList::eNumbers);
+                scan(lists.upperSymbols.head, CDrawingList::eUpperSymbols);
+                scan(lists.symbols.head, CDrawingList::eSymbols);
+                scan(lists.lines.head, CDrawingList::eLines);
+                scan(lists.edgeLines.head, CDrawingList::eEdgeLines);
+                scan(lists.areaFills.head, CDrawingList::eAreaFills);
+            }
+            std::vector<const s57::CFeature*> keys;
+            std::vector<const s57::CFeature*> features;
+            for (const SHit& h : all)
+            {
+                if (std::find(keys.begin(), keys.end(), h.key) == keys.end())
+                    keys.push_back(h.key);
+                if (std::find(features.begin(), features.end(), h.feature) == features.end())
+                    features.push_back(h.feature);
+            }
+            const auto kindUnder = [&](const s57::CFeature* key, const s57::CFeature* feature)
+            {
+                int kind = -1;
+                std::set<int> kinds;
+                for (const SHit& h : all)
+                    if (h.key == key && h.feature == feature)
+                    {
+                        kind = kind == -1 || kind == 0 || kind > h.kind ? h.kind : kind;
+                        kinds.insert(h.kind);
+                    }
+                multiKindFeatures += kinds.size() > 1 ? 1 : 0;
+                return kind;
+            };
+            const auto smallestValue = [&](const s57::CFeature* feature)
+            {
+                const pvc::CDistance* smallest = nullptr;
+                for (const SHit& h : all)
+                    if (h.feature == feature && h.value && (!smallest || *h.value < *smallest))
+                        smallest = h.value;
+                valued += smallest ? 1 : 0;
+                return smallest ? *smallest : pvc::CDistance();
+            };
+
+            CDrawingList::CHitIterator hits(list, rect);
+            ASSERT_EQ(hits.GetCount(), keys.size()) << rect.left << "," << rect.top;
+            for (const s57::CFeature* key : keys)
+            {
+                ASSERT_TRUE(hits.Next());
+                ASSERT_EQ(hits.GetFeature(), key) << rect.left << "," << rect.top;
+                for (const s57::CFeature* feature : features)
+                {
+                    const auto* keyed = list.KeyedFeatures().Lookup(feature);
+                    int point = -1, line = -1, area = -1, stage = -1, kind = -7;
+                    const s57::SCellDirectoryEntry* entry = nullptr;
+                    pvc::CDistance value(-1.0, 0);
+                    ASSERT_EQ(hits.GetDetails(feature, point, line, area, stage, entry, kind, value),
+                              keyed != nullptr);
+                    if (!keyed)
+                        continue;
+                    const int expected = kindUnder(key, feature);
+                    EXPECT_EQ(kind, stage == 0 && expected != -1 ? expected : -7)
+                        << rect.left << "," << rect.top;
+                    EXPECT_EQ(value, smallestValue(feature)) << rect.left << "," << rect.top;
+                    slaveHits += feature != key && expected != -1 ? 1 : 0;
+                }
+            }
+            EXPECT_FALSE(hits.Next());
+        }
+    };
+    for (const std::string& bytes : {s57test::PointCellBytes(), s57test::DrawCellBytes({}, slaved)})
+    {
+        s57::CCell cell;
+        s57test::LoadBytes(cell, bytes);
+        CTestList list;
+        list.SetPresentationLibraries(&libraries);
+        s57test::DrawPass(list, cell, *view, settings, true);
+        compare(list);
+    }
+    std::mt19937 random(86);
+    const auto at = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    CTestList list;
+    list.Begin(true);
+    for (int i = 0; i < 400; ++i)
+    {
+        const int x = at(640), y = at(360);
+        switch (at(4))
+        {
+        case 0:
+            list.SetObjectValue(list.StageSymbol(x, y, at(2) == 0), pvc::CDistance(at(50), 0));
+            break;
+        case 1:
+            list.StageLine(static_cast<float>(x), static_cast<float>(y), static_cast<float>(at(640)),
+                           static_cast<float>(at(360)));
+            break;
+        case 2:
+            list.StageArea({x, y, x + 1 + at(80), y + 1 + at(60)});
+            break;
+        default:
+            list.StageText({x, y, x + 1 + at(40), y + 1 + at(12)});
+        }
+        const int key = at(30);
+        list.Commit(Feature(key), Feature(at(3) == 0 ? 30 + at(20) : key), at(10));
+    }
+    list.EndCell(1, 0);
+    compare(list);
+    // The cells and the scattered list reach the cases that matter: a feature hit as two kinds, a value, a
+    // slave under its master.
+    EXPECT_GT(multiKindFeatures, 0);
+    EXPECT_GT(valued, 0);
+    EXPECT_GT(slaveHits, 0);
+}
+
 TEST(DrawingListHits, UnrecordedPassReportsNothingAndKindsKeepTheSmallest)
 {
     CTestList list;
@@ -386,7 +545,8 @@ TEST(DrawingListHits, UnrecordedPassReportsNothingAndKindsKeepTheSmallest)
     recorded.Begin(true);
     recorded.StageSymbol(1, 1);
     recorded.Commit(Feature(2), Feature(2), 1);
-    for (const SCase& c : {SCase{{3, 1}, 1}, SCase{{2, 1}, 1}, SCase{{1, 3}, 1}, SCase{{0, 2}, 2}, SCase{{3, 2, 3}, 2}})
+    for (const SCase& c :
+         {SCase{{3, 1}, 1}, SCase{{2, 1}, 1}, SCase{{1, 3}, 1}, SCase{{0, 2}, 2}, SCase{{3, 2, 3}, 2}})
     {
         CDrawingList::CHitIterator hits(recorded, {0, 0, 0, 0});
         for (const int kind : c.kinds)

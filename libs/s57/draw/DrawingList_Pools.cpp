@@ -3,6 +3,7 @@
 #include "s57/draw/Prefetch.h"
 
 #include <new>
+#include <type_traits>
 
 namespace s57
 {
@@ -12,8 +13,7 @@ std::mutex g_liveLock;
 int g_liveCount = 0;
 } // namespace
 
-template <class T>
-CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
+template <class T> CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
 {
     SChain<T> chain;
     {
@@ -44,8 +44,7 @@ CDrawingList::SChain<T> CDrawingList::CNodePool<T>::Take(int n, int* taken)
     return chain;
 }
 
-template <class T>
-CDrawingList::SFreeList<T> CDrawingList::CNodePool<T>::Lend(int n)
+template <class T> CDrawingList::SFreeList<T> CDrawingList::CNodePool<T>::Lend(int n)
 {
     SFreeList<T> list;
     const std::size_t want = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -60,15 +59,15 @@ CDrawingList::SFreeList<T> CDrawingList::CNodePool<T>::Lend(int n)
     return list;
 }
 
-template <class T>
-void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
+template <class T> void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
 {
     if (chain.IsEmpty())
         return;
     {
         const std::lock_guard lock(m_lock);
         // Short returns join the front chain, so that the pool does not fill with tiny entries.
-        bool join = !m_chains.empty() && m_chains.back().length + chain.length <= static_cast<std::size_t>(kBatch);
+        bool join =
+            !m_chains.empty() && m_chains.back().length + chain.length <= static_cast<std::size_t>(kBatch);
         if (!join)
         {
             try
@@ -91,14 +90,12 @@ void CDrawingList::CNodePool<T>::Give(SChain<T>& chain)
     chain = {};
 }
 
-template <class T>
-CDrawingList::CNodePool<T>::CNodePool()
+template <class T> CDrawingList::CNodePool<T>::CNodePool()
 {
     m_chains.reserve(64);
 }
 
-template <class T>
-void CDrawingList::CNodePool<T>::FreeAll()
+template <class T> void CDrawingList::CNodePool<T>::FreeAll()
 {
     SChain<T> all;
     {
@@ -111,8 +108,7 @@ void CDrawingList::CNodePool<T>::FreeAll()
         delete node;
 }
 
-template <class T>
-std::size_t CDrawingList::CNodePool<T>::Count()
+template <class T> std::size_t CDrawingList::CNodePool<T>::Count()
 {
     const std::lock_guard lock(m_lock);
     std::size_t n = 0;
@@ -132,8 +128,7 @@ template class CDrawingList::CNodePool<CDrawingList::CTextObject>;
 namespace
 {
 // A batch from the pool, topped up with new default nodes; the lock is held only for the detach.
-template <class T>
-CDrawingList::SChain<T> MakeChain(int n)
+template <class T> CDrawingList::SChain<T> MakeChain(int n)
 {
     int have = 0;
     CDrawingList::SChain<T> chain = CDrawingList::CNodePool<T>::Get().Take(n, &have);
@@ -143,8 +138,7 @@ CDrawingList::SChain<T> MakeChain(int n)
 }
 
 // The same for a free list, which may carry on into the rest of a long returned chain.
-template <class T>
-CDrawingList::SFreeList<T> MakeFreeList(int n)
+template <class T> CDrawingList::SFreeList<T> MakeFreeList(int n)
 {
     CDrawingList::SFreeList<T> list = CDrawingList::CNodePool<T>::Get().Lend(n);
     for (; list.usable < static_cast<std::size_t>(n); ++list.usable)
@@ -152,8 +146,7 @@ CDrawingList::SFreeList<T> MakeFreeList(int n)
     return list;
 }
 
-template <class T>
-void GiveBack(CDrawingList::SFreeList<T>& list)
+template <class T> void GiveBack(CDrawingList::SFreeList<T>& list)
 {
     CDrawingList::CNodePool<T>::Get().Give(list.chain);
     list.usable = 0;
@@ -164,14 +157,12 @@ namespace
 {
 // What a pass writes first into a node it takes: the node itself and, for lines and areas, the point
 // buffers kept from earlier passes (their part counts lie in the node).
-template <class T>
-void PrefetchNext(const T& node) noexcept
+template <class T> void PrefetchNext(const T& node) noexcept
 {
     if (node.next)
         PrefetchObject<true>(node.next);
 }
-template <class T>
-void PrefetchNode(const T& node) noexcept
+template <class T> void PrefetchNode(const T& node) noexcept
 {
     PrefetchNext(node);
 }
@@ -179,22 +170,19 @@ void PrefetchPoints(const void* points) noexcept
 {
     __builtin_prefetch(points, 1);
 }
-template <>
-void PrefetchNode(const CDrawingList::CEdgeLineObject& node) noexcept
+template <> void PrefetchNode(const CDrawingList::CEdgeLineObject& node) noexcept
 {
     PrefetchNext(node);
     PrefetchPoints(node.polylines.points.data());
 }
-template <>
-void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
+template <> void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
 {
     PrefetchNext(node);
     PrefetchPoints(node.polygons.points.data());
 }
 } // namespace
 
-template <class T>
-T* CDrawingList::PopFreeNode(SFreeList<T>& freeList)
+template <class T> T* CDrawingList::PopFreeNode(SFreeList<T>& freeList)
 {
     T* node = freeList.chain.PopFront();
     // The list's share is used up: the rest of a lent chain goes back for every list to use.
@@ -203,8 +191,7 @@ T* CDrawingList::PopFreeNode(SFreeList<T>& freeList)
     return node;
 }
 
-template <class T>
-T* CDrawingList::TakeNode(SFreeList<T>& freeList)
+template <class T> T* CDrawingList::TakeNode(SFreeList<T>& freeList)
 {
     if (freeList.IsEmpty())
         freeList = MakeFreeList<T>(kBatch);
@@ -214,6 +201,11 @@ T* CDrawingList::TakeNode(SFreeList<T>& freeList)
     // made head is read here, and the previous take asked for it already.
     if (const T* following = freeList.chain.head)
         PrefetchNode(*following);
+    // A pass recording hits files the object under its address at the commit: its slot can be on the
+    // way while the feature is drawn.
+    if constexpr (std::is_base_of_v<CDrawObjectBase, T>)
+        if (m_RecordHits)
+            m_ObjectInfo.Prefetch(node);
     return node;
 }
 
@@ -368,9 +360,7 @@ CDrawingList::~CDrawingList()
         FreeAllPools();
 }
 
-void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int)
-{
-}
+void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int) {}
 
 void CDrawingList::Reset()
 {

@@ -39,10 +39,13 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
     // The edge lines were written during the cell's features, long before, and lie scattered: each is asked
     // for some lines ahead of its move, so that the misses overlap instead of coming one after another. Only
     // the cache lines of the fields read below: the link lies beside the priority.
-    const auto ask = [](const CEdgeLineObject* edge) {
+    const auto ask = [&](const CEdgeLineObject* edge)
+    {
         __builtin_prefetch(&edge->complex, 1);
         __builtin_prefetch(&edge->colour1, 1);
         __builtin_prefetch(&edge->displayPriority, 1);
+        if (m_RecordHits)
+            m_ObjectInfo.Prefetch(edge);
     };
     constexpr int kAhead = 16;
     auto ahead = m_CellEdgeLines.begin();
@@ -61,7 +64,8 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
             m_FreeLists.edgeLines.PushFront(edge);
             continue;
         }
-        m_PendingByPriority.at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
+        m_PendingByPriority
+            .at(static_cast<std::size_t>(std::clamp(edge->displayPriority, 0, kPriorityCount - 1)))
             .edgeLines.PushBack(edge);
         if (!m_RecordHits)
             continue;
@@ -130,14 +134,16 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     // Its part counts lie in the line object itself.
     const auto points = [](const CLineData* line) { __builtin_prefetch(line->polylines.points.data()); };
     const auto none = [](const CLineData*) {};
-    WalkChainAhead<6, 3>(bucket.lists.edgeLines.head, points, none, [&](CEdgeLineObject* line) {
-        if (line->wantedDirection != line->storedDirection)
-        {
-            Reverse(line->polylines);
-            line->storedDirection = line->wantedDirection;
-        }
-        stroker.Stroke(*line);
-    });
+    WalkChainAhead<6, 3>(bucket.lists.edgeLines.head, points, none,
+                         [&](CEdgeLineObject* line)
+                         {
+                             if (line->wantedDirection != line->storedDirection)
+                             {
+                                 Reverse(line->polylines);
+                                 line->storedDirection = line->wantedDirection;
+                             }
+                             stroker.Stroke(*line);
+                         });
     WalkChainAhead<6, 3>(bucket.lists.lines.head, points, none,
                          [&](const CLineObject* line) { stroker.Stroke(*line); });
     stroker.Finish();

@@ -18,13 +18,15 @@ using namespace s57test;
 
 std::string GridCell(int columns, int rows)
 {
-    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+    std::string b = w::CellDdr().Build() +
+                    w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
                     w::Record(2).Field("DSPM", w::Dspm()).Build();
     std::uint16_t record = 3;
     // The view at 1:200000 spans about 1.36 degrees of longitude and 0.49 of latitude round (50, 0).
     const std::int32_t west = -6800000, north = 502450000;
     const std::int32_t dx = 13600000 / columns, dy = 4900000 / rows;
-    const auto corner = [&](int c, int r, int k) {
+    const auto corner = [&](int c, int r, int k)
+    {
         const std::int32_t x = west + c * dx + (k == 1 || k == 2 ? dx * 4 / 5 : dx / 5);
         const std::int32_t y = north - r * dy - (k >= 2 ? dy * 4 / 5 : dy / 5);
         return std::pair<std::int32_t, std::int32_t>{y, x};
@@ -33,7 +35,10 @@ std::string GridCell(int columns, int rows)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             for (int k = 0; k < 4; ++k)
-                b += w::Record(record++).Field("VRID", w::Vrid(120, node++)).Field("SG2D", w::Sg2d({corner(c, r, k)})).Build();
+                b += w::Record(record++)
+                         .Field("VRID", w::Vrid(120, node++))
+                         .Field("SG2D", w::Sg2d({corner(c, r, k)}))
+                         .Build();
     std::uint32_t edge = 1;
     node = 1;
     for (int r = 0; r < rows; ++r)
@@ -44,7 +49,8 @@ std::string GridCell(int columns, int rows)
                 const auto [y1, x1] = corner(c, r, static_cast<int>((k + 1) % 4));
                 b += w::Record(record++)
                          .Field("VRID", w::Vrid(130, edge++))
-                         .Field("VRPT", w::Vrpt({{120, node + k, 255, 255, 1, 255}, {120, node + (k + 1) % 4, 255, 255, 2, 255}}))
+                         .Field("VRPT", w::Vrpt({{120, node + k, 255, 255, 1, 255},
+                                                 {120, node + (k + 1) % 4, 255, 255, 2, 255}}))
                          .Field("SG2D", w::Sg2d({{(y0 + y1) / 2, (x0 + x1) / 2}}))
                          .Build();
             }
@@ -59,8 +65,10 @@ std::string GridCell(int columns, int rows)
         b += w::Record(record++)
                  .Field("FRID", w::Frid(frid))
                  .Field("FOID", w::Foid(550, f, 1))
-                 .Field("FSPT", w::Fspt({{130, edge, 1, 1, 255, 255}, {130, edge + 1, 1, 1, 255, 255},
-                                         {130, edge + 2, 1, 1, 255, 255}, {130, edge + 3, 1, 1, 255, 255}}))
+                 .Field("FSPT", w::Fspt({{130, edge, 1, 1, 255, 255},
+                                         {130, edge + 1, 1, 1, 255, 255},
+                                         {130, edge + 2, 1, 1, 255, 255},
+                                         {130, edge + 3, 1, 1, 255, 255}}))
                  .Build();
     }
     return b;
@@ -99,9 +107,9 @@ BENCHMARK(Pass)->Unit(benchmark::kMillisecond);
 
 // Not inlined, so that an instruction count can be confined to the timed passes
 // (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedPassAndRender*').
-[[gnu::noinline]] void TimedPassAndRender(s57::CDrawingList& list, const s57::CCell& cell, const geo::CGeoPix& view,
-                                          const s57::SChartDrawSettings& settings, QImage& image,
-                                          const s57::CDrawContext::Palette& palette)
+[[gnu::noinline]] void TimedPassAndRender(s57::CDrawingList& list, const s57::CCell& cell,
+                                          const geo::CGeoPix& view, const s57::SChartDrawSettings& settings,
+                                          QImage& image, const s57::CDrawContext::Palette& palette)
 {
     DrawPass(list, cell, view, settings);
     QPainter painter(&image);
@@ -139,7 +147,8 @@ BENCHMARK(PassAndRender)->Unit(benchmark::kMillisecond);
 std::unique_ptr<CMemoryChartDraw> GridChart()
 {
     auto chart = std::make_unique<CMemoryChartDraw>();
-    chart->usages = {{s57::SUsage(5, 1), {MemoryCell(Grid(), QStringLiteral("GRID"), s57::SUsage(5, 1), 200000)}}};
+    chart->usages = {
+        {s57::SUsage(5, 1), {MemoryCell(Grid(), QStringLiteral("GRID"), s57::SUsage(5, 1), 200000)}}};
     chart->SetPresentationLibraries(Library(0));
     chart->SetSettings(AllGroups());
     chart->SetDrawParameters({1, 1.0, 1.0});
@@ -158,6 +167,18 @@ void HitTestRectOfTheView(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits.size());
 }
 BENCHMARK(HitTestRectOfTheView)->Unit(benchmark::kMillisecond);
+
+// What a click asks: the features under one pixel of the view.
+void HitTestOfAPoint(benchmark::State& state)
+{
+    const auto chart = GridChart();
+    const auto view = MakeView(1920, 1080, 200000);
+    const s57::CFeature* found = chart->HitTest({963, 543}, *view, &chart->target, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(found = chart->HitTest({963, 543}, *view, &chart->target, false));
+    state.counters["found"] = found ? 1 : 0;
+}
+BENCHMARK(HitTestOfAPoint)->Unit(benchmark::kMicrosecond);
 
 // The hit test's share that is the pass recording hits, and its share that is the hit query.
 void PassRecordingHits(benchmark::State& state)
@@ -197,7 +218,8 @@ void WorkerFrame(benchmark::State& state)
     const auto view = MakeView(1920, 1080, 200000);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         QPainter painter(&image);
         chart->Draw(painter, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, *view, false);
     };
