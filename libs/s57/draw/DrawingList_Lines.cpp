@@ -6,6 +6,7 @@
 #include "s57/VectorEdge.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/FeatureEdges.h"
 #include "s57/draw/LineStroker.h"
 #include "vc/GeoPixAdaptors.h"
 
@@ -108,28 +109,6 @@ bool MakeLeg(vc::CPixelPolylines& polylines, const geo::CGeoPix& projection, con
     polylines.AddSegment(c, AtBearing(c, b, l));
     DropShortLastPart(polylines);
     return !polylines.IsEmpty();
-}
-
-// The edges of a line or area feature inside the view, with their direction in the feature; each edge
-// is asked for once, as the iterator's accessors are calls.
-template <class Visit> void ForEachEdge(const CFeature* feature, const geo::SCylRect& view, Visit visit)
-{
-    if (feature->GetPrimitive() == ePrimitiveLine)
-    {
-        CFeature_Line::CEdgeIterator it(*static_cast<const CFeature_Line*>(feature), true, view);
-        while (it.Next())
-            if (it.GetMask() != 1)
-                if (const CVector_Edge* edge = it.GetEdge())
-                    visit(*edge, it.IsForward());
-    }
-    else if (feature->GetPrimitive() == ePrimitiveArea)
-    {
-        CFeature_Area::CEdgeIterator it(*static_cast<const CFeature_Area*>(feature), true, view);
-        while (it.Next())
-            if (it.GetMask() != 1 && it.GetUsage() != 3)
-                if (const CVector_Edge* edge = it.GetEdge())
-                    visit(*edge, it.IsForward());
-    }
 }
 
 bool IsHidden(const CDrawingList::CLineData& line) noexcept
@@ -253,7 +232,7 @@ void CDrawingList::AddLineStyle(const CFeature* feature, int style, int width, i
 {
     if (!feature || !m_Projection || !IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)) || colour == kTransparent)
         return;
-    ForEachEdge(feature, m_Projection->GetCylRect(),
+    ForEachViewEdge(feature, m_Projection->GetCylRect(),
                 [&](const CVector_Edge& edge, bool forward)
                 { StyleEdgeLine(edge, style, width, colour, forward); });
 }
@@ -262,7 +241,7 @@ void CDrawingList::AddComplexLine(const CFeature* feature, int lineStyle)
 {
     if (!feature || !m_Projection || !IsViewingGroupShown(static_cast<unsigned>(m_ViewingGroup)))
         return;
-    ForEachEdge(feature, m_Projection->GetCylRect(),
+    ForEachViewEdge(feature, m_Projection->GetCylRect(),
                 [&](const CVector_Edge& edge, bool forward)
                 { StyleEdgeComplexLine(edge, lineStyle, forward); });
 }

@@ -6,6 +6,7 @@
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
 #include "s57/draw/DrawingList.h"
+#include "s57/draw/FeatureEdges.h"
 #include "s57/draw/ProcedureTables.h"
 
 namespace s57
@@ -31,27 +32,6 @@ enum : int
     // The viewing group of the low-accuracy marks.
     eLowAccuracyGroup = 31011,
 };
-
-// The edges of a line, or of an area's boundary, inside the view, with their direction in the feature.
-template <class Visit> void ForEachViewEdge(const CFeature* feature, const geo::SCylRect& view, Visit visit)
-{
-    if (feature->GetPrimitive() == ePrimitiveLine)
-    {
-        CFeature_Line::CEdgeIterator it(*static_cast<const CFeature_Line*>(feature), true, view);
-        while (it.Next())
-            if (it.GetMask() != 1)
-                if (const CVector_Edge* edge = it.GetEdge())
-                    visit(*edge, it.IsForward());
-    }
-    else if (feature->GetPrimitive() == ePrimitiveArea)
-    {
-        CFeature_Area::CEdgeIterator it(*static_cast<const CFeature_Area*>(feature), true, view);
-        while (it.Next())
-            if (it.GetMask() != 1 && it.GetUsage() != 3)
-                if (const CVector_Edge* edge = it.GetEdge())
-                    visit(*edge, it.IsForward());
-    }
-}
 
 int LowAccuracyLine()
 {
