@@ -6,6 +6,7 @@
 #include "doc/Interests.h"
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
+#include "doc/ScriptedServerTesting.h"
 #include "doc/ServerAccess.h"
 #include "doc/StationCellTesting.h"
 
@@ -45,20 +46,6 @@ pvc::CDateTimeSpan Minutes(double m)
     return pvc::CDateTimeSpan::FromDays(m / 1440);
 }
 
-// A VARIANT holding a one-dimensional array of the type.
-template <class T> void PutArray(VARIANT* v, com::VARTYPE type, const std::vector<T>& values)
-{
-    com::VariantClear(v);
-    com::SAFEARRAY* array = com::SafeArrayCreateVector(type, 0, static_cast<ULONG>(values.size()));
-    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i)
-    {
-        T value = values[static_cast<std::size_t>(i)];
-        com::SafeArrayPutElement(array, &i, &value);
-    }
-    v->vt = com::VT_ARRAY | type;
-    v->parray = array;
-}
-
 struct SEvent
 {
     pvc::CDateTime time;
@@ -66,30 +53,8 @@ struct SEvent
     std::int16_t flags;
 };
 
-// The common half of the scripted objects: reference count and the dispatch slots nobody calls.
-template <class... Interfaces> class CScripted : public Interfaces...
-{
-public:
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, com::ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, UINT, LCID, com::DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(com::DISPID, com::REFIID, LCID, WORD, com::DISPPARAMS*, VARIANT*, com::EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
-
-protected:
-    virtual ~CScripted() = default;
-    std::atomic<ULONG> m_count = 0;
-};
+using zvtest::CScripted;
+using zvtest::PutArray;
 
 // A port whose answers the test sets.
 class CScriptedPort final : public CScripted<IPortHarmonic3>
@@ -97,15 +62,7 @@ class CScriptedPort final : public CScripted<IPortHarmonic3>
 public:
     HRESULT QueryInterface(com::REFIID iid, void** object) override
     {
-        if (iid == com::IUnknown::iid || iid == com::IDispatch::iid || iid == IPort3::iid ||
-            iid == IPortHarmonic3::iid)
-        {
-            *object = static_cast<IPortHarmonic3*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return Answer<IPortHarmonic3>(iid, object, {IPort3::iid, IPortHarmonic3::iid});
     }
 
     HRESULT PredictedHeight(DATE, double* metres, tagResultCode* result) override
@@ -195,15 +152,7 @@ class CScriptedStream final : public CScripted<IStreamNonHarmonic2>
 public:
     HRESULT QueryInterface(com::REFIID iid, void** object) override
     {
-        if (iid == com::IUnknown::iid || iid == com::IDispatch::iid || iid == ITidalStream2::iid ||
-            iid == IStreamNonHarmonic2::iid)
-        {
-            *object = static_cast<IStreamNonHarmonic2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return Answer<IStreamNonHarmonic2>(iid, object, {ITidalStream2::iid, IStreamNonHarmonic2::iid});
     }
     HRESULT PredictedVelocity(DATE, double* rate, double* bearing, tagResultCode* result) override
     {

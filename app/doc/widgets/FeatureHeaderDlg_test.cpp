@@ -11,6 +11,7 @@
 #include "doc/PredictorPort.h"
 #include "doc/PredictorStream.h"
 #include "doc/PropSheet.h"
+#include "doc/ScriptedServerTesting.h"
 #include "doc/ServerAccess.h"
 #include "doc/StationCellTesting.h"
 #include "doc/widgets/PredictorPages.h"
@@ -46,39 +47,12 @@ const pvc::CDateTime kNoon =
     pvc::CDateTime::FromLocalDateTime(2025, 9, 14, 12, 0, 0, 0, Utc(), pvc::CDateTime::AutomaticDst);
 
 // A port server whose height and zone the test sets; nothing else is asked of it.
-class CScriptedPort final : public IPortHarmonic3
+class CScriptedPort final : public zvtest::CScripted<IPortHarmonic3>
 {
 public:
     HRESULT QueryInterface(com::REFIID iid, void** object) override
     {
-        if (iid == com::IUnknown::iid || iid == com::IDispatch::iid || iid == IPort3::iid ||
-            iid == IPortHarmonic3::iid)
-        {
-            *object = static_cast<IPortHarmonic3*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, com::ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, UINT, LCID, com::DISPID*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT Invoke(com::DISPID, com::REFIID, LCID, WORD, com::DISPPARAMS*, VARIANT*, com::EXCEPINFO*,
-                   UINT*) override
-    {
-        return E_NOTIMPL;
+        return Answer<IPortHarmonic3>(iid, object, {IPort3::iid, IPortHarmonic3::iid});
     }
 
     HRESULT PredictedHeight(DATE, double* metres, tagResultCode* result) override
@@ -116,7 +90,6 @@ public:
 
 private:
     ~CScriptedPort() = default;
-    std::atomic<ULONG> m_count = 0;
 };
 
 // A port predictor on a scripted server (or none, before Script).

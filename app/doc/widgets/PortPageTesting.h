@@ -5,6 +5,7 @@
 #include "com/ComVariant.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
+#include "doc/ScriptedServerTesting.h"
 #include "doc/ServerAccess.h"
 #include "doc/StationText.h"
 
@@ -22,7 +23,7 @@ struct SScriptedEvent
     std::int16_t flags; // bit 0 high water, bits 1-2 height validity, bits 3-4 time validity
 };
 
-class CScriptedPort final : public IPortHarmonic3
+class CScriptedPort final : public CScripted<IPortHarmonic3>
 {
 public:
     // HAT, HHW, LHW, MSL, HLW, LLW, LAT.
@@ -37,36 +38,9 @@ public:
         Lat
     };
 
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT QueryInterface(com::REFIID iid, void** object) override
     {
-        if (iid == com::IUnknown::iid || iid == com::IDispatch::iid || iid == IPort3::iid ||
-            iid == IPortHarmonic3::iid)
-        {
-            *object = static_cast<IPortHarmonic3*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, com::ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, UINT, LCID, com::DISPID*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT Invoke(com::DISPID, com::REFIID, LCID, WORD, com::DISPPARAMS*, VARIANT*, com::EXCEPINFO*,
-                   UINT*) override
-    {
-        return E_NOTIMPL;
+        return Answer<IPortHarmonic3>(iid, object, {IPort3::iid, IPortHarmonic3::iid});
     }
 
     HRESULT PredictedHeight(DATE date, double* metres, tagResultCode* result) override
@@ -136,18 +110,6 @@ public:
 
 private:
     ~CScriptedPort() = default;
-    template <class T> static void PutArray(VARIANT* v, com::VARTYPE type, const std::vector<T>& values)
-    {
-        com::VariantClear(v);
-        com::SAFEARRAY* array = com::SafeArrayCreateVector(type, 0, static_cast<ULONG>(values.size()));
-        for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i)
-        {
-            T value = values[static_cast<std::size_t>(i)];
-            com::SafeArrayPutElement(array, &i, &value);
-        }
-        v->vt = com::VT_ARRAY | type;
-        v->parray = array;
-    }
     HRESULT Level(ELevel level, double* m, tagResultCode* r)
     {
         const std::optional<double>& value = levels[std::size_t(level)];
@@ -160,7 +122,6 @@ private:
         *v = value ? -1 : 0;
         return S_OK;
     }
-    std::atomic<ULONG> m_count = 0;
 };
 
 // A harmonic port without a record, given the scripted object.
