@@ -1,5 +1,7 @@
 #include "core/ApplicationValueFormats.h"
 
+#include "pvcui/DateTimeFormatterDB.h"
+
 namespace hv
 {
 namespace
@@ -15,5 +17,14 @@ SValueFormats* GetApplicationValueFormats() noexcept
 void SetApplicationValueFormats(SValueFormats* formats) noexcept
 {
     g_formats = formats;
+}
+
+std::shared_ptr<pvcui::CDateTimeFormatterDB> GetApplicationDateTimes()
+{
+    if (g_formats)
+        if (auto db = CAccess_ValueFormats(*g_formats).GetDateTimeFormatterDB())
+            return db;
+    static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
+    return fallback;
 }
 } // namespace hv

@@ -10,4 +10,7 @@ namespace hv
 SValueFormats* GetApplicationValueFormats() noexcept;
 // The application object sets its member once made and null before it goes.
 void SetApplicationValueFormats(SValueFormats* formats) noexcept;
+// The application's date-time formatters; without an application (or its formatters), the registry's
+// own defaults. Never null.
+std::shared_ptr<pvcui::CDateTimeFormatterDB> GetApplicationDateTimes();
 } // namespace hv

@@ -396,14 +396,7 @@ namespace
 // the registry's own defaults.
 QString FormatIssueDate(const pvc::CDateTime& date)
 {
-    std::shared_ptr<pvcui::CDateTimeFormatterDB> db;
-    if (SValueFormats* formats = GetApplicationValueFormats())
-        db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB();
-    if (!db)
-    {
-        static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
-        db = fallback;
-    }
+    const std::shared_ptr<pvcui::CDateTimeFormatterDB> db = GetApplicationDateTimes();
     QString text;
     if (const auto formatter = db->Get(1, 0, pvc::CTimeZone::GetDefault(), db->GetLocale(), db->GetDstMode()))
         formatter->Format(text, date);

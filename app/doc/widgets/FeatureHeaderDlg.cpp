@@ -79,16 +79,6 @@ QWidget* MakePlainText(QWidget* dialog)
     edit->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
     return edit;
 }
-
-std::shared_ptr<pvcui::CDateTimeFormatterDB> DateTimes()
-{
-    if (SValueFormats* formats = GetApplicationValueFormats())
-        if (auto db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB())
-            return db;
-    // Without an application: the registry's defaults.
-    static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
-    return fallback;
-}
 } // namespace
 
 int GetHeaderTemplateId(int kind)
@@ -261,7 +251,7 @@ void CFeatureHeaderDlg::Refresh()
     }
 
     QString date;
-    const auto db = DateTimes();
+    const auto db = GetApplicationDateTimes();
     if (const auto formatter = db->Get(1, 2, zone, db->GetLocale(), db->GetDstMode()))
         formatter->Format(date, time);
     m_dateTimeText = date + GetExtraText();

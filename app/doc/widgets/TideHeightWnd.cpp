@@ -1,5 +1,6 @@
 #include "doc/widgets/TideHeightWnd.h"
 
+#include "core/ApplicationValueFormats.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
 #include "pvc/Angle.h"
@@ -130,19 +131,9 @@ QString FormatShownHeight(double metres)
 
 namespace
 {
-std::shared_ptr<pvcui::CDateTimeFormatterDB> DateTimes()
-{
-    if (SValueFormats* formats = GetApplicationValueFormats())
-        if (auto db = CAccess_ValueFormats(*formats).GetDateTimeFormatterDB())
-            return db;
-    // Without an application: the registry's defaults.
-    static const auto fallback = std::make_shared<pvcui::CDateTimeFormatterDB>();
-    return fallback;
-}
-
 QString FormatWith(int dateStyle, int timeStyle, const pvc::CDateTime& time, const pvc::CTimeZone& zone)
 {
-    const auto db = DateTimes();
+    const auto db = GetApplicationDateTimes();
     QString text;
     if (const auto formatter = db->Get(dateStyle, timeStyle, zone, db->GetLocale(), db->GetDstMode()))
         formatter->Format(text, time);
