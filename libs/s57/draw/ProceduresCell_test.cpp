@@ -3,6 +3,7 @@
 #include "s57/draw/DrawTesting.h"
 #include "s57/draw/GuiTesting.h"
 #include "testing/TestData.h"
+#include "testing/drawrec/DrawingGolden.h"
 #include "testing/drawrec/DrawRecorder.h"
 
 #include <gtest/gtest.h>
@@ -186,5 +187,18 @@ TEST_F(ProceduresCell, EveryClassIsDrawnThroughItsProcedure)
     EXPECT_GE(numbers, 6u);
     EXPECT_GE(symbols.size(), 4u);
     EXPECT_EQ(std::count(symbols.begin(), symbols.end(), "LIGHTS11"), 1);
+}
+
+// How the small chart looks by day and by night. The built-in library has no symbols for the hazards and
+// topmarks yet, so those show as its question mark.
+TEST_F(ProceduresCell, GoldenImagesByDayAndNight)
+{
+    ASSERT_EQ(Draw(), 15);
+    const std::pair<int, const char*> cases[] = {{s57::CPaletteDB::eDay, "procedures-day"},
+                                                 {s57::CPaletteDB::eNight, "procedures-night"}};
+    for (const auto& [palette, name] : cases)
+        EXPECT_TRUE(zvtest::MatchesDrawingGolden(
+            RenderImage(list, *library, palette, 600, 600),
+            QStringLiteral("libs/s57/draw/golden/%1.png").arg(QLatin1String(name))));
 }
 } // namespace
