@@ -32,10 +32,6 @@ QString SignPrefix(const QString& sign)
 
 namespace
 {
-// The largest magnitude, in the formatter's unit, that Parse takes: its integer digits survive the
-// conversion to metres and back.
-constexpr double kLargestReadable = 1e14;
-
 double ResolutionMetres(int resolutionClass) noexcept
 {
     switch (resolutionClass)
@@ -196,12 +192,12 @@ pvc::CDistance CDistanceFormatter::Parse(const QString& text) const
     // Larger numbers in the formatter's unit show integer digits that a double does not carry through
     // the unit conversions, so their text would not read back as shown. The slack takes the conversion's
     // last bits of a number shown at the limit; it rounds to no larger integer.
-    if (!(std::fabs(result.GetValue(m_unit)) <= kLargestReadable + 0.25))
+    if (!(std::fabs(result.GetValue(m_unit)) <= detail::kLargestReadable + 0.25))
         detail::ThrowUnreadable(
             QString::fromUtf16(env::TranslateText(u"Unable to read the distance", __FILE__, __LINE__)), text,
             0,
             QString::fromUtf16(env::TranslateText(u"a distance of at most %1", __FILE__, __LINE__))
-                .arg(pmx::FormatNumberTrimmed(kLargestReadable, 0, LOCALE_USER_DEFAULT) + u' ' +
+                .arg(pmx::FormatNumberTrimmed(detail::kLargestReadable, 0, LOCALE_USER_DEFAULT) + u' ' +
                      pvc::CDistance::GetUnitAbbreviation(m_unit)),
             __FILE__, __LINE__);
     return result;

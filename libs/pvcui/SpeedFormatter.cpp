@@ -100,6 +100,15 @@ pvc::CSpeed CSpeedFormatter::Parse(const QString& text) const
         detail::ThrowUnreadable(
             QString::fromUtf16(env::TranslateText(u"Unable to read the speed", __FILE__, __LINE__)), text, 0,
             QString::fromUtf16(env::TranslateText(u"a number", __FILE__, __LINE__)), __FILE__, __LINE__);
+    // Larger numbers in the formatter's unit show integer digits that a double does not carry through
+    // the unit conversions, so their text would not read back as shown.
+    if (!(std::fabs(result.GetValue(m_unit)) <= detail::kLargestReadable + 0.25))
+        detail::ThrowUnreadable(
+            QString::fromUtf16(env::TranslateText(u"Unable to read the speed", __FILE__, __LINE__)), text, 0,
+            QString::fromUtf16(env::TranslateText(u"a speed of at most %1", __FILE__, __LINE__))
+                .arg(pmx::FormatNumberTrimmed(detail::kLargestReadable, 0, LOCALE_USER_DEFAULT) + u' ' +
+                     pvc::CSpeed::GetUnitAbbreviation(m_unit)),
+            __FILE__, __LINE__);
     return result;
 }
 

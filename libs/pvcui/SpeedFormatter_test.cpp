@@ -136,4 +136,30 @@ TEST_F(SpeedFormatterTest, ParsesWhatItFormatsAndFailsClearly)
     // Digits enough to overflow a double are no speed.
     EXPECT_THROW(formatter.Parse(u"1"_s + QString(310, u'9') + u" kn"_s), env::CExceptionUser);
 }
+
+TEST_F(SpeedFormatterTest, ReadsOnlySpeedsItShowsExactly)
+{
+    // Beyond 1e14 in the formatter's unit a double no longer carries every integer digit through the
+    // conversion to metres per second and back, so the text shown would not read back as shown.
+    const CSpeedFmtSigned formatter(1, 2, CSpeed::Knots);
+    for (const QString& text : {u"8930000102500124-"_s, u"100,000,000,000,001 kn"_s, u"51,444,444,444,445 m/s"_s})
+    {
+        try
+        {
+            const CSpeed read = formatter.Parse(text);
+            ADD_FAILURE() << "read " << text.toStdString() << " as " << read.GetValue(CSpeed::MetresPerSecond);
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            EXPECT_EQ(e.GetDetails(),
+                      u'"' + text + u"\": at character 1, expected a speed of at most 100,000,000,000,000 kn"_s);
+        }
+    }
+    // At the limit what is shown reads back as shown.
+    QString shown;
+    formatter.Format(shown, formatter.Parse(u"100,000,000,000,000 kn"_s));
+    QString again;
+    formatter.Format(again, formatter.Parse(shown));
+    EXPECT_EQ(again, shown);
+}
 } // namespace

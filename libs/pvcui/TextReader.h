@@ -60,6 +60,10 @@ void ReadNumberAndUnit(QStringView text, QChar otherDecimal, const QStringList& 
                        const char16_t* description, const char16_t* unitExpected, double& value, int& unit,
                        const char* sourceFile, int line);
 
+// The largest magnitude, in a formatter's own unit, that a distance or speed reader takes: its integer
+// digits survive the conversion to the unit the value is kept in and back, so what is shown reads back.
+inline constexpr double kLargestReadable = 1e14;
+
 // Throws env::CExceptionUser with the description, and details naming the text, the character (counted
 // from 1) at which reading stopped and what was expected there.
 [[noreturn]] void ThrowUnreadable(const QString& description, QStringView text, qsizetype position,
