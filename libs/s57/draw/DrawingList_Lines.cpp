@@ -85,10 +85,19 @@ bool MakeArc(vc::CPixelPolylines& polylines, const geo::CGeoPix& projection, con
     const int n = std::max(static_cast<int>(sweep / 5), 1);
     const double step = Wrap360(sweep / n);
     const double r = ground ? (m == 0 ? 0 : radius / m) : radius / 0.0254 * resolution;
-    geo::SPixelF previous = AtBearing(c, b1, r);
+    // Each point turns the direction of the one before by the step: one sine and cosine for the arc
+    // instead of one for each point (sectored lights draw tens of thousands of arcs).
+    double sine = std::sin(b1 * M_PI / 180.0);
+    double cosine = std::cos(b1 * M_PI / 180.0);
+    const double stepSine = std::sin(step * M_PI / 180.0);
+    const double stepCosine = std::cos(step * M_PI / 180.0);
+    geo::SPixelF previous{static_cast<float>(c.x + sine * r), static_cast<float>(c.y - cosine * r)};
     for (int k = 1; k <= n; ++k)
     {
-        const geo::SPixelF next = AtBearing(c, Wrap360(Wrap360(step * k) + b1), r);
+        const double turnedSine = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = turnedSine;
+        const geo::SPixelF next{static_cast<float>(c.x + sine * r), static_cast<float>(c.y - cosine * r)};
         polylines.AddSegment(previous, next);
         previous = next;
     }
