@@ -345,6 +345,11 @@ bool CGeoPix_Tan::SetCentre(const pvc::CGeoPoint& position, const geo::POINT& an
 {
     if (!position.IsValid())
         return false;
+    // A valid point can still hold a NaN or infinite coordinate; as a centre it would turn every pixel
+    // into no position at all.
+    const geo::SCylPoint p = geo::ToCylPoint(position);
+    if (p.lat == geo::UnsetCoordinate || p.lon == geo::UnsetCoordinate)
+        return false;
     const pvc::CDistance tolerance(static_cast<double>(m_scale) * pvc::Metres(m_pixelSize) * 0.5,
                                    pvc::CDistance::Metres);
     if (anchor == geo::NoAnchor)

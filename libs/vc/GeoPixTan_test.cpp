@@ -176,6 +176,15 @@ TEST(GeoPixTan, SettersRefuseAndAnchor)
     EXPECT_FALSE(t.SetRotation(pvc::CBrg(std::numeric_limits<double>::quiet_NaN(), pvc::CAngle::Degrees), geo::NoAnchor));
     EXPECT_FALSE(t.SetCentre(pvc::CGeoPoint(), geo::NoAnchor));
     EXPECT_FALSE(t.SetCentre(GeoDeg(0, 0), geo::NoAnchor));
+    // Points that claim to be valid but hold a NaN or infinite coordinate would leave no position under
+    // any pixel.
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    for (const auto& bad : {GeoDeg(45, NaN), GeoDeg(NaN, 10), GeoDeg(Inf, 10), GeoDeg(10, -Inf)})
+    {
+        EXPECT_FALSE(t.SetCentre(bad, geo::NoAnchor));
+        EXPECT_FALSE(t.SetCentre(bad, geo::POINT{3, 4}));
+    }
     EXPECT_FALSE(t.ScrollBy({0, 0}));
     EXPECT_FALSE(t.SetWindowSize({1000, 1000}));
     EXPECT_NEAR(t.GetDiameter(), SphereRadiusMetres, 1e-6);
