@@ -97,6 +97,27 @@ void CPolygon::SetUnwrappedBounds()
                           RelativeLongitude(m_bounds.west, c), 10000000);
 }
 
+geo::SCylRect CPolygon::GetIndexExtent() const noexcept
+{
+    geo::SCylRect extent = m_unwrappedBounds;
+    if (extent.IsEmpty() || extent.west > extent.east)
+        return extent;
+    std::int64_t north = extent.north, south = extent.south, east = extent.east, west = extent.west;
+    for (const SVertex& v : m_vertices)
+    {
+        north = std::max<std::int64_t>(north, v.unwrappedLat);
+        south = std::min<std::int64_t>(south, v.unwrappedLat);
+        east = std::max<std::int64_t>(east, v.unwrappedLon);
+        west = std::min<std::int64_t>(west, v.unwrappedLon);
+    }
+    if (east - west >= 3600000000LL)
+        return extent;
+    if (north != extent.north || south != extent.south || east != extent.east || west != extent.west)
+        extent.Set(static_cast<std::int32_t>(north), static_cast<std::int32_t>(south),
+                   static_cast<std::int32_t>(east), static_cast<std::int32_t>(west), 10000000);
+    return extent;
+}
+
 void CPolygon::FinishRing()
 {
     FinishRing(nullptr, std::nullopt);

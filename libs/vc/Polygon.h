@@ -136,6 +136,10 @@ public:
     const std::vector<SRing>& GetRings() const noexcept { return m_rings; }
     const geo::SCylRect& GetBounds() const noexcept { return m_bounds; }
     const geo::SCylRect& GetUnwrappedBounds() const noexcept { return m_unwrappedBounds; }
+    // The unwrapped bounds grown to hold every vertex: the extent an edge index of the polygon needs. Holes
+    // should lie inside the perimeter, but one outside it must still be inside the index, whose searches
+    // take their shortcuts only there.
+    geo::SCylRect GetIndexExtent() const noexcept;
 
     // Appends a one-vertex ring at an unwrapped position (a cut point); returns its vertex number.
     std::int32_t AddSinglePoint(const geo::SCylPoint& unwrapped);

@@ -354,7 +354,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             parts.pop_back();
         return;
     }
-    CEdgeIndex index(m_unwrappedBounds, original);
+    CEdgeIndex index(GetIndexExtent(), original);
     for (const SRing& ring : m_rings)
         for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
         {

@@ -22,7 +22,7 @@ constexpr std::int32_t D = 1000000;
 // An index as Split builds it: ring edges, and cut points as zero-length entries.
 std::unique_ptr<vc::CEdgeIndex> MakeIndex(const vc::CPolygon& polygon)
 {
-    auto index = std::make_unique<vc::CEdgeIndex>(polygon.GetUnwrappedBounds(), 16);
+    auto index = std::make_unique<vc::CEdgeIndex>(polygon.GetIndexExtent(), 16);
     for (const auto& ring : polygon.GetRings())
         for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
         {
@@ -312,16 +312,11 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
         if (polygon.GetRings().empty())
             continue;
         polygon.OrientRings();
-        // Holes out of the perimeter's bounds would leave the index's extent, where it is not exact.
-        if (!std::all_of(polygon.GetVertices().begin(), polygon.GetVertices().end(),
-                         [&](const vc::CPolygon::SVertex& v)
-                         { return polygon.GetUnwrappedBounds().Contains(v.Unwrapped()); }))
-            continue;
         auto index = MakeIndex(polygon);
         for (int k = 0, n = static_cast<int>(random() % 4); k < n; ++k)
         {
-            // Within the bounds, as the index answers only there.
-            const geo::SCylRect& bounds = polygon.GetUnwrappedBounds();
+            // Within the index's extent, as it answers only there.
+            const geo::SCylRect bounds = polygon.GetIndexExtent();
             const SCylPoint p{
                 bounds.south + static_cast<std::int32_t>(random() % (std::uint32_t(bounds.GetHeight()) + 1)),
                 bounds.west + static_cast<std::int32_t>(random() % (std::uint32_t(bounds.GetWidth()) + 1))};
