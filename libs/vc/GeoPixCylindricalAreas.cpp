@@ -7,6 +7,7 @@
 #include "geo/GeoAreaRhumb.h"
 #include "geo/VectorChart.h"
 #include "vc/GeoPixAdaptors.h"
+#include "vc/GeoPixState.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 #include "vc/Topology.h"
@@ -397,7 +398,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygonWithOutline(CPixelPolygons& a
     areas.Clear();
     geo::CCylPolygon pieces[2];
     const int count = polygon.ClipToRect(pieces[0], pieces[1], m_drawingZone.covering);
-    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    const double tolerance = EdgeTolerance(m_scale, pvc::Metres(m_pixelSize));
     for (int i = 0; i < count; ++i)
     {
         const auto& vertices = pieces[i].GetVertices();
@@ -419,7 +420,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectCylPolygon(CPixelPolygons& areas, const
     std::vector<pvc::CGeoPoint> ring;
     for (int i = 0; i < count; ++i)
     {
-        pieces[i].Densify(ring, static_cast<double>(m_scale) * 0.0001);
+        pieces[i].Densify(ring, EdgeTolerance(m_scale, pvc::Metres(m_pixelSize)));
         ProjectRingPiece(areas, ring);
     }
     return !areas.IsEmpty();
@@ -487,7 +488,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbInto(CPixelPolygons& areas, CPixel
     areas.Clear();
     geo::CGeoArea_Rhumb pieces[2];
     const int count = polygon.Clip(pieces[0], pieces[1], m_drawingZone.covering);
-    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    const double tolerance = EdgeTolerance(m_scale, pvc::Metres(m_pixelSize));
     std::vector<pvc::CGeoPoint> ring;
     for (int i = 0; i < count; ++i)
     {

@@ -73,4 +73,10 @@ double ClampCentreLongitude(double longitude, double margin, const geo::SCylRect
         v -= 360;
     return v;
 }
+double EdgeTolerance(std::uint32_t scale, double pixelMetres) noexcept
+{
+    const double byScale = static_cast<double>(scale) * 0.0001;
+    const double byPixel = static_cast<double>(scale) * pixelMetres * 1e-5;
+    return byPixel > byScale ? byPixel : byScale;
+}
 } // namespace vc

@@ -36,4 +36,9 @@ double ClampCentreLatitude(double latitude, double margin, const geo::SCylRect& 
 // The same for longitude, across 180 degrees too; an extent of all longitudes leaves it as proposed.
 // The result lies in [-180, 180].
 double ClampCentreLongitude(double longitude, double margin, const geo::SCylRect& extent) noexcept;
+
+// The tolerance handed to the densifiers of curved edges (their unit: a hundred-thousandth of the longest
+// piece in metres): the scale's own, but never finer than one pixel on the ground, however large the pixel,
+// so that a view of the whole globe in a few pixels does not cut its edges into millions of pieces.
+double EdgeTolerance(std::uint32_t scale, double pixelMetres) noexcept;
 } // namespace vc

@@ -4,6 +4,7 @@
 #include "geo/GeoAreaRhumb.h"
 #include "geo/GeoLine.h"
 #include "geo/VectorChart.h"
+#include "vc/GeoPixState.h"
 #include "vc/PixelAreaBuilder.h"
 #include "vc/PixelPolylines.h"
 #include "vc/PixelSegmentClip.h"
@@ -978,7 +979,7 @@ bool CGeoPix_Tan::ProjectRhumbInto(CPixelPolygons& areas, CPixelPolylines* outli
     areas.Clear();
     geo::CGeoArea_Rhumb pieces[2];
     const int count = polygon.Clip(pieces[0], pieces[1], m_marginZone.covering);
-    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    const double tolerance = EdgeTolerance(m_scale, pvc::Metres(m_pixelSize));
     std::vector<pvc::CGeoPoint> ring;
     for (int i = 0; i < count; ++i)
     {
@@ -1010,7 +1011,7 @@ bool CGeoPix_Tan::ProjectCylPolygonWithOutline(CPixelPolygons& areas, CPixelPoly
     areas.Clear();
     geo::CCylPolygon pieces[2];
     const int count = polygon.ClipToRect(pieces[0], pieces[1], m_marginZone.covering);
-    const double tolerance = static_cast<double>(m_scale) * 0.0001;
+    const double tolerance = EdgeTolerance(m_scale, pvc::Metres(m_pixelSize));
     for (int i = 0; i < count; ++i)
     {
         const auto& vertices = pieces[i].GetVertices();
@@ -1056,7 +1057,7 @@ bool CGeoPix_Tan::ProjectCylPolygon(CPixelPolygons& areas, const geo::CCylPolygo
     std::vector<pvc::CGeoPoint> ring;
     for (int i = 0; i < count; ++i)
     {
-        pieces[i].Densify(ring, static_cast<double>(m_scale) * 0.0001);
+        pieces[i].Densify(ring, EdgeTolerance(m_scale, pvc::Metres(m_pixelSize)));
         ProjectRingPiece(areas, ring);
     }
     return !areas.points.empty();

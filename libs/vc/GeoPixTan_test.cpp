@@ -1,4 +1,5 @@
 #include "vc/GeoPixTan.h"
+#include "vc/GeoPixState.h"
 
 #include "geo/CylPolygon.h"
 #include "geo/GreatCircleLine.h"
@@ -462,6 +463,24 @@ TEST(GeoPixTan, CoveragePolygons)
     // The second ring starts where the first closed, so the polylines join it: one point shared.
     EXPECT_EQ(outline.points.size(), 2 * once - 1);
     EXPECT_FALSE(t.ProjectCylPolygonWithOutline(areas, outline, geo::CCylPolygon{}));
+}
+
+TEST(GeoPixTan, EdgesAreNeverCutFinerThanAPixel)
+{
+    // Scale 1 asks for pieces of 10 m, but with pixels of 10^30 m the globe is a dot: a polygon around a
+    // hemisphere stays a handful of points instead of a million a side.
+    CGeoPix_Tan t;
+    ASSERT_TRUE(t.SetScale(1, geo::NoAnchor));
+    ASSERT_TRUE(t.SetPixelSize(pvc::CDistance(1e30, pvc::CDistance::Metres)));
+    vc::CPixelPolygons areas;
+    vc::CPixelPolylines outline;
+    t.ProjectCylPolygon(areas, Square(-80, -170, 80, 170));
+    EXPECT_LT(areas.points.size(), 100u);
+    t.ProjectCylPolygonWithOutline(areas, outline, Square(-80, -170, 80, 170));
+    EXPECT_LT(outline.points.size(), 100u);
+    // At an ordinary pixel the scale's own tolerance holds.
+    EXPECT_DOUBLE_EQ(vc::EdgeTolerance(50000, 0.00025), 5.0);
+    EXPECT_DOUBLE_EQ(vc::EdgeTolerance(1, 1e30), 1e25);
 }
 
 TEST(GeoPixTan, ChartAreasCountCrossings)
