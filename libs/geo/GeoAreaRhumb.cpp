@@ -83,6 +83,7 @@ double UsableTolerance(const double* tolerance)
 
 // Beyond what the finest tolerance needs on the longest edge; a guard, never the limit in use.
 constexpr int MaxSubdivisionDepth = 24;
+constexpr double MaxArcPoints = 65536;
 
 void AppendRhumbSegmentAt(std::vector<CGeoPoint>& points, const CGeoPoint& a, const CGeoPoint& b,
                           double tolerance, int depth)
@@ -235,7 +236,7 @@ void CGeoArea_Rhumb::AppendEdgePoints(const CArcPoint& from, std::vector<CGeoPoi
     const pvc::CDistance radius = from.GetRadius();
     const double r = Metres(radius);
     const double f = r == 0 || !std::isfinite(r) ? 0 : (tolerance / r) * a;
-    const double step = f >= 0.5 ? 360 : 4 * 57.296 * std::sqrt(f);
+    double step = f >= 0.5 ? 360 : 4 * 57.296 * std::sqrt(f);
     // Every point starts from the centre: derive both its latitude forms once instead of per point.
     CGeoPoint centre = from.centre;
     centre.GetLatitude(CGeoPoint::Geodetic, Deg);
@@ -249,6 +250,10 @@ void CGeoArea_Rhumb::AppendEdgePoints(const CArcPoint& from, std::vector<CGeoPoi
     if (!from.point.DiffersFrom(end, SamePointTolerance()) && from.midPoint.DiffersFrom(from.point, SamePointTolerance()) &&
         from.midPoint.DiffersFrom(end, SamePointTolerance()))
         sweep = 360;
+    // A radius far beyond the globe's would ask for hundreds of millions of points; 65,536 an arc keep the
+    // chords within millimetres of any arc a chart holds.
+    if (step >= 1e-10 && sweep / step > MaxArcPoints)
+        step = sweep / MaxArcPoints;
     // A sweep that is not a number (unset points) gives no inner points.
     const std::size_t n = step < 1e-10 || !(sweep >= 0) ? 0 : static_cast<std::size_t>(sweep / step);
     // Room for the arc, growing geometrically: an exact reserve per arc would copy the list each time.

@@ -252,6 +252,13 @@ TEST(GeoAreaRhumb, FullCircleOutlineIsSteppedAndEndsAtItsVertex)
     const double fine = 1;
     CGeoArea_Rhumb::AppendEdgePoints(empty, points, empty.point, &fine);
     EXPECT_EQ(points.size(), 2u);
+    // A radius of 5,000 km at the finest tolerance would want 700,000 points: 65,536 evenly round.
+    const CGeoArea_Rhumb huge = FullCircle(centre, 30, 5e6, true);
+    const double finest = 0.0001;
+    huge.GetOutlinePoints(points, &finest);
+    ASSERT_EQ(points.size(), 65536u);
+    EXPECT_EQ(points.back(), huge.GetVertices()[0].point);
+    EXPECT_LT(AngleDifference(BearingDegrees(centre, points[points.size() - 2]), 30 - 360.0 / 65536), 1e-6);
 }
 
 TEST(GeoAreaRhumb, RhumbSegmentsSubdivideOnlyWhereTheyBend)
