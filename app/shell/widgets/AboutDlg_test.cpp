@@ -14,11 +14,13 @@
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 
@@ -94,6 +96,8 @@ TEST_F(AboutDlgTest, ShowsDescriptionVersionLegalNoticeAndTheShippedAgreement)
     QString title, legal;
     QString agreement;
     bool readOnly = false, bold = false;
+    QColor background;
+    bool top = false;
     zvtest::CModalScript script({[&](QDialog& dialog)
                                  {
                                      title = LabelText(dialog, IDC_ABOUT_TITLE);
@@ -102,6 +106,9 @@ TEST_F(AboutDlgTest, ShowsDescriptionVersionLegalNoticeAndTheShippedAgreement)
                                      {
                                          agreement = box->toPlainText();
                                          readOnly = box->isReadOnly();
+                                         top = box->verticalScrollBar()->value() == 0;
+                                         background = box->viewport()->grab().toImage().pixelColor(
+                                             box->viewport()->width() - 2, box->viewport()->height() - 2);
                                          const QTextBlock first = box->document()->firstBlock();
                                          bold = first.begin().fragment().charFormat().fontWeight() >=
                                                 QFont::Bold;
@@ -123,6 +130,9 @@ TEST_F(AboutDlgTest, ShowsDescriptionVersionLegalNoticeAndTheShippedAgreement)
     EXPECT_FALSE(agreement.contains(u"\\par"_s));
     EXPECT_TRUE(bold);
     EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(top);
+    // The agreement sits on the colour of the dialog's face, as the other read-only texts do.
+    EXPECT_EQ(background, QApplication::palette().color(QPalette::Active, QPalette::Button));
 }
 
 TEST_F(AboutDlgTest, AgreementIsTheWholeFileOrNothing)
@@ -214,4 +224,19 @@ TEST_F(AboutDlgTest, ResizingGrowsTheAgreementAndKeepsButtonsRightAndNoticeBelow
     }
     EXPECT_EQ(legal[1]->topLeft(), legal[0]->topLeft() + QPoint(0, grow.height()));
     EXPECT_EQ(legal[1]->size(), legal[0]->size());
+}
+
+TEST_F(AboutDlgTest, LooksAsBefore)
+{
+    // The version in the title follows the project's version: a new version renews the picture.
+    zvtest::CModalScript script(
+        {[](QDialog& dialog)
+         {
+             EXPECT_TRUE(
+                 zvtest::MatchesGolden(dialog.grab().toImage(), u"app/shell/widgets/golden/AboutDlg.png"_s));
+             dialog.reject();
+         }});
+    CAboutDlg dialog;
+    dialog.DoModal();
+    EXPECT_EQ(script.Answered(), 1);
 }

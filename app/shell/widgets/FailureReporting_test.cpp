@@ -13,18 +13,20 @@
 #include "pmxui/SupportMessageDlg.h"
 #include "pmxui/WhySupportDlg.h"
 #include "testing/TemporaryRegistry.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 #include "win/FrameworkException.h"
 
 #include <QColor>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -65,27 +67,32 @@ zvtest::CModalScript::Step RecordAndClose(std::optional<SShownDialog>& into)
     };
 }
 
-// Gives each icon of the error dialog a picture of one colour of its own, once; the colour then tells
-// which icon a dialog shows.
+constexpr UINT kIcons[] = {IDI_FAILED_COMMAND, IDI_FATAL_FAILURE, IDI_WORLD_CHART_FAILURE,
+                           IDI_AREA_DATA_FAILURE, IDI_NOTICES_FAILURE};
+
+// Each icon of the error dialog gets a picture of one colour of its own while a test runs; the colour
+// then tells which icon a dialog shows. Afterwards the ids have no picture again.
 QColor IconColour(UINT id)
 {
+    return QColor::fromHsv(60 * int(std::find(std::begin(kIcons), std::end(kIcons), id) - std::begin(kIcons)),
+                           255, 255)
+        .toRgb();
+}
+
+void RegisterIconPictures(bool on)
+{
     static QTemporaryDir folder;
-    static std::map<UINT, QColor> colours;
-    if (colours.empty())
+    for (const UINT icon : kIcons)
     {
-        int hue = 0;
-        for (const UINT icon : {IDI_FAILED_COMMAND, IDI_FATAL_FAILURE, IDI_WORLD_CHART_FAILURE,
-                                IDI_AREA_DATA_FAILURE, IDI_NOTICES_FAILURE})
+        const QString path = folder.filePath(QString::number(icon) + u".ico"_s);
+        if (on && !QFile::exists(path))
         {
             QImage image(32, 32, QImage::Format_ARGB32);
-            image.fill(QColor::fromHsv(hue += 60, 255, 255));
-            const QString path = folder.filePath(QString::number(icon) + u".ico"_s);
+            image.fill(IconColour(icon));
             image.save(path, "ICO");
-            mfcx::CResourceRegistry::Instance().SetImage(int(icon), path);
-            colours[icon] = image.pixelColor(0, 0);
         }
+        mfcx::CResourceRegistry::Instance().SetImage(int(icon), on ? path : QString());
     }
-    return colours[id];
 }
 
 struct STerminated
@@ -98,13 +105,14 @@ protected:
     void SetUp() override
     {
         env::GetThreadContexts().TakeAll();
-        IconColour(IDI_FAILED_COMMAND);
+        RegisterIconPictures(true);
         // A fatal report ends in this exception instead of the process.
         previousTerminator = SetTerminator([] { throw STerminated(); });
     }
     void TearDown() override
     {
         SetTerminator(previousTerminator);
+        RegisterIconPictures(false);
         env::SetReporter({});
         pmx::CProgressMonitor::SetPromptFunction({});
         zvtest::WidgetTest::TearDown();
@@ -405,4 +413,27 @@ TEST_F(FailureReportingDeathTest, FatalReportEndsTheProcessThroughTheTerminator)
     EXPECT_EXIT(ReportFatally(), testing::KilledBySignal(SIGABRT), "");
     SetTerminator({});
     EXPECT_EXIT(ReportFatally(), testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST_F(FailureReportingTest, ErrorDialogOfAFailedCommandLooksAsBefore)
+{
+    zvtest::CModalScript script(
+        {[](QDialog& dialog)
+         {
+             EXPECT_TRUE(zvtest::MatchesGolden(dialog.grab().toImage(),
+                                               u"app/shell/widgets/golden/FailedCommand.png"_s));
+             dialog.reject();
+         }});
+    try
+    {
+        env::CContextScope area(u"Loading the area data", u"Area 3", "app/doc/Doc.cpp", 210);
+        env::CContextScope record(u"Reading the station record", nullptr, "libs/s57/Cell.cpp", 77);
+        throw env::CExceptionUser(u"The station file could not be read"_s, u"unexpected end of record"_s,
+                                  u"libs/s57/Cell.cpp"_s, 80);
+    }
+    catch (const env::CExceptionBase& e)
+    {
+        ReportException(e);
+    }
+    EXPECT_EQ(script.Answered(), 1);
 }
