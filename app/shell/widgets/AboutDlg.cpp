@@ -90,7 +90,7 @@ QString GetAgreementPath()
 QByteArray ReadAgreementText(const QString& path)
 {
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }

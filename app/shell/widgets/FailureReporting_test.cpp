@@ -41,6 +41,7 @@ struct SShownDialog
     pmxui::CExceptionDlg::STexts texts;
     bool fatal = false;
     bool supportButton = false;
+    bool helpButton = false;
     QColor icon; // the middle of the icon; invalid without one
 };
 
@@ -52,6 +53,8 @@ SShownDialog Inspect(QDialog& dialog)
     shown.fatal = error.IsFatal();
     if (QWidget* support = mfcx::GetDlgItem(&error, pmxui::IDC_EXCEPTION_SUPPORT))
         shown.supportButton = support->isVisible();
+    if (QWidget* help = mfcx::GetDlgItem(&error, pmxui::IDC_EXCEPTION_HELP))
+        shown.helpButton = help->isVisible();
     if (QWidget* icon = mfcx::GetDlgItem(&error, pmxui::IDC_EXCEPTION_ICON); icon && icon->isVisible())
         shown.icon = icon->grab().toImage().pixelColor(icon->width() / 2, icon->height() / 2);
     return shown;
@@ -309,6 +312,8 @@ TEST_F(FailureReportingTest, OneCallSendsBoundariesToTheDialogAndQuestionsToMess
     }
     ASSERT_TRUE(notices);
     EXPECT_EQ(notices->icon, IconColour(IDI_NOTICES_FAILURE));
+    EXPECT_TRUE(notices->helpButton);
+    EXPECT_FALSE(command->helpButton);
 
     // A translated fault is fatal.
     std::optional<SShownDialog> fault;
