@@ -256,12 +256,24 @@ TEST_F(FailureReportingTest, ReportersChooseIconAndModeAndTakeOnlyTheirOwnContex
     EXPECT_TRUE(env::GetThreadContexts().empty());
 
     std::optional<SShownDialog> last;
-    zvtest::CModalScript fatalScript({RecordAndClose(last)});
-    EXPECT_THROW(ReportFatalException(env::CExceptionUser(u"Bad"_s, QString(), u"F.cpp"_s, 1)), STerminated);
+    {
+        zvtest::CModalScript script({RecordAndClose(last)});
+        EXPECT_THROW(ReportFatalException(env::CExceptionUser(u"Bad"_s, QString(), u"F.cpp"_s, 1)),
+                     STerminated);
+    }
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->fatal);
     EXPECT_EQ(last->icon, IconColour(IDI_FATAL_FAILURE));
     EXPECT_EQ(last->texts.report, u"Problem: F.cpp(1): Bad\nContext:\n    << No context available >>\n\n"_s);
+
+    std::optional<SShownDialog> fault;
+    {
+        zvtest::CModalScript script({RecordAndClose(fault)});
+        EXPECT_THROW(ReportFatalWin32Exception(env::CExceptionAccessViolation(nullptr)), STerminated);
+    }
+    ASSERT_TRUE(fault);
+    EXPECT_TRUE(fault->fatal);
+    EXPECT_EQ(fault->icon, IconColour(IDI_FATAL_FAILURE));
 }
 
 TEST_F(FailureReportingTest, CapturedFailureReturnsUnlessFatal)
