@@ -1,8 +1,8 @@
-# zv_version_info(<target> TYPE APP|DLL DESCRIPTION <text>)
+# zv_version_info(<target> TYPE APP|DLL DESCRIPTION <text> [LEGAL_COPYRIGHT <text>] [SPECIAL_BUILD <text>])
 # Gives a binary its version record: a generated source puts the block into the ELF note section
 # ".note.pellmark.version", where winx::CFileVersionInfo reads it. The numbers are the project's version.
 function(zv_version_info target)
-  cmake_parse_arguments(ARG "" "TYPE;DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TYPE;DESCRIPTION;LEGAL_COPYRIGHT;SPECIAL_BUILD" "" ${ARGN})
   set(ZV_VERSION_FILE_TYPE 1)
   set(ZV_VERSION_SUFFIX "")
   if(ARG_TYPE STREQUAL "DLL")
@@ -19,6 +19,15 @@ function(zv_version_info target)
   endif()
   set(ZV_VERSION_TARGET ${target})
   set(ZV_VERSION_DESCRIPTION "${ARG_DESCRIPTION}")
+  # Strings a binary carries only when it names them: the about box shows the legal notice, and the
+  # version text ends with the special build only when there is one.
+  set(ZV_VERSION_EXTRA_STRINGS "")
+  if(DEFINED ARG_LEGAL_COPYRIGHT)
+    string(APPEND ZV_VERSION_EXTRA_STRINGS "    {u\"LegalCopyright\", u\"${ARG_LEGAL_COPYRIGHT}\"},\n")
+  endif()
+  if(DEFINED ARG_SPECIAL_BUILD)
+    string(APPEND ZV_VERSION_EXTRA_STRINGS "    {u\"SpecialBuild\", u\"${ARG_SPECIAL_BUILD}\"},\n")
+  endif()
   foreach(part MAJOR MINOR PATCH TWEAK)
     set(ZV_VERSION_${part} "${PROJECT_VERSION_${part}}")
     if(ZV_VERSION_${part} STREQUAL "")
