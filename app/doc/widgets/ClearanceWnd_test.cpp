@@ -9,6 +9,7 @@
 #include "doc/widgets/PortPageTesting.h"
 #include "pmx/DisplayPalette.h"
 #include "testing/TemporaryRegistry.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
@@ -404,5 +405,58 @@ TEST_F(ClearanceWnd, BadLevelsAndNoDataPaintWithoutHarm)
     }
     w.ClearData();
     EXPECT_FALSE(w.HasData());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ClearanceWnd, PicturesMatchTheGoldensByDayAndNight)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(45, 45, 48));
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    const QPalette light = QApplication::palette();
+    const struct
+    {
+        const char16_t* golden;
+        bool night;
+        hv::ClearanceLevels levels;
+        double lower, upper;
+    } cases[] = {
+        // Clear of the bottom and the bridge.
+        {u"app/doc/widgets/golden/ClearanceBridgeDay.png", false, {7, 5.5, 20, 3.1, 3.5, 0.8, 18}, -2.7, 7.5},
+        {u"app/doc/widgets/golden/ClearanceBridgeNight.png",
+         true,
+         {7, 5.5, 20, 3.1, 3.5, 0.8, 18},
+         -2.7,
+         7.5},
+        // Too high a tide for the bridge and too low for the bottom at once.
+        {u"app/doc/widgets/golden/ClearanceProblemDay.png", false, {3, 5.5, 14, 1.5, 3.5, 0.8, 18}, 1.6, 1.4},
+        {u"app/doc/widgets/golden/ClearanceProblemNight.png",
+         true,
+         {3, 5.5, 14, 1.5, 3.5, 0.8, 18},
+         1.6,
+         1.4},
+        // No bridge, and a drying port with the vessel aground.
+        {u"app/doc/widgets/golden/ClearanceOpenDay.png", false, {12, 0, 0, 2.4, 3.5, 0.8, 18}, -7.7, 1000},
+        {u"app/doc/widgets/golden/ClearanceDryingDay.png", false, {-1, 4, 30, 0.3, 1.5, 0.3, 12}, 2.8, 1000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.golden).toStdString());
+        m_palette.SetPaletteSettings({c.night ? 4 : 0, 1.0, 1.0}, false);
+        QApplication::setPalette(c.night ? dark : light);
+        zvtest::CScriptedPortPredictor port(m_station.get());
+        port.SetSafeHeightRange(true, M(c.lower), M(c.upper));
+        hv::CClearanceWnd w(&port);
+        w.SetData(c.levels, true, M(0));
+        w.resize(560, 320);
+        w.show();
+        const QImage shown = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(zvtest::MatchesGolden(shown, QString::fromUtf16(c.golden)));
+    }
+    m_palette.SetPaletteSettings({}, false);
+    QApplication::setPalette(light);
 }
 } // namespace
