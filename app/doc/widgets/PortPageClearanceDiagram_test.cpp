@@ -243,7 +243,10 @@ TEST_F(PortPageClearanceDiagram, NightPaletteDimsTheDiagram)
     EXPECT_GT(CountColour(day, sea), 1000);
     EXPECT_GT(CountColour(day, hull), 100);
 
+    // The switch itself redraws the page: it reads its levels again.
+    const int calls = port.Script().heightCalls;
     m_palette.SetPaletteSettings({4, 1.0, 1.0}, false);
+    EXPECT_EQ(port.Script().heightCalls, calls + 1);
     const QImage night = page.GetDiagram()->grab().toImage();
     EXPECT_EQ(CountColour(night, sea), 0);
     EXPECT_EQ(CountColour(night, hull), 0);
