@@ -11,6 +11,8 @@
 #include "doc/Store.h"
 #include "doc/widgets/ClearanceWnd.h"
 #include "doc/widgets/PortPageTesting.h"
+#include "doc/widgets/PredictorPages.h"
+#include "doc/PropSheet.h"
 #include "file/DirectoryMap.h"
 #include "pmx/DisplayPalette.h"
 #include "testing/TemporaryRegistry.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,39 @@ TEST_F(PortPageClearanceDiagram, ATooLowPageAsksToBeExpanded)
         ASSERT_EQ(page.GetDiagram()->height(), height);
         EXPECT_EQ(page.GetDiagram()->isVisible(), shown) << height;
         EXPECT_EQ(page.GetHint()->isVisible(), !shown) << height;
+    }
+}
+
+TEST_F(PortPageClearanceDiagram, InItsSheetTheDepthAndObstructionLinksShowTheClearancePage)
+{
+    const auto station = MakeStation(9450);
+    Store(*station, {true, 20, 7, 0, 0});
+    hv::InstallStationPages(nullptr);
+    for (const int kind : {hv::LabelDepth, hv::LabelObstruction})
+    {
+        zvtest::CScriptedPortPredictor port(station.get());
+        ASSERT_TRUE(port.OpenPropertySheet(nullptr, false));
+        hv::CPropSheet* sheet = port.GetPropertySheet();
+        sheet->show();
+        const int index = port.GetPageIndex(hv::PortPageClearanceDiagram);
+        ASSERT_TRUE(sheet->SetActivePage(index));
+        auto* page = dynamic_cast<hv::CPortPageClearanceDiagram*>(sheet->GetActivePage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->GetCaption(), u"Clearance"_s);
+        hv::CClearanceWnd& diagram = *page->GetDiagram();
+        diagram.grab();
+        QRect link;
+        for (const hv::SClearanceHotSpot& spot : diagram.GetHotSpots())
+            if (spot.kind == kind)
+                link = spot.rect;
+        ASSERT_FALSE(link.isEmpty());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(link.center()),
+                          diagram.mapToGlobal(QPointF(link.center())), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&diagram, &press);
+        EXPECT_EQ(sheet->GetActiveIndex(), port.GetClearancePageIndex());
+        EXPECT_NE(sheet->GetActiveIndex(), index);
+        port.DestroyPropertySheet();
     }
 }
 } // namespace
