@@ -318,6 +318,17 @@ TEST_F(ClearanceWnd, LinksTurnVisitedAndOpenTheirPages)
     const QImage before = w.grab().toImage();
     const QRect draught = spotOf(hv::LabelDraught);
     ASSERT_FALSE(draught.isEmpty());
+    // The hand over a link only.
+    for (const auto& [at, shape] :
+         {std::pair{draught.center(), Qt::PointingHandCursor}, std::pair{QPoint(2, 2), Qt::ArrowCursor},
+          std::pair{spotOf(hv::LabelDepth).center(), Qt::PointingHandCursor},
+          std::pair{QPoint(150, 200), Qt::ArrowCursor}})
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &move);
+        EXPECT_EQ(w.cursor().shape(), shape) << at.x() << ',' << at.y();
+    }
     Click(w, draught.center());
     EXPECT_EQ(vessel, 1);
     EXPECT_TRUE(w.IsVisited(hv::LabelDraught));
