@@ -8,6 +8,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/Predictor.h"
 #include "doc/Store.h"
 #include "doc/widgets/ClearanceWnd.h"
 #include "doc/widgets/PortPageTesting.h"
@@ -95,6 +96,9 @@ protected:
         hv::SetPredictionTime(m_time, nullptr);
         hv::SetApplicationValueFormats(nullptr);
         m_palette.SetPaletteSettings({}, false);
+        // Closed sheets go now, and later suites start from bare sheets.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        hv::SetStationPageMakers({});
         WidgetTest::TearDown();
     }
     static void Open(hv::CPortPageClearanceDiagram& page)
