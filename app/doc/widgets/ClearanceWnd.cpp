@@ -114,16 +114,24 @@ void DrawPortholes(QPainter& dc, int left, int top, int right, int bottom, int n
 }
 } // namespace
 
+ClearanceLevels SanitiseClearanceLevels(const ClearanceLevels& levels)
+{
+    ClearanceLevels sane;
+    for (std::size_t i = 0; i < sane.size(); ++i)
+    {
+        // A vessel's sizes below 0 mean nothing: taken as 0.
+        const bool vessel = i == ClearanceDraught || i == ClearanceAllowance || i == ClearanceMast;
+        sane[i] = Sane(levels[i], vessel ? 0 : -kLevelLimit, kLevelLimit);
+    }
+    return sane;
+}
+
 SClearancePositions ComputeClearancePositions(const ClearanceLevels& levels, double datumOffset)
 {
-    const double D0 = Sane(levels[ClearanceDepth], -kLevelLimit, kLevelLimit);
-    const double D1 = Sane(levels[ClearanceHighWater], -kLevelLimit, kLevelLimit);
-    const double D2 = Sane(levels[ClearanceObstruction], -kLevelLimit, kLevelLimit);
-    const double D3 = Sane(levels[ClearanceTide], -kLevelLimit, kLevelLimit);
-    // A vessel's sizes below 0 mean nothing: drawn as 0.
-    const double D4 = Sane(levels[ClearanceDraught], 0, kLevelLimit);
-    const double D5 = Sane(levels[ClearanceAllowance], 0, kLevelLimit);
-    const double D6 = Sane(levels[ClearanceMast], 0, kLevelLimit);
+    const ClearanceLevels sane = SanitiseClearanceLevels(levels);
+    const double D0 = sane[ClearanceDepth], D1 = sane[ClearanceHighWater], D2 = sane[ClearanceObstruction];
+    const double D3 = sane[ClearanceTide], D4 = sane[ClearanceDraught], D5 = sane[ClearanceAllowance];
+    const double D6 = sane[ClearanceMast];
     const double offset = Sane(datumOffset, -kLevelLimit, kLevelLimit);
 
     double dd = std::max(D0, -D1);
@@ -239,10 +247,13 @@ const QString& CClearanceWnd::GetNotSetUpText()
 void CClearanceWnd::SetData(const ClearanceLevels& levels, bool obstructionAboveHat,
                             const pvc::CDistance& datumOffset)
 {
-    m_levels = levels;
+    // What is shown is what is drawn: bad values as the drawing takes them.
+    m_levels = SanitiseClearanceLevels(levels);
     m_hasData = true;
     m_obstructionAboveHat = obstructionAboveHat;
-    m_datumOffset = datumOffset;
+    m_datumOffset =
+        pvc::CDistance(Sane(datumOffset.GetValue(pvc::CDistance::Metres), -kLevelLimit, kLevelLimit),
+                       pvc::CDistance::Metres);
     pvc::CDistance hat;
     const CPredictorPort* port = AsPort(m_predictor);
     m_hatAvailable = port && port->GetHighestAstronomicalTide(hat);

@@ -49,9 +49,12 @@ struct SClearancePositions
     double masthead = 0.4;
 };
 
+// The levels as the diagram takes them: a value that is not finite counts as 0, any other is kept
+// within ±10 km, and the vessel's sizes are at least 0.
+ClearanceLevels SanitiseClearanceLevels(const ClearanceLevels& levels);
+
 // The positions for the levels with the shown datum's offset. A very deep port and a very high
-// obstruction are drawn compressed. Values that are not finite count as 0 and absurd ones are
-// clamped, so every position is finite.
+// obstruction are drawn compressed. The levels are taken sanitised, so every position is finite.
 SClearancePositions ComputeClearancePositions(const ClearanceLevels& levels, double datumOffset);
 
 // The label kinds, in drawing order.

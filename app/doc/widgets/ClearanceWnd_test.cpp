@@ -7,6 +7,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/widgets/PortPageTesting.h"
+#include "doc/widgets/TideHeightWnd.h"
 #include "pmx/DisplayPalette.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/widgets/GoldenImage.h"
@@ -399,14 +400,23 @@ TEST_F(ClearanceWnd, BadLevelsAndNoDataPaintWithoutHarm)
     EXPECT_GT(CountColours(empty), 1);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const hv::ClearanceLevels bad[] = {
-        {nan, nan, nan, nan, nan, nan, nan},
-        {1e300, -1e300, 1e300, -1e300, 1e300, 1e300, 1e300},
-        {-50, 3, -80, 0, -2, -1, -5},
+    const struct
+    {
+        hv::ClearanceLevels levels;
+        // What the diagram takes them as, and so shows.
+        hv::ClearanceLevels taken;
+    } bad[] = {
+        {{nan, nan, nan, nan, nan, nan, nan}, {0, 0, 0, 0, 0, 0, 0}},
+        {{1e300, -1e300, 1e300, -1e300, 1e300, 1e300, 1e300},
+         {10000, -10000, 10000, -10000, 10000, 10000, 10000}},
+        // An obstruction below the seabed, a vessel of negative sizes.
+        {{-50, 3, -80, 0, -2, -1, -5}, {-50, 3, -80, 0, 0, 0, 0}},
     };
-    for (const auto& levels : bad)
+    for (const auto& [levels, taken] : bad)
     {
         w.SetData(levels, false, M(nan));
+        EXPECT_EQ(w.GetLevels(), taken);
+        EXPECT_EQ(w.GetLabelText(hv::LabelDepth), u"Shallowest Depth "_s + hv::FormatShownHeight(taken[0]));
         for (const QSize size : {QSize(400, 240), QSize(30, 10), QSize(1, 1)})
         {
             w.resize(size);
