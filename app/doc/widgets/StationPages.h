@@ -4,6 +4,7 @@
 
 #include "doc/PortPageNotice.h"
 #include "doc/widgets/PortPageAbsolutes.h"
+#include "doc/widgets/PortPageClearanceDiagram.h"
 #include "doc/widgets/PortPageExtreme.h"
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
@@ -32,15 +33,6 @@ public:
 
 private:
     mfcx::CXPropSheet* m_sheet;
-};
-
-class CPortPageClearanceDiagram : public CPredictorPage
-{
-public:
-    explicit CPortPageClearanceDiagram(CPredictor* predictor)
-        : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
-    {
-    }
 };
 
 class CPortPageSafe : public CStatisticsPage

@@ -1,0 +1,101 @@
+#include "doc/widgets/PortPageClearanceDiagram.h"
+
+#include "doc/Feature_Point.h"
+#include "doc/Interests.h"
+#include "doc/PredictorPort.h"
+#include "doc/Store.h"
+#include "doc/widgets/ClearanceWnd.h"
+#include "doc/widgets/PortPageParts.h"
+#include "mfcx/widgets/DynamicDialog.h"
+
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace hv
+{
+namespace
+{
+constexpr mfcx::SLayoutItem kLayout[] = {{1114, 1, 1}, {1141, 1, 0}, {1214, 1, 2}};
+constexpr QSize kTemplateSize(279, 199);
+
+double InMetres(const pvc::CDistance& d)
+{
+    return d.GetValue(pvc::CDistance::Metres);
+}
+} // namespace
+
+CPortPageClearanceDiagram::CPortPageClearanceDiagram(CPredictor* predictor)
+    : CPredictorPage(predictor, u"Clearance"_s, listenPredictionTime | listenValueFormats | listenPalette),
+      m_diagram(new CClearanceWnd(predictor, this)),
+      m_hint(MakeStatic(this, kHintId, u"Expand this dialog to display a diagram"_s, {7, 7, 264, 16})),
+      m_footer(MakeStatic(this, kFooterId, u"Height units"_s, {7, 188, 264, 8}))
+{
+    for (const mfcx::SLayoutItem& item : kLayout)
+        GetLayout().AddItem(item);
+    PlaceControl(this, m_diagram, kDiagramId, {7, 7, 264, 178});
+    m_hint->hide();
+    resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
+}
+
+CPortPageClearanceDiagram::~CPortPageClearanceDiagram() = default;
+
+void CPortPageClearanceDiagram::OnInitPage()
+{
+    CPredictorPage::OnInitPage();
+    ArrangeForTemplate(*this, kTemplateSize);
+    ShowDiagramOrHint();
+}
+
+void CPortPageClearanceDiagram::RefreshFromModel()
+{
+    CPredictorPort* port = AsPort(GetPredictor());
+    FitFooter(*this, port ? port->GetHeightsDatumText() : QString(), m_footer, m_diagram, 0, {kHintId});
+    ShowDiagramOrHint();
+
+    ClearanceLevels levels{};
+    pvc::CDistance tide;
+    const bool predicted = port && port->GetHeightAt(tide, GetPredictionTime());
+    levels[ClearanceTide] = InMetres(tide);
+    const SVesselData vessel = GetVesselData();
+    levels[ClearanceMast] = InMetres(vessel.mastHeight);
+    levels[ClearanceDraught] = InMetres(vessel.draught);
+    levels[ClearanceAllowance] = InMetres(vessel.underKeelAllowance);
+
+    bool aboveHat = true;
+    bool found = false;
+    pvc::CDistance obstruction, depth, storedHat, storedHighWater;
+    const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr;
+    if (station)
+        found = CStore::GetPortData(CPortStorage{&station->GetLongName()}, aboveHat, obstruction, depth,
+                                    storedHat, storedHighWater);
+    levels[ClearanceObstruction] = InMetres(obstruction);
+    levels[ClearanceDepth] = InMetres(depth);
+    pvc::CDistance reference;
+    if (aboveHat)
+        levels[ClearanceHighWater] =
+            InMetres(port && port->GetHighestAstronomicalTide(reference) ? reference : storedHat);
+    else
+        levels[ClearanceHighWater] =
+            InMetres(port && port->GetHighestHighWater(reference) ? reference : storedHighWater);
+
+    if (predicted && found)
+        m_diagram->SetData(levels, aboveHat, port->GetDatumOffset());
+    else
+        m_diagram->ClearData();
+    m_diagram->update();
+}
+
+void CPortPageClearanceDiagram::resizeEvent(QResizeEvent* event)
+{
+    CPredictorPage::resizeEvent(event);
+    ShowDiagramOrHint();
+}
+
+void CPortPageClearanceDiagram::ShowDiagramOrHint()
+{
+    const bool small = m_diagram->height() <= kMinimumDiagramHeight;
+    m_diagram->setVisible(!small);
+    m_hint->setVisible(small);
+}
+} // namespace hv
