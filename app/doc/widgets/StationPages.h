@@ -4,6 +4,7 @@
 
 #include "doc/PortPageNotice.h"
 #include "doc/widgets/PortPageAbsolutes.h"
+#include "doc/widgets/PortPageClearance.h"
 #include "doc/widgets/PortPageExtreme.h"
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
@@ -20,19 +21,6 @@ class CXPropSheet;
 namespace hv
 {
 class CPredictor;
-
-class CPortPageClearance : public CPredictorPage
-{
-public:
-    CPortPageClearance(CPredictor* predictor, mfcx::CXPropSheet* sheet)
-        : CPredictorPage(predictor, {}, listenClearance | listenValueFormats), m_sheet(sheet)
-    {
-    }
-    mfcx::CXPropSheet* GetOwnerSheet() const { return m_sheet; }
-
-private:
-    mfcx::CXPropSheet* m_sheet;
-};
 
 class CPortPageClearanceDiagram : public CPredictorPage
 {
