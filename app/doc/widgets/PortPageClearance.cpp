@@ -188,14 +188,6 @@ QString CPortPageClearance::GetRangeText(bool hasData, bool datumKnown, const QS
            u"enter it in the box above."_s.arg(lower);
 }
 
-QString CPortPageClearance::FormatHeight(double metres)
-{
-    if (const auto db = HeightDB())
-        if (const auto formatter = db->Get(db->unit))
-            return pvcui::FormatDistance(M(metres), *formatter);
-    return FormatShownHeight(metres);
-}
-
 QString CPortPageClearance::GetPictureResource() const
 {
     return m_mode == 1 ? u":/hv/clearance/179.png"_s : u":/hv/clearance/339.png"_s;

@@ -111,8 +111,6 @@ private:
     // The vessel data changed.
     void OnVesselChanged();
     void ShowPictureOrHint();
-    // The height formatter's text for metres.
-    static QString FormatHeight(double metres);
 
     mfcx::CXPropSheet* m_sheet;
     std::unique_ptr<CVesselListener> m_vesselListener;

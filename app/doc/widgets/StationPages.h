@@ -8,6 +8,7 @@
 #include "doc/widgets/PortPageExtreme.h"
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
+#include "doc/widgets/PortPageSafe.h"
 #include "doc/widgets/StatisticsPage.h"
 #include "mfcx/widgets/XPropPage.h"
 
@@ -29,17 +30,6 @@ public:
         : CPredictorPage(predictor, {}, listenPredictionTime | listenValueFormats | listenPalette)
     {
     }
-};
-
-class CPortPageSafe : public CStatisticsPage
-{
-public:
-    class CMyTer : public CStatisticsTer
-    {
-    public:
-        using CStatisticsTer::CStatisticsTer;
-    };
-    explicit CPortPageSafe(CPredictor* predictor) : CStatisticsPage(predictor, std::make_unique<CMyTer>()) {}
 };
 
 class CPortPageStats : public CStatisticsPage
