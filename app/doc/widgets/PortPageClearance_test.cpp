@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -347,5 +349,42 @@ TEST_F(ClearancePage, LowPageShowsTheHintInsteadOfThePicture)
     EXPECT_FALSE(page.GetPicture()->isVisible());
     EXPECT_TRUE(page.GetHint()->isVisible());
     EXPECT_EQ(page.GetHint()->text(), u"Expand this dialog to display a diagram"_s);
+}
+} // namespace
+
+namespace
+{
+// A damaged or foreign store may hold values that are no numbers or absurd: the page opens, shows no
+// range, and refuses to store what its controls cannot read.
+TEST_F(ClearancePage, ValuesThatAreNoNumbersAreRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        SRecord record;
+    } cases[] = {
+        {"no numbers", {true, nan, nan, nan, nan}},
+        {"absurd", {false, 1e300, -1e300, 1e300, -1e300}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto station = Station();
+        Store(*station, c.record);
+        zvtest::CScriptedInteraction interaction;
+        zvtest::CScriptedPortPredictor port(station.get());
+        port.Script().levels = {};
+        hv::CPortPageClearance page(&port, nullptr);
+        Open(page);
+        pvc::CDistance low = M(0), high = M(0);
+        port.GetSafeHeightRange(low, high);
+        EXPECT_FALSE(pvc::Metres(high) > pvc::Metres(low) && std::isfinite(pvc::Metres(low))) << c.what;
+        page.OnHeightsChanged();
+        if (std::isnan(c.record.depth))
+        {
+            EXPECT_FALSE(page.Apply()) << c.what;
+            EXPECT_TRUE(page.IsModified()) << c.what;
+        }
+    }
 }
 } // namespace
