@@ -17,11 +17,16 @@
 #include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DateTimeSpanFormatter.h"
 #include "rtf/Document.h"
+#include "terx/RtfReader.h"
 #include "testing/TemporaryRegistry.h"
+#include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QTextBrowser>
 
@@ -326,5 +331,51 @@ TEST_F(SafePage, LinksOpenTheClearancePageAndTheVesselOptions)
     // Without an open sheet the click does nothing.
     hv::CPortPageSafe alone(&port);
     EXPECT_FALSE(alone.OnAssumptionsClick());
+}
+} // namespace
+
+namespace
+{
+QStringList Words(const QString& text)
+{
+    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+}
+
+// The page's document for a slow tide (a few periods) is the committed RTF, and our reader sees in it the
+// words unrtf saw when it was committed (testdata/safe_periods.unrtf.txt, "unrtf --text", banner lines
+// dropped). ZV_UPDATE_GOLDENS=1 writes the RTF again; convert it with unrtf before committing.
+TEST_F(SafePage, DocumentReadsAsAnIndependentReaderReadsIt)
+{
+    const auto station = Station(u"100,DOVER"_s, u"England~~Keep clear of the ferries"_s);
+    Store(*station, true, 20, 3);
+    zvtest::CScriptedPortPredictor port(station.get());
+    port.Script().height = [](const pvc::CDateTime& t)
+    {
+        const double days = (t - At(2025, 3, 14, 0)).GetValue();
+        return std::optional<double>(2 + 1.5 * std::sin(2 * std::numbers::pi * days / 5.3));
+    };
+    port.SetSafeHeightRange(true, M(1), M(3));
+    hv::CPortPageSafe page(&port);
+    page.EnsureInitialised();
+    page.OnSetActive();
+    const std::string rtf = page.GetRichText()->GetRTF();
+
+    const QString path = zvtest::SourceFile(u"app/doc/widgets/testdata/safe_periods.rtf"_s);
+    if (qEnvironmentVariable("ZV_UPDATE_GOLDENS") == u"1"_s)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rtf.data(), qint64(rtf.size()));
+    }
+    const QByteArray committed = zvtest::ReadSourceFile(u"app/doc/widgets/testdata/safe_periods.rtf"_s);
+    EXPECT_EQ(rtf, committed.toStdString());
+
+    QTextDocument read;
+    ASSERT_TRUE(terx::CRtfReader::Read(rtf, read).ok);
+    const QStringList ours = Words(read.toPlainText());
+    EXPECT_TRUE(ours.contains(u"Duration"_s));
+    EXPECT_TRUE(ours.contains(u"ferries"_s));
+    EXPECT_EQ(ours, Words(QString::fromUtf8(
+                        zvtest::ReadSourceFile(u"app/doc/widgets/testdata/safe_periods.unrtf.txt"_s))));
 }
 } // namespace
