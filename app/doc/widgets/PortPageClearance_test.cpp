@@ -4,10 +4,12 @@
 
 #include "doc/widgets/PortPageClearance.h"
 #include "doc/widgets/PortPageTesting.h"
+#include "doc/widgets/PredictorPages.h"
 
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/PropSheet.h"
 #include "doc/ShellHooks.h"
 #include "doc/Store.h"
 #include "file/DirectoryMap.h"
@@ -386,5 +388,51 @@ TEST_F(ClearancePage, ValuesThatAreNoNumbersAreRefused)
             EXPECT_TRUE(page.IsModified()) << c.what;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// In a port's sheet Apply hands the range to the predictor and makes the other pages read it again.
+TEST_F(ClearancePage, ApplyInTheSheetRefreshesTheOtherPages)
+{
+    const auto station = Station();
+    zvtest::CScriptedPortPredictor port(station.get());
+    hv::InstallStationPages(nullptr);
+    ASSERT_TRUE(port.OpenPropertySheet(nullptr, false));
+    hv::CPropSheet* sheet = port.GetPropertySheet();
+    const int index = port.GetClearancePageIndex();
+    auto* page = dynamic_cast<hv::CPortPageClearance*>(sheet->GetPage(index));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(index));
+    pvc::CDistance low = M(0), high = M(0);
+    EXPECT_FALSE(port.GetSafeHeightRange(low, high));
+
+    // Every other page has been read once and waits for news.
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+    {
+        if (i == index)
+            continue;
+        sheet->GetPage(i)->EnsureInitialised();
+        sheet->GetPage(i)->OnSetActive();
+        sheet->GetPage(i)->OnKillActive();
+        ASSERT_FALSE(sheet->GetPage(i)->IsRefreshRequested()) << i;
+    }
+    page->GetDepthCtrl()->SetValue(M(4));
+    page->OnHeightsChanged();
+    ASSERT_TRUE(page->IsModified());
+    ASSERT_TRUE(sheet->ApplyChanges());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_TRUE(port.GetSafeHeightRange(low, high));
+    EXPECT_DOUBLE_EQ(pvc::Metres(low), 2.5 - 4);
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+    {
+        if (i != index)
+        {
+            EXPECT_TRUE(sheet->GetPage(i)->IsRefreshRequested()) << i;
+        }
+    }
+    port.DestroyPropertySheet();
+    hv::SetStationPageMakers({});
 }
 } // namespace
