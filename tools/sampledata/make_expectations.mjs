@@ -5,6 +5,9 @@
 //   app/doc/testdata/sample_events.csv    high and low waters over that month
 //   app/doc/testdata/sample_streams.csv   the along-axis current in the 13 hours about the reference
 //                                         port's high waters at springs and at neaps
+//   app/doc/testdata/sample_periods.csv   for two ports, the periods of 30 days from 1 September 2025
+//                                         during which a 1-minute timeline lies strictly between two
+//                                         heights (app/doc/widgets/PortPageSafeServer_test.cpp)
 // Secondary ports use the independent predictor's own offsets on their reference; streams its current
 // along the flood direction. Run once by hand, after select_stations.mjs:
 //
@@ -113,8 +116,33 @@ for (const id of STREAMS) {
         }
 }
 
+// The periods as the safe periods page scans them: minute by minute, the first and the last minute inside,
+// "..." for an end open at the window's edge, and a period begun in the last minute left out.
+const periods = ['# station number;lower (m);upper (m);first minute inside (UTC) or ...;last minute inside (UTC) or ...'];
+const PERIOD_PORTS = [['noaa/8413320', 1.2, 2.3], ['ticon/aberdeen-abe-gbr-bodc', 2.2, 2.9]];
+for (const [id, lower, upper] of PERIOD_PORTS) {
+    const s = byId.get(id);
+    const minutes = 30 * 1440;
+    const timeline = recordPredictor(s).getTimelinePrediction({
+        start, end: new Date(start.getTime() + minutes * 60e3), timeFidelity: 60 });
+    const inside = timeline.slice(0, minutes).map((p) => lower < p.level && p.level < upper);
+    const at = (i) => iso(start.getTime() + i * 60e3);
+    let from = inside[0] ? -1 : null;
+    for (let i = 1; i < minutes; ++i) {
+        if (inside[i] === inside[i - 1])
+            continue;
+        if (inside[i])
+            from = i;
+        else
+            periods.push(`${s.number};${lower};${upper};${from < 0 ? '...' : at(from)};${at(i - 1)}`);
+    }
+    if (inside[minutes - 1] && (from < 0 || from < minutes - 1))
+        periods.push(`${s.number};${lower};${upper};${from < 0 ? '...' : at(from)};...`);
+}
+
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'sample_heights.csv'), heights.join('\n') + '\n');
 writeFileSync(join(out, 'sample_events.csv'), events.join('\n') + '\n');
 writeFileSync(join(out, 'sample_streams.csv'), streams.join('\n') + '\n');
+writeFileSync(join(out, 'sample_periods.csv'), periods.join('\n') + '\n');
 console.log(`${heights.length - 1} heights, ${events.length - 1} events, ${streams.length - 1} stream rates`);

@@ -3,6 +3,7 @@
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/PredictorPort.h"
+#include "doc/ShellHooks.h"
 #include "doc/Store.h"
 #include "doc/widgets/ClearanceWnd.h"
 #include "doc/widgets/PortPageParts.h"
@@ -35,6 +36,8 @@ CPortPageClearanceDiagram::CPortPageClearanceDiagram(CPredictor* predictor)
         GetLayout().AddItem(item);
     PlaceControl(this, m_diagram, kDiagramId, {7, 7, 264, 178});
     m_hint->hide();
+    // The vessel's draught, allowance and mast height are entered on the options' vessel page.
+    m_diagram->SetVesselLinkHandler([] { ShowOptionsPage(0); });
     resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
 }
 

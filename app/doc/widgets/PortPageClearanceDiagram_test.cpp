@@ -9,6 +9,7 @@
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
 #include "doc/Predictor.h"
+#include "doc/ShellHooks.h"
 #include "doc/Store.h"
 #include "doc/widgets/ClearanceWnd.h"
 #include "doc/widgets/PortPageTesting.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -314,5 +317,31 @@ TEST_F(PortPageClearanceDiagram, InItsSheetTheDepthAndObstructionLinksShowTheCle
         EXPECT_NE(sheet->GetActiveIndex(), index);
         port.DestroyPropertySheet();
     }
+    // The vessel's figures are the options' to change: the link asks the shell for its vessel page.
+    std::vector<int> asked;
+    hv::SetShowOptionsPageHook([&](int key) { asked.push_back(key); });
+    {
+        zvtest::CScriptedPortPredictor port(station.get());
+        ASSERT_TRUE(port.OpenPropertySheet(nullptr, false));
+        hv::CPropSheet* sheet = port.GetPropertySheet();
+        sheet->show();
+        ASSERT_TRUE(sheet->SetActivePage(port.GetPageIndex(hv::PortPageClearanceDiagram)));
+        auto* page = dynamic_cast<hv::CPortPageClearanceDiagram*>(sheet->GetActivePage());
+        ASSERT_NE(page, nullptr);
+        hv::CClearanceWnd& diagram = *page->GetDiagram();
+        diagram.grab();
+        QRect link;
+        for (const hv::SClearanceHotSpot& spot : diagram.GetHotSpots())
+            if (spot.kind == hv::LabelDraught)
+                link = spot.rect;
+        ASSERT_FALSE(link.isEmpty());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(link.center()),
+                          diagram.mapToGlobal(QPointF(link.center())), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&diagram, &press);
+        port.DestroyPropertySheet();
+    }
+    hv::SetShowOptionsPageHook({});
+    EXPECT_EQ(asked, std::vector<int>{0});
 }
 } // namespace

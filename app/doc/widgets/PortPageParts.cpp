@@ -1,11 +1,16 @@
 #include "doc/widgets/PortPageParts.h"
 
+#include "core/AccessValueFormats.h"
+#include "core/ApplicationValueFormats.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
 #include "doc/widgets/PageText.h"
+#include "doc/widgets/TideHeightWnd.h"
 #include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XPropPage.h"
+#include "pvcui/DistanceFormatter.h"
+#include "pvcui/FormatterDB.h"
 
 #include <QLabel>
 
@@ -73,6 +78,15 @@ int FitFooter(mfcx::CXPropPage& page, const QString& text, QLabel* footer, QWidg
 CPredictorPort* AsPort(CPredictor* predictor)
 {
     return dynamic_cast<CPredictorPort*>(predictor);
+}
+
+QString FormatHeight(double metres)
+{
+    if (SValueFormats* formats = GetApplicationValueFormats())
+        if (const auto db = CAccess_ValueFormats(*formats).GetHeightFormatterDB())
+            if (const auto formatter = db->Get(db->unit))
+                return pvcui::FormatDistance(pvc::CDistance(metres, pvc::CDistance::Metres), *formatter);
+    return FormatShownHeight(metres);
 }
 
 QString GetStationNotes(const CPredictor* predictor)

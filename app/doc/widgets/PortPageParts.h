@@ -39,6 +39,8 @@ int FitFooter(mfcx::CXPropPage& page, const QString& text, QLabel* footer, QWidg
 
 // The port's predictor behind a page's predictor; null for any other.
 CPredictorPort* AsPort(CPredictor* predictor);
+// The height in the current unit's height formatter (without the application's formats, metres).
+QString FormatHeight(double metres);
 // The station's notes, lines separated by "\r\n"; empty without a station.
 QString GetStationNotes(const CPredictor* predictor);
 } // namespace hv

@@ -141,11 +141,13 @@ private:
     CScriptedPort* m_script;
 };
 
-// A port station of the number (its datum comes with it), the information field and the station data.
-inline std::unique_ptr<hv::CFeature_Point> MakePortStation(const QString& objectName, const QString& inform,
-                                                           const QString& data = QStringLiteral("021"))
+// A port station of the number (its datum comes with it), the information field and the station data;
+// the long name keys its record in the per-port store.
+inline std::unique_ptr<hv::CFeature_Point>
+MakePortStation(const QString& objectName, const QString& inform, const QString& data = QStringLiteral("021"),
+                const s57::LongForeignPointer& longName = {550, 2, 1})
 {
-    auto station = std::make_unique<hv::CFeature_Port_Harmonic>(s57::LongForeignPointer{550, 2, 1}, nullptr);
+    auto station = std::make_unique<hv::CFeature_Port_Harmonic>(longName, nullptr);
     station->GetAttributes().Pack({{hv::AttributeObjectName, objectName},
                                    {hv::AttributeInformation, inform},
                                    {hv::AttributeStationData, data}});

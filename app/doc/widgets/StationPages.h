@@ -4,10 +4,12 @@
 
 #include "doc/PortPageNotice.h"
 #include "doc/widgets/PortPageAbsolutes.h"
+#include "doc/widgets/PortPageClearance.h"
 #include "doc/widgets/PortPageClearanceDiagram.h"
 #include "doc/widgets/PortPageExtreme.h"
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
+#include "doc/widgets/PortPageSafe.h"
 #include "doc/widgets/StatisticsPage.h"
 #include "mfcx/widgets/XPropPage.h"
 
@@ -21,30 +23,6 @@ class CXPropSheet;
 namespace hv
 {
 class CPredictor;
-
-class CPortPageClearance : public CPredictorPage
-{
-public:
-    CPortPageClearance(CPredictor* predictor, mfcx::CXPropSheet* sheet)
-        : CPredictorPage(predictor, {}, listenClearance | listenValueFormats), m_sheet(sheet)
-    {
-    }
-    mfcx::CXPropSheet* GetOwnerSheet() const { return m_sheet; }
-
-private:
-    mfcx::CXPropSheet* m_sheet;
-};
-
-class CPortPageSafe : public CStatisticsPage
-{
-public:
-    class CMyTer : public CStatisticsTer
-    {
-    public:
-        using CStatisticsTer::CStatisticsTer;
-    };
-    explicit CPortPageSafe(CPredictor* predictor) : CStatisticsPage(predictor, std::make_unique<CMyTer>()) {}
-};
 
 class CPortPageStats : public CStatisticsPage
 {

@@ -27,8 +27,9 @@ bool CStatisticsTer::OnMouseWheel(QWheelEvent* event)
     return CTerPrint::OnMouseWheel(event);
 }
 
-CStatisticsPage::CStatisticsPage(CPredictor* predictor, std::unique_ptr<CStatisticsTer> richText)
-    : CPredictorPage(predictor, {},
+CStatisticsPage::CStatisticsPage(CPredictor* predictor, std::unique_ptr<CStatisticsTer> richText,
+                                 const QString& caption)
+    : CPredictorPage(predictor, caption,
                      listenTimeZone | listenPredictionTime | listenValueFormats | listenClearance |
                          listenPalette),
       m_richText(richText.release())

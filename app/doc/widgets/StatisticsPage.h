@@ -37,7 +37,8 @@ public:
     static constexpr unsigned kRefreshMessage = 2024;
 
     // Takes the page's own control.
-    CStatisticsPage(CPredictor* predictor, std::unique_ptr<CStatisticsTer> richText);
+    CStatisticsPage(CPredictor* predictor, std::unique_ptr<CStatisticsTer> richText,
+                    const QString& caption = {});
     ~CStatisticsPage() override;
 
     CStatisticsTer* GetRichText() const { return m_richText; }
