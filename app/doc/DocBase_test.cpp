@@ -1,6 +1,7 @@
 #include "doc/DocBase.h"
 
 #include "doc/DocTesting.h"
+#include "doc/Notices.h"
 #include "doc/Selection.h"
 #include "doc/StationSetTesting.h"
 #include "mfcx/widgets/CommandManager.h"
@@ -210,11 +211,6 @@ TEST_F(DocumentBase, AGoingTreeViewHandsItsPartToAnotherTreeView)
     tide::CDocBase::SetViewKinds(nullptr, nullptr);
 }
 } // namespace
-
-// The notices publisher is the application's; here a stand-in of the same name.
-class CNotices
-{
-};
 
 namespace
 {
