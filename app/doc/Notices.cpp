@@ -15,9 +15,10 @@ namespace
 // 5,000 ports with notices of a few lines take about 2 MB.
 constexpr qint64 kMaxFileBytes = qint64(16) << 20;
 
+// Without a branch: names looked up in another case fold nearly every letter.
 char16_t FoldAscii(char16_t c)
 {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    return static_cast<char16_t>(c | (static_cast<unsigned>(c - u'A') < 26u ? 0x20 : 0));
 }
 
 // The white space of the C library's wide classification in the C locale; other spaces stay, as there.
@@ -48,9 +49,20 @@ pvc::CDateTime ReadIssueDate(const QString& text)
 
 bool CNotices::SNameLess::operator()(QStringView a, QStringView b) const noexcept
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](QChar x, QChar y)
-                                        { return FoldAscii(x.unicode()) < FoldAscii(y.unicode()); });
+    // Equal units need no folding; most names share long beginnings.
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        if (x[i] == y[i])
+            continue;
+        const char16_t fx = FoldAscii(x[i]);
+        const char16_t fy = FoldAscii(y[i]);
+        if (fx != fy)
+            return fx < fy;
+    }
+    return a.size() < b.size();
 }
 
 void CNotices::Load(const QString& path)
@@ -81,9 +93,23 @@ void CNotices::Read(const xml::CNode& document)
     CNotices read;
     read.m_issueDate = ReadIssueDate(dates.item(0).GetText());
     read.m_generalText = document.SelectSingleNode(u"notices/general"_s).GetText();
-    for (const xml::CNode port : document.SelectNodes(u"notices/port"_s))
-        read.SetNotice(port.SelectSingleNode(u"name"_s).GetText(),
-                       port.SelectSingleNode(u"notice"_s).GetText());
+    // Each query sets up an XPath context of its own, too slow to do twice for each of thousands of ports.
+    // When every port has a name and a notice, the first ones of all ports, in document order, pair up
+    // by position; otherwise each port is asked for its own.
+    const xml::CNodeList ports = document.SelectNodes(u"notices/port"_s);
+    const xml::CNodeList names = document.SelectNodes(u"notices/port/name[1]"_s);
+    const xml::CNodeList texts = document.SelectNodes(u"notices/port/notice[1]"_s);
+    if (names.size() == ports.size() && texts.size() == ports.size())
+    {
+        for (int i = 0; i < ports.size(); ++i)
+            read.SetNotice(names.item(i).GetText(), texts.item(i).GetText());
+    }
+    else
+    {
+        for (const xml::CNode port : ports)
+            read.SetNotice(port.SelectSingleNode(u"name"_s).GetText(),
+                           port.SelectSingleNode(u"notice"_s).GetText());
+    }
 
     m_issueDate = read.m_issueDate;
     m_generalText = std::move(read.m_generalText);
