@@ -20,6 +20,7 @@ CScopedPdfPrinter::CScopedPdfPrinter(const QString& file)
     m_output = settings.GetOutput();
     m_printer = settings.GetPrinterName();
     m_pdf = settings.GetPdfFile();
+    m_pdfFolder = settings.GetPdfFolder();
     m_orientation = settings.GetOrientation();
     if (file.isEmpty())
         settings.SelectNone();
@@ -42,6 +43,9 @@ CScopedPdfPrinter::~CScopedPdfPrinter()
         break;
     case mfcx::CPrinterSettings::EOutput::PdfFile:
         settings.SelectPdfFile(m_pdf);
+        break;
+    case mfcx::CPrinterSettings::EOutput::PdfFolder:
+        settings.SelectPdfFolder(m_pdfFolder);
         break;
     }
     settings.SetOrientation(m_orientation);
@@ -120,7 +124,8 @@ QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>
     return page;
 }
 
-::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page, const QString& relativePath)
+::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page,
+                                                const QString& relativePath)
 {
     QImage raster;
     if (!raster.load(SourceFile(relativePath)))
@@ -135,9 +140,10 @@ QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>
     const qsizetype pixels = qsizetype(size.width()) * size.height();
     const qsizetype differing = CompareImages(shrink(page), printed, 64).differing;
     if (differing >= pixels / 200)
-        return ::testing::AssertionFailure() << differing << " of " << pixels << " pixels differ from "
-                                             << relativePath.toStdString();
-    const qsizetype blank = CompareImages(shrink(WhitePage(printer.paperRect(QPrinter::Inch))), printed, 64).differing;
+        return ::testing::AssertionFailure()
+               << differing << " of " << pixels << " pixels differ from " << relativePath.toStdString();
+    const qsizetype blank =
+        CompareImages(shrink(WhitePage(printer.paperRect(QPrinter::Inch))), printed, 64).differing;
     if (blank <= pixels / 100)
         return ::testing::AssertionFailure() << "a blank page differs in only " << blank << " of " << pixels
                                              << " pixels from " << relativePath.toStdString();

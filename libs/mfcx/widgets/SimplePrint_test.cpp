@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
@@ -374,17 +375,18 @@ TEST_F(SimplePrint, PrintedPageMatchesADirectRender)
     // The same page drawn straight onto an image of the printable area, placed on the paper where the PDF
     // printer has it.
     auto pdf = CPrinterSettings::Get().CreatePrinter();
-    const QImage page = zvtest::DrawPageAsPrinted(*pdf,
-                                                  [](QPainter& painter)
-                                                  {
-                                                      CTextClient direct(60);
-                                                      CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
-                                                      processor.SetHeader(u"Raster header"_s);
-                                                      processor.SetMargins({2000, 1000, 2000, 1000});
-                                                      ASSERT_TRUE(processor.Layout(painter));
-                                                      direct.BeginPrinting({processor.GetBodyRect(), false});
-                                                      processor.PrintPage(painter, 1);
-                                                  });
+    const QImage page =
+        zvtest::DrawPageAsPrinted(*pdf,
+                                  [](QPainter& painter)
+                                  {
+                                      CTextClient direct(60);
+                                      CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
+                                      processor.SetHeader(u"Raster header"_s);
+                                      processor.SetMargins({2000, 1000, 2000, 1000});
+                                      ASSERT_TRUE(processor.Layout(painter));
+                                      direct.BeginPrinting({processor.GetBodyRect(), false});
+                                      processor.PrintPage(painter, 1);
+                                  });
     EXPECT_TRUE(zvtest::MatchesPrintedRaster(*pdf, page, u"libs/mfcx/widgets/testdata/print/simple-1.png"_s));
 }
 
@@ -403,6 +405,7 @@ TEST_F(SimplePrint, AClientsFailureEndsTheJobUnfinished)
     CSimplePrint job(&client, u"Failing"_s, false);
     EXPECT_THROW(job.Print(), env::CExceptionUser);
     EXPECT_EQ(client.ends, 0);
+    EXPECT_FALSE(QFileInfo::exists(Pdf())) << "half a job left behind";
     // The next job on the same settings prints as usual.
     CTextClient next(3);
     CSimplePrint again(&next, u"Next"_s, false);
