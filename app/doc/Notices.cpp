@@ -1,4 +1,4 @@
-#include "Notices.h"
+#include "doc/Notices.h"
 
 #include "env/ContextScope.h"
 #include "env/Exception.h"

@@ -4,6 +4,8 @@
 #include "doc/widgets/SampleStationTesting.h"
 #include "pmx/ProfilePrivate.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +59,8 @@ TEST_F(SimplePrintText, TheHeadersZoneIsTheStoredModeWhenThePrintStarts)
     hv::CCell_AreaData& cell = Load(14);
     hv::CFeature_Point* port = Find<hv::CFeature_Port_Harmonic>(cell, Any);
     ASSERT_NE(port, nullptr);
+    // Windows of earlier tests whose deletion was deferred still listen until they go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(hv::CInterest_TimeZone::GetMonitor().GetListenerCount(), 0u);
     const struct
     {
