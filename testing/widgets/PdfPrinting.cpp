@@ -124,8 +124,7 @@ QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>
     return page;
 }
 
-::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page,
-                                                const QString& relativePath)
+::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page, const QString& relativePath)
 {
     QImage raster;
     if (!raster.load(SourceFile(relativePath)))
@@ -140,10 +139,9 @@ QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>
     const qsizetype pixels = qsizetype(size.width()) * size.height();
     const qsizetype differing = CompareImages(shrink(page), printed, 64).differing;
     if (differing >= pixels / 200)
-        return ::testing::AssertionFailure()
-               << differing << " of " << pixels << " pixels differ from " << relativePath.toStdString();
-    const qsizetype blank =
-        CompareImages(shrink(WhitePage(printer.paperRect(QPrinter::Inch))), printed, 64).differing;
+        return ::testing::AssertionFailure() << differing << " of " << pixels << " pixels differ from "
+                                             << relativePath.toStdString();
+    const qsizetype blank = CompareImages(shrink(WhitePage(printer.paperRect(QPrinter::Inch))), printed, 64).differing;
     if (blank <= pixels / 100)
         return ::testing::AssertionFailure() << "a blank page differs in only " << blank << " of " << pixels
                                              << " pixels from " << relativePath.toStdString();

@@ -51,6 +51,5 @@ QImage DrawPageAsPrinted(QPrinter& printer, const std::function<void(QPainter&)>
 // Compares such a page with the committed raster of the printed PDF (relativePath in the source tree).
 // Text laid out at another resolution moves by a pixel, so both are compared at a third of the raster's
 // size, where a line of text is a grey band; a blank page must differ, so the compare sees the text.
-::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page,
-                                                const QString& relativePath);
+::testing::AssertionResult MatchesPrintedRaster(QPrinter& printer, const QImage& page, const QString& relativePath);
 } // namespace zvtest

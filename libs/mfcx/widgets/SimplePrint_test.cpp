@@ -375,18 +375,17 @@ TEST_F(SimplePrint, PrintedPageMatchesADirectRender)
     // The same page drawn straight onto an image of the printable area, placed on the paper where the PDF
     // printer has it.
     auto pdf = CPrinterSettings::Get().CreatePrinter();
-    const QImage page =
-        zvtest::DrawPageAsPrinted(*pdf,
-                                  [](QPainter& painter)
-                                  {
-                                      CTextClient direct(60);
-                                      CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
-                                      processor.SetHeader(u"Raster header"_s);
-                                      processor.SetMargins({2000, 1000, 2000, 1000});
-                                      ASSERT_TRUE(processor.Layout(painter));
-                                      direct.BeginPrinting({processor.GetBodyRect(), false});
-                                      processor.PrintPage(painter, 1);
-                                  });
+    const QImage page = zvtest::DrawPageAsPrinted(*pdf,
+                                                  [](QPainter& painter)
+                                                  {
+                                                      CTextClient direct(60);
+                                                      CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
+                                                      processor.SetHeader(u"Raster header"_s);
+                                                      processor.SetMargins({2000, 1000, 2000, 1000});
+                                                      ASSERT_TRUE(processor.Layout(painter));
+                                                      direct.BeginPrinting({processor.GetBodyRect(), false});
+                                                      processor.PrintPage(painter, 1);
+                                                  });
     EXPECT_TRUE(zvtest::MatchesPrintedRaster(*pdf, page, u"libs/mfcx/widgets/testdata/print/simple-1.png"_s));
 }
 
