@@ -1,6 +1,7 @@
 #include "doc/DocBase.h"
 
 #include "doc/DocTesting.h"
+#include "doc/Notices.h"
 #include "doc/Selection.h"
 #include "doc/StationSetTesting.h"
 #include "mfcx/widgets/CommandManager.h"
@@ -15,6 +16,7 @@
 #include "s57/SymbolLookup.h"
 #include "s57/Symbology.h"
 #include "testing/ScopedProfile.h"
+#include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QCoreApplication>
@@ -211,11 +213,6 @@ TEST_F(DocumentBase, AGoingTreeViewHandsItsPartToAnotherTreeView)
 }
 } // namespace
 
-// The notices publisher is the application's; here a stand-in of the same name.
-class CNotices
-{
-};
-
 namespace
 {
 TEST_F(DocumentBase, NewNoticesCloseEverySheet)
@@ -223,8 +220,11 @@ TEST_F(DocumentBase, NewNoticesCloseEverySheet)
     for (int i = 0; i < 3; ++i)
         tide::CDocBase::ShowPropertyWindow(&doc.set.Add(1, QString::number(i)), true, nullptr, false);
     ASSERT_TRUE(CloseAllEnabled());
+    // As the application subscribes its document, then loads a notices file.
     CNotices notices;
-    static_cast<pmx::CSubscriber<CNotices>&>(doc).OnPublished(notices);
+    notices.Subscribe(&doc);
+    notices.Load(zvtest::SourceFile(u"app/doc/testdata/notices/date_only.xml"_s));
+    notices.Unsubscribe(&doc);
     for (std::size_t i = 0; i < doc.set.Size(); ++i)
         EXPECT_FALSE(doc.set.At(i).IsPropertySheetOpen()) << i;
 }

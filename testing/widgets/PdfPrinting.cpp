@@ -20,6 +20,7 @@ CScopedPdfPrinter::CScopedPdfPrinter(const QString& file)
     m_output = settings.GetOutput();
     m_printer = settings.GetPrinterName();
     m_pdf = settings.GetPdfFile();
+    m_pdfFolder = settings.GetPdfFolder();
     m_orientation = settings.GetOrientation();
     if (file.isEmpty())
         settings.SelectNone();
@@ -42,6 +43,9 @@ CScopedPdfPrinter::~CScopedPdfPrinter()
         break;
     case mfcx::CPrinterSettings::EOutput::PdfFile:
         settings.SelectPdfFile(m_pdf);
+        break;
+    case mfcx::CPrinterSettings::EOutput::PdfFolder:
+        settings.SelectPdfFolder(m_pdfFolder);
         break;
     }
     settings.SetOrientation(m_orientation);

@@ -32,6 +32,7 @@ private:
     mfcx::CPrinterSettings::EOutput m_output;
     QString m_printer;
     QString m_pdf;
+    QString m_pdfFolder;
     QPageLayout::Orientation m_orientation;
 };
 

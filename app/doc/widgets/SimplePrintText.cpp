@@ -94,6 +94,8 @@ QString GetDefaultPrinterName()
         return settings.GetPrinterName();
     case mfcx::CPrinterSettings::EOutput::PdfFile:
         return settings.GetPdfFile();
+    case mfcx::CPrinterSettings::EOutput::PdfFolder:
+        return settings.GetPdfFolder();
     case mfcx::CPrinterSettings::EOutput::None:
         break;
     }

@@ -31,5 +31,6 @@ private:
     const pvc::CDateTime* m_time;
 };
 
-// The printer of the application's printer settings (for a PDF file: the file); empty without any.
+// The printer of the application's printer settings (for a PDF file: the file; for a folder of PDF
+// files: the folder); empty without any.
 QString GetDefaultPrinterName();

@@ -1,16 +1,10 @@
 #include "doc/widgets/SimplePrintText.h"
 
-#include "api/ClientFixture.h"
-#include "core/AccessValueFormats.h"
-#include "core/ApplicationValueFormats.h"
-#include "core/AreaNumber.h"
-#include "doc/Cell_AreaData.h"
-#include "doc/Doc.h"
-#include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
-#include "s57/LoadCell.h"
-#include "testing/TestData.h"
-#include "testing/widgets/WidgetTest.h"
+#include "doc/widgets/SampleStationTesting.h"
+#include "pmx/ProfilePrivate.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -18,57 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr std::int32_t kDataVersion = 3;
-
-// The bundled sample area through the real prediction server, with the application's value formats.
-class SimplePrintText : public zvtest::ClientFixture
+class SimplePrintText : public zvtest::SampleStations
 {
-protected:
-    static void SetUpTestSuite() { zvtest::EnsureApplication(); }
-    void SetUp() override
-    {
-        ClientFixture::SetUp();
-        m_formats.registries = hv::CreateFormatterDBs();
-        hv::SetApplicationValueFormats(&m_formats);
-    }
-    void TearDown() override
-    {
-        for (hv::CFeature_Point* station : m_used)
-            station->UsePredictor(false);
-        m_cells.clear();
-        hv::SetApplicationValueFormats(nullptr);
-        ClientFixture::TearDown();
-    }
-
-    hv::CCell_AreaData& Load(int area)
-    {
-        auto& cell =
-            m_cells.emplace_back(std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(area), kDataVersion));
-        s57::SLoadCellRequest request;
-        request.path = zvtest::SourceFile(u"data/sample/0003_14.hvArea"_s);
-        s57::LoadCell(*cell, request);
-        return *cell;
-    }
-
-    // The first station of the cell of that class for which want answers true; its predictor in use.
-    template <class Station>
-    hv::CFeature_Point* Find(hv::CCell_AreaData& cell, bool (*want)(hv::CFeature_Point&))
-    {
-        for (s57::CFeature* feature : cell.GetDiscreteFeatures())
-            if (auto* station = dynamic_cast<Station*>(feature); station && want(*station))
-            {
-                station->UsePredictor(true);
-                m_used.insert(m_used.begin(), station); // given back first: secondaries hold their reference
-                return station;
-            }
-        return nullptr;
-    }
-
-    hv::CDoc m_doc;
-    hv::SValueFormats m_formats;
-    std::vector<std::unique_ptr<hv::CCell_AreaData>> m_cells;
-    std::vector<hv::CFeature_Point*> m_used;
-    const pvc::CDateTime m_time = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
 };
 
 bool WithoutNotes(hv::CFeature_Point& station)
@@ -105,6 +50,35 @@ TEST_F(SimplePrintText, AHarmonicPortHasThreeHeaderLinesAndAFooterOfDatumAndMake
     EXPECT_EQ(CSimplePrintText::GetFooterText(predictor),
               predictor->GetHeightsDatumText() + u"\r\nPrinted by Zelvane"_s);
     EXPECT_TRUE(hv::CInterest_TimeZone::GetMonitor().IsListening(&text));
+}
+
+// The options store a new mode; the next print, as the mode's first listener, reads it. A stored 2 (a
+// station's own zone) is not an application mode and reads as UTC.
+TEST_F(SimplePrintText, TheHeadersZoneIsTheStoredModeWhenThePrintStarts)
+{
+    hv::CCell_AreaData& cell = Load(14);
+    hv::CFeature_Point* port = Find<hv::CFeature_Port_Harmonic>(cell, Any);
+    ASSERT_NE(port, nullptr);
+    // Windows of earlier tests whose deletion was deferred still listen until they go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(hv::CInterest_TimeZone::GetMonitor().GetListenerCount(), 0u);
+    const struct
+    {
+        int stored;
+        QString zoneName;
+    } cases[] = {
+        {1, hv::GetSystemTimeZoneName(m_time)}, {0, hv::GetUtcTimeZoneName()}, {2, hv::GetUtcTimeZoneName()}};
+    ASSERT_NE(cases[0].zoneName, cases[1].zoneName);
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.stored);
+        pmx::CProfilePrivate(u"Options"_s).SetInt(u"TimeZone"_s, row.stored);
+        const CSimplePrintText text(port->GetPredictor(), &m_time);
+        const QStringList lines = text.GetHeaderText().split(u"\r\n"_s);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[1].endsWith(u"  "_s + row.zoneName)) << lines[1].toStdString();
+    }
+    EXPECT_EQ(hv::CInterest_TimeZone::GetMonitor().GetListenerCount(), 0u);
 }
 
 TEST_F(SimplePrintText, ASecondaryPortNamesItsReferenceOnAFourthLine)

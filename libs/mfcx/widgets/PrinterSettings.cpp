@@ -1,5 +1,7 @@
 #include "mfcx/widgets/PrinterSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,7 +22,13 @@ CPrinterSettings::CPrinterSettings()
 void CPrinterSettings::Reset()
 {
     m_pdfFile.clear();
+    m_pdfFolder.clear();
     m_orientation = QPageLayout::Portrait;
+    if (const QString folder = qEnvironmentVariable("ZELVANE_PRINT_TO_PDF"); !folder.isEmpty())
+    {
+        SelectPdfFolder(folder);
+        return;
+    }
     // The printing system is reached through the application's platform; without one there is no printer.
     const QPrinterInfo printer = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                                      ? QPrinterInfo::defaultPrinter()
@@ -37,6 +45,7 @@ bool CPrinterSettings::SelectPrinter(const QString& name)
     m_output = EOutput::Printer;
     m_printerName = printer.printerName();
     m_pdfFile.clear();
+    m_pdfFolder.clear();
     return true;
 }
 
@@ -45,6 +54,15 @@ void CPrinterSettings::SelectPdfFile(const QString& file)
     m_output = EOutput::PdfFile;
     m_pdfFile = file;
     m_printerName.clear();
+    m_pdfFolder.clear();
+}
+
+void CPrinterSettings::SelectPdfFolder(const QString& folder)
+{
+    m_output = EOutput::PdfFolder;
+    m_pdfFolder = folder;
+    m_printerName.clear();
+    m_pdfFile.clear();
 }
 
 void CPrinterSettings::SelectNone()
@@ -52,6 +70,7 @@ void CPrinterSettings::SelectNone()
     m_output = EOutput::None;
     m_printerName.clear();
     m_pdfFile.clear();
+    m_pdfFolder.clear();
 }
 
 std::unique_ptr<QPrinter> CPrinterSettings::CreatePrinter() const
@@ -75,6 +94,17 @@ std::unique_ptr<QPrinter> CPrinterSettings::CreatePrinter() const
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(m_pdfFile);
         break;
+    case EOutput::PdfFolder:
+    {
+        const QDir folder(m_pdfFolder);
+        QString file;
+        for (int n = 1; file.isEmpty() || QFileInfo::exists(file); ++n)
+            file = folder.filePath(QStringLiteral("print-%1.pdf").arg(n, 4, 10, QLatin1Char('0')));
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        break;
+    }
     }
     printer->setPageOrientation(m_orientation);
     return printer;

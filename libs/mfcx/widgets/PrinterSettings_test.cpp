@@ -2,10 +2,12 @@
 
 #include "mfcx/widgets/DoubleBuffer.h"
 #include "mfcx/widgets/PrintPreview.h"
+#include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/PdfPrinting.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -47,6 +49,29 @@ TEST_F(PrinterSettings, APdfFileCountsAsPrinterSettingsAndNoneAsNone)
     EXPECT_FALSE(settings.CreatePrinter());
     EXPECT_FALSE(settings.SelectPrinter(u"No printer of that name"_s));
     EXPECT_FALSE(settings.HasPrinterSettings());
+}
+
+TEST_F(PrinterSettings, TheTestHooksFolderIsTheDefaultPrinterAndTakesEachJobAsANewFile)
+{
+    zvtest::CScopedPdfPrinter restore{m_temp.filePath(u"unused.pdf"_s)};
+    CPrinterSettings& settings = CPrinterSettings::Get();
+    {
+        zvtest::CScopedEnv hook("ZELVANE_PRINT_TO_PDF", QFile::encodeName(m_temp.path()).constData());
+        settings.Reset();
+    }
+    EXPECT_EQ(settings.GetOutput(), CPrinterSettings::EOutput::PdfFolder);
+    EXPECT_TRUE(settings.HasPrinterSettings());
+    EXPECT_EQ(settings.GetPdfFolder(), m_temp.path());
+    QFile(m_temp.filePath(u"print-0001.pdf"_s)).open(QIODevice::WriteOnly); // an earlier job's
+    const auto printer = settings.CreatePrinter();
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(printer->outputFileName(), m_temp.filePath(u"print-0002.pdf"_s));
+
+    // Without the hook the default printer is the system's again.
+    settings.Reset();
+    EXPECT_NE(settings.GetOutput(), CPrinterSettings::EOutput::PdfFolder);
+    EXPECT_TRUE(settings.GetPdfFolder().isEmpty());
 }
 
 TEST_F(PrinterSettings, DoubleBufferedPrintingAndItsPreviewTakeTheApplicationsPrinter)

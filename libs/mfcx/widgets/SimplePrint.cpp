@@ -9,6 +9,7 @@
 #include "win/LastError.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPrinter>
 
@@ -86,6 +87,18 @@ void CSimplePrint::Print()
         throw env::CExceptionUser(Tr(u"No printer found", __LINE__), QString(), __FILE__, __LINE__);
     printer->setDocName(m_title);
 
+    // A job that does not finish leaves no PDF file behind: the file was begun by this job, and the
+    // painter's end, which writes it out, comes first (declared after, so destroyed before this).
+    struct CUnfinishedPdf
+    {
+        QString file;
+        ~CUnfinishedPdf()
+        {
+            if (!file.isEmpty())
+                QFile::remove(file);
+        }
+    } unfinished;
+
     CWaitCursor wait;
     QPainter dc;
     errno = 0;
@@ -95,6 +108,8 @@ void CSimplePrint::Print()
         const int error = errno;
         ThrowStartFailure(0, error != 0 ? win::Win32ErrorFromErrno(error) : 0);
     }
+    if (printer->outputFormat() == QPrinter::PdfFormat)
+        unfinished.file = printer->outputFileName();
 
     if (!Layout(dc))
     {
@@ -139,6 +154,7 @@ void CSimplePrint::Print()
     }
     if (!dc.end())
         FailPage(*printer, u"EndDoc "_s + env::GetLastErrorText(), __LINE__);
+    unfinished.file.clear();
     m_client->EndPrinting();
 }
 } // namespace mfcx

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
@@ -403,6 +404,7 @@ TEST_F(SimplePrint, AClientsFailureEndsTheJobUnfinished)
     CSimplePrint job(&client, u"Failing"_s, false);
     EXPECT_THROW(job.Print(), env::CExceptionUser);
     EXPECT_EQ(client.ends, 0);
+    EXPECT_FALSE(QFileInfo::exists(Pdf())) << "half a job left behind";
     // The next job on the same settings prints as usual.
     CTextClient next(3);
     CSimplePrint again(&next, u"Next"_s, false);
