@@ -185,9 +185,9 @@ COptionsPage_TimeZone::COptionsPage_TimeZone() : mfcx::CXPropPage(kTimeZoneLayou
     MakeStatic(this, 1397,
                u"You can alter the Local System (Computer) Time Zone and date / time format settings using "
                u"these control panel applets."_s,
-               {7, 99, 160, 32});
-    m_dateTimeApplet = MakeButton(this, 1254, u"Date / time applet"_s, {172, 99, 58, 32});
-    m_regionalApplet = MakeButton(this, 1255, u"Regional settings applet"_s, {235, 99, 58, 32});
+               {7, 99, 140, 32});
+    m_dateTimeApplet = MakeButton(this, 1254, u"Date / time applet"_s, {150, 99, 70, 32});
+    m_regionalApplet = MakeButton(this, 1255, u"Regional settings applet"_s, {223, 99, 70, 32});
     m_icon = MakeIcon(this, 185, {257, 14, 21, 20});
     for (QRadioButton* radio : {m_stationTime, m_utc, m_system})
         QObject::connect(radio, &QRadioButton::clicked, this, [this] { OnChangeCommand(); });
@@ -515,25 +515,25 @@ COptionsPage_Palette_Ostrel::COptionsPage_Palette_Ostrel() : mfcx::CXPropPage(kP
 {
     MakeStatic(this, 1120,
                u"You can change the display palette to suit daytime, twilight and night time viewing"_s,
-               {7, 7, 200, 18});
+               {7, 7, 210, 16});
     MakeStatic(this, 1121, u"You may also need to adjust the brightness setting of your monitor"_s,
-               {7, 27, 200, 18});
+               {7, 25, 236, 9});
     MakeStatic(this, 1123, u"You can also change the display palette by using the keyboard F7 key"_s,
-               {7, 47, 200, 18});
+               {7, 36, 236, 9});
     auto* group = new QGroupBox(u" Display Palette "_s, this);
-    PlaceControl(this, group, 1124, {7, 62, 80, 40});
+    PlaceControl(this, group, 1124, {7, 48, 80, 44});
     const char16_t* names[3] = {u"Daylight", u"Twilight", u"Night"};
     for (int i = 0; i < 3; ++i)
     {
-        m_radios[i] = MakeRadio(this, 1010 + i, QString::fromUtf16(names[i]), {14, 72 + i * 10, 66, 10});
+        m_radios[i] = MakeRadio(this, 1010 + i, QString::fromUtf16(names[i]), {14, 58 + i * 11, 66, 10});
         QObject::connect(m_radios[i], &QRadioButton::clicked, this, [this] { OnChangeCommand(); });
     }
     MakeStatic(this, 1215,
                u"You can alter the Window system colours and themes using this control panel applet."_s,
-               {93, 62, 110, 18});
-    m_displayApplet = MakeButton(this, 1131, u"Display Settings Applet"_s, {93, 82, 110, 17});
+               {93, 48, 150, 18});
+    m_displayApplet = MakeButton(this, 1131, u"Display Settings Applet"_s, {93, 70, 110, 17});
     m_followTheme = new QCheckBox(u"Switch palette based on Windows Light or Dark theme modes"_s, this);
-    PlaceControl(this, m_followTheme, 1283, {7, 103, 236, 10});
+    PlaceControl(this, m_followTheme, 1283, {7, 98, 236, 10});
     m_icon = MakeIcon(this, 191, {222, 7, 21, 20});
     QObject::connect(m_followTheme, &QCheckBox::clicked, this, [this] { OnThemeCheckBox(); });
     QObject::connect(m_displayApplet, &QPushButton::clicked, this, [] { StartApplet(u"Display Applet"_s); });

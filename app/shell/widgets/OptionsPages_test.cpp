@@ -2,20 +2,30 @@
 
 #include "core/ApplicationValueFormats.h"
 #include "doc/Interests.h"
+#include "env/Boundary.h"
+#include "file/DirectoryMap.h"
 #include "mfcx/CommandIds.h"
+#include "mfcx/widgets/FolderNameCtrl.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvcui/widgets/DistanceCtrl.h"
+#include "shell/Regions.h"
+#include "shell/widgets/RegionsPage.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPainter>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -186,7 +196,13 @@ TEST(ZoneInformation, MetIsOneHourEastInStandardTime)
 class OptionsPages : public zvtest::WidgetTest
 {
 protected:
-    void SetUp() override { hv::SetApplicationValueFormats(&m_formats); }
+    void SetUp() override
+    {
+        hv::SetApplicationValueFormats(&m_formats);
+        // The port-storage folder, as start-up registers it.
+        file::GetDirectoryMap().Register(2, QString(), u"Ports and Regions"_s, u"Port Storage"_s, QString(),
+                                         u"/usr/share/"_s, 1);
+    }
     void TearDown() override
     {
         m_sheet.DestroyWindow();
@@ -363,5 +379,146 @@ TEST_F(OptionsPages, VesselApplyStoresThreeDistancesAndTellsEveryListener)
     EXPECT_DOUBLE_EQ(vessel.underKeelAllowance.GetValue(pvc::CDistance::Metres), 0.0);
     EXPECT_EQ(other.calls, 1);
     other.GetMonitor().RemoveListener(&other);
+}
+} // namespace
+
+namespace
+{
+class FilesPage : public OptionsPages
+{
+protected:
+    void SetUp() override
+    {
+        OptionsPages::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"first"_s)));
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"second"_s)));
+        file::GetDirectoryMap().SetFolder(2, m_dir.filePath(u"first/"_s));
+        m_previousReporter =
+            env::SetReporter([this](const env::SProblem& problem) { problems.push_back(problem); });
+    }
+    void TearDown() override
+    {
+        env::SetReporter(m_previousReporter);
+        hv::ResetRegionsForTests();
+        OptionsPages::TearDown();
+    }
+
+    QTemporaryDir m_dir;
+    env::Reporter m_previousReporter;
+    std::vector<env::SProblem> problems;
+};
+
+TEST_F(FilesPage, ApplyWritesThePortDataInTheChosenFolderAndTheRegionsInTheirOwnPlace)
+{
+    const QString regions = m_dir.filePath(u"data/Zelvane.rgn"_s);
+    hv::ResetRegionsForTests(regions, m_dir.filePath(u"none.rgn"_s));
+    hv::SetInstalledRegionsResource(1012);
+    auto page = Add(std::make_shared<hv::COptionsPage_Files>());
+    EXPECT_EQ(page->GetFolderControl().GetFolderText(), m_dir.filePath(u"first/"_s));
+
+    page->GetFolderControl().SetFolderText(m_dir.filePath(u"second/"_s));
+    page->OnChangeCommand();
+    ASSERT_TRUE(m_sheet.ApplyChanges());
+    EXPECT_EQ(file::GetDirectoryMap().GetFolderFor(2), m_dir.filePath(u"second/"_s));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(u"second/Zelvane.ppd"_s)));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(u"first/Zelvane.ppd"_s)));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(u"second/Zelvane.rgn"_s)));
+    hv::CRegionList stored;
+    ASSERT_TRUE(hv::ReadRegionFile(regions, stored));
+    EXPECT_EQ(stored, hv::GetRegions());
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(FilesPage, RegionFileThatCannotBeWrittenIsReported)
+{
+    // The region file's folder is a plain file, so the file cannot be made.
+    QFile blocker(m_dir.filePath(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    hv::ResetRegionsForTests(m_dir.filePath(u"blocker/Zelvane.rgn"_s), m_dir.filePath(u"none.rgn"_s));
+    auto page = Add(std::make_shared<hv::COptionsPage_Files>());
+    page->OnChangeCommand();
+    EXPECT_TRUE(m_sheet.ApplyChanges());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].description, u"The regions could not be saved."_s);
+    EXPECT_FALSE(problems[0].details.isEmpty());
+}
+} // namespace
+
+namespace
+{
+// Each page grabbed as the sheet shows it, the six side by side in two rows.
+QImage GrabPages(mfcx::CXPropSheet& sheet)
+{
+    std::vector<QImage> shots;
+    QSize cell;
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+    {
+        sheet.SetActivePage(i);
+        // The folder entry checks its path on a thread of its own: let its answer arrive.
+        QTest::qWait(i == 3 ? 300 : 10);
+        shots.push_back(sheet.GetPage(i)->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        cell = cell.expandedTo(shots.back().size());
+    }
+    QImage all(cell.width() * 3, cell.height() * 2, QImage::Format_RGB32);
+    all.fill(Qt::magenta);
+    QPainter painter(&all);
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        painter.drawImage(int(i % 3) * cell.width(), int(i / 3) * cell.height(), shots[i]);
+    return all;
+}
+
+TEST_F(OptionsPages, PagesMatchTheGoldensInLightAndDarkPalettes)
+{
+    zvtest::CScopedEnv tz("TZ", "Europe/Berlin");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    hv::ResetRegionsForTests(dir.filePath(u"Zelvane.rgn"_s), dir.filePath(u"none.rgn"_s));
+    ASSERT_TRUE(hv::ReplaceRegions({{u"Netherlands"_s,
+                                     []
+                                     {
+                                         geo::SCylRect rect;
+                                         rect.SetFromDegrees(54, 51, 9, 3, 0);
+                                         return rect;
+                                     }()},
+                                    {u"Unset"_s, geo::SCylRect()}}));
+    hv::SetPaletteDarkModeProbe([] { return hv::SPaletteDarkMode{true, false}; });
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(45, 45, 48));
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+    const QPalette light = QApplication::palette();
+    const struct
+    {
+        bool dark;
+        const char16_t* golden;
+    } cases[] = {{false, u"app/shell/widgets/golden/OptionsPagesLight.png"},
+                 {true, u"app/shell/widgets/golden/OptionsPagesDark.png"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        QApplication::setPalette(c.dark ? dark : light);
+        mfcx::CXPropSheet sheet;
+        auto timeZone = std::make_shared<hv::COptionsPage_TimeZone>();
+        timeZone->SetNowForTests(Utc(2024, 5, 15, 12));
+        sheet.AddSharedPage(timeZone);
+        sheet.AddSharedPage(std::make_shared<hv::COptionsPage_Units>(m_formats));
+        sheet.AddSharedPage(std::make_shared<hv::COptionsPage_Clearance>(m_formats));
+        sheet.AddSharedPage(std::make_shared<hv::COptionsPage_Files>());
+        sheet.AddSharedPage(std::make_shared<hv::COptionsPage_Palette_Ostrel>());
+        sheet.AddSharedPage(std::make_shared<hv::COptionsPage_Regions>(m_formats.registries.portLatLons));
+        sheet.Create();
+        sheet.resize(720, 420);
+        QTest::qWait(10);
+        EXPECT_TRUE(zvtest::MatchesGolden(GrabPages(sheet), QString::fromUtf16(c.golden)));
+        sheet.DestroyWindow();
+    }
+    QApplication::setPalette(light);
+    hv::SetPaletteDarkModeProbe(nullptr);
+    hv::ResetRegionsForTests();
 }
 } // namespace

@@ -176,7 +176,7 @@ void COptionsPage_Regions::SetRowTexts(int row)
     const SRegion& region = GetRegionAt(m_working, first->data(kRowDataRole).toInt());
     first->setText(region.name);
     QString centre;
-    if (m_positionFormatter)
+    if (m_positionFormatter && !region.rectangle.IsEmpty())
         if (const auto formatter = m_positionFormatter->GetCurrent())
             centre = pvcui::FormatLatLon(region.rectangle.GetCentreGeoPoint(), *formatter, true, true);
     second->setText(centre);
