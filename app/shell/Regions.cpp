@@ -6,7 +6,9 @@
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileResource.h"
 #include "pmx/StringResource.h"
+#include "win/AtomicFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -66,6 +68,52 @@ QString InstalledPath()
     const SRegionState& state = State();
     return state.installedPath.isEmpty() ? GetInstalledRegionFilePath() : state.installedPath;
 }
+
+// A region file's records collected in memory, so that the file is written in one piece: lines end in CR LF
+// (none after the last), text is UTF-8, and line ends inside a record are escaped as the settings files
+// escape them (DLE "n", DLE "r", DLE DLE).
+class CRegionFileText : public pmx::CProfileString
+{
+public:
+    explicit CRegionFileText(qsizetype expectedBytes) { m_bytes.reserve(expectedBytes); }
+    const QByteArray& GetBytes() const { return m_bytes; }
+
+protected:
+    void Store(const QString& text) override
+    {
+        if (m_lines++ > 0)
+            m_bytes += "\r\n";
+        if (!text.contains(u'\n') && !text.contains(u'\r') && !text.contains(u'\x10'))
+        {
+            m_bytes += text.toUtf8();
+            return;
+        }
+        QString escaped;
+        escaped.reserve(text.size());
+        for (const QChar c : text)
+        {
+            switch (c.unicode())
+            {
+            case u'\n':
+                escaped += u"\x10n";
+                break;
+            case u'\r':
+                escaped += u"\x10r";
+                break;
+            case u'\x10':
+                escaped += u"\x10\x10";
+                break;
+            default:
+                escaped += c;
+            }
+        }
+        m_bytes += escaped.toUtf8();
+    }
+
+private:
+    QByteArray m_bytes;
+    int m_lines = 0;
+};
 
 // Missing or unreadable numbers read as NaN, so a short line is refused rather than read as zeros.
 geo::SCylRect ReadRectangle(pmx::CProfileString& record)
@@ -374,21 +422,29 @@ bool ReadRegionFile(const QString& path, CRegionList& regions, QString* error)
 
 bool WriteRegionFile(const QString& path, const CRegionList& regions, QString* error)
 {
-    pmx::CProfileFile file(path, pmx::CProfileFile::kWrite);
-    if (file.IsOk())
+    // About 90 bytes a region with numbers of 18 digits.
+    CRegionFileText text(static_cast<qsizetype>(regions.size()) * 96 + 16);
+    text.WriteInt(kRegionFileVersion);
+    text.Flush();
+    for (const SRegion& region : regions)
     {
-        file.WriteInt(kRegionFileVersion);
-        for (const SRegion& region : regions)
-        {
-            file.NextRecord();
-            file.WriteString(region.name);
-            WriteRectangle(file, region.rectangle);
-        }
+        text.WriteString(region.name);
+        WriteRectangle(text, region.rectangle);
+        text.Flush();
     }
-    const bool stored = file.IsOk() && file.Close();
-    if (!stored && error)
-        *error = file.GetErrorText().isEmpty() ? u"%1 cannot be written"_s.arg(path) : file.GetErrorText();
-    return stored;
+    const auto fail = [&](const QString& why)
+    {
+        if (error)
+            *error = u"%1 cannot be written: %2"_s.arg(path, why);
+        return false;
+    };
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return fail(u"its folder cannot be made"_s);
+    // The old file stays until the new one is whole on the disk, and a short write fails the whole.
+    win::CAtomicFile file(path);
+    if (!file.Open() || !file.Write(text.GetBytes()) || !file.Commit())
+        return fail(file.ErrorText());
+    return true;
 }
 
 void LoadRegionsFromResource(UINT stringId, CRegionList& regions)

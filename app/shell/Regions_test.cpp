@@ -160,6 +160,8 @@ TEST_F(RegionsTest, RoundTripKeepsWhatTheReaderAccepts)
         Region(u"Twice"_s, 10, 0, 10, 0),
         {u"Unset"_s, geo::SCylRect()},
         Region(u"Ünïcødé 北海"_s, 89.9999999, -89.9999999, 179.9999999, -179.9999999),
+        // Line ends inside a name are escaped, so the record stays one line.
+        Region(u"Two\r\nlines \x10n"_s, 3, 2, 3, 2),
     };
     ASSERT_TRUE(hv::WriteRegionFile(m_user, regions));
     CRegionList read;
