@@ -9,6 +9,7 @@
 #include "win/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -49,6 +50,8 @@ struct SRegionState
     QString userPath;
     QString installedPath;
     QString writeError;
+    // The user's file exists but could not be read: it is set aside before the first write over it.
+    bool userFileUnreadable = false;
 };
 
 SRegionState& State()
@@ -148,6 +151,20 @@ bool WriteUserFile(const CRegionList& regions)
 {
     SRegionState& state = State();
     state.writeError.clear();
+    if (state.userFileUnreadable)
+    {
+        // Kept under another name, so that a file of a later version or a damaged one is not lost.
+        const QString path = UserPath();
+        const QString aside = path + u".unreadable"_s;
+        QFile::remove(aside);
+        if (!QFile::rename(path, aside) && QFileInfo::exists(path))
+        {
+            state.writeError = u"%1 could not be set aside as %2"_s.arg(path, aside);
+            qWarning().noquote() << "The regions could not be saved:" << state.writeError;
+            return false;
+        }
+        state.userFileUnreadable = false;
+    }
     if (WriteRegionFile(UserPath(), regions, &state.writeError))
         return true;
     qWarning().noquote() << "The regions could not be saved:" << state.writeError;
@@ -266,7 +283,10 @@ const CRegionList& GetRegions()
         {
             QString error;
             if (!ReadRegionFile(path, state.list, &error))
+            {
                 qWarning().noquote() << "The regions could not be read:" << error;
+                state.userFileUnreadable = true;
+            }
             ReadMru();
         }
         else

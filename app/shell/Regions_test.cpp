@@ -401,6 +401,22 @@ TEST_F(RegionsTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(hv::GetRegions(), CRegionList{C});
 }
 
+TEST_F(RegionsTest, UnreadableUserFileIsSetAsideBeforeItIsReplaced)
+{
+    const QByteArray later = "2\r\nA region of a later version,1,1,0,2";
+    ASSERT_TRUE(WriteAll(m_user, later));
+    EXPECT_TRUE(hv::GetRegions().empty());
+    // Reading alone changes nothing on the disk.
+    EXPECT_EQ(ReadAll(m_user), later);
+    ASSERT_TRUE(hv::ReplaceRegions({A}));
+    EXPECT_EQ(ReadAll(m_user + u".unreadable"_s), later);
+    Restart();
+    EXPECT_EQ(hv::GetRegions(), CRegionList{A});
+    // A readable file is replaced in place.
+    ASSERT_TRUE(hv::ReplaceRegions({B}));
+    EXPECT_EQ(ReadAll(m_user + u".unreadable"_s), later);
+}
+
 TEST_F(RegionsTest, CompareRegionsOrdersByNameThenEdges)
 {
     struct SCase
