@@ -28,7 +28,8 @@ struct SRegion
 using CRegionList = std::vector<SRegion>;
 
 // The list, loaded on the first call: the user's file with its order, else the installed regions, which
-// are then written as the user's file.
+// are then written as the user's file. A user's file that exists but cannot be read gives no regions and
+// is renamed "<file>.unreadable" before the first write over it.
 const CRegionList& GetRegions();
 // The list becomes a copy of regions, the user's file is rewritten and the order rebuilt, so surviving
 // regions keep their recency. False when the file could not be written: the old file is then kept (the
