@@ -400,10 +400,6 @@ void COptionsPage_Clearance::RefreshFromModel()
     m_values[0] = vessel.mastHeight;
     m_values[1] = vessel.draught;
     m_values[2] = vessel.underKeelAllowance;
-    // A change of height unit shows the same distances in the new unit.
-    for (pvcui::CDistanceCtrl* entry : m_entries)
-        if (entry->IsAttached())
-            entry->RefreshFormat();
 }
 
 bool COptionsPage_Clearance::StoreToModel()

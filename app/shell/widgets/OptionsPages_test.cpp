@@ -380,6 +380,19 @@ TEST_F(OptionsPages, VesselApplyStoresThreeDistancesAndTellsEveryListener)
     EXPECT_EQ(other.calls, 1);
     other.GetMonitor().RemoveListener(&other);
 }
+TEST_F(OptionsPages, VesselValuesFollowTheHeightUnitAndStayStoredInMetres)
+{
+    hv::SetVesselData(pvc::CDistance(10, pvc::CDistance::Metres), pvc::CDistance(2, pvc::CDistance::Metres),
+                      pvc::CDistance(0.5, pvc::CDistance::Metres), nullptr);
+    auto page = Add(std::make_shared<hv::COptionsPage_Clearance>(m_formats));
+    EXPECT_TRUE(page->GetEntry(0).toPlainText().endsWith(u" m"_s))
+        << page->GetEntry(0).toPlainText().toStdString();
+    CAccess_ValueFormats(m_formats).SetHeightUnits(1);
+    EXPECT_TRUE(page->GetEntry(0).toPlainText().endsWith(u" ft"_s))
+        << page->GetEntry(0).toPlainText().toStdString();
+    EXPECT_NEAR(page->GetEntry(0).GetValue().GetValue(pvc::CDistance::Metres), 10, 0.02);
+    EXPECT_DOUBLE_EQ(hv::GetVesselData().mastHeight.GetValue(pvc::CDistance::Metres), 10);
+}
 } // namespace
 
 namespace
