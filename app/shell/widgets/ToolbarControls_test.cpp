@@ -63,6 +63,7 @@ protected:
     {
         SetFindNotifyTarget(&recorder, WM_FINDBOX_NOTIFY);
         SetPredictionTimeNotifyTarget(&recorder, WM_PREDICTION_TIME_ENTERED);
+        SetFindBoxPattern(QString());
     }
     void TearDown() override
     {

@@ -1,0 +1,371 @@
+#include "shell/widgets/MainFrameBase.h"
+
+#include "core/DarkModeState.h"
+#include "dockbase/PanelRegistry.h"
+#include "env/Boundary.h"
+#include "mfcx/widgets/SplitterBar.h"
+#include "mfcx/widgets/XStatusBar.h"
+#include "pmx/ProfilePrivate.h"
+#include "pvc/Angle.h"
+#include "pvc/DateTimeSpan.h"
+#include "shell/widgets/CloseDlg.h"
+#include "shell/widgets/DarkMode.h"
+#include "shell/widgets/MainFrameTesting.h"
+#include "shell/widgets/ToolbarControls.h"
+#include "testing/ManualTickerDriver.h"
+#include "testing/ScopedProfile.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <cmath>
+#include <memory>
+
+using namespace tide;
+using zvtest::CStubFrame;
+using zvtest::CStubView;
+
+namespace
+{
+std::int64_t g_now = 0;
+std::int64_t FakeClock()
+{
+    return g_now;
+}
+
+// Counts the application's prediction-time changes.
+class CTimeCounter : public hv::CInterest_PredictionTime
+{
+public:
+    CTimeCounter() { GetMonitor().AddListener(this); }
+    void OnChanged(void*) override { ++changes; }
+    int changes = 0;
+};
+
+class MainFrame : public zvtest::WidgetTest
+{
+protected:
+    MainFrame()
+    {
+        {
+            // No question on close unless a test asks for it.
+            pmx::CProfilePrivate record(hv::kOptionsSection);
+            record.SetBool(hv::kConfirmCloseEntry, false);
+        }
+        previousDriver = winx::SetTickerTimerDriver(&driver);
+        previousClock = winx::SetTickerClock(&FakeClock);
+        previousReporter =
+            env::SetReporter([this](const env::SProblem& problem) { problems.push_back(problem); });
+        dockbase::CDockMainFrameBase::ResetOnceFlags();
+        hv::SetTimeZoneMode(0, nullptr);
+        doc = std::make_unique<hv::CDoc>();
+        frame = std::make_unique<CStubFrame>(doc.get(), &log);
+        frame->SetApplicationTarget(&application);
+        EXPECT_TRUE(frame->OnCreate());
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    ~MainFrame() override
+    {
+        frame.reset();
+        dockbase::GetPanelRegistry().DestroyTransientPanels();
+        doc.reset();
+        env::SetReporter(previousReporter);
+        winx::SetTickerClock(previousClock);
+        winx::SetTickerTimerDriver(previousDriver);
+    }
+    // Advances the fake clock and lets the tickers' timer fire.
+    void Advance(int milliseconds)
+    {
+        g_now += milliseconds;
+        driver.Fire();
+    }
+    bool Execute(int id) { return frame->OnCmdMsg(id, mfcx::ECmdCode::command, nullptr); }
+
+    zvtest::CScopedProfile profile;
+    zvtest::CManualTickerDriver driver;
+    winx::ITickerTimerDriver* previousDriver = nullptr;
+    winx::TickerClock previousClock = nullptr;
+    env::Reporter previousReporter;
+    std::vector<env::SProblem> problems;
+    zvtest::CRouteLog log;
+    zvtest::CStubSelection selection{&log};
+    zvtest::CStubApplication application{&log, &selection};
+    std::unique_ptr<hv::CDoc> doc;
+    std::unique_ptr<CStubFrame> frame;
+};
+
+double Hours(const pvc::CDateTime& a, const pvc::CDateTime& b)
+{
+    return (a.GetValue() - b.GetValue()) * 24;
+}
+} // namespace
+
+TEST_F(MainFrame, ShowsTheMenusToolbarsAndStatusPanes)
+{
+    QStringList menus;
+    for (const QAction* action : frame->menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Windows", "&Help"}));
+
+    const std::pair<int, const char*> bars[] = {{ID_BAR_STANDARD, "Standard"},
+                                                {ID_BAR_TEXT_SEARCH, "Text Search"},
+                                                {ID_BAR_PREDICTION_TIME, "Prediction Time"},
+                                                {ID_BAR_GEOFIND, "Geographic Find"},
+                                                {ID_BAR_CHART, "Chart"}};
+    for (const auto& [id, title] : bars)
+    {
+        const QToolBar* bar = frame->GetToolBar(id);
+        ASSERT_NE(bar, nullptr) << title;
+        EXPECT_EQ(bar->windowTitle(), title);
+        EXPECT_TRUE(bar->isVisible()) << title;
+        EXPECT_EQ(frame->toolBarArea(const_cast<QToolBar*>(bar)), Qt::TopToolBarArea) << title;
+    }
+    // The geographic find starts a new row.
+    EXPECT_TRUE(frame->toolBarBreak(frame->GetToolBar(ID_BAR_GEOFIND)));
+
+    const mfcx::CXStatusBar* status = frame->GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->GetPaneCount(), 5);
+    const UINT panes[] = {0, ID_STATUS_COUNT, ID_STATUS_POSITION, ID_STATUS_SCALE, ID_STATUS_TIME};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(status->GetPane(i)->GetId(), panes[i]);
+    EXPECT_TRUE(status->GetPaneText(4).endsWith(" UTC")) << status->GetPaneText(4).toStdString();
+    hv::SetTimeZoneMode(1, nullptr);
+    frame->UpdateStatusPanes();
+    const QString zone = hv::GetSystemTimeZoneName(pvc::CDateTime::Now());
+    EXPECT_TRUE(status->GetPaneText(4).endsWith(u' ' + zone)) << status->GetPaneText(4).toStdString();
+
+    // Two panels by default: the filter on the left, the list on the right.
+    ASSERT_EQ(frame->PanelViews().size(), 2u);
+    EXPECT_EQ(frame->PanelViews()[0]->Name(), "tree panel");
+    EXPECT_EQ(frame->PanelViews()[1]->Name(), "list panel");
+}
+
+TEST_F(MainFrame, CommandsRouteThroughViewsFrameApplicationAndSelectionInOrder)
+{
+    CStubView active(nullptr, QStringLiteral("active panel view"), 0, &log);
+    CStubView list(nullptr, QStringLiteral("list"), 1, &log);
+    CStubView tree(nullptr, QStringLiteral("tree"), 2, &log);
+    frame->SetActiveView(&active);
+    doc->SetListView(&list);
+    doc->SetTreeView(&tree);
+    const char* expected[] = {"active panel view", "list",     "tree", "chart", "frame",
+                              "application",       "selection"};
+    for (int rank = 0; rank < 7; ++rank)
+    {
+        SCOPED_TRACE(expected[rank]);
+        log.handled.clear();
+        EXPECT_TRUE(Execute(zvtest::kRouteBase + rank));
+        EXPECT_EQ(log.handled, std::vector<QString>{QString::fromLatin1(expected[rank])});
+    }
+    EXPECT_FALSE(Execute(zvtest::kRouteBase + 7));
+    frame->SetActiveView(nullptr);
+    doc->SetListView(frame->PanelViews()[1]);
+    doc->SetTreeView(nullptr);
+}
+
+TEST_F(MainFrame, AFailingHandlerIsReportedOnceAndTheFrameGoesOn)
+{
+    EXPECT_TRUE(Execute(zvtest::kThrowingCommand));
+    EXPECT_EQ(frame->throws, 1);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].text.contains("the handler failed")) << problems[0].text.toStdString();
+    log.handled.clear();
+    EXPECT_TRUE(Execute(zvtest::kRouteBase + 4));
+    EXPECT_EQ(log.handled, std::vector<QString>{"frame"});
+    EXPECT_EQ(problems.size(), 1u);
+}
+
+TEST_F(MainFrame, QuickStepsAddUpToOneRecomputation)
+{
+    CTimeCounter counter;
+    const pvc::CDateTime start =
+        frame->GetPendingTime().IsUninitialised() ? pvc::CDateTime::Now() : frame->GetPendingTime();
+    Execute(ID_PREDICT_NOW); // stop following the clock first: "Now" toggles it
+    Execute(ID_PREDICT_NOW);
+    Advance(100);
+    const int before = counter.changes;
+    const pvc::CDateTime base = frame->GetPendingTime();
+    for (int click = 0; click < 3; ++click)
+    {
+        frame->StepPredictionTime(ID_ONE_HOUR_LATER, false);
+        Advance(100);
+    }
+    EXPECT_EQ(counter.changes, before);
+    EXPECT_TRUE(frame->IsSettling());
+    Advance(200);
+    EXPECT_EQ(counter.changes, before + 1);
+    EXPECT_NEAR(Hours(frame->GetPendingTime(), base), 3, 1e-6);
+    EXPECT_NEAR(Hours(hv::GetPredictionTime(), base), 3, 1.0 / 60);
+    EXPECT_NEAR(Hours(hv::GetShownPredictionTime(), hv::GetPredictionTime()), 0, 1e-6);
+    EXPECT_FALSE(frame->IsFollowingClock());
+    (void)start;
+}
+
+TEST_F(MainFrame, StepsAndTheirShortFormsWithCtrl)
+{
+    struct SCase
+    {
+        int id;
+        bool ctrl;
+        double hours;
+    } const cases[] = {
+        {ID_SIX_HOURS_EARLIER, false, -6}, {ID_SIX_HOURS_EARLIER, true, -2},
+        {ID_ONE_HOUR_EARLIER, false, -1},  {ID_ONE_HOUR_EARLIER, true, -1.0 / 6},
+        {ID_ONE_HOUR_LATER, false, 1},     {ID_ONE_HOUR_LATER, true, 1.0 / 6},
+        {ID_SIX_HOURS_LATER, false, 6},    {ID_SIX_HOURS_LATER, true, 2},
+    };
+    frame->StepPredictionTime(ID_ONE_HOUR_LATER, false);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.id << (c.ctrl ? " with Ctrl" : ""));
+        const pvc::CDateTime before = frame->GetPendingTime();
+        frame->StepPredictionTime(c.id, c.ctrl);
+        ASSERT_FALSE(before.IsUninitialised());
+        EXPECT_NEAR(Hours(frame->GetPendingTime(), before), c.hours, 1e-6);
+    }
+}
+
+TEST_F(MainFrame, NowAppliesAfterTenMillisecondsAndTogglesFollowingTheClock)
+{
+    CTimeCounter counter;
+    EXPECT_TRUE(frame->IsFollowingClock()); // from creation
+    Execute(ID_PREDICT_NOW);
+    EXPECT_FALSE(frame->IsFollowingClock());
+    Execute(ID_PREDICT_NOW);
+    EXPECT_TRUE(frame->IsFollowingClock());
+    const int before = counter.changes;
+    Advance(11);
+    EXPECT_EQ(counter.changes, before + 1);
+    EXPECT_NEAR(Hours(hv::GetPredictionTime(), pvc::CDateTime::Now()), 0, 2.0 / 60);
+
+    // A change from elsewhere ends the following.
+    hv::SetPredictionTime(pvc::CDateTime::Now().AddSpan(pvc::CDateTimeSpan(1)), nullptr);
+    EXPECT_FALSE(frame->IsFollowingClock());
+}
+
+TEST_F(MainFrame, ATypedTimeAppliesAfterASecondAndOneWithoutATimeIsIgnored)
+{
+    CTimeCounter counter;
+    Execute(ID_PREDICT_NOW);
+    Advance(100);
+    const int before = counter.changes;
+    const pvc::CDateTime kept = frame->GetPendingTime();
+    mfcx::SendMessage(frame.get(), hv::WM_PREDICTION_TIME_ENTERED, 0, 0, pvc::CDateTime());
+    EXPECT_EQ(frame->GetPendingTime(), kept);
+    EXPECT_FALSE(frame->IsSettling());
+
+    const pvc::CDateTime typed = kept.AddSpan(pvc::CDateTimeSpan(2));
+    mfcx::SendMessage(frame.get(), hv::WM_PREDICTION_TIME_ENTERED, 0, 0, typed);
+    Advance(900);
+    EXPECT_EQ(counter.changes, before);
+    Advance(200);
+    EXPECT_EQ(counter.changes, before + 1);
+    EXPECT_NEAR(Hours(hv::GetPredictionTime(), typed), 0, 1.0 / 60);
+}
+
+TEST_F(MainFrame, ASearchedPatternJoinsTheHistoryAndShowsInTheFindBox)
+{
+    const QString searched = QStringLiteral("Calais");
+    // Sent the way the document sends it.
+    mfcx::SendMessage(frame.get(), 32951, reinterpret_cast<mfcx::WPARAM>(&searched));
+    ASSERT_FALSE(hv::GetFindHistory().empty());
+    EXPECT_EQ(hv::GetFindHistory().front(), "Calais");
+    EXPECT_EQ(CMainFrameBase::GetFindPattern(), "Calais");
+    for (hv::CHostedBtn* copy : hv::CHostedBtn::GetCopies(hv::ID_FIND_BOX))
+        EXPECT_EQ(dynamic_cast<hv::CFindBtn*>(copy)->GetCombo()->currentText(), "Calais");
+
+    // The box tells the frame of a changed pattern, and of Enter, which finds the next match.
+    mfcx::SendMessage(frame.get(), hv::WM_FINDBOX_NOTIFY, 0);
+    EXPECT_EQ(frame->patterns, std::vector<QString>{"Calais"});
+}
+
+TEST_F(MainFrame, FindWithNoListOpenOpensOneThatReceivesIt)
+{
+    hv::SetFindBoxPattern(QStringLiteral("Dover"));
+    doc->SetListView(nullptr);
+    const std::size_t panels = frame->PanelViews().size();
+    // The route has no list: the frame opens one and forwards the Find.
+    for (CStubView* view : frame->PanelViews())
+        if (view->Name() == "list panel")
+            doc->RemoveView(view);
+    doc->SetListView(nullptr);
+    EXPECT_TRUE(Execute(ID_FIND_NEXT));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->PanelViews().size(), panels + 1);
+    CStubView* opened = frame->PanelViews().back();
+    EXPECT_EQ(opened->Name(), "list panel");
+    EXPECT_EQ(opened->finds, std::vector<int>{ID_FIND});
+}
+
+TEST_F(MainFrame, GeographicFindStoresItsRecordAndShowsTheArea)
+{
+    pvc::CGeoPoint centre;
+    centre.SetLatLon(50, -1, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
+    hv::SetGeoFindCentre(centre);
+    hv::SetGeoFindRadius(pvc::CDistance(60, pvc::CDistance::NauticalMiles));
+    EXPECT_TRUE(Execute(ID_GEOGRAPHIC_FIND));
+    ASSERT_EQ(frame->areas.size(), 1u);
+    const geo::SCylRect& area = frame->areas[0];
+    EXPECT_TRUE(area.Contains(centre));
+    // 60 nautical miles is about one degree of latitude each way.
+    EXPECT_NEAR(area.GetNorth(pvc::CAngle::Degrees) - area.GetSouth(pvc::CAngle::Degrees), 2.0, 0.02);
+    pmx::CProfilePrivate record(QStringLiteral("Startup"));
+    record.SetEntry(QStringLiteral("Geographic Find"));
+    EXPECT_EQ(record.ReadInt(-1), 1);
+    EXPECT_NEAR(record.ReadDouble(0), 50, 1e-9);
+    EXPECT_NEAR(record.ReadDouble(0), -1, 1e-9);
+    EXPECT_EQ(record.ReadInt(-1), 1);
+    EXPECT_NEAR(record.ReadDouble(0), 60 * 1852.0, 1e-6);
+
+    hv::SetGeoFindRadius(pvc::CDistance(-1, pvc::CDistance::NauticalMiles));
+    mfcx::CCmdUI ui(ID_GEOGRAPHIC_FIND, frame->GetCommands().Action(ID_GEOGRAPHIC_FIND));
+    frame->OnCmdMsg(ID_GEOGRAPHIC_FIND, mfcx::ECmdCode::update, &ui);
+    EXPECT_FALSE(frame->GetCommands().Action(ID_GEOGRAPHIC_FIND)->isEnabled());
+}
+
+TEST_F(MainFrame, PalettesOfFrameListTreeAndChartSwitchOnAPaletteChange)
+{
+    const QPalette desktop = QApplication::palette();
+    const SDarkModeState state = GetDarkModeState();
+    hv::InitDarkMode(true);
+    // As at creation, which comes after the start-up's decision.
+    hv::AllowDarkModeForWindow(frame.get(), true);
+    for (CStubView* view : frame->PanelViews())
+        hv::SubclassDarkWindow(view);
+    hv::SubclassDarkWindow(frame->Chart());
+    const QColor fill(0x19, 0x19, 0x19);
+
+    QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    // The application sends the change to every widget only once its event loop runs.
+    QEvent change(QEvent::ApplicationPaletteChange);
+    QApplication::sendEvent(frame.get(), &change);
+    EXPECT_TRUE(hv::GetDarkMode().IsDark());
+    EXPECT_EQ(frame->palette().color(QPalette::Base), fill);
+    for (CStubView* view : frame->PanelViews())
+        EXPECT_EQ(view->palette().color(QPalette::Base), fill) << view->Name().toStdString();
+    EXPECT_EQ(frame->Chart()->palette().color(QPalette::Base), fill);
+
+    QApplication::setPalette(desktop);
+    QApplication::sendEvent(frame.get(), &change);
+    EXPECT_FALSE(hv::GetDarkMode().IsDark());
+    EXPECT_NE(frame->palette().color(QPalette::Base), fill);
+    for (CStubView* view : frame->PanelViews())
+        EXPECT_NE(view->palette().color(QPalette::Base), fill) << view->Name().toStdString();
+    SetDarkModeState(state);
+}
+
+TEST_F(MainFrame, ClosingWithoutTheQuestionSavesColoursThenLayout)
+{
+    EXPECT_TRUE(frame->close());
+    pmx::CProfilePrivate startup(QStringLiteral("Startup"));
+    EXPECT_FALSE(startup.GetString(QStringLiteral("Colours"), QString(), false).isEmpty());
+    pmx::CProfilePrivate layout(dockbase::kMainFrameSection);
+    EXPECT_FALSE(layout.GetString(QStringLiteral("Views"), QString(), false).isEmpty());
+}
