@@ -192,6 +192,7 @@ bool CMainFrameBase::OnCreate()
     m_statusBar->SetPaneIcon(ID_STATUS_SCALE, kScalePaneIcon);
     m_statusBar->SetPaneIcon(ID_STATUS_TIME, kTimePaneIcon);
     m_paneTimer = new QTimer(this);
+    m_paneTimer->setObjectName(QStringLiteral("timePaneTimer"));
     connect(m_paneTimer, &QTimer::timeout, this, [this] { UpdateStatusPanes(); });
     m_paneTimer->start(500);
     UpdateStatusPanes();
@@ -495,13 +496,18 @@ dockbase::CDockPanel* CMainFrameBase::RestorePanel(int kind, unsigned id, bool p
     if (kind != kFilterPanel && kind != kListPanel)
         return nullptr;
     const bool filter = kind == kFilterPanel;
+    // A quarter of the frame each side leaves the chart the middle half.
+    const int panelWidth = std::max(width() / 4, 200);
     dockbase::CDockPanel* panel = dockbase::GetPanelRegistry().CreatePanel(
         this, filter ? QStringLiteral("Filter") : QStringLiteral("List"), dockbase::CBRS_ALIGN_ANY, id,
-        persistent, std::max(width() / 2, 200), 250);
+        persistent, panelWidth, 250);
     if (!panel)
         return nullptr;
     if (!filter)
+    {
         addDockWidget(Qt::RightDockWidgetArea, panel);
+        resizeDocks({panel}, {panelWidth}, Qt::Horizontal);
+    }
     panel->SetDocument(dockbase::GetFirstDocument());
     const SViewClass viewClass = filter ? GetTreeDockClass() : GetListDockClass();
     if (viewClass.create)

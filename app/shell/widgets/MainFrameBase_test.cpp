@@ -14,11 +14,13 @@
 #include "shell/widgets/ToolbarControls.h"
 #include "testing/ManualTickerDriver.h"
 #include "testing/ScopedProfile.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -368,4 +370,40 @@ TEST_F(MainFrame, ClosingWithoutTheQuestionSavesColoursThenLayout)
     EXPECT_FALSE(startup.GetString(QStringLiteral("Colours"), QString(), false).isEmpty());
     pmx::CProfilePrivate layout(dockbase::kMainFrameSection);
     EXPECT_FALSE(layout.GetString(QStringLiteral("Views"), QString(), false).isEmpty());
+}
+
+TEST_F(MainFrame, LooksTheSameInBothPalettes)
+{
+    const QPalette desktop = QApplication::palette();
+    const SDarkModeState state = GetDarkModeState();
+    // Everything that follows the clock shows a fixed time.
+    frame->findChild<QTimer*>(QStringLiteral("timePaneTimer"))->stop();
+    const pvc::CDateTime shown = pvc::CDateTime::FromLocalDateTime(
+        2025, 6, 21, 12, 0, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
+    hv::ShowPredictionTime(shown);
+    hv::SetFindBoxPattern(QString());
+    hv::SetGeoFindCentre(hv::GetDefaultGeoFindCentre());
+    hv::SetGeoFindRadius(hv::GetDefaultGeoFindRadius());
+    mfcx::CXStatusBar* status = frame->GetStatusBar();
+    status->SetPaneText(status->CommandToIndex(ID_STATUS_TIME), CMainFrameBase::FormatTimePane(shown));
+
+    hv::InitDarkMode(true);
+    hv::AllowDarkModeForWindow(frame.get(), true);
+    const auto grab = [&](const QPalette& palette)
+    {
+        QApplication::setPalette(palette);
+        QEvent change(QEvent::ApplicationPaletteChange);
+        QApplication::sendEvent(frame.get(), &change);
+        QCoreApplication::processEvents();
+        return frame->grab().toImage();
+    };
+    QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    const QImage darkImage = grab(dark);
+    const QImage lightImage = grab(desktop);
+    SetDarkModeState(state);
+    EXPECT_TRUE(
+        zvtest::MatchesGolden(lightImage, QStringLiteral("app/shell/widgets/golden/MainFrame-light.png")));
+    EXPECT_TRUE(
+        zvtest::MatchesGolden(darkImage, QStringLiteral("app/shell/widgets/golden/MainFrame-dark.png")));
 }
