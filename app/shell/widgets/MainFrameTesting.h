@@ -4,6 +4,7 @@
 // routing ends with a recording selection.
 
 #include "dockbase/DockView.h"
+#include "dockbase/PanelRegistry.h"
 #include "doc/Doc.h"
 #include "shell/widgets/MainFrameBase.h"
 
