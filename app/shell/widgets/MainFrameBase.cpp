@@ -3,6 +3,8 @@
 #include "dockbase/DockDocBase.h"
 #include "dockbase/PanelRegistry.h"
 #include "doc/Doc.h"
+#include "doc/Feature_Point.h"
+#include "doc/Selection.h"
 #include "env/Boundary.h"
 #include "geo/RhumbLine.h"
 #include "mfcx/widgets/DlgPositioner.h"
@@ -48,6 +50,10 @@ constexpr int kPositionPaneIcon = 350;
 constexpr int kScalePaneIcon = 349;
 constexpr int kPalettePageKey = 1;
 const QString kStartupSection = QStringLiteral("Startup");
+constexpr int kPropertiesCommand = 32772;
+// Twelve 16 x 16 images of "&Properties", one per kind of selection.
+constexpr int kPropertiesImages = 250;
+constexpr int kPropertiesImageCount = 12;
 
 void SetStringOnce(int id, const QString& text)
 {
@@ -339,6 +345,9 @@ void CMainFrameBase::BuildMenus()
         FillMenu(menu, top.items, *m_commands);
         m_commands->WatchMenu(menu);
     }
+    for (QMenu* menu : bar->findChildren<QMenu*>())
+        if (menu->title() == QStringLiteral("&Sort By"))
+            m_sortByMenu = menu;
     m_commands->Action(57616)->setEnabled(false);
     m_commands->SetAccelerators({
         {QKeySequence(Qt::Key_Back), 32971},
@@ -418,14 +427,17 @@ void CMainFrameBase::RegisterCommands()
                       {
                           const dockbase::CDockPanel* active = dockbase::GetPanelRegistry().GetActivePanel();
                           const SViewClass list = GetListDockClass();
-                          ui.Enable(active && active->GetView() && list.isKindOf &&
-                                    list.isKindOf(active->GetView()));
+                          const bool enable = active && active->GetView() && list.isKindOf &&
+                                              list.isKindOf(active->GetView());
+                          ui.Enable(enable);
+                          // The menu's next item, "Sort By", goes with it.
+                          if (ui.m_pAction && m_sortByMenu)
+                              m_sortByMenu->menuAction()->setEnabled(enable);
                       });
     OnCommand(ID_NEW_FILTER, [this](int) { RestorePanel(kFilterPanel, 0, true); });
     OnCommand(ID_NEW_LIST, [this](int) { RestorePanel(kListPanel, 0, true); });
     OnCommand(ID_CUSTOMISE, [this](int) { OnCustomise(); });
-    // The selection decides whether properties can be shown.
-    OnUpdateCommandUI(32772, [](mfcx::CCmdUI& ui) { ui.ContinueRouting(); });
+    OnUpdateCommandUI(kPropertiesCommand, [this](mfcx::CCmdUI& ui) { OnUpdateProperties(ui); });
     // A view that can scroll to the station takes these first.
     for (const int id : {32797, 32798})
         OnUpdateCommandUI(id, [](mfcx::CCmdUI& ui) { ui.Enable(false); });
@@ -439,6 +451,52 @@ void CMainFrameBase::RegisterCommands()
         OnCommand(id, [](int) {});
     for (const int id : {32799, 32800})
         OnUpdateCommandUI(id, [](mfcx::CCmdUI&) {});
+}
+
+int CMainFrameBase::GetPropertiesImageIndex(const CSelection& selection)
+{
+    if (selection.IsEmpty())
+        return 1;
+    if (selection.GetCount() > 1)
+        return 0;
+    CSelection::CIterator it(selection);
+    it.Next();
+    const auto* station = dynamic_cast<const hv::CFeature_Point*>(it.GetCurrent());
+    if (!station)
+        return 0;
+    switch (station->GetKind())
+    {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return 3;
+    case 4:
+        return 2;
+    case 5:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrameBase::OnUpdateProperties(mfcx::CCmdUI& ui)
+{
+    if (ui.m_pAction)
+    {
+        if (m_propertiesImages.isNull())
+            m_propertiesImages = mfcx::CResourceRegistry::Instance().LoadBitmap(
+                kPropertiesImages, QSize(16 * kPropertiesImageCount, 16));
+        const int index = GetPropertiesImageIndex(CSelection::GetGlobal());
+        if (index != m_propertiesImageIndex)
+        {
+            m_propertiesImageIndex = index;
+            const int size = m_propertiesImages.height();
+            ui.m_pAction->setIcon(QIcon(m_propertiesImages.copy(index * size, 0, size, size)));
+        }
+    }
+    // The selection decides whether properties can be shown.
+    ui.ContinueRouting();
 }
 
 QToolBar* CMainFrameBase::GetToolBar(int id) const

@@ -17,13 +17,17 @@
 #include "pvc/DateTime.h"
 #include "winx/Ticker.h"
 
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
 
+class QMenu;
 class QTimer;
+
+class CSelection;
 
 namespace mfcx
 {
@@ -147,6 +151,9 @@ public:
     static QString FormatTimePane(const pvc::CDateTime& now);
     void UpdateStatusPanes();
 
+    // Which of the twelve images of bitmap 250 the "&Properties" menu item shows for the selection.
+    static int GetPropertiesImageIndex(const CSelection& selection);
+
     // The rectangle the geographic find shows: the centre widened by the radius along the four bearings.
     static geo::SCylRect MakeGeographicFindArea(const pvc::CGeoPoint& centre, const pvc::CDistance& radius);
 
@@ -194,12 +201,16 @@ private:
     void OnCustomise();
     void OnColourChange();
     void ToggleBar(int barId);
+    void OnUpdateProperties(mfcx::CCmdUI& ui);
 
     std::unique_ptr<mfcx::CCommandManager> m_commands;
     mfcx::CMessageTable m_frameMessages;
     mfcx::CXStatusBar* m_statusBar = nullptr;
     mfcx::CSizedIcon m_smallIcon;
     QTimer* m_paneTimer = nullptr;
+    QMenu* m_sortByMenu = nullptr;
+    QPixmap m_propertiesImages;
+    int m_propertiesImageIndex = -1;
     bool m_created = false;
     bool m_closing = false;
     pvc::CDateTime m_pendingTime;

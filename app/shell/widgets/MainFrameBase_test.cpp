@@ -1,6 +1,8 @@
 #include "shell/widgets/MainFrameBase.h"
 
 #include "core/DarkModeState.h"
+#include "doc/Feature_Point.h"
+#include "doc/Selection.h"
 #include "dockbase/PanelRegistry.h"
 #include "env/Boundary.h"
 #include "mfcx/widgets/SplitterBar.h"
@@ -8,6 +10,7 @@
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Angle.h"
 #include "pvc/DateTimeSpan.h"
+#include "pmx/DisplayPalette.h"
 #include "shell/widgets/CloseDlg.h"
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameTesting.h"
@@ -406,4 +409,165 @@ TEST_F(MainFrame, LooksTheSameInBothPalettes)
         zvtest::MatchesGolden(lightImage, QStringLiteral("app/shell/widgets/golden/MainFrame-light.png")));
     EXPECT_TRUE(
         zvtest::MatchesGolden(darkImage, QStringLiteral("app/shell/widgets/golden/MainFrame-dark.png")));
+}
+
+namespace
+{
+class CKindStation : public hv::CFeature_Point
+{
+public:
+    explicit CKindStation(int kind) : m_kind(kind) {}
+    int GetKind() const override { return m_kind; }
+
+private:
+    int m_kind;
+};
+
+class CPlainObject : public CSelectableObject
+{
+public:
+    void Select(bool select) override { SetSelected(select); }
+};
+} // namespace
+
+TEST(PropertiesImage, FollowsWhatIsSelected)
+{
+    CKindStation port(2), zvPort(4), stream(5), other(6);
+    CPlainObject plain;
+    struct SCase
+    {
+        const char* name;
+        std::vector<const CSelectableObject*> selected;
+        int image;
+    } const cases[] = {
+        {"nothing", {}, 1},
+        {"a port", {&port}, 3},
+        {"a port of kind 4", {&zvPort}, 2},
+        {"a stream", {&stream}, 7},
+        {"a station of kind 6", {&other}, 0},
+        {"another object", {&plain}, 0},
+        {"several", {&port, &stream}, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CSelection selection;
+        for (const CSelectableObject* object : c.selected)
+            selection.Add(object);
+        EXPECT_EQ(CMainFrameBase::GetPropertiesImageIndex(selection), c.image);
+    }
+}
+
+TEST_F(MainFrame, OptionsShowAtTheAskedPageAndTheirCommandIsCheckedWhileShown)
+{
+    EXPECT_FALSE(frame->ShowOptionsPage(1)); // no options window yet
+    frame->CreateOptionsWindows();
+    EXPECT_FALSE(frame->ShowOptionsPage(5));
+    EXPECT_FALSE(frame->GetOptions()->isVisible());
+    EXPECT_TRUE(frame->ShowOptionsPage(1));
+    EXPECT_TRUE(frame->GetOptions()->isVisible());
+    EXPECT_EQ(frame->GetOptions()->GetActiveIndex(), 1);
+    QAction* options = frame->GetCommands().Action(ID_OPTIONS);
+    frame->GetCommands().UpdateCommand(ID_OPTIONS);
+    EXPECT_TRUE(options->isChecked());
+    frame->GetOptions()->hide();
+    frame->GetCommands().UpdateCommand(ID_OPTIONS);
+    EXPECT_FALSE(options->isChecked());
+    // The command shows it again at the page it had.
+    EXPECT_TRUE(Execute(ID_OPTIONS));
+    EXPECT_TRUE(frame->GetOptions()->isVisible());
+    EXPECT_EQ(frame->GetOptions()->GetActiveIndex(), 1);
+}
+
+TEST_F(MainFrame, ChangePaletteCyclesDaylightTwilightNightUnlessTheDesktopDecides)
+{
+    CInterestSubject_DisplayPalette subject(
+        pmx::SDisplayPaletteHooks{[] { return GetDarkModeState().enabled; }, {}});
+    subject.SetPaletteSettings(pmx::SDisplayPaletteSettings{0, 1.0, 1.0}, false);
+    for (const int expected : {3, 4, 0, 3})
+    {
+        EXPECT_TRUE(Execute(ID_CHANGE_PALETTE));
+        EXPECT_EQ(subject.GetPaletteSettings().type, expected);
+    }
+    // Following the desktop with dark mode on: the palette page decides.
+    const SDarkModeState state = GetDarkModeState();
+    hv::InitDarkMode(true);
+    subject.SetPaletteSettings(subject.GetPaletteSettings(), true);
+    frame->CreateOptionsWindows();
+    EXPECT_TRUE(Execute(ID_CHANGE_PALETTE));
+    EXPECT_EQ(subject.GetPaletteSettings().type, 3);
+    EXPECT_TRUE(frame->GetOptions()->isVisible());
+    EXPECT_EQ(frame->GetOptions()->GetActiveIndex(), 1);
+    SetDarkModeState(state);
+}
+
+TEST_F(MainFrame, ToolbarTogglesShowAndHideTheirBars)
+{
+    const std::pair<int, int> toggles[] = {{ID_VIEW_CHART_BAR, ID_BAR_CHART},
+                                           {ID_VIEW_TEXT_SEARCH_BAR, ID_BAR_TEXT_SEARCH},
+                                           {ID_VIEW_PREDICTION_TIME_BAR, ID_BAR_PREDICTION_TIME},
+                                           {ID_VIEW_GEOFIND_BAR, ID_BAR_GEOFIND},
+                                           {ID_VIEW_STANDARD_BAR, ID_BAR_STANDARD}};
+    for (const auto& [command, bar] : toggles)
+    {
+        SCOPED_TRACE(command);
+        QAction* action = frame->GetCommands().Action(command);
+        frame->GetCommands().UpdateCommand(command);
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_TRUE(Execute(command));
+        EXPECT_FALSE(frame->GetToolBar(bar)->isVisible());
+        frame->GetCommands().UpdateCommand(command);
+        EXPECT_FALSE(action->isChecked());
+        EXPECT_TRUE(Execute(command));
+        EXPECT_TRUE(frame->GetToolBar(bar)->isVisible());
+    }
+}
+
+// Damaged settings of every kind the frame reads at creation: it is made all the same.
+TEST(MainFrameSettings, DamagedRecordsFallBackToTheDefaults)
+{
+    zvtest::EnsureApplication();
+    const std::pair<const char*, const char*> damaged[] = {
+        {"Startup", "Colours"},      {"Startup", "Geographic Find"}, {"Options", "Confirm Close Dialog"},
+        {"Main frame", "Bar State"}, {"Main frame", "Dock State"},   {"Main frame", "Views"},
+        {"Main frame", "Position"},
+    };
+    for (const QString& text : {QStringLiteral("?"), QStringLiteral("1,2,"), QStringLiteral("-99999999999"),
+                                QStringLiteral("\"\",\",,,,,,,,,,,,,,,,,,,,,,,,,,1")})
+    {
+        SCOPED_TRACE(text.toStdString());
+        zvtest::CScopedProfile profile;
+        for (const auto& [section, entry] : damaged)
+        {
+            pmx::CProfilePrivate record(QString::fromLatin1(section));
+            record.SetEntry(QString::fromLatin1(entry));
+            record.WriteToken(text);
+        }
+        dockbase::CDockMainFrameBase::ResetOnceFlags();
+        zvtest::CRouteLog log;
+        hv::CDoc doc;
+        {
+            CStubFrame frame(&doc, &log);
+            ASSERT_TRUE(frame.OnCreate());
+            frame.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+            EXPECT_EQ(frame.PanelViews().size(), 2u);
+            for (const int bar :
+                 {ID_BAR_STANDARD, ID_BAR_TEXT_SEARCH, ID_BAR_PREDICTION_TIME, ID_BAR_GEOFIND, ID_BAR_CHART})
+                EXPECT_NE(frame.GetToolBar(bar), nullptr);
+            pvc::CGeoPoint centre = hv::GetGeoFindCentre();
+            EXPECT_NEAR(centre.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), 52, 1e-9);
+            EXPECT_NEAR(hv::GetGeoFindRadius().GetValue(pvc::CDistance::NauticalMiles), 24, 1e-9);
+            // An unreadable "Confirm Close Dialog" asks, as the default does; no answer comes, so it stays.
+            QTimer::singleShot(0,
+                               []
+                               {
+                                   if (QWidget* dialog = QApplication::activeModalWidget())
+                                       dialog->close();
+                               });
+            EXPECT_FALSE(frame.close());
+            frame.hide();
+        }
+        dockbase::GetPanelRegistry().DestroyTransientPanels();
+    }
 }

@@ -6,6 +6,8 @@
 #include "dockbase/DockView.h"
 #include "dockbase/PanelRegistry.h"
 #include "doc/Doc.h"
+#include "mfcx/widgets/XPropPage.h"
+#include "mfcx/widgets/XPropSheet.h"
 #include "shell/widgets/MainFrameBase.h"
 
 #include <QString>
@@ -92,7 +94,19 @@ public:
                   });
     }
 
-    void CreateOptionsWindows() override {}
+    // A sheet of two pages under the keys 0 and 1.
+    void CreateOptionsWindows() override
+    {
+        m_options = new mfcx::CXPropSheet(this, false, false, QStringLiteral("Options"));
+        for (const int key : {0, 1})
+        {
+            auto page = std::make_shared<mfcx::CXPropPage>(std::span<const mfcx::SLayoutItem>{},
+                                                           QStringLiteral("Page %1").arg(key));
+            m_pages[key] = page;
+            m_options->AddSharedPage(page);
+        }
+    }
+    mfcx::CXPropSheet* GetOptions() const { return m_options; }
     tide::SViewClass GetTreeDockClass() const override
     {
         return ViewClass(QStringLiteral("tree panel"), false);
