@@ -247,6 +247,12 @@ TEST_F(MainFrame, NowAppliesAfterTenMillisecondsAndTogglesFollowingTheClock)
     Advance(11);
     EXPECT_EQ(counter.changes, before + 1);
     EXPECT_NEAR(Hours(hv::GetPredictionTime(), pvc::CDateTime::Now()), 0, 2.0 / 60);
+    // Following: the clock ticks every half second but the time moves only with a whole minute.
+    const int applied = counter.changes;
+    for (int tick = 0; tick < 4; ++tick)
+        Advance(501);
+    EXPECT_TRUE(frame->IsFollowingClock());
+    EXPECT_LE(counter.changes, applied + 1); // at most one, should the real clock pass a minute now
 
     // A change from elsewhere ends the following.
     hv::SetPredictionTime(pvc::CDateTime::Now().AddSpan(pvc::CDateTimeSpan(1)), nullptr);
@@ -381,6 +387,9 @@ TEST_F(MainFrame, LooksTheSameInBothPalettes)
     const SDarkModeState state = GetDarkModeState();
     // Everything that follows the clock shows a fixed time.
     frame->findChild<QTimer*>(QStringLiteral("timePaneTimer"))->stop();
+    // The buttons show what their update says, not whether the idle pass happened to run yet.
+    frame->GetCommands().SetIdleInterval(0);
+    frame->GetCommands().UpdatePass();
     const pvc::CDateTime shown = pvc::CDateTime::FromLocalDateTime(
         2025, 6, 21, 12, 0, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
     hv::ShowPredictionTime(shown);
