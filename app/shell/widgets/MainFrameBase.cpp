@@ -670,6 +670,7 @@ void CMainFrameBase::OnPredictionTimeEntered(const pvc::CDateTime& time)
     m_pendingTime = time;
     StartSettling(1.0);
     m_clockTicker.Stop();
+    hv::ShowPredictionTime(m_pendingTime);
 }
 
 void CMainFrameBase::PredictNow()

@@ -15,12 +15,14 @@
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameTesting.h"
 #include "shell/widgets/ToolbarControls.h"
+#include "otx/CustomizeDialog.h"
 #include "testing/ManualTickerDriver.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -272,6 +274,7 @@ TEST_F(MainFrame, ATypedTimeAppliesAfterASecondAndOneWithoutATimeIsIgnored)
 
     const pvc::CDateTime typed = kept.AddSpan(pvc::CDateTimeSpan(2));
     mfcx::SendMessage(frame.get(), hv::WM_PREDICTION_TIME_ENTERED, 0, 0, typed);
+    EXPECT_EQ(hv::GetShownPredictionTime(), typed); // every copy shows it at once
     Advance(900);
     EXPECT_EQ(counter.changes, before);
     Advance(200);
@@ -578,5 +581,24 @@ TEST(MainFrameSettings, DamagedRecordsFallBackToTheDefaults)
             frame.hide();
         }
         dockbase::GetPanelRegistry().DestroyTransientPanels();
+    }
+}
+
+TEST_F(MainFrame, CustomiseKeepsTheChoiceToRestoreTheLayoutAtTheNextStart)
+{
+    for (const bool restore : {true, false})
+    {
+        SCOPED_TRACE(restore);
+        QTimer::singleShot(0,
+                           [restore]
+                           {
+                               auto* dialog =
+                                   dynamic_cast<otx::CCustomizeDialog*>(QApplication::activeModalWidget());
+                               ASSERT_NE(dialog, nullptr);
+                               dialog->GetRestoreAllCheck()->setChecked(restore);
+                               dialog->accept();
+                           });
+        EXPECT_TRUE(Execute(ID_CUSTOMISE));
+        EXPECT_EQ(frame->GetResetFlag(), restore);
     }
 }

@@ -419,7 +419,8 @@ void CPredTimeBtn::SetLabel()
 
 void CPredTimeBtn::OnInform(int code)
 {
-    if (code == kInformValueChanged && m_time)
+    // The copy that already shows the time (the one being typed into) keeps its text as it is.
+    if (code == kInformValueChanged && m_time && m_time->GetValue() != Shared().shownTime)
     {
         m_time->SetValue(Shared().shownTime);
         SetLabel();
