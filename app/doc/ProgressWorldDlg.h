@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QProgressBar>
 
-
 namespace hv
 {
 class CProgressWorldDlg : public pmxui::CProgressMonitorDlg
