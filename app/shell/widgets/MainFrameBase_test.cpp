@@ -185,6 +185,14 @@ TEST_F(MainFrame, AFailingHandlerIsReportedOnceAndTheFrameGoesOn)
     EXPECT_TRUE(Execute(zvtest::kRouteBase + 4));
     EXPECT_EQ(log.handled, std::vector<QString>{"frame"});
     EXPECT_EQ(problems.size(), 1u);
+
+    // A command routed while another is being routed has no boundary of its own: its failure leaves
+    // through the outer handler and is reported once there.
+    EXPECT_TRUE(Execute(zvtest::kNestingCommand));
+    EXPECT_EQ(frame->throws, 2);
+    EXPECT_EQ(frame->nestedReturns, 0);
+    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_TRUE(Execute(zvtest::kRouteBase + 4));
 }
 
 TEST_F(MainFrame, QuickStepsAddUpToOneRecomputation)

@@ -20,6 +20,8 @@ namespace zvtest
 // kRouteBase + r reaches exactly the target of rank r first.
 inline constexpr int kRouteBase = 40100;
 inline constexpr int kThrowingCommand = 40190;
+// Routes the throwing command from inside its own handler, as a modal loop in a handler would.
+inline constexpr int kNestingCommand = 40191;
 
 class CRouteLog
 {
@@ -92,6 +94,12 @@ public:
                       ++throws;
                       throw std::runtime_error("the handler failed");
                   });
+        OnCommand(kNestingCommand,
+                  [this](int)
+                  {
+                      OnCmdMsg(kThrowingCommand, mfcx::ECmdCode::command, nullptr);
+                      ++nestedReturns;
+                  });
     }
 
     // A sheet of two pages under the keys 0 and 1.
@@ -141,6 +149,7 @@ public:
     std::vector<QString> patterns;
     std::vector<geo::SCylRect> areas;
     int throws = 0;
+    int nestedReturns = 0;
 
 private:
     tide::SViewClass ViewClass(const QString& name, bool list) const
