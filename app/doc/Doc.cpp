@@ -4,6 +4,7 @@
 #include "doc/StationDrawingList.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
+#include "doc/ProgressWorldDlg.h"
 #include "env/Boundary.h"
 #include "file/DirectoryWalker.h"
 #include "file/StandardFolder.h"
@@ -117,7 +118,7 @@ bool CDoc::OnNewDocument()
 
 void CDoc::LoadChartInformation(bool show)
 {
-    pmxui::CProgressMonitorDlg progress(false, pmxui::CProgressMonitorDlg::eStatusNone);
+    CProgressWorldDlg progress;
     progress.EnableContinuePrompt(true);
     const auto destroy = qScopeGuard([&] { progress.DestroyWindow(); });
     if (show)

@@ -135,6 +135,8 @@ public:
     void OnSize(bool grown, int cx, int cy);
     void OnLButtonDown(int x, int y);
     void OnLButtonUp();
+    // A drag that scrolls on its own (a grab) ends the margin scrolling the button-down began.
+    void StopAutoScroll() { m_autoScrollTicker.Stop(); }
 
     // Paints the chart. On screen: the buffers, which may start the next pass; when printing: every
     // layer at once, over the print area that PreparePrintArea set.

@@ -74,6 +74,12 @@ public:
     void SetTextKeepSelection(const QString& text);
 
     int GetMaxCount() const { return m_maxCount; }
+    // Texts kept (and rows shown) at most; applies to the texts added from now on.
+    void SetMaxCount(int count)
+    {
+        m_maxCount = count;
+        setMaxVisibleItems(count);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
