@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace hv
@@ -17,6 +18,10 @@ namespace hv
 class CFeature_Point;
 }
 class CExportDlg;
+namespace pmx
+{
+class CProgressMonitor;
+}
 
 class CSelectionContext_FeaturePoint : public CSelectionContext
 {
@@ -41,9 +46,19 @@ public:
     // Asks the export dialog, then writes one file per station under the progress dialog.
     void Export();
 
+    // The export of one station under the run's monitor, with the dialog's choices: its predictor is
+    // used (and given back) for the length of it. Failures pass out.
+    static void ExportStation(hv::CFeature_Point& station, const CExportDlg& dialog,
+                              pmx::CProgressMonitor& monitor);
+
 private:
     std::vector<hv::CFeature_Point*> m_features;
 };
+
+// How the export asks its dialog: modally, unless something else answers for the user (tests). Returns
+// the runner installed before; an empty one brings the modal loop back.
+using ExportDialogRunner = std::function<int(CExportDlg& dialog)>;
+ExportDialogRunner SetExportDialogRunner(ExportDialogRunner runner);
 
 // A drag's data: the context's text, made only when the drop target asks for it. Plain text is the one
 // format offered.
