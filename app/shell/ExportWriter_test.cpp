@@ -418,6 +418,9 @@ TEST_F(ExportWriter, FailuresThrowAndLeaveOldFilesWhole)
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (!QFileInfo(m_dir.path()).isWritable())
         failsNaming(Folder(), path);
+    // A process folder stops every user.
+    if (!QFileInfo(u"/proc/1"_s).isWritable())
+        failsNaming(file::CFolderName(u"/proc/1/"_s), u"/proc/1/9_20250901.xml"_s);
     QFile::setPermissions(m_dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(Read(u"9_20250901.xml"_s), "old");

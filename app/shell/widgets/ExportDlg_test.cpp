@@ -171,11 +171,14 @@ TEST_F(ExportDlgTest, MissingOrUnwritableFoldersAreRefused)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Stored(u"Sample Rate"_s), u"1"_s);
 
-    const QString locked = m_dir.filePath(u"locked"_s);
+    QString locked = m_dir.filePath(u"locked"_s);
     ASSERT_TRUE(QDir().mkpath(locked));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Permissions do not stop every user; a process folder stops them all.
     if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "permissions do not stop this user";
+        locked = u"/proc/1"_s;
+    if (QFileInfo(locked).isWritable())
+        GTEST_SKIP() << "no folder this user cannot write";
     m_interaction.boxes.clear();
     Folder().SetFolderText(locked + u'/');
     dialog.OnExport();
