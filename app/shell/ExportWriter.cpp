@@ -16,7 +16,7 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <sstream>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -65,11 +65,11 @@ QString XmlText(QString text)
 
 // The writer leaves out an element without text, attributes and children; the file keeps it as an
 // empty-element tag at its depth.
-xml::CElement Kept(xml::CElement element, int depth)
+xml::CElement&& Kept(xml::CElement&& element, int depth)
 {
     if (element.GetText().isEmpty() && element.GetAttributes().empty() && element.GetChildren().empty())
         element.SetRaw(QString(depth * 2, u' ') + u'<' + element.GetName() + u" />\n"_s);
-    return element;
+    return std::move(element);
 }
 
 xml::CElement Leaf(const QString& name, const QString& text)
@@ -87,7 +87,60 @@ pvcui::CDateTimeFormatterDB& DateTimes()
 {
     return *hv::GetApplicationDateTimes();
 }
+// Texts without markup characters, line ends or tabs (numbers and times) are written as they are.
+void AppendEscaped(QString& out, const QString& text, bool attribute)
+{
+    for (const QChar c : text)
+        if (c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n' || c == u'\t' ||
+            (attribute && (c == u'"' || c == u'\'')))
+        {
+            out += xml::Escape(text, attribute);
+            return;
+        }
+    out += text;
+}
+
 } // namespace
+
+CSampleSection::CSampleSection(const QString& name, int days, int samplePeriod) : m_name(name)
+{
+    // About a hundred characters a sample.
+    m_lines.reserve(qsizetype(days) * (1440 / std::max(samplePeriod, 1) + 1) * 100);
+    m_lines += u"  <"_s + m_name + u">\r\n"_s;
+    m_emptySize = m_lines.size();
+}
+
+void CSampleSection::Add(const char16_t* name,
+                         std::initializer_list<std::pair<const char16_t*, QString>> children)
+{
+    m_lines += u"    <"_s;
+    m_lines += QStringView(name);
+    m_lines += u">\r\n"_s;
+    for (const auto& [child, text] : children)
+    {
+        m_lines += u"      <"_s;
+        m_lines += QStringView(child);
+        m_lines += u'>';
+        AppendEscaped(m_lines, text, false);
+        m_lines += u"</"_s;
+        m_lines += QStringView(child);
+        m_lines += u">\r\n"_s;
+    }
+    m_lines += u"    </"_s;
+    m_lines += QStringView(name);
+    m_lines += u">\r\n"_s;
+}
+
+xml::CElement CSampleSection::Finish()
+{
+    if (m_lines.size() == m_emptySize)
+        m_lines = u"  <"_s + m_name + u" />\r\n"_s;
+    else
+        m_lines += u"  </"_s + m_name + u">\r\n"_s;
+    xml::CElement section(m_name);
+    section.SetRaw(std::exchange(m_lines, QString()));
+    return section;
+}
 
 std::unique_ptr<CExportPredictions> MakeExportPredictions(const hv::CFeature_Point& station)
 {
@@ -149,14 +202,84 @@ QString MakeExportFileStem(const QString& stationNumber)
     return stem;
 }
 
+namespace
+{
+void AppendWithCrLf(QString& out, const QString& text)
+{
+    qsizetype from = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', end + 1))
+    {
+        if (end > 0 && text[end - 1] == u'\r')
+            continue;
+        out += QStringView(text).mid(from, end - from);
+        out += u"\r\n"_s;
+        from = end + 1;
+    }
+    out += QStringView(text).mid(from);
+}
+
+// The characters of the raw texts in the subtree, which the samples make most of a document.
+qsizetype RawSize(const xml::CElement& element)
+{
+    qsizetype size = element.GetRaw().size();
+    for (const xml::CElement& child : element.GetChildren())
+        size += RawSize(child);
+    return size;
+}
+
+// The element and its subtree as the XML writer lays them out (two spaces per depth, one element per
+// line, empty-element tags, the writer's escapes), with CR LF line ends; an element with nothing in it
+// is left out, as the writer leaves it.
+void AppendElement(QString& out, const xml::CElement& element, int depth)
+{
+    if (!element.GetRaw().isEmpty())
+    {
+        AppendWithCrLf(out, element.GetRaw());
+        return;
+    }
+    const bool hasText = !element.GetText().isEmpty();
+    const bool hasChildren = !element.GetChildren().empty();
+    if (element.GetAttributes().empty() && !hasText && !hasChildren)
+        return;
+    out += QString(depth * 2, u' ');
+    out += u'<';
+    out += element.GetName();
+    for (const auto& [name, value] : element.GetAttributes())
+    {
+        out += u' ';
+        out += name;
+        out += u"=\""_s;
+        AppendEscaped(out, value, true);
+        out += u'"';
+    }
+    if (!hasText && !hasChildren)
+    {
+        out += u" />\r\n"_s;
+        return;
+    }
+    out += u'>';
+    AppendEscaped(out, element.GetText(), false);
+    if (hasChildren)
+    {
+        out += u"\r\n"_s;
+        for (const xml::CElement& child : element.GetChildren())
+            AppendElement(out, child, depth + 1);
+        out += QString(depth * 2, u' ');
+    }
+    out += u"</"_s;
+    out += element.GetName();
+    out += u">\r\n"_s;
+}
+} // namespace
+
 QByteArray WriteExportDocument(const xml::CElement& root)
 {
-    std::ostringstream bytes;
-    xml::COutputDocument::Output(bytes, xml::COutputDocument(&root));
-    // Escaped texts hold no line feed, so every one is a line end; the format's are CR LF.
-    QByteArray document = QByteArray::fromStdString(bytes.str());
-    document.replace("\n", "\r\n");
-    return document;
+    // The XML writer's layout in one pass: a week of one-minute samples is some forty thousand lines.
+    QString text;
+    text.reserve(RawSize(root) * 17 / 16 + 4096);
+    text += u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"_s;
+    AppendElement(text, root, 0);
+    return text.toUtf8();
 }
 
 namespace
@@ -240,11 +363,11 @@ void CExportSettings::ExportPort(const hv::CFeature_Point& station, const CExpor
         day = day.AddLocalDay(m_zone);
         monitor.Step(true);
     }
-    port.AddChild(Kept(events, 1));
+    port.AddChild(Kept(std::move(events), 1));
 
     if (samplePeriod >= 1)
     {
-        xml::CElement heights(u"Heights"_s);
+        CSampleSection heights(u"Heights"_s, m_days, samplePeriod);
         day = m_start;
         for (int i = 0; i < m_days; ++i)
         {
@@ -254,7 +377,7 @@ void CExportSettings::ExportPort(const hv::CFeature_Point& station, const CExpor
             day = day.AddLocalDay(m_zone);
             monitor.Step(true);
         }
-        port.AddChild(Kept(heights, 1));
+        port.AddChild(heights.Finish());
     }
     WriteFile(path, WriteExportDocument(port));
 }
@@ -275,7 +398,7 @@ void CExportSettings::ExportStream(const hv::CFeature_Point& station, const CExp
 
     if (samplePeriod >= 1)
     {
-        xml::CElement rates(u"Rates"_s);
+        CSampleSection rates(u"Rates"_s, m_days, samplePeriod);
         pvc::CDateTime day = m_start;
         for (int i = 0; i < m_days; ++i)
         {
@@ -285,7 +408,7 @@ void CExportSettings::ExportStream(const hv::CFeature_Point& station, const CExp
             day = day.AddLocalDay(m_zone);
             monitor.Step(true);
         }
-        stream.AddChild(Kept(rates, 1));
+        stream.AddChild(rates.Finish());
     }
     WriteFile(path, WriteExportDocument(stream));
 }
@@ -304,7 +427,7 @@ void CExportSettings::AddInfo(xml::CElement& root, const hv::CFeature_Point& sta
     info.AddChild(xml::CElement(u"Duration"_s, QString::number(m_days), {u"units"_s, u"days"_s}));
     info.AddChild(xml::CElement(u"SampleRate"_s, QString::number(samplePeriod), {u"units"_s, u"minutes"_s}));
     info.AddChild(Leaf(u"TimeZone"_s, m_zoneName));
-    root.AddChild(info);
+    root.AddChild(std::move(info));
 }
 
 void CExportSettings::AddDayEvents(xml::CElement& events, const CExportPredictions& predictions,
@@ -325,7 +448,7 @@ void CExportSettings::AddDayEvents(xml::CElement& events, const CExportPredictio
         event.AddChild(xml::CElement(u"Height"_s, FormatExportNumber(pvc::Metres(e.height)),
                                      {u"validity"_s, GetValidityText(e.heightValidity)}));
         event.AddChild(xml::CElement(u"State"_s, e.isHighWater ? u"High"_s : u"Low"_s));
-        events.AddChild(event);
+        events.AddChild(std::move(event));
     }
 }
 
@@ -346,7 +469,7 @@ std::vector<pvc::CDateTime> CExportSettings::GetSampleTimes(const pvc::CDateTime
     return times;
 }
 
-void CExportSettings::AddDayHeights(xml::CElement& heights, const CExportPredictions& predictions,
+void CExportSettings::AddDayHeights(CSampleSection& heights, const CExportPredictions& predictions,
                                     const pvc::CDateTime& day, std::int16_t samplePeriod) const
 {
     const env::CContextScope scope(u"Exporting heights", DayDetail(u"dt", day.ToText()), __FILE__, __LINE__);
@@ -355,14 +478,12 @@ void CExportSettings::AddDayHeights(xml::CElement& heights, const CExportPredict
         pvc::CDistance height;
         if (!predictions.GetHeightAt(height, t))
             continue;
-        xml::CElement sample(u"Height"_s);
-        sample.AddChild(xml::CElement(u"Time"_s, pvcui::FormatDateTime(t, *m_timeFormat)));
-        sample.AddChild(xml::CElement(u"Value"_s, FormatExportNumber(pvc::Metres(height))));
-        heights.AddChild(sample);
+        heights.Add(u"Height", {{u"Time", pvcui::FormatDateTime(t, *m_timeFormat)},
+                                {u"Value", FormatExportNumber(pvc::Metres(height))}});
     }
 }
 
-void CExportSettings::AddDayRates(xml::CElement& rates, const CExportPredictions& predictions,
+void CExportSettings::AddDayRates(CSampleSection& rates, const CExportPredictions& predictions,
                                   const pvc::CDateTime& day, std::int16_t samplePeriod) const
 {
     const env::CContextScope scope(u"Exporting rates", DayDetail(u"dt", day.ToText()), __FILE__, __LINE__);
@@ -376,11 +497,9 @@ void CExportSettings::AddDayRates(xml::CElement& rates, const CExportPredictions
             bearing += 360;
         if (bearing >= 360)
             bearing -= 360;
-        xml::CElement sample(u"Rate"_s);
-        sample.AddChild(xml::CElement(u"Time"_s, pvcui::FormatDateTime(t, *m_timeFormat)));
-        sample.AddChild(xml::CElement(
-            u"Speed"_s, FormatExportNumber(std::hypot(velocity.GetEast(), velocity.GetNorth()))));
-        sample.AddChild(xml::CElement(u"Bearing"_s, FormatExportNumber(bearing)));
-        rates.AddChild(sample);
+        rates.Add(u"Rate",
+                  {{u"Time", pvcui::FormatDateTime(t, *m_timeFormat)},
+                   {u"Speed", FormatExportNumber(std::hypot(velocity.GetEast(), velocity.GetNorth()))},
+                   {u"Bearing", FormatExportNumber(bearing)}});
     }
 }

@@ -13,12 +13,15 @@
 #include "pvc/TimeZone.h"
 #include "pvc/Velocity.h"
 #include "pvcui/DateTimeFormatter.h"
+#include "xml/OutputDocument.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace file
@@ -32,10 +35,6 @@ class CFeature_Point;
 namespace pmx
 {
 class CProgressMonitor;
-}
-namespace xml
-{
-class CElement;
 }
 
 // What the export asks of a station's predictions: its predictor's answers, or a test's tables.
@@ -54,6 +53,23 @@ public:
 
 // The answers of the station's predictor; nothing is available without a predictor of its kind.
 std::unique_ptr<CExportPredictions> MakeExportPredictions(const hv::CFeature_Point& station);
+
+// The samples of a port's heights or a stream's rates, laid out as the XML writer would lay out their
+// elements below the root: a week at one minute is too many elements to build one by one.
+class CSampleSection
+{
+public:
+    CSampleSection(const QString& name, int days, int samplePeriod);
+    // One sample element with its children's texts.
+    void Add(const char16_t* name, std::initializer_list<std::pair<const char16_t*, QString>> children);
+    // The section as an element, an empty-element tag when it holds no sample.
+    xml::CElement Finish();
+
+private:
+    QString m_name;
+    QString m_lines;
+    qsizetype m_emptySize = 0;
+};
 
 class CExportSettings
 {
@@ -85,9 +101,9 @@ private:
     void AddInfo(xml::CElement& root, const hv::CFeature_Point& station, std::int16_t samplePeriod) const;
     void AddDayEvents(xml::CElement& events, const CExportPredictions& predictions,
                       const pvc::CDateTime& day) const;
-    void AddDayHeights(xml::CElement& heights, const CExportPredictions& predictions,
+    void AddDayHeights(CSampleSection& heights, const CExportPredictions& predictions,
                        const pvc::CDateTime& day, std::int16_t samplePeriod) const;
-    void AddDayRates(xml::CElement& rates, const CExportPredictions& predictions, const pvc::CDateTime& day,
+    void AddDayRates(CSampleSection& rates, const CExportPredictions& predictions, const pvc::CDateTime& day,
                      std::int16_t samplePeriod) const;
     // Times of a day's samples: from day, every period, up to half a period before the next local day.
     std::vector<pvc::CDateTime> GetSampleTimes(const pvc::CDateTime& day, std::int16_t samplePeriod) const;

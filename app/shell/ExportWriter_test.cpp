@@ -11,6 +11,7 @@
 #include "pvc/Angle.h"
 #include "s57/VectorPoint.h"
 #include "testing/TestData.h"
+#include "xml/OutputDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include <sys/resource.h>
 
@@ -435,6 +437,32 @@ TEST_F(ExportWriter, FailuresThrowAndLeaveOldFilesWhole)
     EXPECT_THROW(settings.ExportPort(port, p, Folder(), m_monitor, 60),
                  pmx::CProgressMonitor::CExceptionCancel);
     EXPECT_EQ(Read(u"9_20250901.xml"_s), "old");
+}
+
+// The file is the XML writer's document, its lines ending in CR LF.
+TEST_F(ExportWriter, DocumentIsTheXmlWritersLayout)
+{
+    xml::CElement root(u"Port"_s);
+    xml::CElement info(u"Info"_s);
+    info.AddChild(xml::CElement(u"Name"_s, u"A & B <c> \"d\" 'e'\tf\ng\r\nh"_s));
+    info.AddChild(xml::CElement(u"Duration"_s, u"7"_s, {u"units"_s, u"<\"days\" & 'x'>"_s}));
+    info.AddChild(xml::CElement(u"Empty"_s));
+    info.AddChild(xml::CElement(u"Flag"_s, QString(), {u"on"_s, u"1"_s}));
+    info.AddChild(xml::CElement(u"Unicode"_s, u"\u00e9\u6f6e\U0001F30A"_s));
+    root.AddChild(info);
+    xml::CElement events(u"Events"_s);
+    events.SetRaw(u"  <Events />\n"_s);
+    root.AddChild(events);
+    xml::CElement nested(u"Heights"_s);
+    for (int i = 0; i < 3; ++i)
+        nested.AddChild(xml::CElement(u"Height"_s).AddChild(xml::CElement(u"Value"_s, QString::number(i))));
+    root.AddChild(nested);
+
+    std::ostringstream bytes;
+    xml::COutputDocument::Output(bytes, xml::COutputDocument(&root));
+    QByteArray expected = QByteArray::fromStdString(bytes.str());
+    expected.replace("\n", "\r\n");
+    EXPECT_EQ(WriteExportDocument(root), expected);
 }
 
 // The tools' own checks of an export: xmllint's well-formedness and the tree script.
