@@ -151,11 +151,17 @@ CExportDlg::CExportDlg(const std::vector<hv::CFeature_Point*>& stations, QWidget
 
     auto* destination = new QGroupBox(u"Destination"_s, this);
     auto* destinationLayout = new QHBoxLayout(destination);
+    // The folder control places its border and browse button around its own rectangle when it is first
+    // attached, as on a dialog template: it sits at a fixed place in a box of a fixed size.
+    auto* folderBox = new QWidget(destination);
+    folderBox->setFixedSize(430, 24);
     m_folderCtrl =
         new mfcx::CFolderNameCtrl(false, true, mfcx::PathDetailsProvider(), u"Location for Export Files"_s,
-                                  kExportDataKind, mfcx::WM_APP + 200, mfcx::WM_APP + 100, destination);
+                                  kExportDataKind, mfcx::WM_APP + 200, mfcx::WM_APP + 100, folderBox);
     mfcx::SetDlgCtrlID(m_folderCtrl, IDC_FOLDER);
-    destinationLayout->addWidget(m_folderCtrl);
+    m_folderCtrl->setGeometry(0, 0, 430, 24);
+    destinationLayout->addWidget(folderBox);
+    destinationLayout->addStretch(1);
     layout->addWidget(destination);
 
     auto* buttons = new QDialogButtonBox(this);
