@@ -3,6 +3,8 @@
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DlgPositioner.h"
 
+#include <utility>
+
 namespace hv
 {
 namespace
@@ -10,7 +12,18 @@ namespace
 constexpr int CommandProperties = 32772;
 constexpr int CommandExport = 32983;
 constexpr int CommandCopy = mfcx::ID_EDIT_COPY;
+
+FeatureContextMaker& ContextMaker()
+{
+    static FeatureContextMaker maker;
+    return maker;
+}
 } // namespace
+
+FeatureContextMaker SetFeatureContextMaker(FeatureContextMaker maker)
+{
+    return std::exchange(ContextMaker(), std::move(maker));
+}
 
 bool CFeature_Point::SupportsCommand(int id, const CSelection& others) const
 {
@@ -26,12 +39,19 @@ bool CFeature_Point::SupportsCommand(int id, const CSelection& others) const
     }
 }
 
-bool CFeature_Point::ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& /*context*/)
+bool CFeature_Point::ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& context)
 {
-    if (id != CommandProperties)
+    switch (id)
+    {
+    case CommandProperties:
+        ShowPropertySheet(mfcx::CDlgMonitor::GetMainWindow(), false);
+        return true;
+    case CommandExport:
+    case CommandCopy:
+        return ContextMaker() && ContextMaker()(context, *this);
+    default:
         return false;
-    ShowPropertySheet(mfcx::CDlgMonitor::GetMainWindow(), false);
-    return true;
+    }
 }
 
 void CFeature_Point::Select(bool select)

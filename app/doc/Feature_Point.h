@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -100,7 +101,8 @@ public:
     // "&Properties" while fewer than the sheet limit of others are selected; "Export..." and "&Copy"
     // always.
     bool SupportsCommand(int id, const CSelection& others) const override;
-    // "&Properties" opens (or brings forward) the station's sheet beside the main window.
+    // "&Properties" opens (or brings forward) the station's sheet beside the main window; "Export..." and
+    // "&Copy" make the shared context or join it, through the installed maker.
     bool ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& context) override;
     void Select(bool select) override;
 
@@ -116,6 +118,13 @@ private:
     bool m_SheetOpen = false;
     std::uint16_t m_PredictorUses = 0;
 };
+// How a station makes the shared context of "Export..." and "&Copy" (when the pointer is null) and joins
+// it. The shell installs it at start-up; without it the commands do nothing. False when it did not join.
+using FeatureContextMaker =
+    std::function<bool(std::unique_ptr<CSelectionContext>& context, CFeature_Point& station)>;
+// Returns the maker installed before.
+FeatureContextMaker SetFeatureContextMaker(FeatureContextMaker maker);
+
 class CFeature_Port : public CFeature_Point
 {
     ARCH_DECLARE_SERIAL(CFeature_Port)

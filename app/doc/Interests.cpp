@@ -203,6 +203,13 @@ pvc::CTimeZone CPredictorTimeZone::GetDisplayZone() const
     return pvc::CTimeZone();
 }
 
+pvc::CTimeZone CPredictorTimeZone::GetZone() const
+{
+    if (m_predictor && m_mode == 0)
+        return pvc::CTimeZone::GetDefault();
+    return pvc::CTimeZone();
+}
+
 // Areas.
 
 CInterest_Areas& GetAreasInterest()

@@ -196,6 +196,8 @@ public:
     QString GetName(const pvc::CDateTime& t) const;
     // The computer's zone without a predictor or for an unknown mode.
     pvc::CTimeZone GetDisplayZone() const;
+    // The zone of exported predictions: UTC for a predictor in mode 0, the computer's zone otherwise.
+    pvc::CTimeZone GetZone() const;
 
 private:
     CPredictor* m_predictor;

@@ -89,6 +89,29 @@ void CSelection::RunCommand(int id)
         context->OnCommand(id);
 }
 
+int CSelection::GetDropEffects() const
+{
+    if (IsEmpty())
+        return DROPEFFECT_NONE;
+    const std::size_t count = m_order.size();
+    if (SupportingMembers(CopyCommand).size() != count)
+        return DROPEFFECT_NONE;
+    if (SupportingMembers(MoveCommand).size() != count)
+        return DROPEFFECT_COPY;
+    return DROPEFFECT_COPY | DROPEFFECT_MOVE;
+}
+
+bool CSelection::DoDragDrop(QObject* dropSource)
+{
+    const int effects = GetDropEffects();
+    if (effects == DROPEFFECT_NONE)
+        return false;
+    std::unique_ptr<CSelectionContext> context;
+    for (CIterator it(*this); it.Next();)
+        it.GetCurrent()->ExecuteCommand(CopyCommand, context);
+    return context && context->DoDragDrop(effects, dropSource);
+}
+
 bool CSelection::OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui)
 {
     if (id < FirstCommand || id > LastCommand || code == mfcx::ECmdCode::probe)

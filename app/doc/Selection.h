@@ -16,6 +16,15 @@
 #include <vector>
 
 class CSelection;
+class QObject;
+
+// The drop effects a drag allows, as bits; the values are Qt's drop actions.
+enum EDropEffect : int
+{
+    DROPEFFECT_NONE = 0,
+    DROPEFFECT_COPY = 1,
+    DROPEFFECT_MOVE = 2
+};
 
 // Carries out one command once for all the objects that joined it.
 class CSelectionContext
@@ -23,6 +32,9 @@ class CSelectionContext
 public:
     virtual ~CSelectionContext() = default;
     virtual void OnCommand(int /*id*/) {}
+    // Drags the gathered objects out of the source with the allowed effects; true when something was
+    // dropped.
+    virtual bool DoDragDrop(int /*effects*/, QObject* /*dropSource*/) { return false; }
 };
 
 class CSelectableObject
@@ -86,6 +98,17 @@ public:
     // lets it count as unhandled. A probe is never answered, so the selection never looks like a handler
     // of its own.
     bool OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui) override;
+
+    // The commands whose support sets a drag's effects: every member must support copying for a drag to
+    // start, and moving as well for it to allow a move.
+    static constexpr int CopyCommand = 57634;
+    static constexpr int MoveCommand = 32782;
+    // The effects a drag of the members allows: none unless all support copying, copying, or copying
+    // and moving when all support both.
+    int GetDropEffects() const;
+    // Drags the members out of the source through the context that copying makes; false when nothing
+    // was dropped, the selection is empty or no member allows it.
+    bool DoDragDrop(QObject* dropSource);
 
     // The members in selection order as they stand when made; members removed while it runs are skipped.
     class CIterator

@@ -154,4 +154,74 @@ TEST(Selection, StationCommandsDependOnTheSelectionSize)
         EXPECT_TRUE(CSelection::GetGlobal().IsEmpty());
     }
 }
+
+// A drag allows what every member supports: nothing without copy, copy, or copy and move.
+TEST(Selection, DragEffectsAreWhatEveryMemberSupports)
+{
+    struct SDragObject : CSelectableObject
+    {
+        bool copy = false, move = false;
+        void Select(bool select) override { SetSelected(select); }
+        bool SupportsCommand(int id, const CSelection&) const override
+        {
+            return id == CSelection::CopyCommand ? copy : id == CSelection::MoveCommand && move;
+        }
+        bool ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& context) override
+        {
+            struct SDrag : CSelectionContext
+            {
+                std::vector<int>* effects;
+                explicit SDrag(std::vector<int>* e) : effects(e) {}
+                bool DoDragDrop(int allowed, QObject*) override
+                {
+                    effects->push_back(allowed);
+                    return true;
+                }
+            };
+            joined.push_back(id);
+            if (!context)
+                context = std::make_unique<SDrag>(&dragged);
+            return true;
+        }
+        std::vector<int> joined, dragged;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<bool, bool>> members; // copy, move
+        int effects;
+    };
+    const Case cases[] = {
+        {"empty", {}, DROPEFFECT_NONE},
+        {"all copy and move", {{true, true}, {true, true}}, DROPEFFECT_COPY | DROPEFFECT_MOVE},
+        {"all copy, one move", {{true, true}, {true, false}}, DROPEFFECT_COPY},
+        {"all copy, none move", {{true, false}, {true, false}, {true, false}}, DROPEFFECT_COPY},
+        {"one cannot copy", {{true, true}, {false, true}}, DROPEFFECT_NONE},
+        {"none copy", {{false, false}}, DROPEFFECT_NONE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<SDragObject>> objects;
+        for (const auto& [copy, move] : c.members)
+        {
+            objects.push_back(std::make_unique<SDragObject>());
+            objects.back()->copy = copy;
+            objects.back()->move = move;
+            CSelection::GetGlobal().SelectObject(objects.back().get(), true);
+        }
+        EXPECT_EQ(CSelection::GetGlobal().GetDropEffects(), c.effects);
+        EXPECT_EQ(CSelection::GetGlobal().DoDragDrop(nullptr), c.effects != DROPEFFECT_NONE);
+        for (const auto& object : objects)
+        {
+            // Only a drag that starts gathers the members, each once, by copying; the first one's
+            // context is the one dragged.
+            EXPECT_EQ(object->joined,
+                      c.effects ? std::vector<int>{CSelection::CopyCommand} : std::vector<int>{});
+            EXPECT_EQ(object->dragged, object == objects.front() && c.effects ? std::vector<int>{c.effects}
+                                                                              : std::vector<int>{});
+        }
+        objects.clear();
+    }
+}
 } // namespace

@@ -25,6 +25,12 @@ public:
         m_children.push_back(child);
         return *this;
     }
+    // Takes the child's subtree over rather than copying it.
+    CElement& AddChild(CElement&& child)
+    {
+        m_children.push_back(std::move(child));
+        return *this;
+    }
     CElement& AddAttribute(const QString& name, const QString& value)
     {
         m_attributes.emplace_back(name, value);
