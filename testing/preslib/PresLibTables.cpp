@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
@@ -256,6 +257,13 @@ CPresLibWriter::SLookUp ReadEntry(const std::string& value, const CFault& fault)
     if (!fields[6].empty())
         for (const std::string& condition : Split(fields[6], ','))
         {
+            // A list value goes on after its commas: "COLOUR3,4,3".
+            if (!entry.conditions.empty() && !condition.empty() &&
+                std::isdigit(static_cast<unsigned char>(condition[0])))
+            {
+                entry.conditions.back().second += "," + condition;
+                continue;
+            }
             if (condition.size() < 6)
                 fault("a condition starts with a six-letter acronym: '" + condition + "'");
             entry.conditions.emplace_back(condition.substr(0, 6), condition.substr(6));

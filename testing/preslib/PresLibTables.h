@@ -9,7 +9,7 @@
 //   empty-conditions unit,
 //   use S|L|P NAME... (symbols, line styles, patterns written, in order),
 //   entry RECORD|CLASS|A|L|P|PRIORITY|RADAR|TABLE|CONDITIONS|INSTRUCTION|CATEGORY|VIEWING GROUP
-//   (conditions "DRVAL1?,TRAFIC1": six-letter acronym then value).
+//   (conditions "DRVAL1?,TRAFIC1,COLOUR3,4": six-letter acronym then value; a list value keeps its commas).
 // Colour table: TOKEN then x y L for DAY, DUSK and NIGHT, then the colour's name.
 // Symbol table: blocks opened by "symbol NAME", "line NAME" or "pattern NAME", then "like NAME" (copies
 //   an earlier block of the same kind), "pivot X Y", "box LEFT TOP WIDTH HEIGHT", "colours A:TOKEN ...",
