@@ -34,7 +34,7 @@ def name(group=26, colour="CHBLK", x=0, y=0, h=3, v=1, size="15110"):
 
 
 NAME_AT_MARK = name(21, x=1, y=-1, h=3, v=1)
-NAME_IN_AREA = name(26, h=1, v=2)
+NAME_IN_AREA = name(26, h=1, v=2, size="15108")
 
 # Class entries: class -> geometry -> (instruction, priority, radar, category, viewing group). Geometry
 # "A" serves both boundary tables unless "S" gives the symbolized one.
@@ -100,7 +100,7 @@ cls("RIVBNK", L=("LS(SOLD,1,CHBLK)", 5, "O", "STANDARD", 32050), A=("LS(SOLD,1,C
 cls("CANALS", L=("LS(SOLD,1,CHBLK)", 5, "O", "STANDARD", 32050),
     A=("AC(DEPVS);LS(SOLD,1,CHBLK);" + NAME_IN_AREA, 2, "S", "STANDARD", 32050))
 cls("CANBNK", L=("LS(SOLD,1,CHBLK)", 5, "O", "STANDARD", 32050), A=("LS(SOLD,1,CHBLK)", 3, "S", "STANDARD", 32050))
-cls("SBDARE", P=("TX(NATSUR,1,2,2,'14106',0,0,CHBLK,25)", 3, "O", "OTHER", 34010),
+cls("SBDARE", P=("SY(POSGEN03)", 3, "O", "OTHER", 34010),
     L=("LS(DOTT,1,CHGRD)", 3, "O", "OTHER", 34010), A=("LS(DOTT,1,CHGRD)", 3, "S", "OTHER", 34010))
 cls("SNDWAV", P=("SY(SNDWAV02)", 4, "O", "OTHER", 34010), L=("LS(DASH,1,CHGRD)", 4, "O", "OTHER", 34010),
     A=("AP(SNDWAV01);LS(DASH,1,CHGRD)", 4, "S", "OTHER", 34010))
@@ -174,8 +174,8 @@ cls("SPLARE", P=("SY(EVENTS02)", 4, "O", "STANDARD", 26240), A=("LS(DASH,1,CHMGD
 cls("CTSARE", P=("SY(INFARE51)", 4, "O", "STANDARD", 26240), A=("LS(DASH,1,CHMGD)", 4, "S", "STANDARD", 26240))
 cls("OSPARE", A=("LS(DASH,2,CHMGD);CS(RESTRN01)", 4, "S", "STANDARD", 26040))
 cls("PRDARE", P=("SY(PRDINS02)", 4, "O", "STANDARD", 22220), A=("LS(DASH,1,CHBLK)", 4, "S", "STANDARD", 22220))
-cls("SEAARE", P=(name(26, "CHBLK", h=1, v=2, size="15120"), 3, "O", "OTHER", 36020),
-    A=(name(26, "CHBLK", h=1, v=2, size="15120"), 3, "S", "OTHER", 36020))
+cls("SEAARE", P=(name(26, "CHBLK", h=1, v=2, size="15110"), 3, "O", "OTHER", 36020),
+    A=(name(26, "CHBLK", h=1, v=2, size="15110"), 3, "S", "OTHER", 36020))
 cls("LOCMAG", P=("SY(LOCMAG01)", 4, "O", "OTHER", 31080), L=("LC(NAVARE51)", 4, "O", "OTHER", 31080),
     A=("LC(NAVARE51);SY(LOCMAG01)", 4, "S", "OTHER", 31080))
 cls("MAGVAR", P=("SY(MAGVAR01)", 4, "O", "OTHER", 31080), L=("LC(NAVARE51)", 4, "O", "OTHER", 31080),
@@ -412,6 +412,11 @@ attr("MORFAC", "P", "CATMOR7", "SY(BOYMOR11)")
 attr("MORFAC", "P", "CATMOR5", "SY(PILPNT02)")
 attr("SMCFAC", "A", "OBJNAM", "LS(DASH,1,CHMGD);SY(SMCFAC02);" + NAME_IN_AREA)
 
+# Seabed: the nature of the surface as the chart's abbreviation.
+for value, letters in ((1, "M"), (2, "Cy"), (3, "Si"), (4, "S"), (5, "St"), (6, "G"), (7, "P"), (8, "Cb"), (9, "R"),
+                       (11, "Lv"), (14, "Co"), (17, "Sh"), (18, "Bo")):
+    attr("SBDARE", "P", "NATSUR%d" % value, "TX('%s',1,2,2,'14108',0,0,CHBLK,25)" % letters)
+
 TABLES = [("A", "PLAIN_BOUNDARIES"), ("S", "SYMBOLIZED_BOUNDARIES"), ("L", "LINES"), ("P", "SIMPLIFIED"),
           ("P", "PAPER_CHART")]
 FALLBACK = {"A": ("AP(QUESMRK1);LS(DASH,1,CHMGD)", 5, "S"), "L": ("LC(QUESMRK1)", 5, "O"),
@@ -463,7 +468,7 @@ used["S"].update("""ACHRES51 ACHRES61 ACHRES71 CTYARE51 CTYARE71 DANGER01 DANGER
     ENTRES51 ENTRES61 ENTRES71 FSHRES51 FSHRES61 FSHRES71 INFARE51 ISODGR01 LIGHTS11 LIGHTS12 LIGHTS13 LIGHTS81
     LIGHTS82 LITDEF11 LOWACC01 NEWOBJ01 OBSTRN01 OBSTRN03 OBSTRN11 RSRDEF51 SOUNDSA1 TMARDEF1 TMARDEF2 UWTROC03
     UWTROC04 WRECKS01 WRECKS04 WRECKS05 dismar13 dismar14 lights21 lights22 lights23 litdef21 NORTHAR1
-    SOUNDGB1 SOUNDGC2 SOUNDSB1 SOUNDSC2 ACHARE02""".split())
+    SOUNDGB1 SOUNDGC2 SOUNDSB1 SOUNDSC2 ACHARE02 INFORM01 CHDATD01""".split())
 used["S"].update("TOPMAR%02d" % n for n in (2, 4, 5, 6, 7, 8, 10, 12, 13, 14, 16, 17, 18, 22, 24, 25, 26, 27, 28, 30,
                                             32, 33, 34, 36, 65, 85, 86, 87, 88, 89))
 used["S"].update("%s%02d" % (p, n) for p in ("SOUNDG", "SOUNDS") for n in range(60) if n // 10 in (0, 1, 2, 3, 4, 5))

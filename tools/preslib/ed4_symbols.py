@@ -499,7 +499,7 @@ glyph("WRECKS05", "wreck, not dangerous", lambda d: wreck_lines(d, "CHGRD"))
 glyph("LOWACC01", "position of low accuracy",
       lambda d: (d.circle(1000, 1000, 140, "CHMGD", 1), d.dot(1000, 1000, "CHMGD", 2)))
 glyph("SOUNDSA1", "drying height: bar under the figures",
-      lambda d: d.line([(860, 1150), (1140, 1150)], "SNDG1", 1))
+      lambda d: d.line([(800, 1180), (1200, 1180)], "SNDG1", 1))
 glyph("NEWOBJ01", "new object of unknown symbology",
       lambda d: (d.circle(1000, 1000, 180, "CHMGD", 2), d.line([(1000, 900), (1000, 1030)], "CHMGD", 2),
                  d.dot(1000, 1090, "CHMGD", 3)))
@@ -680,6 +680,8 @@ simple("CHINFO06", "information about the chart display", lambda d: d.circle(100
 simple("INFORM01", "further information available",
        lambda d: (d.shape([(900, 880), (1100, 880), (1100, 1120), (900, 1120)], None, "CHGRD", 1),
                   d.line([(1000, 960), (1000, 1080)], "CHGRD", 2), d.dot(1000, 920, "CHGRD", 2)))
+simple("CHDATD01", "object in force only at certain dates",
+       lambda d: (d.circle(1000, 1000, 150, "CHMGD", 1), d.line([(1000, 900), (1000, 1000), (1080, 1040)], "CHMGD", 1)))
 simple("BUAARE02", "built-up area", lambda d: (d.shape([(900, 920), (1000, 860), (1100, 920), (1100, 1080),
                                                        (900, 1080)], None, "LANDF", 1)))
 simple("LNDARE01", "small island or land", lambda d: d.circle(1000, 1000, 60, "CSTLN", 1, "LANDA"))
@@ -757,26 +759,27 @@ def digit(d, value, left, top, width, height, token):
         d.line([(left + x0 * width, top + y0 * height), (left + x1 * width, top + y1 * height)], token, 1)
 
 
-SOUNDING_CELLS = {0: 1010, 1: 870, 2: 730, 3: 590, 4: 1150}
-CONTOUR_CELLS = {0: 940, 1: 1010, 2: 870, 3: 730, 4: 590, 7: 1150, 8: 800, 9: 1080}
-for prefix, token, cells, subscripts in (("SOUNDG", "SNDG2", SOUNDING_CELLS, {5: 1010}),
-                                         ("SOUNDS", "SNDG1", SOUNDING_CELLS, {5: 1010}),
-                                         ("SAFCON", "DEPCN", CONTOUR_CELLS, {5: 1140, 6: 1070})):
+# Figures 2.8 mm high on a pitch of 2 mm; the tenths a size smaller and lower.
+SOUNDING_CELLS = {0: 1020, 1: 820, 2: 620, 3: 420, 4: 1220}
+CONTOUR_CELLS = {0: 920, 1: 1020, 2: 820, 3: 620, 4: 420, 7: 1220, 8: 720, 9: 1120}
+for prefix, token, cells, subscripts in (("SOUNDG", "SNDG2", SOUNDING_CELLS, {5: 1020}),
+                                         ("SOUNDS", "SNDG1", SOUNDING_CELLS, {5: 1020}),
+                                         ("SAFCON", "DEPCN", CONTOUR_CELLS, {5: 1220, 6: 1120})):
     for group in range(10 if prefix == "SAFCON" else 6):
         for value in range(10):
             d = Drawing()
             if group in cells:
-                digit(d, value, cells[group], 900, 110, 200, token)
+                digit(d, value, cells[group], 860, 160, 280, token)
             elif group in subscripts:
-                digit(d, value, subscripts[group], 1000, 75, 140, token)
+                digit(d, value, subscripts[group], 960, 110, 200, token)
             else:
                 continue
             emit("symbol", "%s%d%d" % (prefix, group, value), "depth figure %d, place %d" % (value, group), d)
     if prefix != "SAFCON":
         glyph(prefix + "B1", "swept depth: bar over the figures",
-              lambda d, t=token: d.line([(740, 860), (1260, 860)], t, 1))
+              lambda d, t=token: d.line([(620, 820), (1380, 820)], t, 1))
         glyph(prefix + "C2", "depth of low accuracy: circle round the figures",
-              lambda d, t=token: d.circle(1000, 1000, 260, t, 1))
+              lambda d, t=token: d.circle(1000, 1000, 380, t, 1))
 
 
 # Line styles: one repeat from the pivot along growing x.
