@@ -188,3 +188,29 @@ TEST_F(PresLibMainChart, MarksAndDangersGetTheSymbolsChartsShowForTheirAttribute
     }
 }
 } // namespace
+
+namespace
+{
+// A line style or pattern that calls a point symbol holds the loaded symbol, so that it draws it.
+TEST_F(PresLibMainChart, LineStylesAndPatternsHoldThePointSymbolsTheyCall)
+{
+    const s57::CSymbolDBPoint& points = library.GetPointSymbols();
+    const std::pair<const s57::CSymbolDB*, const char*> callers[] = {
+        {&library.GetLineStyles(), "ACHARE51"},
+        {&library.GetLineStyles(), "ACHRES51"},
+        {&library.GetAreaPatterns(), "MARCUL02"},
+        {&library.GetAreaPatterns(), "AIRARE02"}};
+    for (const auto& [table, name] : callers)
+    {
+        SCOPED_TRACE(name);
+        const s57::CSymbol* caller = table->GetSymbol(table->FindValue(QString::fromLatin1(name)));
+        ASSERT_NE(caller, nullptr);
+        ASSERT_EQ(caller->GetName(), QString::fromLatin1(name));
+        ASSERT_EQ(caller->GetSymbols().size(), 1u);
+        const s57::SSymbolRef& call = caller->GetSymbols()[0];
+        ASSERT_NE(call.symbol, nullptr);
+        EXPECT_EQ(call.symbol, points.GetSymbol(call.number));
+        EXPECT_NE(call.symbol->GetName(), u"QUESMRK1");
+    }
+}
+} // namespace

@@ -156,7 +156,8 @@ CPresentationLibrary::CPresentationLibrary(int kind, pmx::CProgressMonitor* moni
     if (kind < 0 || kind >= int(kKinds.size()))
         return;
     pmx::CProgressMonitor silent;
-    Load(kKinds[std::size_t(kind)].text(), monitor ? *monitor : silent, file, kKinds[std::size_t(kind)].objectNames);
+    Load(kKinds[std::size_t(kind)].text(), monitor ? *monitor : silent, file,
+         kKinds[std::size_t(kind)].objectNames);
     AddBuiltinEntries(kind);
 }
 
@@ -260,7 +261,8 @@ const CSymbology* CPresentationLibrary::LookUp(CFeature& feature, bool plain) co
                   feature.GetCacheWord(m_cacheSlot), plain);
 }
 
-const CSymbology* CPresentationLibrary::LookUp(int primitive, int objectCode, const CListOfAttributes& attributes,
+const CSymbology* CPresentationLibrary::LookUp(int primitive, int objectCode,
+                                               const CListOfAttributes& attributes,
                                                std::atomic_ref<int> cacheWord, bool plain) const
 {
     const CLookupTable* table = GetLookupTable(primitive, plain);
@@ -301,15 +303,20 @@ int CPresentationLibrary::FindPointSymbol(const QString& name) const
     return value == m_points.GetNoSymbol() ? -1 : value;
 }
 
+const CSymbol* CPresentationLibrary::GetPointSymbolObject(int number) const
+{
+    return m_points.IsBuilt() ? m_points.GetSymbol(number) : nullptr;
+}
+
 void CPresentationLibrary::AddBuiltinPair(std::initializer_list<int> objectCodes, int primitive,
                                           int displayPriority, int category, unsigned viewingGroup,
                                           const QString& instruction)
 {
     for (const bool plain : {true, false})
     {
-        const auto entry = std::make_shared<CSymbology>(primitive, plain, displayPriority, false, category,
-                                                        viewingGroup, CSymbology::AttributeCombination{},
-                                                        instruction, this);
+        const auto entry =
+            std::make_shared<CSymbology>(primitive, plain, displayPriority, false, category, viewingGroup,
+                                         CSymbology::AttributeCombination{}, instruction, this);
         for (const int code : objectCodes)
             AddSymbology(code, entry, 0, true);
     }
