@@ -73,40 +73,30 @@ struct SText
 constexpr const char* kFallbacks = "00007 ###### 00234 ###### 00461 ###### 00623 ###### 00949 ######";
 
 const SText kTexts[] = {
-    {s57::GetPresLibText_Routeing, "routeing", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0",
-     "\n", 4, 3, 10,
-     "00007 ###### 00045 DEPARE 00046 DEPARE 00053 DWRTPT 00054 DWRTPT 00055 DWRTPT 00056 DWRTPT 00057 "
-     "DWRTPT "
-     "00088 ISTZNE 00089 LAKARE 00135 PRCARE 00198 TSEZNE 00177 SLCONS 00404 SLCONS 00234 ###### 00272 "
-     "DEPARE "
-     "00273 DEPARE 00280 DWRTPT 00281 DWRTPT 00282 DWRTPT 00283 DWRTPT 00284 DWRTPT 00315 ISTZNE 00316 "
-     "LAKARE "
-     "00362 PRCARE 00425 TSEZNE 00594 SLCONS 00461 ###### 00605 TSSBND 00484 COALNE 00485 COALNE 00486 "
-     "COALNE "
-     "00487 COALNE 00488 COALNE 00517 DEPARE 00518 DEPCNT 00886 SLCONS 00623 ###### 00844 PRCARE 01223 "
-     "SLCONS "
+    {s57::GetPresLibText_Routeing, "routeing", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0", "\n", 4,
+     3, 10,
+     "00007 ###### 00045 DEPARE 00046 DEPARE 00053 DWRTPT 00054 DWRTPT 00055 DWRTPT 00056 DWRTPT 00057 DWRTPT "
+     "00088 ISTZNE 00089 LAKARE 00135 PRCARE 00198 TSEZNE 00177 SLCONS 00404 SLCONS 00234 ###### 00272 DEPARE "
+     "00273 DEPARE 00280 DWRTPT 00281 DWRTPT 00282 DWRTPT 00283 DWRTPT 00284 DWRTPT 00315 ISTZNE 00316 LAKARE "
+     "00362 PRCARE 00425 TSEZNE 00594 SLCONS 00461 ###### 00605 TSSBND 00484 COALNE 00485 COALNE 00486 COALNE "
+     "00487 COALNE 00488 COALNE 00517 DEPARE 00518 DEPCNT 00886 SLCONS 00623 ###### 00844 PRCARE 01223 SLCONS "
      "00949 ###### 01181 PRCARE"},
-    {s57::GetPresLibText_Lights, "lights", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0", "\n",
-     1, 1, 38,
-     "00007 ###### 00089 LAKARE 00234 ###### 00316 LAKARE 00461 ###### 00623 ###### 00759 FOGSIG 00777 "
-     "LIGHTS "
+    {s57::GetPresLibText_Lights, "lights", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0", "\n", 1, 1,
+     38,
+     "00007 ###### 00089 LAKARE 00234 ###### 00316 LAKARE 00461 ###### 00623 ###### 00759 FOGSIG 00777 LIGHTS "
      "00949 ###### 01083 FOGSIG 01101 LIGHTS"},
-    {s57::GetPresLibText_Background, "background", "3.0.2",
-     "Official IHO Presentation Library for ECDIS Ed3.0", "\n", 1, 1, 2,
-     "00007 ###### 00046 LNDARE 00089 LAKARE 00234 ###### 00272 LNDARE 00316 LAKARE 00461 ###### 00623 "
-     "###### "
+    {s57::GetPresLibText_Background, "background", "3.0.2", "Official IHO Presentation Library for ECDIS Ed3.0", "\n",
+     1, 1, 2,
+     "00007 ###### 00046 LNDARE 00089 LAKARE 00234 ###### 00272 LNDARE 00316 LAKARE 00461 ###### 00623 ###### "
      "00949 ######"},
     // The main chart library's entries are too many to list here; the catalogue tests cover them.
-    {s57::GetPresLibText_Ed4, "edition 4", "04.0",
-     "Official IHO Presentation Library for ECDIS Ed 4 revision 0", "\r\n", 33, 15, 462, nullptr},
-    {s57::GetPresLibText_Aml, "AML", "3.0.0", "GMWG Presentation Library for AML", "\r\n", 1, 1, 2,
-     kFallbacks},
+    {s57::GetPresLibText_Ed4, "edition 4", "04.0", "Official IHO Presentation Library for ECDIS Ed 4 revision 0",
+     "\r\n", 33, 15, 462, nullptr},
+    {s57::GetPresLibText_Aml, "AML", "3.0.0", "GMWG Presentation Library for AML", "\r\n", 1, 1, 2, kFallbacks},
     {s57::GetPresLibText_SourceDiagrams, "source diagrams", "3.0.2",
      "Presentation Library for Source Data Diagrams Ed3.0", "\r\n", 3, 4, 2,
-     "00007 ###### 00046 LNDARE 00089 LAKARE 00044 DEPARE 00045 DEPARE 00049 DRGARE 00104 M_COVR 00120 "
-     "M_QUAL "
-     "00120 M_SREL 00234 ###### 00272 LNDARE 00316 LAKARE 00280 DEPARE 00281 DEPARE 00285 DRGARE 00340 "
-     "M_COVR "
+     "00007 ###### 00046 LNDARE 00089 LAKARE 00044 DEPARE 00045 DEPARE 00049 DRGARE 00104 M_COVR 00120 M_QUAL "
+     "00120 M_SREL 00234 ###### 00272 LNDARE 00316 LAKARE 00280 DEPARE 00281 DEPARE 00285 DRGARE 00340 M_COVR "
      "00120 M_QUAL 00120 M_SREL 00461 ###### 00623 ###### 00949 ######"},
 };
 
@@ -143,8 +133,7 @@ TEST(PresLibTexts, EachTextHoldsItsIdentificationEntriesAndDefinitionsInOrder)
         {
             modules += record.tag == "0001";
             if (record.tag == "LUPT")
-                entries +=
-                    (entries.empty() ? "" : " ") + record.data.substr(2, 5) + " " + record.data.substr(10, 6);
+                entries += (entries.empty() ? "" : " ") + record.data.substr(2, 5) + " " + record.data.substr(10, 6);
             if (record.tag == "COLS")
                 tables.push_back(Subfields(record.data).at(0).substr(10));
             // The background text writes an entry without conditions as one unit terminator.
@@ -163,8 +152,8 @@ TEST(PresLibTexts, EachTextHoldsItsIdentificationEntriesAndDefinitionsInOrder)
         EXPECT_EQ(names["PATD"].size(), t.patterns);
         EXPECT_EQ(names["SYMD"].size(), t.symbols);
         // Identification, three colour tables, the entries and the definitions, one module each.
-        EXPECT_EQ(modules, 4 + std::size_t(std::count(entries.begin(), entries.end(), ' ') + 1) / 2 +
-                               t.lineStyles + t.patterns + t.symbols);
+        EXPECT_EQ(modules, 4 + std::size_t(std::count(entries.begin(), entries.end(), ' ') + 1) / 2 + t.lineStyles +
+                               t.patterns + t.symbols);
     }
 }
 
@@ -232,10 +221,9 @@ TEST_F(PresLibTextsLoaded, EveryInstructionParsesAndCallsOnlySymbolsTheTextDefin
             ++parsed;
         }
         const std::size_t entries =
-            t.entries
-                ? std::string_view(t.entries).size() / 13 + 1
-                : std::size_t(std::count_if(records.begin(), records.end(),
-                                            [](const SRecord& record) { return record.tag == "LUPT"; }));
+            t.entries ? std::string_view(t.entries).size() / 13 + 1
+                      : std::size_t(std::count_if(records.begin(), records.end(),
+                                                  [](const SRecord& record) { return record.tag == "LUPT"; }));
         EXPECT_EQ(parsed, entries);
     }
 }
@@ -312,8 +300,8 @@ CieTables Cie(const SText& t)
         if (record.tag == "CCIE")
         {
             const std::vector<std::string> parts = Subfields(record.data);
-            tables[{table, parts.at(0).substr(0, 5)}] = {std::stod(parts.at(0).substr(5)),
-                                                         std::stod(parts.at(1)), std::stod(parts.at(2))};
+            tables[{table, parts.at(0).substr(0, 5)}] = {std::stod(parts.at(0).substr(5)), std::stod(parts.at(1)),
+                                                         std::stod(parts.at(2))};
         }
     }
     return tables;
@@ -351,18 +339,14 @@ TEST_F(PresLibTextsLoaded, ColoursAreTheTokensInOrderInsideTheScreenAndClearlyAp
         }
         const auto distance = [&](int table, const char* a, const char* b)
         {
-            const std::uint32_t p = rgb[{table, QString::fromLatin1(a)}],
-                                q = rgb[{table, QString::fromLatin1(b)}];
+            const std::uint32_t p = rgb[{table, QString::fromLatin1(a)}], q = rgb[{table, QString::fromLatin1(b)}];
             double sum = 0;
             for (int k = 0; k < 3; ++k)
                 sum += std::pow(double((p >> (8 * k)) & 0xFF) - double((q >> (8 * k)) & 0xFF), 2);
             return std::sqrt(sum);
         };
-        const std::pair<const char*, const char*> pairs[] = {{"LANDA", "DEPVS"},
-                                                             {"LANDA", "DEPDW"},
-                                                             {"DEPVS", "DEPDW"},
-                                                             {"DEPVS", "DEPMD"},
-                                                             {"DEPMD", "DEPDW"}};
+        const std::pair<const char*, const char*> pairs[] = {
+            {"LANDA", "DEPVS"}, {"LANDA", "DEPDW"}, {"DEPVS", "DEPDW"}, {"DEPVS", "DEPMD"}, {"DEPMD", "DEPDW"}};
         const double margins[] = {40, 20, 8}; // DAY, DUSK, NIGHT
         for (int table = 0; table < 3; ++table)
             for (const auto& [a, b] : pairs)
@@ -370,8 +354,7 @@ TEST_F(PresLibTextsLoaded, ColoursAreTheTokensInOrderInsideTheScreenAndClearlyAp
 
         // Area fills darken from day to dusk to night.
         const CieTables cie = Cie(t);
-        for (const char* token :
-             {"NODTA", "LANDA", "LANDF", "DEPDW", "DEPMD", "DEPMS", "DEPVS", "DEPIT", "UIBCK"})
+        for (const char* token : {"NODTA", "LANDA", "LANDF", "DEPDW", "DEPMD", "DEPMS", "DEPVS", "DEPIT", "UIBCK"})
         {
             EXPECT_LT(cie.at({1, token})[2], cie.at({0, token})[2]) << token;
             EXPECT_LT(cie.at({2, token})[2], cie.at({1, token})[2]) << token;
@@ -417,10 +400,9 @@ TEST_F(PresLibTextsLoaded, EverySymbolLoadsWithinItsBox)
         SCOPED_TRACE(t.name);
         const auto library = LoadText(t.text());
         auto defined = DefinedNames(Records(t.text(), t.lineEnd));
-        const std::pair<const char*, const s57::CSymbolDB*> tables[] = {
-            {"SYMD", &library->GetPointSymbols()},
-            {"LIND", &library->GetLineStyles()},
-            {"PATD", &library->GetAreaPatterns()}};
+        const std::pair<const char*, const s57::CSymbolDB*> tables[] = {{"SYMD", &library->GetPointSymbols()},
+                                                                        {"LIND", &library->GetLineStyles()},
+                                                                        {"PATD", &library->GetAreaPatterns()}};
         for (const auto& [kind, table] : tables)
         {
             EXPECT_EQ(table->GetSymbolCount(), defined[kind].size()) << kind;
@@ -465,15 +447,11 @@ TEST_F(PresLibTextsLoaded, EveryKindBuildsFromItsBuiltInText)
 
 TEST(PresLibTexts, TheCommittedTablesComposeToTheBuiltInTexts)
 {
-    const zvtest::TableReader read =
-        zvtest::ReadTablesFrom(zvtest::SourceFile(u"libs/s57/preslib"_qs).toStdString());
+    const zvtest::TableReader read = zvtest::ReadTablesFrom(zvtest::SourceFile(u"libs/s57/preslib"_qs).toStdString());
     const std::pair<const char*, std::string_view (*)()> texts[] = {
-        {"routeing.txt", s57::GetPresLibText_Routeing},
-        {"lights.txt", s57::GetPresLibText_Lights},
-        {"background.txt", s57::GetPresLibText_Background},
-        {"ed4.txt", s57::GetPresLibText_Ed4},
-        {"aml.txt", s57::GetPresLibText_Aml},
-        {"sourcediagrams.txt", s57::GetPresLibText_SourceDiagrams}};
+        {"routeing.txt", s57::GetPresLibText_Routeing}, {"lights.txt", s57::GetPresLibText_Lights},
+        {"background.txt", s57::GetPresLibText_Background}, {"ed4.txt", s57::GetPresLibText_Ed4},
+        {"aml.txt", s57::GetPresLibText_Aml}, {"sourcediagrams.txt", s57::GetPresLibText_SourceDiagrams}};
     for (const auto& [table, text] : texts)
         EXPECT_EQ(zvtest::ComposePresLib(table, read), text()) << table;
 }
@@ -514,8 +492,7 @@ TEST_F(PresLibTextsLoaded, BrokenTablesAreRefusedByTheComposerOrTheLoader)
          "routeing.txt:11: SY names TSLDEF52, which the library does not write"},
         {"routeing.txt", "AC(NODTA)", "AC(NODTX)", "routeing.txt:10: no colour NODTX in the DAY table"},
         {"routeing.txt", "LS(SOLD,2,CHGRD)", "LS(SOLD,2,CHGRX)", "routeing.txt:10: no colour CHGRX"},
-        {"symbols.txt", "colours A:CHMGD", "colours A:CHMGX",
-         "symbols.txt:10: no colour CHMGX in the DAY table"},
+        {"symbols.txt", "colours A:CHMGD", "colours A:CHMGX", "symbols.txt:10: no colour CHMGX in the DAY table"},
         {"symbols.txt", "SPA;SW2;PU870", "SPB;SW2;PU870", "symbols.txt:12: pen colour letter not among"},
         {"symbols.txt", "vector PU920,920;PD1080,1080;", "vector PU920,920;SCNOSUCH1,0;",
          "symbols.txt:102: MORFAC03 calls the symbol NOSUCH1, which the library does not write"},

@@ -156,8 +156,7 @@ CPresentationLibrary::CPresentationLibrary(int kind, pmx::CProgressMonitor* moni
     if (kind < 0 || kind >= int(kKinds.size()))
         return;
     pmx::CProgressMonitor silent;
-    Load(kKinds[std::size_t(kind)].text(), monitor ? *monitor : silent, file,
-         kKinds[std::size_t(kind)].objectNames);
+    Load(kKinds[std::size_t(kind)].text(), monitor ? *monitor : silent, file, kKinds[std::size_t(kind)].objectNames);
     AddBuiltinEntries(kind);
 }
 
@@ -261,8 +260,7 @@ const CSymbology* CPresentationLibrary::LookUp(CFeature& feature, bool plain) co
                   feature.GetCacheWord(m_cacheSlot), plain);
 }
 
-const CSymbology* CPresentationLibrary::LookUp(int primitive, int objectCode,
-                                               const CListOfAttributes& attributes,
+const CSymbology* CPresentationLibrary::LookUp(int primitive, int objectCode, const CListOfAttributes& attributes,
                                                std::atomic_ref<int> cacheWord, bool plain) const
 {
     const CLookupTable* table = GetLookupTable(primitive, plain);
@@ -314,9 +312,9 @@ void CPresentationLibrary::AddBuiltinPair(std::initializer_list<int> objectCodes
 {
     for (const bool plain : {true, false})
     {
-        const auto entry =
-            std::make_shared<CSymbology>(primitive, plain, displayPriority, false, category, viewingGroup,
-                                         CSymbology::AttributeCombination{}, instruction, this);
+        const auto entry = std::make_shared<CSymbology>(primitive, plain, displayPriority, false, category,
+                                                        viewingGroup, CSymbology::AttributeCombination{},
+                                                        instruction, this);
         for (const int code : objectCodes)
             AddSymbology(code, entry, 0, true);
     }

@@ -49,8 +49,7 @@ public:
     // Loads the file when its name has a title, else the kind's built-in text, then adds the kind's
     // built-in entries. Kinds run 0-13; a larger kind loads nothing and answers no look-up. A null
     // monitor reports nowhere. Throws what loading throws.
-    CPresentationLibrary(int kind, pmx::CProgressMonitor* monitor, int cacheSlot,
-                         const file::CFileName& file);
+    CPresentationLibrary(int kind, pmx::CProgressMonitor* monitor, int cacheSlot, const file::CFileName& file);
     ~CPresentationLibrary() override;
     CPresentationLibrary(const CPresentationLibrary&) = delete;
     CPresentationLibrary& operator=(const CPresentationLibrary&) = delete;
@@ -104,8 +103,8 @@ private:
     CLookupTable* TableFor(int primitive, bool plain);
     void AddBuiltinEntries(int kind);
     // One entry per table variant (plain first), each added with position 0 and replace.
-    void AddBuiltinPair(std::initializer_list<int> objectCodes, int primitive, int displayPriority,
-                        int category, unsigned viewingGroup, const QString& instruction);
+    void AddBuiltinPair(std::initializer_list<int> objectCodes, int primitive, int displayPriority, int category,
+                        unsigned viewingGroup, const QString& instruction);
 
     bool m_built = false;
     int m_cacheSlot = 0;
@@ -127,10 +126,7 @@ public:
     {
     }
     std::size_t GetCount() const { return m_libraries.size(); }
-    const std::shared_ptr<CPresentationLibrary>& GetLibrary(std::size_t index) const
-    {
-        return m_libraries[index];
-    }
+    const std::shared_ptr<CPresentationLibrary>& GetLibrary(std::size_t index) const { return m_libraries[index]; }
 
 private:
     std::vector<std::shared_ptr<CPresentationLibrary>> m_libraries;

@@ -92,8 +92,9 @@ class Drawing:
         if extra:
             xs += [extra[0], extra[2]]
             ys += [extra[1], extra[3]]
-        left, top = min(xs) - 10, min(ys) - 10
-        return left, top, max(xs) + 10 - left, max(ys) + 10 - top
+        # Room for a pen's joins, which reach beyond the points at sharp corners.
+        left, top = min(xs) - 50, min(ys) - 50
+        return left, top, max(xs) + 50 - left, max(ys) + 50 - top
 
 
 def emit(kind, name, description, d, pivot=(1000, 1000), fill=None, extent=None):
@@ -575,7 +576,7 @@ def cross(d, t):
 
 
 def spire(d, t):
-    d.line([(950, 1000), (1000, 620), (1050, 1000)], t, 2)
+    d.line([(950, 1000), (990, 640), (1010, 640), (1050, 1000)], t, 2)
 
 
 def radio(d, t):
