@@ -63,7 +63,7 @@ protected:
     const s57::CSymbology* LookUp(int primitive, const QString& acronym,
                                   const s57::CListOfAttributes& attributes, bool plain) const
     {
-        int cache = 0;
+        alignas(std::atomic_ref<int>::required_alignment) int cache = 0;
         return library.LookUp(primitive, s57::CObjectClass(acronym).GetCode(), attributes,
                               std::atomic_ref<int>(cache), plain);
     }

@@ -111,7 +111,7 @@ TEST_F(MainChartCell, EveryFeatureFindsItsClassEntryAndEveryNamedSymbolIsThere)
         ++features;
         for (const bool plain : {false, true})
         {
-            int cache = 0;
+            alignas(std::atomic_ref<int>::required_alignment) int cache = 0;
             const s57::CSymbology* entry =
                 library.LookUp(primitive, feature->GetObjectClass(), feature->GetAttributes(),
                                std::atomic_ref<int>(cache), plain);
