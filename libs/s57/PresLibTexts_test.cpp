@@ -89,8 +89,9 @@ const SText kTexts[] = {
      1, 1, 2,
      "00007 ###### 00046 LNDARE 00089 LAKARE 00234 ###### 00272 LNDARE 00316 LAKARE 00461 ###### 00623 ###### "
      "00949 ######"},
+    // The main chart library's entries are too many to list here; the catalogue tests cover them.
     {s57::GetPresLibText_Ed4, "edition 4", "04.0", "Official IHO Presentation Library for ECDIS Ed 4 revision 0",
-     "\r\n", 1, 1, 2, kFallbacks},
+     "\r\n", 33, 15, 462, nullptr},
     {s57::GetPresLibText_Aml, "AML", "3.0.0", "GMWG Presentation Library for AML", "\r\n", 1, 1, 2, kFallbacks},
     {s57::GetPresLibText_SourceDiagrams, "source diagrams", "3.0.2",
      "Presentation Library for Source Data Diagrams Ed3.0", "\r\n", 3, 4, 2,
@@ -141,7 +142,10 @@ TEST(PresLibTexts, EachTextHoldsItsIdentificationEntriesAndDefinitionsInOrder)
                 EXPECT_EQ(record.data, "\x1F");
             }
         }
-        EXPECT_EQ(entries, t.entries);
+        if (t.entries)
+        {
+            EXPECT_EQ(entries, t.entries);
+        }
         EXPECT_EQ(tables, (std::vector<std::string>{"DAY", "DUSK", "NIGHT"}));
         auto names = DefinedNames(records);
         EXPECT_EQ(names["LIND"].size(), t.lineStyles);
@@ -216,7 +220,11 @@ TEST_F(PresLibTextsLoaded, EveryInstructionParsesAndCallsOnlySymbolsTheTextDefin
             EXPECT_TRUE(entry->IsParsed()) << entry->GetInstructionText().toStdString();
             ++parsed;
         }
-        EXPECT_EQ(parsed, std::string_view(t.entries).size() / 13 + 1);
+        const std::size_t entries =
+            t.entries ? std::string_view(t.entries).size() / 13 + 1
+                      : std::size_t(std::count_if(records.begin(), records.end(),
+                                                  [](const SRecord& record) { return record.tag == "LUPT"; }));
+        EXPECT_EQ(parsed, entries);
     }
 }
 
@@ -479,6 +487,15 @@ TEST_F(PresLibTextsLoaded, BrokenTablesAreRefusedByTheComposerOrTheLoader)
         {"routeing.txt", "|00004|S|", "|0000x|S|", "routeing.txt:11: not a number: '0000x'"},
         {"symbols.txt", "box 860 780 240 340", "box 860 780 240", "symbols.txt:9: unknown or malformed line"},
         {"colours.txt", "NODTA  0.2725", "NODTA  zero", "colours.txt:3: not a number: 'zero'"},
+        // Dangling names: in an entry, in a symbol's colours, pens or calls.
+        {"routeing.txt", "SY(TSLDEF51);LS(DASH,3", "SY(TSLDEF52);LS(DASH,3",
+         "routeing.txt:11: SY names TSLDEF52, which the library does not write"},
+        {"routeing.txt", "AC(NODTA)", "AC(NODTX)", "routeing.txt:10: no colour NODTX in the DAY table"},
+        {"routeing.txt", "LS(SOLD,2,CHGRD)", "LS(SOLD,2,CHGRX)", "routeing.txt:10: no colour CHGRX"},
+        {"symbols.txt", "colours A:CHMGD", "colours A:CHMGX", "symbols.txt:10: no colour CHMGX in the DAY table"},
+        {"symbols.txt", "SPA;SW2;PU870", "SPB;SW2;PU870", "symbols.txt:12: pen colour letter not among"},
+        {"symbols.txt", "vector PU920,920;PD1080,1080;", "vector PU920,920;SCNOSUCH1,0;",
+         "symbols.txt:102: MORFAC03 calls the symbol NOSUCH1, which the library does not write"},
     };
     for (const SComposeCase& c : composeCases)
     {

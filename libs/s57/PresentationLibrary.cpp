@@ -301,6 +301,11 @@ int CPresentationLibrary::FindPointSymbol(const QString& name) const
     return value == m_points.GetNoSymbol() ? -1 : value;
 }
 
+const CSymbol* CPresentationLibrary::GetPointSymbolObject(int number) const
+{
+    return m_points.IsBuilt() ? m_points.GetSymbol(number) : nullptr;
+}
+
 void CPresentationLibrary::AddBuiltinPair(std::initializer_list<int> objectCodes, int primitive,
                                           int displayPriority, int category, unsigned viewingGroup,
                                           const QString& instruction)

@@ -89,6 +89,7 @@ public:
 
     bool ArePointSymbolsLoaded() const override { return m_points.IsBuilt(); }
     int FindPointSymbol(const QString& name) const override;
+    const CSymbol* GetPointSymbolObject(int number) const override;
 
 private:
     struct SPending

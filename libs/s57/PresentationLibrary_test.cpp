@@ -285,9 +285,16 @@ TEST_F(PresentationLibrary, KindsAddTheirBuiltInEntries)
     SFeature land("LNDARE", 3);
     EXPECT_EQ(Answer(kind2, land, false), "WC(esyld);LS(SOLD,1,CHBLK)");
 
+    // Over the main chart library's own entries, which cover every class: the built-in ones answer first.
     const CPresentationLibrary kind9(9, nullptr, 0, file::CFileName());
-    EXPECT_EQ(classes(kind9, 3, true), (QStringList{"M_CSCL", "M_COVR", "noinfo", "tempnm", "prelnm"}));
-    EXPECT_EQ(classes(kind9, 1, false), QStringList{"TS_PAD"});
+    const QStringList areas9 = classes(kind9, 3, true);
+    for (const char* name : {"M_CSCL", "M_COVR", "noinfo", "tempnm", "prelnm"})
+        EXPECT_TRUE(areas9.contains(QLatin1String(name))) << name;
+    EXPECT_TRUE(classes(kind9, 1, false).contains(QStringLiteral("TS_PAD")));
+    SFeature coverage("M_COVR", 3), scale("M_CSCL", 3), panel("TS_PAD", 1);
+    EXPECT_EQ(Answer(kind9, coverage, true), "CS(DATCVR03)");
+    EXPECT_EQ(Answer(kind9, scale, false), "CS(DATCVR03)");
+    EXPECT_EQ(Answer(kind9, panel, false), "SY(tidstr02)");
 
     // Kind 12 adds nothing to its text's entries.
     const CPresentationLibrary kind12(12, nullptr, 0, file::CFileName());

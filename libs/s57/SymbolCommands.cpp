@@ -411,6 +411,7 @@ void ParseVectorCommand(std::vector<SPoint>& points, std::vector<SSymbolRef>& sy
             reference.number = library.FindPointSymbol(symbolName);
             if (reference.number < 0)
                 Fail("Error", "", __LINE__);
+            reference.symbol = library.GetPointSymbolObject(reference.number);
         }
         int orientation = 0;
         if (!ParseShortValue(orientation, text, cursor) || orientation < 0 || orientation > 2)

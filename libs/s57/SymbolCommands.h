@@ -30,6 +30,9 @@ public:
     virtual bool ArePointSymbolsLoaded() const = 0;
     // The symbol's number, or QUESMRK1's when the name is unknown; negative when neither exists.
     virtual int FindPointSymbol(const QString& name) const = 0;
+    // The loaded point symbol of a number, which line styles and patterns draw where they call it; null
+    // when there is none.
+    virtual const CSymbol* GetPointSymbolObject(int /*number*/) const { return nullptr; }
 };
 
 struct SCommandBuildState

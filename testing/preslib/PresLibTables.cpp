@@ -2,9 +2,12 @@
 
 #include "testing/preslib/PresLibWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -135,10 +138,20 @@ ColourTables ReadColours(const std::string& name, const std::string& text)
 
 using Symbols = std::map<std::pair<char, std::string>, CPresLibWriter::SSymbol>;
 
-Symbols ReadSymbols(const std::string& name, const std::string& text)
+// Where a symbol's colours and drawing were written, for the checker's messages.
+struct SOrigin
 {
-    Symbols symbols;
+    std::string table;
+    int coloursLine = 0;
+    std::vector<std::pair<int, std::string>> vectors;
+};
+using Origins = std::map<std::pair<char, std::string>, SOrigin>;
+
+// Adds a symbol table's blocks to those read before; a name defined again is a fault.
+void ReadSymbols(Symbols& symbols, Origins& origins, const std::string& name, const std::string& text)
+{
     CPresLibWriter::SSymbol* current = nullptr;
+    SOrigin* origin = nullptr;
     bool ownVector = false; // whether the block's vector lines replaced a copied drawing yet
     for (const auto& [number, line] : Lines(text))
     {
@@ -156,6 +169,9 @@ Symbols ReadSymbols(const std::string& name, const std::string& text)
             current = &it->second;
             current->kind = kind;
             current->name = value;
+            origin = &origins[{kind, value}];
+            origin->table = name;
+            origin->coloursLine = number;
             ownVector = false;
             continue;
         }
@@ -169,6 +185,8 @@ Symbols ReadSymbols(const std::string& name, const std::string& text)
             const std::string own = current->name;
             *current = it->second;
             current->name = own;
+            origin->coloursLine = number;
+            origin->vectors = origins.at({current->kind, value}).vectors;
         }
         else if (key == "pivot" && words.size() == 2)
         {
@@ -185,6 +203,7 @@ Symbols ReadSymbols(const std::string& name, const std::string& text)
         else if (key == "colours" && !words.empty())
         {
             current->colours.clear();
+            origin->coloursLine = number;
             for (const std::string& pair : words)
             {
                 if (pair.size() != 7 || pair[1] != ':')
@@ -197,8 +216,12 @@ Symbols ReadSymbols(const std::string& name, const std::string& text)
         else if (key == "vector")
         {
             if (!ownVector)
+            {
                 current->commands.clear();
+                origin->vectors.clear();
+            }
             ownVector = true;
+            origin->vectors.emplace_back(number, value);
             current->commands += value;
         }
         else if (key == "fill" && words.size() == 4 && current->kind == 'P')
@@ -211,7 +234,6 @@ Symbols ReadSymbols(const std::string& name, const std::string& text)
         else
             fault("unknown or malformed line: '" + line + "'");
     }
-    return symbols;
 }
 
 CPresLibWriter::SLookUp ReadEntry(const std::string& value, const CFault& fault)
@@ -235,6 +257,13 @@ CPresLibWriter::SLookUp ReadEntry(const std::string& value, const CFault& fault)
     if (!fields[6].empty())
         for (const std::string& condition : Split(fields[6], ','))
         {
+            // A list value goes on after its commas: "COLOUR3,4,3".
+            if (!entry.conditions.empty() && !condition.empty() &&
+                std::isdigit(static_cast<unsigned char>(condition[0])))
+            {
+                entry.conditions.back().second += "," + condition;
+                continue;
+            }
             if (condition.size() < 6)
                 fault("a condition starts with a six-letter acronym: '" + condition + "'");
             entry.conditions.emplace_back(condition.substr(0, 6), condition.substr(6));
@@ -243,6 +272,138 @@ CPresLibWriter::SLookUp ReadEntry(const std::string& value, const CFault& fault)
     entry.category = fields[8];
     entry.viewingGroup = fields[9];
     return entry;
+}
+
+// An instruction's calls: each code with its arguments, split at commas outside single quotes.
+std::vector<std::pair<std::string, std::vector<std::string>>> Calls(const std::string& instruction)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+    std::string call;
+    bool quoted = false;
+    const auto flush = [&]
+    {
+        const auto open = call.find('(');
+        if (open != std::string::npos && !call.empty() && call.back() == ')')
+        {
+            std::vector<std::string> arguments(1);
+            bool inQuote = false;
+            for (std::size_t i = open + 1; i + 1 < call.size(); ++i)
+            {
+                inQuote ^= call[i] == '\'';
+                if (call[i] == ',' && !inQuote)
+                    arguments.emplace_back();
+                else
+                    arguments.back() += call[i];
+            }
+            calls.emplace_back(call.substr(0, open), arguments);
+        }
+        call.clear();
+    };
+    for (const char c : instruction)
+    {
+        quoted ^= c == '\'';
+        if (c == ';' && !quoted)
+            flush();
+        else
+            call += c;
+    }
+    flush();
+    return calls;
+}
+
+// Refuses a name that the composed text would leave dangling: a symbol, line style or pattern that an
+// entry or a drawing calls but the library does not write, a colour token missing from a colour table,
+// a pen letter the symbol's colours do not define.
+void CheckNames(const std::vector<std::pair<int, CPresLibWriter::SLookUp>>& entries,
+                const std::string& libraryTable, const std::array<std::vector<std::string>, 3>& used,
+                const Symbols& symbols, const Origins& origins, const ColourTables& colours)
+{
+    const auto written = [&](char kind, const std::string& name)
+    {
+        const auto& names = used[kind == 'L' ? 0 : kind == 'P' ? 1 : 2];
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto missingColour = [&](const std::string& token) -> std::string
+    {
+        // The program's palettes define these tokens themselves, in every table.
+        static const std::set<std::string> own{"depvd", "depsd", "depss", "depus", "trblk", "trwht",
+                                               "esyld", "catld", "nunld", "bryel", "tidia"};
+        if (own.contains(token))
+            return {};
+        for (std::size_t t = 0; t < 3; ++t)
+        {
+            const auto& table = colours[t];
+            if (std::none_of(table.begin(), table.end(), [&](const auto& c) { return c.token == token; }))
+                return "no colour " + token + " in the " + kTables[t] + " table";
+        }
+        return {};
+    };
+    const char kinds[3] = {'L', 'P', 'S'};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (const std::string& name : used[k])
+        {
+            const CPresLibWriter::SSymbol& symbol = symbols.at({kinds[k], name});
+            const SOrigin& origin = origins.at({kinds[k], name});
+            std::string letters;
+            for (std::size_t i = 0; i + 6 <= symbol.colours.size(); i += 6)
+            {
+                letters += symbol.colours[i];
+                if (const std::string missing = missingColour(symbol.colours.substr(i + 1, 5));
+                    !missing.empty())
+                    CFault{origin.table, origin.coloursLine}(missing + " (" + name + ")");
+            }
+            for (const auto& [number, vector] : origin.vectors)
+            {
+                const CFault fault{origin.table, number};
+                for (std::size_t at = vector.find("SP"); at != std::string::npos;
+                     at = vector.find("SP", at + 2))
+                    if ((at == 0 || vector[at - 1] == ';') &&
+                        (at + 2 >= vector.size() || letters.find(vector[at + 2]) == std::string::npos))
+                        fault("pen colour letter not among the colours of " + name);
+                for (std::size_t at = vector.find("SC"); at != std::string::npos;
+                     at = vector.find("SC", at + 2))
+                {
+                    if (at != 0 && vector[at - 1] != ';')
+                        continue;
+                    const std::string called = vector.substr(at + 2, vector.find(',', at) - at - 2);
+                    if (!written('S', called))
+                        fault(name + " calls the symbol " + called + ", which the library does not write");
+                }
+            }
+        }
+    for (const auto& [number, entry] : entries)
+    {
+        const CFault fault{libraryTable, number};
+        for (const auto& [code, arguments] : Calls(entry.instruction))
+        {
+            const auto name = [&](char kind)
+            {
+                if (!arguments[0].empty() && !written(kind, arguments[0]))
+                    fault(code + " names " + arguments[0] + ", which the library does not write");
+            };
+            const auto colour = [&](std::size_t index)
+            {
+                // A six-letter argument is an attribute that gives the colour when drawn.
+                if (index < arguments.size() && arguments[index].size() != 6)
+                    if (const std::string missing = missingColour(arguments[index]); !missing.empty())
+                        fault(missing);
+            };
+            if (code == "SY")
+                name('S');
+            else if (code == "LC")
+                name('L');
+            else if (code == "AP")
+                name('P');
+            else if (code == "AC" || code == "WC")
+                colour(0);
+            else if (code == "LS")
+                colour(2);
+            else if (code == "SL")
+                colour(1);
+            else if (code == "TX" || code == "TE")
+                colour(arguments.size() >= 2 ? arguments.size() - 2 : arguments.size());
+        }
+    }
 }
 } // namespace
 
@@ -254,7 +415,8 @@ std::string ComposePresLib(const std::string& libraryTable, const TableReader& r
     Symbols symbols;
     bool unitInEmptyConditions = false;
     std::array<std::vector<std::string>, 3> used; // line styles, patterns, symbols
-    std::vector<CPresLibWriter::SLookUp> entries;
+    Origins origins;
+    std::vector<std::pair<int, CPresLibWriter::SLookUp>> entries;
     for (const auto& [number, line] : Lines(read(libraryTable)))
     {
         const CFault fault{libraryTable, number};
@@ -293,7 +455,7 @@ std::string ComposePresLib(const std::string& libraryTable, const TableReader& r
                 fault("no colour " + words[1] + " to change");
         }
         else if (key == "symbols")
-            symbols = ReadSymbols(value, read(value));
+            ReadSymbols(symbols, origins, value, read(value));
         else if (key == "empty-conditions" && value == "unit")
             unitInEmptyConditions = true;
         else if (key == "use" && words.size() >= 2 && words[0].size() == 1 &&
@@ -308,7 +470,7 @@ std::string ComposePresLib(const std::string& libraryTable, const TableReader& r
             }
         }
         else if (key == "entry")
-            entries.push_back(ReadEntry(value, fault));
+            entries.emplace_back(number, ReadEntry(value, fault));
         else
             fault("unknown or malformed line: '" + line + "'");
     }
@@ -316,12 +478,14 @@ std::string ComposePresLib(const std::string& libraryTable, const TableReader& r
     if (title.empty() || edition.empty() || lineEnd.empty() || !haveColours)
         fault("title, edition, line-end and colours are needed");
 
+    CheckNames(entries, libraryTable, used, symbols, origins, colours);
+
     CPresLibWriter writer(lineEnd);
     writer.UnitInEmptyConditions(unitInEmptyConditions);
     writer.Identification(edition, dates.empty() ? title : dates + " " + title);
     for (std::size_t t = 0; t < 3; ++t)
         writer.ColourTable(kTables[t], colours[t]);
-    for (const CPresLibWriter::SLookUp& entry : entries)
+    for (const auto& [number, entry] : entries)
         writer.LookUp(entry);
     const char kinds[3] = {'L', 'P', 'S'};
     for (std::size_t k = 0; k < 3; ++k)

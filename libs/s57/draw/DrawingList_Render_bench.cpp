@@ -2,14 +2,19 @@
 // 1920 × 1080 image, with the cell loaded and the list warmed by a pass beforehand: target under 40 ms on
 // one core. And the label point of a 10k-point ring: target under 200 µs. The chart draw over the same
 // cell: a hit test of the whole 1920 × 1080 view under twice the pass; its worker's frame (antialiased)
-// beside the aliased pass and paint. The flush of 100 cells of 4 coverage rings each: under 2 ms.
+// beside the aliased pass and paint. The flush of 100 cells of 4 coverage rings each: under 2 ms. And a
+// real cell through the main chart library beside the synthetic pass and paint: under 40 ms.
 #include "s57/draw/ChartDrawTesting.h"
 #include "s57/draw/DrawTesting.h"
+#include "testing/TestData.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 
 namespace
@@ -76,6 +81,12 @@ std::string GridCell(int columns, int rows)
 
 const s57::CCell& Grid()
 {
+    // The cell's names and light descriptions need fonts, which need an application object.
+    static int argc = 1;
+    static char name[] = "s57_draw_bench";
+    static char* argv[] = {name, nullptr};
+    static const std::unique_ptr<QGuiApplication> app(
+        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv));
     static s57::CCell cell;
     if (cell.GetDiscreteFeatures().empty())
         LoadBytes(cell, GridCell(250, 200));
@@ -142,6 +153,55 @@ void PassAndRender(benchmark::State& state)
         image.save(QString::fromLocal8Bit(path), "PNG");
 }
 BENCHMARK(PassAndRender)->Unit(benchmark::kMillisecond);
+
+// NOAA's cell US4MD81M from ../shared/data/enc (skipped when absent), every feature symbolized through the
+// main chart library and painted into 1920 x 1080 with the whole cell in view: target under 40 ms. Set
+// ZV_BENCH_TEXTS to show the names and light descriptions too, ZV_BENCH_ALL to draw every feature whatever
+// its display scale.
+void PassAndRenderRealCell(benchmark::State& state)
+{
+    static const QString path = zvtest::SharedDataFile(QStringLiteral("enc/US4MD81M/US4MD81M.000"));
+    if (path.isEmpty())
+    {
+        state.SkipWithError("shared/data/enc/US4MD81M/US4MD81M.000 is not beside the source tree");
+        return;
+    }
+    // The cell's names and light descriptions need fonts, which need an application object.
+    static int argc = 1;
+    static char name[] = "s57_draw_bench";
+    static char* argv[] = {name, nullptr};
+    static const std::unique_ptr<QGuiApplication> app(
+        QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv));
+    static s57::CCell cell;
+    if (cell.GetDiscreteFeatures().empty())
+    {
+        pmx::CProgressMonitor monitor;
+        s57::SLoadCellRequest request;
+        request.path = path;
+        request.monitor = &monitor;
+        s57::LoadCell(cell, request);
+    }
+    auto view = MakeView(1920, 1080, 280000);
+    view->SetCentre(Geo(38.70, -76.30), geo::NoAnchor);
+    s57::SChartDrawSettings settings = AllGroups();
+    settings.SetTextGroups(0, 100, std::getenv("ZV_BENCH_TEXTS") != nullptr);
+    settings.ignoreScamin = std::getenv("ZV_BENCH_ALL") != nullptr;
+    const auto library = Library(7);
+    const s57::CPresentationLibraries libraries(library);
+    s57::CDrawingList list;
+    list.SetPresentationLibraries(&libraries);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto palette = s57::CDrawContext::MakePalette(library->GetPaletteDB().GetPalette(1));
+    DrawPass(list, cell, *view, settings);
+    for (auto _ : state)
+        TimedPassAndRender(list, cell, *view, settings, image, palette);
+    state.counters["features"] = static_cast<double>(cell.GetDiscreteFeatures().size());
+    state.counters["buckets"] = list.GetBucketCount();
+    if (const char* path = std::getenv("ZV_DRAW_BENCH_REAL_IMAGE"))
+        image.save(QString::fromLocal8Bit(path), "PNG");
+}
+BENCHMARK(PassAndRenderRealCell)->Unit(benchmark::kMillisecond);
 
 // The chart draw over the grid cell as one cell of one usage.
 std::unique_ptr<CMemoryChartDraw> GridChart()

@@ -1,4 +1,4 @@
-// Every point symbol, line style and pattern of the built-in libraries A, B, C and F drawn on one sheet
+// Every point symbol, line style and pattern of the built-in libraries A, B, C, D and F drawn on one sheet
 // each: symbols upright and turned by 45 degrees, line styles along a bent line, patterns over a ring
 // with a hole split into two areas that must share one grid. Compared with the committed goldens.
 #include "file/FileName.h"
@@ -230,7 +230,8 @@ TEST_P(SymbolSheets, KeptSymbolImagesDrawTheSamePixels)
 
 INSTANTIATE_TEST_SUITE_P(BuiltinTexts, SymbolSheets,
                          ::testing::Values(SSheet{0, "symbols-a.png"}, SSheet{1, "symbols-b.png"},
-                                           SSheet{2, "symbols-c.png"}, SSheet{12, "symbols-f.png"}),
+                                           SSheet{2, "symbols-c.png"}, SSheet{12, "symbols-f.png"},
+                                           SSheet{7, "symbols-d.png"}),
                          [](const ::testing::TestParamInfo<SSheet>& info)
-                         { return std::string("Text") + "ABCF"[info.index]; });
+                         { return std::string("Text") + "ABCFD"[info.index]; });
 } // namespace
