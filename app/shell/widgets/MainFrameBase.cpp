@@ -205,6 +205,7 @@ bool CMainFrameBase::OnCreate()
 
     // The application starts out following the clock.
     m_clockTicker.StartSeconds(0.5);
+    m_zoneWatcher.Start();
     m_pendingTime = hv::GetPredictionTime();
     m_created = true;
     return true;

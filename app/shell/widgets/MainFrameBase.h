@@ -9,6 +9,7 @@
 #include "dockbase/DockMainFrameBase.h"
 #include "dockbase/DockPanel.h"
 #include "doc/Interests.h"
+#include "doc/SystemZoneWatcher.h"
 #include "geo/CylRect.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Message.h"
@@ -220,5 +221,7 @@ private:
     CPredictionTimeListener m_predictionTime{this};
     CTimeZoneListener m_timeZone;
     std::unique_ptr<CPaletteObserver> m_palette;
+    // Nothing announces a change of the computer's zone here: it is looked at every second.
+    hv::CSystemZoneWatcher m_zoneWatcher;
 };
 } // namespace tide

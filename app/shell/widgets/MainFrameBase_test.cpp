@@ -290,6 +290,36 @@ TEST_F(MainFrame, ATypedTimeAppliesAfterASecondAndOneWithoutATimeIsIgnored)
     EXPECT_NEAR(Hours(hv::GetPredictionTime(), typed), 0, 1.0 / 60);
 }
 
+TEST_F(MainFrame, AChangeOfTheComputersZoneReachesTheTimeZoneListenersInTheSystemMode)
+{
+    struct CListener : hv::CInterest_TimeZone
+    {
+        int calls = 0;
+        void OnChanged(void*) override { ++calls; }
+    } listener;
+    hv::CInterest_TimeZone::GetMonitor().AddListener(&listener);
+    const QByteArray saved = qgetenv("TZ");
+    hv::SetTimeZoneMode(1, nullptr);
+    listener.calls = 0;
+    qputenv("TZ", "Asia/Tokyo");
+    Advance(1100);
+    EXPECT_EQ(listener.calls, 1);
+    Advance(1100);
+    EXPECT_EQ(listener.calls, 1);
+    // In UTC the computer's zone does not matter.
+    hv::SetTimeZoneMode(0, nullptr);
+    listener.calls = 0;
+    qputenv("TZ", "Australia/Sydney");
+    Advance(1100);
+    EXPECT_EQ(listener.calls, 0);
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    Advance(1100);
+    hv::CInterest_TimeZone::GetMonitor().RemoveListener(&listener);
+}
+
 TEST_F(MainFrame, ASearchedPatternJoinsTheHistoryAndShowsInTheFindBox)
 {
     const QString searched = QStringLiteral("Calais");
