@@ -6,6 +6,7 @@
 // ports, in how heights between high and low waters are drawn; the bounds leave room for that and no more.
 
 #include "api/ClientFixture.h"
+#include "doc/BundledAreasTesting.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
@@ -68,26 +69,11 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        const QDir areas(zvtest::SourceFile(u"data/areas"_s));
-        for (const QString& name : areas.entryList({u"0003_??.hvArea"_s}, QDir::Files))
-        {
-            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
-            s57::SLoadCellRequest request;
-            request.path = areas.filePath(name);
-            s57::LoadCell(*cell, request);
-            m_cells.push_back(std::move(cell));
-        }
+        m_cells = zvtest::LoadBundledAreaCells();
     }
     void TearDown() override
     {
-        // Secondary stations first: they hold uses of their reference.
-        for (const bool references : {false, true})
-            for (const auto& cell : m_cells)
-                for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                    if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature);
-                        s && (dynamic_cast<hv::CFeature_Port_Harmonic*>(s) != nullptr) == references)
-                        while (s->GetPredictorUses() > 0)
-                            s->UsePredictor(false);
+        zvtest::ReleaseBundledStationUses(m_cells);
         m_used.clear();
         m_cells.clear();
         ClientFixture::TearDown();

@@ -5,6 +5,7 @@
 #include "shell/ExportWriter.h"
 
 #include "api/ClientFixture.h"
+#include "doc/BundledAreasTesting.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
@@ -107,15 +108,7 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        const QDir areas(zvtest::SourceFile(u"data/areas"_s));
-        for (const QString& name : areas.entryList({u"0003_??.hvArea"_s}, QDir::Files))
-        {
-            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
-            s57::SLoadCellRequest request;
-            request.path = areas.filePath(name);
-            s57::LoadCell(*cell, request);
-            m_cells.push_back(std::move(cell));
-        }
+        m_cells = zvtest::LoadBundledAreaCells();
     }
     void TearDown() override
     {
@@ -129,15 +122,13 @@ protected:
     // The station of that number with a predictor use taken, as the export run takes one.
     hv::CFeature_Point* Use(const QString& number)
     {
-        for (const auto& cell : m_cells)
-            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature); s && s->GetPortNumber() == number)
-                {
-                    hv::CDoc::UseFeaturePredictor(s, true);
-                    m_used.push_back(s);
-                    return s;
-                }
-        return nullptr;
+        hv::CFeature_Point* s = zvtest::FindBundledStation(m_cells, number);
+        if (s != nullptr)
+        {
+            hv::CDoc::UseFeaturePredictor(s, true);
+            m_used.push_back(s);
+        }
+        return s;
     }
 
     QByteArray Export(hv::CFeature_Point& station, const pvc::CDateTime& start, std::int16_t days,

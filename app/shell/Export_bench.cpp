@@ -2,6 +2,7 @@
 // ports through the real prediction server, and the selection's support pass that enables "Export..."
 // and "&Copy" with a thousand stations selected.
 #include "com/Activation.h"
+#include "doc/BundledAreasTesting.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
@@ -34,15 +35,7 @@ public:
         const auto registerServer =
             reinterpret_cast<HRESULT (*)()>(library ? dlsym(library, "DllRegisterServer") : nullptr);
         m_ready = registerServer && registerServer() == S_OK && SUCCEEDED(com::CoInitialize(nullptr));
-        const QDir areas(zvtest::SourceFile(QStringLiteral("data/areas")));
-        for (const QString& name : areas.entryList({QStringLiteral("0003_??.hvArea")}, QDir::Files))
-        {
-            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
-            s57::SLoadCellRequest request;
-            request.path = areas.filePath(name);
-            s57::LoadCell(*cell, request);
-            m_cells.push_back(std::move(cell));
-        }
+        m_cells = zvtest::LoadBundledAreaCells();
         // Harmonic ports only: a secondary port's use holds its reference's.
         for (const auto& cell : m_cells)
             for (s57::CFeature* feature : cell->GetDiscreteFeatures())

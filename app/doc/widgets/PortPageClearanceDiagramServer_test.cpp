@@ -3,6 +3,7 @@
 // HAT. The two stations are ones no other test stores clearance values for: the store lives as long as
 // the process.
 
+#include "doc/BundledAreasTesting.h"
 #include "doc/widgets/ClearanceWnd.h"
 #include "doc/widgets/PortPageClearanceDiagram.h"
 #include "doc/widgets/TideHeightWnd.h"
@@ -42,15 +43,7 @@ protected:
         ClientFixture::SetUp();
         file::GetDirectoryMap().Register(2, QString(), u"Ports and Regions"_s, u"PortsAndRegions"_s,
                                          QString(), m_registry.Path(u"ports"_s), 1);
-        const QDir areas(zvtest::SourceFile(u"data/areas"_s));
-        for (const QString& name : areas.entryList({u"0003_??.hvArea"_s}, QDir::Files))
-        {
-            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
-            s57::SLoadCellRequest request;
-            request.path = areas.filePath(name);
-            s57::LoadCell(*cell, request);
-            m_cells.push_back(std::move(cell));
-        }
+        m_cells = zvtest::LoadBundledAreaCells();
         m_time = hv::GetPredictionTime();
         m_vessel = hv::GetVesselData();
         hv::SetVesselData(M(14), M(2.5), M(0.5), nullptr);
@@ -59,29 +52,12 @@ protected:
     {
         hv::SetVesselData(m_vessel.mastHeight, m_vessel.draught, m_vessel.underKeelAllowance, nullptr);
         hv::SetPredictionTime(m_time, nullptr);
-        for (const bool references : {false, true})
-            for (const auto& cell : m_cells)
-                for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                    if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature);
-                        s && (dynamic_cast<hv::CFeature_Port_Harmonic*>(s) != nullptr) == references)
-                        while (s->GetPredictorUses() > 0)
-                            s->UsePredictor(false);
+        zvtest::ReleaseBundledStationUses(m_cells);
         m_cells.clear();
         ClientFixture::TearDown();
     }
 
-    hv::CPredictorPort* Use(const QString& number)
-    {
-        for (const auto& cell : m_cells)
-            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature); s && s->GetPortNumber() == number)
-                {
-                    if (s->GetPredictorUses() == 0)
-                        s->UsePredictor(true);
-                    return dynamic_cast<hv::CPredictorPort*>(s->GetPredictor());
-                }
-        return nullptr;
-    }
+    hv::CPredictorPort* Use(const QString& number) { return zvtest::UseBundledPort(m_cells, number); }
 
     zvtest::TemporaryRegistry m_registry;
     hv::CDoc m_doc;

@@ -2,6 +2,7 @@
 // server's own heights cross the limits, and lies within 3 minutes of an independent predictor's 1-minute
 // timeline from the same constants (app/doc/testdata/sample_periods.csv).
 
+#include "doc/BundledAreasTesting.h"
 #include "doc/widgets/PortPageSafe.h"
 
 #include "api/ClientFixture.h"
@@ -78,38 +79,15 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        const QDir areas(zvtest::SourceFile(u"data/areas"_s));
-        for (const QString& name : areas.entryList({u"0003_??.hvArea"_s}, QDir::Files))
-        {
-            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
-            s57::SLoadCellRequest request;
-            request.path = areas.filePath(name);
-            s57::LoadCell(*cell, request);
-            m_cells.push_back(std::move(cell));
-        }
+        m_cells = zvtest::LoadBundledAreaCells();
     }
     void TearDown() override
     {
-        for (const auto& cell : m_cells)
-            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature))
-                    while (s->GetPredictorUses() > 0)
-                        s->UsePredictor(false);
+        zvtest::ReleaseBundledStationUses(m_cells);
         m_cells.clear();
         ClientFixture::TearDown();
     }
-    hv::CPredictorPort* Use(const QString& number)
-    {
-        for (const auto& cell : m_cells)
-            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature); s && s->GetPortNumber() == number)
-                {
-                    if (s->GetPredictorUses() == 0)
-                        s->UsePredictor(true);
-                    return dynamic_cast<hv::CPredictorPort*>(s->GetPredictor());
-                }
-        return nullptr;
-    }
+    hv::CPredictorPort* Use(const QString& number) { return zvtest::UseBundledPort(m_cells, number); }
 
     hv::CDoc m_doc;
     std::vector<std::unique_ptr<hv::CCell_AreaData>> m_cells;

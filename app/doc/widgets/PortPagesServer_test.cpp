@@ -2,6 +2,7 @@
 // every row of the high and low water and heights tables is the predictor's own answer for its instant,
 // and the rows match an independent predictor's (app/doc/testdata/sample_*.csv) within 2 cm and 5 min.
 
+#include "doc/BundledAreasTesting.h"
 #include "doc/widgets/PortPageExtreme.h"
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
@@ -83,15 +84,7 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        const QDir areas(zvtest::SourceFile(u"data/areas"_s));
-        for (const QString& name : areas.entryList({u"0003_??.hvArea"_s}, QDir::Files))
-        {
-            auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(name.mid(5, 2).toInt()), 3);
-            s57::SLoadCellRequest request;
-            request.path = areas.filePath(name);
-            s57::LoadCell(*cell, request);
-            m_cells.push_back(std::move(cell));
-        }
+        m_cells = zvtest::LoadBundledAreaCells();
         m_mode = hv::GetTimeZoneMode();
         hv::SetTimeZoneMode(0, nullptr);
         m_time = hv::GetPredictionTime();
@@ -100,29 +93,12 @@ protected:
     {
         hv::SetPredictionTime(m_time, nullptr);
         hv::SetTimeZoneMode(m_mode, nullptr);
-        for (const bool references : {false, true})
-            for (const auto& cell : m_cells)
-                for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                    if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature);
-                        s && (dynamic_cast<hv::CFeature_Port_Harmonic*>(s) != nullptr) == references)
-                        while (s->GetPredictorUses() > 0)
-                            s->UsePredictor(false);
+        zvtest::ReleaseBundledStationUses(m_cells);
         m_cells.clear();
         ClientFixture::TearDown();
     }
 
-    hv::CPredictorPort* Use(const QString& number)
-    {
-        for (const auto& cell : m_cells)
-            for (s57::CFeature* feature : cell->GetDiscreteFeatures())
-                if (auto* s = dynamic_cast<hv::CFeature_Point*>(feature); s && s->GetPortNumber() == number)
-                {
-                    if (s->GetPredictorUses() == 0)
-                        s->UsePredictor(true);
-                    return dynamic_cast<hv::CPredictorPort*>(s->GetPredictor());
-                }
-        return nullptr;
-    }
+    hv::CPredictorPort* Use(const QString& number) { return zvtest::UseBundledPort(m_cells, number); }
     template <class Page> static void Open(Page& page)
     {
         page.EnsureInitialised();
