@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -88,7 +90,7 @@ pvcui::CDateTimeFormatterDB& DateTimes()
     return *hv::GetApplicationDateTimes();
 }
 // Texts without markup characters, line ends or tabs (numbers and times) are written as they are.
-void AppendEscaped(QString& out, const QString& text, bool attribute)
+template <class Out> void AppendEscaped(Out& out, const QString& text, bool attribute)
 {
     for (const QChar c : text)
         if (c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n' || c == u'\t' ||
@@ -104,8 +106,9 @@ void AppendEscaped(QString& out, const QString& text, bool attribute)
 
 CSampleSection::CSampleSection(const QString& name, int days, int samplePeriod) : m_name(name)
 {
-    // About a hundred characters a sample.
-    m_lines.reserve(qsizetype(days) * (1440 / std::max(samplePeriod, 1) + 1) * 100);
+    // A height takes about a hundred characters, a rate some 130: room for more costs nothing until it is
+    // written, while growing the text once would copy megabytes.
+    m_lines.reserve(qsizetype(days) * (1440 / std::max(samplePeriod, 1) + 1) * 160);
     m_lines += u"  <"_s + m_name + u">\r\n"_s;
     m_emptySize = m_lines.size();
 }
@@ -204,7 +207,35 @@ QString MakeExportFileStem(const QString& stationNumber)
 
 namespace
 {
-void AppendWithCrLf(QString& out, const QString& text)
+// The document's bytes, encoded as UTF-8 while they are appended: a week of one-minute samples is
+// megabytes, which a UTF-16 document and its conversion would copy twice more.
+class CUtf8Out
+{
+public:
+    explicit CUtf8Out(qsizetype expected) { m_bytes.resize(expected); }
+    CUtf8Out& operator+=(QStringView text)
+    {
+        // UTF-8 takes at most three bytes for a UTF-16 unit.
+        const qsizetype need = m_used + 3 * text.size();
+        if (need > m_bytes.size())
+            m_bytes.resize(std::max(need, 2 * m_bytes.size()));
+        m_used = m_encoder.appendToBuffer(m_bytes.data() + m_used, text) - m_bytes.data();
+        return *this;
+    }
+    CUtf8Out& operator+=(QChar c) { return *this += QStringView(&c, 1); }
+    QByteArray Take()
+    {
+        m_bytes.resize(m_used);
+        return std::move(m_bytes);
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
+template <class Out> void AppendWithCrLf(Out& out, const QString& text)
 {
     qsizetype from = 0;
     for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', end + 1))
@@ -230,7 +261,7 @@ qsizetype RawSize(const xml::CElement& element)
 // The element and its subtree as the XML writer lays them out (two spaces per depth, one element per
 // line, empty-element tags, the writer's escapes), with CR LF line ends; an element with nothing in it
 // is left out, as the writer leaves it.
-void AppendElement(QString& out, const xml::CElement& element, int depth)
+template <class Out> void AppendElement(Out& out, const xml::CElement& element, int depth)
 {
     if (!element.GetRaw().isEmpty())
     {
@@ -275,11 +306,10 @@ void AppendElement(QString& out, const xml::CElement& element, int depth)
 QByteArray WriteExportDocument(const xml::CElement& root)
 {
     // The XML writer's layout in one pass: a week of one-minute samples is some forty thousand lines.
-    QString text;
-    text.reserve(RawSize(root) * 17 / 16 + 4096);
-    text += u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"_s;
-    AppendElement(text, root, 0);
-    return text.toUtf8();
+    CUtf8Out out(RawSize(root) * 17 / 16 + 4096);
+    out += u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"_s;
+    AppendElement(out, root, 0);
+    return out.Take();
 }
 
 namespace
