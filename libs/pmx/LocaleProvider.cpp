@@ -119,9 +119,53 @@ std::mutex g_providerMutex;
 std::shared_ptr<const ILocaleProvider> g_provider;
 } // namespace
 
+namespace
+{
+// The month and day names of a locale, asked once: every formatted date asks for one, and the system
+// locale answers each question afresh. The system locale does not change while the program runs.
+class CCalendarNames
+{
+public:
+    explicit CCalendarNames(const QLocale& qlocale)
+    {
+        for (LCTYPE k = 0; k < 12; ++k)
+        {
+            m_names[k] = CSystemLocaleProvider::GetLocaleInfo(qlocale, LOCALE_SMONTHNAME1 + k);
+            m_names[12 + k] = CSystemLocaleProvider::GetLocaleInfo(qlocale, LOCALE_SABBREVMONTHNAME1 + k);
+        }
+        for (LCTYPE k = 0; k < 7; ++k)
+        {
+            m_names[24 + k] = CSystemLocaleProvider::GetLocaleInfo(qlocale, LOCALE_SDAYNAME1 + k);
+            m_names[31 + k] = CSystemLocaleProvider::GetLocaleInfo(qlocale, LOCALE_SABBREVDAYNAME1 + k);
+        }
+    }
+    // The name for that item; null when the item is no month or day name.
+    const QString* Find(LCTYPE item) const
+    {
+        if (item >= LOCALE_SMONTHNAME1 && item < LOCALE_SMONTHNAME1 + 12)
+            return &m_names[item - LOCALE_SMONTHNAME1];
+        if (item >= LOCALE_SABBREVMONTHNAME1 && item < LOCALE_SABBREVMONTHNAME1 + 12)
+            return &m_names[12 + item - LOCALE_SABBREVMONTHNAME1];
+        if (item >= LOCALE_SDAYNAME1 && item < LOCALE_SDAYNAME1 + 7)
+            return &m_names[24 + item - LOCALE_SDAYNAME1];
+        if (item >= LOCALE_SABBREVDAYNAME1 && item < LOCALE_SABBREVDAYNAME1 + 7)
+            return &m_names[31 + item - LOCALE_SABBREVDAYNAME1];
+        return nullptr;
+    }
+
+private:
+    QString m_names[38];
+};
+} // namespace
+
 QString CSystemLocaleProvider::GetLocaleInfo(LCID locale, LCTYPE item) const
 {
-    return GetLocaleInfo(locale == LOCALE_INVARIANT ? QLocale::c() : QLocale::system(), item);
+    const bool invariant = locale == LOCALE_INVARIANT;
+    static const CCalendarNames systemNames(QLocale::system());
+    static const CCalendarNames invariantNames(QLocale::c());
+    if (const QString* name = (invariant ? invariantNames : systemNames).Find(item))
+        return *name;
+    return GetLocaleInfo(invariant ? QLocale::c() : QLocale::system(), item);
 }
 
 QString CSystemLocaleProvider::GetLocaleInfo(const QLocale& qlocale, LCTYPE item)
