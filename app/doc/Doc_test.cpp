@@ -30,6 +30,7 @@ namespace
 {
 using namespace zvtest::stations;
 
+
 struct CAreasObserver : pmx::CInterestObserver<hv::CInterestSubject_AreasInterface>
 {
     void OnInterestChanged(void*) override { ++calls; }
@@ -74,10 +75,7 @@ protected:
         directories << folder;
     }
     QString InRoot(const QString& name) const { return root.filePath(name); }
-    void WriteArchive(const QString& name, hv::CAreaCellMap& map)
-    {
-        ASSERT_TRUE(WriteFile(InRoot(name), ArchiveBytes(map)));
-    }
+    void WriteArchive(const QString& name, hv::CAreaCellMap& map) { ASSERT_TRUE(WriteFile(InRoot(name), ArchiveBytes(map))); }
     void Load(int mode, hv::CAreaSet preferred = {}, bool force = true)
     {
         view.hints.clear();
@@ -165,8 +163,7 @@ TEST_F(StationDocument, AStationInTwoAreasIsUsedFromThePreferredOrElseTheLowestA
         const char* preferred;
         hv::CAreaSet set;
         QString used;
-    } cases[] = {
-        {"{3}", three, u"same3"_s}, {"{}", hv::CAreaSet(), u"same3"_s}, {"{3, 7}", both, u"same7"_s}};
+    } cases[] = {{"{3}", three, u"same3"_s}, {"{}", hv::CAreaSet(), u"same3"_s}, {"{3, 7}", both, u"same7"_s}};
     for (const auto& c : cases)
     {
         Load(hv::CDoc::kModeArchive, c.set);
@@ -180,8 +177,8 @@ TEST_F(StationDocument, AStationInTwoAreasIsUsedFromThePreferredOrElseTheLowestA
 TEST_F(StationDocument, HomeAreaFilesLoadAndTheSameModeOnlyRefreshesUnlessForced)
 {
     ASSERT_TRUE(WriteFile(InRoot(u"0100_15.hvArea"_s),
-                          QByteArray::fromStdString(StationCellBytes(
-                              {{1, "A", 500000000, 10000000}, {2, "B", 510000000, 10000000}}))));
+                          QByteArray::fromStdString(StationCellBytes({{1, "A", 500000000, 10000000},
+                                                                      {2, "B", 510000000, 10000000}}))));
     ASSERT_TRUE(WriteFile(InRoot(u"0099_15.hvArea"_s),
                           QByteArray::fromStdString(StationCellBytes({{1, "old", 500000000, 10000000}}))));
     Load(hv::CDoc::kModeAreaFiles);
@@ -252,41 +249,15 @@ TEST_F(StationDocument, FailedLoadsAreReportedInTheirContextAndLeaveNoStations)
         QString details;
         QStringList contexts; // innermost first, without the source
     } cases[] = {
-        {"no archive",
-         1,
-         {},
-         {},
-         u"Unable to locate suitable Area Archive Files"_s,
-         rootFolder,
+        {"no archive", 1, {}, {}, u"Unable to locate suitable Area Archive Files"_s, rootFolder,
          {u"Loading SOLAS area data"_s}},
-        {"truncated archive",
-         1,
-         u"0001_UK.tides"_s,
-         archive.chopped(3),
-         {},
-         {},
+        {"truncated archive", 1, u"0001_UK.tides"_s, archive.chopped(3), {}, {},
          {u"Loading %1 - dwDataVersion(1)"_s.arg(InRoot(u"0001_UK.tides"_s)), u"Loading SOLAS area data"_s}},
-        {"no area file",
-         3,
-         {},
-         {},
-         u"Unable to locate suitable Area Data Files"_s,
-         rootFolder,
+        {"no area file", 3, {}, {}, u"Unable to locate suitable Area Data Files"_s, rootFolder,
          {u"Loading home area data"_s}},
-        {"damaged area file",
-         3,
-         u"0100_15.hvArea"_s,
-         "not a cell",
-         {},
-         {},
-         {u"Loading %1 - dwDataVersion(100)"_s.arg(InRoot(u"0100_15.hvArea"_s)),
-          u"Loading home area data"_s}},
-        {"no sample file",
-         2,
-         {},
-         {},
-         u"Unable to locate suitable Area Data Files"_s,
-         exeFolder,
+        {"damaged area file", 3, u"0100_15.hvArea"_s, "not a cell", {}, {},
+         {u"Loading %1 - dwDataVersion(100)"_s.arg(InRoot(u"0100_15.hvArea"_s)), u"Loading home area data"_s}},
+        {"no sample file", 2, {}, {}, u"Unable to locate suitable Area Data Files"_s, exeFolder,
          {u"Loading sample area data"_s}},
     };
     for (const auto& c : cases)
