@@ -332,7 +332,8 @@ TEST_F(StationDocument, EntryPointsServeTheCurrentDocumentOnly)
     hv::CDoc::SetSearchText(u"dov"_s);
     hv::CDoc::SelectFeature(a);
     hv::CDoc::SetFeatureIncluded(a, false);
-    EXPECT_EQ(view.hints, (QStringList{u"10 dov"_s, u"9 A"_s, u"3 A"_s}));
+    // Selecting tells the views before and after the change (hints 1 and 2 by the state at the time).
+    EXPECT_EQ(view.hints, (QStringList{u"10 dov"_s, u"9 A"_s, u"1 A"_s, u"2 A"_s, u"3 A"_s}));
     EXPECT_FALSE(a->IsIncluded());
     EXPECT_TRUE(Numbers(0).isEmpty());
     hv::CDoc::SetAreaIncluded(5, true);

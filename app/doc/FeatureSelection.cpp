@@ -1,5 +1,6 @@
 #include "doc/Feature_Point.h"
 
+#include "doc/Doc.h"
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DlgPositioner.h"
 
@@ -56,6 +57,10 @@ bool CFeature_Point::ExecuteCommand(int id, std::unique_ptr<CSelectionContext>& 
 
 void CFeature_Point::Select(bool select)
 {
-    SetSelected(select);
+    // Through the document, so that the views hear of it; without one only the state is kept.
+    if (CDoc::GetCurrent())
+        CDoc::SetFeatureSelected(this, select);
+    else
+        SetSelected(select);
 }
 } // namespace hv

@@ -1,0 +1,661 @@
+#include "shell/widgets/ViewList.h"
+
+#include "core/AccessValueFormats.h"
+#include "core/ApplicationValueFormats.h"
+#include "doc/Doc.h"
+#include "doc/Feature_Point.h"
+#include "doc/Interests.h"
+#include "doc/StationText.h"
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/SystemMetrics.h"
+#include "mfcx/widgets/XListCtrl.h"
+#include "mfcx/widgets/XStatusBar.h"
+#include "pmx/NaturalSort.h"
+#include "pmx/ProfilePrivate.h"
+#include "pvc/Angle.h"
+#include "shell/widgets/DarkMode.h"
+#include "shell/widgets/MainFrameBase.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+#include <numbers>
+
+namespace hv
+{
+namespace
+{
+constexpr double kSlowestArrow = 0.025722222222222226; // 0.05 knot in m/s
+constexpr double kFastArrow = 1.8005555555555557;      // 3.5 knots in m/s
+
+const QString& Unknown()
+{
+    static const QString text = QStringLiteral("<<Unknown>>");
+    return text;
+}
+
+// The position text's latitude or longitude part.
+QString PositionPart(const CFeature_Point& station, bool latitude)
+{
+    const QString text = station.GetPositionText(latitude, !latitude).trimmed();
+    return text.isEmpty() ? Unknown() : text;
+}
+
+// Ports of every kind together before streams, the unknown kind last.
+int KindOrder(int kind)
+{
+    if (kind >= 0 && kind <= 4)
+        return 0;
+    return kind == 5 ? 1 : 4;
+}
+
+// Signed order of two doubles.
+int Order(double a, double b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+QString SearchText(const CFeature_Point& station)
+{
+    return station.GetStationNumber() + u' ' + station.GetStationName() + u' ' +
+           station.GetRegionName().trimmed();
+}
+
+// The main window's command manager, through which commands are posted as the menus would.
+mfcx::CCommandManager* MainCommands()
+{
+    QWidget* main = mfcx::CDlgMonitor::GetMainWindow();
+    if (!main)
+        return nullptr;
+    for (QObject* child : main->children())
+        if (auto* commands = dynamic_cast<mfcx::CCommandManager*>(child))
+            return commands;
+    return nullptr;
+}
+
+void PostCommand(int id)
+{
+    if (mfcx::CCommandManager* commands = MainCommands())
+        QMetaObject::invokeMethod(
+            commands, [commands, id] { commands->Execute(id); }, Qt::QueuedConnection);
+}
+
+void MakeOnlySelected(CFeature_Point* station)
+{
+    CSelection::GetGlobal().DeselectAllExcept(station);
+    CSelection::GetGlobal().SelectObject(station, true);
+}
+} // namespace
+
+int GetValueImage(bool stream, int tideState, double east, double north)
+{
+    if (!stream)
+    {
+        static constexpr int kStateImages[] = {0, 3, 1, 2};
+        return tideState >= 0 && tideState <= 3 ? kStateImages[tideState] : -1;
+    }
+    const double speed = std::hypot(east, north);
+    if (!(speed >= kSlowestArrow))
+        return -1;
+    double degrees = std::atan2(east, north) * 180.0 / std::numbers::pi;
+    if (degrees < 0)
+        degrees += 360.0;
+    const int octant = int((degrees + 22.5) / 45.0) % 8;
+    return speed >= kFastArrow ? octant : octant + 8;
+}
+
+CViewList::CViewList(QWidget* parent) : pmxui::CReportListView(parent)
+{
+    const bool numbers =
+        pmx::CProfilePrivateDebug().GetBool(QStringLiteral("Show Station Number"), false, true);
+    if (numbers)
+        AddColumn(ColumnNumber, QStringLiteral("Name"), 60, true, int(mfcx::TA_LEFT));
+    AddColumn(ColumnName, QStringLiteral("Name"), 110, true, int(mfcx::TA_LEFT));
+    AddColumn(ColumnValue, QStringLiteral("Value"), 280, true, int(mfcx::TA_CENTER));
+    AddColumn(ColumnRegion, QStringLiteral("Region"), 90, true, int(mfcx::TA_LEFT));
+    AddColumn(ColumnLatitude, QStringLiteral("Latitude"), 65, true, int(mfcx::TA_CENTER));
+    AddColumn(ColumnLongitude, QStringLiteral("Longitude"), 65, true, int(mfcx::TA_CENTER));
+    AddColumn(ColumnType, QStringLiteral("Type"), 90, true, int(mfcx::TA_LEFT));
+    SetShowSortMark(true);
+
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected)
+            { OnSelectionChanged(selected, deselected); });
+
+    for (const int id : {tide::ID_FIND, tide::ID_FIND_LAST, tide::ID_FIND_NEXT, tide::ID_FIND_PREVIOUS})
+    {
+        OnCommand(id, [this](int command) { OnFindCommand(command); });
+        OnUpdateCommandUI(id, [this](mfcx::CCmdUI& ui) { ui.Enable(IsFindEnabled(ui.m_nID)); });
+    }
+    OnUpdateCommandUI(tide::ID_STATUS_COUNT,
+                      [this](mfcx::CCmdUI& ui)
+                      {
+                          UpdateFoundCount();
+                          ui.Enable(true);
+                      });
+    OnCommand(ID_SCROLL_LIST, [this](int) { ScrollToSelection(); });
+    OnUpdateCommandUI(ID_SCROLL_LIST,
+                      [](mfcx::CCmdUI& ui) { ui.Enable(CSelection::GetGlobal().GetCount() == 1); });
+    OnUpdateCommandUI(mfcx::ID_FILE_PRINT,
+                      [](mfcx::CCmdUI& ui)
+                      {
+                          ui.SetText(QStringLiteral("&Print List..."));
+                          ui.Enable(true);
+                      });
+    OnUpdateCommandUI(mfcx::ID_FILE_PRINT_PREVIEW,
+                      [](mfcx::CCmdUI& ui)
+                      {
+                          ui.SetText(QStringLiteral("Print List Pre&view"));
+                          ui.Enable(true);
+                      });
+    if (GetDarkMode().IsSupported())
+        SubclassDarkListView(this, header());
+}
+
+CViewList::~CViewList()
+{
+    m_ticker.Stop();
+    ReleaseAllUses();
+    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && doc->GetListView() == this)
+        doc->SetListView(nullptr);
+}
+
+// Rows and columns --------------------------------------------------------------------------------
+
+int CViewList::CompareItems(ItemData item1, ItemData item2, UINT column)
+{
+    const CFeature_Point& a = *Station(item1);
+    const CFeature_Point& b = *Station(item2);
+    switch (column)
+    {
+    case ColumnNumber:
+    {
+        const QString na = a.GetStationNumber();
+        const QString nb = b.GetStationNumber();
+        if (na.isEmpty() || nb.isEmpty())
+            return int(nb.size() - na.size());
+        return pmx::CompareNatural(na, nb);
+    }
+    case ColumnName:
+        return pmx::CompareNatural(a.GetStationName(), b.GetStationName());
+    case ColumnRegion:
+        return pmx::CompareNatural(a.GetRegionName().trimmed(), b.GetRegionName().trimmed());
+    case ColumnLatitude:
+        return Order(a.GetPosition().GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees),
+                     b.GetPosition().GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees));
+    case ColumnLongitude:
+        return Order(a.GetPosition().GetLongitude(pvc::CAngle::Degrees),
+                     b.GetPosition().GetLongitude(pvc::CAngle::Degrees));
+    case ColumnType:
+        return KindOrder(a.GetKind()) - KindOrder(b.GetKind());
+    default:
+        return 0;
+    }
+}
+
+QString CViewList::GetItemText(ItemData item, UINT column)
+{
+    CFeature_Point& station = *Station(item);
+    switch (column)
+    {
+    case ColumnNumber:
+        return station.GetStationNumber();
+    case ColumnName:
+        return station.GetStationName();
+    case ColumnRegion:
+    {
+        const QString region = station.GetRegionName().trimmed();
+        return region.isEmpty() ? QStringLiteral("<<Unspecified>>") : region;
+    }
+    case ColumnLatitude:
+        return PositionPart(station, true);
+    case ColumnLongitude:
+        return PositionPart(station, false);
+    case ColumnType:
+        return GetFeatureKindName(station.GetKind(), false);
+    case ColumnValue:
+    {
+        if (!IsPrinting())
+            return QString();
+        if (!IsPrintTextNeeded())
+            return QStringLiteral("0.0m 00:00");
+        if (!m_uses.contains(&station) && !m_printUses.contains(&station))
+        {
+            CDoc::UseFeaturePredictor(&station, true);
+            m_printUses.insert(&station);
+        }
+        SValueFormats* formats = GetApplicationValueFormats();
+        if (!formats)
+            return QString();
+        const CAccess_ValueFormats access(*formats);
+        const auto heights = access.GetHeightFormatterDB();
+        const auto velocities = access.GetStreamVelocityFormatterDB();
+        const auto height = heights ? heights->Get(heights->unit) : nullptr;
+        if (!height)
+            return QString();
+        const auto velocity = velocities ? velocities->Get(*velocities) : nullptr;
+        int state = 4;
+        QString text;
+        const int mode = GetTimeZoneMode();
+        station.GetPredictionSummary(state, text, GetPredictionTime(), mode,
+                                     CPredictorTimeZone(station.GetPredictor(), mode), *height,
+                                     velocity.get());
+        return text;
+    }
+    default:
+        return QString();
+    }
+}
+
+bool CViewList::MatchesFind(ItemData item, const QString& pattern, bool restart)
+{
+    if (restart || pattern != m_wordsPattern)
+    {
+        m_wordsPattern = pattern;
+        m_words = pmx::CSearchWords(pattern);
+    }
+    return m_words.MatchesAll(SearchText(*Station(item)));
+}
+
+void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format)
+{
+    const std::vector<UINT>& visible = GetVisibleColumns();
+    const bool selected = IsRowSelected(item);
+    if (!selected)
+        painter.setPen(QColor(QRgb(GetDarkSysColor(mfcx::COLOR_WINDOWTEXT))));
+    if (subItem < 0 || size_t(subItem) >= visible.size() || visible[size_t(subItem)] != ColumnValue)
+    {
+        CXListView::DrawSubItem(painter, rect, item, subItem, format);
+        return;
+    }
+    CFeature_Point* station = GetStation(item);
+    if (!m_uses.contains(station))
+    {
+        m_valuesCurrent = false;
+        return;
+    }
+    SValueFormats* formats = GetApplicationValueFormats();
+    if (!formats)
+        return;
+    const CAccess_ValueFormats access(*formats);
+    const auto heights = access.GetHeightFormatterDB();
+    const auto velocities = access.GetStreamVelocityFormatterDB();
+    const auto height = heights ? heights->Get(heights->unit) : nullptr;
+    if (!height)
+        return;
+    const auto velocity = velocities ? velocities->Get(*velocities) : nullptr;
+    int state = 4;
+    QString text;
+    const int mode = GetTimeZoneMode();
+    const pvc::CDateTime time = GetPredictionTime();
+    station->GetPredictionSummary(state, text, time, mode, CPredictorTimeZone(station->GetPredictor(), mode),
+                                  *height, velocity.get());
+    QRect textRect = rect.adjusted(16, 1, 0, 0);
+    mfcx::DrawCellText(painter, textRect, text, format);
+}
+
+// Document updates -----------------------------------------------------------------------------------
+
+void CViewList::OnInitialUpdate()
+{
+    Initialise(true, GetApplicationDateTimes());
+    m_subscribed = true;
+    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && !doc->GetListView())
+        doc->SetListView(this);
+    Rebuild();
+    m_ticker.StartSeconds(1.0);
+}
+
+void CViewList::Rebuild()
+{
+    ++m_changingRows;
+    const int top = indexAt(QPoint(0, 0)).row();
+    DeleteAllItems();
+    m_valuesCurrent = false;
+    ReleaseAllUses();
+    if (auto* doc = dynamic_cast<tide::CDocBase*>(GetDocument()))
+    {
+        std::vector<CFeature_Point*> selected;
+        const auto it = doc->CreateFeatureIterator(0);
+        while (it->Next())
+        {
+            CFeature_Point* station = it->GetFeature();
+            InsertItem(-1, Item(station));
+            if (station->IsSelected())
+                selected.push_back(station);
+        }
+        SortItems();
+        for (CFeature_Point* station : selected)
+            SelectItem(Item(station));
+    }
+    if (top >= 0 && top < GetItemCount())
+        scrollTo(model()->index(top, 0), QAbstractItemView::PositionAtTop);
+    --m_changingRows;
+    m_newSearch = true;
+}
+
+void CViewList::OnUpdate(mfcx::CView* /*sender*/, mfcx::LPARAM hint, const std::any& object)
+{
+    arch::CObject* cobject = nullptr;
+    if (object.has_value())
+        if (auto* p = std::any_cast<arch::CObject*>(&object))
+            cobject = *p;
+    CFeature_Point* station = dynamic_cast<CFeature_Point*>(cobject);
+    ++m_changingRows;
+    switch (hint)
+    {
+    case tide::kHintEverything:
+    case tide::kHintIncludedSetChanged:
+        --m_changingRows;
+        Rebuild();
+        return;
+    case tide::kHintStationNotSelected:
+        if (station)
+            DeselectItem(Item(station));
+        break;
+    case tide::kHintStationSelected:
+        if (station)
+            SelectItem(Item(station));
+        break;
+    case tide::kHintStationExcluding:
+        if (station)
+        {
+            DeleteItem(Item(station));
+            m_newSearch = true;
+        }
+        break;
+    case tide::kHintStationIncluded:
+        if (station && FindItem(Item(station)) < 0)
+        {
+            InsertItemSorted(Item(station));
+            if (station->IsSelected())
+                SelectItem(Item(station));
+            m_newSearch = true;
+        }
+        break;
+    case tide::kHintStationDestroying:
+        if (station && (m_uses.contains(station) || m_printUses.contains(station)))
+        {
+            ReleaseUse(station);
+            m_newSearch = true;
+        }
+        break;
+    case tide::kHintShowStation:
+        if (station)
+            CentreStation(station);
+        break;
+    case tide::kHintSearchText:
+        if (auto* text = dynamic_cast<tide::CViewUpdateHint_CObject<QString>*>(cobject);
+            text && *text != m_pattern)
+        {
+            m_pattern = *text;
+            ClearFind();
+            m_newSearch = true;
+        }
+        break;
+    case 11:
+        ReleaseAllUses();
+        DeleteAllItems();
+        break;
+    default:
+        break;
+    }
+    --m_changingRows;
+}
+
+void CViewList::CentreStation(CFeature_Point* station)
+{
+    const bool present = FindItem(Item(station)) >= 0;
+    if (!present)
+        InsertItemSorted(Item(station));
+    EnsureVisible(Item(station), true);
+    if (!present)
+        DeleteItem(Item(station));
+}
+
+void CViewList::ScrollToSelection()
+{
+    CSelection& selection = CSelection::GetGlobal();
+    if (selection.GetCount() != 1)
+        return;
+    CSelection::CIterator it(selection);
+    if (!it.Next())
+        return;
+    if (auto* station = dynamic_cast<CFeature_Point*>(it.GetCurrent()))
+    {
+        ++m_changingRows;
+        CentreStation(station);
+        --m_changingRows;
+    }
+}
+
+// Selection ------------------------------------------------------------------------------------------
+
+void CViewList::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (m_changingRows)
+        return;
+    const auto mirror = [this](const QItemSelection& rows, bool select)
+    {
+        std::vector<CFeature_Point*> stations;
+        for (const QModelIndex& index : rows.indexes())
+            if (index.column() == 0 && index.isValid() && index.row() < GetItemCount())
+                stations.push_back(GetStation(index.row()));
+        for (CFeature_Point* station : stations)
+            CSelection::GetGlobal().SelectObject(station, select);
+    };
+    mirror(deselected, false);
+    mirror(selected, true);
+}
+
+void CViewList::startDrag(Qt::DropActions /*supportedActions*/)
+{
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && IsRowSelected(index.row()) &&
+        !(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+        CSelection::GetGlobal().GetCount() > 1 && !GetStation(index.row())->IsSelected())
+        MakeOnlySelected(GetStation(index.row()));
+    CSelection::GetGlobal().DoDragDrop(this);
+}
+
+void CViewList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CXListView::mouseDoubleClickEvent(event);
+    // The context menu's default item, as its update handlers leave it.
+    if (CSelection::GetGlobal().IsCommandSupported(ID_PROPERTIES))
+        PostCommand(ID_PROPERTIES);
+}
+
+void CViewList::focusInEvent(QFocusEvent* event)
+{
+    CXListView::focusInEvent(event);
+    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()))
+        doc->SetListView(this);
+    viewport()->update();
+}
+
+// Values ---------------------------------------------------------------------------------------------
+
+std::pair<int, int> CViewList::GetRowsOnView() const
+{
+    const int count = GetItemCount();
+    if (count == 0)
+        return {0, -1};
+    int top = indexAt(QPoint(1, 1)).row();
+    if (top < 0)
+        top = 0;
+    const int rowHeight = std::max(1, sizeHintForRow(0));
+    const int perPage = viewport()->height() / rowHeight;
+    return {std::max(0, top - 1), std::min(top + perPage, count - 1)};
+}
+
+void CViewList::OnTik(winx::TickerNumber<0>)
+{
+    RefreshValues();
+}
+
+void CViewList::RefreshValues()
+{
+    if (m_valuesCurrent)
+        return;
+    std::unordered_set<CFeature_Point*> keep;
+    std::vector<CFeature_Point*> acquire;
+    bool shown = false;
+    const std::vector<UINT>& visible = GetVisibleColumns();
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (visible[i] == ColumnValue && GetDisplayedWidth(int(i)) > 0)
+            shown = true;
+    if (shown)
+    {
+        const auto [first, last] = GetRowsOnView();
+        for (int row = first; row <= last; ++row)
+        {
+            CFeature_Point* station = GetStation(row);
+            if (m_uses.contains(station))
+                keep.insert(station);
+            else
+                acquire.push_back(station);
+        }
+    }
+    std::vector<CFeature_Point*> release;
+    for (CFeature_Point* station : m_uses)
+        if (!keep.contains(station))
+            release.push_back(station);
+    for (CFeature_Point* station : acquire)
+        if (m_uses.insert(station).second)
+            CDoc::UseFeaturePredictor(station, true);
+    for (CFeature_Point* station : release)
+    {
+        m_uses.erase(station);
+        CDoc::UseFeaturePredictor(station, false);
+    }
+    m_valuesCurrent = true;
+    viewport()->update();
+}
+
+void CViewList::ReleaseUse(CFeature_Point* station)
+{
+    if (m_uses.erase(station))
+        CDoc::UseFeaturePredictor(station, false);
+    if (m_printUses.erase(station))
+        CDoc::UseFeaturePredictor(station, false);
+}
+
+void CViewList::ReleaseAllUses()
+{
+    for (CFeature_Point* station : m_uses)
+        CDoc::UseFeaturePredictor(station, false);
+    for (CFeature_Point* station : m_printUses)
+        CDoc::UseFeaturePredictor(station, false);
+    m_uses.clear();
+    m_printUses.clear();
+    m_valuesCurrent = false;
+}
+
+// Find -----------------------------------------------------------------------------------------------
+
+bool CViewList::IsFindEnabled(int id) const
+{
+    if (m_pattern.isEmpty())
+        return false;
+    if (id == tide::ID_FIND || id == tide::ID_FIND_LAST)
+        return true;
+    const bool forward = id == tide::ID_FIND_NEXT;
+    const bool matchSelected =
+        m_matchRow >= 0 && m_matchRow < GetItemCount() && GetStation(m_matchRow)->IsSelected();
+    // The match number tells whether a further match exists; the base's step state may point past the end.
+    const bool further = forward ? m_matchNumber < m_matchCount : m_matchNumber > 1;
+    return m_newSearch || further || !matchSelected;
+}
+
+void CViewList::OnFindCommand(int id)
+{
+    if (m_pattern.isEmpty())
+        return;
+    switch (id)
+    {
+    case tide::ID_FIND:
+        StartSearch(true);
+        break;
+    case tide::ID_FIND_LAST:
+        StartSearch(false);
+        break;
+    case tide::ID_FIND_NEXT:
+    case tide::ID_FIND_PREVIOUS:
+        if (m_newSearch)
+            StartSearch(id == tide::ID_FIND_NEXT);
+        else
+            StepSearch(id == tide::ID_FIND_NEXT);
+        break;
+    default:
+        break;
+    }
+    UpdateFoundCount();
+}
+
+void CViewList::StartSearch(bool forward)
+{
+    m_newSearch = false;
+    StartFind(m_pattern, forward, -1);
+    m_matchRow = StepFind(forward);
+    if (m_matchRow < 0)
+    {
+        m_matchCount = 0;
+        m_matchNumber = 0;
+        CSelection::GetGlobal().DeselectAllExcept(nullptr);
+        QApplication::beep();
+    }
+    else
+    {
+        m_matchCount = 0;
+        const int count = GetItemCount();
+        for (int row = 0; row < count; ++row)
+            m_matchCount += MatchesFind(GetItemData(row), m_pattern, row == 0) ? 1 : 0;
+        m_matchNumber = forward ? 1 : m_matchCount;
+        ShowMatch();
+    }
+    CDoc::ShowFindText(m_pattern);
+}
+
+void CViewList::StepSearch(bool forward)
+{
+    const bool matchSelected =
+        m_matchRow >= 0 && m_matchRow < GetItemCount() && GetStation(m_matchRow)->IsSelected();
+    if (matchSelected)
+    {
+        const int row = StepFind(forward);
+        if (row < 0)
+            return;
+        m_matchRow = row;
+        m_matchNumber += forward ? 1 : -1;
+    }
+    if (m_matchRow >= 0 && m_matchRow < GetItemCount())
+        ShowMatch();
+}
+
+void CViewList::ShowMatch()
+{
+    CFeature_Point* station = GetStation(m_matchRow);
+    EnsureVisible(Item(station), true);
+    MakeOnlySelected(station);
+}
+
+void CViewList::UpdateFoundCount()
+{
+    auto* doc = dynamic_cast<CDoc*>(GetDocument());
+    if (!doc || doc->GetListView() != this)
+        return;
+    if (auto* frame = dynamic_cast<tide::CMainFrameBase*>(mfcx::CDlgMonitor::GetMainWindow()))
+        if (mfcx::CXStatusBar* bar = frame->GetStatusBar())
+            bar->SetFoundCount(GetMatchNumber(), m_matchCount);
+}
+} // namespace hv

@@ -1,0 +1,111 @@
+#pragma once
+// The station list: one row per station that the tree's include filter lets through, sorted by any
+// column, found by words, its row selection mirrored both ways with the global selection, and a live
+// Value column whose predictions are held only for the rows on view (a prediction server object each).
+
+#include "pmx/SearchWords.h"
+#include "pmxui/ReportListView.h"
+#include "winx/Ticker.h"
+
+#include <QString>
+
+#include <any>
+#include <unordered_set>
+
+namespace hv
+{
+class CFeature_Point;
+
+// The image of a station's Value cell: for a port the tide-state image (states 0-3 give images 0, 3, 1,
+// 2; 4 none), for a stream the arrow of its octant (0 north, clockwise), the fast set (0-7) from 3.5
+// knots, the slow set (8-15) from 0.05 knot; -1 for none. Velocity in metres per second east and north.
+int GetValueImage(bool stream, int tideState, double east, double north);
+
+class CViewList : public pmxui::CReportListView
+{
+public:
+    enum EColumn : UINT
+    {
+        ColumnNumber = 0,
+        ColumnName = 1,
+        ColumnRegion = 3,
+        ColumnLatitude = 4,
+        ColumnLongitude = 5,
+        ColumnValue = 6,
+        ColumnType = 7
+    };
+    static constexpr int ID_SCROLL_LIST = 32798;
+    static constexpr int ID_PROPERTIES = 32772;
+
+    explicit CViewList(QWidget* parent = nullptr);
+    ~CViewList() override;
+
+    static CFeature_Point* Station(ItemData item) { return reinterpret_cast<CFeature_Point*>(item); }
+    static ItemData Item(CFeature_Point* station) { return reinterpret_cast<ItemData>(station); }
+    CFeature_Point* GetStation(int row) const { return Station(GetItemData(row)); }
+
+    int CompareItems(ItemData item1, ItemData item2, UINT column) override;
+    QString GetItemText(ItemData item, UINT column) override;
+    bool MatchesFind(ItemData item, const QString& pattern, bool restart) override;
+    bool ShowSortMark(UINT column) override { return column != ColumnValue; }
+    void DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format) override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(mfcx::CView* sender, mfcx::LPARAM hint, const std::any& object) override;
+
+    void Rebuild();
+
+    // The Value column's predictor uses: one per station on view after a refresh step.
+    void OnTik(winx::TickerNumber<0>);
+    void RefreshValues();
+    bool HoldsUse(CFeature_Point* station) const { return m_uses.contains(station); }
+    int GetUseCount() const { return int(m_uses.size()); }
+    bool AreValuesCurrent() const { return m_valuesCurrent; }
+    void ReleaseAllUses();
+
+    // Find commands (ID_FIND ... ID_FIND_PREVIOUS) and their enabling.
+    void OnFindCommand(int id);
+    bool IsFindEnabled(int id) const;
+    const QString& GetSearchPattern() const { return m_pattern; }
+    bool IsNewSearch() const { return m_newSearch; }
+    int GetMatchCount() const { return m_matchCount; }
+    // 1-based; -1 while a new search is pending.
+    int GetMatchNumber() const { return m_newSearch ? -1 : m_matchNumber; }
+
+    // Centres the single selected station's row; an excluded one is shown where it would stand.
+    void ScrollToSelection();
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void StartSearch(bool forward);
+    void StepSearch(bool forward);
+    void ShowMatch();
+    void CentreStation(CFeature_Point* station);
+    void ReleaseUse(CFeature_Point* station);
+    void UpdateFoundCount();
+    // The visible rows plus one above: the rows whose values are on view.
+    std::pair<int, int> GetRowsOnView() const;
+
+    bool m_subscribed = false;
+    bool m_valuesCurrent = false;
+    // Set while the view changes rows itself, so that row changes are not mirrored back.
+    int m_changingRows = 0;
+    std::unordered_set<CFeature_Point*> m_uses;
+    std::unordered_set<CFeature_Point*> m_printUses;
+
+    QString m_pattern;
+    bool m_newSearch = true;
+    int m_matchRow = -1;
+    int m_matchCount = 0;
+    int m_matchNumber = 0;
+    QString m_wordsPattern;
+    pmx::CSearchWords m_words;
+
+    winx::CTicker<0, CViewList> m_ticker{this};
+};
+} // namespace hv
