@@ -23,6 +23,7 @@ namespace hv
 {
 namespace
 {
+constexpr QSize kTemplateSize(301, 138);
 constexpr mfcx::SLayoutItem kLayout[] = {{CPortPageNotice::kIssueLinkId, 1, 0},
                                          {CPortPageNotice::kBrowserId, 1, 1}};
 
@@ -51,7 +52,7 @@ CPortPageNotice::CPortPageNotice(CPredictor* predictor, CNotices* notices)
     Place(this, m_issueLink, kIssueLinkId, {4, 5, 156, 8});
     m_issueLink->setReadOnly(true);
     m_browser->hide();
-    resize(mfcx::DialogUnitsToPixels(font(), QSize(301, 138)));
+    resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
 }
 
 CPortPageNotice::~CPortPageNotice()
@@ -66,6 +67,14 @@ void CPortPageNotice::OnInitPage()
 {
     CPredictorPage::OnInitPage();
     m_browser->CreateFromDlgItem(kBrowserId, this);
+    // The controls stand where the template put them; a page first shown in a sheet that is already
+    // larger moves them by their anchors before the layout takes them as they are.
+    const QSize templateSize = mfcx::DialogUnitsToPixels(font(), kTemplateSize);
+    if (size() != templateSize && width() > 0 && height() > 0)
+    {
+        GetLayout().Attach(this, templateSize.width(), templateSize.height());
+        GetLayout().Resize(width(), height());
+    }
     GetMonitor().AddListener(this);
     if (m_notices && !m_subscribed)
     {

@@ -12,6 +12,7 @@ namespace hv
 {
 namespace
 {
+constexpr QSize kTemplateSize(278, 194);
 constexpr mfcx::SLayoutItem kLayout[] = {{CFeaturePageNote::kTextId, 1, 1}};
 
 // The system's fixed-pitch face at the size of the page's font, so the note keeps its columns and
@@ -36,7 +37,7 @@ CFeaturePageNote::CFeaturePageNote(CPredictor* predictor)
         GetLayout().AddItem(item);
     PlaceControl(this, m_text, kTextId, {7, 7, 264, 180});
     m_text->setReadOnly(true);
-    resize(mfcx::DialogUnitsToPixels(font(), QSize(278, 194)));
+    resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
 }
 
 CFeaturePageNote::~CFeaturePageNote() = default;
@@ -44,6 +45,7 @@ CFeaturePageNote::~CFeaturePageNote() = default;
 void CFeaturePageNote::OnInitPage()
 {
     CPredictorPage::OnInitPage();
+    ArrangeForTemplate(*this, kTemplateSize);
     m_text->setFont(FixedFontLike(font()));
     const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr;
     m_noteText = station ? station->GetNotePageText(QStringLiteral("\r\n")) : QString();

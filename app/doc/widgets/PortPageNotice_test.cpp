@@ -7,10 +7,13 @@
 #include "doc/widgets/PortPageTesting.h"
 
 #include "core/ApplicationValueFormats.h"
+#include "doc/Interests.h"
 #include "doc/Notices.h"
 #include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/HyperLinkCtrl.h"
+#include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "pvcui/DateTimeFormatterDB.h"
 #include "testing/widgets/ScriptedInteraction.h"
@@ -182,6 +185,13 @@ TEST_F(PortPageNotice, APublicationUpdatesAnOpenSheetsNoticePageAtOnce)
     EXPECT_NE(IssueLine(u"2022-01-02"_s), IssueLine(u"2021-03-15"_s));
     EXPECT_EQ(Shown(*notice), u"Buoy moved."_s);
 
+    // A change of the prediction time writes the issue line again, at once.
+    notice->GetIssueLink()->setText(QString());
+    const pvc::CDateTime time = hv::GetPredictionTime();
+    hv::SetPredictionTime(time + pvc::CDateTimeSpan::FromDays(1), nullptr);
+    hv::SetPredictionTime(time, nullptr);
+    EXPECT_EQ(notice->GetIssueLink()->text(), IssueLine(u"2022-01-02"_s));
+
     // No notice for the port, or one of white space only.
     for (const auto& ports : {std::vector<std::pair<QString, QString>>{{u"Calais"_s, u"Closed."_s}},
                               std::vector<std::pair<QString, QString>>{{u"Dover"_s, u" \n "_s}}})
@@ -305,5 +315,21 @@ TEST_F(PortPageNotice, HostileNoticesAreShownInertAndFetchNothing)
     EXPECT_EQ(listener.Connections(), 0);
     EXPECT_TRUE(interaction.opened.isEmpty());
     EXPECT_TRUE(interaction.boxes.isEmpty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(PortPageNotice, FirstShownInALargerSheetTheNoticeFillsThePage)
+{
+    hv::CPortPageNotice page(&m_port, &m_notices);
+    const QSize grown(200, 150);
+    page.resize(page.size() + grown);
+    page.EnsureInitialised();
+    const QSize browser = mfcx::DialogUnitsToPixels(page.font(), QSize(293, 117)) + grown;
+    EXPECT_EQ(page.GetBrowser()->size(), browser);
+    EXPECT_EQ(mfcx::GetDlgCtrlID(page.GetBrowser()), hv::CPortPageNotice::kBrowserId);
+    // Only the width of the issue line follows.
+    EXPECT_EQ(page.GetIssueLink()->height(), mfcx::DialogUnitsToPixels(page.font(), QSize(156, 8)).height());
 }
 } // namespace
