@@ -3,6 +3,7 @@
 // each follows: a change of any of those only marks the page stale (CPredictorPage).
 
 #include "doc/PortPageNotice.h"
+#include "doc/widgets/FeaturePageNote.h"
 #include "doc/widgets/PortPageAbsolutes.h"
 #include "doc/widgets/PortPageClearance.h"
 #include "doc/widgets/PortPageClearanceDiagram.h"
@@ -56,12 +57,6 @@ public:
         : CPredictorPage(predictor, {}, listenPredictionTime | listenTimeZone | listenPalette)
     {
     }
-};
-
-class CFeaturePageNote : public CPredictorPage
-{
-public:
-    explicit CFeaturePageNote(CPredictor* predictor) : CPredictorPage(predictor, {}, 0) {}
 };
 
 class CStreamPageVector : public CPredictorPage
