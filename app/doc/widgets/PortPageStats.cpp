@@ -61,7 +61,9 @@ CPortPageStats::CPortPageStats(CPredictor* predictor)
 {
     auto* label = new QLabel(u"Minimum height "_s, this);
     mfcx::SetDlgCtrlID(label, kHeightLabelId);
-    mfcx::SetDlgCtrlID(m_heightCtrl, kHeightId);
+    // A one-line box of the template's size; the layout would stretch the edit otherwise.
+    PlaceControl(this, m_heightCtrl, kHeightId, {0, 0, 62, 12});
+    m_heightCtrl->setFixedSize(m_heightCtrl->size());
     mfcx::SetDlgCtrlID(m_footer, kFooterId);
     m_footer->setWordWrap(true);
     auto* row = new QHBoxLayout;
