@@ -23,7 +23,7 @@ struct CPredictorPage::CListeners
             this->publisher->Subscribe(this);
         }
         ~CFormats() override { publisher->Unsubscribe(this); }
-        void OnPublished(CAccess_ValueFormats_Publisher&) override { page->RequestRefresh(); }
+        void OnPublished(CAccess_ValueFormats_Publisher&) override { page->OnValueFormatsPublished(); }
         CPredictorPage* page;
         std::shared_ptr<CAccess_ValueFormats_Publisher> publisher;
     };

@@ -35,6 +35,8 @@ public:
 
     // Joins what the page follows; pages that override it call it first.
     void OnInitPage() override;
+    // The units or the vertical datum were published: a refresh unless the page has values to convert.
+    virtual void OnValueFormatsPublished() { RequestRefresh(); }
 
 protected:
     // Leaves everything joined (the window's destruction); safe while a publisher is notifying.

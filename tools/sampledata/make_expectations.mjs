@@ -8,6 +8,9 @@
 //   app/doc/testdata/sample_periods.csv   for two ports, the periods of 30 days from 1 September 2025
 //                                         during which a 1-minute timeline lies strictly between two
 //                                         heights (app/doc/widgets/PortPageSafeServer_test.cpp)
+//   app/doc/testdata/sample_extremes.csv  for the same two ports, the highest and lowest high or low water
+//                                         of 2025, of each of its months and of each day of September,
+//                                         in UTC (app/doc/widgets/PortPageExtremeStatsServer_test.cpp)
 // Secondary ports use the independent predictor's own offsets on their reference; streams its current
 // along the flood direction. Run once by hand, after select_stations.mjs:
 //
@@ -140,9 +143,41 @@ for (const [id, lower, upper] of PERIOD_PORTS) {
         periods.push(`${s.number};${lower};${upper};${from < 0 ? '...' : at(from)};...`);
 }
 
+// The extremes as the extreme statistics page picks them from the high and low waters: the first event
+// of a period gives both, a later one replaces either only when strictly higher or lower.
+const extremes = ['# station number;period (UTC: year, month or day);time of lowest (UTC);lowest (m);time of highest (UTC);highest (m)'];
+const yearStart = Date.UTC(2025, 0, 1), yearEnd = Date.UTC(2026, 0, 1);
+for (const [id] of PERIOD_PORTS) {
+    const s = byId.get(id);
+    // A day either side, so that the year's first and last events are found as at any other time.
+    const all = recordPredictor(s).getExtremesPrediction({
+        start: new Date(yearStart - 86400e3), end: new Date(yearEnd + 86400e3) })
+        .map((e) => ({ ms: Math.round(e.time.getTime() / 1000) * 1000, level: e.level }))
+        .filter((e) => e.ms >= yearStart && e.ms < yearEnd);
+    const pick = (label, from, to) => {
+        let low = null, high = null;
+        for (const e of all) {
+            if (e.ms < from || e.ms >= to)
+                continue;
+            if (!low || e.level < low.level)
+                low = e;
+            if (!high || e.level > high.level)
+                high = e;
+        }
+        if (low)
+            extremes.push(`${s.number};${label};${iso(low.ms)};${low.level.toFixed(4)};${iso(high.ms)};${high.level.toFixed(4)}`);
+    };
+    pick('2025', yearStart, yearEnd);
+    for (let m = 0; m < 12; ++m)
+        pick(`2025-${String(m + 1).padStart(2, '0')}`, Date.UTC(2025, m, 1), Date.UTC(2025, m + 1, 1));
+    for (let d = 1; d <= 30; ++d)
+        pick(`2025-09-${String(d).padStart(2, '0')}`, Date.UTC(2025, 8, d), Date.UTC(2025, 8, d + 1));
+}
+
 mkdirSync(out, { recursive: true });
 writeFileSync(join(out, 'sample_heights.csv'), heights.join('\n') + '\n');
 writeFileSync(join(out, 'sample_events.csv'), events.join('\n') + '\n');
 writeFileSync(join(out, 'sample_streams.csv'), streams.join('\n') + '\n');
 writeFileSync(join(out, 'sample_periods.csv'), periods.join('\n') + '\n');
+writeFileSync(join(out, 'sample_extremes.csv'), extremes.join('\n') + '\n');
 console.log(`${heights.length - 1} heights, ${events.length - 1} events, ${streams.length - 1} stream rates`);

@@ -1,11 +1,14 @@
-// The safe periods page's 30-day scan (43,200 heights, one a minute) through the real prediction server.
+// Through the real prediction server: the safe periods page's 30-day scan (43,200 heights, one a minute)
+// and a year of the extreme statistics page (31 days and 12 months of high and low waters).
 #include "com/Activation.h"
 #include "doc/Feature_Point.h"
 #include "doc/PeriodScan.h"
 #include "doc/PredictorPort.h"
+#include "doc/widgets/PortPageExtremeStats.h"
 #include "recordwriter/RecordWriter.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
+#include "testing/widgets/WidgetTest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,4 +73,25 @@ void ScanThirtyDays(benchmark::State& state)
     state.counters["periods"] = double(periods);
 }
 BENCHMARK(ScanThirtyDays)->Unit(benchmark::kMillisecond);
+
+void ExtremeStatisticsOfAYear(benchmark::State& state)
+{
+    zvtest::EnsureApplication();
+    CPort port;
+    if (!port.Get())
+    {
+        state.SkipWithError("no prediction server");
+        return;
+    }
+    hv::CPortPageExtremeStats page(port.Get());
+    // 1 January 2025: a month of 31 days.
+    const pvc::CDateTime time = pvc::CDateTime::FromOleDate(45658.5, pvc::CTimeZone::GetDefault(), 2);
+    for (auto _ : state)
+    {
+        page.ComputeExtremes(time);
+        benchmark::DoNotOptimize(page.GetAnnual().highest);
+    }
+    state.counters["days"] = double(page.GetDaily().size());
+}
+BENCHMARK(ExtremeStatisticsOfAYear)->Unit(benchmark::kMillisecond);
 } // namespace

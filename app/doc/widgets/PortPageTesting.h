@@ -53,6 +53,7 @@ public:
     }
     HRESULT PredictedHWLW(DATE start, double days, VARIANT* times, VARIANT* heights, VARIANT* flags) override
     {
+        ++hwlwCalls;
         if (!hwlwWorks)
             return E_FAIL;
         std::vector<double> t, h;
@@ -107,6 +108,7 @@ public:
     bool heightAvailable = true;
     bool approximate = false;
     int heightCalls = 0;
+    int hwlwCalls = 0;
 
 private:
     ~CScriptedPort() = default;

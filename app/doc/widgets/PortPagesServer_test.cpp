@@ -4,6 +4,7 @@
 
 #include "doc/BundledAreasTesting.h"
 #include "doc/widgets/PortPageExtreme.h"
+#include "doc/widgets/PortPageExtremeStats.h"
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/TideHeightWnd.h"
@@ -16,6 +17,7 @@
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/PredictorPort.h"
+#include "rtf/Document.h"
 #include "s57/LoadCell.h"
 #include "testing/TestData.h"
 #include "mfcx/widgets/SimplePrint.h"
@@ -268,5 +270,120 @@ TEST_F(PortPagesServer, GraphCopiesWithTheStationCaptionAndPrintsOnOnePage)
     EXPECT_TRUE(text.contains(name)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"Tidal Height"_s)) << text.toStdString();
     EXPECT_EQ(graph.GetSamples().size(), columns);
+}
+
+// 2025 in UTC for the two ports of the periods file: every record of the extreme statistics is the one
+// picked from the server's own high and low waters of the whole year, and lies within 5 min and 3 cm of the
+// independent predictor's (app/doc/testdata/sample_extremes.csv), where a near tie may fall the other way.
+TEST_F(PortPagesServer, ExtremeStatisticsAreTheServersEventsAndTheIndependentPredictors)
+{
+    struct SWant
+    {
+        QString period;
+        pvc::CDateTime low, high;
+        double lowest = 0, highest = 0;
+    };
+    const auto time = [](const QString& t)
+    {
+        return pvc::CDateTime::FromLocalDateTime(
+            t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(), t.mid(11, 2).toInt(),
+            t.mid(14, 2).toInt(), t.mid(17, 2).toInt(), 0, Utc(), pvc::CDateTime::AutomaticDst);
+    };
+    std::map<QString, std::vector<SWant>> expected;
+    for (const QByteArray& raw :
+         zvtest::ReadSourceFile(u"app/doc/testdata/sample_extremes.csv"_s).split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList f = line.split(u';');
+        expected[f[0]].push_back({f[1], time(f[2]), time(f[4]), f[3].toDouble(), f[5].toDouble()});
+    }
+    ASSERT_EQ(expected.size(), 2u);
+
+    const pvc::CDateTime yearStart = time(u"2025-01-01T00:00:00"_s), yearEnd = time(u"2026-01-01T00:00:00"_s);
+    hv::SetPredictionTime(time(u"2025-09-15T12:00:00"_s), nullptr);
+    for (const auto& [number, wants] : expected)
+    {
+        SCOPED_TRACE(number.toStdString());
+        hv::CPredictorPort* port = Use(number);
+        ASSERT_NE(port, nullptr);
+        hv::CPortPageExtremeStats page(port);
+        Open(page);
+        const double offset = pvc::Metres(port->GetDatumOffset());
+
+        // The server's events of the year in one request, and the extremes of a span picked from them.
+        std::vector<hv::STimeHeight> year;
+        ASSERT_TRUE(port->GetHighLowWaters(year, yearStart, 366));
+        const auto pick = [&year](const pvc::CDateTime& from, const pvc::CDateTime& to)
+        {
+            hv::SExtremes e;
+            bool first = true;
+            for (const hv::STimeHeight& event : year)
+            {
+                if (event.time < from || !(event.time < to))
+                    continue;
+                const double h = pvc::Metres(event.height);
+                if (first || h > e.highest)
+                    e.highest = h, e.timeOfHighest = event.time;
+                if (first || h < e.lowest)
+                    e.lowest = h, e.timeOfLowest = event.time;
+                first = false;
+            }
+            return e;
+        };
+        const auto same = [](const hv::SExtremes& a, const hv::SExtremes& b)
+        {
+            return a.timeOfHighest == b.timeOfHighest && a.timeOfLowest == b.timeOfLowest &&
+                   a.highest == b.highest && a.lowest == b.lowest;
+        };
+        EXPECT_TRUE(same(page.GetAnnual(), pick(yearStart, yearEnd)));
+        pvc::CDateTime month = yearStart;
+        for (std::size_t m = 0; m < 12; ++m)
+        {
+            const pvc::CDateTime next = month.AddLocalMonth(Utc());
+            EXPECT_TRUE(same(page.GetMonthly()[m], pick(month, next))) << m;
+            month = next;
+        }
+        ASSERT_EQ(page.GetDaily().size(), 30u);
+        pvc::CDateTime day = time(u"2025-09-01T00:00:00"_s);
+        for (std::size_t d = 0; d < 30; ++d)
+        {
+            const pvc::CDateTime next = day.AddLocalDay(Utc());
+            EXPECT_TRUE(same(page.GetDaily()[d], pick(day, next))) << d;
+            day = next;
+        }
+
+        // A time more than 5 minutes out is only a tie broken the other way: the server has an event at the
+        // independent time within 3 cm of its own extreme.
+        const auto close = [&year](const pvc::CDateTime& got, double metres, const pvc::CDateTime& want)
+        {
+            if (Minutes(got, want) <= 5)
+                return true;
+            for (const hv::STimeHeight& event : year)
+                if (Minutes(event.time, want) <= 5 && std::fabs(pvc::Metres(event.height) - metres) <= 0.03)
+                    return true;
+            return false;
+        };
+        ASSERT_EQ(wants.size(), 1u + 12 + 30);
+        for (const SWant& want : wants)
+        {
+            SCOPED_TRACE(want.period.toStdString());
+            const hv::SExtremes& got = want.period.size() == 4 ? page.GetAnnual()
+                                       : want.period.size() == 7
+                                           ? page.GetMonthly()[want.period.mid(5, 2).toInt() - 1]
+                                           : page.GetDaily()[want.period.mid(8, 2).toInt() - 1];
+            EXPECT_NEAR(got.lowest + offset, want.lowest, 0.03);
+            EXPECT_NEAR(got.highest + offset, want.highest, 0.03);
+            EXPECT_TRUE(close(got.timeOfLowest, got.lowest, want.low));
+            EXPECT_TRUE(close(got.timeOfHighest, got.highest, want.high));
+        }
+
+        rtf::Document document(true, true);
+        page.BuildDocument(document);
+        ASSERT_EQ(document.tables.size(), 3u);
+        EXPECT_EQ(document.tables[1].rows.size(), 12u);
+        EXPECT_EQ(document.tables[2].rows.size(), 30u);
+    }
 }
 } // namespace

@@ -11,6 +11,8 @@
 #include "doc/widgets/PortPageGraph.h"
 #include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/PortPageSafe.h"
+#include "doc/widgets/PortPageExtremeStats.h"
+#include "doc/widgets/PortPageStats.h"
 #include "doc/widgets/StatisticsPage.h"
 #include "mfcx/widgets/XPropPage.h"
 
@@ -24,31 +26,6 @@ class CXPropSheet;
 namespace hv
 {
 class CPredictor;
-
-class CPortPageStats : public CStatisticsPage
-{
-public:
-    class CMyTer : public CStatisticsTer
-    {
-    public:
-        using CStatisticsTer::CStatisticsTer;
-    };
-    explicit CPortPageStats(CPredictor* predictor) : CStatisticsPage(predictor, std::make_unique<CMyTer>()) {}
-};
-
-class CPortPageExtremeStats : public CStatisticsPage
-{
-public:
-    class CMyTer : public CStatisticsTer
-    {
-    public:
-        using CStatisticsTer::CStatisticsTer;
-    };
-    explicit CPortPageExtremeStats(CPredictor* predictor)
-        : CStatisticsPage(predictor, std::make_unique<CMyTer>())
-    {
-    }
-};
 
 class CFeaturePageAstro : public CPredictorPage
 {
