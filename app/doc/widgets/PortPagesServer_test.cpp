@@ -7,7 +7,8 @@
 #include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/TideHeightWnd.h"
 #include "doc/widgets/SimplePrintText.h"
-#include "doc/widgets/TideTableWnds.h"
+#include "doc/widgets/TideExtremeWnd.h"
+#include "doc/widgets/TideHeightsTableWnd.h"
 
 #include "api/ClientFixture.h"
 #include "doc/Cell_AreaData.h"
