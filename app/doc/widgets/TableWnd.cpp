@@ -79,6 +79,9 @@ const LOGFONTW* CTableWnd::GetFont(QPainter& dc)
 CTableWnd::SMeasures CTableWnd::SelectTableFont(QPainter& dc)
 {
     QFont font = mfcx::MakeQFont(*GetFont(dc));
+    // A swiss font without a face is the system's sans serif face (Arial), through the face map.
+    if (font.family().isEmpty())
+        font.setFamily(mfcx::MapFaceName(u"Arial"_s));
     dc.setFont(font);
     const QFontMetrics fm(font, dc.device());
     const int height = fm.height();
