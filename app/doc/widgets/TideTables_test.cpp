@@ -81,6 +81,11 @@ protected:
         hv::SetApplicationValueFormats(nullptr);
         WidgetTest::TearDown();
     }
+    void SetFeet(bool feet)
+    {
+        CAccess_ValueFormats(m_formats).ApplyHeightUnits(feet ? 1 : 0);
+        m_formats.publisher->Publish();
+    }
     template <class Page> static void Open(Page& page)
     {
         page.EnsureInitialised();
@@ -443,5 +448,27 @@ TEST_F(TideTables, PrintsOnePageOfHighAndLowWatersAndManyPagesOfHeights)
     const QString many = RunTool(u"pdftotext"_s, {u"-layout"_s, folder.filePath(pdfs[1]), u"-"_s});
     EXPECT_TRUE(many.contains(u"Page %1"_s.arg(n))) << many.left(2000).toStdString();
     EXPECT_TRUE(many.contains(u"10:45"_s));
+}
+
+// Units only redraw from the data held; a change of the time-zone mode asks the server again.
+TEST_F(TideTables, UnitsRedrawWithoutTheServerAndTheZoneModeRebuilds)
+{
+    hv::CTideHeightsTableWnd table(&m_port);
+    table.SetData(At(2025, 3, 14, 10, 47), 60, false, 0, 0);
+    const int calls = m_port.Script().heightCalls;
+    CAccess_ValueFormats(m_formats).ApplyHeightUnits(1);
+    table.OnPublished(*m_formats.publisher);
+    EXPECT_TRUE(table.GetCsvText().contains(u"Time,Height (ft)\r\n"_s));
+    EXPECT_TRUE(table.GetFixedText().contains(u" ft\r\n"_s));
+    EXPECT_EQ(m_port.Script().heightCalls, calls);
+    CAccess_ValueFormats(m_formats).ApplyHeightUnits(0);
+    zvtest::CScopedEnv tz("TZ", "Asia/Tokyo");
+    hv::SetTimeZoneMode(1, nullptr);
+    table.OnChanged(nullptr);
+    EXPECT_EQ(m_port.Script().heightCalls, calls + 168);
+    EXPECT_FALSE(table.GetZone() == Utc());
+    hv::SetTimeZoneMode(0, nullptr);
+    table.OnChanged(nullptr);
+    EXPECT_TRUE(table.GetZone() == Utc());
 }
 } // namespace
