@@ -4,7 +4,7 @@
 #include "doc/PredictorPort.h"
 #include "doc/widgets/PageText.h"
 #include "doc/widgets/PortPageParts.h"
-#include "doc/widgets/TideTableWnds.h"
+#include "doc/widgets/TideExtremeWnd.h"
 #include "mfcx/widgets/DynamicDialog.h"
 
 #include <QLabel>

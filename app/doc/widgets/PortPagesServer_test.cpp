@@ -9,7 +9,8 @@
 #include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/TideHeightWnd.h"
 #include "doc/widgets/SimplePrintText.h"
-#include "doc/widgets/TideTableWnds.h"
+#include "doc/widgets/TideExtremeWnd.h"
+#include "doc/widgets/TideHeightsTableWnd.h"
 
 #include "api/ClientFixture.h"
 #include "doc/Cell_AreaData.h"
@@ -168,6 +169,26 @@ TEST_F(PortPagesServer, GraphColumnsAndHeightRowsAreThePredictorsAnswers)
         // The two engines differ in their astronomical arguments: 2 cm on the whole, rarely 3 cm.
         EXPECT_LE(std::sqrt(squares / matched), 0.02);
         EXPECT_LE(worst, 0.03);
+
+        // The copied comma-separated rows: the same instants, the independent heights within the shown
+        // rounding (one decimal) and the engines' 3 cm.
+        const QStringList csv = table.GetCsvText().split(u"\r\n"_s);
+        const qsizetype head = csv.indexOf(u"Time,Height (m)"_s);
+        ASSERT_GE(head, 0);
+        qsizetype line = head + 1;
+        double worstCopied = 0;
+        for (const auto& day : table.GetDays())
+            for (const auto& s : day)
+            {
+                const QStringList fields = csv.value(line++).split(u',');
+                ASSERT_EQ(fields.size(), 2) << line;
+                EXPECT_EQ(fields[0], hv::FormatShownTime(1, 2, s.time, table.GetZone()));
+                for (const SRow& r : rows)
+                    if (Minutes(r.time, s.time) < 0.01)
+                        worstCopied = std::max(worstCopied, std::fabs(fields[1].toDouble() - r.metres));
+            }
+        EXPECT_EQ(csv.value(line), QString());
+        EXPECT_LE(worstCopied, 0.05 + 0.03);
     }
 }
 

@@ -7,7 +7,8 @@
 #include "doc/widgets/PortPageHeightsTable.h"
 #include "doc/widgets/PortPageTesting.h"
 #include "doc/widgets/TideHeightWnd.h"
-#include "doc/widgets/TideTableWnds.h"
+#include "doc/widgets/TideExtremeWnd.h"
+#include "doc/widgets/TideHeightsTableWnd.h"
 
 #include "core/AccessValueFormats.h"
 #include "core/ApplicationValueFormats.h"
@@ -43,6 +44,25 @@ pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
 double Minutes(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {
     return (a - b).GetValue() * 1440;
+}
+
+// The high and low water lines of the copied fixed-width text.
+QStringList EventLines(const hv::CTideExtremeWnd& table)
+{
+    QStringList lines;
+    for (const QString& line : table.GetFixedText().split(u"\r\n"_s))
+        if (line.startsWith(u"High "_s) || line.startsWith(u"Low  "_s))
+            lines << line;
+    return lines;
+}
+
+// The copied line of the heights table's first sample: the one after its day's date.
+QString FirstSampleLine(const hv::CTideHeightsTableWnd& table)
+{
+    const QStringList lines = table.GetFixedText().split(u"\r\n"_s);
+    const QString date = hv::FormatShownDate(table.GetDays().front().front().time, table.GetZone());
+    const qsizetype at = lines.indexOf(date);
+    return at >= 0 && at + 1 < lines.size() ? lines[at + 1] : QString();
 }
 
 class PortPages : public zvtest::WidgetTest
@@ -202,12 +222,12 @@ TEST_F(PortPages, ExtremePageListsTheDaysFromLocalMidnightAndSaysWhatIsMissing)
     ASSERT_EQ(table.GetEvents().size(), 3u);
     EXPECT_EQ(table.GetEvents()[0].time, At(2025, 3, 14, 4, 10));
     EXPECT_EQ(table.GetEvents()[2].time, At(2025, 3, 20, 23, 50));
-    const QStringList lines = table.GetLines();
-    ASSERT_EQ(lines.size(), 7 + 3);
-    EXPECT_TRUE(lines[1].startsWith(u"  High  "_s)) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith(u"  Low   "_s)) << lines[2].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(u"0.8 m"_s + hv::GetApproximateMark())) << lines[2].toStdString();
-    EXPECT_TRUE(lines[9].contains(u"23:50"_s + hv::GetApproximateMark())) << lines[9].toStdString();
+    const QStringList lines = EventLines(table);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(u"High 04:10"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(u"Low  10:20"_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(u"0.8 m"_s + hv::GetApproximateMark())) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(u"23:50"_s + hv::GetApproximateMark())) << lines[2].toStdString();
 
     const struct
     {
@@ -232,12 +252,13 @@ TEST_F(PortPages, ExtremePageListsTheDaysFromLocalMidnightAndSaysWhatIsMissing)
         EXPECT_EQ(footer.back(), port.GetHeightsDatumText());
     }
 
-    // A failed answer leaves the days empty and says so.
+    // A failed answer leaves the seven days empty.
     script.hwlwWorks = false;
     hv::SetPredictionTime(At(2025, 3, 15, 1), nullptr);
     EXPECT_TRUE(table.GetEvents().empty());
-    EXPECT_EQ(table.GetLines().front(), u"High and low waters not available"_s);
-    EXPECT_EQ(table.GetLines().size(), 8);
+    EXPECT_TRUE(EventLines(table).empty());
+    EXPECT_EQ(table.GetDays().size(), 7u);
+    EXPECT_EQ(table.GetDays().front().start, At(2025, 3, 15, 0));
 }
 
 TEST_F(PortPages, ExtremePageFooterShortensTableAndScrollBarAlike)
@@ -259,11 +280,12 @@ TEST_F(PortPages, ExtremePageFooterShortensTableAndScrollBarAlike)
     EXPECT_EQ(a.GetScrollBar()->height() - b.GetScrollBar()->height(), d);
     EXPECT_EQ(b.GetTable()->height(), b.GetScrollBar()->height());
 
-    // The bar scrolls the table's lines.
+    // The bar scrolls the table's block rows.
     b.grab();
-    ASSERT_GT(b.GetScrollBar()->maximum(), 3);
-    b.GetScrollBar()->setValue(3);
-    EXPECT_EQ(b.GetTable()->GetScrollPosition(), 3);
+    const int last = b.GetScrollBar()->maximum();
+    ASSERT_GT(last, 0);
+    b.GetScrollBar()->setValue(last);
+    EXPECT_EQ(b.GetTable()->GetScrollPosition(), last);
 }
 
 TEST_F(PortPages, HeightsPageStartsHourlyAndAnIntervalShowsAtOnce)
@@ -320,7 +342,7 @@ TEST_F(PortPages, HeightsPageStartsHourlyAndAnIntervalShowsAtOnce)
             }
     }
     // A failed hour shows its time alone.
-    const QStringList lines = table.GetLines();
+    const QStringList lines = table.GetFixedText().split(u"\r\n"_s);
     const auto failed =
         std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u"03:00"_s); });
     ASSERT_NE(failed, lines.end());
@@ -337,11 +359,11 @@ TEST_F(PortPages, HeightsPageFollowsTheUnits)
     zvtest::CScriptedPortPredictor port(m_station.get());
     hv::CPortPageHeightsTable page(&port);
     Open(page);
-    EXPECT_TRUE(page.GetTable()->GetLines()[1].endsWith(u"1.5 m"_s))
-        << page.GetTable()->GetLines()[1].toStdString();
+    EXPECT_TRUE(FirstSampleLine(*page.GetTable()).endsWith(u"1.5 m"_s))
+        << FirstSampleLine(*page.GetTable()).toStdString();
     SetFeet(true);
-    EXPECT_TRUE(page.GetTable()->GetLines()[1].endsWith(u"4.9 ft"_s))
-        << page.GetTable()->GetLines()[1].toStdString();
+    EXPECT_TRUE(FirstSampleLine(*page.GetTable()).endsWith(u"4.9 ft"_s))
+        << FirstSampleLine(*page.GetTable()).toStdString();
     SetFeet(false);
 }
 

@@ -1,0 +1,244 @@
+#include "doc/widgets/TableWnd.h"
+
+#include "core/ApplicationValueFormats.h"
+#include "doc/Doc.h"
+#include "doc/Predictor.h"
+#include "doc/widgets/SimplePrintText.h"
+#include "doc/widgets/SimplePrintTides.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/LogFont.h"
+#include "mfcx/widgets/MenuTools.h"
+#include "mfcx/widgets/PrinterSettings.h"
+#include "mfcx/widgets/WindowFacts.h"
+#include "winx/widgets/Clipboard.h"
+#include "winx/widgets/ParentBackground.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace hv
+{
+CTableWnd::CTableWnd(CPredictor* predictor) : m_predictor(predictor), m_zone(pvc::CTimeZone()) {}
+
+CTableWnd::~CTableWnd()
+{
+    if (m_formats)
+        m_formats->Unsubscribe(this);
+}
+
+bool CTableWnd::Attach(int id, QWidget* page)
+{
+    QWidget* item = page ? mfcx::GetDlgItem(page, id) : nullptr;
+    if (!item)
+        return false;
+    setParent(page);
+    setGeometry(item->geometry());
+    mfcx::SetDlgCtrlID(item, 0);
+    delete item;
+    mfcx::SetDlgCtrlID(this, id);
+    show();
+    if (!m_joined)
+    {
+        m_joined = true;
+        CInterest_TimeZone::GetMonitor().AddListener(this);
+        if (SValueFormats* formats = GetApplicationValueFormats(); formats && formats->publisher)
+        {
+            m_formats = formats->publisher;
+            m_formats->Subscribe(this);
+        }
+    }
+    ComputeZone();
+    return true;
+}
+
+void CTableWnd::ComputeZone()
+{
+    m_zone = m_predictor && GetTimeZoneMode() == 0 ? pvc::CTimeZone::GetDefault() : pvc::CTimeZone();
+}
+
+const LOGFONTW* CTableWnd::GetFont(QPainter& dc)
+{
+    std::memset(&m_font, 0, sizeof m_font);
+    m_font.lfHeight = -int(std::lround(10.0 * dc.device()->logicalDpiY() / 72));
+    m_font.lfCharSet = 1;           // DEFAULT_CHARSET
+    m_font.lfClipPrecision = 0x12;  // stroke precision, angles
+    m_font.lfPitchAndFamily = 0x22; // variable pitch, swiss
+    return &m_font;
+}
+
+CTableWnd::SMeasures CTableWnd::SelectTableFont(QPainter& dc)
+{
+    QFont font = mfcx::MakeQFont(*GetFont(dc));
+    // A swiss font without a face is the system's sans serif face (Arial), through the face map.
+    if (font.family().isEmpty())
+        font.setFamily(mfcx::MapFaceName(u"Arial"_s));
+    dc.setFont(font);
+    const QFontMetrics fm(font, dc.device());
+    const int height = fm.height();
+    // The toolkit's internal leading: what the cell has above the character size.
+    const int internal = std::max(0, height - std::max(font.pixelSize(), 0));
+    SMeasures m;
+    m.L = height + internal + std::max(0, fm.leading());
+    m.w = std::max(height / 10, 1);
+    m.P = m.L + m.w;
+    m.avg = std::max(1, fm.averageCharWidth());
+    return m;
+}
+
+void CTableWnd::DrawContent(QPainter& painter)
+{
+    DrawPage(painter, rect(), false);
+}
+
+void CTableWnd::PaintBackground(QPainter& dc, const QRect& area, bool printing)
+{
+    if (printing)
+        return;
+    winx::DrawParentBackground(dc, this, area.left(), area.top(), area.right() + 1, area.bottom() + 1);
+}
+
+QColor CTableWnd::TextColour(bool printing) const
+{
+    return printing ? QColor(Qt::black) : palette().color(QPalette::WindowText);
+}
+
+QColor CTableWnd::GreyColour(bool printing) const
+{
+    return printing ? QColor(128, 128, 128) : palette().color(QPalette::Disabled, QPalette::WindowText);
+}
+
+QMenu* CTableWnd::GetContextMenu()
+{
+    static QPointer<QMenu> menu;
+    if (!menu)
+    {
+        menu = new QMenu;
+        const auto add = [](const QString& text, int id)
+        {
+            QAction* action = menu->addAction(text);
+            mfcx::CCommandManager::SetCommandId(action, id);
+        };
+        add(u"Copy"_s, kCopyId);
+        add(u"Print"_s, kPrintId);
+        menu->addSeparator();
+        add(u"Scroll List && Chart  "_s, kScrollListAndChartId);
+    }
+    for (QAction* action : menu->actions())
+        if (mfcx::CCommandManager::GetCommandId(action) == kPrintId)
+            action->setEnabled(mfcx::CPrinterSettings::Get().HasPrinterSettings());
+    mfcx::SetMenuDefaultItem(menu, kScrollListAndChartId);
+    return menu;
+}
+
+void CTableWnd::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = GetContextMenu();
+    // The menu key gives the cursor's place.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? QCursor::pos() : event->globalPos();
+    if (QAction* chosen = menu->exec(at))
+        OnCommand(mfcx::CCommandManager::GetCommandId(chosen));
+}
+
+void CTableWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (const int id = mfcx::GetMenuDefaultItem(GetContextMenu()); id != -1)
+        QMetaObject::invokeMethod(
+            this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+    mfcx::CVirtualWnd::mouseDoubleClickEvent(event);
+}
+
+void CTableWnd::OnCommand(int id)
+{
+    switch (id)
+    {
+    case kCopyId:
+        OnCopy();
+        break;
+    case kPrintId:
+        OnPrint();
+        break;
+    case kScrollListAndChartId:
+        OnScrollListAndChart();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTableWnd::OnScrollListAndChart()
+{
+    if (!m_predictor)
+        return;
+    CDoc::SelectAndScrollChart(m_predictor->GetFeature());
+    CDoc::SelectFeature(m_predictor->GetFeature());
+}
+
+void CTableWnd::OnCopy()
+{
+    winx::CClipboard clipboard;
+    clipboard.SetBitmap(CopyToBitmap());
+    clipboard.SetCsv(GetCsvText());
+    clipboard.SetText(GetFixedText());
+}
+
+QString CTableWnd::TextHeader() const
+{
+    const CSimplePrintText text(m_predictor, &m_start);
+    return text.GetHeaderText() + u"\r\n\r\n"_s;
+}
+
+QString CTableWnd::TextFooter() const
+{
+    return CSimplePrintText::GetFooterText(m_predictor);
+}
+
+void CTableWnd::PrintTable(bool singlePage)
+{
+    CSimplePrintTides job(this, u"Zelvane Table"_s, singlePage);
+    const CSimplePrintText text(m_predictor, &m_start);
+    job.SetHeader(text.GetHeaderText());
+    job.SetFooter(CSimplePrintText::GetFooterText(m_predictor));
+    job.Print();
+}
+
+void DrawTextAt(QPainter& dc, int x, int bottom, ETextAlign align, const QString& text)
+{
+    const QFontMetrics fm(dc.font(), dc.device());
+    const int width = fm.horizontalAdvance(text);
+    const int left = align == kAlignLeft ? x : align == kAlignCenter ? x - width / 2 : x - width;
+    dc.drawText(left, bottom - fm.descent(), text);
+}
+
+int TextWidth(QPainter& dc, const QString& text)
+{
+    return QFontMetrics(dc.font(), dc.device()).horizontalAdvance(text);
+}
+
+pvc::CDateTime GetSampleInstant(const pvc::CTimeZone& zone)
+{
+    return pvc::CDateTime::FromLocalDate(2000, 11, 22, 0.5, zone, 1);
+}
+
+QString WithoutUnit(const QString& height)
+{
+    const qsizetype blank = height.indexOf(u' ');
+    return blank < 0 ? height : height.left(blank);
+}
+
+QString GetHeightUnitName()
+{
+    if (SValueFormats* formats = GetApplicationValueFormats())
+        return CAccess_ValueFormats(*formats).GetHeightUnits() == 1 ? u"ft"_s : u"m"_s;
+    return u"m"_s;
+}
+} // namespace hv
