@@ -2,17 +2,28 @@
 
 #include "core/ApplicationValueFormats.h"
 #include "doc/Feature_Point.h"
+#include "doc/Doc.h"
 #include "doc/PredictorPort.h"
+#include "doc/widgets/SimplePrintText.h"
+#include "doc/widgets/SimplePrintTides.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/MenuTools.h"
+#include "mfcx/widgets/PrinterSettings.h"
+#include "winx/MessageEvent.h"
 #include "pvc/Angle.h"
 #include "pvcui/DateTimeFormatter.h"
 #include "pvcui/DateTimeFormatterDB.h"
 #include "pvcui/DistanceFormatter.h"
 #include "pvcui/FormatterDB.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPaintDevice>
 
 #include <cmath>
 #include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace hv
 {
@@ -196,10 +207,125 @@ const LOGFONTW* CTideGraphFonts::MakeFont(QPainter& dc, int points, LOGFONTW& fo
     return &font;
 }
 
+namespace
+{
+// The window message that carries a command, posted by a double click.
+constexpr UINT kCommandMessage = 0x0111;
+} // namespace
+
+CTideHeightWnd::CTideHeightWnd(CPredictorPort* predictor, QWidget* parent)
+    : CTideHeightWndImpl<CPredictorPort>(predictor, parent)
+{
+    OnCommand(kCommandPrint, [this](int) { OnPrint(); });
+    OnCommand(kCommandScrollListAndChart, [this](int) { OnScrollListAndChart(); });
+}
+
+CTideHeightWnd::~CTideHeightWnd() = default;
+
 void CTideHeightWnd::resizeEvent(QResizeEvent* event)
 {
     CTideHeightWndImpl<CPredictorPort>::resizeEvent(event);
     Resample(GetPointCount(0));
+}
+
+QMenu& CTideHeightWnd::GetContextMenu()
+{
+    // Like a loaded menu resource it is never freed: windows of every sheet share it to the end.
+    static QMenu* const menu = []
+    {
+        auto* m = new QMenu(u"Graph"_s);
+        const auto add = [m](int id, const QString& text)
+        { mfcx::CCommandManager::SetCommandId(m->addAction(text), id); };
+        add(kCommandCopy, u"Copy"_s);
+        add(kCommandPrint, u"Print"_s);
+        m->addSeparator();
+        add(kCommandScrollListAndChart, u"Scroll List && Chart  "_s);
+        return m;
+    }();
+    const bool printer = mfcx::CPrinterSettings::Get().HasPrinterSettings();
+    for (QAction* action : menu->actions())
+        if (mfcx::CCommandManager::GetCommandId(action) == kCommandPrint)
+            action->setEnabled(printer);
+    return *menu;
+}
+
+void CTideHeightWnd::OnContextMenu(const QPoint& screenPoint)
+{
+    m_balloon->hide();
+    if (m_cursorColumn >= 0)
+    {
+        InvalidateColumn(m_cursorColumn);
+        m_cursorColumn = -1;
+    }
+    m_balloonCountdown = 0;
+    const QPoint point = screenPoint == QPoint(-1, -1) ? QCursor::pos() : screenPoint;
+    TrackPopupMenu(GetContextMenu(), point);
+}
+
+void CTideHeightWnd::TrackPopupMenu(QMenu& menu, const QPoint& screenPoint)
+{
+    if (const QAction* chosen = menu.exec(screenPoint))
+        if (const int id = mfcx::CCommandManager::GetCommandId(chosen); id >= 0)
+            OnCmdMsg(id, mfcx::ECmdCode::command, nullptr);
+}
+
+void CTideHeightWnd::OnLButtonDblClk()
+{
+    const int id = mfcx::GetMenuDefaultItem(&GetContextMenu());
+    if (id >= 0)
+        winx::PostMessage(this, kCommandMessage, winx::WPARAM(id));
+}
+
+void CTideHeightWnd::OnScrollListAndChart()
+{
+    CFeature_Point* station = m_predictor ? m_predictor->GetFeature() : nullptr;
+    CDoc::SelectAndScrollChart(station);
+    CDoc::SelectFeature(station);
+}
+
+void CTideHeightWnd::OnPrint()
+{
+    PrintGraph();
+}
+
+void CTideHeightWnd::PrintGraph()
+{
+    CSimplePrintTides job(static_cast<mfcx::CSimplePrinter*>(this), u"Zelvane Graph"_s, true);
+    const pvc::CDateTime start = GetStart();
+    const CSimplePrintText text(m_predictor, &start);
+    job.SetHeader(text.GetHeaderText());
+    job.SetFooter(CSimplePrintText::GetFooterText(m_predictor));
+    job.Print();
+    // A job that failed part way never ended the printing: the window gets its own resolution back.
+    if (IsPrintingJob())
+        EndPrinting();
+}
+
+void CTideHeightWnd::contextMenuEvent(QContextMenuEvent* event)
+{
+    OnContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+    event->accept();
+}
+
+void CTideHeightWnd::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk();
+    CTideHeightWndImpl<CPredictorPort>::mouseDoubleClickEvent(event);
+}
+
+bool CTideHeightWnd::event(QEvent* event)
+{
+    if (event->type() == winx::CMessageEvent::EventType())
+    {
+        auto* message = static_cast<winx::CMessageEvent*>(event);
+        if (message->m_message == kCommandMessage)
+        {
+            OnCmdMsg(int(message->m_wParam & 0xFFFF), mfcx::ECmdCode::command, nullptr);
+            return true;
+        }
+    }
+    return CTideHeightWndImpl<CPredictorPort>::event(event);
 }
 
 int GetShownHeightUnit()

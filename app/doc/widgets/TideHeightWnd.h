@@ -10,6 +10,7 @@
 #include "doc/Interests.h"
 #include "graph/FormatReal.h"
 #include "graph/widgets/GraphLineWnd.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/BubbleWnd.h"
 #include "mfcx/widgets/SimplePrintProcessor.h"
 #include "mfcx/widgets/SystemMetrics.h"
@@ -25,6 +26,9 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+
+class QContextMenuEvent;
+class QMenu;
 
 #include <algorithm>
 #include <array>
@@ -706,13 +710,41 @@ protected:
 
 class CPredictorPort;
 
-// The graph of a port's sheet; after a resize it samples the new width without rescaling.
+// The graph of a port's sheet with its context menu (copy, print, scroll list and chart) and its
+// one-page print; after a resize it samples the new width without rescaling.
 class CTideHeightWnd : public CTideHeightWndImpl<CPredictorPort>
 {
 public:
-    using CTideHeightWndImpl<CPredictorPort>::CTideHeightWndImpl;
+    static constexpr int kMenuId = 167;
+    static constexpr int kCommandCopy = mfcx::ID_EDIT_COPY;
+    static constexpr int kCommandPrint = 32811;
+    static constexpr int kCommandScrollListAndChart = 32866;
+
+    explicit CTideHeightWnd(CPredictorPort* predictor, QWidget* parent = nullptr);
+    ~CTideHeightWnd() override;
+
+    // Made on first use and kept to the end of the process: "Copy", "Print", a separator and
+    // "Scroll List && Chart  ", each item carrying its command id. "Print" is enabled only while a default
+    // printer is set up. No default item.
+    static QMenu& GetContextMenu();
+
+    // The readout goes first, so the menu does not sit under a stale balloon; (-1, -1), from the
+    // keyboard, opens at the cursor.
+    void OnContextMenu(const QPoint& screenPoint);
+    // Posts the menu's default command to the window, when the menu has one.
+    void OnLButtonDblClk();
+    void OnScrollListAndChart();
+    // "Zelvane Graph", one page on the default printer with the station's heading and footer; failures
+    // are reported by the job and the command returns normally.
+    void OnPrint();
+    void PrintGraph();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    // Shows the menu and runs the chosen command on the window; tests look at the menu instead.
+    virtual void TrackPopupMenu(QMenu& menu, const QPoint& screenPoint);
 };
 } // namespace hv
