@@ -84,8 +84,8 @@ pvc::CDateTime SniffNoticesIssueDate(QByteArrayView bytes)
             ++lineEnd;
         const QByteArrayView line = bytes.sliced(textStart, lineEnd - textStart);
         const qsizetype close = line.lastIndexOf(kCloseTag);
+        // A date is ASCII: bytes outside it make no date whichever code page they come from.
         if (close >= 0)
-            // A date is ASCII: bytes outside it make no date whichever code page they come from.
             return pvc::CDateTime::FromIso8601(QString::fromLatin1(line.first(close)));
         from = lineEnd;
     }

@@ -5,6 +5,7 @@
 #include "env/Exception.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
+#include "pmx/LocaleProvider.h"
 #include "testing/ScopedProfile.h"
 #include "win/AtomicFile.h"
 #include "winx/TestHttpServer.h"
@@ -119,6 +120,8 @@ protected:
 
     QTemporaryDir m_dir;
     zvtest::CScopedProfile m_profile;
+    // Dates are shown in a fixed locale, whatever the machine's.
+    pmx::CScopedLocaleProvider m_locale{pmx::CFixedLocaleProvider::EnglishUS()};
     CProxyEnvironment m_proxy;
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
     CNotices m_notices;

@@ -3,6 +3,7 @@
 #include "doc/Notices.h"
 #include "mfcx/BrowserLinks.h"
 #include "mfcx/widgets/HyperLinkCtrl.h"
+#include "pmx/LocaleProvider.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -94,6 +95,8 @@ protected:
     static QString PaneText(mfcx::CBrowserX* pane) { return pane->GetControl()->toPlainText(); }
 
     zvtest::CScopedProfile m_profile;
+    // Dates are shown in a fixed locale, whatever the machine's.
+    pmx::CScopedLocaleProvider m_locale{pmx::CFixedLocaleProvider::EnglishUS()};
     QTemporaryDir m_dir;
     CNotices m_notices;
     std::vector<QString> m_opened;

@@ -7,6 +7,7 @@
 #include "mfcx/widgets/WindowFacts.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "shell/DownloadNotices.h"
+#include "pmx/LocaleProvider.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
@@ -89,6 +90,8 @@ protected:
     }
 
     zvtest::CScopedProfile m_profile;
+    // Dates are shown in a fixed locale, whatever the machine's.
+    pmx::CScopedLocaleProvider m_locale{pmx::CFixedLocaleProvider::EnglishUS()};
     zvtest::CScriptedInteraction m_interaction;
     QTemporaryDir m_dir;
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
