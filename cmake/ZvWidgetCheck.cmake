@@ -2,7 +2,7 @@
 # app/core or a non-widget library folder that links Qt6::Widgets, directly or through another target,
 # fails the configure. Widget code lives in a library's widgets/ subfolder or in an all-widget folder.
 
-set(ZV_ALL_WIDGET_FOLDERS dockbase otx pmxui)
+set(ZV_ALL_WIDGET_FOLDERS astroctrls dockbase otx pmxui)
 
 function(_zv_links_widgets target out)
   set(seen "")
