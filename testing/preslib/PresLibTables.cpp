@@ -374,8 +374,11 @@ void CheckNames(const std::vector<std::pair<int, CPresLibWriter::SLookUp>>& entr
     for (const auto& [number, entry] : entries)
     {
         const CFault fault{libraryTable, number};
-        for (const auto& [code, arguments] : Calls(entry.instruction))
+        for (const auto& call : Calls(entry.instruction))
         {
+            // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+            const auto& code = call.first;
+            const auto& arguments = call.second;
             const auto name = [&](char kind)
             {
                 if (!arguments[0].empty() && !written(kind, arguments[0]))
