@@ -399,8 +399,11 @@ void CMainFrameBase::RegisterCommands()
                                            {ID_VIEW_TEXT_SEARCH_BAR, ID_BAR_TEXT_SEARCH},
                                            {ID_VIEW_PREDICTION_TIME_BAR, ID_BAR_PREDICTION_TIME},
                                            {ID_VIEW_GEOFIND_BAR, ID_BAR_GEOFIND}};
-    for (const auto& [command, bar] : toggles)
+    for (const auto& toggle : toggles)
     {
+        // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+        const int command = toggle.first;
+        const int bar = toggle.second;
         OnCommand(command, [this, bar](int) { ToggleBar(bar); });
         OnUpdateCommandUI(command,
                           [this, bar](mfcx::CCmdUI& ui)
