@@ -1,14 +1,9 @@
 // The heights table through the real prediction server: a week at 5 minutes (2,016 predictions) taken
 // in, and one redraw of the off-screen image while scrolling.
-#include "com/Activation.h"
-#include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/PredictorPort.h"
+#include "doc/widgets/ServerPortTesting.h"
 #include "doc/widgets/TideHeightsTableWnd.h"
-#include "recordwriter/RecordWriter.h"
-#include "testing/TemporaryRegistry.h"
-#include "testing/TestData.h"
-#include "testing/widgets/WidgetTest.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,48 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
-
 #include <memory>
 
 namespace
 {
-// One harmonic port on the server, in use while this lives.
-class CPort
-{
-public:
-    CPort()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        zvtest::EnsureApplication();
-        void* library = dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        const auto registerServer =
-            reinterpret_cast<HRESULT (*)()>(library ? dlsym(library, "DllRegisterServer") : nullptr);
-        m_ready = registerServer && registerServer() == S_OK && SUCCEEDED(com::CoInitialize(nullptr));
-        const recordwriter::CRecordWriter boston = recordwriter::FromJson(
-            zvtest::ReadSourceFile(QStringLiteral("server/testdata/stations/boston.json")));
-        m_station = std::make_unique<hv::CFeature_Port_Harmonic>(s57::LongForeignPointer{550, 1, 1}, nullptr);
-        m_station->GetAttributes().Pack(
-            {{hv::AttributeObjectName, QStringLiteral("B1,BOSTON")},
-             {hv::AttributeInformation, QStringLiteral("USA")},
-             {hv::AttributeStationData, boston.Enciphered(0, -1, QStringLiteral("B1"))}});
-        m_station->UsePredictor(true);
-    }
-    ~CPort()
-    {
-        m_station->UsePredictor(false);
-        com::CoUninitialize();
-    }
-    hv::CPredictorPort* Get() const
-    {
-        return m_ready ? dynamic_cast<hv::CPredictorPort*>(m_station->GetPredictor()) : nullptr;
-    }
-
-private:
-    zvtest::TemporaryRegistry m_registry;
-    bool m_ready = false;
-    std::unique_ptr<hv::CFeature_Port_Harmonic> m_station;
-};
+using CPort = zvtest::CServerPort;
 
 const pvc::CDateTime kTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
 
