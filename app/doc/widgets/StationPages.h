@@ -3,6 +3,7 @@
 // each follows: a change of any of those only marks the page stale (CPredictorPage).
 
 #include "doc/PortPageNotice.h"
+#include "doc/widgets/FeaturePageAstro.h"
 #include "doc/widgets/FeaturePageNote.h"
 #include "doc/widgets/PortPageAbsolutes.h"
 #include "doc/widgets/PortPageClearance.h"
@@ -26,15 +27,6 @@ class CXPropSheet;
 namespace hv
 {
 class CPredictor;
-
-class CFeaturePageAstro : public CPredictorPage
-{
-public:
-    explicit CFeaturePageAstro(CPredictor* predictor)
-        : CPredictorPage(predictor, {}, listenPredictionTime | listenTimeZone | listenPalette)
-    {
-    }
-};
 
 class CStreamPageVector : public CPredictorPage
 {
