@@ -194,8 +194,8 @@ TEST_F(AstroPage, ClockChangesWithinSevenDaysAgreeWithZdump)
         SCOPED_TRACE(zone.toStdString() + " " + c.time.ToText().toStdString());
         const pvc::CTimeZone system;
         hv::CFeaturePageAstro::SClockChange change;
-        ASSERT_TRUE(
-            hv::CFeaturePageAstro::FindClockChange(c.time - pvc::CDateTimeSpan::FromDays(3), system, change));
+        ASSERT_TRUE(hv::CFeaturePageAstro::FindClockChange(c.time + pvc::CDateTimeSpan::FromDays(-(3)),
+                                                           system, change));
         EXPECT_NEAR((change.time - c.time).GetValue() * 86400, 0, 1);
         const QString move = c.starts ? u"  Move clock forwards by "_s : u"  Move clocks backwards by "_s;
         EXPECT_TRUE(change.eventText.startsWith(u"Change to "_s)) << change.eventText.toStdString();
@@ -217,17 +217,17 @@ TEST_F(AstroPage, ClockChangesWithinSevenDaysAgreeWithZdump)
         EXPECT_TRUE(heading[2].startsWith(u"On "_s)) << heading[2].toStdString();
 
         // Exactly seven days ahead, or just after the change, nothing is said.
-        EXPECT_FALSE(
-            hv::CFeaturePageAstro::FindClockChange(c.time - pvc::CDateTimeSpan::FromDays(7), system, change));
+        EXPECT_FALSE(hv::CFeaturePageAstro::FindClockChange(c.time + pvc::CDateTimeSpan::FromDays(-(7)),
+                                                            system, change));
         EXPECT_TRUE(hv::CFeaturePageAstro::FindClockChange(
-            c.time - pvc::CDateTimeSpan::FromDays(7 - 1.0 / 1440), system, change));
+            c.time + pvc::CDateTimeSpan::FromDays(-(7 - 1.0 / 1440)), system, change));
         EXPECT_FALSE(hv::CFeaturePageAstro::FindClockChange(c.time + pvc::CDateTimeSpan::FromDays(1.0 / 1440),
                                                             system, change));
 
         // The event list has the change at its time.
         hv::CFeaturePageAstro page;
         page.SetPosition(Place(-33.9, 151.2));
-        const QString text = page.MakeText(c.time - pvc::CDateTimeSpan::FromDays(2), system);
+        const QString text = page.MakeText(c.time + pvc::CDateTimeSpan::FromDays(-(2)), system);
         EXPECT_EQ(text.count(move), 1);
         EXPECT_TRUE(text.contains(heading[2]));
     }
