@@ -16,10 +16,10 @@
 #include "doc/PredictorStream.h"
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/SimplePrintText.h"
-#include "env/Boundary.h"
+#include "doc/widgets/SimplePrintTides.h"
+#include "env/ContextScope.h"
 #include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/LogFont.h"
-#include "mfcx/widgets/SimplePrint.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "pmx/NumberText.h"
 #include "pvcui/AngleFormatter.h"
@@ -52,6 +52,9 @@ namespace
 constexpr mfcx::SLayoutItem kLayout[] = {{1048, 1, 0}, {1038, 2, 0}, {1226, 2, 0}, {1057, 1, 1}};
 const QString kLineEnd = u"\r\n"_s;
 constexpr double kClockChangeDays = 7.0;
+// Times are kept to the millisecond, and one made from clock fields sits half a millisecond into it: a
+// change that far short of seven days is seven days ahead.
+constexpr double kMillisecondDays = 1.0 / 86400000;
 
 QString Tr(const char16_t* text, int line)
 {
@@ -128,7 +131,8 @@ QString FormatSpan(const pvc::CDateTimeSpan& span)
     if (!db)
         db = std::make_shared<pvcui::CDateTimeSpanFormatterDB>();
     QString out;
-    return db->Get(true, 0, db->GetLocale())->Format(out, span);
+    // Unsigned hours and minutes: callers give the direction in words.
+    return db->Get(false, 0, db->GetLocale())->Format(out, span);
 }
 } // namespace
 
@@ -249,8 +253,8 @@ bool CFeaturePageAstro::FindClockChange(const pvc::CDateTime& t, const pvc::CTim
         ending = true;
     const pvc::CDateTime when = ending ? end : start;
     const pvc::CDateTimeSpan ahead = pvc::CDateTime::Difference(when, t);
-    if (when.IsUninitialised() || !ahead.IsValid() || !(ahead.GetValue() < kClockChangeDays) ||
-        ahead.GetValue() < 0)
+    if (when.IsUninitialised() || !ahead.IsValid() ||
+        !(ahead.GetValue() < kClockChangeDays - kMillisecondDays) || ahead.GetValue() < 0)
         return false;
 
     const int now = ending ? pvc::CTimeZone::DaylightPeriod : pvc::CTimeZone::StandardPeriod;
@@ -273,10 +277,11 @@ bool CFeaturePageAstro::FindClockChange(const pvc::CDateTime& t, const pvc::CTim
         system.GetBias(pvc::CTimeZone::StandardPeriod) - system.GetBias(pvc::CTimeZone::DaylightPeriod);
     if (!ending)
         step = pvc::CDateTimeSpan::FromDays(-step.GetValue());
+    // The words say which way; the span is how far ("forwards by - 01:00" would read as backwards).
     change.eventText =
         u"Change to "_s + newName +
         (step.GetValue() > 0 ? u"  Move clocks backwards by "_s : u"  Move clock forwards by "_s) +
-        FormatSpan(step);
+        FormatSpan(pvc::CDateTimeSpan::FromDays(std::fabs(step.GetValue())));
     return true;
 }
 
@@ -443,20 +448,9 @@ void CFeaturePageAstro::OnCopy()
 
 void CFeaturePageAstro::OnPrint()
 {
-    env::RunAtBoundary(__FILE__, __LINE__,
-                       [this]
-                       {
-                           mfcx::CSimplePrint job(this, u"Zelvane Position Information "_s, false);
-                           job.SetHeader(u"Position Information : "_s + FormatPosition(m_position, false) +
-                                         u"\n"_s);
-                           try
-                           {
-                               job.Print();
-                           }
-                           catch (const mfcx::CSimplePrint::CExceptionCancelled&)
-                           {
-                           }
-                       });
+    CSimplePrintTides job(this, u"Zelvane Position Information "_s, false);
+    job.SetHeader(u"Position Information : "_s + FormatPosition(m_position, false) + u"\n"_s);
+    job.Print();
 }
 
 void CFeaturePageAstro::OnScrollListAndChart()

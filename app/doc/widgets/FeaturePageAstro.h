@@ -53,6 +53,8 @@ public:
     CFeaturePageAstro();
     ~CFeaturePageAstro() override;
 
+    // The chart point's place; its owner calls RefreshFromModel afterwards. A station's page takes its
+    // station's place again on every refresh.
     void SetPosition(const pvc::CGeoPoint& position) { m_position = position; }
     const pvc::CGeoPoint& GetPosition() const { return m_position; }
 

@@ -11,6 +11,7 @@
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
 #include "doc/widgets/PointPropertiesSheet.h"
+#include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/SimplePrint.h"
 #include "testing/ScopedEnv.h"
 #include "testing/TemporaryRegistry.h"
@@ -20,8 +21,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -155,15 +159,15 @@ TEST_F(AstroPage, TextListsPlaceAndPhaseThenSevenDaysOfEventsUnderTheirDates)
     ASSERT_TRUE(m.hasMatch()) << lines[2].toStdString();
     EXPECT_GE(m.captured(1).toInt(), 85);
     EXPECT_LT(m.captured(1).toInt(), 100);
+    // One blank line, and no clock change in UTC.
     EXPECT_EQ(lines[3], QString());
-    EXPECT_EQ(lines[4], QString()) << "no clock change in UTC";
-    EXPECT_EQ(lines[5], u"Astronomical events in the next 7 days..."_s);
+    EXPECT_EQ(lines[4], u"Astronomical events in the next 7 days..."_s);
 
     // The first day's events come without a date line; every later day with events gets one.
     const QRegularExpression event(uR"(^\d\d:\d\d  (.+?) (azimuth|altitude) \S.*$)"_s);
     int dates = 0, rises = 0;
-    ASSERT_TRUE(event.match(lines[6]).hasMatch()) << lines[6].toStdString();
-    for (qsizetype i = 6; i < lines.size() - 1; ++i)
+    ASSERT_TRUE(event.match(lines[5]).hasMatch()) << lines[5].toStdString();
+    for (qsizetype i = 5; i < lines.size() - 1; ++i)
     {
         if (lines[i].isEmpty())
         {
@@ -197,28 +201,26 @@ TEST_F(AstroPage, ClockChangesWithinSevenDaysAgreeWithZdump)
         ASSERT_TRUE(hv::CFeaturePageAstro::FindClockChange(c.time + pvc::CDateTimeSpan::FromDays(-(3)),
                                                            system, change));
         EXPECT_NEAR((change.time - c.time).GetValue() * 86400, 0, 1);
+        // The words give the direction and the span only the amount, either way.
         const QString move = c.starts ? u"  Move clock forwards by "_s : u"  Move clocks backwards by "_s;
-        EXPECT_TRUE(change.eventText.startsWith(u"Change to "_s)) << change.eventText.toStdString();
-        EXPECT_TRUE(change.eventText.contains(move)) << change.eventText.toStdString();
-        EXPECT_TRUE(change.eventText.endsWith(c.starts ? u"-1:00"_s : u"1:00"_s))
-            << change.eventText.toStdString();
-        if (c.zone == u"Europe/Berlin"_s)
-        {
-            // One hour east: the new period by its short name.
-            const QString name = c.starts ? u"MET+1"_s : u"MET"_s;
-            EXPECT_TRUE(change.eventText.startsWith(u"Change to "_s + name + u"  "_s))
-                << change.eventText.toStdString();
-            EXPECT_TRUE(change.heading.contains(u" change to "_s + name + u"\r\n"_s))
-                << change.heading.toStdString();
-        }
+        // One hour east the new period goes by its short name, elsewhere by its display name.
+        const QString name = c.zone == u"Europe/Berlin"_s ? (c.starts ? u"MET+1"_s : u"MET"_s)
+                                                          : system.GetDisplayName(c.starts ? 1 : 0);
+        EXPECT_EQ(change.eventText, u"Change to "_s + name + move + u"01:00"_s);
+        EXPECT_TRUE(change.heading.contains(u" change to "_s + name + u"\r\n"_s))
+            << change.heading.toStdString();
         const QStringList heading = change.heading.split(u"\r\n"_s);
         ASSERT_EQ(heading.size(), 5);
         EXPECT_EQ(heading[1], system.GetDisplayName(c.starts ? 0 : 1));
         EXPECT_TRUE(heading[2].startsWith(u"On "_s)) << heading[2].toStdString();
 
-        // Exactly seven days ahead, or just after the change, nothing is said.
+        // Exactly seven days ahead (from a clock time, or from the change's own instant), or just after
+        // the change, nothing is said.
+        const pvc::CDateTime when = change.time;
         EXPECT_FALSE(hv::CFeaturePageAstro::FindClockChange(c.time + pvc::CDateTimeSpan::FromDays(-(7)),
                                                             system, change));
+        EXPECT_FALSE(hv::CFeaturePageAstro::FindClockChange(when + pvc::CDateTimeSpan::FromDays(-(7)), system,
+                                                            change));
         EXPECT_TRUE(hv::CFeaturePageAstro::FindClockChange(
             c.time + pvc::CDateTimeSpan::FromDays(-(7 - 1.0 / 1440)), system, change));
         EXPECT_FALSE(hv::CFeaturePageAstro::FindClockChange(c.time + pvc::CDateTimeSpan::FromDays(1.0 / 1440),
@@ -281,9 +283,9 @@ TEST_F(AstroPage, PrintRunsOnToTheNextPageWithTheFirstLineThatDidNotFit)
         GTEST_SKIP() << "poppler-utils missing";
     hv::CFeaturePageAstro page;
     page.SetPosition(Place(51.5, -1));
-    // Numbered lines with a blank one after every fifth: whatever falls first on a page.
+    // Numbered lines with a blank one after every fifth, 72 in all: some fifty fit on a page.
     QStringList lines;
-    for (int i = 1; i <= 90; ++i)
+    for (int i = 1; i <= 60; ++i)
     {
         lines << u"Line %1 of the text"_s.arg(i);
         if (i % 5 == 0)
@@ -306,5 +308,43 @@ TEST_F(AstroPage, PrintRunsOnToTheNextPageWithTheFirstLineThatDidNotFit)
         for (auto it = numbered.globalMatch(pages[p]); it.hasNext();)
             EXPECT_EQ(it.next().captured(1).toInt(), next++) << "page " << p;
     }
-    EXPECT_EQ(next, 91) << "every line once, in order";
+    EXPECT_EQ(next, 61) << "every line once, in order";
+}
+
+TEST_F(AstroPage, ABlankLineFirstOnAPageTakesNoRoom)
+{
+    hv::CFeaturePageAstro page;
+    page.GetTextBox()->setPlainText(u"Aaa\r\nBbb\r\n\r\nCcc"_s);
+    QImage image(400, 400, QImage::Format_RGB32);
+    // Two and a half lines: the blank third line does not fit and opens the second page.
+    int height = 0;
+    {
+        QPainter dc(&image);
+        dc.setFont(mfcx::MakeQFont(*page.GetFont(dc)));
+        height = QFontMetrics(dc.font(), dc.device()).boundingRect(u"X"_s).height();
+    }
+    const QRect body(10, 20, 300, height * 5 / 2);
+    // The rows of the body that have ink.
+    const auto inked = [&](int from, int to)
+    {
+        for (int y = from; y < to; ++y)
+            for (int x = body.left(); x <= body.right(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    page.BeginPrinting({body, false});
+    for (int p = 1; p <= 2; ++p)
+    {
+        SCOPED_TRACE(p);
+        image.fill(Qt::white);
+        {
+            QPainter dc(&image);
+            EXPECT_TRUE(page.DrawPage(dc, body, true));
+        }
+        EXPECT_EQ(page.HasMorePages(), p == 1);
+        EXPECT_TRUE(inked(body.top(), body.top() + height)) << "the page's first line at its top";
+        EXPECT_EQ(inked(body.top() + height, body.top() + 2 * height), p == 1);
+        EXPECT_FALSE(inked(body.top() + 2 * height, image.height()));
+    }
 }
