@@ -285,7 +285,8 @@ bool CFeaturePageAstro::FindClockChange(const pvc::CDateTime& t, const pvc::CTim
     return true;
 }
 
-QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZone& zone) const
+QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZone& zone,
+                                    pvc::CDateTime* lastEvent) const
 {
     const SFormatters f(zone);
     QString text = u"At "_s + SFormatters::Text(*f.dateTime, t) + u"..."_s + kLineEnd;
@@ -323,6 +324,9 @@ QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZon
                          pvc::CAngle(std::numeric_limits<double>::quiet_NaN(), pvc::CAngle::Degrees));
     const int mode = pvc::CDateTime::AutomaticDst;
     int lastDay = t.GetDay(zone, mode);
+    if (lastEvent)
+        *lastEvent =
+            events.GetEvents().empty() ? pvc::CDateTime() : std::prev(events.GetEvents().end())->time;
     for (const astro::CEvent& event : events.GetEvents())
     {
         if (const int day = event.time.GetDay(zone, mode); day != lastDay)
@@ -379,7 +383,8 @@ void CFeaturePageAstro::RefreshFromModel()
         days += FormatSpringTideLine(springs);
         m_days->setText(days);
     }
-    const QString text = MakeText(t, zone);
+    pvc::CDateTime lastEvent;
+    const QString text = MakeText(t, zone, &lastEvent);
     m_text->setPlainText(text);
 
     if (!predictor)
@@ -388,16 +393,10 @@ void CFeaturePageAstro::RefreshFromModel()
             sheet->setWindowTitle(FormatPosition(m_position, true));
         // The zone's name now and, when it differs, at the last event listed.
         QString names = t.GetZoneDisplayName(zone, pvc::CDateTime::AutomaticDst);
-        astro::CEventCalculator events(t, m_position, pvc::CDateTimeSpan::FromDays(kEventDays));
-        // Only the last time matters: the sun's events reach the end of the span.
-        events.Calculate(astro::CEventCalculator::Sun);
-        if (!events.GetEvents().empty())
-        {
-            const pvc::CDateTime last = std::prev(events.GetEvents().end())->time;
-            const QString later = last.GetZoneDisplayName(zone, pvc::CDateTime::AutomaticDst);
-            if (later != names)
+        if (!lastEvent.IsUninitialised())
+            if (const QString later = lastEvent.GetZoneDisplayName(zone, pvc::CDateTime::AutomaticDst);
+                later != names)
                 names += u"\n"_s + later;
-        }
         m_days->setText(names);
     }
 }

@@ -81,8 +81,10 @@ public:
     };
     static bool FindClockChange(const pvc::CDateTime& t, const pvc::CTimeZone& system, SClockChange& change);
 
-    // The text of the read-only box for t in the zone; the clock change is the computer's.
-    QString MakeText(const pvc::CDateTime& t, const pvc::CTimeZone& zone) const;
+    // The text of the read-only box for t in the zone; the clock change is the computer's. lastEvent, when
+    // given, gets the time of the last event listed (unset without events).
+    QString MakeText(const pvc::CDateTime& t, const pvc::CTimeZone& zone,
+                     pvc::CDateTime* lastEvent = nullptr) const;
 
     AstroCtrls::CMoonWnd* GetMoonWnd() const { return m_moon; }
     AstroCtrls::CMoonPhaseWnd* GetPhaseWnd() const { return m_phases; }

@@ -260,6 +260,17 @@ TEST_F(AstroPage, PointFormShowsItsPositionAndZoneAndScrollsOnlyTheChart)
     EXPECT_TRUE(sheet.windowTitle().contains(u"60"_s)) << sheet.windowTitle().toStdString();
     EXPECT_EQ(page->GetDaysLabel()->text(), At(2025, 6, 8, 12).GetZoneDisplayName(pvc::CTimeZone(), 2));
     EXPECT_TRUE(page->GetTextBox()->toPlainText().startsWith(u"At "_s));
+    {
+        // Daylight saving starts within the week: the zone's name now and at the last event.
+        const zvtest::CScopedEnv london("TZ", "Europe/London");
+        hv::SetPredictionTime(At(2025, 3, 27, 12), nullptr);
+        page->RefreshFromModel();
+        const pvc::CTimeZone zone;
+        EXPECT_EQ(page->GetDaysLabel()->text(), zone.GetDisplayName(0) + u"\n"_s + zone.GetDisplayName(1));
+        hv::SetPredictionTime(At(2025, 3, 31, 12), nullptr);
+        page->RefreshFromModel();
+        EXPECT_EQ(page->GetDaysLabel()->text(), zone.GetDisplayName(1));
+    }
 
     const auto menu = page->CreateContextMenu();
     QStringList texts;
