@@ -4,7 +4,9 @@
 #include "com/Activation.h"
 #include "doc/Feature_Point.h"
 #include "doc/PredictorPort.h"
+#include "geo/CylPoint.h"
 #include "recordwriter/RecordWriter.h"
+#include "s57/VectorPoint.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
@@ -28,7 +30,11 @@ public:
         m_ready = registerServer && registerServer() == S_OK && SUCCEEDED(com::CoInitialize(nullptr));
         const recordwriter::CRecordWriter boston =
             recordwriter::FromJson(ReadSourceFile(QStringLiteral("server/testdata/stations/boston.json")));
-        m_station = std::make_unique<hv::CFeature_Port_Harmonic>(s57::LongForeignPointer{550, 1, 1}, nullptr);
+        // At its place, for what needs the sun and the moon there.
+        pvc::CGeoPoint position;
+        position.SetLatLon(42.355, -71.0517, 0, pvc::CAngle::Degrees, false);
+        m_station = std::make_unique<hv::CFeature_Port_Harmonic>(
+            s57::LongForeignPointer{550, 1, 1}, new s57::CVector_Point(geo::ToCylPoint(position)));
         m_station->GetAttributes().Pack(
             {{hv::AttributeObjectName, QStringLiteral("B1,BOSTON")},
              {hv::AttributeInformation, QStringLiteral("USA")},
