@@ -1,5 +1,5 @@
-// The table windows as accessible lists of the lines they show: what a screen reader reads is what the
-// window drew, line by line, and it follows scrolling.
+// What the table windows show: their pictures against goldens, and the same as accessible lists of
+// lines, where what a screen reader reads is what the window drew, line by line, following scrolling.
 
 #include "doc/widgets/PortPageExtreme.h"
 #include "doc/widgets/PortPageHeightsTable.h"
@@ -13,6 +13,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QAccessible>
@@ -79,7 +80,7 @@ QStringList FixedLines(const hv::CTableWnd& table)
     return ::testing::AssertionFailure() << "not in the copied text: " << shown.join(u" | "_s).toStdString();
 }
 
-class TableAccessibility : public zvtest::WidgetTest
+class TideTablesShown : public zvtest::WidgetTest
 {
 protected:
     void SetUp() override
@@ -144,7 +145,7 @@ protected:
 };
 } // namespace
 
-TEST_F(TableAccessibility, HighAndLowWaterLinesAreTheShownDaysAndFollowScrolling)
+TEST_F(TideTablesShown, HighAndLowWaterLinesAreTheShownDaysAndFollowScrolling)
 {
     m_port.Script().events = {{At(2025, 3, 14, 5), 4.1, 0x0B},  {At(2025, 3, 14, 11), 0.5, 0x0A},
                               {At(2025, 3, 15, 1), 4.2, 0x0B},  {At(2025, 3, 15, 9), 4.3, 0x0B},
@@ -207,7 +208,7 @@ TEST_F(TableAccessibility, HighAndLowWaterLinesAreTheShownDaysAndFollowScrolling
     }
 }
 
-TEST_F(TableAccessibility, HeightLinesAreTheShownRowsAndFollowScrolling)
+TEST_F(TideTablesShown, HeightLinesAreTheShownRowsAndFollowScrolling)
 {
     hv::CPortPageHeightsTable page(&m_port);
     Open(page);
@@ -255,9 +256,32 @@ TEST_F(TableAccessibility, HeightLinesAreTheShownRowsAndFollowScrolling)
     }
 }
 
+// Both tables at the page's size, with the flags and greys they can show: approximate times and heights
+// marked "*", a moon symbol, a day without a low water; heights outside the safe range in grey.
+TEST_F(TideTablesShown, TablesMatchTheirGoldens)
+{
+    m_port.Script().events = {{At(2025, 3, 14, 5), 4.1, 0x0B},  {At(2025, 3, 14, 11), 0.5, 0x0A},
+                              {At(2025, 3, 15, 1), 4.2, 0x0D},  {At(2025, 3, 15, 9), 4.3, 0x13},
+                              {At(2025, 3, 15, 13), 0.4, 0x0A}, {At(2025, 3, 17, 7), 3.9, 0x0B}};
+    {
+        hv::CPortPageExtreme page(&m_port, true);
+        Open(page);
+        const QImage shown = page.GetTable()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(zvtest::MatchesGolden(shown, u"app/doc/widgets/golden/HighLowTable.png"_s));
+    }
+    {
+        hv::CPortPageHeightsTable page(&m_port);
+        Open(page);
+        hv::CTideHeightsTableWnd& table = *page.GetTable();
+        table.SetData(At(2025, 3, 14, 10, 47), 30, true, 1.2, 2.8);
+        const QImage shown = table.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(zvtest::MatchesGolden(shown, u"app/doc/widgets/golden/HeightsTable.png"_s));
+    }
+}
+
 // The default lines: texts on one baseline drawn one after another make a line, read left to right;
 // a baseline outside the window is left out.
-TEST_F(TableAccessibility, DrawnTextsOnOneBaselineMakeOneLine)
+TEST_F(TideTablesShown, DrawnTextsOnOneBaselineMakeOneLine)
 {
     const struct
     {
