@@ -238,6 +238,43 @@ TEST_F(PortPagesServer, HighAndLowWaterRowsAreThePredictorsAnswers)
         EXPECT_GT(matched, 20);
         EXPECT_LE(worstMinutes, 5.0);
         EXPECT_LE(worstMetres, 0.02);
+
+        // The copied comma-separated rows, as a user would read them: one per event, and each
+        // independent event in them at its shown minute (within the engines' 5 minutes) and height
+        // (within the shown rounding, one decimal, and the engines' 2 cm).
+        const QStringList csv = table.GetCsvText().split(u"\r\n"_s);
+        const qsizetype head =
+            csv.indexOf(u"Moon,High/Low,Time,Time approx(*),Height (m),Height approx(*)"_s);
+        ASSERT_GE(head, 0);
+        std::vector<QStringList> copied;
+        for (qsizetype line = head + 1; !csv.value(line).isEmpty(); ++line)
+        {
+            copied.push_back(csv[line].split(u','));
+            ASSERT_EQ(copied.back().size(), 6) << csv[line].toStdString();
+        }
+        ASSERT_EQ(copied.size(), own.size());
+        int found = 0;
+        double worstCopied = 0;
+        for (const SRow& r : rows)
+        {
+            if (r.time < from || r.time >= to)
+                continue;
+            const QStringList* best = nullptr;
+            for (int k = 0; k <= 5 && !best; ++k)
+                for (const int sign : {1, -1})
+                {
+                    const QString shown = hv::FormatShownTime(
+                        1, 2, r.time + pvc::CDateTimeSpan::FromDays(sign * k / 1440.0), table.GetZone());
+                    for (const QStringList& fields : copied)
+                        if (!best && fields[1] == (r.high ? u"High"_s : u"Low"_s) && fields[2] == shown)
+                            best = &fields;
+                }
+            ASSERT_NE(best, nullptr) << "no copied row near " << r.time.GetValue();
+            ++found;
+            worstCopied = std::max(worstCopied, std::fabs((*best)[4].toDouble() - r.metres));
+        }
+        EXPECT_EQ(found, matched);
+        EXPECT_LE(worstCopied, 0.05 + 0.02);
     }
 }
 

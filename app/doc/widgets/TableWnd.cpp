@@ -13,6 +13,8 @@
 #include "winx/widgets/Clipboard.h"
 #include "winx/widgets/ParentBackground.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
@@ -23,12 +25,113 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace hv
 {
-CTableWnd::CTableWnd(CPredictor* predictor) : m_predictor(predictor), m_zone(pvc::CTimeZone()) {}
+namespace
+{
+// The texts of the screen drawing under way, when its lines are being collected.
+thread_local std::vector<CTableWnd::SDrawnText>* t_drawn = nullptr;
+
+// A line of a table window, read by its text.
+class CTableLineAccessible : public QAccessibleInterface
+{
+public:
+    CTableLineAccessible(CTableWnd* table, int index) : m_table(table), m_index(index) {}
+
+    bool isValid() const override { return m_table && m_index < m_table->GetVisibleLines().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override
+    {
+        QAccessibleInterface* table = parent();
+        return table ? table->window() : nullptr;
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return m_table ? QAccessible::queryAccessibleInterface(m_table.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && m_table ? m_table->GetVisibleLines().value(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        QAccessibleInterface* table = parent();
+        return table ? table->rect() : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invalid = !isValid();
+        return state;
+    }
+
+private:
+    QPointer<CTableWnd> m_table;
+    int m_index;
+};
+
+// A table window as a list of its visible lines. The line interfaces are made on demand and kept,
+// one per line index, while the window lives.
+class CTableAccessible : public QAccessibleWidget
+{
+public:
+    explicit CTableAccessible(CTableWnd* table) : QAccessibleWidget(table, QAccessible::List) {}
+    ~CTableAccessible() override
+    {
+        for (const QAccessible::Id id : m_lines)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(Table()->GetVisibleLines().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (int(m_lines.size()) <= index)
+            m_lines.push_back(QAccessible::registerAccessibleInterface(
+                new CTableLineAccessible(Table(), int(m_lines.size()))));
+        return QAccessible::accessibleInterface(m_lines[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < m_lines.size(); ++i)
+            if (QAccessible::accessibleInterface(m_lines[i]) == child)
+                return int(i) < childCount() ? int(i) : -1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+private:
+    CTableWnd* Table() const { return static_cast<CTableWnd*>(widget()); }
+
+    mutable std::vector<QAccessible::Id> m_lines;
+};
+
+QAccessibleInterface* TableAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* table = dynamic_cast<CTableWnd*>(object))
+        return new CTableAccessible(table);
+    return nullptr;
+}
+} // namespace
+
+CTableWnd::CTableWnd(CPredictor* predictor) : m_predictor(predictor), m_zone(pvc::CTimeZone())
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(TableAccessibleFactory); });
+}
 
 CTableWnd::~CTableWnd()
 {
@@ -97,7 +200,53 @@ CTableWnd::SMeasures CTableWnd::SelectTableFont(QPainter& dc)
 
 void CTableWnd::DrawContent(QPainter& painter)
 {
-    DrawPage(painter, rect(), false);
+    std::vector<SDrawnText> drawn;
+    {
+        struct CCollect
+        {
+            explicit CCollect(std::vector<SDrawnText>* into) { t_drawn = into; }
+            ~CCollect() { t_drawn = nullptr; }
+            CCollect(const CCollect&) = delete;
+            CCollect& operator=(const CCollect&) = delete;
+        } collect(&drawn);
+        DrawPage(painter, rect(), false);
+    }
+    QStringList lines = MakeVisibleLines(drawn);
+    if (lines == m_visibleLines)
+        return;
+    m_visibleLines = std::move(lines);
+    if (QAccessible::isActive())
+    {
+        QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QStringList CTableWnd::MakeVisibleLines(const std::vector<SDrawnText>& drawn) const
+{
+    QStringList lines;
+    const QRect client = rect();
+    for (std::size_t i = 0; i < drawn.size();)
+    {
+        std::size_t end = i + 1;
+        while (end < drawn.size() && drawn[end].at.y() == drawn[i].at.y())
+            ++end;
+        std::vector<const SDrawnText*> run;
+        for (std::size_t k = i; k < end; ++k)
+            // A text whose baseline lies outside the window is clipped away.
+            if (drawn[k].at.y() > client.top() && drawn[k].at.y() <= client.bottom() + 1 &&
+                !drawn[k].text.isEmpty())
+                run.push_back(&drawn[k]);
+        std::stable_sort(run.begin(), run.end(),
+                         [](const SDrawnText* a, const SDrawnText* b) { return a->at.x() < b->at.x(); });
+        QStringList texts;
+        for (const SDrawnText* text : run)
+            texts << text->text;
+        if (!texts.isEmpty())
+            lines << texts.join(u' ');
+        i = end;
+    }
+    return lines;
 }
 
 void CTableWnd::PaintBackground(QPainter& dc, const QRect& area, bool printing)
@@ -217,6 +366,8 @@ void DrawTextAt(QPainter& dc, int x, int bottom, ETextAlign align, const QString
     const int width = fm.horizontalAdvance(text);
     const int left = align == kAlignLeft ? x : align == kAlignCenter ? x - width / 2 : x - width;
     dc.drawText(left, bottom - fm.descent(), text);
+    if (t_drawn)
+        t_drawn->push_back({dc.transform().map(QPoint(left, bottom)), text});
 }
 
 int TextWidth(QPainter& dc, const QString& text)

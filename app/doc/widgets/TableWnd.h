@@ -12,9 +12,12 @@
 #include "pvc/TimeZone.h"
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -71,12 +74,26 @@ public:
     // Selects the table font into the painter and measures it there.
     SMeasures SelectTableFont(QPainter& dc);
 
+    // The lines the window showed when last drawn, top to bottom, one text each: what screen readers
+    // (and the window's accessible interface) read.
+    const QStringList& GetVisibleLines() const { return m_visibleLines; }
+
+    // A text drawn on screen: its left end on the baseline's bottom, in window coordinates.
+    struct SDrawnText
+    {
+        QPoint at;
+        QString text;
+    };
+
 protected:
     virtual void OnTimeZoneChanged() = 0;
     // UTC in time-zone mode 0, else (and without a predictor) the system's zone.
     void ComputeZone();
 
     void DrawContent(QPainter& painter) override;
+    // The visible lines from the texts the screen drawing drew, in drawing order: by default each run
+    // of texts on one baseline is a line, its texts left to right.
+    virtual QStringList MakeVisibleLines(const std::vector<SDrawnText>& drawn) const;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -99,6 +116,7 @@ private:
     std::shared_ptr<CAccess_ValueFormats_Publisher> m_formats;
     bool m_joined = false;
     LOGFONTW m_font{};
+    QStringList m_visibleLines;
 };
 
 // Text drawing by GDI's alignment: the point is the text's bottom and its left, centre or right.

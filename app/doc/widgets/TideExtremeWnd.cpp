@@ -221,6 +221,7 @@ bool CTideExtremeWnd::DrawPage(QPainter& dc, const QRect& area, bool printing)
                   : m_days.size();
     }
     const std::size_t last = std::min(std::size_t(std::max(m_dayCount, 0)), m_days.size());
+    const std::size_t first = day;
     const bool north =
         m_port && m_port->GetFeature() ? m_port->GetFeature()->GetPosition().IsNorthern() : true;
     bool graphSeen = false;
@@ -307,6 +308,12 @@ bool CTideExtremeWnd::DrawPage(QPainter& dc, const QRect& area, bool printing)
             row(d.highs, m_maxHighs);
             row(d.lows, m_maxLows);
         }
+    if (!printing)
+    {
+        m_shownFirst = first;
+        m_shownEnd = std::max(first, day);
+        m_shownNote = graphSeen && m_graphNote;
+    }
     if (graphSeen && m_graphNote)
     {
         const QString note = QString::fromUtf16(kGraphNote);
@@ -357,23 +364,36 @@ QString CTideExtremeWnd::GetFixedText() const
     QString text = TextHeader();
     const std::size_t last = std::min(std::size_t(std::max(m_dayCount, 0)), m_days.size());
     for (std::size_t i = 0; i < last; ++i)
-    {
-        text += FormatShownDate(m_days[i].start, m_zone) + GetMoonText(i) + u"\r\n"_s;
-        const auto lines = [&](const std::vector<STimeHeight>& list, const QString& kind)
-        {
-            for (const STimeHeight& e : list)
-                text += kind +
-                        u"%1%2\r\n"_s.arg(Marked(FormatShownTime(0, 2, e.time, m_zone), e.timeValidity), -6)
-                            .arg(Marked(FormatShownHeight(Shown(e)), HeightState(e)), 9);
-        };
-        lines(m_days[i].highs, u"High "_s);
-        lines(m_days[i].lows, u"Low  "_s);
-        text += u"\r\n"_s;
-    }
+        text += FixedDayLines(i).join(u"\r\n"_s) + u"\r\n\r\n"_s;
     text += u"\r\n"_s;
     if (m_graphNote && AnyGraphFlag())
         text += QString::fromUtf16(kGraphNote) + u"\r\n"_s;
     return text + TextFooter();
+}
+
+QStringList CTideExtremeWnd::FixedDayLines(std::size_t day) const
+{
+    QStringList lines{FormatShownDate(m_days[day].start, m_zone) + GetMoonText(day)};
+    const auto add = [&](const std::vector<STimeHeight>& list, const QString& kind)
+    {
+        for (const STimeHeight& e : list)
+            lines << kind + u"%1%2"_s.arg(Marked(FormatShownTime(0, 2, e.time, m_zone), e.timeValidity), -6)
+                                .arg(Marked(FormatShownHeight(Shown(e)), HeightState(e)), 9);
+    };
+    add(m_days[day].highs, u"High "_s);
+    add(m_days[day].lows, u"Low  "_s);
+    return lines;
+}
+
+QStringList CTideExtremeWnd::MakeVisibleLines(const std::vector<SDrawnText>&) const
+{
+    QStringList lines;
+    for (std::size_t day = m_shownFirst; day < m_shownEnd && day < m_days.size(); ++day)
+        for (const QString& line : FixedDayLines(day))
+            lines << line.simplified();
+    if (m_shownNote)
+        lines << QString::fromUtf16(kGraphNote);
+    return lines;
 }
 
 void CTideExtremeWnd::OnPrint()

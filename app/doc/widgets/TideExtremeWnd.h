@@ -55,6 +55,8 @@ public:
 protected:
     void OnTimeZoneChanged() override;
     void GetExtent(int& total, int& page, bool pageOnly) override;
+    // A line per shown day's date and per event, as the plain copied text has them, and the graph note.
+    QStringList MakeVisibleLines(const std::vector<SDrawnText>& drawn) const override;
 
 private:
     struct SLayout
@@ -64,6 +66,8 @@ private:
     };
     SLayout Measure(QPainter& dc);
     void Rebuild();
+    // The day's lines of the plain copied text: the date and moon, then each high and low water.
+    QStringList FixedDayLines(std::size_t day) const;
     bool HasPhase(std::size_t day, int phase) const;
     double Shown(const STimeHeight& e) const;
     bool AnyGraphFlag() const;
@@ -79,5 +83,9 @@ private:
     int m_dayCount;
     std::vector<int> m_blockRowStarts;
     std::vector<pvc::CDateTime> m_phases[4];
+    // What the screen drawing last showed: the days [first, end) and the graph note.
+    std::size_t m_shownFirst = 0;
+    std::size_t m_shownEnd = 0;
+    bool m_shownNote = false;
 };
 } // namespace hv

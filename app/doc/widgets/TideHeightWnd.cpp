@@ -296,9 +296,6 @@ void CTideHeightWnd::PrintGraph()
     job.SetHeader(text.GetHeaderText());
     job.SetFooter(CSimplePrintText::GetFooterText(m_predictor));
     job.Print();
-    // A job that failed part way never ended the printing: the window gets its own resolution back.
-    if (IsPrintingJob())
-        EndPrinting();
 }
 
 void CTideHeightWnd::contextMenuEvent(QContextMenuEvent* event)

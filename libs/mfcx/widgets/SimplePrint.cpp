@@ -122,10 +122,13 @@ void CSimplePrint::Print()
                 u"%1,%2,%3,%4"_s.arg(margins.left).arg(margins.right).arg(margins.top).arg(margins.bottom)),
             __FILE__, __LINE__);
     }
-    // A client's failure ends the document unfinished, as the spooler's own failures do.
+    // A client's failure ends the document unfinished, as the spooler's own failures do. A client that
+    // began printing is ended on every path, so that it gets its screen state back.
+    bool began = false;
     try
     {
         m_client->BeginPrinting({m_body, m_singlePage});
+        began = true;
         for (int page = 1;; ++page)
         {
             env::CContextScope pageScope(u"Printing page "_s +
@@ -145,15 +148,26 @@ void CSimplePrint::Print()
                         u"of the page."_s,
                     __LINE__);
         }
+        if (!dc.end())
+            FailPage(*printer, u"EndDoc "_s + env::GetLastErrorText(), __LINE__);
     }
     catch (...)
     {
         if (printer->printerState() != QPrinter::Aborted)
             printer->abort();
+        if (began)
+        {
+            // The job's own failure is the one to report.
+            try
+            {
+                m_client->EndPrinting();
+            }
+            catch (...)
+            {
+            }
+        }
         throw;
     }
-    if (!dc.end())
-        FailPage(*printer, u"EndDoc "_s + env::GetLastErrorText(), __LINE__);
     unfinished.file.clear();
     m_client->EndPrinting();
 }

@@ -6,7 +6,8 @@
 // Print throws env::CExceptionUser: "No application found", "No printer found", "Failed to print" (the
 // job could not start; the margins leave no body), "Failed to complete printing" (a page could not be
 // started or the document finished, or a page took none of the content while the client had more); and
-// CExceptionCancelled when the job was cancelled as it started, so that callers end quietly.
+// CExceptionCancelled when the job was cancelled as it started, so that callers end quietly. Once the
+// client's BeginPrinting has returned, its EndPrinting follows on every path, failures too.
 
 #include "env/Exception.h"
 #include "mfcx/widgets/PrintPageInfo.h"

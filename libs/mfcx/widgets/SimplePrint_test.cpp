@@ -94,8 +94,12 @@ public:
         ++pagesDrawn;
         return false;
     }
+    void BeginPrinting(const SPrintInfo&) override { ++begins; }
+    void EndPrinting() override { ++ends; }
     bool HasMorePages() override { return true; }
     int pagesDrawn = 0;
+    int begins = 0;
+    int ends = 0;
 };
 
 class SimplePrint : public zvtest::WidgetTest
@@ -239,6 +243,9 @@ TEST_F(SimplePrint, AClientThatTakesNothingIsStoppedOnItsFirstPage)
         EXPECT_TRUE(e.GetDetails().contains(u"Page 1 "));
     }
     EXPECT_EQ(client.pagesDrawn, 1);
+    // The failed job still ends the client's printing.
+    EXPECT_EQ(client.begins, 1);
+    EXPECT_EQ(client.ends, 1);
 }
 
 TEST_F(SimplePrint, ALineTallerThanTheBodyStopsTheJob)
@@ -249,7 +256,7 @@ TEST_F(SimplePrint, ALineTallerThanTheBodyStopsTheJob)
     CSimplePrint job(&client, u"Tall"_s, false);
     EXPECT_THROW(job.Print(), env::CExceptionUser);
     EXPECT_EQ(client.pagesDrawn, 1);
-    EXPECT_EQ(client.ends, 0);
+    EXPECT_EQ(client.ends, 1);
 }
 
 TEST_F(SimplePrint, MarginsThatLeaveNoBodyRefuseTheJob)
@@ -272,6 +279,7 @@ TEST_F(SimplePrint, MarginsThatLeaveNoBodyRefuseTheJob)
             EXPECT_TRUE(e.GetDescription().contains(u"margins"));
         }
         EXPECT_EQ(client.begins, 0);
+        EXPECT_EQ(client.ends, 0);
     }
 }
 
@@ -312,6 +320,7 @@ TEST_F(SimplePrint, AJobThatCannotStartFailsToPrint)
         EXPECT_EQ(e.GetDetails(), u"nStartDocRet(0)");
     }
     EXPECT_EQ(client.begins, 0);
+    EXPECT_EQ(client.ends, 0);
 }
 
 TEST_F(SimplePrint, StartFailuresAreCancelledOnlyWhenTheUserOrSpoolerCancelled)
@@ -382,10 +391,10 @@ TEST_F(SimplePrint, PrintedPageMatchesADirectRender)
                                                       CSimplePrintProcessor processor(&direct, u"Raster"_s, false);
                                                       processor.SetHeader(u"Raster header"_s);
                                                       processor.SetMargins({2000, 1000, 2000, 1000});
-                                                      ASSERT_TRUE(processor.Layout(painter));
-                                                      direct.BeginPrinting({processor.GetBodyRect(), false});
-                                                      processor.PrintPage(painter, 1);
-                                                  });
+                                      ASSERT_TRUE(processor.Layout(painter));
+                                      direct.BeginPrinting({processor.GetBodyRect(), false});
+                                      processor.PrintPage(painter, 1);
+                                  });
     EXPECT_TRUE(zvtest::MatchesPrintedRaster(*pdf, page, u"libs/mfcx/widgets/testdata/print/simple-1.png"_s));
 }
 
@@ -403,7 +412,7 @@ TEST_F(SimplePrint, AClientsFailureEndsTheJobUnfinished)
     } client;
     CSimplePrint job(&client, u"Failing"_s, false);
     EXPECT_THROW(job.Print(), env::CExceptionUser);
-    EXPECT_EQ(client.ends, 0);
+    EXPECT_EQ(client.ends, 1) << "the client is left printing";
     EXPECT_FALSE(QFileInfo::exists(Pdf())) << "half a job left behind";
     // The next job on the same settings prints as usual.
     CTextClient next(3);

@@ -1,0 +1,184 @@
+// zv-regsvr run as a separate program against a registry of the test's own: per-user registration and
+// its undoing, machine-wide defaults that never overwrite, and its errors.
+
+#include "registry/Registry.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+struct SRun
+{
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+class ZvRegsvr : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_environment.insert(u"PELLMARK_REGISTRY_DIR"_s, m_folder.path());
+        m_environment.remove(u"PELLMARK_REGISTRY_MACHINE_READONLY"_s);
+        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(m_folder.path()));
+        reg::ResetForTests();
+    }
+    void TearDown() override
+    {
+        reg::ResetForTests();
+        qunsetenv("PELLMARK_REGISTRY_DIR");
+    }
+
+    SRun Run(const QStringList& args)
+    {
+        // What this process cached is stale once the program has written.
+        reg::ResetForTests();
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QString::fromUtf8(ZV_REGSVR_PROGRAM), args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << args.join(u' ').toStdString();
+        SRun run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                 QString::fromUtf8(process.readAllStandardOutput()),
+                 QString::fromUtf8(process.readAllStandardError())};
+        reg::ResetForTests();
+        return run;
+    }
+
+    // The number of subkeys of the key, -1 when it is missing.
+    static int SubkeyCount(reg::HKEY root, const QString& key)
+    {
+        reg::HKEY handle = nullptr;
+        if (reg::RegOpenKeyEx(root, key, reg::KEY_READ, &handle) != ERROR_SUCCESS)
+            return -1;
+        DWORD count = 0;
+        reg::RegQueryInfoKey(handle, &count, nullptr, nullptr, nullptr, nullptr);
+        reg::RegCloseKey(handle);
+        return int(count);
+    }
+
+    static QString MachineValue(const QString& key, const QString& name)
+    {
+        reg::HKEY handle = nullptr;
+        QString value = u"<absent>"_s;
+        if (reg::RegOpenKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_READ, &handle) == ERROR_SUCCESS)
+        {
+            if (reg::QueryString(handle, name, &value) != ERROR_SUCCESS)
+                value = u"<absent>"_s;
+            reg::RegCloseKey(handle);
+        }
+        return value;
+    }
+
+    QTemporaryDir m_folder;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(ZvRegsvr, RegistersForTheUserOnlyAndUnregisters)
+{
+    const QString library = QString::fromUtf8(ZVKESP_LIBRARY_PATH);
+    const SRun registered = Run({library});
+    ASSERT_EQ(registered.exitCode, 0) << registered.errors.toStdString();
+    EXPECT_EQ(registered.output, u"registered for this user\n"_s);
+    EXPECT_GT(SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s), 0);
+    EXPECT_LE(SubkeyCount(reg::HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID"_s), 0);
+
+    // Twice is the same as once.
+    ASSERT_EQ(Run({library}).exitCode, 0);
+    const int classes = SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s);
+
+    const SRun unregistered = Run({u"-u"_s, library});
+    ASSERT_EQ(unregistered.exitCode, 0) << unregistered.errors.toStdString();
+    EXPECT_EQ(unregistered.output, u"unregistered for this user\n"_s);
+    EXPECT_LT(SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s), classes);
+    EXPECT_LE(SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s), 0);
+}
+
+TEST_F(ZvRegsvr, MachineDefaultsAreWrittenOnlyWhereAbsent)
+{
+    const QString key = u"SOFTWARE\\Pellmark\\Zelvane\\Directories"_s;
+    const SRun first = Run({u"--machine-default"_s, key, u"Areas Root"_s, u"/data/areas"_s});
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(first.output, u"written\n"_s);
+    EXPECT_EQ(MachineValue(key, u"Areas Root"_s), u"/data/areas"_s);
+
+    // A value already there stays, whoever wrote it; names compare without regard to case.
+    const struct
+    {
+        const char* name;
+        QString value;
+        QString kept;
+    } cases[] = {
+        {"Areas Root", u"/elsewhere"_s, u"/data/areas"_s},
+        {"areas root", u"/elsewhere"_s, u"/data/areas"_s},
+        {"WVS Path", u"/data/world"_s, u"/data/world"_s},
+        {"WVS Path", u"/other/world"_s, u"/data/world"_s},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SRun run = Run({u"--machine-default"_s, key, QString::fromUtf8(c.name), c.value});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(MachineValue(key, QString::fromUtf8(c.name)), c.kept);
+    }
+    EXPECT_EQ(Run({u"--machine-default"_s, key, u"Areas Root"_s, u"/x"_s}).output, u"kept\n"_s);
+
+    // A value of another type is kept too.
+    {
+        reg::HKEY handle = nullptr;
+        ASSERT_EQ(reg::RegCreateKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_SET_VALUE, &handle),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetDword(handle, u"Other"_s, 7), ERROR_SUCCESS);
+        ASSERT_EQ(reg::RegCloseKey(handle), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(Run({u"--machine-default"_s, key, u"Other"_s, u"text"_s}).output, u"kept\n"_s);
+}
+
+TEST_F(ZvRegsvr, AMachineHiveThatMayNotBeWrittenIsToldApart)
+{
+    m_environment.insert(u"PELLMARK_REGISTRY_MACHINE_READONLY"_s, u"1"_s);
+    const QString key = u"SOFTWARE\\Pellmark\\Zelvane\\Directories"_s;
+    const SRun run = Run({u"--machine-default"_s, key, u"Areas Root"_s, u"/data/areas"_s});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.contains(u"may not be written"_s)) << run.errors.toStdString();
+    EXPECT_EQ(run.output, QString());
+    EXPECT_EQ(MachineValue(key, u"Areas Root"_s), u"<absent>"_s);
+}
+
+TEST_F(ZvRegsvr, BadArgumentsAndLibrariesFailWithAMessage)
+{
+    const struct
+    {
+        QStringList args;
+        const char16_t* message;
+    } cases[] = {
+        {{}, u"usage:"},
+        {{u"-u"_s}, u"usage:"},
+        {{u"-x"_s}, u"usage:"},
+        {{u"a"_s, u"b"_s}, u"usage:"},
+        {{u"--machine-default"_s, u"key"_s, u"name"_s}, u"usage:"},
+        {{u"--machine-default"_s, u""_s, u"name"_s, u"text"_s}, u"usage:"},
+        {{m_folder.filePath(u"missing.so"_s)}, u"cannot load"},
+        // A library without the entry point: the registry's own.
+        {{QString::fromUtf8(ZV_REGISTRY_LIBRARY_PATH)}, u"has no DllInstall"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const SRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.errors.startsWith(u"zv-regsvr: "_s) &&
+                    run.errors.contains(QString::fromUtf16(c.message)))
+            << run.errors.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(u"HKEY_CURRENT_USER.reg"_s)));
+}
+} // namespace
