@@ -33,7 +33,7 @@ CPortPageHeightsTable::CPortPageHeightsTable(CPredictor* predictor)
     PlaceControl(this, new QPlainTextEdit(this), kTableId, {7, 7, 264, 151});
     auto* label = new QLabel(u"Interval between predictions"_s, this);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    PlaceControl(this, label, kIntervalLabelId, {40, 181, 150, 8});
+    PlaceControl(this, label, kIntervalLabelId, {7, 181, 183, 8});
     PlaceControl(this, m_interval, kIntervalId, {195, 179, 76, 90});
     m_interval->resize(m_interval->width(), m_interval->sizeHint().height());
     PlaceControl(this, m_scrollBar, kScrollBarId, {7, 157, 264, 8});
