@@ -170,6 +170,11 @@ void CHavrunApp::OnStep(const QString& step)
     qCInfo(lcStartup, "%s", qUtf8Printable(step));
 }
 
+void CHavrunApp::InstallFailureReporters()
+{
+    hv::InstallFailureReporters();
+}
+
 void CHavrunApp::BeginPhase(const QString& name)
 {
     if (!m_phases.empty())
@@ -211,7 +216,7 @@ bool CHavrunApp::InitInstance(const QStringList& arguments)
 {
     BeginPhase(u"checks"_s);
     // Before anything can fail, every report goes to the error dialog.
-    hv::InstallFailureReporters();
+    InstallFailureReporters();
     OnStep(u"Single-instance guard"_s);
     m_mutex = std::make_unique<winx::CApplicationMutex>();
     pmx::SetApplicationProfile(kCompany, kProduct);
@@ -414,9 +419,11 @@ void CHavrunApp::LoadChartInformation()
     }
     catch (const env::CExceptionBase& e)
     {
-        hv::CTidesSupportAction action;
-        hv::ShowExceptionDialog(e, env::GetThreadContexts(), hv::IDI_AREA_DATA_FAILURE, &action,
-                                hv::IDS_HELP_AREA_DATA_FAILURE, false);
+        // Reported, not fatal: the program opens without the chart.
+        env::SProblem problem = env::MakeProblem(e);
+        problem.iconId = int(hv::IDI_AREA_DATA_FAILURE);
+        problem.helpId = int(hv::IDS_HELP_AREA_DATA_FAILURE);
+        env::Report(problem);
     }
 }
 

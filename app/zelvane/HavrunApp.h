@@ -132,6 +132,8 @@ public:
 protected:
     // Every start-up and shutdown step passes here with its name; the default writes it to the log.
     virtual void OnStep(const QString& step);
+    // Points every failure report at the error dialog (tests record them instead).
+    virtual void InstallFailureReporters();
     // The time-zone listener base: the application itself shows no times.
     void OnChanged(void*) override {}
 

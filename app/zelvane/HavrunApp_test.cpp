@@ -1,0 +1,239 @@
+#include "zelvane/HavrunApp.h"
+
+#include "core/ApplicationValueFormats.h"
+#include "doc/Doc.h"
+#include "shell/widgets/FailureReporting.h"
+#include "shell/widgets/MainFrameBase.h"
+#include "shell/widgets/NoticesDlg.h"
+#include "shell/widgets/ViewList.h"
+#include "shell/widgets/ViewTree.h"
+#include "winx/widgets/ApplicationMutex.h"
+#include "zelvane/StartupTesting.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using zvtest::CRecordingApp;
+
+namespace
+{
+// The stations of data/stations.csv less the sample area's, each held by several areas counted once.
+constexpr int kBundledStations = 872;
+
+class Startup : public zvtest::StartupFixture
+{
+protected:
+    hv::CViewList* List() const
+    {
+        return m_app && m_app->GetDocument()
+                   ? dynamic_cast<hv::CViewList*>(m_app->GetDocument()->GetListView())
+                   : nullptr;
+    }
+    int ListRows() const { return List() ? List()->GetItemCount() : -1; }
+
+    // The user closes the window, then the application shuts down.
+    int CloseAndExit()
+    {
+        if (tide::CMainFrameBase* frame = m_app->GetMainFrame())
+            frame->close();
+        return m_app->ExitInstance();
+    }
+
+    static bool HasProblemWithIcon(const CRecordingApp& app, UINT icon)
+    {
+        return std::any_of(app.problems.begin(), app.problems.end(),
+                           [icon](const env::SProblem& p) { return p.iconId == int(icon); });
+    }
+};
+
+TEST_F(Startup, OpensOnTheBundledArchiveWithTitlePanelsAndEveryStationListed)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(app.problems.empty())
+        << (app.problems.empty() ? "" : qPrintable(app.problems[0].description));
+    tide::CMainFrameBase* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), u"Zelvane 2025"_s);
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_NE(dynamic_cast<hv::CViewTree*>(app.GetDocument()->GetTreeView()), nullptr);
+    EXPECT_EQ(ListRows(), kBundledStations);
+    EXPECT_EQ(app.GetLoadMode(), hv::CDoc::kModeArchive);
+    EXPECT_FALSE(app.IsStarting());
+    EXPECT_TRUE(app.IsTickerActive());
+    ASSERT_NE(hv::GetApplicationValueFormats(), nullptr);
+    EXPECT_NE(hv::GetApplicationValueFormats()->registries.heights, nullptr);
+
+    // The steps in their order, the single-instance test before the formats and the lock after the show.
+    const std::vector<QString> order = {
+        u"Another instance"_s,  u"Formatter registries"_s,     u"First start after installation"_s,
+        u"Notices"_s,           u"Document, frame and view"_s, u"Show the main window"_s,
+        u"Chart information"_s, u"Options windows"_s,          u"Station data"_s};
+    auto at = app.steps.begin();
+    for (const QString& step : order)
+    {
+        SCOPED_TRACE(step.toStdString());
+        at = std::find(at, app.steps.end(), step);
+        ASSERT_NE(at, app.steps.end());
+    }
+}
+
+TEST_F(Startup, ShutdownRunsInOrderWritesTheSettingsAndFreesTheGuard)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    app.steps.clear();
+    EXPECT_EQ(CloseAndExit(), 0);
+
+    EXPECT_EQ(app.steps,
+              (std::vector<QString>{u"Main window and document"_s, u"Application ticker"_s,
+                                    u"Time-zone listener"_s, u"Formatter registries"_s, u"Translator"_s,
+                                    u"Environment checker"_s, u"Single-instance guard"_s}));
+    EXPECT_FALSE(app.IsTickerActive());
+    EXPECT_EQ(hv::GetApplicationValueFormats(), nullptr);
+    EXPECT_EQ(app.GetValueFormats().registries.heights, nullptr);
+    EXPECT_EQ(app.GetValueFormats().publisher, nullptr);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+
+    pmx::CProfilePrivate startup(u"Startup"_s);
+    EXPECT_EQ(startup.GetInt(u"Last DPI"_s, -1, false), GetScreenDpi());
+    pmx::CProfilePrivate frame(u"Main frame"_s);
+    EXPECT_FALSE(frame.GetString(u"Position"_s, {}, false).isEmpty());
+    pmx::CProfilePrivate installation(u"Installation"_s);
+    EXPECT_FALSE(installation.GetString(u"Last Run"_s, {}, false).isEmpty());
+
+    // The next start may take the guard.
+    winx::CApplicationMutex next;
+    QWidget window;
+    EXPECT_TRUE(next.Lock(&window, false));
+}
+
+// Missing or damaged data never stop the program: it reports and opens.
+TEST_F(Startup, MissingAreasOrDamagedNoticesAreReportedAndTheProgramOpens)
+{
+    const struct
+    {
+        const char* name;
+        bool emptyAreasRoot;
+        QByteArray notices;
+        UINT icon;
+        int rows;
+    } cases[] = {
+        {"no area files", true, {}, hv::IDI_AREA_DATA_FAILURE, 0},
+        {"damaged notices", false, "<notices><date>2025-", hv::IDI_NOTICES_FAILURE, kBundledStations},
+        {"notices without a date", false, "<?xml version=\"1.0\"?><notices/>", hv::IDI_NOTICES_FAILURE,
+         kBundledStations},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir empty;
+        SetAreasRoot(c.emptyAreasRoot ? empty.path() : zvtest::SourceFile(u"data/areas"_s));
+        QFile::remove(NoticesFolder() + u"/Notices.xml"_s);
+        if (!c.notices.isEmpty())
+        {
+            ASSERT_TRUE(QDir().mkpath(NoticesFolder()));
+            QFile file(NoticesFolder() + u"/Notices.xml"_s);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.notices);
+        }
+        CRecordingApp& app = Start();
+        EXPECT_TRUE(m_started);
+        EXPECT_TRUE(HasProblemWithIcon(app, c.icon));
+        EXPECT_FALSE(app.GetNotices().IsLoaded());
+        EXPECT_EQ(ListRows(), c.rows);
+        EXPECT_EQ(CloseAndExit(), 0);
+        m_app.reset();
+    }
+}
+
+TEST_F(Startup, AFileNamedAtStartIsOnlyRememberedAndFiltersHandedOverLaterLoad)
+{
+    QTemporaryDir folder;
+    // An empty filter includes no station.
+    const QString filter = folder.filePath(u"Harbours.ZLVFILTER"_s);
+    const QString other = folder.filePath(u"Harbours.txt"_s);
+    for (const QString& path : {filter, other})
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CRecordingApp& app = Start({u"Zelvane"_s, u"--unknown-option"_s, filter, u"/nowhere/else.bin"_s});
+    ASSERT_TRUE(m_started);
+    EXPECT_EQ(app.GetStartupFilePath(), filter);
+    EXPECT_EQ(ListRows(), kBundledStations);
+
+    app.OpenDocumentFile(other);
+    EXPECT_EQ(ListRows(), kBundledStations);
+    app.OpenDocumentFile(filter);
+    EXPECT_EQ(ListRows(), 0);
+    EXPECT_TRUE(app.problems.empty());
+}
+
+TEST_F(Startup, NoticesCommandShowsOneDialogAndUnknownCommandsStayUnhandled)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::command, nullptr));
+    CNoticesDlg* dialog = app.GetNoticesDlg();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(app.GetNoticesDlg(), dialog);
+
+    struct CCheck : mfcx::CCmdUI
+    {
+        using mfcx::CCmdUI::CCmdUI;
+        void SetCheck(int check) override { checked = check; }
+        int checked = -1;
+    };
+    CCheck shown(CHavrunApp::ID_NOTICES);
+    app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::update, &shown);
+    EXPECT_EQ(shown.checked, 1);
+    dialog->hide();
+    CCheck hidden(CHavrunApp::ID_NOTICES);
+    app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::update, &hidden);
+    EXPECT_EQ(hidden.checked, 0);
+
+    // Below the selection's range nothing takes it; in the range the empty selection supports nothing.
+    EXPECT_FALSE(app.OnCmdMsg(30000, mfcx::ECmdCode::command, nullptr));
+    EXPECT_FALSE(app.OnCmdMsg(40000, mfcx::ECmdCode::command, nullptr));
+}
+
+// Settings of any value never stop the program; an absurd resolution resets the layout and is replaced.
+TEST_F(Startup, AbsurdStoredSettingsFallBackToDefaults)
+{
+    {
+        pmx::CProfilePrivate startup(u"Startup"_s);
+        startup.SetInt(u"Last DPI"_s, -7000);
+        pmx::CProfilePrivate installation(u"Installation"_s);
+        installation.SetEntry(u"Last Run"_s);
+        installation << u"x,y,\"z"_s;
+        pmx::CProfilePrivate frame(u"Main frame"_s);
+        frame.SetEntry(u"Position"_s);
+        frame << u"-1,999999999,abc"_s;
+        pmx::CProfileRegistryKey key(reg::HKEY_LOCAL_MACHINE,
+                                     GetInstallationKeyPath(u"Pellmark"_s, u"Zelvane"_s));
+        key.SetEntry(u"Installed"_s);
+        key << u"99999,13,45,99,99,99,7"_s;
+    }
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(app.problems.empty());
+    EXPECT_EQ(ListRows(), kBundledStations);
+    pmx::CProfilePrivate startup(u"Startup"_s);
+    EXPECT_EQ(startup.GetInt(u"Last DPI"_s, -1, false), GetScreenDpi());
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+TEST(InstallationKeyPath, NamesTheProductOnlyWhenGiven)
+{
+    EXPECT_EQ(GetInstallationKeyPath(u"Pellmark"_s, u"Zelvane"_s),
+              u"SOFTWARE\\Pellmark\\Zelvane\\Installation"_s);
+    EXPECT_EQ(GetInstallationKeyPath(u"Pellmark"_s, {}), u"SOFTWARE\\Pellmark\\Installation"_s);
+}
+} // namespace
