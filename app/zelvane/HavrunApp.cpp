@@ -218,6 +218,8 @@ bool CHavrunApp::InitInstance(const QStringList& arguments)
     // Before anything can fail, every report goes to the error dialog.
     InstallFailureReporters();
     OnStep(u"Single-instance guard"_s);
+    // The guard and the settings are named after the application, whatever the executable's name.
+    QCoreApplication::setApplicationName(kProduct);
     m_mutex = std::make_unique<winx::CApplicationMutex>();
     pmx::SetApplicationProfile(kCompany, kProduct);
 

@@ -11,9 +11,11 @@
 #include "zelvane/StartupTesting.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using zvtest::CRecordingApp;
@@ -237,3 +239,93 @@ TEST(InstallationKeyPath, NamesTheProductOnlyWhenGiven)
     EXPECT_EQ(GetInstallationKeyPath(u"Pellmark"_s, {}), u"SOFTWARE\\Pellmark\\Installation"_s);
 }
 } // namespace
+
+class FirstStart : public zvtest::StartupFixture
+{
+protected:
+    static constexpr double kSecond = 1.0 / 86400;
+    // 2025-09-01 00:00 UTC as days of the OLE calendar.
+    static constexpr double kNow = 45901.0;
+
+    static void WriteDate(pmx::CProfileRegistry& record, const QString& entry, double days)
+    {
+        record.SetEntry(entry);
+        record << pvc::CDateTime(days);
+    }
+};
+
+// The first start after an installation wipes the user's settings (the dialog's five seconds pass on a
+// clock that runs a second per look); any other start keeps them. "Last Run" is written every time.
+TEST_F(FirstStart, WipesTheUsersSettingsOnlyAfterANewerInstallation)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<double> installed;
+        std::optional<double> lastRun;
+        bool wiped;
+    } cases[] = {
+        {"never installed", std::nullopt, std::nullopt, false},
+        {"installed, never run", kNow - 1, std::nullopt, true},
+        {"installed after the last run", kNow - 1, kNow - 2, true},
+        {"run since the installation", kNow - 2, kNow - 1, false},
+        {"installed in the future", kNow + 1, std::nullopt, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            pmx::CProfileRegistryKey key(reg::HKEY_LOCAL_MACHINE,
+                                         GetInstallationKeyPath(u"Pellmark"_s, u"Zelvane"_s));
+            if (c.installed)
+                WriteDate(key, u"Installed"_s, *c.installed);
+            else
+                reg::RegDeleteValue(key.GetKey(), u"Installed"_s);
+            pmx::CProfilePrivate installation(u"Installation"_s);
+            if (c.lastRun)
+                WriteDate(installation, u"Last Run"_s, *c.lastRun);
+            pmx::CProfilePrivate options(u"Options"_s);
+            options.SetInt(u"Height Units"_s, 1);
+        }
+        double clock = kNow;
+        CRecordingApp app;
+        app.SetClock([&clock] { return pvc::CDateTime(clock += kSecond); });
+
+        EXPECT_EQ(app.RunFirstStartAfterInstall(), c.wiped);
+        pmx::CProfilePrivate options(u"Options"_s);
+        EXPECT_EQ(options.GetInt(u"Height Units"_s, 0, false), c.wiped ? 0 : 1);
+        if (c.wiped)
+        {
+            EXPECT_GE(clock - kNow, 5 * kSecond);
+        }
+        pmx::CProfilePrivate installation(u"Installation"_s);
+        installation.SetEntry(u"Last Run"_s);
+        pvc::CDateTime lastRun;
+        installation >> lastRun;
+        EXPECT_NEAR(lastRun.GetValue(), clock, kSecond / 100);
+        reg::RegDeleteTree(reg::HKEY_CURRENT_USER, u"Software\\Pellmark\\Zelvane"_s);
+    }
+}
+
+// A second start hands over to the first: the first comes to the front, the second ends with 0 at once.
+TEST_F(Startup, ASecondStartRaisesTheFirstAndEndsWithZero)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    tide::CMainFrameBase* frame = app.GetMainFrame();
+    frame->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->isMinimized(); }, 2000));
+
+    QProcess second;
+    // The second start's own output would only repeat the steps.
+    second.setStandardOutputFile(QProcess::nullDevice());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QStringLiteral(ZELVANE_PATH), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->isMinimized(); }, 5000));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(CloseAndExit(), 0);
+}
