@@ -56,7 +56,9 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcStartup, "zelvane.startup")
+// Steps at debug level (QT_LOGGING_RULES="zelvane.*.debug=true" shows them); notes on the choices made and
+// the input ignored at info level.
+Q_LOGGING_CATEGORY(lcStartup, "zelvane.startup", QtInfoMsg)
 
 namespace
 {
@@ -167,7 +169,7 @@ CHavrunApp* CHavrunApp::GetInstance()
 
 void CHavrunApp::OnStep(const QString& step)
 {
-    qCInfo(lcStartup, "%s", qUtf8Printable(step));
+    qCDebug(lcStartup, "%s", qUtf8Printable(step));
 }
 
 void CHavrunApp::InstallFailureReporters()

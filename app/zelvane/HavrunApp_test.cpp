@@ -8,14 +8,23 @@
 #include "shell/widgets/ViewList.h"
 #include "shell/widgets/ViewTree.h"
 #include "winx/widgets/ApplicationMutex.h"
+#include "shell/widgets/DialogTesting.h"
 #include "zelvane/StartupTesting.h"
+#include "zelvane/ZelvaneApplication.h"
 
 #include <QFile>
+#include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using zvtest::CRecordingApp;
@@ -153,7 +162,9 @@ TEST_F(Startup, MissingAreasOrDamagedNoticesAreReportedAndTheProgramOpens)
     }
 }
 
-TEST_F(Startup, AFileNamedAtStartIsOnlyRememberedAndFiltersHandedOverLaterLoad)
+// A filter handed over while the program runs loads, whichever way it comes; the same file named at
+// start is only remembered, and a file of another kind is ignored.
+TEST_F(Startup, FiltersHandedOverWhileRunningLoadAndOneNamedAtStartIsOnlyRemembered)
 {
     QTemporaryDir folder;
     // An empty filter includes no station.
@@ -164,16 +175,43 @@ TEST_F(Startup, AFileNamedAtStartIsOnlyRememberedAndFiltersHandedOverLaterLoad)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    CRecordingApp& app = Start({u"Zelvane"_s, u"--unknown-option"_s, filter, u"/nowhere/else.bin"_s});
-    ASSERT_TRUE(m_started);
-    EXPECT_EQ(app.GetStartupFilePath(), filter);
-    EXPECT_EQ(ListRows(), kBundledStations);
+    const auto direct = [](CHavrunApp& app, const QString& path) { app.OpenDocumentFile(path); };
+    const auto recent = [](CHavrunApp& app, const QString& path)
+    {
+        app.GetRecentFiles().Add(path);
+        app.OnCmdMsg(CHavrunApp::ID_FILE_MRU_FILE1, mfcx::ECmdCode::command, nullptr);
+    };
+    const auto drop = [](CHavrunApp& app, const QString& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* frame = app.GetMainFrame();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &dropped);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CHavrunApp&, const QString&)> handOver;
+    } routes[] = {{"opened", direct}, {"recent list", recent}, {"dropped", drop}};
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        CRecordingApp& app = Start({u"Zelvane"_s, u"--unknown-option"_s, filter, u"/nowhere/else.bin"_s});
+        ASSERT_TRUE(m_started);
+        EXPECT_EQ(app.GetStartupFilePath(), filter);
+        EXPECT_EQ(ListRows(), kBundledStations);
 
-    app.OpenDocumentFile(other);
-    EXPECT_EQ(ListRows(), kBundledStations);
-    app.OpenDocumentFile(filter);
-    EXPECT_EQ(ListRows(), 0);
-    EXPECT_TRUE(app.problems.empty());
+        route.handOver(app, other);
+        EXPECT_EQ(ListRows(), kBundledStations);
+        route.handOver(app, filter);
+        EXPECT_EQ(ListRows(), 0);
+        EXPECT_TRUE(app.problems.empty());
+        EXPECT_EQ(CloseAndExit(), 0);
+    }
 }
 
 TEST_F(Startup, NoticesCommandShowsOneDialogAndUnknownCommandsStayUnhandled)
@@ -328,4 +366,51 @@ TEST_F(Startup, ASecondStartRaisesTheFirstAndEndsWithZero)
     EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->isMinimized(); }, 5000));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// The readiness line names every phase of start-up with its milliseconds, written at the first idle.
+TEST_F(Startup, WritesTheReadinessLineToTheGivenDescriptorAtTheFirstIdle)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const QByteArray fd = QByteArray::number(fds[1]);
+    zvtest::CScopedEnv ready("ZELVANE_READY_FD", fd.constData());
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(app.Run(), 0);
+    ::close(fds[1]);
+    QByteArray line(4096, '\0');
+    const ssize_t read = ::read(fds[0], line.data(), std::size_t(line.size()));
+    ::close(fds[0]);
+    ASSERT_GT(read, 0);
+    line.truncate(read);
+    const QString text = QString::fromUtf8(line);
+    static const QRegularExpression pattern(
+        u"^ready checks=\\d+ formats=\\d+ frame=\\d+ chart=\\d+ stations=\\d+ idle=\\d+ total=(\\d+)\n$"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    qint64 sum = 0;
+    for (const CHavrunApp::SPhase& phase : app.GetPhases())
+        sum += phase.milliseconds;
+    EXPECT_EQ(match.captured(1).toLongLong(), sum);
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+struct STerminated
+{
+};
+
+// A failure that reaches the event loop is reported as fatal and ends the program.
+TEST(EventBoundary, AFailureLeavingAnEventIsReportedAsFatal)
+{
+    zvtest::EnsureApplication();
+    EXPECT_TRUE(DeliverAtBoundary([] { return true; }));
+    const hv::Terminator previous = hv::SetTerminator([] { throw STerminated(); });
+    {
+        zvtest::CModalScript script({[](QDialog& dialog) { dialog.reject(); }});
+        EXPECT_THROW(DeliverAtBoundary([]() -> bool { throw std::runtime_error("lost"); }), STerminated);
+        EXPECT_EQ(script.Answered(), 1);
+    }
+    hv::SetTerminator(previous);
 }

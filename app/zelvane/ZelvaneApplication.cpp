@@ -11,10 +11,14 @@ CZelvaneApplication::CZelvaneApplication(int& argc, char** argv) : QApplication(
 
 bool CZelvaneApplication::notify(QObject* receiver, QEvent* event)
 {
+    return DeliverAtBoundary([&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverAtBoundary(const std::function<bool()>& deliver)
+{
     try
     {
-        return env::ConvertExceptions(__FILE__, __LINE__,
-                                      [&] { return QApplication::notify(receiver, event); });
+        return env::ConvertExceptions(__FILE__, __LINE__, deliver);
     }
     catch (const env::CExceptionWin32& e)
     {

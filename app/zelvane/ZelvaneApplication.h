@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class CZelvaneApplication : public QApplication
 {
 public:
@@ -11,3 +13,6 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Delivers an event: a failure that leaves the delivery is reported in fatal mode, which ends the process.
+bool DeliverAtBoundary(const std::function<bool()>& deliver);
