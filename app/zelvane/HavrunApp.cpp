@@ -255,6 +255,9 @@ bool CHavrunApp::InitInstance(const QStringList& arguments)
 bool CHavrunApp::InitSteps(const QStringList& arguments)
 {
     OnStep(u"Another instance"_s);
+    // The running instance takes the files named here; its directory may differ from ours.
+    if (const QString file = ParseCommandLine(arguments); !file.isEmpty())
+        m_mutex->SetHandOverFiles({QFileInfo(file).absoluteFilePath()});
     if (m_mutex->IsRunning(true))
     {
         qCInfo(lcStartup, "Another instance runs; it was asked to come to the front");
@@ -333,6 +336,7 @@ bool CHavrunApp::InitSteps(const QStringList& arguments)
         m_frame->showMaximized();
     else
         m_frame->showNormal();
+    m_mutex->SetFileHandler([this](const QString& path) { OpenDocumentFile(path); });
     if (!m_mutex->Lock(m_frame.get(), true))
     {
         qCInfo(lcStartup, "Another instance took the guard first; it was asked to come to the front");

@@ -345,26 +345,35 @@ TEST_F(FirstStart, WipesTheUsersSettingsOnlyAfterANewerInstallation)
     }
 }
 
-// A second start hands over to the first: the first comes to the front, the second ends with 0 at once.
-TEST_F(Startup, ASecondStartRaisesTheFirstAndEndsWithZero)
+// A second start hands over to the first: the first comes to the front and loads the filter the second
+// was given, the second ends with 0 at once.
+TEST_F(Startup, ASecondStartRaisesTheFirstHandsItsFileOverAndEndsWithZero)
 {
     CRecordingApp& app = Start();
     ASSERT_TRUE(m_started);
+    ASSERT_EQ(ListRows(), kBundledStations);
     tide::CMainFrameBase* frame = app.GetMainFrame();
     frame->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->isMinimized(); }, 2000));
+    QTemporaryDir folder;
+    {
+        QFile empty(folder.filePath(u"None.zlvFilter"_s));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
 
     QProcess second;
     // The second start's own output would only repeat the steps.
     second.setStandardOutputFile(QProcess::nullDevice());
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(ZELVANE_PATH), {});
+    second.setWorkingDirectory(folder.path());
+    second.start(QStringLiteral(ZELVANE_PATH), {u"None.zlvFilter"_s});
     ASSERT_TRUE(second.waitForStarted(10000));
     EXPECT_TRUE(QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->isMinimized(); }, 5000));
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(ListRows(), 0);
     EXPECT_EQ(CloseAndExit(), 0);
 }
 

@@ -8,6 +8,9 @@
 #include "shell/widgets/ViewList.h"
 #include "shell/widgets/ViewTree.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -31,6 +34,9 @@ public:
     explicit CMainFrame(hv::CDoc& doc)
     {
         setWindowTitle(pmx::GetProfileProductName() + u" %1"_s.arg(2025));
+        // Without a saved placement the window takes three quarters of the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            resize(screen->availableSize() * 3 / 4);
         m_chart = new CChartPlaceholder(this);
         setCentralWidget(m_chart);
         doc.AddView(m_chart);
