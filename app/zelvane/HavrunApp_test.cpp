@@ -2,6 +2,7 @@
 
 #include "core/ApplicationValueFormats.h"
 #include "doc/Doc.h"
+#include "env/Exception.h"
 #include "shell/widgets/FailureReporting.h"
 #include "shell/widgets/MainFrameBase.h"
 #include "shell/widgets/NoticesDlg.h"
@@ -403,6 +404,64 @@ TEST_F(Startup, WritesTheReadinessLineToTheGivenDescriptorAtTheFirstIdle)
     for (const CHavrunApp::SPhase& phase : app.GetPhases())
         sum += phase.milliseconds;
     EXPECT_EQ(match.captured(1).toLongLong(), sum);
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// A ticker whose every tick fails.
+class CFailingTicker
+{
+public:
+    void OnTik(winx::TickerNumber<0>)
+    {
+        ++ticks;
+        throw env::CExceptionUser(u"The tick failed"_s, QString(), QStringLiteral(__FILE__), __LINE__);
+    }
+    winx::CTicker<0, CFailingTicker> ticker{this};
+    int ticks = 0;
+};
+
+// Once the program runs, a failing ticker is stopped and its failure reported; the program goes on.
+TEST_F(Startup, AFailingTickerIsStoppedAndReportedAndTheProgramGoesOn)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    CFailingTicker failing;
+    zvtest::CModalScript script({[](QDialog& dialog) { dialog.reject(); }});
+    ASSERT_TRUE(failing.ticker.StartSeconds(0.1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failing.ticks > 0 && script.Answered() == 1; }, 5000));
+    EXPECT_FALSE(failing.ticker.IsActive());
+    EXPECT_EQ(failing.ticks, 1);
+    EXPECT_TRUE(app.IsTickerActive());
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+class CZoneListener : public hv::CInterest_TimeZone
+{
+public:
+    CZoneListener() { GetMonitor().AddListener(this); }
+    ~CZoneListener() override { GetMonitor().RemoveListener(this); }
+    void OnChanged(void*) override { ++changes; }
+    int changes = 0;
+};
+
+// Nothing announces a new system zone: the application's tick finds it and tells the listeners, so
+// every window shows its times anew.
+TEST_F(Startup, TheTickTellsTheTimeZoneListenersOfANewSystemZone)
+{
+    zvtest::CScopedEnv zone("TZ", "Europe/Amsterdam");
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    CZoneListener listener;
+    app.OnTik({});
+    EXPECT_EQ(listener.changes, 0);
+    {
+        zvtest::CScopedEnv tokyo("TZ", "Asia/Tokyo");
+        app.OnTik({});
+        EXPECT_GE(listener.changes, 1);
+        const int afterChange = listener.changes;
+        app.OnTik({});
+        EXPECT_EQ(listener.changes, afterChange);
+    }
     EXPECT_EQ(CloseAndExit(), 0);
 }
 
