@@ -2,6 +2,7 @@
 
 #include "core/ApplicationValueFormats.h"
 #include "doc/Doc.h"
+#include "doc/Interests.h"
 #include "env/Exception.h"
 #include "shell/widgets/FailureReporting.h"
 #include "shell/widgets/MainFrameBase.h"
@@ -79,6 +80,9 @@ TEST_F(Startup, OpensOnTheBundledArchiveWithTitlePanelsAndEveryStationListed)
     EXPECT_TRUE(app.IsTickerActive());
     ASSERT_NE(hv::GetApplicationValueFormats(), nullptr);
     EXPECT_NE(hv::GetApplicationValueFormats()->registries.heights, nullptr);
+    // The program predicts for now, to the minute, and follows the clock.
+    EXPECT_NEAR(hv::GetPredictionTime().GetValue(), pvc::CDateTime::Now().GetValue(), 1.0 / (24 * 60));
+    EXPECT_TRUE(frame->IsFollowingClock());
 
     // The steps in their order, the single-instance test before the formats and the lock after the show.
     const std::vector<QString> order = {
