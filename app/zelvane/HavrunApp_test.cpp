@@ -371,6 +371,11 @@ TEST_F(Startup, ASecondStartRaisesTheFirstHandsItsFileOverAndEndsWithZero)
     second.setStandardOutputFile(QProcess::nullDevice());
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.setWorkingDirectory(folder.path());
+    // Under the address sanitizer the second start's leak check would see glib's per-thread caches, which
+    // the tests' own suppressions leave out; its exit code is what this test looks at.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    second.setProcessEnvironment(environment);
     second.start(QStringLiteral(ZELVANE_PATH), {u"None.zlvFilter"_s});
     ASSERT_TRUE(second.waitForStarted(10000));
     EXPECT_TRUE(QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 30000));
