@@ -1,5 +1,6 @@
 // Depth areas coloured against the mariner's contours, the safety contour on their boundaries, depth
 // contours with their labels, and soundings as digit symbols or number labels.
+#include "s57/SymbologyValueLists.h"
 #include "s57/Feature.h"
 #include "s57/ListValue.h"
 #include "s57/SymbolNames.h"
@@ -85,6 +86,12 @@ bool ListMeets(const CListOfAttributes& attributes, std::uint32_t code,
         if (list.Contains(v))
             return true;
     return false;
+}
+
+bool ListMeets(const CListOfAttributes& attributes, std::uint32_t code, const CListValue& values)
+{
+    CListValue list;
+    return attributes.GetList(list, code) && list.Intersects(values);
 }
 
 // Sounding digit symbols by set (0 SOUNDG, 1 SOUNDS, 2 SAFCON), position group and digit.
@@ -304,9 +311,9 @@ CDrawingList::SSoundingFlags CDrawingList::GetSoundingFlags(const CFeature* feat
     static const SChartDrawSettings defaults;
     flags.shallow = pvc::Metres((m_Settings ? *m_Settings : defaults).safetyDepth) >= depth;
     const CListOfAttributes& attributes = feature->GetAttributes();
-    flags.swept = ListMeets(attributes, eTECSOU, {4, 6});
-    flags.lowAccuracy =
-        ListMeets(attributes, eQUASOU, {3, 4, 5, 8, 9}) || ListMeets(attributes, eSTATUS, {18});
+    flags.swept = ListMeets(attributes, eTECSOU, values::kSoundingTechniquesSwept);
+    flags.lowAccuracy = ListMeets(attributes, eQUASOU, values::kSoundingQualitiesUncertain) ||
+                        ListMeets(attributes, eSTATUS, {18});
     if (flags.lowAccuracy)
         return flags;
     const geo::SCylRect view = m_Projection ? m_Projection->GetCylRect() : geo::SCylRect{};

@@ -1,5 +1,6 @@
 // The light procedure: sector legs and arcs, flares with their descriptions, all-round circles.
 #include "pvc/DateTimeSpan.h"
+#include "s57/SymbologyValueLists.h"
 #include "s57/ColourTokens.h"
 #include "s57/Feature.h"
 #include "s57/ListValue.h"
@@ -96,7 +97,7 @@ int FlareSymbol(const CListValue& colour, bool alternative)
         return Symbol(alternative ? SymbolPoint::lights21 : SymbolPoint::LIGHTS11);
     if (colour.Contains(4))
         return Symbol(alternative ? SymbolPoint::lights22 : SymbolPoint::LIGHTS12);
-    if (Meets(colour, {1, 6, 11}))
+    if (colour.Intersects(values::kLightColoursWhiteYellowOrange))
         return Symbol(alternative ? SymbolPoint::lights23 : SymbolPoint::LIGHTS13);
     return Symbol(alternative ? SymbolPoint::litdef21 : SymbolPoint::LITDEF11);
 }
@@ -118,12 +119,12 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
     const double range = hasRange ? valnmr * 1852.0 : kDefaultRange;
 
     const CListValue category = GetListAttribute(feature, eCATLIT);
-    const bool directional = Meets(category, {1, 16});
+    const bool directional = category.Intersects(values::kLightCategoriesDirectional);
     double orient = 0;
     const bool hasOrient = GetNumber(feature, eORIENT, orient);
     if (!category.GetValues().empty())
     {
-        if (Meets(category, {8, 11}))
+        if (category.Intersects(values::kLightCategoriesFloodSpot))
         {
             AddSymbolAt(light, Symbol(SymbolPoint::LIGHTS82), 0, false, 1.0);
             return;
@@ -167,7 +168,7 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
         AddLeg(light, leg2, fullLength ? range : 0.025, fullLength, 1, 1, eCHBLK);
         const double radius = (HasExtendedArcRadius(feature) ? 0.025 : 0.020) * k;
         const CListValue visibility = GetListAttribute(feature, eLITVIS);
-        if (!Meets(visibility, {7, 8, 3}))
+        if (!visibility.Intersects(values::kLightVisibilitiesObscured))
         {
             AddArc(light, leg1, leg2, radius, false, 0, static_cast<float>(4 * k), eOUTLW);
             AddArc(light, leg1, leg2, radius, false, 0, static_cast<float>(2 * k), lightColour);
@@ -179,7 +180,8 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
 
     if (range < kFlareRange || Meets(category, {5, 6}) || character == 12 || range < m_CellMetresPerInch)
     {
-        const bool leansRight = HasMultipleUnsectoredLights(feature) && Meets(colour, {1, 6, 11});
+        const bool leansRight =
+            HasMultipleUnsectoredLights(feature) && colour.Intersects(values::kLightColoursWhiteYellowOrange);
         const int flare = FlareSymbol(colour, alternative);
         if (!directional)
             AddSymbolAt(light, flare, leansRight ? 45 : 135, false, 1.0);

@@ -1,4 +1,5 @@
 // Coverage, restriction, shoreline, position-quality, symbol-instruction and topmark procedures.
+#include "s57/SymbologyValueLists.h"
 #include "s57/Feature.h"
 #include "s57/ListValue.h"
 #include "s57/Symbology.h"
@@ -40,21 +41,22 @@ enum : int
 // own instructions can name an attribute whose value calls them again.
 thread_local int t_syminsDepth = 0;
 
-using Set = std::initializer_list<unsigned>;
-constexpr Set kEntry{7, 8, 14};
-constexpr Set kAnchor{1, 2};
-constexpr Set kFish{3, 4, 5, 6, 24};
-constexpr Set kOther{13, 16, 17, 23, 25, 26, 27};
-constexpr Set kR1{1, 2, 3, 4, 5, 6, 13, 16, 17, 23, 24, 25, 26, 27};
-constexpr Set kR2{3, 4, 5, 6, 13, 16, 17, 23, 24, 25, 26, 27};
-constexpr Set kR3{13, 16, 17, 23, 24, 25, 26, 27};
-constexpr Set kInfo{9, 10, 11, 12, 15, 18, 19, 20, 21, 22};
-constexpr Set kC1{1, 8, 9, 12, 14, 18, 19, 21, 24, 25, 26};
-constexpr Set kC2{4, 5, 6, 7, 10, 20, 22, 23};
+using Set = const CListValue&;
+using namespace s57::values;
+const CListValue& kEntry = kRestrictionsEntry;
+const CListValue& kAnchor = kRestrictionsAnchoring;
+const CListValue& kFish = kRestrictionsFishing;
+const CListValue& kOther = kRestrictionsOther;
+const CListValue& kR1 = kRestrictionsStrongForEntry;
+const CListValue& kR2 = kRestrictionsStrongForAnchoring;
+const CListValue& kR3 = kRestrictionsStrongForFishing;
+const CListValue& kInfo = kRestrictionsInformative;
+const CListValue& kC1 = kAreaCategoriesStrong;
+const CListValue& kC2 = kAreaCategoriesInformative;
 
 bool Meets(const CListValue* list, Set set)
 {
-    return list && std::any_of(set.begin(), set.end(), [&](unsigned v) { return list->Contains(v); });
+    return list && list->Intersects(set);
 }
 
 int Symbol(SymbolPoint s)

@@ -28,6 +28,10 @@ namespace
 {
 constexpr std::size_t kRecordSize = 12;
 constexpr QByteArrayView kActivate = "activate\n";
+constexpr QByteArrayView kOpen = "open ";
+// A longer line, or more files than this, ends the call: nobody hands over that much.
+constexpr qint64 kMaxLine = 16 * 1024;
+constexpr qsizetype kMaxFiles = 64;
 // How long a later instance keeps trying to reach the first: it may still be starting its listener,
 // or busy before its event loop runs.
 constexpr int kConnectMilliseconds = 5000;
@@ -200,19 +204,35 @@ void CApplicationMutex::Serve()
     while (QLocalSocket* socket = m_server->nextPendingConnection())
     {
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto files = std::make_shared<QStringList>();
         QObject::connect(socket, &QLocalSocket::readyRead, socket,
-                         [this, socket]
+                         [this, socket, files]
                          {
-                             // Anything but the one request, or more bytes than it has, ends the call.
-                             if (socket->bytesAvailable() < qint64(kActivate.size()))
-                                 return;
-                             const QByteArray request = socket->read(kActivate.size());
-                             if (request == kActivate)
+                             // Whole lines only; anything but the file lines and the one request ends the
+                             // call, and files count only when the request follows them.
+                             while (socket->canReadLine())
                              {
-                                 socket->write(ActivateWindow(m_mainWindow) ? "1\n" : "0\n");
-                                 socket->flush();
+                                 const QByteArray line = socket->readLine(kMaxLine + 1);
+                                 if (line == kActivate)
+                                 {
+                                     if (m_fileHandler)
+                                         for (const QString& file : std::as_const(*files))
+                                             m_fileHandler(file);
+                                     socket->write(ActivateWindow(m_mainWindow) ? "1\n" : "0\n");
+                                     socket->flush();
+                                     socket->disconnectFromServer();
+                                     return;
+                                 }
+                                 if (!line.startsWith(kOpen) || !line.endsWith('\n') ||
+                                     files->size() == kMaxFiles)
+                                 {
+                                     socket->disconnectFromServer();
+                                     return;
+                                 }
+                                 files->append(QUrl::fromPercentEncoding(line.mid(kOpen.size()).chopped(1)));
                              }
-                             socket->disconnectFromServer();
+                             if (socket->bytesAvailable() > kMaxLine)
+                                 socket->disconnectFromServer();
                          });
     }
 }
@@ -231,6 +251,8 @@ bool CApplicationMutex::ActivateOther() const
             return false;
         QThread::msleep(20); // the holder has the lock but may not listen yet
     }
+    for (const QString& file : m_handOver)
+        socket.write(kOpen.toByteArray() + QUrl::toPercentEncoding(file, "/") + '\n');
     socket.write(kActivate.data(), kActivate.size());
     if (!socket.waitForBytesWritten(1000))
         return false;

@@ -3,12 +3,16 @@
 // named from the guard's name, with flock (the kernel frees it when the process ends, however it ends),
 // and records its process id there: 12 bytes, the id as a signed 64-bit little-endian number, then a
 // 32-bit 0. It also listens on a local socket beside the file; a later instance that finds the lock held
-// sends "activate" there, and the first brings its main window to the front.
+// sends "activate" there, and the first brings its main window to the front. Files the later start names
+// go along, one "open <percent-encoded path>" line each before the request, and reach the first's handler.
 
 #include <QPointer>
 #include <QString>
 
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -41,6 +45,13 @@ public:
     // another instance holds it (brought forward with activateOther) or the lock file cannot be made.
     bool Lock(QWidget* mainWindow, bool activateOther);
 
+    // A later start: the files to hand to the running instance with the request to come forward.
+    void SetHandOverFiles(const QStringList& paths) { m_handOver = paths; }
+    // The running instance: what to do with each file a later start hands over, before the window comes
+    // forward. Without a handler the files are dropped.
+    using FileHandler = std::function<void(const QString& path)>;
+    void SetFileHandler(FileHandler handler) { m_fileHandler = std::move(handler); }
+
     const QString& GetName() const { return m_name; }
     QString GetLockFilePath() const;
     QString GetSocketPath() const;
@@ -53,6 +64,8 @@ private:
     int m_fd = -1;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWidget> m_mainWindow;
+    QStringList m_handOver;
+    FileHandler m_fileHandler;
 };
 
 // Shows the window normally (a minimised one is restored), raises and activates it; false when there is

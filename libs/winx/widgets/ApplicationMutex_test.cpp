@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <QWidget>
 
@@ -119,6 +121,57 @@ TEST_F(ApplicationMutex, ActivatingRestoresAMinimisedWindow)
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(ActivateWindow(nullptr));
+}
+
+// What a later start sends: file lines, then the request. Files count only with the request after them;
+// anything else ends the call without an answer.
+TEST_F(ApplicationMutex, FilesHandedOverReachTheHandlerOnlyWithTheRequest)
+{
+    CApplicationMutex guard(m_name);
+    QWidget window;
+    QStringList received;
+    guard.SetFileHandler([&received](const QString& path) { received.append(path); });
+    ASSERT_TRUE(guard.Lock(&window, false));
+
+    const struct
+    {
+        const char* name;
+        QByteArray sent;
+        QByteArray answer;
+        QStringList files;
+        bool ends; // the guard answers or hangs up; otherwise it waits for the rest
+    } cases[] = {
+        {"files and request",
+         "open /a%20b/c.zlvFilter\nopen /d/%C3%BC.txt\nactivate\n",
+         "1\n",
+         {u"/a b/c.zlvFilter"_s, u"/d/\u00fc.txt"_s},
+         true},
+        {"request alone", "activate\n", "1\n", {}, true},
+        {"files without request", "open /a\n", "", {}, false},
+        {"unknown line", "open /a\nhello\nactivate\n", "", {}, true},
+        {"endless line", QByteArray("open /") + QByteArray(20000, 'x'), "", {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        QLocalSocket socket;
+        socket.connectToServer(guard.GetSocketPath());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(c.sent);
+        QByteArray answer;
+        // The guard serves from this thread's event loop: wait for it to answer or hang up.
+        EXPECT_EQ(QTest::qWaitFor(
+                      [&]
+                      {
+                          answer += socket.readAll();
+                          return socket.state() == QLocalSocket::UnconnectedState || answer.endsWith('\n');
+                      },
+                      c.ends ? 5000 : 200),
+                  c.ends);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(received, c.files);
+    }
 }
 
 TEST_F(ApplicationMutex, OfTwoStartsTogetherOneClaimsAndTheOtherBringsItForward)

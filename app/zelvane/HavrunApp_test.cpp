@@ -1,0 +1,493 @@
+#include "zelvane/HavrunApp.h"
+
+#include "core/ApplicationValueFormats.h"
+#include "doc/Doc.h"
+#include "doc/Interests.h"
+#include "env/Exception.h"
+#include "shell/widgets/FailureReporting.h"
+#include "shell/widgets/MainFrameBase.h"
+#include "shell/widgets/NoticesDlg.h"
+#include "shell/widgets/ViewList.h"
+#include "shell/widgets/ViewTree.h"
+#include "winx/widgets/ApplicationMutex.h"
+#include "shell/widgets/DialogTesting.h"
+#include "zelvane/StartupTesting.h"
+#include "zelvane/ZelvaneApplication.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using zvtest::CRecordingApp;
+
+namespace
+{
+// The stations of data/stations.csv less the sample area's, each held by several areas counted once.
+constexpr int kBundledStations = 872;
+
+class Startup : public zvtest::StartupFixture
+{
+protected:
+    hv::CViewList* List() const
+    {
+        return m_app && m_app->GetDocument()
+                   ? dynamic_cast<hv::CViewList*>(m_app->GetDocument()->GetListView())
+                   : nullptr;
+    }
+    int ListRows() const { return List() ? List()->GetItemCount() : -1; }
+
+    // The user closes the window, then the application shuts down.
+    int CloseAndExit()
+    {
+        if (tide::CMainFrameBase* frame = m_app->GetMainFrame())
+            frame->close();
+        return m_app->ExitInstance();
+    }
+
+    static bool HasProblemWithIcon(const CRecordingApp& app, UINT icon)
+    {
+        return std::any_of(app.problems.begin(), app.problems.end(),
+                           [icon](const env::SProblem& p) { return p.iconId == int(icon); });
+    }
+};
+
+TEST_F(Startup, OpensOnTheBundledArchiveWithTitlePanelsAndEveryStationListed)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(app.problems.empty())
+        << (app.problems.empty() ? "" : qPrintable(app.problems[0].description));
+    tide::CMainFrameBase* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), u"Zelvane 2025"_s);
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_NE(dynamic_cast<hv::CViewTree*>(app.GetDocument()->GetTreeView()), nullptr);
+    EXPECT_EQ(ListRows(), kBundledStations);
+    EXPECT_EQ(app.GetLoadMode(), hv::CDoc::kModeArchive);
+    EXPECT_FALSE(app.IsStarting());
+    EXPECT_TRUE(app.IsTickerActive());
+    ASSERT_NE(hv::GetApplicationValueFormats(), nullptr);
+    EXPECT_NE(hv::GetApplicationValueFormats()->registries.heights, nullptr);
+    // The program predicts for now, to the minute, and follows the clock.
+    EXPECT_NEAR(hv::GetPredictionTime().GetValue(), pvc::CDateTime::Now().GetValue(), 1.0 / (24 * 60));
+    EXPECT_TRUE(frame->IsFollowingClock());
+
+    // The steps in their order, the single-instance test before the formats and the lock after the show.
+    const std::vector<QString> order = {
+        u"Another instance"_s,  u"Formatter registries"_s,     u"First start after installation"_s,
+        u"Notices"_s,           u"Document, frame and view"_s, u"Show the main window"_s,
+        u"Chart information"_s, u"Options windows"_s,          u"Station data"_s};
+    auto at = app.steps.begin();
+    for (const QString& step : order)
+    {
+        SCOPED_TRACE(step.toStdString());
+        at = std::find(at, app.steps.end(), step);
+        ASSERT_NE(at, app.steps.end());
+    }
+}
+
+TEST_F(Startup, ShutdownRunsInOrderWritesTheSettingsAndFreesTheGuard)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    app.steps.clear();
+    EXPECT_EQ(CloseAndExit(), 0);
+
+    EXPECT_EQ(app.steps,
+              (std::vector<QString>{u"Main window and document"_s, u"Application ticker"_s,
+                                    u"Time-zone listener"_s, u"Formatter registries"_s, u"Translator"_s,
+                                    u"Environment checker"_s, u"Single-instance guard"_s}));
+    EXPECT_FALSE(app.IsTickerActive());
+    EXPECT_EQ(hv::GetApplicationValueFormats(), nullptr);
+    EXPECT_EQ(app.GetValueFormats().registries.heights, nullptr);
+    EXPECT_EQ(app.GetValueFormats().publisher, nullptr);
+    EXPECT_EQ(app.GetMainFrame(), nullptr);
+
+    pmx::CProfilePrivate startup(u"Startup"_s);
+    EXPECT_EQ(startup.GetInt(u"Last DPI"_s, -1, false), GetScreenDpi());
+    pmx::CProfilePrivate frame(u"Main frame"_s);
+    EXPECT_FALSE(frame.GetString(u"Position"_s, {}, false).isEmpty());
+    pmx::CProfilePrivate installation(u"Installation"_s);
+    EXPECT_FALSE(installation.GetString(u"Last Run"_s, {}, false).isEmpty());
+
+    // The next start may take the guard.
+    winx::CApplicationMutex next;
+    QWidget window;
+    EXPECT_TRUE(next.Lock(&window, false));
+}
+
+// Missing or damaged data never stop the program: it reports and opens.
+TEST_F(Startup, MissingAreasOrDamagedNoticesAreReportedAndTheProgramOpens)
+{
+    const struct
+    {
+        const char* name;
+        bool emptyAreasRoot;
+        QByteArray notices;
+        UINT icon;
+        int rows;
+    } cases[] = {
+        {"no area files", true, {}, hv::IDI_AREA_DATA_FAILURE, 0},
+        {"damaged notices", false, "<notices><date>2025-", hv::IDI_NOTICES_FAILURE, kBundledStations},
+        {"notices without a date", false, "<?xml version=\"1.0\"?><notices/>", hv::IDI_NOTICES_FAILURE,
+         kBundledStations},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir empty;
+        SetAreasRoot(c.emptyAreasRoot ? empty.path() : zvtest::SourceFile(u"data/areas"_s));
+        QFile::remove(NoticesFolder() + u"/Notices.xml"_s);
+        if (!c.notices.isEmpty())
+        {
+            ASSERT_TRUE(QDir().mkpath(NoticesFolder()));
+            QFile file(NoticesFolder() + u"/Notices.xml"_s);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.notices);
+        }
+        CRecordingApp& app = Start();
+        EXPECT_TRUE(m_started);
+        EXPECT_TRUE(HasProblemWithIcon(app, c.icon));
+        EXPECT_FALSE(app.GetNotices().IsLoaded());
+        EXPECT_EQ(ListRows(), c.rows);
+        EXPECT_EQ(CloseAndExit(), 0);
+        m_app.reset();
+    }
+}
+
+// A filter handed over while the program runs loads, whichever way it comes; the same file named at
+// start is only remembered, and a file of another kind is ignored.
+TEST_F(Startup, FiltersHandedOverWhileRunningLoadAndOneNamedAtStartIsOnlyRemembered)
+{
+    QTemporaryDir folder;
+    // An empty filter includes no station.
+    const QString filter = folder.filePath(u"Harbours.ZLVFILTER"_s);
+    const QString other = folder.filePath(u"Harbours.txt"_s);
+    for (const QString& path : {filter, other})
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto direct = [](CHavrunApp& app, const QString& path) { app.OpenDocumentFile(path); };
+    const auto recent = [](CHavrunApp& app, const QString& path)
+    {
+        app.GetRecentFiles().Add(path);
+        app.OnCmdMsg(CHavrunApp::ID_FILE_MRU_FILE1, mfcx::ECmdCode::command, nullptr);
+    };
+    const auto drop = [](CHavrunApp& app, const QString& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* frame = app.GetMainFrame();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &dropped);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CHavrunApp&, const QString&)> handOver;
+    } routes[] = {{"opened", direct}, {"recent list", recent}, {"dropped", drop}};
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        CRecordingApp& app = Start({u"Zelvane"_s, u"--unknown-option"_s, filter, u"/nowhere/else.bin"_s});
+        ASSERT_TRUE(m_started);
+        EXPECT_EQ(app.GetStartupFilePath(), filter);
+        EXPECT_EQ(ListRows(), kBundledStations);
+
+        route.handOver(app, other);
+        EXPECT_EQ(ListRows(), kBundledStations);
+        route.handOver(app, filter);
+        EXPECT_EQ(ListRows(), 0);
+        EXPECT_TRUE(app.problems.empty());
+        EXPECT_EQ(CloseAndExit(), 0);
+    }
+}
+
+TEST_F(Startup, NoticesCommandShowsOneDialogAndUnknownCommandsStayUnhandled)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::command, nullptr));
+    CNoticesDlg* dialog = app.GetNoticesDlg();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(app.GetNoticesDlg(), dialog);
+
+    struct CCheck : mfcx::CCmdUI
+    {
+        using mfcx::CCmdUI::CCmdUI;
+        void SetCheck(int check) override { checked = check; }
+        int checked = -1;
+    };
+    CCheck shown(CHavrunApp::ID_NOTICES);
+    app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::update, &shown);
+    EXPECT_EQ(shown.checked, 1);
+    dialog->hide();
+    CCheck hidden(CHavrunApp::ID_NOTICES);
+    app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::update, &hidden);
+    EXPECT_EQ(hidden.checked, 0);
+
+    // Below the selection's range nothing takes it; in the range the empty selection supports nothing.
+    EXPECT_FALSE(app.OnCmdMsg(30000, mfcx::ECmdCode::command, nullptr));
+    EXPECT_FALSE(app.OnCmdMsg(40000, mfcx::ECmdCode::command, nullptr));
+}
+
+// Settings of any value never stop the program; an absurd resolution resets the layout and is replaced.
+TEST_F(Startup, AbsurdStoredSettingsFallBackToDefaults)
+{
+    {
+        pmx::CProfilePrivate startup(u"Startup"_s);
+        startup.SetInt(u"Last DPI"_s, -7000);
+        pmx::CProfilePrivate installation(u"Installation"_s);
+        installation.SetEntry(u"Last Run"_s);
+        installation << u"x,y,\"z"_s;
+        pmx::CProfilePrivate frame(u"Main frame"_s);
+        frame.SetEntry(u"Position"_s);
+        frame << u"-1,999999999,abc"_s;
+        pmx::CProfileRegistryKey key(reg::HKEY_LOCAL_MACHINE,
+                                     GetInstallationKeyPath(u"Pellmark"_s, u"Zelvane"_s));
+        key.SetEntry(u"Installed"_s);
+        key << u"99999,13,45,99,99,99,7"_s;
+    }
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(app.problems.empty());
+    EXPECT_EQ(ListRows(), kBundledStations);
+    pmx::CProfilePrivate startup(u"Startup"_s);
+    EXPECT_EQ(startup.GetInt(u"Last DPI"_s, -1, false), GetScreenDpi());
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+TEST(InstallationKeyPath, NamesTheProductOnlyWhenGiven)
+{
+    EXPECT_EQ(GetInstallationKeyPath(u"Pellmark"_s, u"Zelvane"_s),
+              u"SOFTWARE\\Pellmark\\Zelvane\\Installation"_s);
+    EXPECT_EQ(GetInstallationKeyPath(u"Pellmark"_s, {}), u"SOFTWARE\\Pellmark\\Installation"_s);
+}
+} // namespace
+
+class FirstStart : public zvtest::StartupFixture
+{
+protected:
+    static constexpr double kSecond = 1.0 / 86400;
+    // 2025-09-01 00:00 UTC as days of the OLE calendar.
+    static constexpr double kNow = 45901.0;
+
+    static void WriteDate(pmx::CProfileRegistry& record, const QString& entry, double days)
+    {
+        record.SetEntry(entry);
+        record << pvc::CDateTime(days);
+    }
+};
+
+// The first start after an installation wipes the user's settings (the dialog's five seconds pass on a
+// clock that runs a second per look); any other start keeps them. "Last Run" is written every time.
+TEST_F(FirstStart, WipesTheUsersSettingsOnlyAfterANewerInstallation)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<double> installed;
+        std::optional<double> lastRun;
+        bool wiped;
+    } cases[] = {
+        {"never installed", std::nullopt, std::nullopt, false},
+        {"installed, never run", kNow - 1, std::nullopt, true},
+        {"installed after the last run", kNow - 1, kNow - 2, true},
+        {"run since the installation", kNow - 2, kNow - 1, false},
+        {"installed in the future", kNow + 1, std::nullopt, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            pmx::CProfileRegistryKey key(reg::HKEY_LOCAL_MACHINE,
+                                         GetInstallationKeyPath(u"Pellmark"_s, u"Zelvane"_s));
+            if (c.installed)
+                WriteDate(key, u"Installed"_s, *c.installed);
+            else
+                reg::RegDeleteValue(key.GetKey(), u"Installed"_s);
+            pmx::CProfilePrivate installation(u"Installation"_s);
+            if (c.lastRun)
+                WriteDate(installation, u"Last Run"_s, *c.lastRun);
+            pmx::CProfilePrivate options(u"Options"_s);
+            options.SetInt(u"Height Units"_s, 1);
+        }
+        double clock = kNow;
+        CRecordingApp app;
+        app.SetClock([&clock] { return pvc::CDateTime(clock += kSecond); });
+
+        EXPECT_EQ(app.RunFirstStartAfterInstall(), c.wiped);
+        pmx::CProfilePrivate options(u"Options"_s);
+        EXPECT_EQ(options.GetInt(u"Height Units"_s, 0, false), c.wiped ? 0 : 1);
+        if (c.wiped)
+        {
+            EXPECT_GE(clock - kNow, 5 * kSecond);
+        }
+        pmx::CProfilePrivate installation(u"Installation"_s);
+        installation.SetEntry(u"Last Run"_s);
+        pvc::CDateTime lastRun;
+        installation >> lastRun;
+        EXPECT_NEAR(lastRun.GetValue(), clock, kSecond / 100);
+        reg::RegDeleteTree(reg::HKEY_CURRENT_USER, u"Software\\Pellmark\\Zelvane"_s);
+    }
+}
+
+// A second start hands over to the first: the first comes to the front and loads the filter the second
+// was given, the second ends with 0 at once.
+TEST_F(Startup, ASecondStartRaisesTheFirstHandsItsFileOverAndEndsWithZero)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    ASSERT_EQ(ListRows(), kBundledStations);
+    tide::CMainFrameBase* frame = app.GetMainFrame();
+    frame->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->isMinimized(); }, 2000));
+    QTemporaryDir folder;
+    {
+        QFile empty(folder.filePath(u"None.zlvFilter"_s));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+
+    QProcess second;
+    // The second start's own output would only repeat the steps.
+    second.setStandardOutputFile(QProcess::nullDevice());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.setWorkingDirectory(folder.path());
+    // Under the address sanitizer the second start's leak check would see glib's per-thread caches, which
+    // the tests' own suppressions leave out; its exit code is what this test looks at.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(ZELVANE_PATH), {u"None.zlvFilter"_s});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&second] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->isMinimized(); }, 5000));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(ListRows(), 0);
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// The readiness line names every phase of start-up with its milliseconds, written at the first idle.
+TEST_F(Startup, WritesTheReadinessLineToTheGivenDescriptorAtTheFirstIdle)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const QByteArray fd = QByteArray::number(fds[1]);
+    zvtest::CScopedEnv ready("ZELVANE_READY_FD", fd.constData());
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(app.Run(), 0);
+    ::close(fds[1]);
+    QByteArray line(4096, '\0');
+    const ssize_t read = ::read(fds[0], line.data(), std::size_t(line.size()));
+    ::close(fds[0]);
+    ASSERT_GT(read, 0);
+    line.truncate(read);
+    const QString text = QString::fromUtf8(line);
+    static const QRegularExpression pattern(
+        u"^ready checks=\\d+ formats=\\d+ frame=\\d+ chart=\\d+ stations=\\d+ idle=\\d+ total=(\\d+)\n$"_s);
+    const QRegularExpressionMatch match = pattern.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    qint64 sum = 0;
+    for (const CHavrunApp::SPhase& phase : app.GetPhases())
+        sum += phase.milliseconds;
+    EXPECT_EQ(match.captured(1).toLongLong(), sum);
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// A ticker whose every tick fails.
+class CFailingTicker
+{
+public:
+    void OnTik(winx::TickerNumber<0>)
+    {
+        ++ticks;
+        throw env::CExceptionUser(u"The tick failed"_s, QString(), QStringLiteral(__FILE__), __LINE__);
+    }
+    winx::CTicker<0, CFailingTicker> ticker{this};
+    int ticks = 0;
+};
+
+// Once the program runs, a failing ticker is stopped and its failure reported; the program goes on.
+TEST_F(Startup, AFailingTickerIsStoppedAndReportedAndTheProgramGoesOn)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    CFailingTicker failing;
+    zvtest::CModalScript script({[](QDialog& dialog) { dialog.reject(); }});
+    ASSERT_TRUE(failing.ticker.StartSeconds(0.1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failing.ticks > 0 && script.Answered() == 1; }, 5000));
+    EXPECT_FALSE(failing.ticker.IsActive());
+    EXPECT_EQ(failing.ticks, 1);
+    EXPECT_TRUE(app.IsTickerActive());
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+class CZoneListener : public hv::CInterest_TimeZone
+{
+public:
+    CZoneListener() { GetMonitor().AddListener(this); }
+    ~CZoneListener() override { GetMonitor().RemoveListener(this); }
+    void OnChanged(void*) override { ++changes; }
+    int changes = 0;
+};
+
+// Nothing announces a new system zone: the application's tick finds it and tells the listeners, so
+// every window shows its times anew.
+TEST_F(Startup, TheTickTellsTheTimeZoneListenersOfANewSystemZone)
+{
+    zvtest::CScopedEnv zone("TZ", "Europe/Amsterdam");
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    CZoneListener listener;
+    app.OnTik({});
+    EXPECT_EQ(listener.changes, 0);
+    {
+        zvtest::CScopedEnv tokyo("TZ", "Asia/Tokyo");
+        app.OnTik({});
+        EXPECT_GE(listener.changes, 1);
+        const int afterChange = listener.changes;
+        app.OnTik({});
+        EXPECT_EQ(listener.changes, afterChange);
+    }
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+struct STerminated
+{
+};
+
+// A failure that reaches the event loop is reported as fatal and ends the program.
+TEST(EventBoundary, AFailureLeavingAnEventIsReportedAsFatal)
+{
+    zvtest::EnsureApplication();
+    EXPECT_TRUE(DeliverAtBoundary([] { return true; }));
+    const hv::Terminator previous = hv::SetTerminator([] { throw STerminated(); });
+    {
+        zvtest::CModalScript script({[](QDialog& dialog) { dialog.reject(); }});
+        EXPECT_THROW(DeliverAtBoundary([]() -> bool { throw std::runtime_error("lost"); }), STerminated);
+        EXPECT_EQ(script.Answered(), 1);
+    }
+    hv::SetTerminator(previous);
+}
