@@ -5,10 +5,12 @@
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
+#include "doc/Notices.h"
 #include "doc/StationText.h"
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/XListCtrl.h"
 #include "mfcx/widgets/XStatusBar.h"
@@ -34,6 +36,9 @@ namespace
 {
 constexpr double kSlowestArrow = 0.025722222222222226; // 0.05 knot in m/s
 constexpr double kFastArrow = 1.8005555555555557;      // 3.5 knots in m/s
+constexpr int kTideStateBitmap = 336;
+constexpr int kStreamArrowBitmap = 216;
+constexpr int kValueImageSize = 16;
 
 const QString& Unknown()
 {
@@ -163,10 +168,74 @@ CViewList::CViewList(QWidget* parent) : pmxui::CReportListView(parent)
 
 CViewList::~CViewList()
 {
+    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && doc->GetListView() == this)
+    {
+        doc->SetListView(nullptr);
+        // The count pane shows no search of a list that is gone.
+        if (auto* frame = dynamic_cast<tide::CMainFrameBase*>(mfcx::CDlgMonitor::GetMainWindow()))
+            if (mfcx::CXStatusBar* bar = frame->GetStatusBar())
+                bar->SetFoundCount(-1, 0);
+    }
+    Unsubscribe();
     m_ticker.Stop();
     ReleaseAllUses();
-    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && doc->GetListView() == this)
-        doc->SetListView(nullptr);
+}
+
+void CViewList::Unsubscribe()
+{
+    if (!m_subscribed)
+        return;
+    m_subscribed = false;
+    if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
+        subject->Unsubscribe(this);
+    if (m_formatsPublisher)
+        m_formatsPublisher->Unsubscribe(this);
+    m_formatsPublisher.reset();
+    CInterest_PredictionTime::GetMonitor().RemoveListener(&m_timeListener);
+    CInterest_TimeZone::GetMonitor().RemoveListener(&m_zoneListener);
+    if (m_notices)
+        m_notices->Unsubscribe(this);
+}
+
+void CViewList::OnInterestChanged(void*)
+{
+    LoadValueImages();
+    viewport()->update();
+}
+
+void CViewList::OnPublished(CAccess_ValueFormats_Publisher&)
+{
+    OnValuesChanged(true);
+}
+
+void CViewList::OnPublished(CNotices&)
+{
+    // The station icons show whether a port has a notice.
+    ++m_valueGeneration;
+    if (m_valuesCurrent)
+        viewport()->update();
+}
+
+void CViewList::OnValuesChanged(bool reformat)
+{
+    if (reformat)
+        ++m_valueGeneration;
+    if (m_valuesCurrent)
+        viewport()->update(GetValueColumnRect());
+}
+
+void CViewList::LoadValueImages()
+{
+    const auto load = [](mfcx::CImageList& images, int id, int count)
+    {
+        images.DeleteImageList();
+        images.Create(QSize(kValueImageSize, kValueImageSize));
+        const QPixmap bitmap = mfcx::CResourceRegistry::Instance().LoadBitmap(
+            id, QSize(kValueImageSize * count, kValueImageSize));
+        images.AddMasked(bitmap.toImage(), 0xFF00FF);
+    };
+    load(m_tideImages, kTideStateBitmap, 4);
+    load(m_streamImages, kStreamArrowBitmap, 16);
 }
 
 // Rows and columns --------------------------------------------------------------------------------
@@ -278,29 +347,68 @@ void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int 
         return;
     }
     CFeature_Point* station = GetStation(item);
-    if (!m_uses.contains(station))
+    const auto use = m_uses.find(station);
+    if (use == m_uses.end())
     {
         m_valuesCurrent = false;
         return;
     }
+    const SValueCell& cell = GetValueCell(station, use->second);
+    if (!cell.valid)
+        return;
+    const QRect square(rect.left(), rect.top(), kValueImageSize, std::min(rect.height(), kValueImageSize));
+    const mfcx::CImageList& images = station->IsStream() ? m_streamImages : m_tideImages;
+    if (cell.image >= 0 && cell.image < images.GetImageCount())
+        images.Draw(painter, cell.image,
+                    QPoint(square.left(), rect.top() + (rect.height() - kValueImageSize) / 2));
+    mfcx::DrawCellText(painter, rect.adjusted(kValueImageSize, 0, 0, 0), cell.text, format);
+}
+
+const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SValueCell& cell)
+{
+    const int mode = GetTimeZoneMode();
+    const pvc::CDateTime time = GetPredictionTime();
+    if (cell.valid && cell.time == time && cell.mode == mode && cell.generation == m_valueGeneration)
+        return cell;
+    cell = SValueCell();
     SValueFormats* formats = GetApplicationValueFormats();
     if (!formats)
-        return;
+        return cell;
     const CAccess_ValueFormats access(*formats);
     const auto heights = access.GetHeightFormatterDB();
     const auto velocities = access.GetStreamVelocityFormatterDB();
     const auto height = heights ? heights->Get(heights->unit) : nullptr;
     if (!height)
-        return;
+        return cell;
     const auto velocity = velocities ? velocities->Get(*velocities) : nullptr;
     int state = 4;
-    QString text;
-    const int mode = GetTimeZoneMode();
-    const pvc::CDateTime time = GetPredictionTime();
-    station->GetPredictionSummary(state, text, time, mode, CPredictorTimeZone(station->GetPredictor(), mode),
-                                  *height, velocity.get());
-    QRect textRect = rect.adjusted(16, 1, 0, 0);
-    mfcx::DrawCellText(painter, textRect, text, format);
+    ++m_summaryCount;
+    station->GetPredictionSummary(state, cell.text, time, mode,
+                                  CPredictorTimeZone(station->GetPredictor(), mode), *height, velocity.get());
+    if (station->IsStream())
+    {
+        const pvc::CVelocity flow = station->GetStreamVelocityAt(time);
+        cell.image = GetValueImage(true, state, flow.GetEast(), flow.GetNorth());
+    }
+    else
+    {
+        cell.image = GetValueImage(false, state, 0, 0);
+    }
+    cell.time = time;
+    cell.mode = mode;
+    cell.generation = m_valueGeneration;
+    cell.valid = true;
+    return cell;
+}
+
+QRect CViewList::GetValueColumnRect() const
+{
+    const std::vector<UINT>& visible = GetVisibleColumns();
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (visible[i] == ColumnValue && !header()->isSectionHidden(int(i)))
+            return QRect(header()->sectionViewportPosition(int(i)), 0, header()->sectionSize(int(i)),
+                         viewport()->height());
+    return QRect();
 }
 
 // Document updates -----------------------------------------------------------------------------------
@@ -308,7 +416,22 @@ void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int 
 void CViewList::OnInitialUpdate()
 {
     Initialise(true, GetApplicationDateTimes());
-    m_subscribed = true;
+    if (!m_subscribed)
+    {
+        m_subscribed = true;
+        if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
+            subject->Subscribe(this);
+        if (SValueFormats* formats = GetApplicationValueFormats())
+        {
+            m_formatsPublisher = formats->publisher;
+            m_formatsPublisher->Subscribe(this);
+        }
+        CInterest_PredictionTime::GetMonitor().AddListener(&m_timeListener);
+        CInterest_TimeZone::GetMonitor().AddListener(&m_zoneListener);
+        if (m_notices)
+            m_notices->Subscribe(this);
+        LoadValueImages();
+    }
     if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && !doc->GetListView())
         doc->SetListView(this);
     Rebuild();
@@ -527,11 +650,11 @@ void CViewList::RefreshValues()
         }
     }
     std::vector<CFeature_Point*> release;
-    for (CFeature_Point* station : m_uses)
+    for (const auto& [station, cell] : m_uses)
         if (!keep.contains(station))
             release.push_back(station);
     for (CFeature_Point* station : acquire)
-        if (m_uses.insert(station).second)
+        if (m_uses.try_emplace(station).second)
             CDoc::UseFeaturePredictor(station, true);
     for (CFeature_Point* station : release)
     {
@@ -539,7 +662,8 @@ void CViewList::RefreshValues()
         CDoc::UseFeaturePredictor(station, false);
     }
     m_valuesCurrent = true;
-    viewport()->update();
+    // Only the values change: the other columns stay as drawn.
+    viewport()->update(GetValueColumnRect());
 }
 
 void CViewList::ReleaseUse(CFeature_Point* station)
@@ -552,7 +676,7 @@ void CViewList::ReleaseUse(CFeature_Point* station)
 
 void CViewList::ReleaseAllUses()
 {
-    for (CFeature_Point* station : m_uses)
+    for (const auto& [station, cell] : m_uses)
         CDoc::UseFeaturePredictor(station, false);
     for (CFeature_Point* station : m_printUses)
         CDoc::UseFeaturePredictor(station, false);

@@ -3,14 +3,24 @@
 // column, found by words, its row selection mirrored both ways with the global selection, and a live
 // Value column whose predictions are held only for the rows on view (a prediction server object each).
 
+#include "core/AccessValueFormats.h"
+#include "doc/Interests.h"
+#include "mfcx/widgets/ImageList.h"
+#include "pmx/DisplayPalette.h"
+#include "pmx/Publisher.h"
 #include "pmx/SearchWords.h"
 #include "pmxui/ReportListView.h"
+#include "pvc/DateTime.h"
 #include "winx/Ticker.h"
 
 #include <QString>
 
 #include <any>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
+
+class CNotices;
 
 namespace hv
 {
@@ -21,7 +31,10 @@ class CFeature_Point;
 // knots, the slow set (8-15) from 0.05 knot; -1 for none. Velocity in metres per second east and north.
 int GetValueImage(bool stream, int tideState, double east, double north);
 
-class CViewList : public pmxui::CReportListView
+class CViewList : public pmxui::CReportListView,
+                  public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>,
+                  public pmx::CSubscriber<CAccess_ValueFormats_Publisher>,
+                  public pmx::CSubscriber<CNotices>
 {
 public:
     enum EColumn : UINT
@@ -50,6 +63,10 @@ public:
     bool ShowSortMark(UINT column) override { return column != ColumnValue; }
     void DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format) override;
 
+    // The notices whose changes repaint the values (the application's); set before OnInitialUpdate.
+    void SetNotices(CNotices* notices) { m_notices = notices; }
+    bool IsSubscribed() const { return m_subscribed; }
+
     void OnInitialUpdate() override;
     void OnUpdate(mfcx::CView* sender, mfcx::LPARAM hint, const std::any& object) override;
 
@@ -59,6 +76,8 @@ public:
     void OnTik(winx::TickerNumber<0>);
     void RefreshValues();
     bool HoldsUse(CFeature_Point* station) const { return m_uses.contains(station); }
+    // How often a Value cell's summary was worked out (a cell repainted with nothing changed reuses it).
+    int GetSummaryCount() const { return m_summaryCount; }
     int GetUseCount() const { return int(m_uses.size()); }
     bool AreValuesCurrent() const { return m_valuesCurrent; }
     void ReleaseAllUses();
@@ -81,6 +100,48 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // A Value cell as last worked out, with what it depends on.
+    struct SValueCell
+    {
+        bool valid = false;
+        pvc::CDateTime time;
+        int mode = 0;
+        unsigned generation = 0;
+        QString text;
+        int image = -1;
+    };
+    class CTimeListener : public CInterest_PredictionTime
+    {
+    public:
+        explicit CTimeListener(CViewList* view) : m_view(view) {}
+        void OnChanged(void*) override { m_view->OnValuesChanged(false); }
+
+    private:
+        CViewList* m_view;
+    };
+    class CZoneListener : public CInterest_TimeZone
+    {
+    public:
+        explicit CZoneListener(CViewList* view) : m_view(view) {}
+        void OnChanged(void*) override { m_view->OnValuesChanged(true); }
+
+    private:
+        CViewList* m_view;
+    };
+
+    void OnInterestChanged(void* hint) override;
+    void OnPublished(CAccess_ValueFormats_Publisher& publisher) override;
+    void OnPublished(CNotices& notices) override;
+    // A new prediction time, zone mode, value formats or notices: repaints the values while they are current;
+    // reformat: what the cells show may differ even at the same time.
+    void OnValuesChanged(bool reformat);
+    void Unsubscribe();
+    // The cell of a station with a use, worked out again when the time, zone mode or formats changed.
+    const SValueCell& GetValueCell(CFeature_Point* station, SValueCell& cell);
+    // The Value column's part of the viewport; empty when it is not shown.
+    QRect GetValueColumnRect() const;
+    void LoadValueImages();
+
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void StartSearch(bool forward);
     void StepSearch(bool forward);
@@ -93,9 +154,18 @@ private:
 
     bool m_subscribed = false;
     bool m_valuesCurrent = false;
+    CNotices* m_notices = nullptr;
+    std::shared_ptr<CAccess_ValueFormats_Publisher> m_formatsPublisher;
+    CTimeListener m_timeListener{this};
+    CZoneListener m_zoneListener{this};
+    // Bumped when the zone mode, formats or notices change, so that every cached cell is worked out again.
+    unsigned m_valueGeneration = 0;
+    int m_summaryCount = 0;
+    mfcx::CImageList m_tideImages;   // bitmap 336
+    mfcx::CImageList m_streamImages; // bitmap 216
     // Set while the view changes rows itself, so that row changes are not mirrored back.
     int m_changingRows = 0;
-    std::unordered_set<CFeature_Point*> m_uses;
+    std::unordered_map<CFeature_Point*, SValueCell> m_uses;
     std::unordered_set<CFeature_Point*> m_printUses;
 
     QString m_pattern;

@@ -6,6 +6,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
+#include "doc/Interests.h"
 #include "doc/StationSetTesting.h"
 #include "env/Boundary.h"
 #include "pmx/NaturalSort.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -27,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -216,6 +220,87 @@ TEST_F(BundledList, ValuePredictorsAreHeldForTheRowsOnViewOnly)
 
     m_view.reset();
     EXPECT_EQ(LivePredictors(), 0);
+}
+
+// Records the bounding rectangles that the viewport paints.
+class CPaintRecorder : public QObject
+{
+public:
+    explicit CPaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+    QRect painted;
+};
+
+// A Value cell is worked out once for each prediction time, zone mode and set of formats; a repaint with
+// none of them changed reuses it, and the tick and a new time repaint the Value column only.
+TEST_F(BundledList, ValueCellsAreWorkedOutOnceAndOnlyTheirColumnRepaints)
+{
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:00:00Z"_s), nullptr);
+    Open(false);
+    const int timeListeners = int(hv::CInterest_PredictionTime::GetMonitor().GetListenerCount());
+    const int zoneListeners = int(hv::CInterest_TimeZone::GetMonitor().GetListenerCount());
+    EXPECT_TRUE(View().IsSubscribed());
+    int valueColumn = -1;
+    for (int i = 0; i < View().header()->count(); ++i)
+        if (View().model()->headerData(i, Qt::Horizontal).toString() == u"Value"_s)
+            valueColumn = i;
+    ASSERT_GE(valueColumn, 0);
+    const int left = View().header()->sectionViewportPosition(valueColumn);
+    const int right = left + View().header()->sectionSize(valueColumn) - 1;
+    CPaintRecorder recorder(View().viewport());
+    const auto paintedValuesOnly = [&]
+    {
+        QApplication::processEvents();
+        const QRect painted = std::exchange(recorder.painted, QRect());
+        return !painted.isEmpty() && painted.left() >= left && painted.right() <= right;
+    };
+
+    View().RefreshValues();
+    EXPECT_TRUE(paintedValuesOnly());
+    const int worked = View().GetSummaryCount();
+    EXPECT_GE(worked, View().GetUseCount() - 2); // the row above the top and a cut one may not be drawn
+    View().viewport()->repaint();
+    EXPECT_EQ(View().GetSummaryCount(), worked);
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"time",
+         [] { hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:07:00Z"_s), nullptr); }},
+        {"zone", [] { hv::SetTimeZoneMode(1 - hv::GetTimeZoneMode(), nullptr); }},
+        {"formats", [] { hv::GetApplicationValueFormats()->publisher->Publish(); }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.change);
+        const int before = View().GetSummaryCount();
+        recorder.painted = QRect();
+        c.make();
+        EXPECT_TRUE(paintedValuesOnly());
+        EXPECT_EQ(View().GetSummaryCount() - before, worked);
+        View().viewport()->repaint();
+        EXPECT_EQ(View().GetSummaryCount() - before, worked);
+    }
+
+    // While the values are stale (a scroll), a change repaints nothing: the next tick does.
+    View().verticalScrollBar()->setValue(View().verticalScrollBar()->maximum());
+    View().viewport()->repaint();
+    ASSERT_FALSE(View().AreValuesCurrent());
+    recorder.painted = QRect();
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:09:00Z"_s), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.painted.isEmpty());
+
+    m_view.reset();
+    EXPECT_EQ(int(hv::CInterest_PredictionTime::GetMonitor().GetListenerCount()), timeListeners - 1);
+    EXPECT_EQ(int(hv::CInterest_TimeZone::GetMonitor().GetListenerCount()), zoneListeners - 1);
 }
 
 TEST_F(BundledList, FindCountsStepsAndSelectsMatches)
