@@ -20,7 +20,10 @@
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameBase.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QCursor>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -28,6 +31,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace hv
@@ -132,6 +136,8 @@ CViewList::CViewList(QWidget* parent) : pmxui::CReportListView(parent)
 
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+    // Moves with no button down end the swallowing of clicks after a dismissed menu.
+    viewport()->setMouseTracking(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected)
             { OnSelectionChanged(selected, deselected); });
@@ -411,6 +417,41 @@ QRect CViewList::GetValueColumnRect() const
     return QRect();
 }
 
+void CViewList::DrawItemIcon(QPainter& painter, QPoint point, int item, UINT /*style*/)
+{
+    const int size = std::max(ImagesHeight(), 1);
+    mfcx::CSizedIcon icon = GetStation(item)->GetIcon(QSize(size, size));
+    if (const mfcx::HICON handle = icon.GetHIcon())
+        painter.drawPixmap(point.x(), point.y() + 1, size, size, handle->Pixmap());
+}
+
+// Printing -------------------------------------------------------------------------------------------
+
+QString CViewList::GetPrintHeading() const
+{
+    QString time;
+    if (const auto db = GetApplicationDateTimes())
+        if (const auto formatter = db->Get(1, 2, db->GetTimeZone(), db->GetLocale(), db->GetDstMode()))
+            formatter->Format(time, GetPredictionTime());
+    return QStringLiteral("Zelvane - Predictions for ") + time;
+}
+
+void CViewList::PrintReport(mfcx::CReportPrintDC* dc)
+{
+    dc->PrintLine(GetPrintHeading(), mfcx::TA_CENTER, &dc->GetTitleFont());
+    dc->PrintLine(QString(), mfcx::TA_LEFT, nullptr);
+    PrintRows(dc);
+}
+
+void CViewList::OnEndPrinting()
+{
+    CReportListView::OnEndPrinting();
+    for (CFeature_Point* station : m_printUses)
+        CDoc::UseFeaturePredictor(station, false);
+    m_printUses.clear();
+    m_valuesCurrent = false;
+}
+
 // Document updates -----------------------------------------------------------------------------------
 
 void CViewList::OnInitialUpdate()
@@ -580,6 +621,73 @@ void CViewList::OnSelectionChanged(const QItemSelection& selected, const QItemSe
     mirror(selected, true);
 }
 
+const std::vector<int>& CViewList::GetContextMenuCommands()
+{
+    static const std::vector<int> commands{ID_PROPERTIES, ID_SCROLL_CHART, ID_SCROLL_FILTER, ID_COPY,
+                                           ID_EXPORT};
+    return commands;
+}
+
+QAction* CViewList::TrackMenu(QMenu& menu, QPoint screenPoint)
+{
+    return menu.exec(screenPoint);
+}
+
+void CViewList::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_dragNotDropped)
+        return;
+    static const std::map<int, QString> texts{{ID_PROPERTIES, QStringLiteral("&Properties")},
+                                              {ID_SCROLL_CHART, QStringLiteral("Scroll Chart")},
+                                              {ID_SCROLL_FILTER, QStringLiteral("Scroll Filter")},
+                                              {ID_COPY, QStringLiteral("&Copy\tCtrl+C")},
+                                              {ID_EXPORT, QStringLiteral("Export...")}};
+    QMenu menu(this);
+    for (const int id : GetContextMenuCommands())
+    {
+        QAction* action = menu.addAction(texts.at(id));
+        mfcx::CCommandManager::SetCommandId(action, id);
+        if (id == ID_PROPERTIES)
+        {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
+    }
+    // The main frame's update handlers enable the items, as for its own menus.
+    if (mfcx::CCommandManager* commands = MainCommands())
+        commands->UpdateMenu(&menu);
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mfcx::GetListContextMenuPoint(this)
+                                                                     : event->globalPos();
+    const QAction* chosen = TrackMenu(menu, at);
+    if (chosen && chosen->isEnabled())
+        PostCommand(mfcx::CCommandManager::GetCommandId(chosen));
+    else
+        m_menuDismissed = true;
+}
+
+void CViewList::mousePressEvent(QMouseEvent* event)
+{
+    m_dragNotDropped = false;
+    if (m_menuDismissed)
+        return;
+    CXListView::mousePressEvent(event);
+}
+
+void CViewList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_menuDismissed)
+        return;
+    CXListView::mouseReleaseEvent(event);
+}
+
+void CViewList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        m_menuDismissed = false;
+    CXListView::mouseMoveEvent(event);
+}
+
 void CViewList::startDrag(Qt::DropActions /*supportedActions*/)
 {
     const QModelIndex index = currentIndex();
@@ -587,7 +695,7 @@ void CViewList::startDrag(Qt::DropActions /*supportedActions*/)
         !(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
         CSelection::GetGlobal().GetCount() > 1 && !GetStation(index.row())->IsSelected())
         MakeOnlySelected(GetStation(index.row()));
-    CSelection::GetGlobal().DoDragDrop(this);
+    m_dragNotDropped = !CSelection::GetGlobal().DoDragDrop(this);
 }
 
 void CViewList::mouseDoubleClickEvent(QMouseEvent* event)

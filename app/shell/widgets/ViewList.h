@@ -15,10 +15,14 @@
 
 #include <QString>
 
+class QAction;
+class QMenu;
+
 #include <any>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class CNotices;
 
@@ -49,6 +53,10 @@ public:
     };
     static constexpr int ID_SCROLL_LIST = 32798;
     static constexpr int ID_PROPERTIES = 32772;
+    static constexpr int ID_SCROLL_CHART = 32786;
+    static constexpr int ID_SCROLL_FILTER = 32797;
+    static constexpr int ID_COPY = 57634;
+    static constexpr int ID_EXPORT = 32983;
 
     explicit CViewList(QWidget* parent = nullptr);
     ~CViewList() override;
@@ -62,6 +70,22 @@ public:
     bool MatchesFind(ItemData item, const QString& pattern, bool restart) override;
     bool ShowSortMark(UINT column) override { return column != ColumnValue; }
     void DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format) override;
+    // The station's own symbol, one pixel below the top of the icon square.
+    void DrawItemIcon(QPainter& painter, QPoint point, int item, UINT style) override;
+
+    // Printing: the heading names the prediction time; the uses taken for the printed values go at the end.
+    void PrintReport(mfcx::CReportPrintDC* dc) override;
+    QString GetPrintHeading() const;
+    QString GetPrintJobTitle() override { return QStringLiteral("Zelvane 2025"); }
+    void OnEndPrinting() override;
+    int GetPrintUseCount() const { return int(m_printUses.size()); }
+
+    // The context menu ("Area" of the list's menu): its commands, "&Properties" the default.
+    static const std::vector<int>& GetContextMenuCommands();
+    // Set when a context menu closed without a command: the click that closed it is swallowed.
+    bool IsMenuDismissed() const { return m_menuDismissed; }
+    // Set when the last drag ended without a drop: the right-button release after it opens no menu.
+    bool IsDragNotDropped() const { return m_dragNotDropped; }
 
     // The notices whose changes repaint the values (the application's); set before OnInitialUpdate.
     void SetNotices(CNotices* notices) { m_notices = notices; }
@@ -95,6 +119,12 @@ public:
     void ScrollToSelection();
 
 protected:
+    // Shows the menu at the point and returns the action chosen, null when none (tests answer it).
+    virtual QAction* TrackMenu(QMenu& menu, QPoint screenPoint);
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -154,6 +184,8 @@ private:
 
     bool m_subscribed = false;
     bool m_valuesCurrent = false;
+    bool m_menuDismissed = false;
+    bool m_dragNotDropped = false;
     CNotices* m_notices = nullptr;
     std::shared_ptr<CAccess_ValueFormats_Publisher> m_formatsPublisher;
     CTimeListener m_timeListener{this};
