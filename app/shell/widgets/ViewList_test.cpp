@@ -14,6 +14,9 @@
 #include "env/Boundary.h"
 #include "pmx/NaturalSort.h"
 #include "shell/widgets/MainFrameBase.h"
+#include "shell/widgets/MainFrameTesting.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/XStatusBar.h"
 #include "pmx/ProfileKeys.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProfilePrivate.h"
@@ -542,6 +545,32 @@ TEST_F(BundledList, ContextMenuAndItsClickRules)
     EXPECT_FALSE(View().IsDragNotDropped());
     rightClick();
     EXPECT_EQ(View().menus, 3);
+}
+
+// The frame's count pane shows the document's list's search and goes back to its idle text with the list.
+TEST_F(BundledList, CountPaneIsClearedWhenTheListGoes)
+{
+    Open(false);
+    zvtest::CRouteLog log;
+    auto frame = std::make_unique<zvtest::CStubFrame>(m_doc.get(), &log);
+    ASSERT_TRUE(frame->OnCreate());
+    QWidget* previous = mfcx::CDlgMonitor::GetMainWindow();
+    mfcx::CDlgMonitor::SetMainWindow(frame.get());
+    m_doc->SetListView(&View());
+    const mfcx::CXStatusBar* bar = frame->GetStatusBar();
+    const int pane = bar->CommandToIndex(tide::ID_STATUS_COUNT);
+    const QString idle = bar->GetPaneText(pane);
+
+    hv::CDoc::SetSearchText(u"bay"_s);
+    View().OnFindCommand(tide::ID_FIND);
+    ASSERT_GT(View().GetMatchCount(), 1);
+    EXPECT_NE(bar->GetPaneText(pane), idle);
+    m_view.reset();
+    EXPECT_EQ(bar->GetPaneText(pane), u"Search Results"_s);
+
+    mfcx::CDlgMonitor::SetMainWindow(previous);
+    frame.reset();
+    dockbase::GetPanelRegistry().DestroyTransientPanels();
 }
 
 TEST_F(BundledList, FindCountsStepsAndSelectsMatches)
