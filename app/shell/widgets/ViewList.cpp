@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 
 #include <cmath>
 #include <map>
@@ -367,7 +368,39 @@ void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int 
     if (cell.image >= 0 && cell.image < images.GetImageCount())
         images.Draw(painter, cell.image,
                     QPoint(square.left(), rect.top() + (rect.height() - kValueImageSize) / 2));
-    mfcx::DrawCellText(painter, rect.adjusted(kValueImageSize, 0, 0, 0), cell.text, format);
+    DrawValueText(painter, rect.adjusted(kValueImageSize, 0, 0, 0), use->second, format);
+}
+
+void CViewList::DrawValueText(QPainter& painter, const QRect& rect, SValueCell& cell, int format)
+{
+    // Laid out once per text and font: a repaint only draws the glyphs.
+    if (!cell.laidOut || cell.font != painter.font())
+    {
+        cell.layout.setText(cell.text);
+        cell.layout.setTextFormat(Qt::PlainText);
+        cell.layout.prepare(QTransform(), painter.font());
+        cell.font = painter.font();
+        cell.laidOut = true;
+    }
+    const int width = qRound(cell.layout.size().width());
+    const int justify = format & mfcx::LVCFMT_JUSTIFYMASK;
+    const int available =
+        justify == mfcx::LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
+    if (width > available)
+    {
+        mfcx::DrawCellText(painter, rect, cell.text, format);
+        return;
+    }
+    const QFontMetrics metrics(painter.font());
+    int left = rect.left() + 2;
+    if (justify == mfcx::LVCFMT_RIGHT)
+        left = std::max(0, rect.right() - metrics.averageCharWidth() - 1 - width);
+    else if (justify == mfcx::LVCFMT_CENTER)
+        left = rect.left() + (rect.width() - width) / 2;
+    painter.save();
+    painter.setClipRect(rect);
+    painter.drawStaticText(QPoint(left, rect.top() + 1), cell.layout);
+    painter.restore();
 }
 
 const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SValueCell& cell)
@@ -376,7 +409,10 @@ const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SV
     const pvc::CDateTime time = GetPredictionTime();
     if (cell.valid && cell.time == time && cell.mode == mode && cell.generation == m_valueGeneration)
         return cell;
-    cell = SValueCell();
+    cell.valid = false;
+    cell.laidOut = false;
+    cell.text.clear();
+    cell.image = -1;
     SValueFormats* formats = GetApplicationValueFormats();
     if (!formats)
         return cell;

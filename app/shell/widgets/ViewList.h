@@ -13,6 +13,8 @@
 #include "pvc/DateTime.h"
 #include "winx/Ticker.h"
 
+#include <QFont>
+#include <QStaticText>
 #include <QString>
 
 class QAction;
@@ -139,6 +141,10 @@ private:
         unsigned generation = 0;
         QString text;
         int image = -1;
+        // The text laid out in the font it was last drawn in.
+        bool laidOut = false;
+        QFont font;
+        QStaticText layout;
     };
     class CTimeListener : public CInterest_PredictionTime
     {
@@ -168,6 +174,7 @@ private:
     void Unsubscribe();
     // The cell of a station with a use, worked out again when the time, zone mode or formats changed.
     const SValueCell& GetValueCell(CFeature_Point* station, SValueCell& cell);
+    void DrawValueText(QPainter& painter, const QRect& rect, SValueCell& cell, int format);
     // The Value column's part of the viewport; empty when it is not shown.
     QRect GetValueColumnRect() const;
     void LoadValueImages();
