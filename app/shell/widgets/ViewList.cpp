@@ -217,8 +217,7 @@ void CViewList::OnPublished(CAccess_ValueFormats_Publisher&)
 
 void CViewList::OnPublished(CNotices&)
 {
-    // The station icons show whether a port has a notice.
-    ++m_valueGeneration;
+    // The station symbols show whether a port has a notice; the values stay as they are.
     if (m_valuesCurrent)
         viewport()->update();
 }

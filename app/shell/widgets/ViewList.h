@@ -17,9 +17,6 @@
 #include <QStaticText>
 #include <QString>
 
-class QAction;
-class QMenu;
-
 #include <any>
 #include <memory>
 #include <unordered_map>
@@ -27,6 +24,8 @@ class QMenu;
 #include <vector>
 
 class CNotices;
+class QAction;
+class QMenu;
 
 namespace hv
 {
@@ -168,7 +167,7 @@ private:
     void OnInterestChanged(void* hint) override;
     void OnPublished(CAccess_ValueFormats_Publisher& publisher) override;
     void OnPublished(CNotices& notices) override;
-    // A new prediction time, zone mode, value formats or notices: repaints the values while they are current;
+    // A new prediction time, zone mode or value formats: repaints the values while they are current;
     // reformat: what the cells show may differ even at the same time.
     void OnValuesChanged(bool reformat);
     void Unsubscribe();
@@ -197,7 +196,7 @@ private:
     std::shared_ptr<CAccess_ValueFormats_Publisher> m_formatsPublisher;
     CTimeListener m_timeListener{this};
     CZoneListener m_zoneListener{this};
-    // Bumped when the zone mode, formats or notices change, so that every cached cell is worked out again.
+    // Bumped when the zone mode or the formats change, so that every cached cell is worked out again.
     unsigned m_valueGeneration = 0;
     int m_summaryCount = 0;
     mfcx::CImageList m_tideImages;   // bitmap 336

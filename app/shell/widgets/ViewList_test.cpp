@@ -341,14 +341,14 @@ TEST_F(BundledList, ValueCellsAreWorkedOutOnceAndOnlyTheirColumnRepaints)
         EXPECT_EQ(View().GetSummaryCount() - before, worked);
     }
 
-    // New notices may change the station icons: the whole view repaints, and the values are worked out again.
+    // New notices may change the station symbols: the whole view repaints, with the values as they were.
     {
         const int before = View().GetSummaryCount();
         recorder.painted = QRect();
         notices.Publish();
         QApplication::processEvents();
         EXPECT_EQ(recorder.painted, View().viewport()->rect());
-        EXPECT_EQ(View().GetSummaryCount() - before, worked);
+        EXPECT_EQ(View().GetSummaryCount(), before);
     }
 
     // While the values are stale (a scroll), a change repaints nothing: the next tick does.

@@ -245,7 +245,7 @@ QPixmap CViewTree::GetStateImage(int state) const
     for (const mfcx::CSizedIcon& image : m_stateImages)
         if (image.IsEmpty())
             return {};
-    const mfcx::HICON handle = const_cast<mfcx::CSizedIcon&>(m_stateImages[size_t(state)]).GetHIcon();
+    const mfcx::HICON handle = m_stateImages[size_t(state)].GetHIcon();
     return handle ? handle->Pixmap() : QPixmap();
 }
 

@@ -118,7 +118,7 @@ private:
     bool m_changingSelection = false;
     bool m_subscribed = false;
     // Icons 290, 291, 292 and 290 for the states 0 to 3.
-    std::vector<mfcx::CSizedIcon> m_stateImages;
+    mutable std::vector<mfcx::CSizedIcon> m_stateImages; // handles follow the palette when asked for
     // The popups as loaded; "Include" is removed and put back in place between uses.
     std::vector<std::vector<int>> m_popups;
 };
