@@ -1003,6 +1003,8 @@ void CReportListView::OnEndPrinting()
 
 bool CReportListView::PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info)
 {
+    if (const QString title = GetPrintJobTitle(); !title.isEmpty())
+        printer.setDocName(title);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;

@@ -163,7 +163,9 @@ public:
     // False when the page loop ends here.
     bool OnPrepareDC(const mfcx::SReportPrintInfo& info) const;
     void OnPrint(QPainter* dc, const QPaintDevice& device, mfcx::SReportPrintInfo& info);
-    void OnEndPrinting();
+    virtual void OnEndPrinting();
+    // The print job's name; empty leaves the printer's.
+    virtual QString GetPrintJobTitle() { return {}; }
     void PrintRows(mfcx::CReportPrintDC* dc);
     // Lays the pages out on the printer and prints the info's range; false when the printer could not
     // start.

@@ -5,10 +5,12 @@
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
+#include "doc/Notices.h"
 #include "doc/StationText.h"
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/XListCtrl.h"
 #include "mfcx/widgets/XStatusBar.h"
@@ -18,14 +20,19 @@
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameBase.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QCursor>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace hv
@@ -34,6 +41,9 @@ namespace
 {
 constexpr double kSlowestArrow = 0.025722222222222226; // 0.05 knot in m/s
 constexpr double kFastArrow = 1.8005555555555557;      // 3.5 knots in m/s
+constexpr int kTideStateBitmap = 336;
+constexpr int kStreamArrowBitmap = 216;
+constexpr int kValueImageSize = 16;
 
 const QString& Unknown()
 {
@@ -127,6 +137,8 @@ CViewList::CViewList(QWidget* parent) : pmxui::CReportListView(parent)
 
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+    // Moves with no button down end the swallowing of clicks after a dismissed menu.
+    viewport()->setMouseTracking(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected)
             { OnSelectionChanged(selected, deselected); });
@@ -163,10 +175,73 @@ CViewList::CViewList(QWidget* parent) : pmxui::CReportListView(parent)
 
 CViewList::~CViewList()
 {
+    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && doc->GetListView() == this)
+    {
+        doc->SetListView(nullptr);
+        // The count pane shows no search of a list that is gone.
+        if (auto* frame = dynamic_cast<tide::CMainFrameBase*>(mfcx::CDlgMonitor::GetMainWindow()))
+            if (mfcx::CXStatusBar* bar = frame->GetStatusBar())
+                bar->SetFoundCount(-1, 0);
+    }
+    Unsubscribe();
     m_ticker.Stop();
     ReleaseAllUses();
-    if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && doc->GetListView() == this)
-        doc->SetListView(nullptr);
+}
+
+void CViewList::Unsubscribe()
+{
+    if (!m_subscribed)
+        return;
+    m_subscribed = false;
+    if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
+        subject->Unsubscribe(this);
+    if (m_formatsPublisher)
+        m_formatsPublisher->Unsubscribe(this);
+    m_formatsPublisher.reset();
+    CInterest_PredictionTime::GetMonitor().RemoveListener(&m_timeListener);
+    CInterest_TimeZone::GetMonitor().RemoveListener(&m_zoneListener);
+    if (m_notices)
+        m_notices->Unsubscribe(this);
+}
+
+void CViewList::OnInterestChanged(void*)
+{
+    LoadValueImages();
+    viewport()->update();
+}
+
+void CViewList::OnPublished(CAccess_ValueFormats_Publisher&)
+{
+    OnValuesChanged(true);
+}
+
+void CViewList::OnPublished(CNotices&)
+{
+    // The station symbols show whether a port has a notice; the values stay as they are.
+    if (m_valuesCurrent)
+        viewport()->update();
+}
+
+void CViewList::OnValuesChanged(bool reformat)
+{
+    if (reformat)
+        ++m_valueGeneration;
+    if (m_valuesCurrent)
+        viewport()->update(GetValueColumnRect());
+}
+
+void CViewList::LoadValueImages()
+{
+    const auto load = [](mfcx::CImageList& images, int id, int count)
+    {
+        images.DeleteImageList();
+        images.Create(QSize(kValueImageSize, kValueImageSize));
+        const QPixmap bitmap = mfcx::CResourceRegistry::Instance().LoadBitmap(
+            id, QSize(kValueImageSize * count, kValueImageSize));
+        images.AddMasked(bitmap.toImage(), 0xFF00FF);
+    };
+    load(m_tideImages, kTideStateBitmap, 4);
+    load(m_streamImages, kStreamArrowBitmap, 16);
 }
 
 // Rows and columns --------------------------------------------------------------------------------
@@ -278,29 +353,138 @@ void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int 
         return;
     }
     CFeature_Point* station = GetStation(item);
-    if (!m_uses.contains(station))
+    const auto use = m_uses.find(station);
+    if (use == m_uses.end())
     {
         m_valuesCurrent = false;
         return;
     }
+    const SValueCell& cell = GetValueCell(station, use->second);
+    if (!cell.valid)
+        return;
+    const QRect square(rect.left(), rect.top(), kValueImageSize, std::min(rect.height(), kValueImageSize));
+    const mfcx::CImageList& images = station->IsStream() ? m_streamImages : m_tideImages;
+    if (cell.image >= 0 && cell.image < images.GetImageCount())
+        images.Draw(painter, cell.image,
+                    QPoint(square.left(), rect.top() + (rect.height() - kValueImageSize) / 2));
+    DrawValueText(painter, rect.adjusted(kValueImageSize, 0, 0, 0), use->second, format);
+}
+
+void CViewList::DrawValueText(QPainter& painter, const QRect& rect, SValueCell& cell, int format)
+{
+    // Laid out once per text and font: a repaint only draws the glyphs.
+    if (!cell.laidOut || cell.font != painter.font())
+    {
+        cell.layout.setText(cell.text);
+        cell.layout.setTextFormat(Qt::PlainText);
+        cell.layout.prepare(QTransform(), painter.font());
+        cell.font = painter.font();
+        cell.laidOut = true;
+    }
+    const int width = qRound(cell.layout.size().width());
+    const int justify = format & mfcx::LVCFMT_JUSTIFYMASK;
+    const int available =
+        justify == mfcx::LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
+    if (width > available)
+    {
+        mfcx::DrawCellText(painter, rect, cell.text, format);
+        return;
+    }
+    const QFontMetrics metrics(painter.font());
+    int left = rect.left() + 2;
+    if (justify == mfcx::LVCFMT_RIGHT)
+        left = std::max(0, rect.right() - metrics.averageCharWidth() - 1 - width);
+    else if (justify == mfcx::LVCFMT_CENTER)
+        left = rect.left() + (rect.width() - width) / 2;
+    painter.save();
+    painter.setClipRect(rect);
+    painter.drawStaticText(QPoint(left, rect.top() + 1), cell.layout);
+    painter.restore();
+}
+
+const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SValueCell& cell)
+{
+    const int mode = GetTimeZoneMode();
+    const pvc::CDateTime time = GetPredictionTime();
+    if (cell.valid && cell.time == time && cell.mode == mode && cell.generation == m_valueGeneration)
+        return cell;
+    cell.valid = false;
+    cell.laidOut = false;
+    cell.text.clear();
+    cell.image = -1;
     SValueFormats* formats = GetApplicationValueFormats();
     if (!formats)
-        return;
+        return cell;
     const CAccess_ValueFormats access(*formats);
     const auto heights = access.GetHeightFormatterDB();
     const auto velocities = access.GetStreamVelocityFormatterDB();
     const auto height = heights ? heights->Get(heights->unit) : nullptr;
     if (!height)
-        return;
+        return cell;
     const auto velocity = velocities ? velocities->Get(*velocities) : nullptr;
     int state = 4;
-    QString text;
-    const int mode = GetTimeZoneMode();
-    const pvc::CDateTime time = GetPredictionTime();
-    station->GetPredictionSummary(state, text, time, mode, CPredictorTimeZone(station->GetPredictor(), mode),
-                                  *height, velocity.get());
-    QRect textRect = rect.adjusted(16, 1, 0, 0);
-    mfcx::DrawCellText(painter, textRect, text, format);
+    ++m_summaryCount;
+    station->GetPredictionSummary(state, cell.text, time, mode,
+                                  CPredictorTimeZone(station->GetPredictor(), mode), *height, velocity.get());
+    if (station->IsStream())
+    {
+        const pvc::CVelocity flow = station->GetStreamVelocityAt(time);
+        cell.image = GetValueImage(true, state, flow.GetEast(), flow.GetNorth());
+    }
+    else
+    {
+        cell.image = GetValueImage(false, state, 0, 0);
+    }
+    cell.time = time;
+    cell.mode = mode;
+    cell.generation = m_valueGeneration;
+    cell.valid = true;
+    return cell;
+}
+
+QRect CViewList::GetValueColumnRect() const
+{
+    const std::vector<UINT>& visible = GetVisibleColumns();
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (visible[i] == ColumnValue && !header()->isSectionHidden(int(i)))
+            return QRect(header()->sectionViewportPosition(int(i)), 0, header()->sectionSize(int(i)),
+                         viewport()->height());
+    return QRect();
+}
+
+void CViewList::DrawItemIcon(QPainter& painter, QPoint point, int item, UINT /*style*/)
+{
+    const int size = std::max(ImagesHeight(), 1);
+    mfcx::CSizedIcon icon = GetStation(item)->GetIcon(QSize(size, size));
+    if (const mfcx::HICON handle = icon.GetHIcon())
+        painter.drawPixmap(point.x(), point.y() + 1, size, size, handle->Pixmap());
+}
+
+// Printing -------------------------------------------------------------------------------------------
+
+QString CViewList::GetPrintHeading() const
+{
+    QString time;
+    if (const auto db = GetApplicationDateTimes())
+        if (const auto formatter = db->Get(1, 2, db->GetTimeZone(), db->GetLocale(), db->GetDstMode()))
+            formatter->Format(time, GetPredictionTime());
+    return QStringLiteral("Zelvane - Predictions for ") + time;
+}
+
+void CViewList::PrintReport(mfcx::CReportPrintDC* dc)
+{
+    dc->PrintLine(GetPrintHeading(), mfcx::TA_CENTER, &dc->GetTitleFont());
+    dc->PrintLine(QString(), mfcx::TA_LEFT, nullptr);
+    PrintRows(dc);
+}
+
+void CViewList::OnEndPrinting()
+{
+    CReportListView::OnEndPrinting();
+    for (CFeature_Point* station : m_printUses)
+        CDoc::UseFeaturePredictor(station, false);
+    m_printUses.clear();
+    m_valuesCurrent = false;
 }
 
 // Document updates -----------------------------------------------------------------------------------
@@ -308,7 +492,22 @@ void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int 
 void CViewList::OnInitialUpdate()
 {
     Initialise(true, GetApplicationDateTimes());
-    m_subscribed = true;
+    if (!m_subscribed)
+    {
+        m_subscribed = true;
+        if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
+            subject->Subscribe(this);
+        if (SValueFormats* formats = GetApplicationValueFormats())
+        {
+            m_formatsPublisher = formats->publisher;
+            m_formatsPublisher->Subscribe(this);
+        }
+        CInterest_PredictionTime::GetMonitor().AddListener(&m_timeListener);
+        CInterest_TimeZone::GetMonitor().AddListener(&m_zoneListener);
+        if (m_notices)
+            m_notices->Subscribe(this);
+        LoadValueImages();
+    }
     if (auto* doc = dynamic_cast<CDoc*>(GetDocument()); doc && !doc->GetListView())
         doc->SetListView(this);
     Rebuild();
@@ -457,6 +656,73 @@ void CViewList::OnSelectionChanged(const QItemSelection& selected, const QItemSe
     mirror(selected, true);
 }
 
+const std::vector<int>& CViewList::GetContextMenuCommands()
+{
+    static const std::vector<int> commands{ID_PROPERTIES, ID_SCROLL_CHART, ID_SCROLL_FILTER, ID_COPY,
+                                           ID_EXPORT};
+    return commands;
+}
+
+QAction* CViewList::TrackMenu(QMenu& menu, QPoint screenPoint)
+{
+    return menu.exec(screenPoint);
+}
+
+void CViewList::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_dragNotDropped)
+        return;
+    static const std::map<int, QString> texts{{ID_PROPERTIES, QStringLiteral("&Properties")},
+                                              {ID_SCROLL_CHART, QStringLiteral("Scroll Chart")},
+                                              {ID_SCROLL_FILTER, QStringLiteral("Scroll Filter")},
+                                              {ID_COPY, QStringLiteral("&Copy\tCtrl+C")},
+                                              {ID_EXPORT, QStringLiteral("Export...")}};
+    QMenu menu(this);
+    for (const int id : GetContextMenuCommands())
+    {
+        QAction* action = menu.addAction(texts.at(id));
+        mfcx::CCommandManager::SetCommandId(action, id);
+        if (id == ID_PROPERTIES)
+        {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+        }
+    }
+    // The main frame's update handlers enable the items, as for its own menus.
+    if (mfcx::CCommandManager* commands = MainCommands())
+        commands->UpdateMenu(&menu);
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mfcx::GetListContextMenuPoint(this)
+                                                                     : event->globalPos();
+    const QAction* chosen = TrackMenu(menu, at);
+    if (chosen && chosen->isEnabled())
+        PostCommand(mfcx::CCommandManager::GetCommandId(chosen));
+    else
+        m_menuDismissed = true;
+}
+
+void CViewList::mousePressEvent(QMouseEvent* event)
+{
+    m_dragNotDropped = false;
+    if (m_menuDismissed)
+        return;
+    CXListView::mousePressEvent(event);
+}
+
+void CViewList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_menuDismissed)
+        return;
+    CXListView::mouseReleaseEvent(event);
+}
+
+void CViewList::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        m_menuDismissed = false;
+    CXListView::mouseMoveEvent(event);
+}
+
 void CViewList::startDrag(Qt::DropActions /*supportedActions*/)
 {
     const QModelIndex index = currentIndex();
@@ -464,7 +730,7 @@ void CViewList::startDrag(Qt::DropActions /*supportedActions*/)
         !(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
         CSelection::GetGlobal().GetCount() > 1 && !GetStation(index.row())->IsSelected())
         MakeOnlySelected(GetStation(index.row()));
-    CSelection::GetGlobal().DoDragDrop(this);
+    m_dragNotDropped = !CSelection::GetGlobal().DoDragDrop(this);
 }
 
 void CViewList::mouseDoubleClickEvent(QMouseEvent* event)
@@ -527,11 +793,11 @@ void CViewList::RefreshValues()
         }
     }
     std::vector<CFeature_Point*> release;
-    for (CFeature_Point* station : m_uses)
+    for (const auto& [station, cell] : m_uses)
         if (!keep.contains(station))
             release.push_back(station);
     for (CFeature_Point* station : acquire)
-        if (m_uses.insert(station).second)
+        if (m_uses.try_emplace(station).second)
             CDoc::UseFeaturePredictor(station, true);
     for (CFeature_Point* station : release)
     {
@@ -539,7 +805,8 @@ void CViewList::RefreshValues()
         CDoc::UseFeaturePredictor(station, false);
     }
     m_valuesCurrent = true;
-    viewport()->update();
+    // Only the values change: the other columns stay as drawn.
+    viewport()->update(GetValueColumnRect());
 }
 
 void CViewList::ReleaseUse(CFeature_Point* station)
@@ -552,7 +819,7 @@ void CViewList::ReleaseUse(CFeature_Point* station)
 
 void CViewList::ReleaseAllUses()
 {
-    for (CFeature_Point* station : m_uses)
+    for (const auto& [station, cell] : m_uses)
         CDoc::UseFeaturePredictor(station, false);
     for (CFeature_Point* station : m_printUses)
         CDoc::UseFeaturePredictor(station, false);

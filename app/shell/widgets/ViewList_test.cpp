@@ -6,18 +6,32 @@
 #include "core/ApplicationValueFormats.h"
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
+#include "doc/Interests.h"
+#include "doc/Notices.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/Resources.h"
 #include "doc/StationSetTesting.h"
 #include "env/Boundary.h"
 #include "pmx/NaturalSort.h"
 #include "shell/widgets/MainFrameBase.h"
+#include "shell/widgets/MainFrameTesting.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/XStatusBar.h"
 #include "pmx/ProfileKeys.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -27,12 +41,52 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace
 {
+// The list with its menu answered by the test and its printing watched.
+class CTestList : public hv::CViewList
+{
+public:
+    using CViewList::startDrag;
+    // The menu's items as shown (id, text, enabled, bold), and the command to choose (0: none).
+    struct SItem
+    {
+        int id;
+        QString text;
+        bool bold;
+    };
+    std::vector<SItem> shown;
+    int menus = 0;
+    int choose = 0;
+    int printUsesAtEnd = -1;
+
+    QAction* TrackMenu(QMenu& menu, QPoint) override
+    {
+        ++menus;
+        shown.clear();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions())
+        {
+            const int id = mfcx::CCommandManager::GetCommandId(action);
+            shown.push_back({id, action->text(), action->font().bold()});
+            if (id == choose)
+                chosen = action;
+        }
+        return chosen;
+    }
+    void OnEndPrinting() override
+    {
+        printUsesAtEnd = GetPrintUseCount();
+        CViewList::OnEndPrinting();
+    }
+};
+
 // The bundled area archive in a document with a list view over it, and the real prediction server.
 class BundledList : public zvtest::ClientFixture
 {
@@ -68,14 +122,15 @@ protected:
         m_doc = std::make_unique<hv::CDoc>();
         m_doc->LoadAreaData(hv::CDoc::kModeArchive, {}, true);
         ASSERT_TRUE(problems.empty());
-        m_view = std::make_unique<hv::CViewList>();
+        m_view = std::make_unique<CTestList>();
+        m_view->SetNotices(&notices);
         m_view->resize(700, 300);
         m_doc->AddView(m_view.get());
         m_view->OnInitialUpdate();
         m_view->show();
         QApplication::processEvents();
     }
-    hv::CViewList& View() { return *m_view; }
+    CTestList& View() { return *m_view; }
 
     QStringList Column(hv::CViewList::EColumn column)
     {
@@ -103,8 +158,9 @@ protected:
     }
 
     std::vector<env::SProblem> problems;
+    CNotices notices;
     std::unique_ptr<hv::CDoc> m_doc;
-    std::unique_ptr<hv::CViewList> m_view;
+    std::unique_ptr<CTestList> m_view;
 
 private:
     QString m_company;
@@ -216,6 +272,305 @@ TEST_F(BundledList, ValuePredictorsAreHeldForTheRowsOnViewOnly)
 
     m_view.reset();
     EXPECT_EQ(LivePredictors(), 0);
+}
+
+// Records the bounding rectangles that the viewport paints.
+class CPaintRecorder : public QObject
+{
+public:
+    explicit CPaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(event)->rect();
+        return false;
+    }
+    QRect painted;
+};
+
+// A Value cell is worked out once for each prediction time, zone mode and set of formats; a repaint with
+// none of them changed reuses it, and the tick and a new time repaint the Value column only.
+TEST_F(BundledList, ValueCellsAreWorkedOutOnceAndOnlyTheirColumnRepaints)
+{
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:00:00Z"_s), nullptr);
+    Open(false);
+    const int timeListeners = int(hv::CInterest_PredictionTime::GetMonitor().GetListenerCount());
+    const int zoneListeners = int(hv::CInterest_TimeZone::GetMonitor().GetListenerCount());
+    EXPECT_TRUE(View().IsSubscribed());
+    int valueColumn = -1;
+    for (int i = 0; i < View().header()->count(); ++i)
+        if (View().model()->headerData(i, Qt::Horizontal).toString() == u"Value"_s)
+            valueColumn = i;
+    ASSERT_GE(valueColumn, 0);
+    const int left = View().header()->sectionViewportPosition(valueColumn);
+    const int right = left + View().header()->sectionSize(valueColumn) - 1;
+    CPaintRecorder recorder(View().viewport());
+    const auto paintedValuesOnly = [&]
+    {
+        QApplication::processEvents();
+        const QRect painted = std::exchange(recorder.painted, QRect());
+        return !painted.isEmpty() && painted.left() >= left && painted.right() <= right;
+    };
+
+    View().RefreshValues();
+    EXPECT_TRUE(paintedValuesOnly());
+    const int worked = View().GetSummaryCount();
+    EXPECT_GE(worked, View().GetUseCount() - 2); // the row above the top and a cut one may not be drawn
+    View().viewport()->repaint();
+    EXPECT_EQ(View().GetSummaryCount(), worked);
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"time",
+         [] { hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:07:00Z"_s), nullptr); }},
+        {"zone", [] { hv::SetTimeZoneMode(1 - hv::GetTimeZoneMode(), nullptr); }},
+        {"formats", [] { hv::GetApplicationValueFormats()->publisher->Publish(); }},
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.change);
+        const int before = View().GetSummaryCount();
+        recorder.painted = QRect();
+        c.make();
+        EXPECT_TRUE(paintedValuesOnly());
+        EXPECT_EQ(View().GetSummaryCount() - before, worked);
+        View().viewport()->repaint();
+        EXPECT_EQ(View().GetSummaryCount() - before, worked);
+    }
+
+    // New notices may change the station symbols: the whole view repaints, with the values as they were.
+    {
+        const int before = View().GetSummaryCount();
+        recorder.painted = QRect();
+        notices.Publish();
+        QApplication::processEvents();
+        EXPECT_EQ(recorder.painted, View().viewport()->rect());
+        EXPECT_EQ(View().GetSummaryCount(), before);
+    }
+
+    // While the values are stale (a scroll), a change repaints nothing: the next tick does.
+    View().verticalScrollBar()->setValue(View().verticalScrollBar()->maximum());
+    View().viewport()->repaint();
+    ASSERT_FALSE(View().AreValuesCurrent());
+    recorder.painted = QRect();
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:09:00Z"_s), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.painted.isEmpty());
+
+    m_view.reset();
+    EXPECT_EQ(int(hv::CInterest_PredictionTime::GetMonitor().GetListenerCount()), timeListeners - 1);
+    EXPECT_EQ(int(hv::CInterest_TimeZone::GetMonitor().GetListenerCount()), zoneListeners - 1);
+}
+
+// The Value cell's image comes from bitmap 336 for a port (by tide state) and 216 for a stream (by arrow),
+// centred in the cell's leftmost 16 pixels; the first column shows the station's own symbol.
+TEST_F(BundledList, ValueImagesAndStationSymbolsAreDrawn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Tiles of one colour each, told apart by their red and green.
+    const auto tiles = [&](int id, int count)
+    {
+        QImage bitmap(16 * count, 16, QImage::Format_RGB32);
+        for (int i = 0; i < count; ++i)
+        {
+            QPainter painter(&bitmap);
+            painter.fillRect(16 * i, 0, 16, 16, QColor(id == 336 ? 10 : 200, 10 * i + 5, 40));
+        }
+        const QString path = dir.filePath(QString::number(id) + u".png"_s);
+        ASSERT_TRUE(bitmap.save(path));
+        mfcx::CResourceRegistry::Instance().SetImage(id, path);
+    };
+    tiles(336, 4);
+    tiles(216, 16);
+    struct SRestore
+    {
+        ~SRestore()
+        {
+            mfcx::CResourceRegistry::Instance().SetImage(336, QString());
+            mfcx::CResourceRegistry::Instance().SetImage(216, QString());
+        }
+    } restore;
+
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:00:00Z"_s), nullptr);
+    Open(false);
+    View().RefreshValues();
+    QApplication::processEvents();
+    const QImage shot = View().viewport()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const int valueColumn = 1;
+    ASSERT_EQ(View().model()->headerData(valueColumn, Qt::Horizontal).toString(), u"Value"_s);
+    auto formats = CAccess_ValueFormats(*hv::GetApplicationValueFormats());
+    const auto heights = formats.GetHeightFormatterDB();
+    const auto height = heights->Get(heights->unit);
+    const auto velocities = formats.GetStreamVelocityFormatterDB();
+    const auto velocity = velocities->Get(*velocities);
+    int ports = 0, streams = 0, symbols = 0;
+    for (int row = 0; row < View().GetItemCount(); ++row)
+    {
+        const QRect cell = View().visualRect(View().model()->index(row, valueColumn));
+        if (cell.top() < 0 || cell.bottom() >= shot.height() / int(shot.devicePixelRatio()))
+            continue;
+        hv::CFeature_Point* station = View().GetStation(row);
+        ASSERT_TRUE(View().HoldsUse(station));
+        int state = 4;
+        QString text;
+        const pvc::CDateTime time = hv::GetPredictionTime();
+        const int mode = hv::GetTimeZoneMode();
+        station->GetPredictionSummary(state, text, time, mode,
+                                      hv::CPredictorTimeZone(station->GetPredictor(), mode), *height,
+                                      velocity.get());
+        const pvc::CVelocity flow = station->GetStreamVelocityAt(time);
+        const int image = hv::GetValueImage(station->IsStream(), state, flow.GetEast(), flow.GetNorth());
+        const QColor seen = shot.pixelColor(cell.left() + 8, cell.top() + cell.height() / 2);
+        SCOPED_TRACE(station->GetStationName().toStdString());
+        if (image < 0)
+            EXPECT_NE(seen.blue(), 40);
+        else
+            EXPECT_EQ(seen, QColor(station->IsStream() ? 200 : 10, 10 * image + 5, 40));
+        (station->IsStream() ? streams : ports) += image >= 0;
+
+        const QRect icon = View().GetItemRects(row).icon;
+        mfcx::CSizedIcon symbol = station->GetIcon(icon.size());
+        if (const mfcx::HICON handle = symbol.GetHIcon(); handle && !icon.isEmpty())
+        {
+            const QImage own = handle->Image().convertToFormat(QImage::Format_ARGB32);
+            for (const QPoint p : {QPoint(8, 7), QPoint(4, 10)})
+                if (qAlpha(own.pixel(p)) == 255)
+                {
+                    EXPECT_EQ(shot.pixel(icon.left() + p.x(), icon.top() + 1 + p.y()), own.pixel(p));
+                    ++symbols;
+                }
+        }
+    }
+    EXPECT_GT(ports, 3);
+    EXPECT_GT(symbols, 3);
+    RecordProperty("streams", streams);
+}
+
+// A print takes uses for the printed values of rows off view and gives them back at its end; the job and
+// its heading name the program and the prediction time.
+TEST_F(BundledList, PrintingTakesAndGivesBackItsUses)
+{
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:00:00Z"_s), nullptr);
+    Open(false);
+    View().RefreshValues();
+    const int onView = View().GetUseCount();
+    // Three rows far below the view, printed as the selection.
+    const int count = View().GetItemCount();
+    CSelection::GetGlobal().DeselectAllExcept(nullptr);
+    for (const int row : {count - 1, count - 5, count - 9})
+        CSelection::GetGlobal().SelectObject(View().GetStation(row), true);
+    EXPECT_EQ(View().GetSelectedCount(), 3);
+    EXPECT_TRUE(View().GetPrintHeading().startsWith(u"Zelvane - Predictions for "_s));
+    EXPECT_TRUE(View().GetPrintHeading().contains(u"2025"_s));
+
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(u"list.pdf"_s));
+    mfcx::SReportPrintInfo info;
+    info.printSelection = true;
+    ASSERT_TRUE(View().PrintPages(printer, info));
+    EXPECT_EQ(printer.docName(), u"Zelvane 2025"_s);
+    EXPECT_EQ(View().printUsesAtEnd, 3);
+    EXPECT_EQ(View().GetPrintUseCount(), 0);
+    EXPECT_EQ(View().GetUseCount(), onView);
+    EXPECT_FALSE(View().AreValuesCurrent());
+    for (const int row : {count - 1, count - 5, count - 9})
+        EXPECT_FALSE(View().GetStation(row)->GetPredictor() && !View().HoldsUse(View().GetStation(row)));
+}
+
+// The context menu's items and default; a menu closed without a command swallows the click that closed
+// it, and a drag that ended without a drop opens no menu on the release after it.
+TEST_F(BundledList, ContextMenuAndItsClickRules)
+{
+    Open(false);
+    const auto rightClick = [&]
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), View().mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(View().viewport(), &event);
+    };
+    const auto press = [&](int row)
+    {
+        const QPoint at = View().visualRect(View().model()->index(row, 2)).center();
+        QMouseEvent down(QEvent::MouseButtonPress, at, View().viewport()->mapToGlobal(at), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(View().viewport(), &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, View().viewport()->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(View().viewport(), &up);
+    };
+
+    rightClick();
+    ASSERT_EQ(View().menus, 1);
+    const std::vector<std::pair<int, QString>> expected{{32772, u"&Properties"_s},
+                                                        {32786, u"Scroll Chart"_s},
+                                                        {32797, u"Scroll Filter"_s},
+                                                        {57634, u"&Copy\tCtrl+C"_s},
+                                                        {32983, u"Export..."_s}};
+    ASSERT_EQ(View().shown.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(View().shown[i].id, expected[i].first);
+        EXPECT_EQ(View().shown[i].text, expected[i].second);
+        EXPECT_EQ(View().shown[i].bold, i == 0);
+    }
+    EXPECT_TRUE(View().IsMenuDismissed());
+    press(4);
+    EXPECT_TRUE(Selected().empty());
+    QMouseEvent move(QEvent::MouseMove, QPoint(30, 30), View().viewport()->mapToGlobal(QPoint(30, 30)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(View().viewport(), &move);
+    EXPECT_FALSE(View().IsMenuDismissed());
+    press(4);
+    ASSERT_EQ(Selected().size(), 1u);
+    EXPECT_EQ(Selected()[0], View().GetStation(4));
+
+    // A chosen command leaves clicks alone.
+    View().choose = 32772;
+    rightClick();
+    EXPECT_EQ(View().menus, 2);
+    EXPECT_FALSE(View().IsMenuDismissed());
+
+    // Nothing takes the drop here, so the drag ends without one.
+    View().startDrag(Qt::CopyAction);
+    EXPECT_TRUE(View().IsDragNotDropped());
+    rightClick();
+    EXPECT_EQ(View().menus, 2);
+    press(6);
+    EXPECT_FALSE(View().IsDragNotDropped());
+    rightClick();
+    EXPECT_EQ(View().menus, 3);
+}
+
+// The frame's count pane shows the document's list's search and goes back to its idle text with the list.
+TEST_F(BundledList, CountPaneIsClearedWhenTheListGoes)
+{
+    Open(false);
+    zvtest::CRouteLog log;
+    auto frame = std::make_unique<zvtest::CStubFrame>(m_doc.get(), &log);
+    ASSERT_TRUE(frame->OnCreate());
+    QWidget* previous = mfcx::CDlgMonitor::GetMainWindow();
+    mfcx::CDlgMonitor::SetMainWindow(frame.get());
+    m_doc->SetListView(&View());
+    const mfcx::CXStatusBar* bar = frame->GetStatusBar();
+    const int pane = bar->CommandToIndex(tide::ID_STATUS_COUNT);
+    const QString idle = bar->GetPaneText(pane);
+
+    hv::CDoc::SetSearchText(u"bay"_s);
+    View().OnFindCommand(tide::ID_FIND);
+    ASSERT_GT(View().GetMatchCount(), 1);
+    EXPECT_NE(bar->GetPaneText(pane), idle);
+    m_view.reset();
+    EXPECT_EQ(bar->GetPaneText(pane), u"Search Results"_s);
+
+    mfcx::CDlgMonitor::SetMainWindow(previous);
+    frame.reset();
+    dockbase::GetPanelRegistry().DestroyTransientPanels();
 }
 
 TEST_F(BundledList, FindCountsStepsAndSelectsMatches)

@@ -1,17 +1,23 @@
 #include "shell/widgets/ViewTree.h"
 
+#include "dockbase/DockMainFrameBase.h"
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "geo/CylRect.h"
 #include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/SystemMetrics.h"
 #include "shell/widgets/DarkMode.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -82,6 +88,24 @@ QString MenuText(int id)
     }
 }
 
+// Items that are not selected take the theme's window-text colour.
+class CTreeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state.testFlag(QStyle::State_Selected))
+            return;
+        const COLORREF c = GetDarkSysColor(mfcx::COLOR_WINDOWTEXT);
+        option->palette.setColor(QPalette::Text,
+                                 QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    }
+};
+
 mfcx::CCommandManager* MainCommands()
 {
     QWidget* main = mfcx::CDlgMonitor::GetMainWindow();
@@ -113,6 +137,7 @@ CViewTree::CViewTree(QWidget* parent)
     setUniformRowHeights(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setExpandsOnDoubleClick(true);
+    setItemDelegate(new CTreeDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
 
@@ -142,6 +167,9 @@ CViewTree::CViewTree(QWidget* parent)
 
 CViewTree::~CViewTree()
 {
+    if (m_subscribed)
+        if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
+            subject->Unsubscribe(this);
     if (auto* doc = dynamic_cast<tide::CDocBase*>(GetDocument()); doc && doc->GetTreeView() == this)
         doc->SetTreeView(nullptr);
     setModel(nullptr);
@@ -149,9 +177,133 @@ CViewTree::~CViewTree()
 
 void CViewTree::OnInitialUpdate()
 {
+    RecreateToolTip();
+    if (!m_subscribed)
+    {
+        m_subscribed = true;
+        LoadStateImages();
+        if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
+            subject->Subscribe(this);
+    }
     if (auto* doc = dynamic_cast<tide::CDocBase*>(GetDocument()); doc && !doc->GetTreeView())
         doc->SetTreeView(this);
     Rebuild();
+}
+
+void CViewTree::RecreateToolTip()
+{
+    QToolTip::hideText();
+    setAttribute(Qt::WA_AlwaysShowToolTips, true);
+    viewport()->setAttribute(Qt::WA_AlwaysShowToolTips, true);
+}
+
+bool CViewTree::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return CXTreeView::viewportEvent(event);
+    // The whole text of an item that its row cuts short.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect rect = visualRect(index);
+    const QRect state = GetStateImageRect(index);
+    const int room = rect.right() - std::max(rect.left(), state.right() + 1) - 4;
+    const QString text = GetText(index);
+    if (index.isValid() && fontMetrics().horizontalAdvance(text) > room)
+        QToolTip::showText(help->globalPos(), text, viewport(), rect);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void CViewTree::OnInterestChanged(void*)
+{
+    LoadStateImages();
+    // Every item takes the images of now; one repaint shows them all.
+    const QSignalBlocker quiet(m_model.get());
+    for (int row = 0; row < m_model->rowCount(); ++row)
+    {
+        QStandardItem* branch = m_model->item(row);
+        SetItemState(branch, branch->data(kStateRole).toInt());
+        for (int child = 0; child < branch->rowCount(); ++child)
+            SetItemState(branch->child(child), branch->child(child)->data(kStateRole).toInt());
+    }
+    viewport()->update();
+}
+
+void CViewTree::LoadStateImages()
+{
+    // The old holders go first, so that the icons load afresh.
+    m_stateImages.clear();
+    for (const int id : {IDI_STATE_MIXED, IDI_STATE_EXCLUDED, IDI_STATE_INCLUDED, IDI_STATE_MIXED})
+        m_stateImages.emplace_back(id, 2, QSize(16, 16));
+}
+
+QPixmap CViewTree::GetStateImage(int state) const
+{
+    if (state < 0 || size_t(state) >= m_stateImages.size())
+        return {};
+    for (const mfcx::CSizedIcon& image : m_stateImages)
+        if (image.IsEmpty())
+            return {};
+    const mfcx::HICON handle = m_stateImages[size_t(state)].GetHIcon();
+    return handle ? handle->Pixmap() : QPixmap();
+}
+
+void CViewTree::SetItemState(QStandardItem* item, int state)
+{
+    item->setData(state, kStateRole);
+    const QPixmap image = GetStateImage(state);
+    if (image.isNull())
+    {
+        item->setData(QVariant(), Qt::DecorationRole);
+        item->setData(CheckOf(state), Qt::CheckStateRole);
+    }
+    else
+    {
+        item->setData(QVariant(), Qt::CheckStateRole);
+        item->setData(image, Qt::DecorationRole);
+    }
+}
+
+QRect CViewTree::GetStateImageRect(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const bool image = index.data(Qt::DecorationRole).isValid();
+    if (image)
+    {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = QSize(16, 16);
+        return style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
+    }
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
+void CViewTree::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton &&
+        GetStateImageRect(index).contains(event->position().toPoint()))
+    {
+        // The state image is no check box: the press selects its item and goes no further.
+        setCurrentIndex(index);
+        return;
+    }
+    CXTreeView::mousePressEvent(event);
+}
+
+bool CViewTree::IsFramesCurrentView() const
+{
+    const dockbase::CDockMainFrameBase* frame = nullptr;
+    for (QWidget* w = parentWidget(); w && !frame; w = w->parentWidget())
+        frame = dynamic_cast<const dockbase::CDockMainFrameBase*>(w);
+    if (!frame)
+        frame = dynamic_cast<const dockbase::CDockMainFrameBase*>(mfcx::CDlgMonitor::GetMainWindow());
+    return !frame || frame->GetActiveView() == this;
 }
 
 // Items -------------------------------------------------------------------------------------------
@@ -236,15 +388,13 @@ void CViewTree::Rebuild()
             {
                 branch = new QStandardItem(group);
                 branch->setData(code, kDataRole);
-                branch->setData(int(StateIncluded), kStateRole);
+                SetItemState(branch, StateIncluded);
                 branch->setEditable(false);
                 m_model->appendRow(branch);
             }
             auto* item = new QStandardItem(station->GetStationName());
             item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(station)), kDataRole);
-            const int state = station->IsIncluded() ? StateIncluded : StateExcluded;
-            item->setData(state, kStateRole);
-            item->setData(CheckOf(state), Qt::CheckStateRole);
+            SetItemState(item, station->IsIncluded() ? StateIncluded : StateExcluded);
             item->setEditable(false);
             item->setCheckable(false);
             branch->appendRow(item);
@@ -277,8 +427,7 @@ void CViewTree::UpdateBranchState(QStandardItem* branch)
                       : !excluded             ? StateIncluded
                       : !included             ? StateExcluded
                                               : StateMixed;
-    branch->setData(state, kStateRole);
-    branch->setData(CheckOf(state), Qt::CheckStateRole);
+    SetItemState(branch, state);
 }
 
 void CViewTree::SetStationState(const CFeature_Point* station, int state)
@@ -286,8 +435,7 @@ void CViewTree::SetStationState(const CFeature_Point* station, int state)
     QStandardItem* item = ItemOfStation(station);
     if (!item)
         return;
-    item->setData(state, kStateRole);
-    item->setData(CheckOf(state), Qt::CheckStateRole);
+    SetItemState(item, state);
     for (QStandardItem* branch = item->parent(); branch; branch = branch->parent())
         UpdateBranchState(branch);
 }
@@ -336,7 +484,7 @@ void CViewTree::OnUpdate(mfcx::CView* /*sender*/, mfcx::LPARAM hint, const std::
 
 void CViewTree::OnCurrentChanged(const QModelIndex& current)
 {
-    if (m_changingSelection)
+    if (m_changingSelection || !IsFramesCurrentView())
         return;
     CFeature_Point* station = GetStation(current);
     if (!station)

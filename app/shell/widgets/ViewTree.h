@@ -3,7 +3,9 @@
 // branch, each item with a three-state image of whether it is included in the list and the chart, and
 // the commands that include or exclude stations and move the list and the chart to them.
 
+#include "mfcx/widgets/SizedIcon.h"
 #include "mfcx/widgets/XListView.h"
+#include "pmx/DisplayPalette.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,8 @@ namespace hv
 {
 class CFeature_Point;
 
-class CViewTree : public mfcx::CXTreeView
+class CViewTree : public mfcx::CXTreeView,
+                  public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>
 {
 public:
     // State images: excluded, included, mixed.
@@ -41,11 +44,24 @@ public:
     static constexpr int ID_PROPERTIES = 32772;
     static constexpr int ID_COPY = 57634;
     static constexpr int ID_EXPORT = 32983;
+    // The state images: excluded, included, mixed.
+    static constexpr int IDI_STATE_MIXED = 290;
+    static constexpr int IDI_STATE_EXCLUDED = 291;
+    static constexpr int IDI_STATE_INCLUDED = 292;
 
     explicit CViewTree(QWidget* parent = nullptr);
     ~CViewTree() override;
 
     void OnInitialUpdate() override;
+    bool IsSubscribed() const { return m_subscribed; }
+    // Takes the tooltip down and has tips shown even while the window is inactive (after the panel lost the
+    // focus, as at the initial update).
+    void RecreateToolTip();
+    // The image shown for a state; null when the state images did not load (the item then shows a check
+    // state instead).
+    QPixmap GetStateImage(int state) const;
+    // Where the item's state image is drawn, in viewport coordinates.
+    QRect GetStateImageRect(const QModelIndex& index) const;
     void OnUpdate(mfcx::CView* sender, mfcx::LPARAM hint, const std::any& object) override;
 
     void Rebuild();
@@ -75,11 +91,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void OnInterestChanged(void* hint) override;
+    void LoadStateImages();
+    void SetItemState(QStandardItem* item, int state);
+    // Whether the tree is the current view of its frame (true without a frame).
+    bool IsFramesCurrentView() const;
     void OnCurrentChanged(const QModelIndex& current);
     QStandardItem* ItemOfStation(const CFeature_Point* station) const;
     void SetStationState(const CFeature_Point* station, int state);
@@ -93,6 +116,9 @@ private:
     std::map<QString, QStandardItem*> m_branches; // by path key ("%d,")
     std::map<const CFeature_Point*, QStandardItem*> m_stations;
     bool m_changingSelection = false;
+    bool m_subscribed = false;
+    // Icons 290, 291, 292 and 290 for the states 0 to 3.
+    mutable std::vector<mfcx::CSizedIcon> m_stateImages; // handles follow the palette when asked for
     // The popups as loaded; "Include" is removed and put back in place between uses.
     std::vector<std::vector<int>> m_popups;
 };
