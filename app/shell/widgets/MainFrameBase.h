@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,22 @@ inline constexpr int ID_NEW_LIST = 32949;
 inline constexpr int ID_COLUMNS = 47600;
 inline constexpr int ID_VIEW_STANDARD_BAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+
+// Help commands: the contents (and the default help), the help of the current prompt, context help.
+inline constexpr int ID_HELP_FINDER = 57667;
+inline constexpr int ID_CONTEXT_HELP = 57669;
+inline constexpr int ID_HELP = 57670;
+inline constexpr int ID_DEFAULT_HELP = 57671;
+
+// What the help is asked for: the contents, or the topic of a context number.
+inline constexpr unsigned HH_DISPLAY_TOPIC = 0;
+inline constexpr unsigned HH_HELP_CONTEXT = 15;
+// Context numbers: a window's resource, a message's prompt, a control.
+inline constexpr std::uint32_t kHelpResourceBase = 0x20000;
+inline constexpr std::uint32_t kHelpPromptBase = 0x30000;
+inline constexpr std::uint32_t kHelpControlBase = 0x50000;
+// The frame's own context, asked for when nothing more precise is at hand.
+inline constexpr std::uint32_t kFrameHelpContext = kHelpResourceBase + 100;
 
 // Toolbar ids.
 inline constexpr int ID_BAR_STANDARD = 59392;
@@ -158,8 +175,25 @@ public:
     // The rectangle the geographic find shows: the centre widened by the radius along the four bearings.
     static geo::SCylRect MakeGeographicFindArea(const pvc::CGeoPoint& centre, const pvc::CDistance& radius);
 
+    // Shows help: the contents (HH_DISPLAY_TOPIC) or the topic of a context (HH_HELP_CONTEXT). The concrete
+    // frame knows the help; here it does nothing.
+    virtual void HtmlHelp(std::uint32_t /*data*/, unsigned /*command*/) {}
+    // The context of help on the current prompt: the one a message or the error dialog set while it is
+    // up, else the frame's own.
+    std::uint32_t GetHelpPromptContext() const;
+    // The context of a widget of the frame: a hosted toolbar control answers with its own id, anything
+    // else with the frame's context.
+    static std::uint32_t GetHelpContextOf(const QWidget* widget);
+    // Context help: the next click names the widget whose help is shown; Escape leaves.
+    void EnterContextHelp();
+    bool IsInContextHelp() const { return m_contextHelp; }
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // F1 that no child took: a hosted control's own help, else the help of the current prompt; Shift+F1
+    // starts context help.
+    void keyPressEvent(QKeyEvent* event) override;
 
     std::map<int, std::shared_ptr<mfcx::CXPropPage>> m_pages;
     mfcx::CXPropSheet* m_options = nullptr;
@@ -203,6 +237,7 @@ private:
     void OnColourChange();
     void ToggleBar(int barId);
     void OnUpdateProperties(mfcx::CCmdUI& ui);
+    void LeaveContextHelp();
 
     std::unique_ptr<mfcx::CCommandManager> m_commands;
     mfcx::CMessageTable m_frameMessages;
@@ -214,6 +249,7 @@ private:
     int m_propertiesImageIndex = -1;
     bool m_created = false;
     bool m_closing = false;
+    bool m_contextHelp = false;
     pvc::CDateTime m_pendingTime;
     pvc::CDateTime m_lastApplied;
     winx::CTicker<0, CMainFrameBase> m_settlingTicker{this};

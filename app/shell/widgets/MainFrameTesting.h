@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zvtest
@@ -133,6 +135,7 @@ public:
     }
     void SetSearchPattern(const QString& pattern) override { patterns.push_back(pattern); }
     void ShowGeographicArea(const geo::SCylRect& area) override { areas.push_back(area); }
+    void HtmlHelp(std::uint32_t data, unsigned command) override { helps.emplace_back(data, command); }
 
     CStubView* Chart() const { return m_chart; }
     // The views of the frame's panels, in creation order.
@@ -148,6 +151,7 @@ public:
 
     std::vector<QString> patterns;
     std::vector<geo::SCylRect> areas;
+    std::vector<std::pair<std::uint32_t, unsigned>> helps;
     int throws = 0;
     int nestedReturns = 0;
 
