@@ -796,14 +796,18 @@ void CMainFrameBase::OnCustomise()
 std::uint32_t CMainFrameBase::GetHelpPromptContext() const
 {
     const uint prompt = property(pmxui::CExceptionDlg::kHelpPromptProperty).toUInt();
-    return prompt != 0 ? prompt : kFrameHelpContext;
+    return prompt != 0 ? prompt : GetHelpContextOf(QApplication::focusWidget());
 }
 
-std::uint32_t CMainFrameBase::GetHelpContextOf(const QWidget* widget)
+std::uint32_t CMainFrameBase::GetHelpContextOf(const QWidget* widget) const
 {
     for (; widget; widget = widget->parentWidget())
+    {
         if (const auto* hosted = dynamic_cast<const hv::CHostedBtn*>(widget))
             return kHelpControlBase + std::uint32_t(hosted->GetId());
+        if (const std::uint32_t context = GetWindowHelpContext(widget))
+            return context;
+    }
     return kFrameHelpContext;
 }
 
@@ -865,13 +869,8 @@ void CMainFrameBase::keyPressEvent(QKeyEvent* event)
         dockbase::CDockMainFrameBase::keyPressEvent(event);
         return;
     }
-    if (event->modifiers() == Qt::ShiftModifier)
-        OnCmdMsg(ID_CONTEXT_HELP, mfcx::ECmdCode::command, nullptr);
-    else if (const std::uint32_t context = GetHelpContextOf(QApplication::focusWidget());
-             context != kFrameHelpContext)
-        HtmlHelp(context, HH_HELP_CONTEXT);
-    else
-        OnCmdMsg(ID_HELP, mfcx::ECmdCode::command, nullptr);
+    OnCmdMsg(event->modifiers() == Qt::ShiftModifier ? ID_CONTEXT_HELP : ID_HELP, mfcx::ECmdCode::command,
+             nullptr);
     event->accept();
 }
 

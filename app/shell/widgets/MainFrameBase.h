@@ -179,11 +179,13 @@ public:
     // frame knows the help; here it does nothing.
     virtual void HtmlHelp(std::uint32_t /*data*/, unsigned /*command*/) {}
     // The context of help on the current prompt: the one a message or the error dialog set while it is
-    // up, else the frame's own.
+    // up, else that of the widget with the focus.
     std::uint32_t GetHelpPromptContext() const;
-    // The context of a widget of the frame: a hosted toolbar control answers with its own id, anything
-    // else with the frame's context.
-    static std::uint32_t GetHelpContextOf(const QWidget* widget);
+    // The context of a widget: the first of it and the widgets holding it that has one of its own (a
+    // hosted toolbar control its id, a window the concrete frame knows its context), else the frame's.
+    std::uint32_t GetHelpContextOf(const QWidget* widget) const;
+    // A window's own context; 0 when it has none.
+    virtual std::uint32_t GetWindowHelpContext(const QWidget* /*window*/) const { return 0; }
     // Context help: the next click names the widget whose help is shown; Escape leaves.
     void EnterContextHelp();
     bool IsInContextHelp() const { return m_contextHelp; }
@@ -191,8 +193,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // F1 that no child took: a hosted control's own help, else the help of the current prompt; Shift+F1
-    // starts context help.
+    // F1 that no child took: help on the current prompt; Shift+F1 starts context help.
     void keyPressEvent(QKeyEvent* event) override;
 
     std::map<int, std::shared_ptr<mfcx::CXPropPage>> m_pages;

@@ -656,6 +656,7 @@ TEST_F(MainFrame, HelpCommandsAskForTheContentsOrThePromptsTopic)
         {ID_HELP, 0, {kFrameHelpContext, HH_HELP_CONTEXT}},
         {ID_HELP, kHelpPromptBase + 4692, {kHelpPromptBase + 4692, HH_HELP_CONTEXT}},
     };
+    frame->Chart()->setFocus();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.command);
@@ -686,6 +687,18 @@ TEST_F(MainFrame, F1OnAHostedControlAsksForItsOwnTopicAndElsewhereForThePrompts)
         QTest::keyClick(target, Qt::Key_F1);
         EXPECT_EQ(frame->helps,
                   std::vector<Help>{Help(kHelpControlBase + std::uint32_t(id), HH_HELP_CONTEXT)});
+    }
+    // A window the concrete frame knows answers with its own topic, any other with the frame's.
+    for (CStubView* view : frame->PanelViews())
+    {
+        SCOPED_TRACE(view->Name().toStdString());
+        view->setFocus();
+        frame->helps.clear();
+        QTest::keyClick(view, Qt::Key_F1);
+        const bool tree = view->Name() == QStringLiteral("tree panel");
+        EXPECT_EQ(frame->helps,
+                  std::vector<Help>{
+                      Help(tree ? CStubFrame::kTreeHelpContext : kFrameHelpContext, HH_HELP_CONTEXT)});
     }
     frame->Chart()->setFocus();
     frame->helps.clear();

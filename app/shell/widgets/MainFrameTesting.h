@@ -136,6 +136,13 @@ public:
     void SetSearchPattern(const QString& pattern) override { patterns.push_back(pattern); }
     void ShowGeographicArea(const geo::SCylRect& area) override { areas.push_back(area); }
     void HtmlHelp(std::uint32_t data, unsigned command) override { helps.emplace_back(data, command); }
+    // The tree panels have a help topic of their own.
+    std::uint32_t GetWindowHelpContext(const QWidget* window) const override
+    {
+        const auto* stub = dynamic_cast<const CStubView*>(window);
+        return stub && stub->Name() == QStringLiteral("tree panel") ? kTreeHelpContext : 0;
+    }
+    static constexpr std::uint32_t kTreeHelpContext = 0x180B4;
 
     CStubView* Chart() const { return m_chart; }
     // The views of the frame's panels, in creation order.
