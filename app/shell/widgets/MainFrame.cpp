@@ -8,6 +8,7 @@
 #include "doc/widgets/PointPropertiesSheet.h"
 #include "doc/widgets/StationPages.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/XPropSheet.h"
@@ -35,6 +36,17 @@ namespace
 {
 constexpr int kOptionsCaption = 129;
 constexpr int kTitleYear = 2025;
+// The largest of the options pages' templates, and the sun and moon page's, in dialog units.
+constexpr QSize kOptionsPageUnits(301, 138);
+constexpr QSize kPointPageUnits(278, 194);
+
+// The page gets the room of its template and places its controls for it.
+void SizePage(mfcx::CXPropPage& page, const QSize& dialogUnits)
+{
+    const QSize size = mfcx::DialogUnitsToPixels(page.font(), dialogUnits);
+    page.resize(size);
+    page.setMinimumSize(size);
+}
 
 // The sheets' keys: print, the help commands, options, find and the palette.
 void EnsureSheetAccelerators()
@@ -142,13 +154,17 @@ void CMainFrame::CreateOptionsWindows()
         std::make_shared<COptionsPage_Regions>(CAccess_ValueFormats(formats).GetPortLatLonFormatterDB());
     m_pages[PageFiles] = std::make_shared<COptionsPage_Files>();
     for (const auto& page : m_pages)
+    {
+        SizePage(*page.second, kOptionsPageUnits);
         m_options->AddSharedPage(page.second);
+    }
     m_options->SetActivePage(PageVessel);
     PrepareSheet(*m_options);
     m_options->installEventFilter(this);
 
     m_pointProperties = new CPointPropertiesSheet(this);
     m_pointPage = MakePointPage<CFeaturePageAstro>();
+    SizePage(*m_pointPage, kPointPageUnits);
     m_pointProperties->AddSharedPage(m_pointPage);
     PrepareSheet(*m_pointProperties);
     m_pointProperties->installEventFilter(this);

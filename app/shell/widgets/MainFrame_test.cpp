@@ -10,6 +10,7 @@
 #include "env/Boundary.h"
 #include "mfcx/widgets/BrowserX.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
@@ -158,6 +159,10 @@ TEST_F(ProgramFrame, OptionsHoldTheSixPagesInKeyOrderAndOpenAgainAsTheSameWindow
         mfcx::CXPropPage* page = pages.at(key).get();
         EXPECT_TRUE(typeid(*page) == *kinds[key]);
         EXPECT_EQ(options->GetPage(key), page);
+        // Room for the page's template: the sheet never shows it cut.
+        const QSize least = mfcx::DialogUnitsToPixels(page->font(), QSize(300, 138));
+        EXPECT_GE(page->minimumWidth(), least.width());
+        EXPECT_GE(page->minimumHeight(), least.height());
     }
 
     EXPECT_TRUE(Execute(tide::ID_OPTIONS));
