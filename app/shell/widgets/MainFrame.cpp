@@ -5,6 +5,7 @@
 #include "dockbase/DockDocBase.h"
 #include "doc/Doc.h"
 #include "doc/PropSheet.h"
+#include "doc/ShellHooks.h"
 #include "doc/widgets/PointPropertiesSheet.h"
 #include "doc/widgets/StationPages.h"
 #include "mfcx/widgets/DlgPositioner.h"
@@ -115,6 +116,8 @@ CMainFrame::~CMainFrame()
     if (m_options)
         m_options->removeEventFilter(this);
     tide::CDocBase::SetViewKinds({}, {});
+    if (m_options)
+        SetShowOptionsPageHook({});
 }
 
 bool CMainFrame::OnCreate()
@@ -161,6 +164,8 @@ void CMainFrame::CreateOptionsWindows()
     m_options->SetActivePage(PageVessel);
     PrepareSheet(*m_options);
     m_options->installEventFilter(this);
+    // The station pages open the options at a page of their choice.
+    SetShowOptionsPageHook([this](int key) { ShowOptionsPage(key); });
 
     m_pointProperties = new CPointPropertiesSheet(this);
     m_pointPage = MakePointPage<CFeaturePageAstro>();

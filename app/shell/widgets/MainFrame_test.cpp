@@ -5,6 +5,7 @@
 #include "doc/DocBase.h"
 #include "doc/Feature_Point.h"
 #include "doc/Selection.h"
+#include "doc/ShellHooks.h"
 #include "doc/widgets/PointPropertiesSheet.h"
 #include "doc/widgets/StationPages.h"
 #include "env/Boundary.h"
@@ -182,6 +183,11 @@ TEST_F(ProgramFrame, OptionsHoldTheSixPagesInKeyOrderAndOpenAgainAsTheSameWindow
     EXPECT_TRUE(frame->ShowOptionsPage(CMainFrame::PageRegions));
     EXPECT_EQ(options->GetActiveIndex(), CMainFrame::PageRegions);
     EXPECT_FALSE(frame->ShowOptionsPage(6));
+    // The station pages' way to a page, while the frame lives.
+    hv::ShowOptionsPage(CMainFrame::PagePalette);
+    EXPECT_EQ(options->GetActiveIndex(), CMainFrame::PagePalette);
+    frame.reset();
+    EXPECT_FALSE(hv::GetShowOptionsPageHook());
 }
 
 TEST_F(ProgramFrame, TheTitleStaysTheProductsWhateverDocumentIsOpen)
