@@ -12,6 +12,7 @@
 #include "mfcx/widgets/BrowserX.h"
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/DynamicDialog.h"
+#include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
@@ -23,10 +24,12 @@
 #include "testing/ManualTickerDriver.h"
 #include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
+#include "testing/widgets/PdfPrinting.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -355,4 +358,29 @@ TEST_F(ProgramFrame, WindowsOfTheFrameAskForTheirOwnTopics)
     EXPECT_EQ(frame->GetHelpContextOf(frame->GetOptionsWindow()), hv::kOptionsHelpContext);
     EXPECT_EQ(frame->GetHelpContextOf(frame->GetPointPropertiesWindow()), hv::kPointPropertiesHelpContext);
     EXPECT_EQ(frame->GetHelpContextOf(frame.get()), tide::kFrameHelpContext);
+}
+
+TEST_F(ProgramFrame, AFloatingListStepsAsideWhileItsPreviewIsUpAndComesBackAfter)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::CScopedPdfPrinter pdf(folder.filePath(u"list.pdf"_s));
+    dockbase::CDockPanel* panel = Panels().at(1);
+    auto* list = dynamic_cast<hv::CViewListDock*>(panel->GetView());
+    ASSERT_NE(list, nullptr);
+    panel->setFloating(true);
+    ASSERT_TRUE(panel->isFloating());
+
+    EXPECT_TRUE(list->OnCmdMsg(mfcx::ID_FILE_PRINT_PREVIEW, mfcx::ECmdCode::command, nullptr));
+    mfcx::CPrintPreviewWnd* preview = list->GetPreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(panel->isFloating());
+    EXPECT_FALSE(panel->isVisible());
+
+    preview->close();
+    for (int i = 0; i < 10 && list->GetPreviewWindow(); ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(list->GetPreviewWindow(), nullptr);
+    EXPECT_TRUE(panel->isFloating());
+    EXPECT_TRUE(panel->isVisible());
 }

@@ -44,10 +44,9 @@ void CViewListDock::OnPrintPreview()
     OnFilePrintPreview();
     if (!panel)
         return;
+    // Asked again while it is up, the preview only comes forward: the panel comes back once, either way.
     if (mfcx::CPrintPreviewWnd* preview = GetPreviewWindow())
-        QObject::connect(
-            preview, &QObject::destroyed, panel, [panel] { panel->RestoreAfterPreview(); },
-            Qt::UniqueConnection);
+        QObject::connect(preview, &QObject::destroyed, panel, [panel] { panel->RestoreAfterPreview(); });
     else
         panel->RestoreAfterPreview();
 }
