@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -32,6 +33,10 @@ QString GetHelpFolder()
 {
     if (!HelpFolderSetting().isEmpty())
         return HelpFolderSetting();
+    // Beside the program, where the build puts it; else with the program's installed data.
+    const QString beside = QDir::cleanPath(file::GetStandardFolder(4).AsString() + u"/help"_s);
+    if (QFileInfo(beside).isDir())
+        return beside;
     return QDir::cleanPath(file::GetStandardFolder(7).AsString() + u"/help"_s);
 }
 

@@ -34,8 +34,8 @@ inline constexpr std::uint32_t kNoticesHelpContext = 0x2012A;
 inline constexpr std::uint32_t kUpdateNoticesHelpContext = 0x20FEB;
 inline constexpr std::uint32_t kExportHelpContext = 0x20102;
 
-// The help folder: "help" in the program's shared data folder, where its area data are found, unless one
-// was set.
+// The help folder, unless one was set: "help" beside the program when there is one, else "help" in the
+// program's shared data folder, where its area data are found by default.
 QString GetHelpFolder();
 // An empty folder goes back to the default.
 void SetHelpFolder(const QString& folder);

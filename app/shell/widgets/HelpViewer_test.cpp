@@ -5,6 +5,7 @@
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -204,4 +205,23 @@ TEST_F(HelpViewer, APageTooLargeOrUnreadableIsNotShown)
     EXPECT_FALSE(viewer.ShowTopic(3, tide::HH_HELP_CONTEXT));
     EXPECT_TRUE(viewer.ShowTopic(2, tide::HH_HELP_CONTEXT));
     EXPECT_EQ(viewer.GetCurrentTopic().page, u"small.html"_s);
+}
+
+TEST_F(HelpViewer, TheHelpBesideTheProgramIsTheOneShownAndItIsTheShippedOne)
+{
+    hv::SetHelpFolder(QString());
+    const QString folder = hv::GetHelpFolder();
+    EXPECT_EQ(folder, QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/help"_s));
+    for (const QString& page : QDir(ShippedHelp()).entryList(QDir::Files))
+    {
+        SCOPED_TRACE(page.toStdString());
+        QFile shipped(QDir(ShippedHelp()).filePath(page));
+        QFile beside(QDir(folder).filePath(page));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(beside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(beside.readAll(), shipped.readAll());
+    }
+    hv::SetHelpFolder(u"/elsewhere/help"_s);
+    EXPECT_EQ(hv::GetHelpFolder(), u"/elsewhere/help"_s);
+    hv::SetHelpFolder(QString());
 }
