@@ -240,6 +240,9 @@ private:
     void OnUpdateProperties(mfcx::CCmdUI& ui);
     void LeaveContextHelp();
 
+    // First: the docking base filters the application's events, so the filter runs while the members
+    // below are still being made.
+    bool m_contextHelp = false;
     std::unique_ptr<mfcx::CCommandManager> m_commands;
     mfcx::CMessageTable m_frameMessages;
     mfcx::CXStatusBar* m_statusBar = nullptr;
@@ -250,7 +253,6 @@ private:
     int m_propertiesImageIndex = -1;
     bool m_created = false;
     bool m_closing = false;
-    bool m_contextHelp = false;
     pvc::CDateTime m_pendingTime;
     pvc::CDateTime m_lastApplied;
     winx::CTicker<0, CMainFrameBase> m_settlingTicker{this};
