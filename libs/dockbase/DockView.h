@@ -17,7 +17,17 @@
 
 namespace dockbase
 {
-template <class TWidget> class CDockViewT : public TWidget, public mfcx::CView
+namespace detail
+{
+struct CNoFurtherView
+{
+};
+// A widget that is a view already (a list or tree view) stays one view.
+template <class TWidget>
+using DockViewBase = std::conditional_t<std::is_base_of_v<mfcx::CView, TWidget>, CNoFurtherView, mfcx::CView>;
+} // namespace detail
+
+template <class TWidget> class CDockViewT : public TWidget, public detail::DockViewBase<TWidget>
 {
 public:
     template <class... Args> explicit CDockViewT(Args&&... args) : TWidget(std::forward<Args>(args)...)
@@ -39,7 +49,7 @@ protected:
             auto* message = static_cast<mfcx::CMessageEvent*>(event);
             if (message->m_message == WM_DOCK_UPDATE)
             {
-                OnUpdate(nullptr, LPARAM(message->m_wParam), message->m_payload);
+                this->OnUpdate(nullptr, LPARAM(message->m_wParam), message->m_payload);
                 return true;
             }
             if (message->m_message == WM_DOCK_SETPANELID)

@@ -16,6 +16,7 @@
 #include "otx/ToolBarState.h"
 #include "otx/WndBtnBase.h"
 #include "pmx/ProfilePrivate.h"
+#include "pmxui/ExceptionDlg.h"
 #include "pvc/Brg.h"
 #include "pvc/DateTimeSpan.h"
 #include "pvc/SystemTimeZone.h"
@@ -26,8 +27,10 @@
 #include "shell/widgets/ToolbarControls.h"
 #include "core/ApplicationValueFormats.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -164,6 +167,7 @@ CMainFrameBase::CMainFrameBase(QWidget* parent)
 
 CMainFrameBase::~CMainFrameBase()
 {
+    LeaveContextHelp();
     hv::CInterest_TimeZone::GetMonitor().RemoveListener(&m_timeZone);
     hv::CInterest_PredictionTime::GetMonitor().RemoveListener(&m_predictionTime);
     if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
@@ -455,6 +459,11 @@ void CMainFrameBase::RegisterCommands()
         OnCommand(id, [](int) {});
     for (const int id : {32799, 32800})
         OnUpdateCommandUI(id, [](mfcx::CCmdUI&) {});
+
+    for (const int id : {ID_HELP_FINDER, ID_DEFAULT_HELP})
+        OnCommand(id, [this](int) { HtmlHelp(0, HH_DISPLAY_TOPIC); });
+    OnCommand(ID_HELP, [this](int) { HtmlHelp(GetHelpPromptContext(), HH_HELP_CONTEXT); });
+    OnCommand(ID_CONTEXT_HELP, [this](int) { EnterContextHelp(); });
 }
 
 int CMainFrameBase::GetPropertiesImageIndex(const CSelection& selection)
@@ -780,6 +789,89 @@ void CMainFrameBase::OnCustomise()
     dialog.GetRestoreAllCheck()->setChecked(GetResetFlag());
     if (dialog.exec() == QDialog::Accepted)
         SetResetFlag(dialog.GetRestoreAll());
+}
+
+// ---- Help
+
+std::uint32_t CMainFrameBase::GetHelpPromptContext() const
+{
+    const uint prompt = property(pmxui::CExceptionDlg::kHelpPromptProperty).toUInt();
+    return prompt != 0 ? prompt : GetHelpContextOf(QApplication::focusWidget());
+}
+
+std::uint32_t CMainFrameBase::GetHelpContextOf(const QWidget* widget) const
+{
+    for (; widget; widget = widget->parentWidget())
+    {
+        if (const auto* hosted = dynamic_cast<const hv::CHostedBtn*>(widget))
+            return kHelpControlBase + std::uint32_t(hosted->GetId());
+        if (const std::uint32_t context = GetWindowHelpContext(widget))
+            return context;
+    }
+    return kFrameHelpContext;
+}
+
+void CMainFrameBase::EnterContextHelp()
+{
+    if (m_contextHelp)
+        return;
+    m_contextHelp = true;
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    qApp->installEventFilter(this);
+}
+
+void CMainFrameBase::LeaveContextHelp()
+{
+    if (!m_contextHelp)
+        return;
+    m_contextHelp = false;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+bool CMainFrameBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_contextHelp)
+        switch (event->type())
+        {
+        case QEvent::MouseButtonPress:
+            // The platform window sees the press first; the widget under the cursor is named next.
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+            {
+                LeaveContextHelp();
+                if (widget->window() == this)
+                    HtmlHelp(GetHelpContextOf(widget), HH_HELP_CONTEXT);
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (qobject_cast<QWidget*>(watched))
+                return true;
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            {
+                LeaveContextHelp();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    return dockbase::CDockMainFrameBase::eventFilter(watched, event);
+}
+
+void CMainFrameBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_F1)
+    {
+        dockbase::CDockMainFrameBase::keyPressEvent(event);
+        return;
+    }
+    OnCmdMsg(event->modifiers() == Qt::ShiftModifier ? ID_CONTEXT_HELP : ID_HELP, mfcx::ECmdCode::command,
+             nullptr);
+    event->accept();
 }
 
 // ---- Colour changes

@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,22 @@ inline constexpr int ID_NEW_LIST = 32949;
 inline constexpr int ID_COLUMNS = 47600;
 inline constexpr int ID_VIEW_STANDARD_BAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
+
+// Help commands: the contents (and the default help), the help of the current prompt, context help.
+inline constexpr int ID_HELP_FINDER = 57667;
+inline constexpr int ID_CONTEXT_HELP = 57669;
+inline constexpr int ID_HELP = 57670;
+inline constexpr int ID_DEFAULT_HELP = 57671;
+
+// What the help is asked for: the contents, or the topic of a context number.
+inline constexpr unsigned HH_DISPLAY_TOPIC = 0;
+inline constexpr unsigned HH_HELP_CONTEXT = 15;
+// Context numbers: a window's resource, a message's prompt, a control.
+inline constexpr std::uint32_t kHelpResourceBase = 0x20000;
+inline constexpr std::uint32_t kHelpPromptBase = 0x30000;
+inline constexpr std::uint32_t kHelpControlBase = 0x50000;
+// The frame's own context, asked for when nothing more precise is at hand.
+inline constexpr std::uint32_t kFrameHelpContext = kHelpResourceBase + 100;
 
 // Toolbar ids.
 inline constexpr int ID_BAR_STANDARD = 59392;
@@ -158,8 +175,26 @@ public:
     // The rectangle the geographic find shows: the centre widened by the radius along the four bearings.
     static geo::SCylRect MakeGeographicFindArea(const pvc::CGeoPoint& centre, const pvc::CDistance& radius);
 
+    // Shows help: the contents (HH_DISPLAY_TOPIC) or the topic of a context (HH_HELP_CONTEXT). The concrete
+    // frame knows the help; here it does nothing.
+    virtual void HtmlHelp(std::uint32_t /*data*/, unsigned /*command*/) {}
+    // The context of help on the current prompt: the one a message or the error dialog set while it is
+    // up, else that of the widget with the focus.
+    std::uint32_t GetHelpPromptContext() const;
+    // The context of a widget: the first of it and the widgets holding it that has one of its own (a
+    // hosted toolbar control its id, a window the concrete frame knows its context), else the frame's.
+    std::uint32_t GetHelpContextOf(const QWidget* widget) const;
+    // A window's own context; 0 when it has none.
+    virtual std::uint32_t GetWindowHelpContext(const QWidget* /*window*/) const { return 0; }
+    // Context help: the next click names the widget whose help is shown; Escape leaves.
+    void EnterContextHelp();
+    bool IsInContextHelp() const { return m_contextHelp; }
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // F1 that no child took: help on the current prompt; Shift+F1 starts context help.
+    void keyPressEvent(QKeyEvent* event) override;
 
     std::map<int, std::shared_ptr<mfcx::CXPropPage>> m_pages;
     mfcx::CXPropSheet* m_options = nullptr;
@@ -203,7 +238,11 @@ private:
     void OnColourChange();
     void ToggleBar(int barId);
     void OnUpdateProperties(mfcx::CCmdUI& ui);
+    void LeaveContextHelp();
 
+    // First: the docking base filters the application's events, so the filter runs while the members
+    // below are still being made.
+    bool m_contextHelp = false;
     std::unique_ptr<mfcx::CCommandManager> m_commands;
     mfcx::CMessageTable m_frameMessages;
     mfcx::CXStatusBar* m_statusBar = nullptr;

@@ -8,6 +8,7 @@
 #include "mfcx/widgets/SplitterBar.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "pmx/ProfilePrivate.h"
+#include "pmxui/ExceptionDlg.h"
 #include "pvc/Angle.h"
 #include "pvc/DateTimeSpan.h"
 #include "pmx/DisplayPalette.h"
@@ -639,4 +640,97 @@ TEST_F(MainFrame, CustomiseKeepsTheChoiceToRestoreTheLayoutAtTheNextStart)
         EXPECT_TRUE(Execute(ID_CUSTOMISE));
         EXPECT_EQ(frame->GetResetFlag(), restore);
     }
+}
+
+TEST_F(MainFrame, HelpCommandsAskForTheContentsOrThePromptsTopic)
+{
+    using Help = std::pair<std::uint32_t, unsigned>;
+    const struct
+    {
+        int command;
+        unsigned prompt; // the prompt a message or the error dialog set; 0: none
+        Help expected;
+    } cases[] = {
+        {ID_HELP_FINDER, 0, {0, HH_DISPLAY_TOPIC}},
+        {ID_DEFAULT_HELP, 0, {0, HH_DISPLAY_TOPIC}},
+        {ID_HELP, 0, {kFrameHelpContext, HH_HELP_CONTEXT}},
+        {ID_HELP, kHelpPromptBase + 4692, {kHelpPromptBase + 4692, HH_HELP_CONTEXT}},
+    };
+    frame->Chart()->setFocus();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        frame->helps.clear();
+        frame->setProperty(pmxui::CExceptionDlg::kHelpPromptProperty,
+                           c.prompt ? QVariant::fromValue<uint>(c.prompt) : QVariant());
+        EXPECT_TRUE(Execute(c.command));
+        EXPECT_EQ(frame->helps, std::vector<Help>{c.expected});
+    }
+}
+
+TEST_F(MainFrame, F1OnAHostedControlAsksForItsOwnTopicAndElsewhereForThePrompts)
+{
+    using Help = std::pair<std::uint32_t, unsigned>;
+    for (const int id :
+         {hv::ID_FIND_BOX, hv::ID_PREDICTION_TIME, hv::ID_GEOFIND_RADIUS, hv::ID_GEOFIND_CENTRE})
+    {
+        SCOPED_TRACE(id);
+        const std::vector<hv::CHostedBtn*> copies = hv::CHostedBtn::GetCopies(id);
+        ASSERT_FALSE(copies.empty());
+        // The key goes to the control's innermost focusable part, as typing there would.
+        QWidget* target = copies.front();
+        for (QWidget* child : copies.front()->findChildren<QWidget*>())
+            if (child->focusPolicy() != Qt::NoFocus)
+                target = child;
+        target->setFocus();
+        frame->helps.clear();
+        QTest::keyClick(target, Qt::Key_F1);
+        EXPECT_EQ(frame->helps,
+                  std::vector<Help>{Help(kHelpControlBase + std::uint32_t(id), HH_HELP_CONTEXT)});
+    }
+    // A window the concrete frame knows answers with its own topic, any other with the frame's.
+    for (CStubView* view : frame->PanelViews())
+    {
+        SCOPED_TRACE(view->Name().toStdString());
+        view->setFocus();
+        frame->helps.clear();
+        QTest::keyClick(view, Qt::Key_F1);
+        const bool tree = view->Name() == QStringLiteral("tree panel");
+        EXPECT_EQ(frame->helps,
+                  std::vector<Help>{
+                      Help(tree ? CStubFrame::kTreeHelpContext : kFrameHelpContext, HH_HELP_CONTEXT)});
+    }
+    frame->Chart()->setFocus();
+    frame->helps.clear();
+    QTest::keyClick(frame->Chart(), Qt::Key_F1);
+    EXPECT_EQ(frame->helps, std::vector<Help>{Help(kFrameHelpContext, HH_HELP_CONTEXT)});
+}
+
+TEST_F(MainFrame, ContextHelpShowsTheTopicOfTheNextClickAndEscapeLeavesWithout)
+{
+    using Help = std::pair<std::uint32_t, unsigned>;
+    QTest::keyClick(frame->Chart(), Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_TRUE(frame->IsInContextHelp());
+    hv::CHostedBtn* radius = hv::CHostedBtn::GetCopies(hv::ID_GEOFIND_RADIUS).front();
+    QTest::mouseClick(radius, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(frame->IsInContextHelp());
+    EXPECT_EQ(frame->helps, std::vector<Help>{Help(kHelpControlBase + std::uint32_t(hv::ID_GEOFIND_RADIUS),
+                                                   HH_HELP_CONTEXT)});
+
+    frame->helps.clear();
+    EXPECT_TRUE(Execute(ID_CONTEXT_HELP));
+    ASSERT_TRUE(frame->IsInContextHelp());
+    QTest::keyClick(frame->Chart(), Qt::Key_Escape);
+    EXPECT_FALSE(frame->IsInContextHelp());
+    QTest::mouseClick(frame->Chart(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(frame->helps.empty());
+}
+
+TEST_F(MainFrame, DestroyingWithoutTheCloseHandlingOnlyHidesTheWindow)
+{
+    EXPECT_TRUE(frame->DestroyFrame());
+    EXPECT_FALSE(frame->isVisible());
+    // The frame is still whole: its commands run.
+    EXPECT_TRUE(Execute(zvtest::kRouteBase + 4));
+    EXPECT_EQ(log.handled.back(), QStringLiteral("frame"));
 }

@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zvtest
@@ -133,6 +135,14 @@ public:
     }
     void SetSearchPattern(const QString& pattern) override { patterns.push_back(pattern); }
     void ShowGeographicArea(const geo::SCylRect& area) override { areas.push_back(area); }
+    void HtmlHelp(std::uint32_t data, unsigned command) override { helps.emplace_back(data, command); }
+    // The tree panels have a help topic of their own.
+    std::uint32_t GetWindowHelpContext(const QWidget* window) const override
+    {
+        const auto* stub = dynamic_cast<const CStubView*>(window);
+        return stub && stub->Name() == QStringLiteral("tree panel") ? kTreeHelpContext : 0;
+    }
+    static constexpr std::uint32_t kTreeHelpContext = 0x180B4;
 
     CStubView* Chart() const { return m_chart; }
     // The views of the frame's panels, in creation order.
@@ -148,6 +158,7 @@ public:
 
     std::vector<QString> patterns;
     std::vector<geo::SCylRect> areas;
+    std::vector<std::pair<std::uint32_t, unsigned>> helps;
     int throws = 0;
     int nestedReturns = 0;
 

@@ -1,0 +1,386 @@
+#include "shell/widgets/MainFrame.h"
+
+#include "dockbase/PanelRegistry.h"
+#include "doc/Doc.h"
+#include "doc/DocBase.h"
+#include "doc/Feature_Point.h"
+#include "doc/Selection.h"
+#include "doc/ShellHooks.h"
+#include "doc/widgets/PointPropertiesSheet.h"
+#include "doc/widgets/StationPages.h"
+#include "env/Boundary.h"
+#include "mfcx/widgets/BrowserX.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/DynamicDialog.h"
+#include "mfcx/widgets/PrintPreview.h"
+#include "mfcx/widgets/XPropSheet.h"
+#include "pmx/ProfilePrivate.h"
+#include "pmx/ProfileRegistryKey.h"
+#include "shell/widgets/CloseDlg.h"
+#include "shell/widgets/HelpViewer.h"
+#include "shell/widgets/OptionsPages.h"
+#include "shell/widgets/RegionsPage.h"
+#include "shell/widgets/ViewDocks.h"
+#include "testing/ManualTickerDriver.h"
+#include "testing/ScopedProfile.h"
+#include "testing/TestData.h"
+#include "testing/widgets/PdfPrinting.h"
+#include "testing/widgets/ScriptedInteraction.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <memory>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+using hv::CMainFrame;
+
+namespace
+{
+std::int64_t g_now = 0;
+std::int64_t FakeClock()
+{
+    return g_now;
+}
+
+// A view of the document that records the hints it hears, with their objects as far as they tell.
+class CHintLog : public QWidget, public mfcx::CView
+{
+public:
+    QWidget* GetViewWidget() override { return this; }
+    void OnUpdate(mfcx::CView*, mfcx::LPARAM hint, const std::any& object) override
+    {
+        hints.push_back(int(hint));
+        arch::CObject* const* held = std::any_cast<arch::CObject*>(&object);
+        if (!held)
+            return;
+        if (const auto* text = dynamic_cast<const tide::CViewUpdateHint_CObject<QString>*>(*held))
+            patterns.push_back(*text);
+        if (const auto* rect = dynamic_cast<const tide::CViewUpdateHint_CObject<geo::SCylRect>*>(*held))
+            rects.push_back(*rect);
+    }
+    std::vector<int> hints;
+    std::vector<QString> patterns;
+    std::vector<geo::SCylRect> rects;
+};
+
+pvc::CGeoPoint Point(double latitude, double longitude)
+{
+    pvc::CGeoPoint point;
+    point.SetLatLon(latitude, longitude, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
+    return point;
+}
+
+// The page's position, where the page tells it.
+template <class TPage> void ExpectPlacedAt(const TPage& page, double latitude)
+{
+    if constexpr (requires { page.GetPosition(); })
+    {
+        EXPECT_NEAR(page.GetPosition().GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), latitude,
+                    1e-9);
+    }
+}
+
+class ProgramFrame : public zvtest::WidgetTest
+{
+protected:
+    ProgramFrame()
+    {
+        {
+            pmx::CProfilePrivate record(hv::kOptionsSection);
+            record.SetBool(hv::kConfirmCloseEntry, false);
+        }
+        previousDriver = winx::SetTickerTimerDriver(&driver);
+        previousClock = winx::SetTickerClock(&FakeClock);
+        previousReporter = env::SetReporter([this](const env::SProblem& p) { problems.push_back(p); });
+        dockbase::CDockMainFrameBase::ResetOnceFlags();
+        hv::SetHelpFolder(zvtest::SourceFile(u"data/help"_s));
+        doc = std::make_unique<hv::CDoc>();
+        doc->AddView(&hints);
+        frame = std::make_unique<CMainFrame>();
+        EXPECT_TRUE(frame->OnCreate());
+        frame->CreateOptionsWindows();
+        frame->resize(1000, 640);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    ~ProgramFrame() override
+    {
+        CSelection::GetGlobal().DeselectAllExcept(nullptr);
+        frame.reset();
+        dockbase::GetPanelRegistry().DestroyTransientPanels();
+        doc.reset();
+        hv::SetHelpFolder(QString());
+        env::SetReporter(previousReporter);
+        winx::SetTickerClock(previousClock);
+        winx::SetTickerTimerDriver(previousDriver);
+    }
+    bool Execute(int id) { return frame->OnCmdMsg(id, mfcx::ECmdCode::command, nullptr); }
+    // The frame's panels with their views, in creation order.
+    std::vector<dockbase::CDockPanel*> Panels() const
+    {
+        std::vector<dockbase::CDockPanel*> panels;
+        for (dockbase::CDockPanel* panel : dockbase::GetPanelRegistry().GetPanels())
+            if (panel->GetFrame() == frame.get())
+                panels.push_back(panel);
+        return panels;
+    }
+
+    zvtest::CScopedProfile profile;
+    zvtest::CScriptedInteraction interaction;
+    zvtest::CManualTickerDriver driver;
+    winx::ITickerTimerDriver* previousDriver = nullptr;
+    winx::TickerClock previousClock = nullptr;
+    env::Reporter previousReporter;
+    std::vector<env::SProblem> problems;
+    CHintLog hints;
+    std::unique_ptr<hv::CDoc> doc;
+    std::unique_ptr<CMainFrame> frame;
+};
+} // namespace
+
+TEST_F(ProgramFrame, OptionsHoldTheSixPagesInKeyOrderAndOpenAgainAsTheSameWindowAtTheLastPage)
+{
+    mfcx::CXPropSheet* options = frame->GetOptionsWindow();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->windowTitle(), u"Options"_s);
+    EXPECT_EQ(options->GetAcceleratorId(), CMainFrame::kSheetAccelerators);
+    EXPECT_FALSE(options->isVisible());
+
+    const std::map<int, std::shared_ptr<mfcx::CXPropPage>>& pages = frame->GetOptionsPages();
+    ASSERT_EQ(pages.size(), 6u);
+    const std::type_info* kinds[] = {
+        &typeid(hv::COptionsPage_Clearance), &typeid(hv::COptionsPage_Palette_Ostrel),
+        &typeid(hv::COptionsPage_TimeZone),  &typeid(hv::COptionsPage_Units),
+        &typeid(hv::COptionsPage_Regions),   &typeid(hv::COptionsPage_Files)};
+    for (int key = 0; key < 6; ++key)
+    {
+        SCOPED_TRACE(key);
+        mfcx::CXPropPage* page = pages.at(key).get();
+        EXPECT_TRUE(typeid(*page) == *kinds[key]);
+        EXPECT_EQ(options->GetPage(key), page);
+        // Room for the page's template: the sheet never shows it cut.
+        const QSize least = mfcx::DialogUnitsToPixels(page->font(), QSize(300, 138));
+        EXPECT_GE(page->minimumWidth(), least.width());
+        EXPECT_GE(page->minimumHeight(), least.height());
+    }
+
+    EXPECT_TRUE(Execute(tide::ID_OPTIONS));
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->GetActiveIndex(), CMainFrame::PageVessel);
+    EXPECT_TRUE(options->SetActivePage(CMainFrame::PageUnits));
+    // Closing only hides it, once the event loop runs.
+    options->reject();
+    for (int i = 0; i < 10 && options->isVisible(); ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(Execute(tide::ID_OPTIONS));
+    EXPECT_EQ(frame->GetOptionsWindow(), options);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->GetActiveIndex(), CMainFrame::PageUnits);
+    // The frame's own way to a page.
+    EXPECT_TRUE(frame->ShowOptionsPage(CMainFrame::PageRegions));
+    EXPECT_EQ(options->GetActiveIndex(), CMainFrame::PageRegions);
+    EXPECT_FALSE(frame->ShowOptionsPage(6));
+    // The station pages' way to a page, while the frame lives.
+    hv::ShowOptionsPage(CMainFrame::PagePalette);
+    EXPECT_EQ(options->GetActiveIndex(), CMainFrame::PagePalette);
+    frame.reset();
+    EXPECT_FALSE(hv::GetShowOptionsPageHook());
+}
+
+TEST_F(ProgramFrame, TheTitleStaysTheProductsWhateverDocumentIsOpen)
+{
+    EXPECT_EQ(frame->windowTitle(), u"Zelvane 2025"_s);
+    frame->setWindowTitle(u"Untitled - Zelvane"_s);
+    EXPECT_EQ(frame->windowTitle(), u"Zelvane 2025"_s);
+    frame->OnUpdateFrameTitle(false);
+    EXPECT_EQ(frame->windowTitle(), u"Zelvane 2025"_s);
+}
+
+TEST_F(ProgramFrame, TheChartFillsTheMiddleAndThePanelsHoldTheFilterAndTheList)
+{
+    mfcx::CView* chart = frame->GetChartView();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetViewWidget(), frame->centralWidget());
+
+    const std::vector<dockbase::CDockPanel*> panels = Panels();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_NE(dynamic_cast<hv::CViewTreeDock*>(panels[0]->GetView()), nullptr);
+    EXPECT_EQ(panels[0]->windowTitle(), u"Filter"_s);
+    EXPECT_EQ(frame->dockWidgetArea(panels[0]), Qt::LeftDockWidgetArea);
+    auto* list = dynamic_cast<hv::CViewListDock*>(panels[1]->GetView());
+    ASSERT_NE(list, nullptr);
+    // The list names its panel by the panel's number.
+    EXPECT_EQ(panels[1]->windowTitle(), hv::CViewListDock::MakePanelName(panels[1]->GetId()));
+    EXPECT_EQ(hv::CViewListDock::MakePanelName(101), u"List View-101"_s);
+    EXPECT_EQ(frame->dockWidgetArea(panels[1]), Qt::RightDockWidgetArea);
+
+    // A new list is a list of its own number.
+    EXPECT_TRUE(Execute(tide::ID_NEW_LIST));
+    const std::vector<dockbase::CDockPanel*> more = Panels();
+    ASSERT_EQ(more.size(), 3u);
+    EXPECT_NE(dynamic_cast<hv::CViewListDock*>(more[2]->GetView()), nullptr);
+    EXPECT_EQ(more[2]->windowTitle(), hv::CViewListDock::MakePanelName(more[2]->GetId()));
+    EXPECT_NE(more[2]->windowTitle(), more[1]->windowTitle());
+}
+
+TEST_F(ProgramFrame, ASearchPatternReachesEveryViewAndPanelAsHintTen)
+{
+    frame->SetSearchPattern(u"Dover"_s);
+    ASSERT_EQ(hints.patterns, std::vector<QString>{u"Dover"_s});
+    EXPECT_EQ(hints.hints, std::vector<int>{tide::kHintSearchText});
+    // Typing in the find box goes the same way.
+    hints.hints.clear();
+    frame->SetSearchPattern(QString());
+    EXPECT_EQ(hints.hints, std::vector<int>{tide::kHintSearchText});
+    // Without a document there is nobody to tell.
+    hv::CDoc::SetCurrent(nullptr);
+    hints.hints.clear();
+    frame->SetSearchPattern(u"Calais"_s);
+    frame->ShowGeographicArea(geo::SCylRect());
+    EXPECT_TRUE(hints.hints.empty());
+    hv::CDoc::SetCurrent(doc.get());
+}
+
+TEST_F(ProgramFrame, AGeographicAreaZoomsTheViewsThenSelectsTheStationNearestItsCentre)
+{
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"Areas Root"_s);
+        directories << zvtest::SourceFile(u"data/areas"_s);
+    }
+    doc->LoadAreaData(hv::CDoc::kModeArchive, {}, true);
+    std::vector<hv::CFeature_Point*> stations;
+    for (auto it = doc->CreateFeatureIterator(0); it && it->Next();)
+        stations.push_back(it->GetFeature());
+    ASSERT_GT(stations.size(), 10u);
+    // Around a station, then around a place a little off another: each time the station itself is nearest.
+    for (hv::CFeature_Point* station : {stations[3], stations[stations.size() / 2]})
+    {
+        SCOPED_TRACE(station->GetName().toStdString());
+        const geo::SCylRect area = tide::CMainFrameBase::MakeGeographicFindArea(
+            station->GetPosition(), pvc::CDistance(50.0, pvc::CDistance::Metres));
+        hints.hints.clear();
+        hints.rects.clear();
+        frame->ShowGeographicArea(area);
+        ASSERT_FALSE(hints.hints.empty());
+        EXPECT_EQ(hints.hints.front(), tide::kHintShowRect);
+        ASSERT_EQ(hints.rects.size(), 1u);
+        EXPECT_TRUE(hints.rects.front() == area);
+        EXPECT_EQ(CSelection::GetGlobal().GetCount(), 1);
+        EXPECT_TRUE(station->IsSelected());
+    }
+    // An area with no station in it changes nothing but the view.
+    const geo::SCylRect empty = tide::CMainFrameBase::MakeGeographicFindArea(
+        Point(-60.0, -140.0), pvc::CDistance(100.0, pvc::CDistance::Metres));
+    hints.hints.clear();
+    frame->ShowGeographicArea(empty);
+    EXPECT_EQ(hints.hints, std::vector<int>{tide::kHintShowRect});
+    EXPECT_EQ(CSelection::GetGlobal().GetCount(), 1);
+}
+
+TEST_F(ProgramFrame, PointPropertiesShowAndStayPutWhileInSight)
+{
+    hv::CPointPropertiesSheet* sheet = frame->GetPointPropertiesWindow();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(frame->GetPointPage(), nullptr);
+    EXPECT_EQ(sheet->GetPageCount(), 1);
+    EXPECT_EQ(sheet->GetPage(0), frame->GetPointPage().get());
+    EXPECT_TRUE(sheet->windowTitle().isEmpty());
+    EXPECT_FALSE(sheet->isVisible());
+
+    const pvc::CGeoPoint dover = Point(51.1167, 1.3167);
+    frame->ShowPointProperties(dover);
+    EXPECT_TRUE(sheet->isVisible());
+    const QPoint placed = sheet->pos();
+    sheet->move(placed + QPoint(7, 5));
+    frame->ShowPointProperties(dover);
+    EXPECT_EQ(sheet->pos(), placed + QPoint(7, 5));
+    ExpectPlacedAt(*frame->GetPointPage(), 51.1167);
+}
+
+TEST_F(ProgramFrame, HelpShowsTheTopicOrTheDefaultOneAndAMissingFolderIsSaid)
+{
+    const struct
+    {
+        std::uint32_t data;
+        unsigned command;
+        hv::SHelpTopic shown;
+    } cases[] = {
+        {0, tide::HH_DISPLAY_TOPIC, {u"index.html"_s, {}}},
+        {hv::kStreamCautionsTopic, tide::HH_HELP_CONTEXT, {u"chart.html"_s, u"stream-cautions"_s}},
+        {tide::kHelpControlBase + 1127, tide::HH_HELP_CONTEXT, {u"list.html"_s, u"find"_s}},
+        // A topic the help does not have: the default one, and no message.
+        {0x7777, tide::HH_HELP_CONTEXT, {u"index.html"_s, {}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.data);
+        frame->HtmlHelp(hv::kExportHelpContext, tide::HH_HELP_CONTEXT);
+        frame->HtmlHelp(c.data, c.command);
+        ASSERT_NE(frame->GetHelpViewer(), nullptr);
+        EXPECT_TRUE(frame->GetHelpViewer()->isVisible());
+        EXPECT_EQ(frame->GetHelpViewer()->GetCurrentTopic(), c.shown);
+    }
+    EXPECT_TRUE(interaction.boxes.isEmpty());
+    EXPECT_GT(interaction.waitCursors, 0);
+    EXPECT_EQ(interaction.waitDepth, 0);
+
+    // F1 in the options shows their page.
+    frame->ShowOptionsPage(CMainFrame::PageTimeZone);
+    frame->GetOptionsWindow()->activateWindow();
+    QApplication::setActiveWindow(frame->GetOptionsWindow());
+    frame->GetOptionsWindow()->setFocus();
+    QTest::keyClick(frame->GetOptionsWindow(), Qt::Key_F1);
+    EXPECT_EQ(frame->GetHelpViewer()->GetCurrentTopic().page, u"options.html"_s);
+
+    frame->GetHelpViewer()->hide();
+    hv::SetHelpFolder(u"/no/such/help"_s);
+    frame->HtmlHelp(0, tide::HH_DISPLAY_TOPIC);
+    ASSERT_EQ(interaction.boxes.size(), 1);
+    EXPECT_EQ(interaction.boxes[0].text, u"Failed to find help file\n\n/no/such/help"_s);
+    EXPECT_EQ(interaction.boxes[0].type & mfcx::MB_TYPEMASK, mfcx::MB_OK);
+    EXPECT_TRUE(!frame->GetHelpViewer() || !frame->GetHelpViewer()->isVisible());
+}
+
+TEST_F(ProgramFrame, WindowsOfTheFrameAskForTheirOwnTopics)
+{
+    const std::vector<dockbase::CDockPanel*> panels = Panels();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(frame->GetHelpContextOf(panels[0]->GetView()->GetViewWidget()), hv::kFilterHelpContext);
+    EXPECT_EQ(frame->GetHelpContextOf(panels[1]->GetView()->GetViewWidget()), hv::kListHelpContext);
+    EXPECT_EQ(frame->GetHelpContextOf(frame->centralWidget()), hv::kChartHelpContext);
+    EXPECT_EQ(frame->GetHelpContextOf(frame->GetOptionsWindow()), hv::kOptionsHelpContext);
+    EXPECT_EQ(frame->GetHelpContextOf(frame->GetPointPropertiesWindow()), hv::kPointPropertiesHelpContext);
+    EXPECT_EQ(frame->GetHelpContextOf(frame.get()), tide::kFrameHelpContext);
+}
+
+TEST_F(ProgramFrame, AFloatingListStepsAsideWhileItsPreviewIsUpAndComesBackAfter)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::CScopedPdfPrinter pdf(folder.filePath(u"list.pdf"_s));
+    dockbase::CDockPanel* panel = Panels().at(1);
+    auto* list = dynamic_cast<hv::CViewListDock*>(panel->GetView());
+    ASSERT_NE(list, nullptr);
+    panel->setFloating(true);
+    ASSERT_TRUE(panel->isFloating());
+
+    EXPECT_TRUE(list->OnCmdMsg(mfcx::ID_FILE_PRINT_PREVIEW, mfcx::ECmdCode::command, nullptr));
+    mfcx::CPrintPreviewWnd* preview = list->GetPreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(panel->isFloating());
+    EXPECT_FALSE(panel->isVisible());
+
+    preview->close();
+    for (int i = 0; i < 10 && list->GetPreviewWindow(); ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(list->GetPreviewWindow(), nullptr);
+    EXPECT_TRUE(panel->isFloating());
+    EXPECT_TRUE(panel->isVisible());
+}
