@@ -291,12 +291,13 @@ TEST_F(ProgramFrame, PointPropertiesShowAndStayPutWhileInSight)
     ASSERT_NE(frame->GetPointPage(), nullptr);
     EXPECT_EQ(sheet->GetPageCount(), 1);
     EXPECT_EQ(sheet->GetPage(0), frame->GetPointPage().get());
-    EXPECT_TRUE(sheet->windowTitle().isEmpty());
     EXPECT_FALSE(sheet->isVisible());
 
     const pvc::CGeoPoint dover = Point(51.1167, 1.3167);
     frame->ShowPointProperties(dover);
     EXPECT_TRUE(sheet->isVisible());
+    // The page names the position in the window's caption.
+    EXPECT_TRUE(sheet->windowTitle().contains(u"51"_s)) << sheet->windowTitle().toStdString();
     const QPoint placed = sheet->pos();
     sheet->move(placed + QPoint(7, 5));
     frame->ShowPointProperties(dover);
