@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 
 namespace worldstore
 {
@@ -52,25 +53,84 @@ bool Contains(const std::vector<SPoint>& ring, SPoint p)
     return inside;
 }
 
-// Drops repeated points; a stretch of no length takes the flag of the stretch after it.
+// Drops repeated points (a stretch of no length takes the flag of the stretch after it) and spikes, where
+// the ring runs out and straight back along the same line: the source has such slivers a unit wide where a
+// shoreline touches a bin side.
 void DropRepeats(SRing& ring)
 {
+    const auto erase = [&](std::size_t i)
+    {
+        ring.points.erase(ring.points.begin() + static_cast<std::ptrdiff_t>(i));
+        ring.along.erase(ring.along.begin() + static_cast<std::ptrdiff_t>(i));
+    };
     bool changed = true;
-    while (changed && ring.points.size() > 1)
+    while (changed && ring.points.size() > 2)
     {
         changed = false;
-        for (std::size_t i = 0; i < ring.points.size() && ring.points.size() > 1; ++i)
+        const std::size_t n = ring.points.size();
+        for (std::size_t i = 0; i < n; ++i)
         {
-            const std::size_t next = (i + 1) % ring.points.size();
-            if (ring.points[i] == ring.points[next])
+            const std::size_t previous = (i + n - 1) % n, next = (i + 1) % n;
+            const SPoint a = ring.points[previous], b = ring.points[i], c = ring.points[next];
+            if (b == c)
             {
-                ring.points.erase(ring.points.begin() + static_cast<std::ptrdiff_t>(i));
-                ring.along.erase(ring.along.begin() + static_cast<std::ptrdiff_t>(i));
+                erase(i);
+                changed = true;
+                break;
+            }
+            const std::int64_t cross =
+                std::int64_t{b.x - a.x} * (c.y - b.y) - std::int64_t{b.y - a.y} * (c.x - b.x);
+            const std::int64_t dot =
+                std::int64_t{b.x - a.x} * (c.x - b.x) + std::int64_t{b.y - a.y} * (c.y - b.y);
+            if (cross == 0 && dot < 0)
+            {
+                ring.along[previous] = ring.along[previous] && ring.along[i];
+                erase(i);
                 changed = true;
                 break;
             }
         }
     }
+    if (ring.points.size() < 3)
+        ring.points.clear(), ring.along.clear();
+}
+
+// A ring that passes a point twice (two shorelines meeting a bin side at the same point) as two rings.
+std::vector<SRing> SplitPinches(SRing ring)
+{
+    std::vector<SRing> done;
+    std::vector<SRing> todo{std::move(ring)};
+    while (!todo.empty())
+    {
+        SRing current = std::move(todo.back());
+        todo.pop_back();
+        std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> seen;
+        bool split = false;
+        for (std::size_t j = 0; j < current.points.size() && !split; ++j)
+        {
+            const auto [it, added] = seen.try_emplace({current.points[j].x, current.points[j].y}, j);
+            if (added)
+                continue;
+            const std::size_t i = it->second;
+            SRing first, second;
+            for (std::size_t k = 0; k < current.points.size(); ++k)
+            {
+                SRing& part = k >= i && k < j ? first : second;
+                part.points.push_back(current.points[k]);
+                part.along.push_back(current.along[k]);
+            }
+            for (SRing* part : {&first, &second})
+            {
+                DropRepeats(*part);
+                if (part->points.size() >= 3)
+                    todo.push_back(std::move(*part));
+            }
+            split = true;
+        }
+        if (!split)
+            done.push_back(std::move(current));
+    }
+    return done;
 }
 
 void Orient(SRing& ring, bool clockwise)
@@ -105,8 +165,22 @@ double TwiceArea(const std::vector<SPoint>& points)
     return sum;
 }
 
-SBinResult BuildBinPolygons(const SBin& bin)
+SBinResult BuildBinPolygons(const SBin& source)
 {
+    // A shoreline point on a side that is not where the shoreline enters or leaves would make the ring touch
+    // itself there: such points move one unit into the bin.
+    SBin bin = source;
+    for (SSegment& segment : bin.segments)
+        for (std::size_t i = 0; i < segment.points.size(); ++i)
+        {
+            const bool end = segment.entry != kNoSide && (i == 0 || i + 1 == segment.points.size());
+            if (!end)
+            {
+                SPoint& p = segment.points[i];
+                p.x = std::clamp(p.x, 1, kBinSpan - 1);
+                p.y = std::clamp(p.y, 1, kBinSpan - 1);
+            }
+        }
     SBinResult result;
     std::vector<SEvent> events;
     for (std::size_t s = 0; s < bin.segments.size(); ++s)
@@ -240,11 +314,18 @@ SBinResult BuildBinPolygons(const SBin& bin)
                 else if (segment.level == level + 1)
                     holes.push_back(Closed(segment));
             }
-        for (SPolygon& outer : outers)
         {
-            DropRepeats(outer.outer);
-            if (outer.outer.points.size() >= 3)
-                Orient(outer.outer, true);
+            std::vector<SPolygon> split;
+            for (SPolygon& outer : outers)
+            {
+                DropRepeats(outer.outer);
+                for (SRing& part : SplitPinches(std::move(outer.outer)))
+                {
+                    Orient(part, true);
+                    split.push_back({level, std::move(part), {}});
+                }
+            }
+            outers = std::move(split);
         }
         std::erase_if(outers, [](const SPolygon& p)
                       { return p.outer.points.size() < 3 || TwiceArea(p.outer.points) == 0; });

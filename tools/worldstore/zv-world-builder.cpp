@@ -9,6 +9,7 @@
 // Exit status 0 on success, 1 on a failure, 2 for bad arguments.
 
 #include "GshhgBins.h"
+#include "env/Exception.h"
 #include "s57/Cell.h"
 #include "s57/LoadCell.h"
 #include "testing/iso8211/S57Writer.h"
@@ -310,6 +311,12 @@ int main(int argc, char** argv)
     catch (const std::exception& e)
     {
         std::fprintf(stderr, "zv-world-builder: %s\n", e.what());
+        return 1;
+    }
+    catch (const env::CExceptionBase& e)
+    {
+        std::fprintf(stderr, "zv-world-builder: %s %s\n", qPrintable(e.GetDescription()),
+                     qPrintable(e.GetDetails()));
         return 1;
     }
 }
