@@ -3,6 +3,8 @@
 
     tools/worldstore/check_tiles.py TILES_FOLDER > tools/worldstore/check_tiles.txt
 
+(tools/worldstore/build.sh runs the builder and then this check.)
+
 - every tile loads with GDAL's ogrinfo (S57 driver), which also gives its land and lake polygons;
 - every polygon is valid (Shapely);
 - the land area of each usage (in square degrees, as drawn on a plate carree) is within 1 % of GMT's own land
@@ -91,8 +93,9 @@ def main():
         print(f"usage {usage} ({resolution}, {size} degree tiles): {len(cells)} tiles load with ogrinfo, "
               f"{polygons} polygons; land {land:.2f} square degrees, lakes {lakes:.2f}; "
               f"gmt grdlandmask land {reference:.2f}: {difference:+.3f} % {verdict}")
-        unions = {key: unary_union(p["LNDARE"] + p["LAKARE"]).buffer(0) for key, p in cells.items()}
-        land_unions = {key: unary_union(p["LNDARE"]) for key, p in cells.items()}
+        # Invalid polygons (reported above) are mended by a zero buffer before they join a union.
+        unions = {key: unary_union([s.buffer(0) for s in p["LNDARE"] + p["LAKARE"]]) for key, p in cells.items()}
+        land_unions = {key: unary_union([s.buffer(0) for s in p["LNDARE"]]) for key, p in cells.items()}
         edges = gaps = overlaps = 0
         for (south, west), shape in unions.items():
             sides = [((south, west + size), LineString([(west + size, south), (west + size, south + size)]))]
