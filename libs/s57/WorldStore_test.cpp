@@ -25,6 +25,14 @@ class CInterest : public s57::CSencAreaInterest
 {
 };
 
+// The store's ticks, which the tests never need, without a timer of the toolkit.
+class CNoTicks : public winx::ITickerTimerDriver
+{
+public:
+    winx::TickerTimerId SetTimer(int) override { return 1; }
+    void KillTimer(winx::TickerTimerId) override {}
+};
+
 struct SWalk
 {
     std::map<QString, int> features; // per cell
@@ -69,6 +77,17 @@ SWalk WalkWorld(CSenc& store, std::uint32_t scale)
 class WorldStore : public s57test::SencStore
 {
 protected:
+    void SetUp() override
+    {
+        SencStore::SetUp();
+        m_previousDriver = winx::SetTickerTimerDriver(&m_driver);
+    }
+    void TearDown() override
+    {
+        winx::SetTickerTimerDriver(m_previousDriver);
+        SencStore::TearDown();
+    }
+
     static QString Shipped() { return zvtest::SourceFile(u"data/world"_s); }
 
     // The cell names of a usage in the shipped store's folders.
@@ -81,6 +100,10 @@ protected:
         names.sort();
         return names;
     }
+
+private:
+    CNoTicks m_driver;
+    winx::ITickerTimerDriver* m_previousDriver = nullptr;
 };
 
 TEST_F(WorldStore, EveryTileOfEveryUsageIsFoundAndHoldsLand)
