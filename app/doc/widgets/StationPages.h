@@ -14,6 +14,7 @@
 #include "doc/widgets/PortPageSafe.h"
 #include "doc/widgets/PortPageStats.h"
 #include "doc/widgets/StatisticsPage.h"
+#include "doc/widgets/StreamPageVector.h"
 #include "mfcx/widgets/XPropPage.h"
 
 class CNotices;
@@ -34,12 +35,6 @@ public:
         : CPredictorPage(predictor, {}, listenPredictionTime | listenTimeZone | listenPalette)
     {
     }
-};
-
-class CStreamPageVector : public CPredictorPage
-{
-public:
-    using CPredictorPage::CPredictorPage;
 };
 
 class CStreamPageTidalDiamond : public CPredictorPage
