@@ -14,6 +14,7 @@
 #include "doc/widgets/PortPageSafe.h"
 #include "doc/widgets/PortPageStats.h"
 #include "doc/widgets/StatisticsPage.h"
+#include "doc/widgets/StreamPageTidalDiamond.h"
 #include "doc/widgets/StreamPageVector.h"
 #include "mfcx/widgets/XPropPage.h"
 
@@ -35,12 +36,6 @@ public:
         : CPredictorPage(predictor, {}, listenPredictionTime | listenTimeZone | listenPalette)
     {
     }
-};
-
-class CStreamPageTidalDiamond : public CPredictorPage
-{
-public:
-    using CPredictorPage::CPredictorPage;
 };
 
 class CStreamPageRateTable : public CPredictorPage

@@ -96,7 +96,7 @@ inline std::function<HRESULT(VARIANT*, VARIANT*, VARIANT*, VARIANT*)> DiamondAns
     };
 }
 
-// P1 Dover (a port), T1 "Dover Strait" on P1, T2 "Nowhere Bank" without a reference; T1 has a note.
+// P1 Dover (a port), T1 "Dover Strait" on P1 with a note and notes, T2 "Nowhere Bank" without a reference.
 inline std::string StreamCell()
 {
     namespace st = stations;
@@ -105,7 +105,7 @@ inline std::string StreamCell()
         b +=
             st::Node(static_cast<std::uint16_t>(2 + n), n, 511234567 + static_cast<std::int32_t>(n) * 100000);
     b += st::Station(10, 140, 1, 1, "P1,DOVER", "", "021");
-    b += st::Station(11, 137, 2, 2, "T1,DOVER STRAIT", "~Slack at HW~", "07");
+    b += st::Station(11, 137, 2, 2, "T1,DOVER STRAIT", "~Slack at HW~Keep clear of the buoy", "07");
     b += st::Station(12, 137, 3, 3, "T2,NOWHERE BANK", "", "07");
     b += st::Link(20, 7, {1, 2});
     return b;

@@ -70,6 +70,9 @@ public:
     };
     // Selects the table font into the painter and measures it there.
     SMeasures SelectTableFont(QPainter& dc);
+    // The same for windows that are no scrolling tables: the font is filled into the LOGFONT given.
+    static void FillTableFont(QPainter& dc, LOGFONTW& font);
+    static SMeasures SelectTableFont(QPainter& dc, const LOGFONTW& font);
 
 protected:
     virtual void OnTimeZoneChanged() = 0;
