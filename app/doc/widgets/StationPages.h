@@ -14,6 +14,7 @@
 #include "doc/widgets/PortPageSafe.h"
 #include "doc/widgets/PortPageStats.h"
 #include "doc/widgets/StatisticsPage.h"
+#include "doc/widgets/StreamPageRateTable.h"
 #include "doc/widgets/StreamPageTidalDiamond.h"
 #include "doc/widgets/StreamPageVector.h"
 #include "mfcx/widgets/XPropPage.h"
@@ -36,11 +37,5 @@ public:
         : CPredictorPage(predictor, {}, listenPredictionTime | listenTimeZone | listenPalette)
     {
     }
-};
-
-class CStreamPageRateTable : public CPredictorPage
-{
-public:
-    using CPredictorPage::CPredictorPage;
 };
 } // namespace hv
