@@ -24,6 +24,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -233,6 +234,17 @@ TEST_F(StreamRates, PrintsOverNumberedPagesWithHeaderAndFooter)
     EXPECT_TRUE(text.contains(hv::FormatShownTime(0, 2, At(2025, 3, 14, 10, 45), Utc())));
     EXPECT_TRUE(text.contains(hv::FormatShownTime(0, 2, At(2025, 3, 21, 10, 40), Utc())));
     EXPECT_EQ(page.GetTable()->GetPrintCursor().first, page.GetTable()->GetDays().size());
+
+    // A page too small for a heading and a row takes nothing and leaves the cursor: the job stops there
+    // instead of printing empty pages.
+    hv::CStreamRatesTableWnd& table = *page.GetTable();
+    table.BeginPrinting({});
+    QImage image(600, 800, QImage::Format_RGB32);
+    QPainter dc(&image);
+    EXPECT_FALSE(table.DrawPage(dc, QRect(0, 0, 600, 12), true));
+    EXPECT_EQ(table.GetPrintCursor(), std::make_pair(std::size_t(0), std::size_t(0)));
+    EXPECT_TRUE(table.DrawPage(dc, QRect(0, 0, 600, 800), true));
+    EXPECT_NE(table.GetPrintCursor(), std::make_pair(std::size_t(0), std::size_t(0)));
 }
 
 TEST_F(StreamRates, SheetTabsAndTheComboRefreshingOnlyTheRates)

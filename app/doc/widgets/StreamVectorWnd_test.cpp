@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,11 @@ TEST_F(StreamVector, HeaderLinksTheReferencePortOnce)
 
         hv::CFeature_Point* port = Station(u"P1");
         const bool opens = c.link != u"<<none>>"_s;
+        // A click on the link, as the user gives it.
+        QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(2, link.height() / 2));
+        EXPECT_EQ(port->IsPropertySheetOpen(), opens);
+        if (port->IsPropertySheetOpen())
+            port->GetPredictor()->DestroyPropertySheet();
         EXPECT_EQ(link.OnClick(link.text()), opens);
         EXPECT_EQ(port->IsPropertySheetOpen(), opens);
         if (port->IsPropertySheetOpen())
