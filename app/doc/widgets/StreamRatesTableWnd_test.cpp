@@ -163,6 +163,11 @@ TEST_F(StreamRates, LocalDaysOfTheDisplayZoneAndItsModeRegroup)
     table.OnChanged(nullptr);
     EXPECT_EQ(table.GetDays()[0].size(), 14u);
     EXPECT_EQ(table.GetDays()[1].front().time, At(2025, 3, 15, 0));
+    // The grid is the display zone's: 10:47 UTC is 16:17 in India, whose 20-minute grid gives 16:00.
+    zvtest::CScopedEnv india("TZ", "Asia/Kolkata");
+    hv::SetTimeZoneMode(1, nullptr);
+    table.SetData(At(2025, 3, 14, 10, 47), 3);
+    EXPECT_EQ(table.GetDays()[0].front().time, At(2025, 3, 14, 10, 30));
 }
 
 TEST_F(StreamRates, TextsLeaveTheDirectionBelowTheCutAndFailedRatesEmpty)
