@@ -5,6 +5,7 @@
 #include "doc/PropSheet.h"
 #include "doc/widgets/FeatureHeaderDlg.h"
 #include "doc/widgets/StationPages.h"
+#include "doc/widgets/StreamHeaderDlg.h"
 #include "mfcx/widgets/XPropSheet.h"
 
 namespace hv
@@ -114,7 +115,12 @@ void InstallStationPages(CNotices* notices)
     makers.port = [notices](CPredictorPort& predictor, CPropSheet& sheet)
     { AddPortPages(predictor, sheet, notices); };
     makers.stream = [](CPredictorStream& predictor, CPropSheet& sheet) { AddStreamPages(predictor, sheet); };
-    makers.header = &MakeStationHeader;
+    makers.header = [](CPredictor& predictor, QWidget* owner)
+    {
+        if (auto header = MakeStreamHeader(predictor, owner))
+            return header;
+        return MakeStationHeader(predictor, owner);
+    };
     SetStationPageMakers(std::move(makers));
 }
 } // namespace hv

@@ -85,6 +85,17 @@ QString CSimplePrintText::GetFooterText(hv::CPredictor* predictor)
     return text + printedBy;
 }
 
+QString CSimplePrintText::GetStreamFooter(hv::CPredictor* predictor)
+{
+    if (!predictor)
+        return {};
+    QString text;
+    if (hv::CFeature_Point* f = predictor->GetFeature())
+        if (const QString notes = f->GetNotes(kLineEnd); !notes.isEmpty())
+            text += notes + kLineEnd;
+    return text + u"Printed by Zelvane"_s;
+}
+
 QString GetDefaultPrinterName()
 {
     const mfcx::CPrinterSettings& settings = mfcx::CPrinterSettings::Get();

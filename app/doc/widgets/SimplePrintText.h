@@ -25,6 +25,8 @@ public:
     QString GetHeaderText() const;
     // Empty without a predictor.
     static QString GetFooterText(hv::CPredictor* predictor);
+    // A stream's footer: its notes, then "Printed by Zelvane". Empty without a predictor.
+    static QString GetStreamFooter(hv::CPredictor* predictor);
 
 private:
     hv::CPredictor* m_predictor;

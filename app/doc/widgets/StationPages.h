@@ -15,6 +15,9 @@
 #include "doc/widgets/PortPageSafe.h"
 #include "doc/widgets/PortPageStats.h"
 #include "doc/widgets/StatisticsPage.h"
+#include "doc/widgets/StreamPageRateTable.h"
+#include "doc/widgets/StreamPageTidalDiamond.h"
+#include "doc/widgets/StreamPageVector.h"
 #include "mfcx/widgets/XPropPage.h"
 
 class CNotices;
@@ -23,26 +26,3 @@ namespace mfcx
 {
 class CXPropSheet;
 }
-
-namespace hv
-{
-class CPredictor;
-
-class CStreamPageVector : public CPredictorPage
-{
-public:
-    using CPredictorPage::CPredictorPage;
-};
-
-class CStreamPageTidalDiamond : public CPredictorPage
-{
-public:
-    using CPredictorPage::CPredictorPage;
-};
-
-class CStreamPageRateTable : public CPredictorPage
-{
-public:
-    using CPredictorPage::CPredictorPage;
-};
-} // namespace hv

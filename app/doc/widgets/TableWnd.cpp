@@ -171,17 +171,27 @@ void CTableWnd::ComputeZone()
 
 const LOGFONTW* CTableWnd::GetFont(QPainter& dc)
 {
-    std::memset(&m_font, 0, sizeof m_font);
-    m_font.lfHeight = -int(std::lround(10.0 * dc.device()->logicalDpiY() / 72));
-    m_font.lfCharSet = 1;           // DEFAULT_CHARSET
-    m_font.lfClipPrecision = 0x12;  // stroke precision, angles
-    m_font.lfPitchAndFamily = 0x22; // variable pitch, swiss
+    FillTableFont(dc, m_font);
     return &m_font;
+}
+
+void CTableWnd::FillTableFont(QPainter& dc, LOGFONTW& font)
+{
+    std::memset(&font, 0, sizeof font);
+    font.lfHeight = -int(std::lround(10.0 * dc.device()->logicalDpiY() / 72));
+    font.lfCharSet = 1;           // DEFAULT_CHARSET
+    font.lfClipPrecision = 0x12;  // stroke precision, angles
+    font.lfPitchAndFamily = 0x22; // variable pitch, swiss
 }
 
 CTableWnd::SMeasures CTableWnd::SelectTableFont(QPainter& dc)
 {
-    QFont font = mfcx::MakeQFont(*GetFont(dc));
+    return SelectTableFont(dc, *GetFont(dc));
+}
+
+CTableWnd::SMeasures CTableWnd::SelectTableFont(QPainter& dc, const LOGFONTW& logFont)
+{
+    QFont font = mfcx::MakeQFont(logFont);
     // A swiss font without a face is the system's sans serif face (Arial), through the face map.
     if (font.family().isEmpty())
         font.setFamily(mfcx::MapFaceName(u"Arial"_s));

@@ -73,6 +73,9 @@ public:
     };
     // Selects the table font into the painter and measures it there.
     SMeasures SelectTableFont(QPainter& dc);
+    // The same for windows that are no scrolling tables: the font is filled into the LOGFONT given.
+    static void FillTableFont(QPainter& dc, LOGFONTW& font);
+    static SMeasures SelectTableFont(QPainter& dc, const LOGFONTW& font);
 
     // The lines the window showed when last drawn, top to bottom, one text each: what screen readers
     // (and the window's accessible interface) read.
