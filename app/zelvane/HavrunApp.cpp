@@ -153,6 +153,8 @@ CHavrunApp::~CHavrunApp()
         GetMonitor().RemoveListener(this);
     if (hv::GetApplicationValueFormats() == &m_formats)
         hv::SetApplicationValueFormats(nullptr);
+    if (mfcx::CDlgMonitor::GetMainWindow() == m_frame.get())
+        mfcx::CDlgMonitor::SetMainWindow(nullptr);
     m_frame.reset();
     m_document.reset();
     m_translator.reset();
@@ -377,6 +379,8 @@ bool CHavrunApp::CreateFrame()
     if (!m_frame)
         return false;
     m_frame->SetApplicationTarget(this);
+    // The window that dialogs are placed beside and that views post their commands to.
+    mfcx::CDlgMonitor::SetMainWindow(m_frame.get());
     return true;
 }
 
@@ -706,6 +710,8 @@ int CHavrunApp::ExitInstance()
                                    // The main window and its document went with the end of the loop.
                                    OnStep(u"Main window and document"_s);
                                    m_noticesDlg = nullptr;
+                                   if (mfcx::CDlgMonitor::GetMainWindow() == m_frame.get())
+                                       mfcx::CDlgMonitor::SetMainWindow(nullptr);
                                    m_frame.reset();
                                    m_doc = nullptr;
                                    m_document.reset();

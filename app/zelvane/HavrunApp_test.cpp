@@ -3,6 +3,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "doc/Doc.h"
 #include "doc/Interests.h"
+#include "doc/PropSheet.h"
 #include "env/Exception.h"
 #include "shell/widgets/FailureReporting.h"
 #include "shell/widgets/MainFrameBase.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -96,6 +98,27 @@ TEST_F(Startup, OpensOnTheBundledArchiveWithTitlePanelsAndEveryStationListed)
         at = std::find(at, app.steps.end(), step);
         ASSERT_NE(at, app.steps.end());
     }
+}
+
+// Views post their commands to the program's main window, as the menus do: a double-click on a row opens the
+// station's sheet.
+TEST_F(Startup, DoubleClickOnAListRowOpensTheStationsSheet)
+{
+    Start();
+    ASSERT_TRUE(m_started);
+    hv::CViewList* list = List();
+    ASSERT_NE(list, nullptr);
+    const auto sheets = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += dynamic_cast<hv::CPropSheet*>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(sheets(), 0);
+    const QRect row = list->visualRect(list->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheets() == 1; }, 3000));
 }
 
 TEST_F(Startup, ShutdownRunsInOrderWritesTheSettingsAndFreesTheGuard)
