@@ -1,0 +1,316 @@
+// The chart view's own commands: zooming along the scale ladder, the scale and region pop-ups, the view
+// history, centring, marking a position, the two status panes and the print texts.
+
+#include "shell/widgets/ViewChart.h"
+
+#include "core/AccessValueFormats.h"
+#include "core/ApplicationValueFormats.h"
+#include "doc/Feature_Point.h"
+#include "doc/Interests.h"
+#include "doc/Selection.h"
+#include "doc/ShellHooks.h"
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/CmdTarget.h"
+#include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/XStatusBar.h"
+#include "pmx/NumberText.h"
+#include "pvcui/DateTimeFormatterDB.h"
+#include "pvcui/LatLonFormatter.h"
+#include "pvcui/LatLonFormatterDB.h"
+#include "shell/Regions.h"
+#include "shell/widgets/MainFrameBase.h"
+
+#include <QAction>
+#include <QCursor>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace hv
+{
+namespace
+{
+// A zoom command's ladder steps, fallback steps and whether it zooms about the click point.
+struct SZoomStep
+{
+    int steps;
+    int fallback;
+    bool atClickPoint;
+};
+
+bool GetZoomStep(int id, SZoomStep& step)
+{
+    switch (id)
+    {
+    case CViewChart::ID_ZOOM_IN_2:
+        step = {-3, -2, false};
+        return true;
+    case CViewChart::ID_ZOOM_IN:
+        step = {-1, -1, false};
+        return true;
+    case CViewChart::ID_ZOOM_OUT:
+        step = {1, 1, false};
+        return true;
+    case CViewChart::ID_ZOOM_OUT_2:
+        step = {3, 2, false};
+        return true;
+    case CViewChart::ID_HERE_ZOOM_OUT_2:
+        step = {3, 2, true};
+        return true;
+    case CViewChart::ID_HERE_ZOOM_OUT:
+        step = {1, 1, true};
+        return true;
+    case CViewChart::ID_HERE_ZOOM_IN:
+        step = {-1, -1, true};
+        return true;
+    case CViewChart::ID_HERE_ZOOM_IN_2:
+        step = {-3, -2, true};
+        return true;
+    default:
+        break;
+    }
+    if (id >= CViewChart::ID_SCALE_DOWN_FIRST && id < CViewChart::ID_SCALE_DOWN_FIRST + 10)
+    {
+        const int n = id - CViewChart::ID_SCALE_DOWN_FIRST + 1;
+        step = {n, n, false};
+        return true;
+    }
+    if (id >= CViewChart::ID_SCALE_UP_FIRST && id < CViewChart::ID_SCALE_UP_FIRST + 10)
+    {
+        const int n = id - CViewChart::ID_SCALE_UP_FIRST + 1;
+        step = {-n, -n, false};
+        return true;
+    }
+    return false;
+}
+
+tide::CMainFrameBase* MainFrame()
+{
+    return dynamic_cast<tide::CMainFrameBase*>(mfcx::CDlgMonitor::GetMainWindow());
+}
+
+CFeature_Point* SingleSelectedStation()
+{
+    CSelection& selection = CSelection::GetGlobal();
+    if (selection.GetCount() != 1)
+        return nullptr;
+    CSelection::CIterator it(selection);
+    return it.Next() ? dynamic_cast<CFeature_Point*>(it.GetCurrent()) : nullptr;
+}
+
+void SetPaneText(mfcx::CCmdUI& ui, const QString& text)
+{
+    if (!text.isEmpty())
+        if (tide::CMainFrameBase* frame = MainFrame(); frame && frame->GetStatusBar())
+            frame->GetStatusBar()->FitPaneToText(UINT(ui.m_nID), text);
+    ui.SetText(text);
+    ui.Enable(true);
+}
+
+void ShowItem(mfcx::CCmdUI& ui, bool visible)
+{
+    if (ui.m_pAction)
+        ui.m_pAction->setVisible(visible);
+}
+} // namespace
+
+QString CViewChart::FormatScale(unsigned scale)
+{
+    return u"1:"_s + pmx::FormatNumberWhole(double(scale), LOCALE_USER_DEFAULT);
+}
+
+void CViewChart::RegisterCommands()
+{
+    OnCommand(ID_PROPERTIES, [this](int) { OnMarkPosition(); });
+    OnCommand(ID_SCROLL_CHART, [this](int) { OnScrollChart(); });
+    OnUpdateCommandUI(ID_SCROLL_CHART,
+                      [](mfcx::CCmdUI& ui) { ui.Enable(CSelection::GetGlobal().GetCount() == 1); });
+    OnCommandRange(ID_REGION_FIRST, ID_REGION_LAST, [this](int id) { OnRegion(id); });
+    OnUpdateCommandUIRange(ID_REGION_FIRST, ID_REGION_LAST,
+                           [this](mfcx::CCmdUI& ui) { OnUpdateRegionList(ui); });
+    for (int id = ID_ZOOM_IN_2; id <= ID_HERE_ZOOM_IN_2; ++id)
+    {
+        if (id != ID_ZOOM_CURRENT)
+            OnCommand(id, [this](int command) { OnZoomStep(command); });
+        else
+            OnCommand(id, [](int) {});
+        OnUpdateCommandUI(id, [this](mfcx::CCmdUI& ui) { OnUpdateZoomStep(ui); });
+    }
+    OnCommandRange(ID_SCALE_DOWN_FIRST, ID_SCALE_DOWN_FIRST + 9, [this](int id) { OnZoomStep(id); });
+    OnCommandRange(ID_SCALE_UP_FIRST, ID_SCALE_UP_FIRST + 9, [this](int id) { OnZoomStep(id); });
+    OnUpdateCommandUIRange(ID_SCALE_DOWN_FIRST, ID_SCALE_DOWN_FIRST + 9,
+                           [this](mfcx::CCmdUI& ui) { OnUpdateScaleList(ui, ID_SCALE_DOWN_FIRST, 1); });
+    OnUpdateCommandUIRange(ID_SCALE_UP_FIRST, ID_SCALE_UP_FIRST + 9,
+                           [this](mfcx::CCmdUI& ui) { OnUpdateScaleList(ui, ID_SCALE_UP_FIRST, -1); });
+    OnCommand(ID_HERE_TO_CENTRE, [this](int) { OnHereToCentre(); });
+    OnCommand(ID_REGIONS, [](int) { ShowOptionsPage(kRegionsPageKey); });
+    OnCommand(ID_BACK, [this](int) { OnBack(); });
+    OnUpdateCommandUI(ID_BACK, [this](mfcx::CCmdUI& ui) { ui.Enable(m_history.CanGoBack()); });
+    OnCommand(ID_FORWARD, [this](int) { OnForward(); });
+    OnUpdateCommandUI(ID_FORWARD, [this](mfcx::CCmdUI& ui) { ui.Enable(m_history.CanGoForward()); });
+    OnUpdateCommandUI(tide::ID_STATUS_POSITION,
+                      [this](mfcx::CCmdUI& ui) { SetPaneText(ui, GetCursorPositionText()); });
+    OnUpdateCommandUI(tide::ID_STATUS_SCALE,
+                      [this](mfcx::CCmdUI& ui) { SetPaneText(ui, GetDisplayScaleText()); });
+    OnUpdateCommandUI(mfcx::ID_FILE_PRINT,
+                      [](mfcx::CCmdUI& ui)
+                      {
+                          ui.SetText(u"&Print Chart..."_s);
+                          ui.Enable(true);
+                      });
+    OnUpdateCommandUI(mfcx::ID_FILE_PRINT_PREVIEW,
+                      [](mfcx::CCmdUI& ui)
+                      {
+                          ui.SetText(u"Print Chart Pre&view"_s);
+                          ui.Enable(true);
+                      });
+}
+
+bool CViewChart::OnCmdMsg(int id, mfcx::ECmdCode code, mfcx::CCmdUI* ui)
+{
+    if (id == ID_PROPERTIES && !CSelection::GetGlobal().IsEmpty())
+        return false;
+    return mfcx::CView::OnCmdMsg(id, code, ui);
+}
+
+bool CViewChart::GetZoomCandidate(int id, unsigned& scale) const
+{
+    SZoomStep step;
+    if (!IsCreated() || !GetZoomStep(id, step))
+        return false;
+    bool found = false;
+    GetScaleLadder().Step(found, scale, GetScale(), step.steps, step.fallback);
+    return found;
+}
+
+QPoint CViewChart::GetZoomAnchor() const
+{
+    const CFeature_Point* station = SingleSelectedStation();
+    geo::SPixelF pixel;
+    if (station && IsCreated() && GetProjection()->GeoPointToPixel(pixel, station->GetPosition(), 1))
+        return QPoint(int(std::lround(pixel.x)), int(std::lround(pixel.y)));
+    return QPoint(-1, -1);
+}
+
+void CViewChart::OnZoomStep(int id)
+{
+    SZoomStep step;
+    unsigned scale = 0;
+    if (!GetZoomStep(id, step) || !GetZoomCandidate(id, scale))
+        return;
+    const QPoint anchor = step.atClickPoint ? m_clickPoint : GetZoomAnchor();
+    SetScaleAt(scale, {anchor.x(), anchor.y()});
+}
+
+void CViewChart::OnUpdateZoomStep(mfcx::CCmdUI& ui)
+{
+    if (!IsCreated())
+    {
+        ui.Enable(false);
+        return;
+    }
+    if (ui.m_nID == ID_ZOOM_CURRENT)
+    {
+        ui.SetText(FormatScale(GetScale()) + u" (Current)"_s);
+        ui.Enable(false);
+        return;
+    }
+    unsigned scale = 0;
+    const bool found = GetZoomCandidate(ui.m_nID, scale);
+    ui.SetText(FormatScale(scale));
+    ui.Enable(found && scale != GetScale());
+}
+
+void CViewChart::OnUpdateScaleList(mfcx::CCmdUI& ui, int first, int step)
+{
+    // Item first + k shows the scale k + 1 single steps away; the first step off the ladder ends the list.
+    const int k = ui.m_nID - first;
+    if (!IsCreated())
+    {
+        ShowItem(ui, k == 0);
+        ui.Enable(false);
+        return;
+    }
+    unsigned scale = GetScale();
+    bool found = true;
+    for (int i = 0; i <= k && found; ++i)
+    {
+        unsigned next = 0;
+        GetScaleLadder().Step(found, next, scale, step, step);
+        if (found)
+            scale = next;
+    }
+    ShowItem(ui, found || k == 0);
+    if (found)
+        ui.SetText(FormatScale(scale));
+    unsigned candidate = 0;
+    ui.Enable(found && GetZoomCandidate(ui.m_nID, candidate));
+}
+
+void CViewChart::OnUpdateRegionList(mfcx::CCmdUI& ui)
+{
+    const std::size_t k = std::size_t(ui.m_nID - ID_REGION_FIRST);
+    const CRegionList recent = GetRecentRegions(10);
+    ShowItem(ui, k < recent.size() || k == 0);
+    if (k < recent.size())
+        ui.SetText(recent[k].name);
+    ui.Enable(k < GetRegions().size());
+}
+
+void CViewChart::OnRegion(int id)
+{
+    const std::size_t k = std::size_t(id - ID_REGION_FIRST);
+    if (k >= GetRegions().size())
+        return;
+    const CRegionList recent = GetRecentRegions(10);
+    if (k >= recent.size())
+        return;
+    const SRegion region = recent[k];
+    UseRegion(region);
+    if (IsCreated())
+        ZoomToRect(region.rectangle);
+}
+
+void CViewChart::OnHereToCentre()
+{
+    pvc::CGeoPoint position;
+    if (IsCreated() &&
+        GetProjection()->PixelToGeoPoint(position, {float(m_clickPoint.x()), float(m_clickPoint.y())}) &&
+        position.IsValid())
+        SetGeoPointAtPixel(position, {-1, -1});
+}
+
+void CViewChart::OnScrollChart()
+{
+    CFeature_Point* station = SingleSelectedStation();
+    if (!station || !IsCreated())
+        return;
+    int scamin = 0;
+    if (station->GetAttributes().GetInt(scamin, 133) && scamin > 0 && unsigned(scamin) < GetScale())
+        SetScaleAt(unsigned(scamin), {-1, -1});
+    SetGeoPointAtPixel(station->GetPosition(), {-1, -1});
+}
+
+QString CViewChart::GetCursorPositionText() const
+{
+    if (!IsCreated())
+        return QString();
+    const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
+    if (!viewport()->rect().contains(cursor) || !viewport()->underMouse())
+        return QString();
+    pvc::CGeoPoint position;
+    SValueFormats* formats = GetApplicationValueFormats();
+    if (!formats || !GetProjection()->PixelToGeoPoint(position, {float(cursor.x()), float(cursor.y())}) ||
+        !position.IsValid())
+        return QString();
+    const auto db = CAccess_ValueFormats(*formats).GetStreamLatLonFormatterDB();
+    const auto formatter = db ? db->GetCurrent() : nullptr;
+    return formatter ? pvcui::FormatLatLon(position, *formatter, true, true) : QString();
+}
+
+QString CViewChart::GetDisplayScaleText() const
+{
+    return IsCreated() ? FormatScale(GetScale()) : QString();
+}
+} // namespace hv

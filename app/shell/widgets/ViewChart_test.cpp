@@ -1,0 +1,605 @@
+#include "shell/widgets/ViewChart.h"
+
+#include "api/ClientFixture.h"
+#include "core/AccessValueFormats.h"
+#include "core/ApplicationValueFormats.h"
+#include "core/FormatterDBs.h"
+#include "doc/Doc.h"
+#include "doc/Feature_Point.h"
+#include "doc/Interests.h"
+#include "doc/Selection.h"
+#include "doc/StationSetTesting.h"
+#include "doc/DocTesting.h"
+#include "env/Boundary.h"
+#include "pmx/NumberText.h"
+#include "pmx/ProfileKeys.h"
+#include "pmx/ProfilePrivate.h"
+#include "pmx/ProfileRegistryKey.h"
+#include "pmx/ProgressMonitor.h"
+#include "testing/ScopedProfile.h"
+#include "testing/TestData.h"
+#include "testing/widgets/WidgetTest.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace
+{
+pvc::CGeoPoint Point(double lat, double lon)
+{
+    pvc::CGeoPoint p;
+    p.SetLatLon(lat, lon, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
+    return p;
+}
+
+double Lat(const pvc::CGeoPoint& p)
+{
+    return p.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees);
+}
+
+double Lon(const pvc::CGeoPoint& p)
+{
+    return p.GetLongitude(pvc::CAngle::Degrees);
+}
+
+// Absurd or partial records fall back as a whole (scale out of range) or only in the centre.
+TEST(ChartInitialView, AbsurdRecordsFallBack)
+{
+    const struct
+    {
+        const char* record; // null: no entry
+        unsigned scale;
+        double lat;
+        double lon;
+    } cases[] = {
+        {nullptr, 1500000, 52.3333, 4.92},
+        {"250000,51.5,3.25", 250000, 51.5, 3.25},
+        {"2600000,51.5,3.25", 1500000, 52.3333, 4.92},
+        {"19999,51.5,3.25", 1500000, 52.3333, 4.92},
+        {"0,51.5,3.25", 1500000, 52.3333, 4.92},
+        {"1000000000000,51.5,3.25", 1500000, 52.3333, 4.92},
+        {"-5,51.5,3.25", 1500000, 52.3333, 4.92},
+        {"30000,x,y", 30000, 52.3333, 4.92},
+        {"30000", 30000, 52.3333, 4.92},
+        {"30000,95,4", 30000, 52.3333, 4.92},
+        {"30000,NAN,4", 30000, 52.3333, 4.92},
+        {"2500000,-40,179.5", 2500000, -40, 179.5},
+        {"20000,0,-180", 20000, 0, -180},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.record ? c.record : "(none)");
+        zvtest::CScopedProfile profile;
+        if (c.record)
+        {
+            // Tokens as separate values, as the writer leaves them.
+            pmx::CProfilePrivate record(u"Chart View"_s);
+            record.SetEntry(u"Initial"_s);
+            for (const QString& token : QString::fromLatin1(c.record).split(u','))
+                record.WriteToken(token);
+            record.Flush();
+        }
+        unsigned scale = 0;
+        pvc::CGeoPoint centre;
+        hv::CViewChart::ReadInitialView(scale, centre);
+        EXPECT_EQ(scale, c.scale);
+        ASSERT_TRUE(centre.IsValid());
+        EXPECT_NEAR(Lat(centre), c.lat, 1e-9);
+        EXPECT_NEAR(Lon(centre), c.lon, 1e-9);
+    }
+}
+
+TEST(ChartInitialView, WrittenScaleIsClamped)
+{
+    zvtest::CScopedProfile profile;
+    for (const auto& [written, stored] :
+         {std::pair{5000u, 20000u}, {2500000u, 2500000u}, {90000000u, 2500000u}, {123456u, 123456u}})
+    {
+        SCOPED_TRACE(written);
+        hv::CViewChart::WriteInitialView(written, Point(53.25, -1.5));
+        unsigned scale = 0;
+        pvc::CGeoPoint centre;
+        hv::CViewChart::ReadInitialView(scale, centre);
+        EXPECT_EQ(scale, stored);
+        EXPECT_NEAR(Lat(centre), 53.25, 1e-9);
+        EXPECT_NEAR(Lon(centre), -1.5, 1e-9);
+    }
+}
+
+hv::SChartViewEntry Entry(unsigned scale, double lat, double lon, double rotation = 0)
+{
+    return {scale, Point(lat, lon), rotation};
+}
+
+// Tolerances of one record: same scale, centre within 0.01 inch at the scale, rotation within 0.1 degree.
+TEST(ChartHistory, RecordsOnlyChangesBeyondTheTolerances)
+{
+    // 0.01 inch at 1:1,000,000 is 254 m, about 0.00228 degree of latitude.
+    const struct
+    {
+        hv::SChartViewEntry next;
+        bool recorded;
+    } cases[] = {
+        {Entry(1000000, 52, 4), false},         {Entry(1000000, 52.0020, 4), false},
+        {Entry(1000000, 52.0025, 4), true},     {Entry(1250000, 52, 4), true},
+        {Entry(1000000, 52, 4, 0.1), false},    {Entry(1000000, 52, 4, 0.2), true},
+        {Entry(1000000, 52, 4, 359.95), false}, {Entry(1000000, 52, 4, 359.8), true},
+    };
+    for (const auto& c : cases)
+    {
+        hv::CChartHistory history;
+        EXPECT_TRUE(history.Record(Entry(1000000, 52, 4)));
+        EXPECT_EQ(history.Record(c.next), c.recorded);
+        EXPECT_EQ(history.GetCount(), c.recorded ? 2u : 1u);
+    }
+}
+
+TEST(ChartHistory, TrimsAtSixtyFourAndWalksToBothEnds)
+{
+    hv::CChartHistory history;
+    EXPECT_FALSE(history.CanGoBack());
+    EXPECT_FALSE(history.CanGoForward());
+    EXPECT_EQ(history.Back(), nullptr);
+    for (int i = 0; i < 63; ++i)
+        history.Record(Entry(100000 + unsigned(i), 52, 4));
+    EXPECT_EQ(history.GetCount(), 63u);
+    history.Record(Entry(500000, 52, 4));
+    EXPECT_EQ(history.GetCount(), 32u);
+    EXPECT_EQ(history.GetEntries().front().scale, 100032u);
+    EXPECT_EQ(history.GetEntries().back().scale, 500000u);
+    for (int i = 0; i < 6; ++i)
+        history.Record(Entry(600000 + unsigned(i), 52, 4));
+    EXPECT_EQ(history.GetCount(), 38u);
+
+    // Walking back to the start and forward to the end; neither end goes further.
+    int back = 0;
+    while (history.Back())
+        ++back;
+    EXPECT_EQ(back, 37);
+    EXPECT_FALSE(history.CanGoBack());
+    EXPECT_EQ(history.GetCurrentIndex(), 0u);
+    EXPECT_TRUE(history.CanGoForward());
+    const hv::SChartViewEntry* entry = history.Forward();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->scale, 100033u);
+    // A new view from the middle drops what followed.
+    EXPECT_TRUE(history.Record(Entry(700000, 52, 4)));
+    EXPECT_EQ(history.GetCount(), 3u);
+    EXPECT_FALSE(history.CanGoForward());
+    // Trimming waits while the current entry is not the last.
+    hv::CChartHistory walked;
+    for (int i = 0; i < 63; ++i)
+        walked.Record(Entry(100000 + unsigned(i), 52, 4));
+    walked.Back();
+    walked.Record(Entry(1, 52, 4));
+    EXPECT_EQ(walked.GetCount(), 63u);
+}
+
+// The bundled areas in a document with a chart view over them, the real prediction server and the
+// document's presentation library (no world store).
+class BundledChart : public zvtest::ClientFixture
+{
+protected:
+    static void SetUpTestSuite() { zvtest::EnsureApplication(); }
+    void SetUp() override
+    {
+        ClientFixture::SetUp();
+        m_company = pmx::GetProfileCompanyName();
+        m_product = pmx::GetProfileProductName();
+        pmx::SetApplicationProfile(u"Pellmark"_s, u"Zelvane"_s);
+        {
+            pmx::CProfileLocalMachine directories(u"Directories"_s);
+            directories.SetEntry(u"Areas Root"_s);
+            directories << zvtest::SourceFile(u"data/areas"_s);
+        }
+        m_formats.registries = hv::CreateFormatterDBs();
+        hv::SetApplicationValueFormats(&m_formats);
+        m_previous = env::SetReporter([this](const env::SProblem& p) { problems.push_back(p); });
+        hv::CViewChart::SetPointPropertiesHook([this](const pvc::CGeoPoint& p) { shown.push_back(p); });
+        m_time = hv::GetPredictionTime();
+        // Inside the bundled stations' years.
+        hv::SetPredictionTime(pvc::CDateTime::FromLocalDateTime(2025, 6, 1, 12, 0, 0, 0,
+                                                                pvc::CTimeZone::GetDefault(),
+                                                                pvc::CDateTime::AutomaticDst),
+                              nullptr);
+        m_doc = std::make_unique<hv::CDoc>();
+        m_doc->LoadAreaData(hv::CDoc::kModeArchive, {}, true);
+        pmx::CProgressMonitor monitor;
+        m_doc->OpenChartData(monitor);
+        m_doc->AddView(&m_recorder);
+        ASSERT_TRUE(problems.empty()) << problems[0].text.toStdString();
+    }
+    void TearDown() override
+    {
+        CSelection::GetGlobal().DeselectAllExcept(nullptr);
+        m_view.reset();
+        m_doc.reset();
+        hv::CViewChart::SetPointPropertiesHook({});
+        hv::SetPredictionTime(m_time, nullptr);
+        hv::SetApplicationValueFormats(nullptr);
+        env::SetReporter(m_previous);
+        pmx::SetApplicationProfile(m_company, m_product);
+        ClientFixture::TearDown();
+    }
+
+    hv::CViewChart& Open()
+    {
+        m_view = std::make_unique<hv::CViewChart>();
+        m_view->resize(800, 600);
+        m_doc->AddView(m_view.get());
+        m_view->show();
+        QApplication::processEvents();
+        m_view->OnInitialUpdate();
+        QApplication::processEvents();
+        return *m_view;
+    }
+    hv::CViewChart& View() { return *m_view; }
+
+    // Stations that hold a predictor at all.
+    std::set<const hv::CFeature_Point*> WithPredictors() const
+    {
+        std::set<const hv::CFeature_Point*> live;
+        tide::CIterAll it(*m_doc);
+        while (it.Next())
+            if (it.GetFeature()->GetPredictor())
+                live.insert(it.GetFeature());
+        return live;
+    }
+    std::set<const hv::CFeature_Point*> LiveStations() const
+    {
+        std::set<const hv::CFeature_Point*> stations;
+        for (const auto& [station, flag] : m_view->GetLiveStations())
+            stations.insert(station);
+        return stations;
+    }
+    QPoint PixelOf(const hv::CFeature_Point& station) const
+    {
+        geo::SPixelF p;
+        EXPECT_TRUE(m_view->GetProjection()->GeoPointToPixel(p, station.GetPosition(), 1));
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    }
+    // A station in sight whose pixel hits it, away from the edges.
+    hv::CFeature_Point* HittableStation(const hv::CFeature_Point* other = nullptr, bool portOnly = false)
+    {
+        for (const auto& [s, flag] : m_view->GetLiveStations())
+        {
+            auto* station = const_cast<hv::CFeature_Point*>(s);
+            const QPoint p = PixelOf(*station);
+            if (station != other && (!portOnly || station->IsPort()) && QRect(40, 40, 720, 520).contains(p) &&
+                m_view->HitTestStation(p) == station)
+                return station;
+        }
+        return nullptr;
+    }
+    // A pixel with no station under it.
+    QPoint EmptyPixel()
+    {
+        for (int y = 50; y < 550; y += 23)
+            for (int x = 50; x < 750; x += 29)
+                if (!m_view->HitTestStation({x, y}))
+                    return {x, y};
+        return {-1, -1};
+    }
+    static std::vector<hv::CFeature_Point*> Selected()
+    {
+        std::vector<hv::CFeature_Point*> stations;
+        CSelection::CIterator it(CSelection::GetGlobal());
+        while (it.Next())
+            stations.push_back(dynamic_cast<hv::CFeature_Point*>(it.GetCurrent()));
+        return stations;
+    }
+
+    std::vector<env::SProblem> problems;
+    std::vector<pvc::CGeoPoint> shown;
+    std::unique_ptr<hv::CDoc> m_doc;
+    std::unique_ptr<hv::CViewChart> m_view;
+    zvtest::stations::RecordingView m_recorder;
+
+private:
+    QString m_company;
+    QString m_product;
+    hv::SValueFormats m_formats;
+    env::Reporter m_previous;
+    pvc::CDateTime m_time;
+};
+
+// The uses held follow the stations in sight across pans, and all go when the view closes; the drawing
+// of a station without a use marks the map stale, and the tick brings it up to date.
+TEST_F(BundledChart, LiveStationsFollowTheStationsInSight)
+{
+    Open();
+    EXPECT_EQ(View().GetScale(), 1500000u);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 52.3333, 1e-3);
+    EXPECT_TRUE(View().GetLiveStations().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().IsLiveMapCurrent(); }, 5000))
+        << "drawing the stations notes those without a use";
+    View().OnTik(winx::TickerNumber<0>{});
+    EXPECT_TRUE(View().IsLiveMapCurrent());
+    const auto first = LiveStations();
+    ASSERT_GT(first.size(), 5u);
+    EXPECT_EQ(WithPredictors(), first);
+    for (const hv::CFeature_Point* station : first)
+    {
+        EXPECT_EQ(station->GetPredictorUses(), 1);
+        const QPoint p = PixelOf(*station);
+        EXPECT_TRUE(QRect(-40, -40, 880, 680).contains(p)) << p.x() << "," << p.y();
+    }
+    // A pan along the coast: some go, some come, the uses equal the stations in sight.
+    View().SetGeoPointAtPixel(Point(53.5, 8.0), {-1, -1});
+    View().RefreshLiveStations();
+    const auto second = LiveStations();
+    EXPECT_EQ(WithPredictors(), second);
+    EXPECT_NE(second, first);
+    // Zoomed in on a corner: far fewer in sight, the others given back.
+    View().SetScaleAt(20000, {-1, -1});
+    View().RefreshLiveStations();
+    const auto third = LiveStations();
+    EXPECT_LT(third.size(), second.size());
+    EXPECT_EQ(WithPredictors(), third);
+
+    View().SetScaleAt(1500000, {-1, -1});
+    View().SetGeoPointAtPixel(Point(52.3333, 4.92), {-1, -1});
+    View().RefreshLiveStations();
+    EXPECT_EQ(LiveStations(), first);
+    // Reload hints give everything back.
+    m_doc->UpdateAllViews(nullptr, tide::kHintEverything);
+    EXPECT_TRUE(WithPredictors().empty());
+    View().RefreshLiveStations();
+    EXPECT_FALSE(WithPredictors().empty());
+    View().OnDestroy();
+    EXPECT_TRUE(View().GetLiveStations().empty());
+    EXPECT_TRUE(WithPredictors().empty());
+    EXPECT_TRUE(problems.empty());
+}
+
+// Click selects one station, Ctrl-click toggles, a click on empty sea clears; the list and tree hear
+// of every change.
+TEST_F(BundledChart, ClicksSelectStations)
+{
+    Open();
+    View().RefreshLiveStations();
+    hv::CFeature_Point* a = HittableStation();
+    ASSERT_NE(a, nullptr);
+    hv::CFeature_Point* b = HittableStation(a);
+    ASSERT_NE(b, nullptr);
+    QWidget* port = View().viewport();
+
+    m_recorder.hints.clear();
+    QTest::mouseClick(port, Qt::LeftButton, {}, PixelOf(*a));
+    EXPECT_EQ(Selected(), (std::vector{a}));
+    EXPECT_EQ(View().GetClickPoint(), PixelOf(*a));
+    EXPECT_TRUE(m_recorder.hints.contains(u"2 "_s + a->GetStationNumber()));
+
+    QTest::mouseClick(port, Qt::LeftButton, Qt::ControlModifier, PixelOf(*b));
+    EXPECT_EQ(Selected(), (std::vector{a, b}));
+    QTest::mouseClick(port, Qt::LeftButton, Qt::ControlModifier, PixelOf(*a));
+    EXPECT_EQ(Selected(), (std::vector{b}));
+    EXPECT_TRUE(m_recorder.hints.contains(u"1 "_s + a->GetStationNumber()));
+
+    // A plain click on another station replaces the selection.
+    QTest::mouseClick(port, Qt::LeftButton, {}, PixelOf(*a));
+    EXPECT_EQ(Selected(), (std::vector{a}));
+
+    const QPoint sea = EmptyPixel();
+    ASSERT_NE(sea, QPoint(-1, -1));
+    const auto scale = View().GetScale();
+    QTest::mouseClick(port, Qt::LeftButton, {}, sea);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(View().GetScale(), scale);
+    EXPECT_TRUE(problems.empty());
+}
+
+// The tooltip: name, position and prediction of a station, with a use held while hovered; the position
+// alone over empty sea.
+TEST_F(BundledChart, TooltipsTellStationOrPosition)
+{
+    Open();
+    View().RefreshLiveStations();
+    hv::CFeature_Point* station = HittableStation(nullptr, true);
+    ASSERT_NE(station, nullptr);
+    const int uses = station->GetPredictorUses();
+    const QString text = View().GetTooltipText(PixelOf(*station));
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    EXPECT_EQ(lines[0], station->GetDisplayName(u", "_s));
+    EXPECT_EQ(lines[1], station->GetPositionText(true, true));
+    EXPECT_FALSE(lines[2].isEmpty());
+    EXPECT_EQ(View().GetHoveredStation(), station);
+    EXPECT_EQ(station->GetPredictorUses(), uses + 1);
+
+    const QPoint sea = EmptyPixel();
+    const QString position = View().GetTooltipText(sea);
+    EXPECT_FALSE(position.isEmpty());
+    EXPECT_FALSE(position.contains(u'\n'));
+    EXPECT_EQ(View().GetHoveredStation(), nullptr);
+    EXPECT_EQ(station->GetPredictorUses(), uses);
+}
+
+// A position command marks the click point and opens the point properties; a press near the marker
+// drags it, the drop moves it and opens them again; closing the sheet clears it.
+TEST_F(BundledChart, MarkerMarksDragsAndClears)
+{
+    Open();
+    View().RefreshLiveStations();
+    const QPoint sea = EmptyPixel();
+    View().SetClickPoint(sea);
+    ASSERT_TRUE(CSelection::GetGlobal().IsEmpty());
+    EXPECT_TRUE(View().OnCmdMsg(hv::CViewChart::ID_PROPERTIES, mfcx::ECmdCode::command, nullptr));
+    ASSERT_TRUE(View().IsMarkerShown());
+    ASSERT_EQ(shown.size(), 1u);
+    pvc::CGeoPoint expected;
+    View().GetProjection()->PixelToGeoPoint(expected, {float(sea.x()), float(sea.y())});
+    EXPECT_NEAR(Lat(shown[0]), Lat(expected), 1e-9);
+
+    // With a selection the command goes on to the stations.
+    hv::CFeature_Point* station = HittableStation();
+    ASSERT_NE(station, nullptr);
+    CSelection::GetGlobal().SelectObject(station, true);
+    EXPECT_FALSE(View().OnCmdMsg(hv::CViewChart::ID_PROPERTIES, mfcx::ECmdCode::command, nullptr));
+    CSelection::GetGlobal().DeselectAllExcept(nullptr);
+
+    QWidget* port = View().viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, sea + QPoint(3, -4));
+    EXPECT_TRUE(View().IsMarkerDragging());
+    EXPECT_FALSE(View().IsMarkerShown());
+    const QPoint drop = sea + QPoint(30, 20);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, drop);
+    EXPECT_FALSE(View().IsMarkerDragging());
+    EXPECT_TRUE(View().IsMarkerShown());
+    ASSERT_EQ(shown.size(), 2u);
+    View().GetProjection()->PixelToGeoPoint(expected, {float(drop.x()), float(drop.y())});
+    EXPECT_NEAR(Lat(View().GetMarkerPosition()), Lat(expected), 1e-9);
+    EXPECT_NEAR(Lon(shown[1]), Lon(expected), 1e-9);
+    EXPECT_TRUE(CSelection::GetGlobal().IsEmpty()) << "the drag selects nothing";
+
+    // A press beyond 4 pixels does not pick it up.
+    QTest::mousePress(port, Qt::LeftButton, {}, drop + QPoint(5, 0));
+    EXPECT_FALSE(View().IsMarkerDragging());
+    QTest::mouseRelease(port, Qt::LeftButton, {}, drop + QPoint(5, 0));
+
+    View().ClearPointMarker();
+    EXPECT_FALSE(View().IsMarkerShown());
+}
+
+// Closing writes the view; a new view starts there.
+TEST_F(BundledChart, ClosingSavesTheViewAndReopeningRestoresIt)
+{
+    Open();
+    View().SetScaleAt(2500000, {-1, -1});
+    View().SetGeoPointAtPixel(Point(54.0, 6.5), {-1, -1});
+    m_view.reset();
+    Open();
+    EXPECT_EQ(View().GetScale(), 2500000u);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 54.0, 1e-6);
+    EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), 6.5, 1e-6);
+}
+
+// The view's history: still views add nothing, back and forward apply entries without recording.
+TEST_F(BundledChart, HistoryWalksBackAndForth)
+{
+    Open();
+    View().SampleHistory();
+    View().SampleHistory();
+    EXPECT_EQ(View().GetHistory().GetCount(), 1u);
+    View().SetScaleAt(500000, {-1, -1});
+    View().SampleHistory();
+    View().SetGeoPointAtPixel(Point(51.5, 3.0), {-1, -1});
+    View().SampleHistory();
+    EXPECT_EQ(View().GetHistory().GetCount(), 3u);
+    EXPECT_TRUE(View().OnCmdMsg(hv::CViewChart::ID_BACK, mfcx::ECmdCode::command, nullptr));
+    View().SampleHistory();
+    EXPECT_EQ(View().GetScale(), 500000u);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 52.3333, 1e-3);
+    View().OnBack();
+    View().SampleHistory();
+    EXPECT_EQ(View().GetScale(), 1500000u);
+    mfcx::CCmdUI back(hv::CViewChart::ID_BACK);
+    View().OnCmdMsg(hv::CViewChart::ID_BACK, mfcx::ECmdCode::update, &back);
+    EXPECT_TRUE(back.m_bEnableChanged);
+    View().OnForward();
+    View().OnForward();
+    View().SampleHistory();
+    EXPECT_EQ(View().GetHistory().GetCount(), 3u);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 51.5, 1e-3);
+    EXPECT_FALSE(View().GetHistory().CanGoForward());
+}
+
+class CRecordingCmdUI : public mfcx::CCmdUI
+{
+public:
+    using CCmdUI::CCmdUI;
+    void Enable(bool on) override
+    {
+        enabled = on;
+        CCmdUI::Enable(on);
+    }
+    void SetText(const QString& t) override { text = t; }
+    bool enabled = true;
+    QString text;
+};
+
+// The zoom items' candidates, texts and enabling along the ladder 1:20,000 .. 1:2,500,000.
+TEST_F(BundledChart, ZoomItemsFollowTheLadder)
+{
+    Open();
+    const struct
+    {
+        unsigned scale;
+        int id;
+        unsigned expected; // 0: disabled
+    } cases[] = {
+        {2500000, hv::CViewChart::ID_ZOOM_OUT, 0},
+        {2500000, hv::CViewChart::ID_ZOOM_OUT_2, 0},
+        {2500000, hv::CViewChart::ID_ZOOM_IN, 2000000},
+        {2500000, hv::CViewChart::ID_ZOOM_IN_2, 1250000},
+        {20000, hv::CViewChart::ID_ZOOM_IN, 0},
+        {20000, hv::CViewChart::ID_ZOOM_IN_2, 0},
+        {40000, hv::CViewChart::ID_ZOOM_IN_2, 20000},
+        {40000, hv::CViewChart::ID_ZOOM_IN, 25000},
+        {110000, hv::CViewChart::ID_ZOOM_IN, 100000},
+        {110000, hv::CViewChart::ID_ZOOM_OUT, 150000},
+        {1500000, hv::CViewChart::ID_ZOOM_OUT_2, 2500000},
+        {1250000, hv::CViewChart::ID_ZOOM_OUT_2, 2500000},
+        {1500000, hv::CViewChart::ID_HERE_ZOOM_IN_2, 750000},
+        {1500000, hv::CViewChart::ID_SCALE_DOWN_FIRST + 1, 2500000},
+        {1500000, hv::CViewChart::ID_SCALE_DOWN_FIRST + 2, 0},
+        {1500000, hv::CViewChart::ID_SCALE_UP_FIRST + 2, 750000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "1:" << c.scale << " id " << c.id);
+        View().SetScaleAt(c.scale, {-1, -1});
+        ASSERT_EQ(View().GetScale(), c.scale);
+        CRecordingCmdUI ui(c.id);
+        View().OnCmdMsg(c.id, mfcx::ECmdCode::update, &ui);
+        EXPECT_EQ(ui.enabled, c.expected != 0);
+        if (c.expected)
+        {
+            EXPECT_EQ(ui.text, hv::CViewChart::FormatScale(c.expected));
+            View().OnCmdMsg(c.id, mfcx::ECmdCode::command, nullptr);
+            EXPECT_EQ(View().GetScale(), c.expected);
+        }
+    }
+    View().SetScaleAt(1500000, {-1, -1});
+    CRecordingCmdUI current(hv::CViewChart::ID_ZOOM_CURRENT);
+    View().OnCmdMsg(hv::CViewChart::ID_ZOOM_CURRENT, mfcx::ECmdCode::update, &current);
+    EXPECT_FALSE(current.enabled);
+    EXPECT_EQ(current.text, u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT) + u" (Current)"_s);
+    EXPECT_EQ(View().GetDisplayScaleText(), u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT));
+}
+
+// One selected station in sight stays at its pixel when zooming in; two selected zoom about the centre.
+TEST_F(BundledChart, ZoomKeepsTheSelectedStationInPlace)
+{
+    Open();
+    View().RefreshLiveStations();
+    hv::CFeature_Point* a = HittableStation();
+    ASSERT_NE(a, nullptr);
+    hv::CFeature_Point* b = HittableStation(a);
+    ASSERT_NE(b, nullptr);
+    CSelection::GetGlobal().SelectObject(a, true);
+    geo::SPixelF before;
+    View().GetProjection()->GeoPointToPixel(before, a->GetPosition(), 1);
+    View().OnCmdMsg(hv::CViewChart::ID_ZOOM_IN, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(View().GetScale(), 1250000u);
+    geo::SPixelF after;
+    View().GetProjection()->GeoPointToPixel(after, a->GetPosition(), 1);
+    EXPECT_NEAR(after.x, before.x, 1.0);
+    EXPECT_NEAR(after.y, before.y, 1.0);
+
+    CSelection::GetGlobal().SelectObject(b, true);
+    const pvc::CGeoPoint centre = View().GetCentreGeoPoint();
+    View().OnCmdMsg(hv::CViewChart::ID_ZOOM_IN, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(View().GetScale(), 1000000u);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), Lat(centre), 1e-3);
+    EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), Lon(centre), 1e-3);
+}
+} // namespace
