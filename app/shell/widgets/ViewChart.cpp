@@ -380,8 +380,10 @@ void CViewChart::OnInitialUpdate()
     m_s57Layer = std::make_unique<CS57Layer>(m_drawer);
     m_layers = {m_background.get(), m_s57Layer.get()};
 
-    geo::SCylRect limits(GeoPoint(55.5, -2.0833333), GeoPoint(50.9166667, 10.0));
-    Create(scale, centre, limits, pvc::CBrg(0, pvc::CAngle::Degrees), kMinScale, kMaxScale, m_layers, 10);
+    // No limits: the projection's limits would keep the view inside them, and the stations and the
+    // shoreline span the world.
+    Create(scale, centre, geo::SCylRect(), pvc::CBrg(0, pvc::CAngle::Degrees), kMinScale, kMaxScale, m_layers,
+           10);
 
     if (!m_subscribed)
     {

@@ -16,11 +16,14 @@
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
+#include "shell/Regions.h"
 #include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -344,6 +347,12 @@ TEST_F(BundledChart, LiveStationsFollowTheStationsInSight)
     const auto third = LiveStations();
     EXPECT_LT(third.size(), second.size());
     EXPECT_EQ(WithPredictors(), third);
+    // Out on the open ocean: nothing in sight, nothing held.
+    View().SetScaleAt(1500000, {-1, -1});
+    View().SetGeoPointAtPixel(Point(-40, -120), {-1, -1});
+    View().RefreshLiveStations();
+    EXPECT_TRUE(View().GetLiveStations().empty());
+    EXPECT_TRUE(WithPredictors().empty());
 
     View().SetScaleAt(1500000, {-1, -1});
     View().SetGeoPointAtPixel(Point(52.3333, 4.92), {-1, -1});
@@ -601,5 +610,121 @@ TEST_F(BundledChart, ZoomKeepsTheSelectedStationInPlace)
     EXPECT_EQ(View().GetScale(), 1000000u);
     EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), Lat(centre), 1e-3);
     EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), Lon(centre), 1e-3);
+}
+} // namespace
+
+namespace
+{
+// Hints 7 and 8 move the chart; the others leave it.
+TEST_F(BundledChart, RectangleAndPointHintsMoveTheChart)
+{
+    Open();
+    const geo::SCylRect rect(Point(53.6, 6.0), Point(53.2, 7.0));
+    tide::CViewUpdateHint_CObject<geo::SCylRect> rectHint(rect);
+    m_doc->UpdateAllViews(nullptr, tide::kHintShowRect, static_cast<arch::CObject*>(&rectHint));
+    const geo::SCylRect visible = View().GetVisibleCylRect();
+    EXPECT_TRUE(visible.Contains(Point(53.5, 6.1)));
+    EXPECT_TRUE(visible.Contains(Point(53.3, 6.9)));
+    EXPECT_LT(View().GetScale(), 1500000u);
+
+    tide::CViewUpdateHint_CObject<pvc::CGeoPoint> pointHint(Point(52.0, 4.0));
+    m_doc->UpdateAllViews(nullptr, tide::kHintCentreOnPoint, static_cast<arch::CObject*>(&pointHint));
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 52.0, 1e-3);
+    EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), 4.0, 1e-3);
+    const unsigned scale = View().GetScale();
+    m_doc->UpdateAllViews(nullptr, tide::kHintShowStation, static_cast<arch::CObject*>(&pointHint));
+    EXPECT_EQ(View().GetScale(), scale);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 52.0, 1e-3);
+}
+
+// "Here to Centre" takes the click point to the centre; "Scroll Chart" centres the one selected station
+// and zooms in to its scale minimum when the chart shows less.
+TEST_F(BundledChart, CentringCommands)
+{
+    Open();
+    View().SetClickPoint({600, 150});
+    pvc::CGeoPoint there;
+    View().GetProjection()->PixelToGeoPoint(there, {600.0f, 150.0f});
+    View().OnCmdMsg(hv::CViewChart::ID_HERE_TO_CENTRE, mfcx::ECmdCode::command, nullptr);
+    EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), Lat(there), 1e-3);
+    EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), Lon(there), 1e-3);
+
+    // A station with a scale minimum.
+    hv::CFeature_Point* station = nullptr;
+    int scamin = 0;
+    tide::CIterAll it(*m_doc);
+    while (it.Next() && !station)
+        if (it.GetFeature()->GetAttributes().GetInt(scamin, 133) && scamin > 20000 && scamin < 2500000 &&
+            it.GetFeature()->IsIncluded())
+            station = it.GetFeature();
+    ASSERT_NE(station, nullptr);
+    const struct
+    {
+        unsigned scale;
+        unsigned expected;
+    } cases[] = {{2500000, unsigned(scamin)}, {20000, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        CSelection::GetGlobal().DeselectAllExcept(nullptr);
+        View().SetScaleAt(c.scale, {-1, -1});
+        const unsigned before = View().GetScale();
+        CRecordingCmdUI ui(hv::CViewChart::ID_SCROLL_CHART);
+        View().OnCmdMsg(hv::CViewChart::ID_SCROLL_CHART, mfcx::ECmdCode::update, &ui);
+        EXPECT_FALSE(ui.enabled);
+        CSelection::GetGlobal().SelectObject(station, true);
+        View().OnCmdMsg(hv::CViewChart::ID_SCROLL_CHART, mfcx::ECmdCode::update, &ui);
+        EXPECT_TRUE(ui.enabled);
+        View().OnCmdMsg(hv::CViewChart::ID_SCROLL_CHART, mfcx::ECmdCode::command, nullptr);
+        EXPECT_EQ(View().GetScale(), c.expected ? c.expected : before);
+        EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), Lat(station->GetPosition()), 1e-3);
+        EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), Lon(station->GetPosition()), 1e-3);
+    }
+}
+
+// The region items show the recently used regions; choosing one zooms to it and makes it the most
+// recently used; items past the list are disabled and do nothing.
+TEST_F(BundledChart, RegionItemsFollowTheRecentOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString user = dir.filePath(u"user/Zelvane.rgn"_s);
+    hv::CRegionList regions;
+    for (int i = 0; i < 12; ++i)
+        regions.push_back({u"Region %1"_s.arg(i), geo::SCylRect(Point(51.0 + 0.2 * i, 3.0 + 0.3 * i),
+                                                                Point(51.1 + 0.2 * i, 3.2 + 0.3 * i))});
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"user"_s)));
+    ASSERT_TRUE(hv::WriteRegionFile(user, regions));
+    hv::ResetRegionsForTests(user, dir.filePath(u"Installed.rgn"_s));
+    ASSERT_EQ(hv::GetRegions().size(), 12u);
+    for (int i : {11, 2, 7})
+        hv::UseRegionAt(i);
+    Open();
+
+    const hv::CRegionList recent = hv::GetRecentRegions(10);
+    ASSERT_EQ(recent.size(), 10u);
+    for (int k = 0; k < 10; ++k)
+    {
+        CRecordingCmdUI ui(hv::CViewChart::ID_REGION_FIRST + k);
+        View().OnCmdMsg(ui.m_nID, mfcx::ECmdCode::update, &ui);
+        EXPECT_EQ(ui.text, recent[std::size_t(k)].name);
+        EXPECT_TRUE(ui.enabled);
+    }
+    View().OnCmdMsg(hv::CViewChart::ID_REGION_FIRST + 4, mfcx::ECmdCode::command, nullptr);
+    const hv::SRegion chosen = recent[4];
+    EXPECT_EQ(hv::GetRecentRegions(1).front().name, chosen.name);
+    EXPECT_TRUE(View().GetVisibleCylRect().Contains(chosen.rectangle.GetCentreGeoPoint()));
+    EXPECT_LT(View().GetScale(), 1500000u);
+    hv::ResetRegionsForTests();
+
+    // No regions: every item disabled, choosing one changes nothing.
+    hv::ResetRegionsForTests(dir.filePath(u"none.rgn"_s), dir.filePath(u"none-installed.rgn"_s));
+    CRecordingCmdUI first(hv::CViewChart::ID_REGION_FIRST);
+    View().OnCmdMsg(first.m_nID, mfcx::ECmdCode::update, &first);
+    EXPECT_FALSE(first.enabled);
+    const unsigned scale = View().GetScale();
+    View().OnCmdMsg(hv::CViewChart::ID_REGION_FIRST, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(View().GetScale(), scale);
+    hv::ResetRegionsForTests();
 }
 } // namespace
