@@ -11,6 +11,7 @@
 #include "doc/ShellHooks.h"
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/CmdTarget.h"
+#include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "pmx/NumberText.h"
@@ -22,6 +23,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QMenu>
+#include <QToolBar>
 
 #include <cmath>
 
@@ -115,6 +118,108 @@ void ShowItem(mfcx::CCmdUI& ui, bool visible)
 }
 } // namespace
 
+mfcx::CCommandManager* CViewChart::GetMainCommands()
+{
+    QWidget* main = mfcx::CDlgMonitor::GetMainWindow();
+    if (!main)
+        return nullptr;
+    for (QObject* child : main->children())
+        if (auto* commands = dynamic_cast<mfcx::CCommandManager*>(child))
+            return commands;
+    return nullptr;
+}
+
+namespace
+{
+// A menu item of the command: the main window's action, so that its updates and its command take the
+// main window's routing; a bare action carrying the id without one.
+QAction* CommandAction(QMenu& menu, int id, const QString& text)
+{
+    if (mfcx::CCommandManager* commands = CViewChart::GetMainCommands())
+    {
+        QAction* action = commands->Action(id);
+        if (action->text().isEmpty())
+            action->setText(text);
+        menu.addAction(action);
+        return action;
+    }
+    QAction* action = menu.addAction(text);
+    mfcx::CCommandManager::SetCommandId(action, id);
+    return action;
+}
+
+// Rebuilt for each use: the actions belong to whichever main window exists now.
+std::unique_ptr<QMenu>& MenuSlot(int index)
+{
+    static std::unique_ptr<QMenu> menus[4];
+    return menus[index];
+}
+} // namespace
+
+QMenu* CViewChart::GetChartMenu()
+{
+    auto& menu = MenuSlot(3);
+    menu = std::make_unique<QMenu>(u"Chart"_s);
+    QAction* properties = CommandAction(*menu, ID_PROPERTIES, u"&Properties"_s);
+    menu->setDefaultAction(properties);
+    menu->addSeparator();
+    CommandAction(*menu, ID_HERE_TO_CENTRE, u"Here to Centre"_s);
+    menu->addSeparator();
+    CommandAction(*menu, 32798, u"Scroll List"_s);
+    CommandAction(*menu, 32797, u"Scroll Filter"_s);
+    menu->addSeparator();
+    CommandAction(*menu, ID_HERE_ZOOM_IN_2, u"++"_s);
+    CommandAction(*menu, ID_HERE_ZOOM_IN, u"+"_s);
+    CommandAction(*menu, ID_ZOOM_CURRENT, u"Current"_s);
+    menu->addSeparator();
+    CommandAction(*menu, ID_HERE_ZOOM_OUT_2, u"--"_s);
+    menu->addSeparator();
+    CommandAction(*menu, 32983, u"Export..."_s);
+    return menu.get();
+}
+
+QMenu* CViewChart::GetScaleMenu(int index)
+{
+    if (index < 0 || index > 2)
+        return nullptr;
+    auto& menu = MenuSlot(index);
+    static const QString titles[] = {u"Scale Down"_s, u"Scale Up"_s, u"Scale World"_s};
+    menu = std::make_unique<QMenu>(titles[index]);
+    if (index < 2)
+    {
+        const int first = index == 0 ? ID_SCALE_DOWN_FIRST : ID_SCALE_UP_FIRST;
+        for (int k = 0; k < 10; ++k)
+            CommandAction(*menu, first + k, titles[index]);
+    }
+    else
+    {
+        for (int id = ID_REGION_FIRST; id <= ID_REGION_LAST; ++id)
+            CommandAction(*menu, id, u"Region"_s);
+        menu->addSeparator();
+        CommandAction(*menu, ID_REGIONS, u"Regions..."_s);
+    }
+    return menu.get();
+}
+
+void CViewChart::ShowScaleMenu(int buttonCommand, int index)
+{
+    tide::CMainFrameBase* frame = MainFrame();
+    mfcx::CCommandManager* commands = GetMainCommands();
+    QMenu* menu = GetScaleMenu(index);
+    if (!frame || !commands || !menu)
+        return;
+    QAction* action = commands->FindAction(buttonCommand);
+    if (!action)
+        return;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>())
+        if (QWidget* button = bar->widgetForAction(action); button && button->isVisible())
+        {
+            commands->UpdateMenu(menu);
+            menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+            return;
+        }
+}
+
 QString CViewChart::FormatScale(unsigned scale)
 {
     return u"1:"_s + pmx::FormatNumberWhole(double(scale), LOCALE_USER_DEFAULT);
@@ -145,6 +250,9 @@ void CViewChart::RegisterCommands()
                            [this](mfcx::CCmdUI& ui) { OnUpdateScaleList(ui, ID_SCALE_UP_FIRST, -1); });
     OnCommand(ID_HERE_TO_CENTRE, [this](int) { OnHereToCentre(); });
     OnCommand(ID_REGIONS, [](int) { ShowOptionsPage(kRegionsPageKey); });
+    OnCommand(ID_SCALE_DOWN_MENU, [this](int) { ShowScaleMenu(ID_ZOOM_OUT, 0); });
+    OnCommand(ID_SCALE_UP_MENU, [this](int) { ShowScaleMenu(ID_ZOOM_IN, 1); });
+    OnCommand(ID_SCALE_WORLD_MENU, [this](int) { ShowScaleMenu(ID_REGIONS, 2); });
     OnCommand(ID_BACK, [this](int) { OnBack(); });
     OnUpdateCommandUI(ID_BACK, [this](mfcx::CCmdUI& ui) { ui.Enable(m_history.CanGoBack()); });
     OnCommand(ID_FORWARD, [this](int) { OnForward(); });

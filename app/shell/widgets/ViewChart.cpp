@@ -9,6 +9,8 @@
 #include "doc/Selection.h"
 #include "doc/widgets/PointPropertiesSheet.h"
 #include "env/Boundary.h"
+#include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/DlgPositioner.h"
 #include "pmx/DisplayPalette.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Distance.h"
@@ -27,6 +29,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -56,6 +61,9 @@ CViewChart::HelpHook& HelpSlot()
     static CViewChart::HelpHook hook;
     return hook;
 }
+
+// A context menu closed without a command: the click that closed it must not act on the chart.
+bool g_swallowClick = false;
 
 CNotices*& NoticesSlot()
 {
@@ -331,6 +339,9 @@ CViewChart::CViewChart(QWidget* parent) : vcx::CChartView(parent)
 {
     viewport()->setMouseTracking(true);
     RegisterCommands();
+    m_tooltip = std::make_unique<mfcx::CToolTipWnd<QWidget, CViewChart>>(1, 2, false, false);
+    m_tooltip->Create(viewport(), this);
+    grabGesture(Qt::PanGesture);
 }
 
 CViewChart::~CViewChart()
@@ -338,6 +349,7 @@ CViewChart::~CViewChart()
     OnDestroy();
     m_ticker.Stop();
     SetHovered(nullptr);
+    m_tooltip.reset();
 }
 
 void CViewChart::ReadInitialView(unsigned& scale, pvc::CGeoPoint& centre)
@@ -426,6 +438,8 @@ void CViewChart::OnDestroy()
     }
     ReleaseLivePredictors();
     m_grab.reset();
+    if (m_tooltip)
+        m_tooltip->Attach(nullptr);
 }
 
 void CViewChart::FindBackgroundLayer(const std::shared_ptr<s57::CPresentationLibrary>& library)
@@ -459,6 +473,40 @@ void CViewChart::OnDraw(QPainter& painter)
     if (IsPrinting())
         return;
     DrawMarker(painter);
+    DrawCautionsLink(painter);
+}
+
+QFont CViewChart::GetLinkFont() const
+{
+    QFont font(u"Arial"_s);
+    font.setPixelSize(std::max(1, (12 * logicalDpiY() + 36) / 72));
+    font.setWeight(QFont::Normal);
+    font.setUnderline(true);
+    return font;
+}
+
+QRect CViewChart::GetCautionsLinkRect() const
+{
+    const QFontMetrics metrics(GetLinkFont());
+    const QSize size = metrics.size(Qt::TextSingleLine, GetCautionsLinkText());
+    const QRect client = viewport()->rect();
+    return QRect(client.right() + 1 - 10 - size.width(), client.bottom() + 1 - 10 - size.height(),
+                 size.width(), size.height());
+}
+
+void CViewChart::DrawCautionsLink(QPainter& painter)
+{
+    painter.save();
+    painter.setFont(GetLinkFont());
+    const bool daylight = pmx::GetDisplayPaletteSubject().GetPaletteSettings().type == 0;
+    painter.setPen(daylight ? QColor(Qt::black) : QColor(128, 128, 128));
+    painter.drawText(GetCautionsLinkRect(), Qt::AlignRight | Qt::TextSingleLine, GetCautionsLinkText());
+    painter.restore();
+}
+
+bool CViewChart::IsSwallowingClick() const
+{
+    return g_swallowClick;
 }
 
 bool CViewChart::MarkerPixel(QPoint& pixel) const
@@ -672,6 +720,8 @@ QString CViewChart::GetTooltipText(const QPoint& pixel)
 
 void CViewChart::OnLButtonDownAt(QPoint point, bool ctrl)
 {
+    if (GetCautionsLinkRect().contains(point))
+        return;
     QPoint marker;
     if (MarkerPixel(marker) && std::abs(point.x() - marker.x()) <= kMarkerPickPixels &&
         std::abs(point.y() - marker.y()) <= kMarkerPickPixels)
@@ -680,6 +730,12 @@ void CViewChart::OnLButtonDownAt(QPoint point, bool ctrl)
         m_markerDrag = true;
         m_dragPoint = point;
         viewport()->update();
+        return;
+    }
+    if (g_swallowClick)
+    {
+        if (!ctrl)
+            g_swallowClick = false;
         return;
     }
     if (CFeature_Point* station = HitTestStation(point))
@@ -708,6 +764,13 @@ void CViewChart::OnLButtonUpAt(QPoint point)
         m_grab.reset();
         return;
     }
+    if (GetCautionsLinkRect().contains(point))
+    {
+        m_linkHover = false;
+        if (const HelpHook& hook = HelpSlot())
+            hook(kCautionsHelpTopic);
+        return;
+    }
     if (m_markerDrag)
     {
         m_markerDrag = false;
@@ -722,11 +785,16 @@ void CViewChart::OnLButtonUpAt(QPoint point)
                 hook(position);
         }
     }
-    OnLButtonUp();
+    if (g_swallowClick)
+        g_swallowClick = false;
+    else
+        OnLButtonUp();
 }
 
 void CViewChart::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && g_swallowClick)
+        return;
     if (event->button() != Qt::LeftButton || !IsCreated())
     {
         QAbstractScrollArea::mousePressEvent(event);
@@ -740,6 +808,11 @@ void CViewChart::mousePressEvent(QMouseEvent* event)
 
 void CViewChart::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton && g_swallowClick)
+    {
+        g_swallowClick = false;
+        return;
+    }
     if (event->button() != Qt::LeftButton || !IsCreated())
     {
         QAbstractScrollArea::mouseReleaseEvent(event);
@@ -760,34 +833,79 @@ void CViewChart::mouseMoveEvent(QMouseEvent* event)
         m_dragPoint = event->position().toPoint();
         viewport()->update();
     }
+    if (!(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
+        g_swallowClick = false;
+    const bool overLink = !m_hovered && GetCautionsLinkRect().contains(event->position().toPoint());
+    if (overLink != m_linkHover)
+    {
+        m_linkHover = overLink;
+        if (overLink)
+            viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            viewport()->unsetCursor();
+    }
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CViewChart::leaveEvent(QEvent* event)
+{
+    if (m_linkHover)
+    {
+        m_linkHover = false;
+        viewport()->unsetCursor();
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void CViewChart::wheelEvent(QWheelEvent* event)
+{
+    const int delta = std::clamp(event->angleDelta().y(), -32768, 32767);
+    if (delta != 0 && IsCreated())
+        HandleMouseWheel(0, short(delta), event->globalPosition().toPoint());
+    event->accept();
 }
 
 void CViewChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The press before it selected the station; on empty chart "&Properties" marks the position.
-    if (event->button() == Qt::LeftButton && IsCreated())
+    // The press before it selected the station: "&Properties" opens its sheet through the selection, and
+    // on empty chart marks the position.
+    if (event->button() != Qt::LeftButton || !IsCreated())
+        return;
+    m_clickPoint = event->position().toPoint();
+    if (mfcx::CCommandManager* commands = GetMainCommands())
     {
-        m_clickPoint = event->position().toPoint();
-        env::RunAtBoundary(__FILE__, __LINE__,
-                           [this] { OnCmdMsg(ID_PROPERTIES, mfcx::ECmdCode::command, nullptr); });
-        if (CSelection::GetGlobal().IsEmpty())
-            return;
-        CSelection::GetGlobal().RunCommand(ID_PROPERTIES);
+        QMetaObject::invokeMethod(
+            commands, [commands] { commands->Execute(ID_PROPERTIES); }, Qt::QueuedConnection);
+        return;
     }
+    env::RunAtBoundary(__FILE__, __LINE__,
+                       [this]
+                       {
+                           if (!OnCmdMsg(ID_PROPERTIES, mfcx::ECmdCode::command, nullptr))
+                               CSelection::GetGlobal().RunCommand(ID_PROPERTIES);
+                       });
 }
 
 void CViewChart::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_markerDrag || m_grab)
         return;
-    m_clickPoint = event->pos();
+    const QPoint screen =
+        event->reason() == QContextMenuEvent::Keyboard ? QCursor::pos() : event->globalPos();
+    m_clickPoint = viewport()->mapFromGlobal(screen);
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     CFeature_Point* station = HitTestStation(m_clickPoint);
     if (station && !station->IsSelected() && !ctrl)
         MakeOnlySelected(station);
     else if (!station && !ctrl)
         CSelection::GetGlobal().DeselectAllExcept(nullptr);
+    QMenu* menu = GetChartMenu();
+    if (!menu)
+        return;
+    if (mfcx::CCommandManager* commands = GetMainCommands())
+        commands->UpdateMenu(menu);
+    if (!menu->exec(screen))
+        g_swallowClick = true;
 }
 
 // The marker -----------------------------------------------------------------------------------------

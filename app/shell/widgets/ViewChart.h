@@ -7,12 +7,15 @@
 
 #include "doc/StationDrawingList.h"
 #include "mfcx/widgets/Document.h"
+#include "mfcx/widgets/ToolTipWnd.h"
 #include "pvc/GeoPoint.h"
 #include "s57/Senc.h"
 #include "vcx/widgets/ChartView.h"
 #include "winx/Ticker.h"
 
+#include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 class CNotices;
+class QMenu;
 
 namespace s57
 {
@@ -30,7 +34,8 @@ class CPresentationLibrary;
 namespace mfcx
 {
 class CCmdUI;
-}
+class CCommandManager;
+} // namespace mfcx
 
 namespace hv
 {
@@ -168,6 +173,21 @@ public:
     const pvc::CGeoPoint& GetMarkerPosition() const { return m_markerPosition; }
     void OnMarkPosition();
 
+    // The stream-cautions link at the bottom right of the client area.
+    static QString GetCautionsLinkText() { return QStringLiteral("view stream cautions"); }
+    QRect GetCautionsLinkRect() const;
+    bool IsOverCautionsLink() const { return m_linkHover; }
+    bool IsSwallowingClick() const;
+
+    // The chart's context menu (default item "&Properties") and the scale menu's three pop-ups ("Scale
+    // Down", "Scale Up", "Scale World"), their items being the main frame's command actions.
+    static QMenu* GetChartMenu();
+    static QMenu* GetScaleMenu(int index);
+    // The main window's command manager, through which menus run commands; null without one.
+    static mfcx::CCommandManager* GetMainCommands();
+    // Drops pop-up index of the scale menu under the toolbar button of the command.
+    void ShowScaleMenu(int buttonCommand, int index);
+
     // Commands of the chart.
     void SetClickPoint(QPoint point) { m_clickPoint = point; }
     QPoint GetClickPoint() const { return m_clickPoint; }
@@ -188,6 +208,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -207,6 +229,8 @@ private:
     bool MarkerPixel(QPoint& pixel) const;
     void DrawMarker(QPainter& painter);
     void SetHovered(CFeature_Point* station);
+    void DrawCautionsLink(QPainter& painter);
+    QFont GetLinkFont() const;
 
     std::shared_ptr<CChartDrawImpl> m_drawer;
     std::unique_ptr<s57::CDrawingLayer_Background> m_background;
@@ -227,6 +251,9 @@ private:
     bool m_markerShown = false;
     pvc::CGeoPoint m_markerPosition;
     QPoint m_dragPoint;
+
+    bool m_linkHover = false;
+    std::unique_ptr<mfcx::CToolTipWnd<QWidget, CViewChart>> m_tooltip;
 
     std::unique_ptr<CChartGrabView> m_grabView;
     std::unique_ptr<CGrabScroll_NoDragger> m_grab;

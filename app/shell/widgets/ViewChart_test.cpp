@@ -11,6 +11,7 @@
 #include "doc/StationSetTesting.h"
 #include "doc/DocTesting.h"
 #include "env/Boundary.h"
+#include "mfcx/widgets/CommandManager.h"
 #include "pmx/NumberText.h"
 #include "pmx/ProfileKeys.h"
 #include "pmx/ProfilePrivate.h"
@@ -22,7 +23,11 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -726,5 +731,125 @@ TEST_F(BundledChart, RegionItemsFollowTheRecentOrder)
     View().OnCmdMsg(hv::CViewChart::ID_REGION_FIRST, mfcx::ECmdCode::command, nullptr);
     EXPECT_EQ(View().GetScale(), scale);
     hv::ResetRegionsForTests();
+}
+} // namespace
+
+namespace
+{
+// The pop-ups list the scales single steps away, as far as the ladder goes.
+TEST_F(BundledChart, ScalePopUpsListTheLadderSteps)
+{
+    Open();
+    const struct
+    {
+        unsigned scale;
+        int index;
+        std::vector<unsigned> listed;
+    } cases[] = {
+        {2000000, 0, {2500000}},
+        {2500000, 0, {}},
+        {750000, 0, {1000000, 1250000, 1500000, 2000000, 2500000}},
+        {40000, 1, {25000, 20000}},
+        {2500000, 1, {2000000, 1500000, 1250000, 1000000, 750000, 500000, 400000, 250000, 200000, 150000}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "1:" << c.scale << " pop-up " << c.index);
+        View().SetScaleAt(c.scale, {-1, -1});
+        QMenu* menu = hv::CViewChart::GetScaleMenu(c.index);
+        ASSERT_NE(menu, nullptr);
+        std::vector<unsigned> listed;
+        for (QAction* action : menu->actions())
+        {
+            CRecordingCmdUI ui(mfcx::CCommandManager::GetCommandId(action), action);
+            View().OnCmdMsg(ui.m_nID, mfcx::ECmdCode::update, &ui);
+            if (action->isVisible() && ui.enabled)
+            {
+                ASSERT_TRUE(ui.text.startsWith(u"1:"_s));
+                listed.push_back(ui.text.mid(2).remove(QRegularExpression(u"\\D"_s)).toUInt());
+            }
+        }
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(View().GetScale(), c.scale);
+    }
+    // Choosing the third "Scale Up" item zooms in three steps.
+    View().SetScaleAt(1500000, {-1, -1});
+    View().OnCmdMsg(hv::CViewChart::ID_SCALE_UP_FIRST + 2, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(View().GetScale(), 750000u);
+}
+
+// The link opens the cautions topic; the cursor turns to a hand over it.
+TEST_F(BundledChart, CautionsLinkOpensItsHelpTopic)
+{
+    std::vector<int> topics;
+    hv::CViewChart::SetHelpHook([&](int topic) { topics.push_back(topic); });
+    Open();
+    const QRect link = View().GetCautionsLinkRect();
+    EXPECT_EQ(link.right(), View().viewport()->width() - 11);
+    EXPECT_EQ(link.bottom(), View().viewport()->height() - 11);
+    QTest::mouseMove(View().viewport(), link.center());
+    EXPECT_TRUE(View().IsOverCautionsLink());
+    EXPECT_EQ(View().viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, link.center());
+    EXPECT_EQ(topics, (std::vector<int>{1045}));
+    QTest::mouseMove(View().viewport(), {100, 100});
+    EXPECT_FALSE(View().IsOverCautionsLink());
+    hv::CViewChart::SetHelpHook({});
+}
+
+// A context menu dismissed without a command swallows the click that dismissed it; the menu's own
+// press selected the station under it, and one on empty chart cleared the selection.
+TEST_F(BundledChart, DismissedContextMenuSwallowsTheNextClick)
+{
+    Open();
+    View().RefreshLiveStations();
+    hv::CFeature_Point* a = HittableStation();
+    ASSERT_NE(a, nullptr);
+    hv::CFeature_Point* b = HittableStation(a);
+    ASSERT_NE(b, nullptr);
+    const auto dismiss = []
+    {
+        QTimer::singleShot(50,
+                           []
+                           {
+                               if (QWidget* popup = QApplication::activePopupWidget())
+                                   popup->close();
+                           });
+    };
+    dismiss();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, PixelOf(*a),
+                            View().viewport()->mapToGlobal(PixelOf(*a)));
+    QApplication::sendEvent(View().viewport(), &event);
+    EXPECT_EQ(Selected(), (std::vector{a}));
+    EXPECT_EQ(View().GetClickPoint(), PixelOf(*a));
+    EXPECT_TRUE(View().IsSwallowingClick());
+    // The dismissing click on another station changes nothing.
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, PixelOf(*b));
+    EXPECT_EQ(Selected(), (std::vector{a}));
+    EXPECT_FALSE(View().IsSwallowingClick());
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, PixelOf(*b));
+    EXPECT_EQ(Selected(), (std::vector{b}));
+
+    dismiss();
+    const QPoint sea = EmptyPixel();
+    QContextMenuEvent onSea(QContextMenuEvent::Mouse, sea, View().viewport()->mapToGlobal(sea));
+    QApplication::sendEvent(View().viewport(), &onSea);
+    EXPECT_TRUE(Selected().empty());
+    QMouseEvent move(QEvent::MouseMove, QPointF(sea), View().viewport()->mapToGlobal(QPointF(sea)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(View().viewport(), &move);
+    EXPECT_FALSE(View().IsSwallowingClick()) << "a move with no button down ends it";
+}
+
+// A double-click on empty chart marks the position and opens the point properties.
+TEST_F(BundledChart, DoubleClickOnEmptyChartMarksThePosition)
+{
+    Open();
+    View().RefreshLiveStations();
+    const QPoint sea = EmptyPixel();
+    QTest::mouseDClick(View().viewport(), Qt::LeftButton, {}, sea);
+    EXPECT_TRUE(View().IsMarkerShown());
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(View().GetClickPoint(), sea);
 }
 } // namespace
