@@ -13,6 +13,12 @@
 #include "mfcx/widgets/CmdTarget.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/Interaction.h"
+#include "mfcx/widgets/PrintPageInfo.h"
+#include "mfcx/widgets/PrinterSettings.h"
+#include "pmx/DisplayPalette.h"
+#include "pvcui/DateTimeFormatter.h"
+#include "winx/draw/DIBSection.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "pmx/NumberText.h"
 #include "pvcui/DateTimeFormatterDB.h"
@@ -22,6 +28,10 @@
 #include "shell/widgets/MainFrameBase.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QCursor>
 #include <QMenu>
 #include <QToolBar>
@@ -261,6 +271,14 @@ void CViewChart::RegisterCommands()
                       [this](mfcx::CCmdUI& ui) { SetPaneText(ui, GetCursorPositionText()); });
     OnUpdateCommandUI(tide::ID_STATUS_SCALE,
                       [this](mfcx::CCmdUI& ui) { SetPaneText(ui, GetDisplayScaleText()); });
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { OnFilePrint(false); });
+    OnCommand(mfcx::ID_FILE_PRINT_DIRECT, [this](int) { OnFilePrint(true); });
+    OnCommand(mfcx::ID_FILE_PRINT_PREVIEW,
+              [this](int)
+              {
+                  if (mfcx::CPrintPageInfo::CheckPrinterInstalled())
+                      FilePrintPreview();
+              });
     OnUpdateCommandUI(mfcx::ID_FILE_PRINT,
                       [](mfcx::CCmdUI& ui)
                       {
@@ -415,6 +433,121 @@ QString CViewChart::GetCursorPositionText() const
     const auto db = CAccess_ValueFormats(*formats).GetStreamLatLonFormatterDB();
     const auto formatter = db ? db->GetCurrent() : nullptr;
     return formatter ? pvcui::FormatLatLon(position, *formatter, true, true) : QString();
+}
+
+// Printing ---------------------------------------------------------------------------------------------
+
+QString CViewChart::GetPrintHeaderText()
+{
+    const auto registry = GetApplicationDateTimes();
+    const auto formatter =
+        registry ? registry->Get(1, 1, registry->GetTimeZone(), registry->GetLocale(), registry->GetDstMode())
+                 : nullptr;
+    return u"Zelvane - Predictions for "_s +
+           (formatter ? pvcui::FormatDateTime(GetPredictionTime(), *formatter) : QString());
+}
+
+QString CViewChart::GetPrintFooterText(const pvc::CDateTime& now)
+{
+    const auto registry = GetApplicationDateTimes();
+    if (!registry)
+        return u"Printed on "_s;
+    const auto date =
+        registry->Get(1, 0, registry->GetTimeZone(), registry->GetLocale(), registry->GetDstMode());
+    const auto time =
+        registry->Get(0, 2, registry->GetTimeZone(), registry->GetLocale(), registry->GetDstMode());
+    return u"Printed on "_s + (date ? pvcui::FormatDateTime(now, *date) : QString()) + u" at"_s +
+           (time ? pvcui::FormatDateTime(now, *time) : QString());
+}
+
+void CViewChart::PrintHeaderAndFooter(QPainter& painter, const QRect& page)
+{
+    const int dpi = painter.device()->logicalDpiY();
+    // Colour 0 of the display palette: black, dimmed as the palette dims it.
+    const COLORREF colour = pmx::GetDisplayPaletteSubject().AdjustColour(0);
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setPen(QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)));
+    QFont heading(u"Microsoft Sans Serif"_s);
+    heading.setPixelSize(std::max(1, (12 * dpi + 36) / 72));
+    heading.setWeight(QFont::Black);
+    painter.setFont(heading);
+    const QString header = GetPrintHeaderText();
+    const int headerHeight = QFontMetrics(heading, painter.device()).height();
+    painter.drawText(QRect(page.left(), page.top(), page.width(), headerHeight + 10),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, header);
+    QFont footing(u"Microsoft Sans Serif"_s);
+    footing.setPixelSize(std::max(1, (8 * dpi + 36) / 72));
+    footing.setWeight(QFont::Normal);
+    painter.setFont(footing);
+    const int footerHeight = QFontMetrics(footing, painter.device()).height();
+    painter.drawText(QRect(page.left(), page.bottom() + 1 - footerHeight, page.width(), footerHeight),
+                     Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap,
+                     GetPrintFooterText(pvc::CDateTime::Now()));
+    painter.restore();
+}
+
+bool CViewChart::PrintChart(QPrinter& printer)
+{
+    mfcx::SPrintInfo prepared;
+    if (!IsCreated() ||
+        !PreparePrint(prepared, GetVisibleCylRect(), {0, kPrintMargin, 0, kPrintMargin}, true))
+        return false;
+    // The page count follows this printer's paper, as the base's own printing does.
+    const mfcx::SPrinterMetrics metrics = mfcx::SPrinterMetrics::Of(printer);
+    mfcx::CDoubleBufferParams params = GetPrintParams();
+    mfcx::SPrintInfo info;
+    if (!PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
+                         params.marginRight, params.marginBottom, params.metricMargins,
+                         std::move(params.ownerValues), &metrics))
+        return false;
+    info.drawRect = QRect(0, 0, metrics.horzRes, metrics.vertRes);
+    winx::CDIBSection* band = GetSharedScreenBitmap(QSize(1, 1));
+    winx::CDIBSection own;
+    if (band == nullptr && own.Create(QSize(1024, 1024), 32))
+        band = &own;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int number = info.minPage; number <= info.maxPage; ++number)
+    {
+        if (number > info.minPage)
+            printer.newPage();
+        info.currentPage = number;
+        mfcx::CDoubleBufferInfo page;
+        if (!GetPageLayout(page, metrics, info) ||
+            !PrintPage(viewport(), band, painter, page.destination, page.source, false))
+        {
+            if (painter.isActive())
+                painter.end();
+            return false;
+        }
+        painter.save();
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(page.destination);
+        painter.restore();
+        PrintHeaderAndFooter(painter, info.drawRect);
+    }
+    painter.end();
+    return true;
+}
+
+void CViewChart::OnFilePrint(bool direct)
+{
+    if (!mfcx::CPrintPageInfo::CheckPrinterInstalled())
+        return;
+    std::unique_ptr<QPrinter> printer = mfcx::CPrinterSettings::Get().CreatePrinter();
+    if (!printer)
+        return;
+    if (!direct)
+    {
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    if (!PrintChart(*printer) && !GetPrintError().isEmpty())
+        mfcx::AfxMessageBox(GetPrintError(), mfcx::MB_ICONERROR);
 }
 
 QString CViewChart::GetDisplayScaleText() const

@@ -24,6 +24,7 @@
 
 class CNotices;
 class QMenu;
+class QPrinter;
 
 namespace s57
 {
@@ -202,6 +203,12 @@ public:
     QString GetDisplayScaleText() const;
     static QString FormatScale(unsigned scale);
 
+    // Printing the visible area between a heading and a footer; false when the job could not run.
+    bool PrintChart(QPrinter& printer);
+    void OnFilePrint(bool direct);
+    static QString GetPrintHeaderText();
+    static QString GetPrintFooterText(const pvc::CDateTime& now);
+
 protected:
     void OnDraw(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -230,6 +237,7 @@ private:
     void DrawMarker(QPainter& painter);
     void SetHovered(CFeature_Point* station);
     void DrawCautionsLink(QPainter& painter);
+    void PrintHeaderAndFooter(QPainter& painter, const QRect& page);
     QFont GetLinkFont() const;
 
     std::shared_ptr<CChartDrawImpl> m_drawer;

@@ -18,13 +18,18 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
 #include "shell/Regions.h"
+#include "mfcx/CommandIds.h"
+#include "mfcx/widgets/PrinterSettings.h"
+#include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
+#include "testing/widgets/PdfPrinting.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
@@ -851,5 +856,43 @@ TEST_F(BundledChart, DoubleClickOnEmptyChartMarksThePosition)
     EXPECT_TRUE(View().IsMarkerShown());
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(View().GetClickPoint(), sea);
+}
+} // namespace
+
+namespace
+{
+// The chart printed to the PDF switch's folder: one job, the heading with the prediction time and the
+// footer with the date and time of printing.
+TEST_F(BundledChart, PrintsTheChartWithHeadingAndFooter)
+{
+    if (!zvtest::HasPoppler())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the PDF";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::CScopedPdfPrinter restore{QString()};
+    {
+        zvtest::CScopedEnv hook("ZELVANE_PRINT_TO_PDF", QFile::encodeName(folder.path()).constData());
+        mfcx::CPrinterSettings::Get().Reset();
+    }
+    Open();
+    ASSERT_TRUE(View().OnCmdMsg(mfcx::ID_FILE_PRINT_DIRECT, mfcx::ECmdCode::command, nullptr));
+    const QStringList pdfs = QDir(folder.path()).entryList({u"*.pdf"_s}, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString text = zvtest::PdfText(folder.filePath(pdfs[0])).simplified();
+    EXPECT_TRUE(text.contains(hv::CViewChart::GetPrintHeaderText().simplified())) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Zelvane - Predictions for "_s));
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Printed on \\S.* at\\s*\\S"_s))) << text.toStdString();
+    EXPECT_GE(zvtest::PdfPageCount(folder.filePath(pdfs[0])), 1);
+    EXPECT_TRUE(problems.empty());
+}
+
+// The footer's words run together as written: "at" and the time with nothing between but what the
+// time's format begins with.
+TEST(ChartPrintTexts, FooterJoinsDateAndTime)
+{
+    const QString footer = hv::CViewChart::GetPrintFooterText(pvc::CDateTime::Now());
+    EXPECT_TRUE(footer.startsWith(u"Printed on "_s));
+    EXPECT_TRUE(footer.contains(u" at"_s));
+    EXPECT_TRUE(hv::CViewChart::GetPrintHeaderText().startsWith(u"Zelvane - Predictions for "_s));
 }
 } // namespace
