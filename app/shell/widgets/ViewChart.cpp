@@ -8,6 +8,7 @@
 #include "doc/Notices.h"
 #include "doc/Selection.h"
 #include "doc/widgets/PointPropertiesSheet.h"
+#include "dockbase/DockMainFrameBase.h"
 #include "env/Boundary.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
@@ -24,6 +25,7 @@
 #include "s57/SpatialFilter.h"
 #include "s57/draw/ChartDraw.h"
 #include "s57/draw/DrawingLayer.h"
+#include "shell/widgets/DarkMode.h"
 #include "shell/widgets/FailureReporting.h"
 #include "shell/widgets/GrabScroller.h"
 
@@ -31,6 +33,8 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGestureEvent>
+#include <QPanGesture>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -341,7 +345,12 @@ CViewChart::CViewChart(QWidget* parent) : vcx::CChartView(parent)
     RegisterCommands();
     m_tooltip = std::make_unique<mfcx::CToolTipWnd<QWidget, CViewChart>>(1, 2, false, false);
     m_tooltip->Create(viewport(), this);
-    grabGesture(Qt::PanGesture);
+    if (GetDarkMode().IsSupported())
+    {
+        AllowDarkModeForWindow(this, true);
+        SubclassDarkWindow(this);
+    }
+    viewport()->grabGesture(Qt::PanGesture);
 }
 
 CViewChart::~CViewChart()
@@ -793,6 +802,9 @@ void CViewChart::OnLButtonUpAt(QPoint point)
 
 void CViewChart::mousePressEvent(QMouseEvent* event)
 {
+    // The chart becomes the frame's active view, as a mouse activation makes it.
+    if (auto* frame = dynamic_cast<dockbase::CDockMainFrameBase*>(mfcx::CDlgMonitor::GetMainWindow()))
+        frame->SetActiveView(this);
     if (event->button() == Qt::RightButton && g_swallowClick)
         return;
     if (event->button() != Qt::LeftButton || !IsCreated())
@@ -845,6 +857,57 @@ void CViewChart::mouseMoveEvent(QMouseEvent* event)
             viewport()->unsetCursor();
     }
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CViewChart::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ThemeChange)
+        OnThemeChanged();
+    vcx::CChartView::changeEvent(event);
+}
+
+void CViewChart::OnThemeChanged()
+{
+    pmx::CInterestSubject_DisplayPaletteInterface& subject = pmx::GetDisplayPaletteSubject();
+    if (!subject.UseWindowsTheme())
+        return;
+    pmx::SDisplayPaletteSettings settings = subject.GetPaletteSettings();
+    settings.type = GetDarkMode().IsSupported() && GetDarkMode().IsDark() ? 4 : 0;
+    subject.SetPaletteSettings(settings, true);
+}
+
+bool CViewChart::event(QEvent* event)
+{
+    if (event->type() == QEvent::Gesture)
+        if (auto* pan =
+                static_cast<QPanGesture*>(static_cast<QGestureEvent*>(event)->gesture(Qt::PanGesture)))
+        {
+            const QPoint to = viewport()->mapFromGlobal(pan->hotSpot().toPoint());
+            const QPoint from = to - pan->delta().toPoint();
+            env::RunAtBoundary(
+                __FILE__, __LINE__,
+                [&]
+                {
+                    OnGesturePan(from, to, pan->state() == Qt::GestureStarted,
+                                 pan->state() == Qt::GestureFinished || pan->state() == Qt::GestureCanceled,
+                                 QApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+                });
+            return true;
+        }
+    return vcx::CChartView::event(event);
+}
+
+void CViewChart::OnGesturePan(QPoint from, QPoint to, bool begins, bool ends, bool ctrl)
+{
+    StopAutoScroll();
+    if (from == QPoint(-1, -1) || !IsCreated())
+        return;
+    if (begins && !m_grab)
+        OnLButtonDownAt(from, ctrl);
+    if (m_grab)
+        m_grab->OnGesturePan(from, to);
+    if (ends)
+        OnLButtonUpAt(to);
 }
 
 void CViewChart::leaveEvent(QEvent* event)

@@ -168,6 +168,12 @@ public:
     void OnBack();
     void OnForward();
 
+    // The desktop's theme changed: a palette that follows it turns to night (4) while dark, else to
+    // daylight (0).
+    void OnThemeChanged();
+    // Touch panning from one point to the next; a from point of (-1, -1) only stops the edge scrolling.
+    void OnGesturePan(QPoint from, QPoint to, bool begins, bool ends, bool ctrl);
+
     // The marker.
     bool IsMarkerShown() const { return m_markerShown; }
     bool IsMarkerDragging() const { return m_markerDrag; }
@@ -216,6 +222,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

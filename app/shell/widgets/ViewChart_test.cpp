@@ -896,3 +896,25 @@ TEST(ChartPrintTexts, FooterJoinsDateAndTime)
     EXPECT_TRUE(hv::CViewChart::GetPrintHeaderText().startsWith(u"Zelvane - Predictions for "_s));
 }
 } // namespace
+
+namespace
+{
+// A pan gesture on empty chart drags the chart with the finger and selects nothing.
+TEST_F(BundledChart, PanGestureDragsTheChart)
+{
+    Open();
+    View().RefreshLiveStations();
+    const QPoint from = EmptyPixel();
+    pvc::CGeoPoint under;
+    View().GetProjection()->PixelToGeoPoint(under, {float(from.x()), float(from.y())});
+    const QPoint to = from + QPoint(60, 25);
+    View().OnGesturePan({-1, -1}, {-1, -1}, true, false, false);
+    View().OnGesturePan(from, to, true, false, false);
+    View().OnGesturePan(to, to, false, true, false);
+    pvc::CGeoPoint now;
+    View().GetProjection()->PixelToGeoPoint(now, {float(to.x()), float(to.y())});
+    EXPECT_NEAR(Lat(now), Lat(under), 0.01);
+    EXPECT_NEAR(Lon(now), Lon(under), 0.01);
+    EXPECT_TRUE(Selected().empty());
+}
+} // namespace
