@@ -19,9 +19,11 @@
 #include "pmx/ProgressMonitor.h"
 #include "shell/Regions.h"
 #include "mfcx/CommandIds.h"
+#include "s57/draw/DrawingLayer.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/PdfPrinting.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -916,5 +919,95 @@ TEST_F(BundledChart, PanGestureDragsTheChart)
     EXPECT_NEAR(Lat(now), Lat(under), 0.01);
     EXPECT_NEAR(Lon(now), Lon(under), 0.01);
     EXPECT_TRUE(Selected().empty());
+}
+} // namespace
+
+namespace
+{
+// Every pass of the current view on screen: no pass running or pending, no layer stale, the front buffer
+// where the projection is.
+bool WaitUntilDrawn(hv::CViewChart& view)
+{
+    return QTest::qWaitFor(
+        [&view]
+        {
+            view.viewport()->repaint();
+            QCoreApplication::processEvents();
+            const auto& buffers = view.GetBuffers();
+            if (!buffers->GetRunner() || !buffers->GetRunner()->IsIdle() || view.IsRedrawPending())
+                return false;
+            for (int i = 0; i < 2; ++i)
+                if (view.GetLayer(i)->NeedsPrepare())
+                    return false;
+            const auto now = view.GetProjection()->GetCornerPositions();
+            // The stations' layer is drawn into full-resolution buffers only.
+            if (!buffers->GetFront()->full)
+                return false;
+            const auto& front = buffers->GetFront()->corners;
+            if (!front.valid)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                if (front.corners[i].lat != now.corners[i].lat || front.corners[i].lon != now.corners[i].lon)
+                    return false;
+            return true;
+        },
+        10000);
+}
+
+// The chart as the user sees it over the bundled stations, their predictions at a fixed time: three
+// scales about stations of the default view, and a view across the antimeridian.
+TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+{
+    Open();
+    View().setFrameShape(QFrame::NoFrame);
+    View().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View().resize(480, 320);
+    QApplication::processEvents();
+    // The first by name of the stations near the default centre, and the station nearest the antimeridian.
+    const hv::CFeature_Point* near = nullptr;
+    const hv::CFeature_Point* far = nullptr;
+    tide::CIterAll it(*m_doc);
+    while (it.Next())
+    {
+        const hv::CFeature_Point* station = it.GetFeature();
+        const pvc::CGeoPoint p = station->GetPosition();
+        if (std::abs(Lat(p) - 52.6) < 0.5 && std::abs(Lon(p) - 4.5) < 0.7 &&
+            (!near || station->GetStationName() < near->GetStationName()))
+            near = station;
+        if (!far || std::abs(Lon(p)) > std::abs(Lon(far->GetPosition())))
+            far = station;
+    }
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    const double farLon = Lon(far->GetPosition());
+    ASSERT_GT(std::abs(farLon), 178.0);
+    const struct
+    {
+        unsigned scale;
+        pvc::CGeoPoint centre;
+        const char16_t* golden;
+    } cases[] = {
+        {2500000, Point(52.3333, 4.92), u"app/shell/widgets/golden/Chart-2500000.png"},
+        {1000000, near->GetPosition(), u"app/shell/widgets/golden/Chart-1000000.png"},
+        {200000, near->GetPosition(), u"app/shell/widgets/golden/Chart-200000.png"},
+        // Halfway between the station and the antimeridian: the view spans both.
+        {2500000, Point(Lat(far->GetPosition()), (farLon + std::copysign(180.0, farLon)) / 2),
+         u"app/shell/widgets/golden/Chart-antimeridian.png"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.golden).toStdString());
+        View().SetScaleAt(c.scale, {-1, -1});
+        View().SetGeoPointAtPixel(c.centre, {-1, -1});
+        ASSERT_TRUE(WaitUntilDrawn(View()));
+        // The first drawing notes the stations without predictions; the tick takes them, and the next
+        // drawing shows their predictions.
+        View().OnTik(winx::TickerNumber<0>{});
+        ASSERT_TRUE(WaitUntilDrawn(View()));
+        EXPECT_TRUE(View().IsLiveMapCurrent());
+        EXPECT_FALSE(View().GetLiveStations().empty());
+        EXPECT_TRUE(zvtest::MatchesGolden(View().viewport()->grab().toImage(), QString::fromUtf16(c.golden)));
+    }
 }
 } // namespace
