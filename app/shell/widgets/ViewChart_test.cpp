@@ -7,6 +7,7 @@
 #include "doc/Doc.h"
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
+#include "doc/Notices.h"
 #include "doc/Selection.h"
 #include "doc/StationSetTesting.h"
 #include "doc/DocTesting.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -1009,5 +1011,45 @@ TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
         EXPECT_FALSE(View().GetLiveStations().empty());
         EXPECT_TRUE(zvtest::MatchesGolden(View().viewport()->grab().toImage(), QString::fromUtf16(c.golden)));
     }
+}
+} // namespace
+
+namespace
+{
+// Notices, the prediction time and the units repaint the stations only while some are in sight.
+TEST_F(BundledChart, ChangesRepaintOnlyWithStationsInSight)
+{
+    CNotices notices;
+    hv::CViewChart::SetNotices(&notices);
+    Open();
+    vc::CDrawingLayer* stations = View().GetLayer(1);
+    const auto settle = [&]
+    {
+        const geo::POINT none{0, 0};
+        stations->Prepare(&none, 96);
+        ASSERT_FALSE(stations->NeedsPrepare());
+    };
+    const std::function<void()> changes[] = {
+        [&] { notices.Publish(); },
+        [&] { hv::SetPredictionTime(hv::GetPredictionTime() + pvc::CDateTimeSpan::FromDays(0.5), nullptr); },
+        [&] { hv::GetApplicationValueFormats()->publisher->Publish(); },
+    };
+    ASSERT_TRUE(View().GetLiveStations().empty());
+    for (const auto& change : changes)
+    {
+        settle();
+        change();
+        EXPECT_FALSE(stations->NeedsPrepare());
+    }
+    View().RefreshLiveStations();
+    ASSERT_FALSE(View().GetLiveStations().empty());
+    for (const auto& change : changes)
+    {
+        settle();
+        change();
+        EXPECT_TRUE(stations->NeedsPrepare());
+    }
+    m_view.reset();
+    hv::CViewChart::SetNotices(nullptr);
 }
 } // namespace
