@@ -20,9 +20,11 @@
 #include "pmx/ProgressMonitor.h"
 #include "shell/Regions.h"
 #include "mfcx/CommandIds.h"
+#include "s57/draw/CoverageTesting.h"
 #include "s57/draw/DrawingLayer.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "testing/ScopedEnv.h"
+#include "testing/senc/SencWriter.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/PdfPrinting.h"
@@ -1051,5 +1053,58 @@ TEST_F(BundledChart, ChangesRepaintOnlyWithStationsInSight)
     }
     m_view.reset();
     hv::CViewChart::SetNotices(nullptr);
+}
+} // namespace
+
+namespace
+{
+// The shoreline cells of the world store are drawn under the stations, on the user-interface thread
+// with them.
+TEST_F(BundledChart, ShorelineCellsDrawUnderTheStations)
+{
+    Open();
+    View().setFrameShape(QFrame::NoFrame);
+    View().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View().resize(480, 320);
+    QApplication::processEvents();
+    ASSERT_TRUE(WaitUntilDrawn(View()));
+    const QImage before = View().viewport()->grab().toImage();
+
+    // A land area over the middle of the view, in a cell of the store the document opens.
+    s57::CCell cell;
+    s57test::LoadBytes(cell, s57test::RingCellBytes(*View().GetProjection(),
+                                                    {{s57test::eM_COVR, s57test::Box(-20, -20, 500, 340)},
+                                                     {71, s57test::Box(180, 100, 300, 220), {}}}));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::senc::SCell stored;
+    stored.name = u"ZV5LAND"_s;
+    stored.usage = s57::SUsage(1, 25);
+    stored.extent = cell.GetExtent();
+    stored.scale = 1500000;
+    stored.current = zvtest::senc::CellFile(cell);
+    ASSERT_TRUE(zvtest::senc::WriteStore(folder.path() + u'/', {stored}));
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"WVS Path"_s);
+        directories << folder.path() + u'/';
+    }
+    pmx::CProgressMonitor monitor;
+    m_doc->OpenChartData(monitor);
+    // The store's first state comes from its watcher, a moment after it opens.
+    QImage after;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            if (!WaitUntilDrawn(View()))
+                return false;
+            after = View().viewport()->grab().toImage();
+            return after.pixel(240, 160) != before.pixel(240, 160);
+        },
+        10000));
+    EXPECT_NE(after.pixel(240, 160), before.pixel(240, 160)) << "land in the middle";
+    EXPECT_EQ(after.pixel(60, 60), before.pixel(60, 60)) << "sea around it";
+    EXPECT_TRUE(problems.empty());
 }
 } // namespace
