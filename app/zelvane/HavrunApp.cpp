@@ -375,7 +375,7 @@ bool CHavrunApp::CreateFrame()
     m_doc = m_document.get();
     if (!m_document->OnNewDocument())
         return false;
-    m_frame = MakeMainFrame(*m_document);
+    m_frame = MakeMainFrame(*m_document, &m_notices);
     if (!m_frame)
         return false;
     m_frame->SetApplicationTarget(this);

@@ -6,8 +6,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-std::unique_ptr<tide::CMainFrameBase> MakeMainFrame(hv::CDoc& /*doc*/)
+std::unique_ptr<tide::CMainFrameBase> MakeMainFrame(hv::CDoc& /*doc*/, CNotices* notices)
 {
+    hv::CMainFrame::SetNotices(notices);
     auto frame = std::make_unique<hv::CMainFrame>();
     // Without a saved placement the window takes three quarters of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

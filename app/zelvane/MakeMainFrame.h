@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class CNotices;
+
 namespace hv
 {
 class CDoc;
@@ -15,4 +17,4 @@ class CMainFrameBase;
 
 // A created main window over the document, with its chart view, not yet shown; null when it could not be
 // created.
-std::unique_ptr<tide::CMainFrameBase> MakeMainFrame(hv::CDoc& doc);
+std::unique_ptr<tide::CMainFrameBase> MakeMainFrame(hv::CDoc& doc, CNotices* notices);

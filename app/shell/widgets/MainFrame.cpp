@@ -20,6 +20,7 @@
 #include "shell/widgets/OptionsPages.h"
 #include "shell/widgets/RegionsPage.h"
 #include "shell/widgets/UpdateNoticesWizard.h"
+#include "shell/widgets/ViewChart.h"
 #include "shell/widgets/ViewDocks.h"
 
 #include <QApplication>
@@ -98,11 +99,22 @@ void PrepareSheet(mfcx::CXPropSheet& sheet)
     sheet.SetIcons(CMainFrame::kSheetIcon);
     sheet.Create(false);
 }
+
+CNotices* s_notices = nullptr;
 } // namespace
+
+void CMainFrame::SetNotices(CNotices* notices)
+{
+    s_notices = notices;
+}
 
 CMainFrame::CMainFrame(QWidget* parent) : tide::CMainFrameBase(parent)
 {
     EnsureSheetAccelerators();
+    // What the chart asks of its frame: the sun and moon of a position, and help on a topic.
+    CViewChart::SetNotices(s_notices);
+    CViewChart::SetPointPropertiesHook([this](const pvc::CGeoPoint& position) { ShowPointProperties(position); });
+    CViewChart::SetHelpHook([this](int topic) { HtmlHelp(std::uint32_t(topic), tide::HH_HELP_CONTEXT); });
     // The document hands the tree's and the list's part to another view of the panels' kinds.
     tide::CDocBase::SetViewKinds(GetTreeDockClass().isKindOf, GetListDockClass().isKindOf);
     OnUpdateFrameTitle(true);
@@ -118,6 +130,9 @@ CMainFrame::~CMainFrame()
     tide::CDocBase::SetViewKinds({}, {});
     if (m_options)
         SetShowOptionsPageHook({});
+    CViewChart::SetPointPropertiesHook({});
+    CViewChart::SetHelpHook({});
+    CViewChart::SetNotices(nullptr);
 }
 
 bool CMainFrame::OnCreate()
@@ -196,7 +211,12 @@ tide::SViewClass CMainFrame::GetTreeDockClass() const
 
 tide::SViewClass CMainFrame::GetListDockClass() const
 {
-    return {[](QWidget* parent) -> mfcx::CView* { return new CViewListDock(parent); },
+    return {[](QWidget* parent) -> mfcx::CView*
+            {
+                auto* list = new CViewListDock(parent);
+                list->SetNotices(s_notices);
+                return list;
+            },
             [](mfcx::CView* view) { return dynamic_cast<CViewListDock*>(view) != nullptr; }};
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+class CNotices;
+
 namespace hv
 {
 class CFeaturePageAstro;
@@ -36,6 +38,9 @@ public:
     // The keys of the options window and the sun and moon window.
     static constexpr int kSheetAccelerators = 129;
     static constexpr int kSheetIcon = 100;
+
+    // The application's notices, followed by the list and the chart made after this; may be null.
+    static void SetNotices(CNotices* notices);
 
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;

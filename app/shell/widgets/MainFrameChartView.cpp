@@ -1,32 +1,12 @@
-// The chart view of the main frame. Until the chart is at hand here, the middle of the frame is a plain
-// empty view.
+// The chart view of the main frame.
 #include "shell/widgets/MainFrame.h"
-
-#include "mfcx/widgets/Document.h"
-
-#include <QWidget>
+#include "shell/widgets/ViewChart.h"
 
 namespace hv
 {
-namespace
-{
-class CEmptyChartView : public QWidget, public mfcx::CView
-{
-public:
-    explicit CEmptyChartView(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("chartView"));
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Base);
-        setMinimumSize(120, 90);
-    }
-    QWidget* GetViewWidget() override { return this; }
-};
-} // namespace
-
 tide::SViewClass MakeChartViewClass()
 {
-    return {[](QWidget* parent) -> mfcx::CView* { return new CEmptyChartView(parent); },
-            [](mfcx::CView* view) { return dynamic_cast<CEmptyChartView*>(view) != nullptr; }};
+    return {[](QWidget* parent) -> mfcx::CView* { return new CViewChart(parent); },
+            [](mfcx::CView* view) { return dynamic_cast<CViewChart*>(view) != nullptr; }};
 }
 } // namespace hv

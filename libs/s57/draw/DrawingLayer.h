@@ -57,6 +57,12 @@ public:
 
     // A change asks for a new preparation.
     void SetColourIndex(int index);
+    // The libraries of a newly built presentation library; asks for a new preparation.
+    void SetLibraries(std::shared_ptr<const CPresentationLibraries> libraries)
+    {
+        m_libraries = std::move(libraries);
+        m_needsPrepare = true;
+    }
     int GetColourIndex() const noexcept { return m_colourIndex; }
     const CPalette& GetPalette() const noexcept { return m_palette; }
 
