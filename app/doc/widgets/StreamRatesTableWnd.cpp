@@ -134,33 +134,10 @@ void CStreamRatesTableWnd::GetExtent(int& total, int& page, bool pageOnly)
     if (pageOnly)
         return;
     // The drawing's flow without drawing.
-    m_columnStarts.clear();
-    const int top = 0, bottom = height();
-    m_columnStarts.emplace_back(0, 0);
-    int y = top + w;
-    for (std::size_t d = 0; d < m_days.size(); ++d)
-    {
-        if (bottom - y < 2 * P + 2 * w)
-        {
-            if (!(m_columnStarts.back() == std::pair(int(d), 0)))
-                m_columnStarts.emplace_back(int(d), 0);
-            y = top + w;
-        }
-        y += L + 2 * w;
-        const std::size_t rows = m_days[d].size();
-        for (std::size_t r = 0; r < rows; ++r)
-        {
-            y += r + 1 == rows ? 2 * P : P;
-            if (bottom - y < P)
-            {
-                if (r + 1 < rows)
-                    m_columnStarts.emplace_back(int(d), int(r + 1));
-                else if (d + 1 < m_days.size())
-                    m_columnStarts.emplace_back(int(d + 1), 0);
-                y = top + w;
-            }
-        }
-    }
+    std::vector<std::size_t> rows;
+    for (const auto& day : m_days)
+        rows.push_back(day.size());
+    m_columnStarts = FlowDayColumns(rows, height(), w, L, P);
     total = int(m_columnStarts.size());
 }
 

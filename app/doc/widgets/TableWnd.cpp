@@ -385,6 +385,38 @@ int TextWidth(QPainter& dc, const QString& text)
     return QFontMetrics(dc.font(), dc.device()).horizontalAdvance(text);
 }
 
+std::vector<std::pair<int, int>> FlowDayColumns(const std::vector<std::size_t>& rowsPerDay, int height, int w, int L,
+                                                int P)
+{
+    std::vector<std::pair<int, int>> starts{{0, 0}};
+    const int top = 0, bottom = height;
+    int y = top + w;
+    for (std::size_t d = 0; d < rowsPerDay.size(); ++d)
+    {
+        if (bottom - y < 2 * P + 2 * w)
+        {
+            if (!(starts.back() == std::pair(int(d), 0)))
+                starts.emplace_back(int(d), 0);
+            y = top + w;
+        }
+        y += L + 2 * w;
+        const std::size_t rows = rowsPerDay[d];
+        for (std::size_t r = 0; r < rows; ++r)
+        {
+            y += r + 1 == rows ? 2 * P : P;
+            if (bottom - y < P)
+            {
+                if (r + 1 < rows)
+                    starts.emplace_back(int(d), int(r + 1));
+                else if (d + 1 < rowsPerDay.size())
+                    starts.emplace_back(int(d + 1), 0);
+                y = top + w;
+            }
+        }
+    }
+    return starts;
+}
+
 pvc::CDateTime GetSampleInstant(const pvc::CTimeZone& zone)
 {
     return pvc::CDateTime::FromLocalDate(2000, 11, 22, 0.5, zone, 1);

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -131,6 +132,11 @@ enum ETextAlign
 };
 void DrawTextAt(QPainter& dc, int x, int bottom, ETextAlign align, const QString& text);
 int TextWidth(QPainter& dc, const QString& text);
+
+// Where each column of a newspaper table of days starts, as (day, row), in a window `height` high: a day's heading
+// takes L + 2w, a row P and a day's last row 2P; a column ends where the next row no longer fits.
+std::vector<std::pair<int, int>> FlowDayColumns(const std::vector<std::size_t>& rowsPerDay, int height, int w, int L,
+                                                int P);
 
 // The sample instant that measures the time and date columns: 2000-11-22 12:00 local.
 pvc::CDateTime GetSampleInstant(const pvc::CTimeZone& zone);
