@@ -172,10 +172,10 @@ ABOUT = [(disc(8, 8, 7.5), BLUE), (disc(8, 4.4, 1.4), PAPER), (rect(6.9, 6.8, 9.
          (rect(5.9, 6.8, 9.1, 7.8), PAPER), (rect(5.9, 11.8, 10.1, 12.8), PAPER)]
 FIND_NEXT = magnifier(5.5, 5.5, 4.4, 10.5) + [(rect(13, 1, 15, 10), BLUE), (polygon([(11, 9.5), (17, 9.5), (14, 15.5)]), BLUE)]
 FIND_PREVIOUS = magnifier(5.5, 5.5, 4.4, 10.5) + [(rect(13, 6, 15, 15), BLUE), (polygon([(11, 6.5), (17, 6.5), (14, 0.5)]), BLUE)]
-STEP_BACK = [(polygon([(12, 3), (12, 13), (5, 8)]), DEEP), (rect(3, 3, 5, 13), DEEP)]
-STEPS_BACK = [(polygon([(8.5, 3), (8.5, 13), (1.5, 8)]), DEEP), (polygon([(15, 3), (15, 13), (8, 8)]), DEEP)]
-STEP_ON = [(polygon([(4, 3), (4, 13), (11, 8)]), DEEP), (rect(11, 3, 13, 13), DEEP)]
-STEPS_ON = [(polygon([(1, 3), (1, 13), (8, 8)]), DEEP), (polygon([(7.5, 3), (7.5, 13), (14.5, 8)]), DEEP)]
+STEP_BACK = [(polygon([(12, 3), (12, 13), (5, 8)]), BLUE), (rect(3, 3, 5, 13), BLUE)]
+STEPS_BACK = [(polygon([(8.5, 3), (8.5, 13), (1.5, 8)]), BLUE), (polygon([(15, 3), (15, 13), (8, 8)]), BLUE)]
+STEP_ON = [(polygon([(4, 3), (4, 13), (11, 8)]), BLUE), (rect(11, 3, 13, 13), BLUE)]
+STEPS_ON = [(polygon([(1, 3), (1, 13), (8, 8)]), BLUE), (polygon([(7.5, 3), (7.5, 13), (14.5, 8)]), BLUE)]
 NOW = [(disc(8, 8, 7.5), INK), (disc(8, 8, 6.2), PAPER)] + [
     (disc(8 + 5 * math.sin(math.radians(a)), 8 - 5 * math.cos(math.radians(a)), 0.6), INK) for a in range(0, 360, 90)
 ] + [(segment(8, 8, 8, 3.6, 1.4), INK), (segment(8, 8, 11.2, 9.8, 1.4), INK), (disc(8, 8, 1.1), RED)]
