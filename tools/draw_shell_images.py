@@ -2,10 +2,11 @@
 """Draws the pictures of the program's frame into app/shell/widgets/images: the toolbar and menu glyphs
 (16 x 16, one file per command id), the image strips of the list's Value column (336 tide states, 216
 stream arrows), the properties strip (250), the list's row image (23358), the tree's state icons
-(290-292), the program icon (100) and the start-up picture (177). Each file is named by its resource id;
-the frame registers whatever lies in the folder. Shapes are given on a 16-unit grid (the splash on its
-own pixel grid) and sampled several times a pixel, so edges are smooth without any imaging library.
-Run it again after changing a picture; the files are committed."""
+(290-292), the status bar's pane icons (234, 235, 349, 350), the program icon (100) and the start-up
+picture (177). Each file is named by its resource id; the frame registers whatever lies in the folder.
+Shapes are given on a 16-unit grid (the splash on its own pixel grid) and sampled several times a pixel,
+so edges are smooth without any imaging library. Run it again after changing a picture; the files are
+committed."""
 
 import math
 import os
@@ -194,6 +195,11 @@ REGIONS = [(rect(0.5, 2.5, 15.5, 13.5), DEEP), (rect(1.5, 3.5, 14.5, 12.5), SEA)
            (polygon([(2.5, 5), (5.5, 4), (7, 6), (5, 9), (3, 8)]), LAND),
            (polygon([(8.5, 4.5), (13.5, 4.5), (13, 8), (10.5, 11.5), (9, 8)]), LAND),
            (rect(7.6, 3.5, 8.4, 12.5), (255, 255, 255, 150)), (rect(1.5, 7.6, 14.5, 8.4), (255, 255, 255, 150))]
+FIND_COUNT = framed(0.5, 1, 11, 14) + page_lines(2.5, 9, [3.5, 6, 8.5, 11]) + magnifier(10, 9.5, 3.8, 15)
+POSITION = [(ring(8, 8, 4.2, 5.6), RED), (rect(7.4, 0.5, 8.6, 5), INK), (rect(7.4, 11, 8.6, 15.5), INK),
+            (rect(0.5, 7.4, 5, 8.6), INK), (rect(11, 7.4, 15.5, 8.6), INK), (disc(8, 8, 1.2), RED)]
+SCALE = ([(rect(0.5, 6, 15.5, 10), INK), (rect(1.5, 7, 8, 9), PAPER), (rect(8, 7, 14.5, 9), INK)]
+         + [(rect(x, 3.5, x + 1, 6), INK) for x in (0.5, 7.5, 14.5)])
 LIST_ROW = framed(1, 2, 15, 14) + [(rect(2, 3, 14, 5), BLUE)] + page_lines(3, 13, [7, 9.5, 12])
 
 
@@ -355,6 +361,10 @@ def main():
     write("216.png", strip([stream_arrow(i % 8, i < 8) for i in range(16)]))
     for icon, state in ((290, "mixed"), (291, "excluded"), (292, "included")):
         write(f"{icon}.ico", ico([(16, glyph(state_box(state))), (32, glyph(state_box(state), 32))]))
+    # The status bar's panes: search results, position, scale and time.
+    panes = {234: FIND_COUNT, 350: POSITION, 349: SCALE, 235: NOW}
+    for icon, shapes in panes.items():
+        write(f"{icon}.ico", ico([(16, glyph(shapes)), (32, glyph(shapes, 32))]))
     write("100.ico", ico([(size, application_icon(size)) for size in (16, 32, 48)]))
     write("177.png", splash())
 

@@ -157,7 +157,7 @@ TEST_F(ShellImages, TheStripsHaveADistinctPictureInEverySquare)
             EXPECT_NE(arrows.copy(a * 16, 0, 16, 16), arrows.copy(b * 16, 0, 16, 16)) << a << " and " << b;
 }
 
-TEST_F(ShellImages, TheTreeStatesTheProgramIconAndTheStartUpPictureLoad)
+TEST_F(ShellImages, TheTreeStatesThePanesTheProgramIconAndTheStartUpPictureLoad)
 {
     QImage states[3];
     int index = 0;
@@ -172,11 +172,13 @@ TEST_F(ShellImages, TheTreeStatesTheProgramIconAndTheStartUpPictureLoad)
     EXPECT_NE(states[1], states[2]);
     EXPECT_NE(states[0], states[2]);
 
-    for (const int side : {16, 32})
-    {
-        mfcx::CSizedIcon icon(100, 2, QSize(side, side));
-        ASSERT_FALSE(icon.IsEmpty()) << side;
-    }
+    // The program icon and the status bar's panes: results, position, scale, time.
+    for (const int id : {100, 234, 350, 349, 235})
+        for (const int side : {16, 32})
+        {
+            mfcx::CSizedIcon icon(id, 2, QSize(side, side));
+            EXPECT_FALSE(icon.IsEmpty()) << id << " at " << side;
+        }
     EXPECT_FALSE(mfcx::CResourceRegistry::Instance().LoadIcon(100).pixmap(32, 32).isNull());
 
     // The start-up picture leaves a light band at its foot for the version line drawn there in black.
