@@ -31,6 +31,7 @@
 #include "shell/widgets/MainFrameBase.h"
 #include "shell/widgets/NoticesDlg.h"
 #include "shell/widgets/SelectionContext_FeaturePoint.h"
+#include "shell/widgets/ShellImages.h"
 #include "shell/widgets/UpdateNoticesWizard.h"
 #include "winx/widgets/ApplicationMutex.h"
 #include "zelvane/MakeMainFrame.h"
@@ -266,6 +267,7 @@ bool CHavrunApp::InitSteps(const QStringList& arguments)
         return false;
     }
     OnStep(u"Dark mode"_s);
+    tide::RegisterShellImages();
     hv::InitDarkMode(ReadAllowDarkModePolicy());
     pmx::CProfilePrivate startup(kStartupSection);
 

@@ -24,6 +24,7 @@
 #include "pvcui/DateTimeFormatter.h"
 #include "shell/widgets/CloseDlg.h"
 #include "shell/widgets/DarkMode.h"
+#include "shell/widgets/ShellImages.h"
 #include "shell/widgets/ToolbarControls.h"
 #include "core/ApplicationValueFormats.h"
 
@@ -125,6 +126,7 @@ CMainFrameBase::CMainFrameBase(QWidget* parent)
     // Toolbars dock only at the top.
     dockbase::SetToolBarDockStyle(dockbase::CBRS_ALIGN_TOP);
     RegisterStrings();
+    RegisterShellImages();
     RegisterCommands();
 
     m_frameMessages.OnMessage(hv::WM_FINDBOX_NOTIFY,

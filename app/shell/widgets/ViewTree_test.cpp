@@ -285,6 +285,10 @@ QRgb CentreOf(const QModelIndex& index)
 // The state images are icons 290-292; a palette change loads them again and every item shows the new ones.
 TEST_F(BundledTree, StateImagesAreTheIconsAndFollowThePalette)
 {
+    // The fixture's tree keeps the icons it loaded alive, and icons are shared by id: without it the
+    // tree below loads the ones set here, whatever pictures the program registered before.
+    doc->RemoveView(tree.get());
+    tree.reset();
     CStateIcons icons;
     CTestPalette palette;
     Tree own;

@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the program's frame into app/shell/widgets/images: the toolbar and menu glyphs
+(16 x 16, one file per command id), the image strips of the list's Value column (336 tide states, 216
+stream arrows), the properties strip (250), the list's row image (23358), the tree's state icons
+(290-292), the status bar's pane icons (234, 235, 349, 350), the program icon (100) and the start-up
+picture (177). Each file is named by its resource id; the frame registers whatever lies in the folder.
+Shapes are given on a 16-unit grid (the splash on its own pixel grid) and sampled several times a pixel,
+so edges are smooth without any imaging library. Run it again after changing a picture; the files are
+committed."""
+
+import math
+import os
+import struct
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "shell", "widgets", "images")
+
+# Colours.
+INK = (40, 40, 48, 255)
+PAPER = (255, 255, 255, 255)
+GREY = (150, 150, 156, 255)
+LIGHT = (214, 214, 220, 255)
+BLUE = (36, 96, 200, 255)
+DEEP = (16, 48, 128, 255)
+SEA = (120, 170, 230, 255)
+GREEN = (40, 150, 60, 255)
+LAND = (120, 180, 90, 255)
+RED = (200, 40, 30, 255)
+GOLD = (240, 180, 30, 255)
+
+
+# Shapes: each is a test (u, v) -> bool on the drawing's grid.
+def rect(x0, y0, x1, y1):
+    return lambda u, v: x0 <= u <= x1 and y0 <= v <= y1
+
+
+def disc(cx, cy, r):
+    return lambda u, v: (u - cx) ** 2 + (v - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r0, r1):
+    return lambda u, v: r0 * r0 <= (u - cx) ** 2 + (v - cy) ** 2 <= r1 * r1
+
+
+def segment(x0, y0, x1, y1, width):
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy or 1e-9
+    half2 = (width / 2) ** 2
+
+    def inside(u, v):
+        t = max(0.0, min(1.0, ((u - x0) * dx + (v - y0) * dy) / length2))
+        return (u - x0 - t * dx) ** 2 + (v - y0 - t * dy) ** 2 <= half2
+
+    return inside
+
+
+def polyline(points, width):
+    parts = [segment(*points[i], *points[i + 1], width) for i in range(len(points) - 1)]
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    box = (min(xs) - width, min(ys) - width, max(xs) + width, max(ys) + width)
+    return lambda u, v: box[0] <= u <= box[2] and box[1] <= v <= box[3] and any(p(u, v) for p in parts)
+
+
+def polygon(points):
+    def inside(u, v):
+        hit = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            (xi, yi), (xj, yj) = points[i], points[j]
+            if (yi > v) != (yj > v) and u < (xj - xi) * (v - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+
+    return inside
+
+
+def framed(x0, y0, x1, y1, fill=PAPER, edge=INK):
+    """A box with a one-unit edge."""
+    return [(rect(x0, y0, x1, y1), edge), (rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1), fill)]
+
+
+def rotated(points, degrees, cx=8, cy=8):
+    a = math.radians(degrees)
+    c, s = math.cos(a), math.sin(a)
+    return [(cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c) for x, y in points]
+
+
+def render(width, height, shapes, scale=1.0, samples=4):
+    """Paints the shapes in order (a later one covers an earlier) and gives straight RGBA bytes."""
+    out = bytearray()
+    step = 1.0 / samples
+    for y in range(height):
+        for x in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(samples):
+                for sx in range(samples):
+                    u = (x + (sx + 0.5) * step) / scale
+                    v = (y + (sy + 0.5) * step) / scale
+                    colour = None
+                    for test, paint in reversed(shapes):
+                        if test(u, v):
+                            colour = paint(u, v) if callable(paint) else paint
+                            break
+                    if colour:
+                        a = colour[3] / 255
+                        acc[0] += colour[0] * a
+                        acc[1] += colour[1] * a
+                        acc[2] += colour[2] * a
+                        acc[3] += a
+            n = samples * samples
+            alpha = acc[3] / n
+            if alpha <= 0:
+                out += b"\0\0\0\0"
+            else:
+                out += bytes(min(255, round(acc[i] / acc[3])) for i in range(3)) + bytes([round(255 * alpha)])
+    return bytes(out)
+
+
+def png(width, height, rgba):
+    raw = b"".join(b"\0" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def ico(images):
+    count = len(images)
+    out = struct.pack("<HHH", 0, 1, count)
+    offset = 6 + 16 * count
+    for size, data in images:
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
+def glyph(shapes, size=16):
+    return png(size, size, render(size, size, shapes, size / 16))
+
+
+def strip(glyphs):
+    """Images of 16 x 16 side by side."""
+    rows = [render(16, 16, shapes) for shapes in glyphs]
+    width = 16 * len(rows)
+    joined = bytearray()
+    for y in range(16):
+        for r in rows:
+            joined += r[y * 64:(y + 1) * 64]
+    return png(width, 16, bytes(joined))
+
+
+# The glyphs ---------------------------------------------------------------------------------------------
+
+def magnifier(cx=6.5, cy=6.5, r=4.6, reach=14.5):
+    return [(disc(cx, cy, r), (235, 245, 255, 255)), (ring(cx, cy, r - 1.4, r), INK),
+            (segment(cx + r * 0.72, cy + r * 0.72, reach, reach, 2.6), INK)]
+
+
+def page_lines(x0, x1, ys, colour=GREY):
+    return [(rect(x0, y, x1, y + 0.9), colour) for y in ys]
+
+
+COPY = (framed(1, 1, 10, 12) + page_lines(3, 8, [4, 6.5, 9])
+        + framed(5.5, 4, 14.5, 15) + page_lines(7.5, 12.5, [7, 9.5, 12]))
+PRINT = (framed(4, 1, 12, 7) + [(rect(1, 6, 15, 12.5), INK), (rect(2, 7, 14, 11.5), LIGHT),
+                                (disc(12.3, 8.5, 0.8), GREEN)]
+         + framed(4, 10, 12, 15.5) + page_lines(5.5, 10.5, [12, 13.8]))
+ABOUT = [(disc(8, 8, 7.5), BLUE), (disc(8, 4.4, 1.4), PAPER), (rect(6.9, 6.8, 9.1, 12.8), PAPER),
+         (rect(5.9, 6.8, 9.1, 7.8), PAPER), (rect(5.9, 11.8, 10.1, 12.8), PAPER)]
+FIND_NEXT = magnifier(5.5, 5.5, 4.4, 10.5) + [(rect(13, 1, 15, 10), BLUE), (polygon([(11, 9.5), (17, 9.5), (14, 15.5)]), BLUE)]
+FIND_PREVIOUS = magnifier(5.5, 5.5, 4.4, 10.5) + [(rect(13, 6, 15, 15), BLUE), (polygon([(11, 6.5), (17, 6.5), (14, 0.5)]), BLUE)]
+STEP_BACK = [(polygon([(12, 3), (12, 13), (5, 8)]), BLUE), (rect(3, 3, 5, 13), BLUE)]
+STEPS_BACK = [(polygon([(8.5, 3), (8.5, 13), (1.5, 8)]), BLUE), (polygon([(15, 3), (15, 13), (8, 8)]), BLUE)]
+STEP_ON = [(polygon([(4, 3), (4, 13), (11, 8)]), BLUE), (rect(11, 3, 13, 13), BLUE)]
+STEPS_ON = [(polygon([(1, 3), (1, 13), (8, 8)]), BLUE), (polygon([(7.5, 3), (7.5, 13), (14.5, 8)]), BLUE)]
+NOW = [(disc(8, 8, 7.5), INK), (disc(8, 8, 6.2), PAPER)] + [
+    (disc(8 + 5 * math.sin(math.radians(a)), 8 - 5 * math.cos(math.radians(a)), 0.6), INK) for a in range(0, 360, 90)
+] + [(segment(8, 8, 8, 3.6, 1.4), INK), (segment(8, 8, 11.2, 9.8, 1.4), INK), (disc(8, 8, 1.1), RED)]
+GLOBE = [(disc(7, 7, 6.5), SEA), (ring(7, 7, 5.6, 6.5), DEEP),
+         (polygon([(3, 4), (6, 2.5), (8, 4), (6.5, 6.5), (4, 7)]), LAND),
+         (polygon([(7.5, 8), (11.5, 7), (12, 10), (9, 12)]), LAND)]
+GEOFIND = GLOBE + [(disc(11, 11, 3.4), (235, 245, 255, 255)), (ring(11, 11, 2.4, 3.6), INK),
+                   (segment(13.4, 13.4, 15.3, 15.3, 2.2), INK)]
+BACK = [(polygon([(1, 8), (7.5, 2), (7.5, 5.5), (14.5, 5.5), (14.5, 10.5), (7.5, 10.5), (7.5, 14)]), GREEN),
+        (polyline([(1.7, 8), (7.5, 2.7)], 0.8), (20, 100, 35, 255))]
+FORWARD = [(polygon([(15, 8), (8.5, 2), (8.5, 5.5), (1.5, 5.5), (1.5, 10.5), (8.5, 10.5), (8.5, 14)]), GREEN),
+           (polyline([(14.3, 8), (8.5, 2.7)], 0.8), (20, 100, 35, 255))]
+SCALE_UP = magnifier() + [(rect(4.2, 5.9, 8.8, 7.1), INK), (rect(5.9, 4.2, 7.1, 8.8), INK)]
+SCALE_DOWN = magnifier() + [(rect(4.2, 5.9, 8.8, 7.1), INK)]
+REGIONS = [(rect(0.5, 2.5, 15.5, 13.5), DEEP), (rect(1.5, 3.5, 14.5, 12.5), SEA),
+           (polygon([(2.5, 5), (5.5, 4), (7, 6), (5, 9), (3, 8)]), LAND),
+           (polygon([(8.5, 4.5), (13.5, 4.5), (13, 8), (10.5, 11.5), (9, 8)]), LAND),
+           (rect(7.6, 3.5, 8.4, 12.5), (255, 255, 255, 150)), (rect(1.5, 7.6, 14.5, 8.4), (255, 255, 255, 150))]
+FIND_COUNT = framed(0.5, 1, 11, 14) + page_lines(2.5, 9, [3.5, 6, 8.5, 11]) + magnifier(10, 9.5, 3.8, 15)
+POSITION = [(ring(8, 8, 4.2, 5.6), RED), (rect(7.4, 0.5, 8.6, 5), INK), (rect(7.4, 11, 8.6, 15.5), INK),
+            (rect(0.5, 7.4, 5, 8.6), INK), (rect(11, 7.4, 15.5, 8.6), INK), (disc(8, 8, 1.2), RED)]
+SCALE = ([(rect(0.5, 6, 15.5, 10), INK), (rect(1.5, 7, 8, 9), PAPER), (rect(8, 7, 14.5, 9), INK)]
+         + [(rect(x, 3.5, x + 1, 6), INK) for x in (0.5, 7.5, 14.5)])
+LIST_ROW = framed(1, 2, 15, 14) + [(rect(2, 3, 14, 5), BLUE)] + page_lines(3, 13, [7, 9.5, 12])
+
+
+def wave(x0, x1, yc, amplitude, width, colour, phase=0.0):
+    points = [(x0 + (x1 - x0) * i / 16, yc - amplitude * math.sin(phase + 2 * math.pi * i / 16)) for i in range(17)]
+    return [(polyline(points, width), colour)]
+
+
+def sheet(fill=PAPER, edge=INK):
+    return framed(2, 1, 12, 15, fill, edge)
+
+
+def properties(index):
+    """The twelve images of the properties command: a sheet, marked by what the selection is."""
+    if index == 1:  # nothing selected
+        return sheet(LIGHT, GREY) + page_lines(4, 10, [4, 6.5, 9, 11.5], LIGHT)
+    if index == 3:  # a port
+        return sheet() + page_lines(4, 10, [4]) + wave(4, 14.5, 10, 2.2, 1.6, BLUE)
+    if index == 2:  # a tidal diamond
+        return sheet() + page_lines(4, 10, [4]) + [(polygon([(11, 6), (15, 10.5), (11, 15), (7, 10.5)]), DEEP),
+                                                   (polygon([(11, 8), (13.2, 10.5), (11, 13), (8.8, 10.5)]), GOLD)]
+    if index == 7:  # a stream
+        return sheet() + page_lines(4, 10, [4]) + [(polygon(rotated([(11, 6), (15, 11), (12.3, 11), (12.3, 15.5),
+                                                                      (9.7, 15.5), (9.7, 11), (7, 11)], 45, 11, 10.5)),
+                                                    RED)]
+    return sheet() + page_lines(4, 10, [4, 6.5, 9, 11.5])
+
+
+def tide_state(kind):
+    """Rising, falling, low and high water, in the strip's order."""
+    if kind == "rising":
+        return [(polygon([(8, 1), (14, 8), (10, 8), (10, 15), (6, 15), (6, 8), (2, 8)]), BLUE)]
+    if kind == "falling":
+        return [(polygon([(8, 15), (14, 8), (10, 8), (10, 1), (6, 1), (6, 8), (2, 8)]), BLUE)]
+    # The water at the bottom or the top of its curve.
+    sign = -1 if kind == "low" else 1
+    points = [(1 + 14 * i / 16, 8 - sign * 5.5 * math.cos(math.pi * (i - 8) / 16)) for i in range(17)]
+    mark_y = 8 - sign * 5.5
+    return [(polyline(points, 1.8), BLUE), (disc(8, mark_y, 2.2), DEEP)]
+
+
+def stream_arrow(octant, strong):
+    """An arrow towards the octant's direction (0 north, clockwise): a full one for a strong stream, a
+    slender one for a weak stream."""
+    if strong:
+        outline = [(8, 0.5), (14, 7), (10.2, 7), (10.2, 15.5), (5.8, 15.5), (5.8, 7), (2, 7)]
+        colour = RED
+    else:
+        outline = [(8, 1.5), (12, 6.5), (9, 6.5), (9, 14.5), (7, 14.5), (7, 6.5), (4, 6.5)]
+        colour = (210, 120, 40, 255)
+    return [(polygon(rotated(outline, 45 * octant)), colour)]
+
+
+def state_box(state):
+    box = framed(2, 2, 14, 14, PAPER, (80, 80, 90, 255))
+    if state == "included":
+        return box + [(polyline([(4.5, 8), (7, 11), (11.8, 4.6)], 2.0), GREEN)]
+    if state == "mixed":
+        return box + [(rect(5, 5, 11, 11), GREY)]
+    return box
+
+
+def application_icon(size):
+    """A rounded tile of sea with the tide's curve across it."""
+    r = 3.0
+    tile = lambda u, v: (r <= u <= 16 - r or r <= v <= 16 - r or
+                         min((u - cx) ** 2 + (v - cy) ** 2 for cx in (r, 16 - r) for cy in (r, 16 - r)) <= r * r) \
+        and 0 <= u <= 16 and 0 <= v <= 16
+    water = lambda u, v: v >= 9 + 1.6 * math.sin(u / 16 * 2 * math.pi * 1.2)
+    shapes = [(tile, BLUE), (lambda u, v: tile(u, v) and water(u, v), DEEP)]
+    shapes += wave(1.5, 14.5, 6.5, 3, 1.8 if size <= 16 else 1.4, PAPER)
+    return png(size, size, render(size, size, shapes, size / 16))
+
+
+# The start-up picture -----------------------------------------------------------------------------------
+
+SPLASH_W, SPLASH_H = 480, 300
+
+# Stroked letters on a grid with the baseline at 0 and the cap height at 1 (y up); x-height 0.62.
+def arc(cx, cy, r, a0, a1, steps=24):
+    return [(cx + r * math.cos(math.radians(a0 + (a1 - a0) * i / steps)),
+             cy + r * math.sin(math.radians(a0 + (a1 - a0) * i / steps))) for i in range(steps + 1)]
+
+
+LETTERS = {
+    "Z": (0.62, [[(0.02, 1), (0.6, 1), (0.02, 0), (0.62, 0)]]),
+    "e": (0.6, [[(0.02, 0.3), (0.58, 0.3)] + arc(0.3, 0.3, 0.29, 0, 300)]),
+    "l": (0.1, [[(0.05, 1.02), (0.05, 0)]]),
+    "v": (0.56, [[(0.0, 0.6), (0.28, 0), (0.56, 0.6)]]),
+    "a": (0.62, [arc(0.3, 0.3, 0.29, 0, 360, 36), [(0.59, 0.6), (0.59, 0)]]),
+    "n": (0.56, [[(0.03, 0.6), (0.03, 0)], [(0.03, 0.33)] + arc(0.28, 0.33, 0.25, 180, 0, 16) + [(0.53, 0)]]),
+}
+
+
+def word(text, x, baseline, height, width):
+    shapes = []
+    for ch in text:
+        advance, strokes = LETTERS[ch]
+        for stroke in strokes:
+            shapes.append(polyline([(x + px * height, baseline - py * height) for px, py in stroke], width))
+        x += (advance + 0.2) * height
+    return shapes
+
+
+def splash():
+    def sky(u, v):
+        t = v / SPLASH_H
+        return (round(232 - 40 * t), round(242 - 24 * t), 255, 255)
+
+    # Two tides a day over a day and a half, the second high lower: a semidiurnal curve.
+    def height(u):
+        t = (u - 40) / 400 * 3 * math.pi
+        return 196 - 34 * math.cos(t) - 8 * math.cos(t / 2)
+
+    def water(u, v):
+        return (round(70 + 50 * (v - 150) / 150), round(130 + 40 * (v - 150) / 150), 210, 255)
+
+    curve = [(x, height(x)) for x in range(20, 461, 4)]
+    shapes = [
+        (rect(0, 0, SPLASH_W, SPLASH_H), sky),
+        (lambda u, v: v >= height(u) + 10 and v < SPLASH_H - 26, water),
+        (polyline(curve, 4.0), DEEP),
+        (rect(0, SPLASH_H - 26, SPLASH_W, SPLASH_H), (250, 250, 252, 255)),
+        (rect(0, SPLASH_H - 27, SPLASH_W, SPLASH_H - 26), (60, 80, 120, 255)),
+        (rect(0, 0, SPLASH_W - 1, 1), DEEP), (rect(0, 0, 1, SPLASH_H), DEEP),
+        (rect(SPLASH_W - 1, 0, SPLASH_W, SPLASH_H), DEEP), (rect(0, SPLASH_H - 1, SPLASH_W, SPLASH_H), DEEP),
+    ]
+    # The high and low water marks on the curve.
+    for x in range(21, 460):
+        if (height(x) - height(x - 1)) * (height(x + 1) - height(x)) <= 0:
+            shapes.append((disc(x, height(x), 6), GOLD))
+    shapes += [(s, DEEP) for s in word("Zelvane", 44, 104, 64, 9)]
+    shapes += [(s, BLUE) for s in wave_line(44, 400, 124, 5, 3)]
+    return png(SPLASH_W, SPLASH_H, render(SPLASH_W, SPLASH_H, shapes, 1.0, 2))
+
+
+def wave_line(x0, x1, y, amplitude, width):
+    points = [(x0 + (x1 - x0) * i / 60, y - amplitude * math.sin(2 * math.pi * i / 20)) for i in range(61)]
+    return [polyline(points, width)]
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+
+    def write(name, data):
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(data)
+
+    toolbar = {
+        57634: COPY, 57607: PRINT, 57664: ABOUT, 32864: FIND_NEXT, 32865: FIND_PREVIOUS,
+        32852: STEPS_BACK, 32853: STEP_BACK, 32791: NOW, 32854: STEP_ON, 32855: STEPS_ON,
+        32868: GEOFIND, 32971: BACK, 32972: FORWARD, 32911: SCALE_UP, 32913: SCALE_DOWN, 32965: REGIONS,
+        23358: LIST_ROW,
+    }
+    for command, shapes in toolbar.items():
+        write(f"{command}.png", glyph(shapes))
+    write("250.png", strip([properties(i) for i in range(12)]))
+    write("336.png", strip([tide_state(k) for k in ("rising", "falling", "low", "high")]))
+    write("216.png", strip([stream_arrow(i % 8, i < 8) for i in range(16)]))
+    for icon, state in ((290, "mixed"), (291, "excluded"), (292, "included")):
+        write(f"{icon}.ico", ico([(16, glyph(state_box(state))), (32, glyph(state_box(state), 32))]))
+    # The status bar's panes: search results, position, scale and time.
+    panes = {234: FIND_COUNT, 350: POSITION, 349: SCALE, 235: NOW}
+    for icon, shapes in panes.items():
+        write(f"{icon}.ico", ico([(16, glyph(shapes)), (32, glyph(shapes, 32))]))
+    write("100.ico", ico([(size, application_icon(size)) for size in (16, 32, 48)]))
+    write("177.png", splash())
+
+
+if __name__ == "__main__":
+    main()
