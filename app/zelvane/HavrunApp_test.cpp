@@ -128,6 +128,23 @@ TEST_F(Startup, ShutdownRunsInOrderWritesTheSettingsAndFreesTheGuard)
     EXPECT_TRUE(next.Lock(&window, false));
 }
 
+// A killed or crashed run writes nothing at its end: the next start still shows the tree and the list.
+TEST_F(Startup, AfterARunThatNeverClosedItsWindowTheTreeAndListShowAgain)
+{
+    Start();
+    ASSERT_TRUE(m_started);
+    m_app.reset(); // neither closed nor shut down
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    ASSERT_NE(app.GetDocument(), nullptr);
+    for (mfcx::CView* view : {app.GetDocument()->GetTreeView(), app.GetDocument()->GetListView()})
+    {
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->GetViewWidget()->isVisible());
+    }
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
 // Missing or damaged data never stop the program: it reports and opens.
 TEST_F(Startup, MissingAreasOrDamagedNoticesAreReportedAndTheProgramOpens)
 {
