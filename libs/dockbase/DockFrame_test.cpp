@@ -444,6 +444,7 @@ TEST_F(DockFrame, AfterARunThatNeverClosedThePanelsComeBackAsTheyWereShown)
         {"first start", false},
         {"reset after the list was hidden", true},
     };
+    m_document = std::make_unique<CStubDoc>();
     for (const SCase& c : cases)
     {
         zvtest::CScopedProfile profile;
