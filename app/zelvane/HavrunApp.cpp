@@ -136,6 +136,13 @@ CHavrunApp::CHavrunApp()
 {
     g_instance = this;
     OnCommand(ID_APP_ABOUT, [this](int) { OnAppAbout(); });
+    // As the window's close button: the main window may still ask, and the loop ends when it closes.
+    OnCommand(ID_APP_EXIT,
+              [this](int)
+              {
+                  if (m_frame)
+                      m_frame->close();
+              });
     OnCommand(ID_NOTICES, [this](int) { OnNotices(); });
     OnUpdateCommandUI(ID_NOTICES, [this](mfcx::CCmdUI& ui) { OnUpdateNotices(ui); });
     OnCommand(ID_UPDATE_NOTICES, [this](int) { UpdateNotices(); });

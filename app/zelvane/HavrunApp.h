@@ -1,8 +1,8 @@
 #pragma once
 // The application object of Zelvane: start-up in its fixed order, the main loop inside the failure
-// boundary, the application's own commands (About, Notices, Update Notices, the recent files), the files
-// handed over while the program runs, the 2 s ticker that keeps the date formats in step with the system,
-// and shutdown in its fixed order. It is the one place that wires the layers together.
+// boundary, the application's own commands (About, Notices, Update Notices, the recent files, Exit), the
+// files handed over while the program runs, the 2 s ticker that keeps the date formats in step with the
+// system, and shutdown in its fixed order. It is the one place that wires the layers together.
 
 #include "core/AccessValueFormats.h"
 #include "core/AreaSet.h"
@@ -53,6 +53,7 @@ class CHavrunApp : public mfcx::CCmdTarget, public hv::CInterest_TimeZone
 public:
     // The application's commands.
     static constexpr int ID_APP_ABOUT = 57664;
+    static constexpr int ID_APP_EXIT = 57665;
     static constexpr int ID_NOTICES = 32981;
     static constexpr int ID_UPDATE_NOTICES = 32783;
     static constexpr int ID_FILE_NEW = 57600;

@@ -151,6 +151,48 @@ TEST_F(Startup, ShutdownRunsInOrderWritesTheSettingsAndFreesTheGuard)
     EXPECT_TRUE(next.Lock(&window, false));
 }
 
+// A killed or crashed run writes nothing at its end: the next start still shows the tree and the list.
+TEST_F(Startup, AfterARunThatNeverClosedItsWindowTheTreeAndListShowAgain)
+{
+    Start();
+    ASSERT_TRUE(m_started);
+    m_app.reset(); // neither closed nor shut down
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    ASSERT_NE(app.GetDocument(), nullptr);
+    for (mfcx::CView* view : {app.GetDocument()->GetTreeView(), app.GetDocument()->GetListView()})
+    {
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->GetViewWidget()->isVisible());
+    }
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// File > Exit does what the window's close button does: the layout is saved, the loop ends, and the
+// program with 0.
+TEST_F(Startup, FileExitClosesTheWindowSavesTheLayoutAndEndsTheLoopWithZero)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    tide::CMainFrameBase* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->OnCmdMsg(CHavrunApp::ID_APP_EXIT, mfcx::ECmdCode::probe, nullptr)); // not greyed
+    bool exited = false;
+    QTimer::singleShot(
+        0, [&] { exited = frame->OnCmdMsg(CHavrunApp::ID_APP_EXIT, mfcx::ECmdCode::command, nullptr); });
+    // Only a loop that never ends meets this.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(frame->isVisible());
+    pmx::CProfilePrivate mainFrame(u"Main frame"_s);
+    EXPECT_EQ(mainFrame.GetString(u"Restore bars"_s, {}, false), u"0"_s);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
 // Missing or damaged data never stop the program: it reports and opens.
 TEST_F(Startup, MissingAreasOrDamagedNoticesAreReportedAndTheProgramOpens)
 {

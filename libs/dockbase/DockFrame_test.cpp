@@ -432,6 +432,65 @@ TEST_F(DockFrame, RestoreBarsGivesTheDefaultsOnceAndIgnoresTheSavedBars)
     EXPECT_TRUE(ReadEntry(u"Views"_s) == u"1"_s);
 }
 
+// A run that ends without its window closing (killed, crashed) leaves only what the first show saved: the
+// next start must bring the panels back as they were shown, and a panel the person hid stays hidden.
+TEST_F(DockFrame, AfterARunThatNeverClosedThePanelsComeBackAsTheyWereShown)
+{
+    struct SCase
+    {
+        const char* name;
+        bool hideListAndClose; // the run before the reset start ends normally with the list hidden
+    } cases[] = {
+        {"first start", false},
+        {"reset after the list was hidden", true},
+    };
+    m_document = std::make_unique<CStubDoc>();
+    for (const SCase& c : cases)
+    {
+        zvtest::CScopedProfile profile;
+        if (c.hideListAndClose)
+        {
+            CStubFrame& before = Start();
+            before.Panel(2)->hide();
+            Close();
+        }
+        // The reset flag as the program sets it before the first show (first start, new resolution).
+        m_frame.reset();
+        CDockMainFrameBase::ResetOnceFlags();
+        m_frame = std::make_unique<CStubFrame>(m_document.get());
+        m_frame->resize(700, 450);
+        ASSERT_TRUE(m_frame->Create());
+        m_frame->SetResetFlag(true);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        ASSERT_EQ(m_frame->defaults, 1) << c.name;
+        QCoreApplication::processEvents();
+        const QRect filterShown = m_frame->Panel(1)->geometry();
+        const QRect listShown = m_frame->Panel(2)->geometry();
+        ASSERT_TRUE(m_frame->Panel(1)->isVisible() && m_frame->Panel(2)->isVisible()) << c.name;
+        m_frame.reset(); // no close: nothing more is saved
+
+        CStubFrame& next = Start();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(next.defaults, 0) << c.name;
+        ASSERT_TRUE(next.Panel(1) && next.Panel(2)) << c.name;
+        EXPECT_TRUE(next.Panel(1)->isVisible()) << c.name;
+        EXPECT_TRUE(next.Panel(2)->isVisible()) << c.name;
+        EXPECT_EQ(next.Panel(1)->geometry(), filterShown) << c.name;
+        EXPECT_EQ(next.Panel(2)->geometry(), listShown) << c.name;
+
+        // Hidden by the person and closed: that is kept.
+        next.Panel(2)->hide();
+        Close();
+        CStubFrame& after = Start();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(after.Panel(1) && after.Panel(2)) << c.name;
+        EXPECT_TRUE(after.Panel(1)->isVisible()) << c.name;
+        EXPECT_FALSE(after.Panel(2)->isVisible()) << c.name;
+        m_frame.reset();
+    }
+}
+
 TEST_F(DockFrame, DamagedSettingsRestoreWhatIsSoundWithoutBoxes)
 {
     WriteEntry(u"Views"_s, u"1,4000000000,1,100,1,100,7"_s);

@@ -117,6 +117,9 @@ void CDockMainFrameBase::OnShowWindow()
     {
         CreateDefaultPanels();
         m_reset = false;
+        // Saved now, the layout is all a run that never closes its window leaves: it must hold the panels
+        // as they are about to show, not as the frame holds them this moment.
+        ShowNewPanels();
         SaveBarState();
         registry.SerializeLayout(this, kMainFrameSection, true);
         return;
@@ -135,6 +138,15 @@ void CDockMainFrameBase::OnShowWindow()
     }
     registry.SerializeLayout(this, kMainFrameSection, false);
     LoadBarState();
+}
+
+// Panels made while the frame shows would be shown, and placed, only a moment later.
+void CDockMainFrameBase::ShowNewPanels()
+{
+    for (CDockPanel* panel : GetPanelRegistry().GetPanels())
+        if (panel->GetFrame() == this && panel->isHidden() &&
+            !panel->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            panel->show(); // which also lays the frame out, so their places are the ones they will have
 }
 
 void CDockMainFrameBase::SaveBarState()

@@ -116,6 +116,7 @@ protected:
 
 private:
     void OnShowWindow();
+    void ShowNewPanels();
     void SaveBarState();
     void LoadBarState();
 

@@ -215,7 +215,9 @@ CSplashWindows::CSplashWindows(int bitmapResourceId, int textX, int textY, int p
     if (description)
         text += information.GetFileDescription() + u' ';
     text += information.GetVersionText();
-    auto bitmap = std::make_shared<const QImage>(CResourceRegistry::Instance().ImagePath(bitmapResourceId));
+    // No artwork leaves an empty picture, quietly: the image reader complains about an empty file name.
+    const QString path = CResourceRegistry::Instance().ImagePath(bitmapResourceId);
+    auto bitmap = std::make_shared<const QImage>(path.isEmpty() ? QImage() : QImage(path));
     const int count = int(QGuiApplication::screens().size());
     for (int i = 0; i < count; ++i)
         m_windows.emplace_back(CSplash::Create(bitmap, i, kDisplayDays, text, textX, textY, positionMode, 0));

@@ -9,6 +9,7 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -33,6 +34,22 @@ std::shared_ptr<const QImage> Picture(int width, int height)
     painter.fillRect(QRect(0, 0, width, height / 2), QColor(0x2a, 0x5d, 0x8a));
     return image;
 }
+
+// What Qt logs while it lives.
+class CLogRecorder
+{
+public:
+    CLogRecorder() : m_previous(qInstallMessageHandler(&Record)) { s_lines.clear(); }
+    ~CLogRecorder() { qInstallMessageHandler(m_previous); }
+    CLogRecorder(const CLogRecorder&) = delete;
+    CLogRecorder& operator=(const CLogRecorder&) = delete;
+    QStringList Lines() const { return s_lines; }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
 
 class Splash : public zvtest::WidgetTest
 {
@@ -80,6 +97,34 @@ TEST_F(Splash, TheTextComesFromTheProgramsVersionRecord)
     ASSERT_FALSE(windows.GetWindows().empty());
     EXPECT_EQ(windows.GetWindows()[0]->GetText(), u"Tests of the toolkit's widgets 0.1.0.0"_s);
     EXPECT_EQ(windows.GetWindows()[0]->size(), QSize(300, 120));
+}
+
+// The start-up goes on without the picture, and nothing is written to the log about it.
+TEST_F(Splash, AMissingOrDamagedPictureLeavesAnEmptySplashQuietly)
+{
+    const QString damaged = m_folder.filePath(u"damaged.png"_s);
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    const QString cases[] = {{}, m_folder.filePath(u"absent.png"_s), damaged};
+    for (const QString& path : cases)
+    {
+        mfcx::CResourceRegistry::Instance().Clear();
+        if (!path.isEmpty())
+            mfcx::CResourceRegistry::Instance().SetImage(kPicture, path);
+        const CLogRecorder log;
+        {
+            const CSplashWindows windows(kPicture, -1, -1, 2, {u"zv"_s}, false, true);
+            ASSERT_EQ(windows.GetWindows().size(), QGuiApplication::screens().size()) << path.toStdString();
+            CSplash* splash = windows.GetWindows()[0];
+            EXPECT_TRUE(splash->isVisible()) << path.toStdString();
+            EXPECT_LE(splash->width(), 1) << path.toStdString();
+            splash->repaint();
+        }
+        EXPECT_EQ(log.Lines(), QStringList()) << path.toStdString();
+    }
 }
 
 TEST_F(Splash, NoLogoOrTheProfileSuppressesIt)

@@ -90,6 +90,9 @@ void CXDialog::setVisible(bool visible)
 
 bool CXDialog::OnInitDialog()
 {
+    // A dialog that a Qt layout arranges and nobody sized would keep a new widget's size, fixed below.
+    if (layout() != nullptr && !testAttribute(Qt::WA_Resized))
+        adjustSize();
     pmx::GetDisplayPaletteSubject().Subscribe(this);
     ApplyIcons();
     if (!m_layout.IsFixedWidth() || !m_layout.IsFixedHeight())

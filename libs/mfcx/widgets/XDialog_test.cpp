@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace mfcx;
 
@@ -67,6 +68,34 @@ TEST_F(XDialog, AFixedLayoutGetsNoGripAndAFixedSize)
     EXPECT_EQ(dialog.GetInitialSize(), QSize(0, 0));
     EXPECT_EQ(dialog.minimumSize(), QSize(300, 200));
     EXPECT_EQ(dialog.maximumSize(), QSize(300, 200));
+}
+
+// A dialog laid out by a Qt layout, which nobody sizes, shows all of it at a fixed size.
+TEST_F(XDialog, ALaidOutDialogThatNobodySizedTakesItsLayoutsSize)
+{
+    QWidget owner;
+    owner.resize(800, 600);
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &owner})
+    {
+        CXDialog dialog(parent);
+        auto* text = new QLabel(QStringLiteral("Do you really want to close the program now?"), &dialog);
+        auto* rows = new QVBoxLayout(&dialog);
+        rows->addWidget(text);
+        rows->addWidget(new QPushButton(QStringLiteral("No"), &dialog));
+        const QSize wanted = dialog.sizeHint();
+        ASSERT_GT(wanted.width(), 200);
+        dialog.show();
+        EXPECT_EQ(dialog.size(), wanted) << (parent ? "owned" : "alone");
+        EXPECT_EQ(dialog.maximumSize(), wanted) << (parent ? "owned" : "alone");
+        EXPECT_GE(text->width(), text->sizeHint().width()) << (parent ? "owned" : "alone");
+    }
+    // One sized by its maker keeps that size.
+    CXDialog sized(&owner);
+    auto* rows = new QVBoxLayout(&sized);
+    rows->addWidget(new QLabel(QStringLiteral("x"), &sized));
+    sized.resize(320, 150);
+    sized.show();
+    EXPECT_EQ(sized.size(), QSize(320, 150));
 }
 
 TEST_F(XDialog, StretchingOneWayFixesTheOtherToTheInitialSize)
