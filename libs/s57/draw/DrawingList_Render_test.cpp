@@ -474,7 +474,8 @@ TEST(DrawingListPaint, SmoothSolidLinesGiveThePaintersStroke)
     std::mt19937 random(90);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const auto point = [&] {
-        return geo::SPixelF{static_cast<float>(pick(1600) - 300) / 10.0f, static_cast<float>(pick(1600) - 300) / 10.0f};
+        const auto x = static_cast<float>(pick(1600) - 300) / 10.0f;
+        return geo::SPixelF{x, static_cast<float>(pick(1600) - 300) / 10.0f};
     };
     struct SCase
     {
@@ -516,7 +517,8 @@ TEST(DrawingListPaint, SmoothSolidLinesGiveThePaintersStroke)
                     painter.end();
                     return image;
                 };
-                const QImage ours = paint([&](QPainter&, s57::CDrawContext& dc) { CDrawingList::RenderLine(line, dc); });
+                const QImage ours =
+                    paint([&](QPainter&, s57::CDrawContext& dc) { CDrawingList::RenderLine(line, dc); });
                 const QImage painters = paint([&](QPainter& painter, s57::CDrawContext& dc) {
                     QPen pen(dc.GetQColor(255, s57::CDrawContext::PaletteColour(line.colour1)), line.width1);
                     pen.setCapStyle(Qt::FlatCap);
@@ -528,7 +530,8 @@ TEST(DrawingListPaint, SmoothSolidLinesGiveThePaintersStroke)
                         points.emplace_back(p.x, p.y);
                     painter.drawPolyline(points.data(), static_cast<int>(points.size()));
                 });
-                EXPECT_TRUE(ours == painters) << "case " << i << " format " << format << " opacity " << opacity;
+                EXPECT_TRUE(ours == painters) << "case " << i << " format " << format << " opacity "
+                                              << opacity;
             }
 }
 
