@@ -9,6 +9,7 @@
 #include "s57/draw/FeatureEdges.h"
 #include "s57/draw/LineStroker.h"
 #include "vc/GeoPixAdaptors.h"
+#include "vc/draw/StrokeOutline.h"
 
 #include <QPainter>
 #include <QPen>
@@ -496,6 +497,18 @@ void CLineStroker::Stroke(const CDrawingList::CLineData& line)
 void CLineStroker::ChangePen(const SPenKey& key)
 {
     m_pen = key;
+    // The painter strokes a wide solid pen by filling its stroker's outline with the pen's colour, winding;
+    // the outline here is the same to the last bit. Thin pens have a path of their own.
+    m_outlined = key.gap == 0 && key.width > 1 && std::isfinite(key.width) &&
+                 m_painter.testRenderHint(QPainter::Antialiasing) &&
+                 m_painter.deviceTransform().type() == QTransform::TxNone;
+    if (m_outlined)
+    {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(QColor::fromRgba(key.colour));
+        return;
+    }
+    m_painter.setBrush(Qt::NoBrush);
     QPen pen(QColor::fromRgba(key.colour), static_cast<qreal>(key.width));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -524,7 +537,39 @@ void CLineStroker::DrawParts(const vc::CPixelPolylines& polylines)
         QPointF* part = m_part.data();
         for (std::int32_t i = 0; i < count; ++i)
             part[i] = QPointF(from[i].x, from[i].y);
+        if (m_outlined)
+        {
+            FillOutline(part, count);
+            continue;
+        }
         m_painter.drawPolyline(part, count);
     }
+}
+
+void CLineStroker::FillOutline(const QPointF* part, int count)
+{
+    const auto width = static_cast<double>(m_pen.width);
+    QPointF corner;
+    QPointF opposite;
+    // A box goes through the painter's own stroke: its fill of a box may take another way.
+    if (vc::StrokeOutlineBox(part, count, width, corner, opposite))
+    {
+        QPen pen(m_painter.brush().color(), width);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        pen.setMiterLimit(kMiterLimit);
+        m_painter.setPen(pen);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawPolyline(part, count);
+        m_painter.setBrush(pen.color());
+        m_painter.setPen(Qt::NoPen);
+        return;
+    }
+    const auto capacity = static_cast<std::size_t>(vc::StrokeOutlineCapacity(count));
+    if (m_outline.size() < capacity)
+        m_outline.resize(capacity);
+    const int size = vc::StrokeOutline(part, count, width, kMiterLimit, m_outline.data());
+    if (size > 0)
+        m_painter.drawPolygon(m_outline.data(), size, Qt::WindingFill);
 }
 } // namespace s57

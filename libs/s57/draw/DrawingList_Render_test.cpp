@@ -466,6 +466,75 @@ TEST(DrawingListPaint, FillAlphaByTransparencyAndBothStrokesOfATwoStrokeLine)
     EXPECT_EQ(image.pixelColor(50, 10), QColor(Qt::white));
 }
 
+// Smooth solid lines, however they bend, double back, repeat points or leave the image, and in any image
+// format and opacity, give the pixels of the painter's own stroke with the line's pen.
+TEST(DrawingListPaint, SmoothSolidLinesGiveThePaintersStroke)
+{
+    const auto palette = s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1));
+    std::mt19937 random(90);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto point = [&] {
+        const auto x = static_cast<float>(pick(1600) - 300) / 10.0f;
+        return geo::SPixelF{x, static_cast<float>(pick(1600) - 300) / 10.0f};
+    };
+    struct SCase
+    {
+        std::vector<geo::SPixelF> points;
+        float width;
+    };
+    std::vector<SCase> cases = {
+        {{{10, 10}, {60, 10}}, 3.5f},                      // along a row: a box
+        {{{10, 10}, {10, 60}, {10, 30}}, 2.2f},            // along a column, doubling back
+        {{{10, 10}, {90, 12}, {10, 14}}, 1.181f},          // a spike beyond the miter limit
+        {{{10, 80}, {50, 20}, {90, 80}, {90, 80}}, 1.75f}, // a repeated last point
+        {{{-40, 50}, {50, 50.3f}, {140, 20}}, 4.0f},       // out of the image on both sides
+        {{{20, 20}, {20.1f, 20.05f}, {80, 70}}, 1.5f},     // a step shorter than a pixel
+        {{{30, 30}, {30, 30}}, 2.0f},                      // one point twice: nothing
+    };
+    for (int i = 0; i < 40; ++i)
+    {
+        SCase c{{}, 1.0f + static_cast<float>(pick(40)) / 10.0f};
+        for (int k = 0, n = 2 + pick(8); k < n; ++k)
+            c.points.push_back(point());
+        cases.push_back(c);
+    }
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32})
+        for (const int opacity : {255, 150})
+            for (std::size_t i = 0; i < cases.size(); ++i)
+            {
+                CDrawingList::CLineObject line;
+                line.polylines.points = cases[i].points;
+                line.polylines.counts.push_back(static_cast<std::int32_t>(cases[i].points.size()));
+                line.width1 = cases[i].width;
+                line.colour1 = i % 2 ? eCSTLN : eDEPVS;
+                const auto paint = [&](auto draw) {
+                    QImage image(100, 100, format);
+                    image.fill(QColor(200, 220, 240));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    s57::CDrawContext dc(painter, palette, opacity);
+                    draw(painter, dc);
+                    painter.end();
+                    return image;
+                };
+                const QImage ours =
+                    paint([&](QPainter&, s57::CDrawContext& dc) { CDrawingList::RenderLine(line, dc); });
+                const QImage painters = paint([&](QPainter& painter, s57::CDrawContext& dc) {
+                    QPen pen(dc.GetQColor(255, s57::CDrawContext::PaletteColour(line.colour1)), line.width1);
+                    pen.setCapStyle(Qt::FlatCap);
+                    pen.setJoinStyle(Qt::MiterJoin);
+                    pen.setMiterLimit(10);
+                    painter.setPen(pen);
+                    std::vector<QPointF> points;
+                    for (const geo::SPixelF& p : cases[i].points)
+                        points.emplace_back(p.x, p.y);
+                    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+                });
+                EXPECT_TRUE(ours == painters) << "case " << i << " format " << format << " opacity "
+                                              << opacity;
+            }
+}
+
 // Chains shorter and longer than the lead's distance: every node is painted once and in order, and each
 // node's far step comes before its near step, which comes before its paint.
 TEST(ChainAhead, PaintsEveryNodeInOrderAfterItsStepsAhead)

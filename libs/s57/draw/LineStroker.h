@@ -2,7 +2,9 @@
 // Strokes the lines of a bucket one after another. Lines of one style follow each other, so the painter
 // is saved once for a run of simple lines, the pen is only rebuilt when it changes and the point buffer
 // is reused; the painter is restored before a complex line and when the stroker finishes. Solid wide
-// lines go straight into the image when the painter's state allows it, with the painter's pixels.
+// lines go straight into the image when the painter's state allows it, with the painter's pixels; when it
+// paints them smooth, their outline is built here and filled, which is what the painter's stroker does
+// at far greater cost.
 #include "s57/draw/DrawingList.h"
 #include "vc/draw/SpanFill.h"
 
@@ -45,12 +47,16 @@ private:
     }
     void ChangePen(const SPenKey& key);
     void DrawParts(const vc::CPixelPolylines& polylines);
+    void FillOutline(const QPointF* part, int count);
 
     CDrawContext& m_dc;
     QPainter& m_painter;
     SPenKey m_pen;
     bool m_saved = false;
     std::vector<QPointF> m_part;
+    // Whether the pen's parts are filled from their outline, with the pen's colour as the painter's brush.
+    bool m_outlined = false;
+    std::vector<QPointF> m_outline;
     std::optional<vc::CSpanCanvas> m_canvas;
 };
 } // namespace s57
