@@ -387,39 +387,91 @@ class Run:
         subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + TITLE + "$",
                         "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL, timeout=10)
 
+    def set_prediction_time(self, time_box):
+        """Types the prediction time; on failure the run goes on at the program's own time."""
+        self.click(time_box)
+        key("ctrl+a")
+        type_text("2025-09-10 08:00")
+        key("Return")
+        time.sleep(0.3)
+        shown = text_of(time_box)
+        if "2025" not in shown or "10" not in shown:
+            print(f"e2e: typing the prediction time left {shown!r} in its box", flush=True)
+            key("Escape")
+
+    def click(self, node):
+        ext = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(ext.x + ext.width // 2),
+                        str(ext.y + ext.height // 2), "click", "1"], check=True)
+
     def step_find_bergen(self):
         self.focus_window()
         time_box = find(find(self.frame, "tool bar", "Prediction Time", depth=0), "text", depth=2)
-        time_box.queryComponent().grabFocus()
-        key("ctrl+a")
-        type_text("2025-09-10 08:00")
-        key("Tab")
+        self.set_prediction_time(time_box)
+        self.open_bergen_sheet()
+
+    def open_bergen_sheet(self):
+        self.focus_window()
         search = find(find(self.frame, "tool bar", "Text Search", depth=0), "text", depth=3)
-        search.queryComponent().grabFocus()
+        self.click(search)
         type_text("Bergen")
         key("Return")
         table = self.station_list()
         table_iface = table.queryTable()
 
-        def selected_bergen():
-            rows = table_iface.getSelectedRows()
-            if len(rows) != 1:
-                return None
-            name = table_iface.getAccessibleAt(rows[0], 0).name
-            return name if name == "Bergen" else None
+        def selected_names():
+            names = []
+            for row in range(table_iface.nRows):
+                cell = table_iface.getAccessibleAt(row, 0)
+                if cell.getState().contains(self.pyatspi.STATE_SELECTED) or table_iface.isRowSelected(row):
+                    names.append(cell.name)
+            return names
 
+        def selected_bergen():
+            return selected_names() == ["Bergen"]
+
+        try:
+            wait_for('the list selecting "Bergen"', selected_bergen, timeout=3)
+        except StepFailed:
+            print(f"e2e: after Enter the list selects {selected_names()[:5]}; trying F3", flush=True)
+            key("F3")
         wait_for('the list selecting "Bergen"', selected_bergen, timeout=10)
         screenshot(self.artefacts, "2-found")
         press(menu_item(self.frame, "Edit", "Properties"))
         self.sheet = wait_for("the property sheet of Bergen",
-                              lambda: find(self.app, None, re.compile(r"Bergen"), depth=0))
+                              lambda: find(self.app, None, "Bergen", depth=0))
+
+    def sheet_size(self):
+        ext = self.sheet.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return ext.width, ext.height
+
+    def close_sheet(self):
+        close = find(self.sheet, "push button", "Close", depth=4)
+        if close is None:
+            raise StepFailed("the sheet has no Close button")
+        self.click(close)
+        wait_for("the sheet to close", lambda: find(self.app, None, "Bergen", depth=0) is None, timeout=5)
+        self.sheet = None
 
     def step_exit_and_restart(self):
+        # A size the user chose comes back with the next sheet of a port.
+        wanted = (720, 560)
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Bergen$", "windowsize",
+                        "--sync", str(wanted[0]), str(wanted[1])], check=True, stdout=subprocess.DEVNULL,
+                       timeout=10)
+        wait_for(f"the sheet at {wanted}", lambda: self.sheet_size() == wanted, timeout=5)
+        screenshot(self.artefacts, "8-sheet-resized")
+        self.close_sheet()
         screenshot(self.artefacts, "8-before-exit")
         self.exit_program("8-exit")
         first = registry_values(self.temp)
         self.start(2)
         screenshot(self.artefacts, "8-restarted")
+        self.open_bergen_sheet()
+        screenshot(self.artefacts, "8-sheet-again")
+        if self.sheet_size() != wanted:
+            raise StepFailed(f"the sheet came back at {self.sheet_size()}, not {wanted}")
+        self.close_sheet()
         self.exit_program("8-exit-again")
         second = registry_values(self.temp)
         faults = compare_kept(first, second)
@@ -468,7 +520,7 @@ class Run:
     # -- the run
 
     def run(self):
-        steps = [("1-start", self.step_start),
+        steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
                  ("8-exit-restart", self.step_exit_and_restart)]
         self.sheet = None
         # The bus starts the accessibility registry on first use; the program must find it running.
