@@ -388,15 +388,15 @@ class Run:
                         "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL, timeout=10)
 
     def set_prediction_time(self, time_box):
-        """Types the prediction time; on failure the run goes on at the program's own time."""
+        """Sets the prediction time; where it does not take, the run goes on at the program's own time."""
         self.click(time_box)
-        key("ctrl+a")
-        type_text("2025-09-10 08:00")
+        # Typing over the selected text leaves the box showing its format, so the text is set whole.
+        time_box.queryEditableText().setTextContents("Wednesday, 10 September 2025 08:00")
         key("Return")
         time.sleep(0.3)
         shown = text_of(time_box)
-        if "2025" not in shown or "10" not in shown:
-            print(f"e2e: typing the prediction time left {shown!r} in its box", flush=True)
+        if "10 September 2025" not in shown:
+            print(f"e2e: the prediction time did not take: its box shows {shown!r}", flush=True)
             key("Escape")
 
     def click(self, node):
@@ -440,6 +440,69 @@ class Run:
         press(menu_item(self.frame, "Edit", "Properties"))
         self.sheet = wait_for("the property sheet of Bergen",
                               lambda: find(self.app, None, "Bergen", depth=0))
+
+    def sheet_texts(self):
+        """Every name and text in the sheet, in tree order."""
+        found = []
+
+        def walk(node, depth):
+            for child in children(node):
+                try:
+                    found.append(child.name)
+                    try:
+                        found.append(text_of(child))
+                    except Exception:
+                        pass
+                    if depth < 12 and child.childCount < 500:
+                        walk(child, depth + 1)
+                except Exception:
+                    pass
+
+        walk(self.sheet, 0)
+        return [t for t in found if t]
+
+    def open_tab(self, name):
+        tab = find(self.sheet, "page tab", name, depth=6)
+        if tab is None:
+            raise StepFailed(f"the sheet has no {name} tab")
+        # A tab scrolled out of the strip cannot be clicked: its own action selects it.
+        press(tab)
+        time.sleep(0.3)
+
+    def step_hwlw(self):
+        self.open_tab("HWLW")
+        line = re.compile(r"^(High|Low) (\d\d):(\d\d) (-?\d+\.\d) m$")
+
+        def lines():
+            found = [m.groups() for m in map(line.match, self.sheet_texts()) if m]
+            return found if len(found) >= 3 else None
+
+        events = wait_for("the HWLW lines through accessibility", lines, timeout=5)
+        # The program's time cannot be typed (its box shows its format), so the page shows today's tides;
+        # they must be Bergen's: high waters in the range of the independent predictor's for the station.
+        with open(os.path.join(self.source, "app", "doc", "testdata", "sample_events.csv")) as f:
+            highs = [float(r.split(";")[2]) for r in f if r.startswith("BGO;") and r.strip().endswith(";H")]
+        first_high = next(float(e[3]) for e in events if e[0] == "High")
+        if not min(highs) - 0.1 <= first_high <= max(highs) + 0.1:
+            raise StepFailed(f"Bergen's first high water {first_high} m is outside "
+                             f"{min(highs):.2f}..{max(highs):.2f} m")
+        lows = [float(e[3]) for e in events if e[0] == "Low"]
+        if not lows or max(lows) >= first_high:
+            raise StepFailed(f"low waters {lows} not below the high water {first_high} m")
+
+    def step_note(self):
+        with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
+            attribution = next(r["attribution"] for r in csv.DictReader(f) if r["number"] == "BGO")
+        self.open_tab("Notes")
+
+        def shown():
+            return any(attribution in t for t in self.sheet_texts())
+
+        try:
+            wait_for("Bergen's attribution on the Notes page", shown, timeout=5)
+        except StepFailed:
+            texts = [t[:80] for t in self.sheet_texts() if len(t) > 20]
+            raise StepFailed(f"the Notes page does not show Bergen's attribution; it shows {texts[:8]}")
 
     def sheet_size(self):
         ext = self.sheet.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
@@ -509,6 +572,7 @@ class Run:
         while self.program.process.poll() is None and time.monotonic() < end:
             button = question()
             if button is not None:
+                time.sleep(0.5)
                 screenshot(self.artefacts, shot + "-question")
                 press(button)
             time.sleep(0.2)
@@ -521,6 +585,7 @@ class Run:
 
     def run(self):
         steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
+                 ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
                  ("8-exit-restart", self.step_exit_and_restart)]
         self.sheet = None
         # The bus starts the accessibility registry on first use; the program must find it running.
