@@ -482,13 +482,46 @@ class Run:
         # they must be Bergen's: high waters in the range of the independent predictor's for the station.
         with open(os.path.join(self.source, "app", "doc", "testdata", "sample_events.csv")) as f:
             highs = [float(r.split(";")[2]) for r in f if r.startswith("BGO;") and r.strip().endswith(";H")]
-        first_high = next(float(e[3]) for e in events if e[0] == "High")
+        self.first_high = next((f"{e[1]}:{e[2]}", e[3]) for e in events if e[0] == "High")
+        first_high = float(self.first_high[1])
         if not min(highs) - 0.1 <= first_high <= max(highs) + 0.1:
             raise StepFailed(f"Bergen's first high water {first_high} m is outside "
                              f"{min(highs):.2f}..{max(highs):.2f} m")
         lows = [float(e[3]) for e in events if e[0] == "Low"]
         if not lows or max(lows) >= first_high:
             raise StepFailed(f"low waters {lows} not below the high water {first_high} m")
+
+    def context_menu(self, position):
+        """Opens the HWLW table's context menu and chooses an item."""
+        self.open_tab("HWLW")
+        event = re.compile(r"^(High|Low) ")
+        table = wait_for("the HWLW table",
+                         lambda: find(self.sheet, "list item", event, depth=10).parent, timeout=5)
+        ext = table.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(ext.x + ext.width // 2),
+                        str(ext.y + ext.height // 3), "click", "3"], check=True)
+
+        # The context menu is not on the accessibility bus: its keys choose the item (Copy, Print, ...).
+        time.sleep(0.5)
+        screenshot(self.artefacts, f"{self.step}-menu")
+        key(*(["Down"] * position), "Return")
+
+    def step_print(self):
+        self.context_menu(2)
+        folder = os.environ["ZELVANE_PRINT_TO_PDF"]
+
+        def printed():
+            files = sorted(f for f in os.listdir(folder) if f.endswith(".pdf"))
+            return files[-1] if files else None
+
+        pdf = os.path.join(folder, wait_for("a printed PDF", printed, timeout=15))
+        time.sleep(0.5)
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                              check=True).stdout
+        shutil.copy(pdf, os.path.join(self.artefacts, "5-print.pdf"))
+        for wanted in ("Bergen", "Printed by Zelvane", self.first_high[0]):
+            if wanted not in text:
+                raise StepFailed(f"the printed PDF lacks {wanted!r}")
 
     def step_note(self):
         with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
@@ -586,6 +619,7 @@ class Run:
     def run(self):
         steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
                  ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
+                 ("5-print", self.step_print),
                  ("8-exit-restart", self.step_exit_and_restart)]
         self.sheet = None
         # The bus starts the accessibility registry on first use; the program must find it running.
