@@ -523,6 +523,29 @@ class Run:
             if wanted not in text:
                 raise StepFailed(f"the printed PDF lacks {wanted!r}")
 
+    def clipboard(self, target):
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], capture_output=True,
+                                timeout=10)
+        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+    def step_copy(self):
+        self.context_menu(1)
+        csv_text = wait_for("the copied CSV on the clipboard", lambda: self.clipboard("text/csv"), timeout=5)
+        plain = self.clipboard("UTF8_STRING") or self.clipboard("STRING") or ""
+        with open(os.path.join(self.artefacts, "6-copy.csv"), "w") as f:
+            f.write(csv_text)
+        with open(os.path.join(self.artefacts, "6-copy.txt"), "w") as f:
+            f.write(plain)
+        when, height = self.first_high
+        rows = list(csv.reader(csv_text.splitlines()))
+        if not any("High/Low" in r and "Time" in r and "Height (m)" in r for r in rows):
+            raise StepFailed(f"the copied CSV has no column line: {csv_text[:300]!r}")
+        if not any(when in ",".join(r) and height in ",".join(r) for r in rows[1:]):
+            raise StepFailed(f"the copied CSV lacks the high water {when} {height} m: {csv_text[:300]!r}")
+        lines = [l for l in plain.splitlines() if when in l and height in l]
+        if not lines or "," in lines[0] and "\t" not in lines[0] and "  " not in lines[0]:
+            raise StepFailed(f"the copied text lacks the high water in fixed-width lines: {plain[:300]!r}")
+
     def step_note(self):
         with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
             attribution = next(r["attribution"] for r in csv.DictReader(f) if r["number"] == "BGO")
@@ -619,7 +642,7 @@ class Run:
     def run(self):
         steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
                  ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
-                 ("5-print", self.step_print),
+                 ("5-print", self.step_print), ("6-copy", self.step_copy),
                  ("8-exit-restart", self.step_exit_and_restart)]
         self.sheet = None
         # The bus starts the accessibility registry on first use; the program must find it running.
