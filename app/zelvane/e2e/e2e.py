@@ -482,6 +482,7 @@ class Run:
         # they must be Bergen's: high waters in the range of the independent predictor's for the station.
         with open(os.path.join(self.source, "app", "doc", "testdata", "sample_events.csv")) as f:
             highs = [float(r.split(";")[2]) for r in f if r.startswith("BGO;") and r.strip().endswith(";H")]
+        self.events = events
         self.first_high = next((f"{e[1]}:{e[2]}", e[3]) for e in events if e[0] == "High")
         first_high = float(self.first_high[1])
         if not min(highs) - 0.1 <= first_high <= max(highs) + 0.1:
@@ -545,6 +546,84 @@ class Run:
         lines = [l for l in plain.splitlines() if when in l and height in l]
         if not lines or "," in lines[0] and "\t" not in lines[0] and "  " not in lines[0]:
             raise StepFailed(f"the copied text lacks the high water in fixed-width lines: {plain[:300]!r}")
+
+    def fields(self, node, found=None, depth=0):
+        """The editable texts below `node` with their contents, in tree order."""
+        found = [] if found is None else found
+        for child in children(node):
+            try:
+                if child.getRoleName() in ("text", "spin button"):
+                    try:
+                        found.append((child, text_of(child)))
+                    except Exception:
+                        pass
+                if depth < 8 and child.childCount < 50:
+                    self.fields(child, found, depth + 1)
+            except Exception:
+                pass
+        return found
+
+    def set_field(self, node, value):
+        self.click(node)
+        key("ctrl+a")
+        type_text(value)
+        key("Tab")
+
+    def step_export(self):
+        item = menu_item(self.frame, "File", "Export...")
+        if not item.getState().contains(self.pyatspi.STATE_ENABLED):
+            raise StepFailed("File > Export... is disabled with Bergen selected")
+        self.focus_window()
+        key("alt+f")
+        time.sleep(0.3)
+        # Load Filter, Save Filter, Notices, Update Notices, Export...
+        key("Down", "Down", "Down", "Down", "Return")
+        title = "Export Height and Stream Data to Files"
+        dialog = wait_for("the export dialog", lambda: find(self.app, "dialog", title, depth=0), timeout=5)
+        texts = self.fields(dialog)
+        period = next((n for n, t in texts if t.strip() == "1"), None)
+        days = next((n for n, t in texts if t.strip() == "7"), None)
+        destination = next((n for n, t in texts if t.startswith("/")), None)
+        if None in (period, days, destination):
+            raise StepFailed(f"the export dialog's fields are not as expected: {[t for _, t in texts]}")
+        folder = os.path.join(self.temp, "export")
+        os.makedirs(folder, exist_ok=True)
+        self.set_field(days, "1")
+        self.set_field(period, "60")
+        self.set_field(destination, folder + "/")
+        screenshot(self.artefacts, "7-export-dialog")
+        self.click(find(dialog, "push button", "Export", depth=4))
+
+        def written():
+            files = [f for f in os.listdir(folder) if f.endswith(".xml")]
+            return files if files else None
+
+        files = wait_for("the exported XML", written, timeout=15)
+        time.sleep(0.5)
+        path = os.path.join(folder, sorted(files)[0])
+        shutil.copy(path, os.path.join(self.artefacts, "7-export.xml"))
+        lint = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+        if lint.returncode != 0:
+            raise StepFailed(f"{files[0]} is not well-formed: {lint.stderr[:300]}")
+        import xml.etree.ElementTree as ET
+        port = ET.parse(path).getroot()
+        if port.findtext("Info/Name") != "Bergen":
+            raise StepFailed(f"{files[0]} is not Bergen's: {port.findtext('Info/Name')!r}")
+        # Each exported event is one of the page's lines: the same minute, and a height within the
+        # decimetre the page shows it to.
+        page = {(state, f"{hh}:{mm}"): float(height) for state, hh, mm, height in self.events}
+        exported = [(e.findtext("State"), e.findtext("Time")[-5:], float(e.findtext("Height")))
+                    for e in port.iter("Event")]
+        strays = [e for e in exported if (e[0], e[1]) not in page or abs(page[(e[0], e[1])] - e[2]) >= 0.1]
+        if len(exported) < 3 or strays:
+            raise StepFailed(f"exported events {strays or exported} are not the page's {page}")
+        rounded = [e for e in exported if f"{e[2]:.1f}" != f"{page[(e[0], e[1])]:.1f}"]
+        if rounded:
+            print(f"e2e: the page shows {[page[(e[0], e[1])] for e in rounded]} m for the exported "
+                  f"{[e[2] for e in rounded]} m (cut, not rounded)", flush=True)
+        hourly = list(port.iter("Value"))
+        if len(hourly) < 24:
+            raise StepFailed(f"{len(hourly)} hourly heights exported for one day")
 
     def step_note(self):
         with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
@@ -642,7 +721,7 @@ class Run:
     def run(self):
         steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
                  ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
-                 ("5-print", self.step_print), ("6-copy", self.step_copy),
+                 ("5-print", self.step_print), ("6-copy", self.step_copy), ("7-export", self.step_export),
                  ("8-exit-restart", self.step_exit_and_restart)]
         self.sheet = None
         # The bus starts the accessibility registry on first use; the program must find it running.
