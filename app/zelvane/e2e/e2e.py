@@ -4,8 +4,8 @@ display, driven by its accessible controls (pyatspi) and the keyboard (xdotool).
 
     e2e.py --source <checkout> --artefacts <folder>
 
-The outer process starts Xvfb and a private session bus, then runs itself again inside that bus
-(--inner). Every step keeps a screenshot in the artefacts folder; a failing step also keeps the
+The outer process starts Xvfb, a window manager (openbox: keyboard focus as on a desktop) and a
+private session bus, then runs itself again inside that bus (--inner). Every step keeps a screenshot in the artefacts folder; a failing step also keeps the
 program's log there and names the step.
 """
 
