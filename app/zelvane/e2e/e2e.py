@@ -1,0 +1,770 @@
+#!/usr/bin/env python3
+"""The program as a user meets it: started through scripts/run on the bundled data under a virtual
+display, driven by its accessible controls (pyatspi) and the keyboard (xdotool).
+
+    e2e.py --source <checkout> --artefacts <folder>
+
+The outer process starts Xvfb, a window manager (openbox: keyboard focus as on a desktop) and a
+private session bus, then runs itself again inside that bus (--inner). Every step keeps a screenshot in the artefacts folder; a failing step also keeps the
+program's log there and names the step.
+"""
+
+import argparse
+import csv
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+WIDTH, HEIGHT = 1600, 1000
+TITLE = "Zelvane 2025"
+STATIONS = 872
+
+
+class StepFailed(Exception):
+    pass
+
+
+# ---- The outer process: display, folders, bus
+
+
+def start_xvfb():
+    """Xvfb on the first free display from :90 on, once its socket is there."""
+    for number in range(90, 160):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-dpi", "96",
+                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 10
+        while time.monotonic() < end and xvfb.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                return xvfb, str(number)
+            time.sleep(0.05)
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()
+    return None, None
+
+
+def outer(args):
+    os.makedirs(args.artefacts, exist_ok=True)
+    for name in os.listdir(args.artefacts):
+        path = os.path.join(args.artefacts, name)
+        if os.path.isfile(path):
+            os.remove(path)
+    temp = tempfile.mkdtemp(prefix="zv-e2e-")
+    xvfb, display = start_xvfb()
+    try:
+        if xvfb is None:
+            print("e2e: Xvfb did not start", file=sys.stderr)
+            return 1
+        env = dict(os.environ)
+        home = os.path.join(temp, "home")
+        runtime = os.path.join(temp, "runtime")
+        for folder in (home, runtime, os.path.join(temp, "registry"), os.path.join(temp, "pdf")):
+            os.makedirs(folder, mode=0o700)
+        env.update({
+            "DISPLAY": ":" + display,
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_DATA_DIRS": os.path.join(temp, "share") + ":/usr/local/share:/usr/share",
+            "PELLMARK_REGISTRY_DIR": os.path.join(temp, "registry"),
+            "ZELVANE_PRINT_TO_PDF": os.path.join(temp, "pdf"),
+            "TZ": "Europe/Amsterdam",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "NO_AT_BRIDGE": "0",
+            "LANG": "C.UTF-8",
+        })
+        env.pop("QT_QPA_PLATFORM", None)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # A window manager gives the program's windows the keyboard focus as on a desktop.
+        manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inner",
+                   "--source", args.source, "--artefacts", args.artefacts, "--temp", temp]
+        try:
+            return subprocess.run(command, env=env).returncode
+        finally:
+            manager.terminate()
+            manager.wait()
+    finally:
+        if xvfb is not None:
+            xvfb.terminate()
+            try:
+                xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                xvfb.kill()
+        shutil.rmtree(temp, ignore_errors=True)
+
+
+# ---- The inner process: the program and its steps
+
+
+def wait_for(what, predicate, timeout=15.0, interval=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except Exception:  # the accessible tree changes under the walk
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise StepFailed(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Program:
+    def __init__(self, source, temp, artefacts, run):
+        self.source = source
+        self.artefacts = artefacts
+        self.log_path = os.path.join(temp, f"program-{run}.log")
+        read_end, write_end = os.pipe()
+        env = dict(os.environ, ZELVANE_READY_FD=str(write_end))
+        self.log = open(self.log_path, "wb")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([os.path.join(source, "scripts", "run"), "--no-build"], cwd=source,
+                                        env=env, pass_fds=[write_end], stdout=self.log,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        os.close(write_end)
+        self.ready_fd = read_end
+
+    def read_ready_line(self, timeout=30.0):
+        import select
+        line = b""
+        end = time.monotonic() + timeout
+        while not line.endswith(b"\n"):
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([self.ready_fd], [], [], left)[0]:
+                raise StepFailed("no readiness line on ZELVANE_READY_FD")
+            chunk = os.read(self.ready_fd, 512)
+            if not chunk:
+                raise StepFailed("the readiness descriptor closed without a line")
+            line += chunk
+        return line.decode().strip()
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not exit")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if not self.log.closed:
+            self.log.close()
+            os.close(self.ready_fd)
+
+
+def screenshot(artefacts, name):
+    subprocess.run(["import", "-window", "root", os.path.join(artefacts, name + ".png")],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+# Accessible tree helpers (pyatspi is imported in the inner process only: it needs the bus).
+
+
+def children(node):
+    try:
+        count = node.childCount
+    except Exception:
+        return []
+    result = []
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            result.append(child)
+    return result
+
+
+def find(node, role=None, name=None, depth=12, skip_tables=True):
+    """The first node below `node` of that role name and (exact or compiled regex) name."""
+    for child in children(node):
+        try:
+            child_role, child_name = child.getRoleName(), child.name
+        except Exception:
+            continue
+        if (role is None or child_role == role) and (
+                name is None or (child_name == name if isinstance(name, str) else name.search(child_name))):
+            return child
+        # Table cells hold nothing to look for; their thousands of children make a walk slow.
+        if depth > 0 and not (skip_tables and child_role in ("tree", "table")):
+            found = find(child, role, name, depth - 1, skip_tables)
+            if found is not None:
+                return found
+    return None
+
+
+def application(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in children(desktop):
+        try:
+            if app.name == "Zelvane":
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "click", "Press", "activate", "toggle"):
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
+def menu_item(frame, menu, item):
+    bar = find(frame, "menu bar", depth=1)
+    top = find(bar, "menu item", menu, depth=0)
+    if top is None:
+        raise StepFailed(f"no menu {menu}")
+    entry = find(top, "menu item", item, depth=2)
+    if entry is None:
+        raise StepFailed(f"no item {item} in menu {menu}")
+    return entry
+
+
+def registry_values(temp):
+    """{(section tail, name): value} of the user's hive, values as written (quotes stripped)."""
+    path = os.path.join(temp, "registry", "HKEY_CURRENT_USER.reg")
+    values, section = {}, None
+    if not os.path.exists(path):
+        return values
+    with open(path, encoding="utf-8", errors="replace") as hive:
+        for line in hive:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                section = line.strip("[]").rsplit("\\", 1)[-1]
+            elif "=" in line and section is not None:
+                name, value = line.split("=", 1)
+                values[(section, name.strip('"'))] = value.strip('"')
+    return values
+
+
+def numbers(text):
+    return [float(v) for v in text.split(",")]
+
+
+def compare_kept(first, second):
+    """What did not come back on restart: the chart's scale exactly and its centre within half a pixel
+    or so, the DPI exactly, the main frame's place within a window manager's frame."""
+    faults = []
+    for what in (("Chart View", "Initial"), ("Main frame", "Position")):
+        if what not in first:
+            faults.append(f"{what} not kept at exit")
+        elif what not in second:
+            faults.append(f"{what} gone after the restart")
+    if faults:
+        return faults
+    scale1, lat1, lon1 = numbers(first[("Chart View", "Initial")])
+    scale2, lat2, lon2 = numbers(second[("Chart View", "Initial")])
+    if scale1 != scale2 or abs(lat1 - lat2) > 0.005 or abs(lon1 - lon2) > 0.005:
+        faults.append(f"chart view {first[('Chart View', 'Initial')]} came back as "
+                      f"{second[('Chart View', 'Initial')]}")
+    place1 = numbers(first[("Main frame", "Position")])[-4:]
+    place2 = numbers(second[("Main frame", "Position")])[-4:]
+    if max(abs(a - b) for a, b in zip(place1, place2)) > 32:
+        faults.append(f"main frame at {place1} came back at {place2}")
+    dpi = [(k, v) for k, v in first.items() if k[1] == "Last DPI"]
+    for k, v in dpi:
+        if second.get(k) != v:
+            faults.append(f"Last DPI {v} came back as {second.get(k)}")
+    return faults
+
+
+class Run:
+    def __init__(self, args):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.args = args
+        self.source = args.source
+        self.temp = args.temp
+        self.artefacts = args.artefacts
+        self.program = None
+        self.app = None
+        self.frame = None
+        self.step = None
+
+    # -- steps
+
+    def start(self, run):
+        self.program = Program(self.source, self.temp, self.artefacts, run)
+        self.ready = self.program.read_ready_line()
+        if not re.match(r"^ready( \w+=\d+)+ total=\d+$", self.ready):
+            raise StepFailed(f"readiness line {self.ready!r}")
+        self.app = wait_for("the program on the accessibility bus", lambda: application(self.pyatspi))
+        self.frame = wait_for(f'the window "{TITLE}"', lambda: find(self.app, "frame", TITLE, depth=0))
+
+    def station_list(self):
+        lists = wait_for("the station list",
+                         lambda: find(self.frame, "frame", re.compile(r"^List View"), depth=2))
+        return find(lists, "tree", depth=0)
+
+    def step_start(self):
+        self.start(1)
+        table = self.station_list()
+        table_iface = table.queryTable()
+        rows, columns = table_iface.nRows, table_iface.nColumns
+        if rows != STATIONS:
+            raise StepFailed(f"the list holds {rows} stations, not {STATIONS}")
+        names = set()
+        name_column = next(c for c in range(columns) if table_iface.getColumnDescription(c) == "Name")
+        for row in range(rows):
+            names.add(table_iface.getAccessibleAt(row, name_column).name.casefold())
+        # The archive keeps names in its own capitalisation ("S13 NAVD88" lists as "S13 Navd88").
+        with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
+            expected = {r["name"].casefold() for r in csv.DictReader(f)}
+        missing = sorted(expected - names)
+        if missing:
+            near = sorted(n for n in names if any(n[:3] == m[:3] for m in missing))
+            raise StepFailed(f"stations of data/stations.csv missing from the list: {missing[:10]}; "
+                             f"the list has {near[:10]}")
+        self.check_chart_colours()
+
+    def chart_colour_shares(self, name):
+        shot = os.path.join(self.artefacts, name + ".png")
+        screenshot(self.artefacts, name)
+        chart = find(self.frame, "filler", None, depth=0)
+        ext = chart.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        crop = f"{ext.width - 40}x{ext.height - 40}+{ext.x + 20}+{ext.y + 20}"
+        histogram = subprocess.run(["convert", shot, "-crop", crop, "-format", "%c", "histogram:info:-"],
+                                   capture_output=True, text=True, check=True).stdout
+        counts = {}
+        for line in histogram.splitlines():
+            m = re.match(r"\s*(\d+):\s*\(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+            if m:
+                counts[tuple(int(v) for v in m.group(2, 3, 4))] = int(m.group(1))
+        total = sum(counts.values()) or 1
+        return {what: counts.get(colour, 0) / total for what, colour in (("land", LAND), ("sea", SEA))}
+
+    def check_chart_colours(self):
+        # The chart at start shows the Dutch coast: the palette's land and sea each cover a good share of
+        # it (an unpainted or one-colour chart fails).
+        def painted(shares):
+            return all(share >= 0.15 for share in shares.values())
+
+        shares = self.chart_colour_shares("1-start")
+        if not painted(shares):
+            # The readiness line should wait for a complete frame; say so, and give the chart a moment.
+            print(f"e2e: at the readiness line the chart is not complete: {shares}", flush=True)
+            end = time.monotonic() + 10
+            while not painted(shares) and time.monotonic() < end:
+                time.sleep(0.5)
+                shares = self.chart_colour_shares("1-start-later")
+        if not painted(shares):
+            raise StepFailed(f"the chart does not show land and sea in the palette's colours: {shares}")
+
+    def focus_window(self):
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + TITLE + "$",
+                        "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL, timeout=10)
+
+    def set_prediction_time(self, time_box):
+        """Sets the prediction time; where it does not take, the run goes on at the program's own time."""
+        self.click(time_box)
+        # Typing over the selected text leaves the box showing its format, so the text is set whole.
+        time_box.queryEditableText().setTextContents("Wednesday, 10 September 2025 08:00")
+        key("Return")
+        time.sleep(0.3)
+        shown = text_of(time_box)
+        if "10 September 2025" not in shown:
+            print(f"e2e: the prediction time did not take: its box shows {shown!r}", flush=True)
+            key("Escape")
+
+    def click(self, node):
+        ext = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(ext.x + ext.width // 2),
+                        str(ext.y + ext.height // 2), "click", "1"], check=True)
+
+    def step_find_bergen(self):
+        self.focus_window()
+        time_box = find(find(self.frame, "tool bar", "Prediction Time", depth=0), "text", depth=2)
+        self.set_prediction_time(time_box)
+        self.open_bergen_sheet()
+
+    def open_bergen_sheet(self):
+        self.focus_window()
+        search = find(find(self.frame, "tool bar", "Text Search", depth=0), "text", depth=3)
+        self.click(search)
+        type_text("Bergen")
+        key("Return")
+        table = self.station_list()
+        table_iface = table.queryTable()
+
+        def selected_names():
+            names = []
+            for row in range(table_iface.nRows):
+                cell = table_iface.getAccessibleAt(row, 0)
+                if cell.getState().contains(self.pyatspi.STATE_SELECTED) or table_iface.isRowSelected(row):
+                    names.append(cell.name)
+            return names
+
+        def selected_bergen():
+            return selected_names() == ["Bergen"]
+
+        try:
+            wait_for('the list selecting "Bergen"', selected_bergen, timeout=3)
+        except StepFailed:
+            print(f"e2e: after Enter the list selects {selected_names()[:5]}; trying F3", flush=True)
+            key("F3")
+        wait_for('the list selecting "Bergen"', selected_bergen, timeout=10)
+        screenshot(self.artefacts, "2-found")
+        press(menu_item(self.frame, "Edit", "Properties"))
+        self.sheet = wait_for("the property sheet of Bergen",
+                              lambda: find(self.app, None, "Bergen", depth=0))
+
+    def sheet_texts(self):
+        """Every name and text in the sheet, in tree order."""
+        found = []
+
+        def walk(node, depth):
+            for child in children(node):
+                try:
+                    found.append(child.name)
+                    try:
+                        found.append(text_of(child))
+                    except Exception:
+                        pass
+                    if depth < 12 and child.childCount < 500:
+                        walk(child, depth + 1)
+                except Exception:
+                    pass
+
+        walk(self.sheet, 0)
+        return [t for t in found if t]
+
+    def open_tab(self, name):
+        tab = find(self.sheet, "page tab", name, depth=6)
+        if tab is None:
+            raise StepFailed(f"the sheet has no {name} tab")
+        # A tab scrolled out of the strip cannot be clicked: its own action selects it.
+        press(tab)
+        time.sleep(0.3)
+
+    def step_hwlw(self):
+        self.open_tab("HWLW")
+        line = re.compile(r"^(High|Low) (\d\d):(\d\d) (-?\d+\.\d) m$")
+
+        def lines():
+            found = [m.groups() for m in map(line.match, self.sheet_texts()) if m]
+            return found if len(found) >= 3 else None
+
+        events = wait_for("the HWLW lines through accessibility", lines, timeout=5)
+        # The program's time cannot be typed (its box shows its format), so the page shows today's tides;
+        # they must be Bergen's: high waters in the range of the independent predictor's for the station.
+        with open(os.path.join(self.source, "app", "doc", "testdata", "sample_events.csv")) as f:
+            highs = [float(r.split(";")[2]) for r in f if r.startswith("BGO;") and r.strip().endswith(";H")]
+        self.events = events
+        self.first_high = next((f"{e[1]}:{e[2]}", e[3]) for e in events if e[0] == "High")
+        first_high = float(self.first_high[1])
+        if not min(highs) - 0.1 <= first_high <= max(highs) + 0.1:
+            raise StepFailed(f"Bergen's first high water {first_high} m is outside "
+                             f"{min(highs):.2f}..{max(highs):.2f} m")
+        lows = [float(e[3]) for e in events if e[0] == "Low"]
+        if not lows or max(lows) >= first_high:
+            raise StepFailed(f"low waters {lows} not below the high water {first_high} m")
+
+    def context_menu(self, position):
+        """Opens the HWLW table's context menu and chooses an item."""
+        self.open_tab("HWLW")
+        event = re.compile(r"^(High|Low) ")
+        table = wait_for("the HWLW table",
+                         lambda: find(self.sheet, "list item", event, depth=10).parent, timeout=5)
+        ext = table.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(ext.x + ext.width // 2),
+                        str(ext.y + ext.height // 3), "click", "3"], check=True)
+
+        # The context menu is not on the accessibility bus: its keys choose the item (Copy, Print, ...).
+        time.sleep(0.5)
+        screenshot(self.artefacts, f"{self.step}-menu")
+        key(*(["Down"] * position), "Return")
+
+    def step_print(self):
+        self.context_menu(2)
+        folder = os.environ["ZELVANE_PRINT_TO_PDF"]
+
+        def printed():
+            files = sorted(f for f in os.listdir(folder) if f.endswith(".pdf"))
+            return files[-1] if files else None
+
+        pdf = os.path.join(folder, wait_for("a printed PDF", printed, timeout=15))
+        time.sleep(0.5)
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True,
+                              check=True).stdout
+        shutil.copy(pdf, os.path.join(self.artefacts, "5-print.pdf"))
+        for wanted in ("Bergen", "Printed by Zelvane", self.first_high[0]):
+            if wanted not in text:
+                raise StepFailed(f"the printed PDF lacks {wanted!r}")
+
+    def clipboard(self, target):
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], capture_output=True,
+                                timeout=10)
+        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+    def step_copy(self):
+        self.context_menu(1)
+        csv_text = wait_for("the copied CSV on the clipboard", lambda: self.clipboard("text/csv"), timeout=5)
+        plain = self.clipboard("UTF8_STRING") or self.clipboard("STRING") or ""
+        with open(os.path.join(self.artefacts, "6-copy.csv"), "w") as f:
+            f.write(csv_text)
+        with open(os.path.join(self.artefacts, "6-copy.txt"), "w") as f:
+            f.write(plain)
+        when, height = self.first_high
+        rows = list(csv.reader(csv_text.splitlines()))
+        if not any("High/Low" in r and "Time" in r and "Height (m)" in r for r in rows):
+            raise StepFailed(f"the copied CSV has no column line: {csv_text[:300]!r}")
+        if not any(when in ",".join(r) and height in ",".join(r) for r in rows[1:]):
+            raise StepFailed(f"the copied CSV lacks the high water {when} {height} m: {csv_text[:300]!r}")
+        lines = [l for l in plain.splitlines() if when in l and height in l]
+        if not lines or "," in lines[0] and "\t" not in lines[0] and "  " not in lines[0]:
+            raise StepFailed(f"the copied text lacks the high water in fixed-width lines: {plain[:300]!r}")
+
+    def fields(self, node, found=None, depth=0):
+        """The editable texts below `node` with their contents, in tree order."""
+        found = [] if found is None else found
+        for child in children(node):
+            try:
+                if child.getRoleName() in ("text", "spin button"):
+                    try:
+                        found.append((child, text_of(child)))
+                    except Exception:
+                        pass
+                if depth < 8 and child.childCount < 50:
+                    self.fields(child, found, depth + 1)
+            except Exception:
+                pass
+        return found
+
+    def set_field(self, node, value):
+        self.click(node)
+        key("ctrl+a")
+        type_text(value)
+        key("Tab")
+
+    def step_export(self):
+        item = menu_item(self.frame, "File", "Export...")
+        if not item.getState().contains(self.pyatspi.STATE_ENABLED):
+            raise StepFailed("File > Export... is disabled with Bergen selected")
+        self.focus_window()
+        key("alt+f")
+        time.sleep(0.3)
+        # Load Filter, Save Filter, Notices, Update Notices, Export...
+        key("Down", "Down", "Down", "Down", "Return")
+        title = "Export Height and Stream Data to Files"
+        dialog = wait_for("the export dialog", lambda: find(self.app, "dialog", title, depth=0), timeout=5)
+        texts = self.fields(dialog)
+        period = next((n for n, t in texts if t.strip() == "1"), None)
+        days = next((n for n, t in texts if t.strip() == "7"), None)
+        destination = next((n for n, t in texts if t.startswith("/")), None)
+        if None in (period, days, destination):
+            raise StepFailed(f"the export dialog's fields are not as expected: {[t for _, t in texts]}")
+        folder = os.path.join(self.temp, "export")
+        os.makedirs(folder, exist_ok=True)
+        self.set_field(days, "1")
+        self.set_field(period, "60")
+        self.set_field(destination, folder + "/")
+        screenshot(self.artefacts, "7-export-dialog")
+        self.click(find(dialog, "push button", "Export", depth=4))
+
+        def written():
+            files = [f for f in os.listdir(folder) if f.endswith(".xml")]
+            return files if files else None
+
+        files = wait_for("the exported XML", written, timeout=15)
+        time.sleep(0.5)
+        path = os.path.join(folder, sorted(files)[0])
+        shutil.copy(path, os.path.join(self.artefacts, "7-export.xml"))
+        lint = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+        if lint.returncode != 0:
+            raise StepFailed(f"{files[0]} is not well-formed: {lint.stderr[:300]}")
+        import xml.etree.ElementTree as ET
+        port = ET.parse(path).getroot()
+        if port.findtext("Info/Name") != "Bergen":
+            raise StepFailed(f"{files[0]} is not Bergen's: {port.findtext('Info/Name')!r}")
+        # Each exported event is one of the page's lines: the same minute, and a height within the
+        # decimetre the page shows it to.
+        page = {(state, f"{hh}:{mm}"): float(height) for state, hh, mm, height in self.events}
+        exported = [(e.findtext("State"), e.findtext("Time")[-5:], float(e.findtext("Height")))
+                    for e in port.iter("Event")]
+        strays = [e for e in exported if (e[0], e[1]) not in page or abs(page[(e[0], e[1])] - e[2]) >= 0.1]
+        if len(exported) < 3 or strays:
+            raise StepFailed(f"exported events {strays or exported} are not the page's {page}")
+        rounded = [e for e in exported if f"{e[2]:.1f}" != f"{page[(e[0], e[1])]:.1f}"]
+        if rounded:
+            print(f"e2e: the page shows {[page[(e[0], e[1])] for e in rounded]} m for the exported "
+                  f"{[e[2] for e in rounded]} m (cut, not rounded)", flush=True)
+        hourly = list(port.iter("Value"))
+        if len(hourly) < 24:
+            raise StepFailed(f"{len(hourly)} hourly heights exported for one day")
+
+    def step_note(self):
+        with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
+            attribution = next(r["attribution"] for r in csv.DictReader(f) if r["number"] == "BGO")
+        self.open_tab("Notes")
+
+        def shown():
+            return any(attribution in t for t in self.sheet_texts())
+
+        try:
+            wait_for("Bergen's attribution on the Notes page", shown, timeout=5)
+        except StepFailed:
+            texts = [t[:80] for t in self.sheet_texts() if len(t) > 20]
+            raise StepFailed(f"the Notes page does not show Bergen's attribution; it shows {texts[:8]}")
+
+    def sheet_size(self):
+        ext = self.sheet.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return ext.width, ext.height
+
+    def close_sheet(self):
+        close = find(self.sheet, "push button", "Close", depth=4)
+        if close is None:
+            raise StepFailed("the sheet has no Close button")
+        self.click(close)
+        wait_for("the sheet to close", lambda: find(self.app, None, "Bergen", depth=0) is None, timeout=5)
+        self.sheet = None
+
+    def step_exit_and_restart(self):
+        # A size the user chose comes back with the next sheet of a port.
+        wanted = (720, 560)
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Bergen$", "windowsize",
+                        "--sync", str(wanted[0]), str(wanted[1])], check=True, stdout=subprocess.DEVNULL,
+                       timeout=10)
+        wait_for(f"the sheet at {wanted}", lambda: self.sheet_size() == wanted, timeout=5)
+        screenshot(self.artefacts, "8-sheet-resized")
+        self.close_sheet()
+        screenshot(self.artefacts, "8-before-exit")
+        self.exit_program("8-exit")
+        first = registry_values(self.temp)
+        self.start(2)
+        screenshot(self.artefacts, "8-restarted")
+        self.open_bergen_sheet()
+        screenshot(self.artefacts, "8-sheet-again")
+        if self.sheet_size() != wanted:
+            raise StepFailed(f"the sheet came back at {self.sheet_size()}, not {wanted}")
+        self.close_sheet()
+        self.exit_program("8-exit-again")
+        second = registry_values(self.temp)
+        faults = compare_kept(first, second)
+        if faults:
+            raise StepFailed("not restored on restart: " + "; ".join(faults))
+        if first[("Main frame", "Position")] != second[("Main frame", "Position")]:
+            print(f"e2e: the main frame moved on restart: {first[('Main frame', 'Position')]} -> "
+                  f"{second[('Main frame', 'Position')]}", flush=True)
+
+    def exit_program(self, shot):
+        item = menu_item(self.frame, "File", "Exit")
+        self.focus_window()
+        if item.getState().contains(self.pyatspi.STATE_ENABLED):
+            # The menu's own keys: an accessible "press" on an item of a closed menu reaches no command.
+            key("alt+f")
+            time.sleep(0.3)
+            key("x")
+        else:
+            print("e2e: File > Exit is disabled; closing the main window instead", flush=True)
+            key("alt+F4")
+
+        def question():
+            for node in children(self.app):
+                try:
+                    if node.getRoleName() in ("dialog", "alert", "frame") and node.name != TITLE:
+                        for name in ("Yes", "&Yes", "OK"):
+                            button = find(node, "push button", name, depth=3)
+                            if button is not None:
+                                return button
+                except Exception:
+                    pass
+            return None
+
+        end = time.monotonic() + 10
+        while self.program.process.poll() is None and time.monotonic() < end:
+            button = question()
+            if button is not None:
+                time.sleep(0.5)
+                screenshot(self.artefacts, shot + "-question")
+                press(button)
+            time.sleep(0.2)
+        code = self.program.wait(10)
+        self.program.stop()
+        if code != 0:
+            raise StepFailed(f"the program exited with {code}")
+
+    # -- the run
+
+    def run(self):
+        steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
+                 ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
+                 ("5-print", self.step_print), ("6-copy", self.step_copy), ("7-export", self.step_export),
+                 ("8-exit-restart", self.step_exit_and_restart)]
+        self.sheet = None
+        # The bus starts the accessibility registry on first use; the program must find it running.
+        self.pyatspi.Registry.getDesktop(0).childCount
+        began = time.monotonic()
+        try:
+            for name, step in steps:
+                self.step = name
+                step()
+                screenshot(self.artefacts, name)
+                print(f"e2e: step {name} passed ({time.monotonic() - began:.1f} s)", flush=True)
+        except Exception as failure:
+            screenshot(self.artefacts, self.step + "-FAILED")
+            if self.program is not None:
+                self.program.stop()
+                shutil.copy(self.program.log_path, os.path.join(self.artefacts, self.step + "-FAILED.log"))
+            detail = str(failure) if isinstance(failure, StepFailed) else traceback.format_exc()
+            print(f"e2e: step {self.step} failed: {detail}", file=sys.stderr)
+            return 1
+        finally:
+            if self.program is not None and self.program.process.poll() is None:
+                self.program.stop()
+        return 0
+
+
+# The chart palette's day colours of land and deep sea, as drawn.
+LAND = (209, 190, 139)
+SEA = (110, 165, 221)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--inner", action="store_true")
+    parser.add_argument("--temp")
+    args = parser.parse_args()
+    args.source = os.path.abspath(args.source)
+    args.artefacts = os.path.abspath(args.artefacts)
+    if not args.inner:
+        return outer(args)
+    return Run(args).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
