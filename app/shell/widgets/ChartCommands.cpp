@@ -28,6 +28,7 @@
 #include "shell/widgets/MainFrameBase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
@@ -112,11 +113,25 @@ CFeature_Point* SingleSelectedStation()
     return it.Next() ? dynamic_cast<CFeature_Point*>(it.GetCurrent()) : nullptr;
 }
 
+// A status pane as the element of an update: a non-empty text first widens the pane to fit.
+class CPaneCmdUI : public mfcx::CCmdUI
+{
+public:
+    CPaneCmdUI(int id, mfcx::CXStatusBar& bar) : CCmdUI(id), m_bar(bar) {}
+    bool HasElement() const override { return true; }
+    void SetText(const QString& text) override
+    {
+        if (!text.isEmpty())
+            m_bar.FitPaneToText(UINT(m_nID), text);
+        m_bar.SetPaneText(m_bar.CommandToIndex(UINT(m_nID)), text);
+    }
+
+private:
+    mfcx::CXStatusBar& m_bar;
+};
+
 void SetPaneText(mfcx::CCmdUI& ui, const QString& text)
 {
-    if (!text.isEmpty())
-        if (tide::CMainFrameBase* frame = MainFrame(); frame && frame->GetStatusBar())
-            frame->GetStatusBar()->FitPaneToText(UINT(ui.m_nID), text);
     ui.SetText(text);
     ui.Enable(true);
 }
@@ -422,8 +437,11 @@ QString CViewChart::GetCursorPositionText() const
 {
     if (!IsCreated())
         return QString();
-    const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
-    if (!viewport()->rect().contains(cursor) || !viewport()->underMouse())
+    // The widget under the pointer, not the last enter event: a pointer resting over the chart since
+    // start-up has sent none.
+    const QPoint global = QCursor::pos();
+    const QPoint cursor = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(cursor) || QApplication::widgetAt(global) != viewport())
         return QString();
     pvc::CGeoPoint position;
     SValueFormats* formats = GetApplicationValueFormats();
@@ -553,5 +571,21 @@ void CViewChart::OnFilePrint(bool direct)
 QString CViewChart::GetDisplayScaleText() const
 {
     return IsCreated() ? FormatScale(GetScale()) : QString();
+}
+
+void CViewChart::UpdateStatusPanes()
+{
+    if (tide::CMainFrameBase* frame = MainFrame(); frame && frame->GetStatusBar())
+        UpdateStatusPanes(*frame->GetStatusBar());
+}
+
+void CViewChart::UpdateStatusPanes(mfcx::CXStatusBar& bar)
+{
+    for (const int id : {tide::ID_STATUS_POSITION, tide::ID_STATUS_SCALE})
+        if (bar.CommandToIndex(UINT(id)) >= 0)
+        {
+            CPaneCmdUI ui(id, bar);
+            OnCmdMsg(id, mfcx::ECmdCode::update, &ui);
+        }
 }
 } // namespace hv

@@ -418,6 +418,7 @@ void CViewChart::OnInitialUpdate()
     ApplyPalette();
     m_ticker.StartSeconds(1.0);
     m_historyTicker.Start(0.1);
+    UpdateStatusPanes();
 }
 
 void CViewChart::ApplyPalette()
@@ -856,6 +857,7 @@ void CViewChart::mouseMoveEvent(QMouseEvent* event)
         else
             viewport()->unsetCursor();
     }
+    UpdateStatusPanes();
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
@@ -917,6 +919,7 @@ void CViewChart::leaveEvent(QEvent* event)
         m_linkHover = false;
         viewport()->unsetCursor();
     }
+    UpdateStatusPanes();
     QAbstractScrollArea::leaveEvent(event);
 }
 

@@ -36,6 +36,7 @@ namespace mfcx
 {
 class CCmdUI;
 class CCommandManager;
+class CXStatusBar;
 } // namespace mfcx
 
 namespace hv
@@ -207,6 +208,10 @@ public:
     void OnRegion(int id);
     QString GetCursorPositionText() const;
     QString GetDisplayScaleText() const;
+    // The cursor-position and scale panes of the main frame's status bar, brought up to date ten times
+    // a second, on every mouse move over the chart and once the chart is set up.
+    void UpdateStatusPanes();
+    void UpdateStatusPanes(mfcx::CXStatusBar& bar);
     static QString FormatScale(unsigned scale);
 
     // Printing the visible area between a heading and a footer; false when the job could not run.
@@ -275,6 +280,10 @@ private:
     std::unique_ptr<CGrabScroll_NoDragger> m_grab;
 
     winx::CTicker<0, CViewChart> m_ticker{this};
-    winx::CTickerBoostFunction m_historyTicker{[this] { SampleHistory(); }};
+    winx::CTickerBoostFunction m_historyTicker{[this]
+                                               {
+                                                   SampleHistory();
+                                                   UpdateStatusPanes();
+                                               }};
 };
 } // namespace hv

@@ -19,10 +19,14 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
 #include "shell/Regions.h"
+#include "shell/widgets/MainFrameBase.h"
 #include "mfcx/CommandIds.h"
 #include "s57/draw/CoverageTesting.h"
 #include "s57/draw/DrawingLayer.h"
 #include "mfcx/widgets/PrinterSettings.h"
+#include "mfcx/widgets/XStatusBar.h"
+#include "pvcui/LatLonFormatter.h"
+#include "pvcui/LatLonFormatterDB.h"
 #include "testing/ScopedEnv.h"
 #include "testing/senc/SencWriter.h"
 #include "testing/ScopedProfile.h"
@@ -33,6 +37,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -600,6 +605,41 @@ TEST_F(BundledChart, ZoomItemsFollowTheLadder)
     EXPECT_FALSE(current.enabled);
     EXPECT_EQ(current.text, u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT) + u" (Current)"_s);
     EXPECT_EQ(View().GetDisplayScaleText(), u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT));
+}
+
+// The status panes show the scale and the position under a resting pointer from the start, without a
+// mouse move, follow a zoom, and the position pane empties when the pointer is off the chart.
+TEST_F(BundledChart, StatusPanesShowScaleAndPositionWithoutAMouseMove)
+{
+    const QPoint outside = QCursor::pos() + QPoint(5000, 5000);
+    QCursor::setPos(outside);
+    Open();
+    mfcx::CXStatusBar bar;
+    bar.SetIndicators({0, UINT(tide::ID_STATUS_POSITION), UINT(tide::ID_STATUS_SCALE)});
+    bar.SetPaneText(2, u"Display Scale"_s);
+    View().UpdateStatusPanes(bar);
+    EXPECT_EQ(bar.GetPaneText(1), QString());
+    EXPECT_EQ(bar.GetPaneText(2), u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT));
+
+    const QPoint pixel(300, 200);
+    QCursor::setPos(View().viewport()->mapToGlobal(pixel));
+    View().UpdateStatusPanes(bar);
+    pvc::CGeoPoint position;
+    ASSERT_TRUE(View().GetProjection()->PixelToGeoPoint(position, {float(pixel.x()), float(pixel.y())}));
+    const auto formatter =
+        CAccess_ValueFormats(*hv::GetApplicationValueFormats()).GetStreamLatLonFormatterDB()->GetCurrent();
+    const QString expected = pvcui::FormatLatLon(position, *formatter, true, true);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(bar.GetPaneText(1), expected);
+
+    View().OnCmdMsg(hv::CViewChart::ID_ZOOM_IN, mfcx::ECmdCode::command, nullptr);
+    View().UpdateStatusPanes(bar);
+    EXPECT_EQ(bar.GetPaneText(2), u"1:"_s + pmx::FormatNumberWhole(1250000, LOCALE_USER_DEFAULT));
+    EXPECT_NE(bar.GetPaneText(1), expected);
+
+    QCursor::setPos(outside);
+    View().UpdateStatusPanes(bar);
+    EXPECT_EQ(bar.GetPaneText(1), QString());
 }
 
 // One selected station in sight stays at its pixel when zooming in; two selected zoom about the centre.
