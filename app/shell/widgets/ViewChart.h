@@ -136,6 +136,12 @@ public:
     void EndChange() override {}
     void OnDrawFailure(const std::shared_ptr<env::CInformationAboutException>& failure) override;
 
+    // Redraws the chart and runs the hook once, after the first paint that shows a complete frame drawn
+    // from now on: the sea, the shoreline cells and the station symbols. Printing does not count.
+    void NotifyCompleteFrame(std::function<void()> hook);
+    // How many paints showed a newly drawn complete frame.
+    unsigned GetCompleteFramesShown() const { return m_completeFramesShown; }
+
     // The window goes: settings written, subscriptions and predictor uses given back. Runs once; the
     // destructor calls it when nobody did.
     void OnDestroy();
@@ -263,6 +269,9 @@ private:
     bool m_liveMapCurrent = true;
     bool m_subscribed = false;
     bool m_destroyed = false;
+    bool m_completeFrameTaken = false;
+    unsigned m_completeFramesShown = 0;
+    std::function<void()> m_completeFrameHook;
 
     CFeature_Point* m_hovered = nullptr;
     QPoint m_clickPoint{-1, -1};
