@@ -42,6 +42,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -999,19 +1000,19 @@ bool WaitUntilDrawn(hv::CViewChart& view)
 }
 
 // The chart as the user sees it over the bundled stations, their predictions at a fixed time: three
-// scales about stations of the default view, and a view across the antimeridian.
-TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+// scales about stations of the default view, and a view across the antimeridian; the goldens are named
+// prefix-<scale>.png and prefix-antimeridian.png.
+void ExpectLooksAsBefore(hv::CViewChart& view, hv::CDoc& doc, const QString& prefix)
 {
-    Open();
-    View().setFrameShape(QFrame::NoFrame);
-    View().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    View().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    View().resize(480, 320);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(480, 320);
     QApplication::processEvents();
     // The first by name of the stations near the default centre, and the station nearest the antimeridian.
     const hv::CFeature_Point* near = nullptr;
     const hv::CFeature_Point* far = nullptr;
-    tide::CIterAll it(*m_doc);
+    tide::CIterAll it(doc);
     while (it.Next())
     {
         const hv::CFeature_Point* station = it.GetFeature();
@@ -1030,29 +1031,56 @@ TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
     {
         unsigned scale;
         pvc::CGeoPoint centre;
-        const char16_t* golden;
+        const char16_t* suffix;
     } cases[] = {
-        {2500000, Point(52.3333, 4.92), u"app/shell/widgets/golden/Chart-2500000.png"},
-        {1000000, near->GetPosition(), u"app/shell/widgets/golden/Chart-1000000.png"},
-        {200000, near->GetPosition(), u"app/shell/widgets/golden/Chart-200000.png"},
+        {2500000, Point(52.3333, 4.92), u"-2500000.png"},
+        {1000000, near->GetPosition(), u"-1000000.png"},
+        {200000, near->GetPosition(), u"-200000.png"},
         // Halfway between the station and the antimeridian: the view spans both.
         {2500000, Point(Lat(far->GetPosition()), (farLon + std::copysign(180.0, farLon)) / 2),
-         u"app/shell/widgets/golden/Chart-antimeridian.png"},
+         u"-antimeridian.png"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(QString::fromUtf16(c.golden).toStdString());
-        View().SetScaleAt(c.scale, {-1, -1});
-        View().SetGeoPointAtPixel(c.centre, {-1, -1});
-        ASSERT_TRUE(WaitUntilDrawn(View()));
+        const QString golden = u"app/shell/widgets/golden/"_s + prefix + QString::fromUtf16(c.suffix);
+        SCOPED_TRACE(golden.toStdString());
+        view.SetScaleAt(c.scale, {-1, -1});
+        view.SetGeoPointAtPixel(c.centre, {-1, -1});
+        ASSERT_TRUE(WaitUntilDrawn(view));
         // The first drawing notes the stations without predictions; the tick takes them, and the next
         // drawing shows their predictions.
-        View().OnTik(winx::TickerNumber<0>{});
-        ASSERT_TRUE(WaitUntilDrawn(View()));
-        EXPECT_TRUE(View().IsLiveMapCurrent());
-        EXPECT_FALSE(View().GetLiveStations().empty());
-        EXPECT_TRUE(zvtest::MatchesGolden(View().viewport()->grab().toImage(), QString::fromUtf16(c.golden)));
+        view.OnTik(winx::TickerNumber<0>{});
+        ASSERT_TRUE(WaitUntilDrawn(view));
+        EXPECT_TRUE(view.IsLiveMapCurrent());
+        EXPECT_FALSE(view.GetLiveStations().empty());
+        EXPECT_TRUE(zvtest::MatchesGolden(view.viewport()->grab().toImage(), golden));
     }
+}
+
+TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+{
+    ExpectLooksAsBefore(Open(), *m_doc, u"Chart"_s);
+}
+
+// The same over the shipped world shoreline store.
+TEST_F(BundledChart, OverTheWorldStoreLooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+{
+    Open();
+    View().resize(480, 320);
+    ASSERT_TRUE(WaitUntilDrawn(View()));
+    const QImage before = View().viewport()->grab().toImage();
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"WVS Path"_s);
+        directories << zvtest::SourceFile(u"data/world"_s) + u'/';
+    }
+    pmx::CProgressMonitor monitor;
+    m_doc->OpenChartData(monitor);
+    // The store's first state comes from its watcher, a moment after it opens: the land appears.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return WaitUntilDrawn(View()) && View().viewport()->grab().toImage() != before; }, 10000));
+    ExpectLooksAsBefore(View(), *m_doc, u"WorldChart"_s);
+    EXPECT_TRUE(problems.empty());
 }
 } // namespace
 
