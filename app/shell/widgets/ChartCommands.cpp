@@ -15,6 +15,7 @@
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/PrintPageInfo.h"
+#include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "pmx/DisplayPalette.h"
 #include "pvcui/DateTimeFormatter.h"
@@ -292,7 +293,7 @@ void CViewChart::RegisterCommands()
               [this](int)
               {
                   if (mfcx::CPrintPageInfo::CheckPrinterInstalled())
-                      FilePrintPreview();
+                      OpenPrintPreview();
               });
     OnUpdateCommandUI(mfcx::ID_FILE_PRINT,
                       [](mfcx::CCmdUI& ui)
@@ -505,21 +506,66 @@ void CViewChart::PrintHeaderAndFooter(QPainter& painter, const QRect& page)
     painter.restore();
 }
 
-bool CViewChart::PrintChart(QPrinter& printer)
+bool CViewChart::PreparePrintJob(QPrinter& printer, mfcx::SPrintInfo& info, mfcx::SPrinterMetrics& metrics)
 {
     mfcx::SPrintInfo prepared;
     if (!IsCreated() ||
         !PreparePrint(prepared, GetVisibleCylRect(), {0, kPrintMargin, 0, kPrintMargin}, true))
         return false;
     // The page count follows this printer's paper, as the base's own printing does.
-    const mfcx::SPrinterMetrics metrics = mfcx::SPrinterMetrics::Of(printer);
+    metrics = mfcx::SPrinterMetrics::Of(printer);
     mfcx::CDoubleBufferParams params = GetPrintParams();
-    mfcx::SPrintInfo info;
     if (!PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
                          params.marginRight, params.marginBottom, params.metricMargins,
                          std::move(params.ownerValues), &metrics))
         return false;
     info.drawRect = QRect(0, 0, metrics.horzRes, metrics.vertRes);
+    return true;
+}
+
+int CViewChart::CountPrintPages(QPrinter& printer)
+{
+    mfcx::SPrintInfo info;
+    mfcx::SPrinterMetrics metrics;
+    return PreparePrintJob(printer, info, metrics) ? info.maxPage - info.minPage + 1 : 0;
+}
+
+mfcx::CPrintPreviewWnd* CViewChart::OpenPrintPreview()
+{
+    // The preview holds its page source, made before and dropped after the window's own parts.
+    struct SSource : mfcx::CPrintPageSource
+    {
+        explicit SSource(CViewChart& view) : view(view) {}
+        int CountPages(QPrinter& printer) override { return view.CountPrintPages(printer); }
+        bool PrintPages(QPrinter& printer, bool) override { return view.PrintChart(printer); }
+        QString GetPrintError() const override { return view.GetPrintError(); }
+        CViewChart& view;
+    };
+    struct SHolder
+    {
+        explicit SHolder(CViewChart& view) : source(view) {}
+        SSource source;
+    };
+    class CPreview : private SHolder, public mfcx::CPrintPreviewWnd
+    {
+    public:
+        explicit CPreview(CViewChart& view) : SHolder(view), mfcx::CPrintPreviewWnd(source, nullptr, &view) {}
+    };
+    if (!IsCreated())
+        return nullptr;
+    auto* preview = new CPreview(*this);
+    preview->setWindowFlag(Qt::Window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return preview;
+}
+
+bool CViewChart::PrintChart(QPrinter& printer)
+{
+    mfcx::SPrintInfo info;
+    mfcx::SPrinterMetrics metrics;
+    if (!PreparePrintJob(printer, info, metrics))
+        return false;
     winx::CDIBSection* band = GetSharedScreenBitmap(QSize(1, 1));
     winx::CDIBSection own;
     if (band == nullptr && own.Create(QSize(1024, 1024), 32))

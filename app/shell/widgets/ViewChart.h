@@ -37,6 +37,9 @@ namespace mfcx
 class CCmdUI;
 class CCommandManager;
 class CXStatusBar;
+class CPrintPreviewWnd;
+struct SPrintInfo;
+struct SPrinterMetrics;
 } // namespace mfcx
 
 namespace hv
@@ -222,6 +225,10 @@ public:
 
     // Printing the visible area between a heading and a footer; false when the job could not run.
     bool PrintChart(QPrinter& printer);
+    // The pages PrintChart gives on that printer; 0 when it cannot lay them out.
+    int CountPrintPages(QPrinter& printer);
+    // The preview of PrintChart's pages, heading and footer included; null before the chart is set up.
+    mfcx::CPrintPreviewWnd* OpenPrintPreview();
     void OnFilePrint(bool direct);
     static QString GetPrintHeaderText();
     static QString GetPrintFooterText(const pvc::CDateTime& now);
@@ -257,6 +264,7 @@ private:
     void SetHovered(CFeature_Point* station);
     void DrawCautionsLink(QPainter& painter);
     void PrintHeaderAndFooter(QPainter& painter, const QRect& page);
+    bool PreparePrintJob(QPrinter& printer, mfcx::SPrintInfo& info, mfcx::SPrinterMetrics& metrics);
     QFont GetLinkFont() const;
 
     std::shared_ptr<CChartDrawImpl> m_drawer;

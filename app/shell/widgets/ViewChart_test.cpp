@@ -24,6 +24,7 @@
 #include "s57/draw/CoverageTesting.h"
 #include "s57/draw/DrawingLayer.h"
 #include "mfcx/widgets/PrinterSettings.h"
+#include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "pvcui/LatLonFormatter.h"
 #include "pvcui/LatLonFormatterDB.h"
@@ -931,6 +932,39 @@ TEST_F(BundledChart, PrintsTheChartWithHeadingAndFooter)
     EXPECT_TRUE(text.contains(u"Zelvane - Predictions for "_s));
     EXPECT_TRUE(text.contains(QRegularExpression(u"Printed on \\S.* at\\s*\\S"_s))) << text.toStdString();
     EXPECT_GE(zvtest::PdfPageCount(folder.filePath(pdfs[0])), 1);
+    EXPECT_TRUE(problems.empty());
+}
+
+// The preview shows the pages that printing gives, heading and footer included, and prints them so.
+TEST_F(BundledChart, PrintPreviewHasTheHeadingAndFooter)
+{
+    if (!zvtest::HasPoppler())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the PDF";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::CScopedPdfPrinter restore{QString()};
+    {
+        zvtest::CScopedEnv hook("ZELVANE_PRINT_TO_PDF", QFile::encodeName(folder.path()).constData());
+        mfcx::CPrinterSettings::Get().Reset();
+    }
+    Open();
+    ASSERT_TRUE(View().OnCmdMsg(mfcx::ID_FILE_PRINT_PREVIEW, mfcx::ECmdCode::command, nullptr));
+    mfcx::CPrintPreviewWnd* preview = View().findChild<mfcx::CPrintPreviewWnd*>();
+    ASSERT_NE(preview, nullptr);
+    QApplication::processEvents();
+    EXPECT_GE(preview->GetPageCount(), 1);
+    EXPECT_EQ(preview->GetPageCount(), View().CountPrintPages(preview->GetPrinter()));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = folder.filePath(u"preview.pdf"_s);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(preview->PrintTo(printer)) << preview->GetStatusText().toStdString();
+    const QString text = zvtest::PdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains(hv::CViewChart::GetPrintHeaderText().simplified())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Printed on \\S.* at\\s*\\S"_s))) << text.toStdString();
+    preview->close();
+    QApplication::processEvents();
     EXPECT_TRUE(problems.empty());
 }
 
