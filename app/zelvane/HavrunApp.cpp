@@ -33,6 +33,7 @@
 #include "shell/widgets/SelectionContext_FeaturePoint.h"
 #include "shell/widgets/ShellImages.h"
 #include "shell/widgets/UpdateNoticesWizard.h"
+#include "shell/widgets/ViewChart.h"
 #include "winx/widgets/ApplicationMutex.h"
 #include "zelvane/MakeMainFrame.h"
 
@@ -208,6 +209,16 @@ QString CHavrunApp::FormatReadyLine() const
     return line + u" total=%1\n"_s.arg(total);
 }
 
+void CHavrunApp::WhenChartShown(std::function<void()> then)
+{
+    // The list is filled by now: the station data load before the loop runs. A frame without the chart
+    // view has no frame to wait for.
+    if (auto* chart = dynamic_cast<hv::CViewChart*>(m_frame ? m_frame->GetChartView() : nullptr))
+        chart->NotifyCompleteFrame(std::move(then));
+    else
+        QTimer::singleShot(0, std::move(then));
+}
+
 void CHavrunApp::WriteReadyLine()
 {
     if (!m_phases.empty())
@@ -373,7 +384,8 @@ bool CHavrunApp::InitSteps(const QStringList& arguments)
     OnStep(u"Station data"_s);
     LoadStationData();
 
-    BeginPhase(u"idle"_s);
+    // Until the chart shows the sea, the land and the stations' symbols.
+    BeginPhase(u"draw"_s);
     m_starting = false;
     return true;
 }
@@ -568,8 +580,7 @@ int CHavrunApp::Run()
         return env::ConvertExceptions(__FILE__, __LINE__,
                                       [this]
                                       {
-                                          // The first idle after start-up ends the last phase.
-                                          QTimer::singleShot(0, [this] { WriteReadyLine(); });
+                                          WhenChartShown([this] { WriteReadyLine(); });
                                           return QApplication::exec();
                                       });
     }

@@ -147,6 +147,8 @@ private:
     void LoadStationData();
     void ReleaseFormatters();
     void BeginPhase(const QString& name);
+    // Runs then once the chart view has first shown a complete frame (at once without a chart view).
+    void WhenChartShown(std::function<void()> then);
     void WriteReadyLine();
 
     // Members in the order the application keeps them.

@@ -8,6 +8,7 @@
 #include "shell/widgets/FailureReporting.h"
 #include "shell/widgets/MainFrameBase.h"
 #include "shell/widgets/NoticesDlg.h"
+#include "shell/widgets/ViewChart.h"
 #include "shell/widgets/ViewList.h"
 #include "shell/widgets/ViewTree.h"
 #include "winx/widgets/ApplicationMutex.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -108,7 +110,8 @@ TEST_F(Startup, DoubleClickOnAListRowOpensTheStationsSheet)
     ASSERT_TRUE(m_started);
     hv::CViewList* list = List();
     ASSERT_NE(list, nullptr);
-    const auto sheets = [] {
+    const auto sheets = []
+    {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             n += dynamic_cast<hv::CPropSheet*>(w) && w->isVisible() ? 1 : 0;
@@ -452,26 +455,50 @@ TEST_F(Startup, ASecondStartRaisesTheFirstHandsItsFileOverAndEndsWithZero)
     EXPECT_EQ(CloseAndExit(), 0);
 }
 
-// The readiness line names every phase of start-up with its milliseconds, written at the first idle.
-TEST_F(Startup, WritesTheReadinessLineToTheGivenDescriptorAtTheFirstIdle)
+// The readiness line names every phase of start-up with its milliseconds, written once the list is filled
+// and the chart view has shown a complete frame, not at the first idle.
+TEST_F(Startup, WritesTheReadinessLineOnceTheChartHasShownACompleteFrame)
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
     const QByteArray fd = QByteArray::number(fds[1]);
     zvtest::CScopedEnv ready("ZELVANE_READY_FD", fd.constData());
     CRecordingApp& app = Start();
     ASSERT_TRUE(m_started);
-    QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
-    EXPECT_EQ(app.Run(), 0);
+    auto* chart = dynamic_cast<hv::CViewChart*>(app.GetMainFrame()->GetChartView());
+    ASSERT_NE(chart, nullptr);
+
+    // Start-up may already have painted the chart, before the stations were there.
+    const unsigned framesBefore = chart->GetCompleteFramesShown();
+    QByteArray line;
+    int rowsAtLine = -1;
+    unsigned framesAtLine = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp,
+                     [&]
+                     {
+                         char buffer[4096];
+                         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                         if (n <= 0)
+                             return;
+                         line.append(buffer, n);
+                         rowsAtLine = ListRows();
+                         framesAtLine = chart->GetCompleteFramesShown();
+                         QCoreApplication::exit(0);
+                     });
+    poll.start(5);
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(app.Run(), 0) << "no readiness line within 20 s";
+    poll.stop();
     ::close(fds[1]);
-    QByteArray line(4096, '\0');
-    const ssize_t read = ::read(fds[0], line.data(), std::size_t(line.size()));
     ::close(fds[0]);
-    ASSERT_GT(read, 0);
-    line.truncate(read);
+    EXPECT_EQ(rowsAtLine, kBundledStations);
+    // A frame drawn with the stations loaded was on the screen before the line.
+    EXPECT_GT(framesAtLine, framesBefore);
     const QString text = QString::fromUtf8(line);
     static const QRegularExpression pattern(
-        u"^ready checks=\\d+ formats=\\d+ frame=\\d+ chart=\\d+ stations=\\d+ idle=\\d+ total=(\\d+)\n$"_s);
+        u"^ready checks=\\d+ formats=\\d+ frame=\\d+ chart=\\d+ stations=\\d+ draw=\\d+ total=(\\d+)\n$"_s);
     const QRegularExpressionMatch match = pattern.match(text);
     ASSERT_TRUE(match.hasMatch()) << text.toStdString();
     qint64 sum = 0;

@@ -15,6 +15,7 @@
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/PrintPageInfo.h"
+#include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "pmx/DisplayPalette.h"
 #include "pvcui/DateTimeFormatter.h"
@@ -28,6 +29,7 @@
 #include "shell/widgets/MainFrameBase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
@@ -112,11 +114,25 @@ CFeature_Point* SingleSelectedStation()
     return it.Next() ? dynamic_cast<CFeature_Point*>(it.GetCurrent()) : nullptr;
 }
 
+// A status pane as the element of an update: a non-empty text first widens the pane to fit.
+class CPaneCmdUI : public mfcx::CCmdUI
+{
+public:
+    CPaneCmdUI(int id, mfcx::CXStatusBar& bar) : CCmdUI(id), m_bar(bar) {}
+    bool HasElement() const override { return true; }
+    void SetText(const QString& text) override
+    {
+        if (!text.isEmpty())
+            m_bar.FitPaneToText(UINT(m_nID), text);
+        m_bar.SetPaneText(m_bar.CommandToIndex(UINT(m_nID)), text);
+    }
+
+private:
+    mfcx::CXStatusBar& m_bar;
+};
+
 void SetPaneText(mfcx::CCmdUI& ui, const QString& text)
 {
-    if (!text.isEmpty())
-        if (tide::CMainFrameBase* frame = MainFrame(); frame && frame->GetStatusBar())
-            frame->GetStatusBar()->FitPaneToText(UINT(ui.m_nID), text);
     ui.SetText(text);
     ui.Enable(true);
 }
@@ -277,7 +293,7 @@ void CViewChart::RegisterCommands()
               [this](int)
               {
                   if (mfcx::CPrintPageInfo::CheckPrinterInstalled())
-                      FilePrintPreview();
+                      OpenPrintPreview();
               });
     OnUpdateCommandUI(mfcx::ID_FILE_PRINT,
                       [](mfcx::CCmdUI& ui)
@@ -422,8 +438,11 @@ QString CViewChart::GetCursorPositionText() const
 {
     if (!IsCreated())
         return QString();
-    const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
-    if (!viewport()->rect().contains(cursor) || !viewport()->underMouse())
+    // The widget under the pointer, not the last enter event: a pointer resting over the chart since
+    // start-up has sent none.
+    const QPoint global = QCursor::pos();
+    const QPoint cursor = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(cursor) || QApplication::widgetAt(global) != viewport())
         return QString();
     pvc::CGeoPoint position;
     SValueFormats* formats = GetApplicationValueFormats();
@@ -487,21 +506,66 @@ void CViewChart::PrintHeaderAndFooter(QPainter& painter, const QRect& page)
     painter.restore();
 }
 
-bool CViewChart::PrintChart(QPrinter& printer)
+bool CViewChart::PreparePrintJob(QPrinter& printer, mfcx::SPrintInfo& info, mfcx::SPrinterMetrics& metrics)
 {
     mfcx::SPrintInfo prepared;
     if (!IsCreated() ||
         !PreparePrint(prepared, GetVisibleCylRect(), {0, kPrintMargin, 0, kPrintMargin}, true))
         return false;
     // The page count follows this printer's paper, as the base's own printing does.
-    const mfcx::SPrinterMetrics metrics = mfcx::SPrinterMetrics::Of(printer);
+    metrics = mfcx::SPrinterMetrics::Of(printer);
     mfcx::CDoubleBufferParams params = GetPrintParams();
-    mfcx::SPrintInfo info;
     if (!PreparePrinting(info, params.scale, params.area, params.marginLeft, params.marginTop,
                          params.marginRight, params.marginBottom, params.metricMargins,
                          std::move(params.ownerValues), &metrics))
         return false;
     info.drawRect = QRect(0, 0, metrics.horzRes, metrics.vertRes);
+    return true;
+}
+
+int CViewChart::CountPrintPages(QPrinter& printer)
+{
+    mfcx::SPrintInfo info;
+    mfcx::SPrinterMetrics metrics;
+    return PreparePrintJob(printer, info, metrics) ? info.maxPage - info.minPage + 1 : 0;
+}
+
+mfcx::CPrintPreviewWnd* CViewChart::OpenPrintPreview()
+{
+    // The preview holds its page source, made before and dropped after the window's own parts.
+    struct SSource : mfcx::CPrintPageSource
+    {
+        explicit SSource(CViewChart& view) : view(view) {}
+        int CountPages(QPrinter& printer) override { return view.CountPrintPages(printer); }
+        bool PrintPages(QPrinter& printer, bool) override { return view.PrintChart(printer); }
+        QString GetPrintError() const override { return view.GetPrintError(); }
+        CViewChart& view;
+    };
+    struct SHolder
+    {
+        explicit SHolder(CViewChart& view) : source(view) {}
+        SSource source;
+    };
+    class CPreview : private SHolder, public mfcx::CPrintPreviewWnd
+    {
+    public:
+        explicit CPreview(CViewChart& view) : SHolder(view), mfcx::CPrintPreviewWnd(source, nullptr, &view) {}
+    };
+    if (!IsCreated())
+        return nullptr;
+    auto* preview = new CPreview(*this);
+    preview->setWindowFlag(Qt::Window);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
+    return preview;
+}
+
+bool CViewChart::PrintChart(QPrinter& printer)
+{
+    mfcx::SPrintInfo info;
+    mfcx::SPrinterMetrics metrics;
+    if (!PreparePrintJob(printer, info, metrics))
+        return false;
     winx::CDIBSection* band = GetSharedScreenBitmap(QSize(1, 1));
     winx::CDIBSection own;
     if (band == nullptr && own.Create(QSize(1024, 1024), 32))
@@ -553,5 +617,21 @@ void CViewChart::OnFilePrint(bool direct)
 QString CViewChart::GetDisplayScaleText() const
 {
     return IsCreated() ? FormatScale(GetScale()) : QString();
+}
+
+void CViewChart::UpdateStatusPanes()
+{
+    if (tide::CMainFrameBase* frame = MainFrame(); frame && frame->GetStatusBar())
+        UpdateStatusPanes(*frame->GetStatusBar());
+}
+
+void CViewChart::UpdateStatusPanes(mfcx::CXStatusBar& bar)
+{
+    for (const int id : {tide::ID_STATUS_POSITION, tide::ID_STATUS_SCALE})
+        if (bar.CommandToIndex(UINT(id)) >= 0)
+        {
+            CPaneCmdUI ui(id, bar);
+            OnCmdMsg(id, mfcx::ECmdCode::update, &ui);
+        }
 }
 } // namespace hv

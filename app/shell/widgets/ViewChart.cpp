@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
@@ -122,8 +123,19 @@ s57::SChartDrawSettings StationChartSettings(s57::SChartDrawSettings settings)
 class CS57Layer : public s57::CDrawingLayer
 {
 public:
-    using s57::CDrawingLayer::CDrawingLayer;
+    CS57Layer(std::shared_ptr<s57::CChartDraw> chart, std::function<void(bool complete)> taken)
+        : s57::CDrawingLayer(std::move(chart)), m_taken(std::move(taken))
+    {
+    }
     bool CanDrawOnWorkerThread() const override { return false; }
+    void OnBufferTaken(bool complete) override
+    {
+        s57::CDrawingLayer::OnBufferTaken(complete);
+        m_taken(complete);
+    }
+
+private:
+    std::function<void(bool complete)> m_taken;
 };
 
 // The rounded pixel of a position, when it projects into the view.
@@ -398,7 +410,14 @@ void CViewChart::OnInitialUpdate()
     if (auto* doc = dynamic_cast<tide::CDocBase*>(GetDocument()); doc && doc->GetPresentationLibrary())
         libraries = std::make_shared<const s57::CPresentationLibraries>(doc->GetPresentationLibrary());
     m_background = std::make_unique<s57::CDrawingLayer_Background>(libraries, 20);
-    m_s57Layer = std::make_unique<CS57Layer>(m_drawer);
+    m_s57Layer = std::make_unique<CS57Layer>(m_drawer,
+                                             [this](bool complete)
+                                             {
+                                                 // A full buffer has the stations drawn into it; the
+                                                 // next paint shows it.
+                                                 if (complete)
+                                                     m_completeFrameTaken = true;
+                                             });
     m_layers = {m_background.get(), m_s57Layer.get()};
 
     // No limits: the projection's limits would keep the view inside them, and the stations and the
@@ -418,6 +437,15 @@ void CViewChart::OnInitialUpdate()
     ApplyPalette();
     m_ticker.StartSeconds(1.0);
     m_historyTicker.Start(0.1);
+    UpdateStatusPanes();
+}
+
+void CViewChart::NotifyCompleteFrame(std::function<void()> hook)
+{
+    m_completeFrameHook = std::move(hook);
+    m_completeFrameTaken = false;
+    if (IsCreated())
+        Redraw();
 }
 
 void CViewChart::ApplyPalette()
@@ -458,6 +486,8 @@ void CViewChart::FindBackgroundLayer(const std::shared_ptr<s57::CPresentationLib
     if (m_background)
         m_background->SetLibraries(std::make_shared<const s57::CPresentationLibraries>(library));
     m_drawer->SetPresentationLibraries(library);
+    // A buffer drawn without the library shows no land and no symbols.
+    m_completeFrameTaken = false;
     Redraw();
 }
 
@@ -481,6 +511,15 @@ void CViewChart::OnDraw(QPainter& painter)
     vcx::CChartView::OnDraw(painter);
     if (IsPrinting())
         return;
+    if (m_completeFrameTaken)
+    {
+        m_completeFrameTaken = false;
+        ++m_completeFramesShown;
+        // After this paint is on the screen.
+        if (m_completeFrameHook)
+            QTimer::singleShot(0, viewport(), [hook = std::move(m_completeFrameHook)] { hook(); });
+        m_completeFrameHook = nullptr;
+    }
     DrawMarker(painter);
     DrawCautionsLink(painter);
 }
@@ -856,6 +895,7 @@ void CViewChart::mouseMoveEvent(QMouseEvent* event)
         else
             viewport()->unsetCursor();
     }
+    UpdateStatusPanes();
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
@@ -917,6 +957,7 @@ void CViewChart::leaveEvent(QEvent* event)
         m_linkHover = false;
         viewport()->unsetCursor();
     }
+    UpdateStatusPanes();
     QAbstractScrollArea::leaveEvent(event);
 }
 

@@ -36,6 +36,10 @@ namespace mfcx
 {
 class CCmdUI;
 class CCommandManager;
+class CXStatusBar;
+class CPrintPreviewWnd;
+struct SPrintInfo;
+struct SPrinterMetrics;
 } // namespace mfcx
 
 namespace hv
@@ -135,6 +139,12 @@ public:
     void EndChange() override {}
     void OnDrawFailure(const std::shared_ptr<env::CInformationAboutException>& failure) override;
 
+    // Redraws the chart and runs the hook once, after the first paint that shows a complete frame drawn
+    // from now on: the sea, the shoreline cells and the station symbols. Printing does not count.
+    void NotifyCompleteFrame(std::function<void()> hook);
+    // How many paints showed a newly drawn complete frame.
+    unsigned GetCompleteFramesShown() const { return m_completeFramesShown; }
+
     // The window goes: settings written, subscriptions and predictor uses given back. Runs once; the
     // destructor calls it when nobody did.
     void OnDestroy();
@@ -207,10 +217,18 @@ public:
     void OnRegion(int id);
     QString GetCursorPositionText() const;
     QString GetDisplayScaleText() const;
+    // The cursor-position and scale panes of the main frame's status bar, brought up to date ten times
+    // a second, on every mouse move over the chart and once the chart is set up.
+    void UpdateStatusPanes();
+    void UpdateStatusPanes(mfcx::CXStatusBar& bar);
     static QString FormatScale(unsigned scale);
 
     // Printing the visible area between a heading and a footer; false when the job could not run.
     bool PrintChart(QPrinter& printer);
+    // The pages PrintChart gives on that printer; 0 when it cannot lay them out.
+    int CountPrintPages(QPrinter& printer);
+    // The preview of PrintChart's pages, heading and footer included; null before the chart is set up.
+    mfcx::CPrintPreviewWnd* OpenPrintPreview();
     void OnFilePrint(bool direct);
     static QString GetPrintHeaderText();
     static QString GetPrintFooterText(const pvc::CDateTime& now);
@@ -246,6 +264,7 @@ private:
     void SetHovered(CFeature_Point* station);
     void DrawCautionsLink(QPainter& painter);
     void PrintHeaderAndFooter(QPainter& painter, const QRect& page);
+    bool PreparePrintJob(QPrinter& printer, mfcx::SPrintInfo& info, mfcx::SPrinterMetrics& metrics);
     QFont GetLinkFont() const;
 
     std::shared_ptr<CChartDrawImpl> m_drawer;
@@ -258,6 +277,9 @@ private:
     bool m_liveMapCurrent = true;
     bool m_subscribed = false;
     bool m_destroyed = false;
+    bool m_completeFrameTaken = false;
+    unsigned m_completeFramesShown = 0;
+    std::function<void()> m_completeFrameHook;
 
     CFeature_Point* m_hovered = nullptr;
     QPoint m_clickPoint{-1, -1};
@@ -275,6 +297,10 @@ private:
     std::unique_ptr<CGrabScroll_NoDragger> m_grab;
 
     winx::CTicker<0, CViewChart> m_ticker{this};
-    winx::CTickerBoostFunction m_historyTicker{[this] { SampleHistory(); }};
+    winx::CTickerBoostFunction m_historyTicker{[this]
+                                               {
+                                                   SampleHistory();
+                                                   UpdateStatusPanes();
+                                               }};
 };
 } // namespace hv

@@ -19,10 +19,15 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
 #include "shell/Regions.h"
+#include "shell/widgets/MainFrameBase.h"
 #include "mfcx/CommandIds.h"
 #include "s57/draw/CoverageTesting.h"
 #include "s57/draw/DrawingLayer.h"
 #include "mfcx/widgets/PrinterSettings.h"
+#include "mfcx/widgets/PrintPreview.h"
+#include "mfcx/widgets/XStatusBar.h"
+#include "pvcui/LatLonFormatter.h"
+#include "pvcui/LatLonFormatterDB.h"
 #include "testing/ScopedEnv.h"
 #include "testing/senc/SencWriter.h"
 #include "testing/ScopedProfile.h"
@@ -33,10 +38,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -602,6 +609,41 @@ TEST_F(BundledChart, ZoomItemsFollowTheLadder)
     EXPECT_EQ(View().GetDisplayScaleText(), u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT));
 }
 
+// The status panes show the scale and the position under a resting pointer from the start, without a
+// mouse move, follow a zoom, and the position pane empties when the pointer is off the chart.
+TEST_F(BundledChart, StatusPanesShowScaleAndPositionWithoutAMouseMove)
+{
+    const QPoint outside = QCursor::pos() + QPoint(5000, 5000);
+    QCursor::setPos(outside);
+    Open();
+    mfcx::CXStatusBar bar;
+    bar.SetIndicators({0, UINT(tide::ID_STATUS_POSITION), UINT(tide::ID_STATUS_SCALE)});
+    bar.SetPaneText(2, u"Display Scale"_s);
+    View().UpdateStatusPanes(bar);
+    EXPECT_EQ(bar.GetPaneText(1), QString());
+    EXPECT_EQ(bar.GetPaneText(2), u"1:"_s + pmx::FormatNumberWhole(1500000, LOCALE_USER_DEFAULT));
+
+    const QPoint pixel(300, 200);
+    QCursor::setPos(View().viewport()->mapToGlobal(pixel));
+    View().UpdateStatusPanes(bar);
+    pvc::CGeoPoint position;
+    ASSERT_TRUE(View().GetProjection()->PixelToGeoPoint(position, {float(pixel.x()), float(pixel.y())}));
+    const auto formatter =
+        CAccess_ValueFormats(*hv::GetApplicationValueFormats()).GetStreamLatLonFormatterDB()->GetCurrent();
+    const QString expected = pvcui::FormatLatLon(position, *formatter, true, true);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(bar.GetPaneText(1), expected);
+
+    View().OnCmdMsg(hv::CViewChart::ID_ZOOM_IN, mfcx::ECmdCode::command, nullptr);
+    View().UpdateStatusPanes(bar);
+    EXPECT_EQ(bar.GetPaneText(2), u"1:"_s + pmx::FormatNumberWhole(1250000, LOCALE_USER_DEFAULT));
+    EXPECT_NE(bar.GetPaneText(1), expected);
+
+    QCursor::setPos(outside);
+    View().UpdateStatusPanes(bar);
+    EXPECT_EQ(bar.GetPaneText(1), QString());
+}
+
 // One selected station in sight stays at its pixel when zooming in; two selected zoom about the centre.
 TEST_F(BundledChart, ZoomKeepsTheSelectedStationInPlace)
 {
@@ -893,6 +935,39 @@ TEST_F(BundledChart, PrintsTheChartWithHeadingAndFooter)
     EXPECT_TRUE(problems.empty());
 }
 
+// The preview shows the pages that printing gives, heading and footer included, and prints them so.
+TEST_F(BundledChart, PrintPreviewHasTheHeadingAndFooter)
+{
+    if (!zvtest::HasPoppler())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the PDF";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::CScopedPdfPrinter restore{QString()};
+    {
+        zvtest::CScopedEnv hook("ZELVANE_PRINT_TO_PDF", QFile::encodeName(folder.path()).constData());
+        mfcx::CPrinterSettings::Get().Reset();
+    }
+    Open();
+    ASSERT_TRUE(View().OnCmdMsg(mfcx::ID_FILE_PRINT_PREVIEW, mfcx::ECmdCode::command, nullptr));
+    mfcx::CPrintPreviewWnd* preview = View().findChild<mfcx::CPrintPreviewWnd*>();
+    ASSERT_NE(preview, nullptr);
+    QApplication::processEvents();
+    EXPECT_GE(preview->GetPageCount(), 1);
+    EXPECT_EQ(preview->GetPageCount(), View().CountPrintPages(preview->GetPrinter()));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = folder.filePath(u"preview.pdf"_s);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(preview->PrintTo(printer)) << preview->GetStatusText().toStdString();
+    const QString text = zvtest::PdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains(hv::CViewChart::GetPrintHeaderText().simplified())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Printed on \\S.* at\\s*\\S"_s))) << text.toStdString();
+    preview->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(problems.empty());
+}
+
 // The footer's words run together as written: "at" and the time with nothing between but what the
 // time's format begins with.
 TEST(ChartPrintTexts, FooterJoinsDateAndTime)
@@ -959,19 +1034,19 @@ bool WaitUntilDrawn(hv::CViewChart& view)
 }
 
 // The chart as the user sees it over the bundled stations, their predictions at a fixed time: three
-// scales about stations of the default view, and a view across the antimeridian.
-TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+// scales about stations of the default view, and a view across the antimeridian; the goldens are named
+// prefix-<scale>.png and prefix-antimeridian.png.
+void ExpectLooksAsBefore(hv::CViewChart& view, hv::CDoc& doc, const QString& prefix)
 {
-    Open();
-    View().setFrameShape(QFrame::NoFrame);
-    View().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    View().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    View().resize(480, 320);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.resize(480, 320);
     QApplication::processEvents();
     // The first by name of the stations near the default centre, and the station nearest the antimeridian.
     const hv::CFeature_Point* near = nullptr;
     const hv::CFeature_Point* far = nullptr;
-    tide::CIterAll it(*m_doc);
+    tide::CIterAll it(doc);
     while (it.Next())
     {
         const hv::CFeature_Point* station = it.GetFeature();
@@ -990,29 +1065,56 @@ TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
     {
         unsigned scale;
         pvc::CGeoPoint centre;
-        const char16_t* golden;
+        const char16_t* suffix;
     } cases[] = {
-        {2500000, Point(52.3333, 4.92), u"app/shell/widgets/golden/Chart-2500000.png"},
-        {1000000, near->GetPosition(), u"app/shell/widgets/golden/Chart-1000000.png"},
-        {200000, near->GetPosition(), u"app/shell/widgets/golden/Chart-200000.png"},
+        {2500000, Point(52.3333, 4.92), u"-2500000.png"},
+        {1000000, near->GetPosition(), u"-1000000.png"},
+        {200000, near->GetPosition(), u"-200000.png"},
         // Halfway between the station and the antimeridian: the view spans both.
         {2500000, Point(Lat(far->GetPosition()), (farLon + std::copysign(180.0, farLon)) / 2),
-         u"app/shell/widgets/golden/Chart-antimeridian.png"},
+         u"-antimeridian.png"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(QString::fromUtf16(c.golden).toStdString());
-        View().SetScaleAt(c.scale, {-1, -1});
-        View().SetGeoPointAtPixel(c.centre, {-1, -1});
-        ASSERT_TRUE(WaitUntilDrawn(View()));
+        const QString golden = u"app/shell/widgets/golden/"_s + prefix + QString::fromUtf16(c.suffix);
+        SCOPED_TRACE(golden.toStdString());
+        view.SetScaleAt(c.scale, {-1, -1});
+        view.SetGeoPointAtPixel(c.centre, {-1, -1});
+        ASSERT_TRUE(WaitUntilDrawn(view));
         // The first drawing notes the stations without predictions; the tick takes them, and the next
         // drawing shows their predictions.
-        View().OnTik(winx::TickerNumber<0>{});
-        ASSERT_TRUE(WaitUntilDrawn(View()));
-        EXPECT_TRUE(View().IsLiveMapCurrent());
-        EXPECT_FALSE(View().GetLiveStations().empty());
-        EXPECT_TRUE(zvtest::MatchesGolden(View().viewport()->grab().toImage(), QString::fromUtf16(c.golden)));
+        view.OnTik(winx::TickerNumber<0>{});
+        ASSERT_TRUE(WaitUntilDrawn(view));
+        EXPECT_TRUE(view.IsLiveMapCurrent());
+        EXPECT_FALSE(view.GetLiveStations().empty());
+        EXPECT_TRUE(zvtest::MatchesGolden(view.viewport()->grab().toImage(), golden));
     }
+}
+
+TEST_F(BundledChart, LooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+{
+    ExpectLooksAsBefore(Open(), *m_doc, u"Chart"_s);
+}
+
+// The same over the shipped world shoreline store.
+TEST_F(BundledChart, OverTheWorldStoreLooksAsBeforeAtThreeScalesAndAcrossTheAntimeridian)
+{
+    Open();
+    View().resize(480, 320);
+    ASSERT_TRUE(WaitUntilDrawn(View()));
+    const QImage before = View().viewport()->grab().toImage();
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"WVS Path"_s);
+        directories << zvtest::SourceFile(u"data/world"_s) + u'/';
+    }
+    pmx::CProgressMonitor monitor;
+    m_doc->OpenChartData(monitor);
+    // The store's first state comes from its watcher, a moment after it opens: the land appears.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return WaitUntilDrawn(View()) && View().viewport()->grab().toImage() != before; }, 10000));
+    ExpectLooksAsBefore(View(), *m_doc, u"WorldChart"_s);
+    EXPECT_TRUE(problems.empty());
 }
 } // namespace
 
