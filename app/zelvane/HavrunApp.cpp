@@ -14,6 +14,7 @@
 #include "mfcx/WndPlacement.h"
 #include "mfcx/widgets/AppInit.h"
 #include "mfcx/widgets/DlgPositioner.h"
+#include "mfcx/widgets/PrinterSettings.h"
 #include "mfcx/widgets/FileDialog.h"
 #include "mfcx/widgets/FileDialogCore.h"
 #include "mfcx/widgets/Interaction.h"
@@ -40,6 +41,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -144,6 +147,9 @@ CHavrunApp::CHavrunApp()
                   if (m_frame)
                       m_frame->close();
               });
+    OnCommand(ID_FILE_PRINT_SETUP, [this](int) { OnFilePrintSetup(); });
+    OnUpdateCommandUI(ID_FILE_PRINT_SETUP,
+                      [](mfcx::CCmdUI& ui) { ui.Enable(mfcx::CPrinterSettings::Get().HasPrinterSettings()); });
     OnCommand(ID_NOTICES, [this](int) { OnNotices(); });
     OnUpdateCommandUI(ID_NOTICES, [this](mfcx::CCmdUI& ui) { OnUpdateNotices(ui); });
     OnCommand(ID_UPDATE_NOTICES, [this](int) { UpdateNotices(); });
@@ -621,6 +627,21 @@ void CHavrunApp::OnAppAbout()
 {
     hv::CAboutDlg dialog(nullptr);
     dialog.DoModal();
+}
+
+void CHavrunApp::OnFilePrintSetup()
+{
+    mfcx::CPrinterSettings& settings = mfcx::CPrinterSettings::Get();
+    const std::unique_ptr<QPrinter> printer = settings.CreatePrinter();
+    if (!printer || !RunPrintSetupDialog(*printer))
+        return;
+    settings.SetOrientation(printer->pageLayout().orientation());
+}
+
+bool CHavrunApp::RunPrintSetupDialog(QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, m_frame.get());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void CHavrunApp::OnNotices()

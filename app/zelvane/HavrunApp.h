@@ -38,6 +38,8 @@ namespace winx
 {
 class CApplicationMutex;
 }
+class QPrinter;
+
 namespace hv
 {
 class CDoc;
@@ -96,6 +98,8 @@ public:
     void OpenDocumentFile(const QString& path);
 
     void OnAppAbout();
+    // The paper and orientation of the application's printer settings, for every later print job.
+    void OnFilePrintSetup();
     void OnNotices();
     void OnUpdateNotices(mfcx::CCmdUI& ui);
     void UpdateNotices();
@@ -135,6 +139,8 @@ protected:
     virtual void OnStep(const QString& step);
     // Points every failure report at the error dialog (tests record them instead).
     virtual void InstallFailureReporters();
+    // The page set-up dialog on the printer; true when the user accepted it.
+    virtual bool RunPrintSetupDialog(QPrinter& printer);
     // The time-zone listener base: the application itself shows no times.
     void OnChanged(void*) override {}
 

@@ -11,6 +11,7 @@
 #include "shell/widgets/ViewChart.h"
 #include "shell/widgets/ViewList.h"
 #include "shell/widgets/ViewTree.h"
+#include "mfcx/widgets/PrinterSettings.h"
 #include "winx/widgets/ApplicationMutex.h"
 #include "shell/widgets/DialogTesting.h"
 #include "zelvane/StartupTesting.h"
@@ -19,7 +20,9 @@
 #include <QFile>
 #include <QMimeData>
 #include <QApplication>
+#include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -285,6 +288,48 @@ TEST_F(Startup, FiltersHandedOverWhileRunningLoadAndOneNamedAtStartIsOnlyRemembe
         EXPECT_TRUE(app.problems.empty());
         EXPECT_EQ(CloseAndExit(), 0);
     }
+}
+
+// Print Setup is greyed without printer settings; the orientation the user chose holds for later jobs, and a
+// cancelled dialog changes nothing.
+TEST_F(Startup, PrintSetupSetsTheOrientationOfLaterJobs)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    mfcx::CPrinterSettings& settings = mfcx::CPrinterSettings::Get();
+    struct CEnable : mfcx::CCmdUI
+    {
+        using mfcx::CCmdUI::CCmdUI;
+        void Enable(bool on) override { enabled = on; }
+        bool enabled = true;
+    };
+    settings.SelectNone();
+    CEnable greyed(CHavrunApp::ID_FILE_PRINT_SETUP);
+    app.OnCmdMsg(CHavrunApp::ID_FILE_PRINT_SETUP, mfcx::ECmdCode::update, &greyed);
+    EXPECT_FALSE(greyed.enabled);
+
+    QTemporaryDir folder;
+    settings.SelectPdfFolder(folder.path());
+    settings.SetOrientation(QPageLayout::Portrait);
+    CEnable enabled(CHavrunApp::ID_FILE_PRINT_SETUP);
+    app.OnCmdMsg(CHavrunApp::ID_FILE_PRINT_SETUP, mfcx::ECmdCode::update, &enabled);
+    EXPECT_TRUE(enabled.enabled);
+    app.printSetup = [](QPrinter& printer)
+    {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return false;
+    };
+    app.OnCmdMsg(CHavrunApp::ID_FILE_PRINT_SETUP, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(settings.GetOrientation(), QPageLayout::Portrait);
+    app.printSetup = [](QPrinter& printer)
+    {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    };
+    app.OnCmdMsg(CHavrunApp::ID_FILE_PRINT_SETUP, mfcx::ECmdCode::command, nullptr);
+    EXPECT_EQ(settings.GetOrientation(), QPageLayout::Landscape);
+    EXPECT_EQ(settings.CreatePrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+    settings.Reset();
 }
 
 TEST_F(Startup, NoticesCommandShowsOneDialogAndUnknownCommandsStayUnhandled)

@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <functional>
 #include <vector>
 
 namespace zvtest
@@ -31,6 +32,8 @@ class CRecordingApp : public CHavrunApp
 public:
     std::vector<QString> steps;
     std::vector<env::SProblem> problems;
+    // Stands in for the user in the page set-up dialog; without it the dialog is cancelled.
+    std::function<bool(QPrinter&)> printSetup;
 
 protected:
     void OnStep(const QString& step) override { steps.push_back(step); }
@@ -38,6 +41,7 @@ protected:
     {
         env::SetReporter([this](const env::SProblem& problem) { problems.push_back(problem); });
     }
+    bool RunPrintSetupDialog(QPrinter& printer) override { return printSetup && printSetup(printer); }
 };
 
 class StartupFixture : public WidgetTest
