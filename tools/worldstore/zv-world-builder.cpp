@@ -35,7 +35,7 @@ constexpr std::uint8_t kProduct = 25;
 constexpr std::uint16_t kLNDARE = 71, kLAKARE = 69, kM_COVR = 302, kCATCOV = 18;
 constexpr std::int64_t kComf = 10000000;
 
-struct SUsageSpec
+struct SUsageSource
 {
     std::uint8_t usage;
     const char* file;
@@ -43,7 +43,7 @@ struct SUsageSpec
     int tileDegrees;
 };
 // Crude bins are 20 degrees, so its tiles are three bins square rather than 30 degrees.
-constexpr SUsageSpec kUsages[] = {{1, "binned_GSHHS_c.nc", 50'000'000, 60},
+constexpr SUsageSource kUsages[] = {{1, "binned_GSHHS_c.nc", 50'000'000, 60},
                                   {2, "binned_GSHHS_l.nc", 10'000'000, 10},
                                   {3, "binned_GSHHS_i.nc", 2'000'000, 5}};
 
@@ -66,16 +66,16 @@ struct STile
 class CCellWriter
 {
 public:
-    explicit CCellWriter(const std::string& name, const SUsageSpec& spec)
+    explicit CCellWriter(const std::string& name, const SUsageSource& source)
     {
         w::SDsid dsid;
         dsid.dsnm = name + ".000";
-        dsid.intu = spec.usage;
+        dsid.intu = source.usage;
         dsid.prsp = kProduct;
         dsid.agen = kAgency;
         dsid.uadt = dsid.isdt = "20170615";
         m_dsid = dsid;
-        m_dspm.cscl = spec.scale;
+        m_dspm.cscl = source.scale;
         m_dspm.comf = static_cast<std::uint32_t>(kComf);
     }
 
@@ -198,10 +198,10 @@ std::int32_t ToCell(int originMinutes, int spanMinutes, std::int32_t relative)
 int Build(const QString& coast, const QString& store, const QString& tilesFolder)
 {
     std::vector<zvtest::senc::SCell> cells;
-    for (const SUsageSpec& spec : kUsages)
+    for (const SUsageSource& source : kUsages)
     {
         const SBinnedFile file =
-            ReadBinnedFile(QDir(coast).filePath(QString::fromLatin1(spec.file)).toStdString());
+            ReadBinnedFile(QDir(coast).filePath(QString::fromLatin1(source.file)).toStdString());
         std::map<std::pair<int, int>, STile> tiles;
         std::size_t problems = 0, polygons = 0, vertices = 0;
         for (std::size_t b = 0; b < file.bins.size(); ++b)
@@ -212,12 +212,12 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
                 west -= 360 * 60;
             const int south = file.South(b);
             for (const std::string& problem : result.problems)
-                std::fprintf(stderr, "%s bin %zu (%d, %d): %s\n", spec.file, b, south / 60, west / 60,
+                std::fprintf(stderr, "%s bin %zu (%d, %d): %s\n", source.file, b, south / 60, west / 60,
                              problem.c_str());
             problems += result.problems.size();
             if (result.polygons.empty())
                 continue;
-            const int t = spec.tileDegrees;
+            const int t = source.tileDegrees;
             const int tileSouth = static_cast<int>(std::floor((south / 60.0 + 90) / t)) * t - 90;
             const int tileWest = static_cast<int>(std::floor((west / 60.0 + 180) / t)) * t - 180;
             STile& tile = tiles[{tileSouth, tileWest}];
@@ -243,14 +243,14 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
                 ++polygons;
             }
         }
-        std::fprintf(stderr, "%s: %zu tiles, %zu polygons, %zu vertices, %zu problems\n", spec.file,
+        std::fprintf(stderr, "%s: %zu tiles, %zu polygons, %zu vertices, %zu problems\n", source.file,
                      tiles.size(), polygons, vertices, problems);
         for (const auto& [key, tile] : tiles)
         {
-            const std::string name = TileName(spec.usage, tile.south, tile.west);
-            CCellWriter writer(name, spec);
+            const std::string name = TileName(source.usage, tile.south, tile.west);
+            CCellWriter writer(name, source);
             const auto deg = [](int degrees) { return static_cast<std::int32_t>(degrees * kComf); };
-            const int t = spec.tileDegrees;
+            const int t = source.tileDegrees;
             SPlacedPolygon coverage;
             coverage.rings.push_back({{{deg(tile.south), deg(tile.west)},
                                        {deg(tile.south + t), deg(tile.west)},
@@ -277,9 +277,9 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
             s57::LoadCell(cell, request);
             zvtest::senc::SCell entry;
             entry.name = QString::fromStdString(name);
-            entry.usage = s57::SUsage(spec.usage, kProduct);
+            entry.usage = s57::SUsage(source.usage, kProduct);
             entry.extent.Set(deg(tile.south + t), deg(tile.south), deg(tile.west + t), deg(tile.west), kComf);
-            entry.scale = static_cast<std::int32_t>(spec.scale);
+            entry.scale = static_cast<std::int32_t>(source.scale);
             entry.current = zvtest::senc::CellFile(cell);
             cells.push_back(std::move(entry));
         }
