@@ -149,15 +149,8 @@ void CStreamVectorWnd::LeavePublisher()
 
 bool CStreamVectorWnd::Attach(int id, QWidget* page)
 {
-    QWidget* item = page ? mfcx::GetDlgItem(page, id) : nullptr;
-    if (!item)
+    if (!mfcx::TakeDlgItemPlace(this, page, id))
         return false;
-    setParent(page);
-    setGeometry(item->geometry());
-    mfcx::SetDlgCtrlID(item, 0);
-    delete item;
-    mfcx::SetDlgCtrlID(this, id);
-    show();
     if (!m_formats)
         if (SValueFormats* formats = GetApplicationValueFormats(); formats && formats->publisher)
         {

@@ -49,6 +49,20 @@ QWidget* GetDlgItem(const QWidget* parent, int id)
     return nullptr;
 }
 
+bool TakeDlgItemPlace(QWidget* window, QWidget* page, int id)
+{
+    QWidget* item = page ? GetDlgItem(page, id) : nullptr;
+    if (!item)
+        return false;
+    window->setParent(page);
+    window->setGeometry(item->geometry());
+    SetDlgCtrlID(item, 0);
+    delete item;
+    SetDlgCtrlID(window, id);
+    window->show();
+    return true;
+}
+
 void SetWindowText(QWidget* widget, const QString& text)
 {
     if (!widget)

@@ -18,6 +18,9 @@ int GetDlgCtrlID(const QWidget* widget);
 void SetDlgCtrlID(QWidget* widget, int id);
 // The first descendant of parent (depth first, in child order) with the id; null when none.
 QWidget* GetDlgItem(const QWidget* parent, int id);
+// Puts window in the place of the page's item with the id (its parent, rectangle and id), deletes the item and
+// shows the window; false, changing nothing, when the page has no such item.
+bool TakeDlgItemPlace(QWidget* window, QWidget* page, int id);
 
 // A control whose shown text is not simply its widget's text (a fitted label, a value control) derives
 // from this as well; the free functions below then go through it.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -142,3 +143,25 @@ TEST_F(WindowFacts, ControlClassesFollowTheWidgetTypes)
     }
 }
 } // namespace
+
+TEST_F(WindowFacts, AWindowTakesTheItemsPlaceOrNothingChanges)
+{
+    QDialog page;
+    auto* item = new QLabel(&page);
+    mfcx::SetDlgCtrlID(item, 1040);
+    item->setGeometry(12, 34, 56, 78);
+    QPointer<QLabel> placeholder(item);
+
+    QWidget window;
+    EXPECT_FALSE(mfcx::TakeDlgItemPlace(&window, &page, 1041));
+    EXPECT_EQ(window.parentWidget(), nullptr);
+    EXPECT_EQ(mfcx::GetDlgCtrlID(&window), 0);
+
+    ASSERT_TRUE(mfcx::TakeDlgItemPlace(&window, &page, 1040));
+    EXPECT_TRUE(placeholder.isNull());
+    EXPECT_EQ(window.parentWidget(), &page);
+    EXPECT_EQ(window.geometry(), QRect(12, 34, 56, 78));
+    EXPECT_EQ(mfcx::GetDlgItem(&page, 1040), &window);
+    EXPECT_FALSE(window.isHidden());
+    window.setParent(nullptr);
+}
