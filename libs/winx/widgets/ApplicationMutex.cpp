@@ -68,6 +68,16 @@ int FlockNoInterrupt(int fd, int operation)
 }
 } // namespace
 
+EHandOverLine ReadHandOverLine(QByteArrayView line, QString& file)
+{
+    if (line == kActivate)
+        return EHandOverLine::Activate;
+    if (line.size() > kMaxLine || !line.startsWith(kOpen) || !line.endsWith('\n'))
+        return EHandOverLine::Refused;
+    file = QUrl::fromPercentEncoding(line.sliced(kOpen.size()).chopped(1).toByteArray());
+    return EHandOverLine::File;
+}
+
 CApplicationMutex::CApplicationMutex(const QString& name)
     : m_name(name.isNull() ? QCoreApplication::applicationName() + u" application mutex"_s : name)
 {
@@ -213,7 +223,9 @@ void CApplicationMutex::Serve()
                              while (socket->canReadLine())
                              {
                                  const QByteArray line = socket->readLine(kMaxLine + 1);
-                                 if (line == kActivate)
+                                 QString file;
+                                 const EHandOverLine kind = ReadHandOverLine(line, file);
+                                 if (kind == EHandOverLine::Activate)
                                  {
                                      if (m_fileHandler)
                                          for (const QString& file : std::as_const(*files))
@@ -223,13 +235,12 @@ void CApplicationMutex::Serve()
                                      socket->disconnectFromServer();
                                      return;
                                  }
-                                 if (!line.startsWith(kOpen) || !line.endsWith('\n') ||
-                                     files->size() == kMaxFiles)
+                                 if (kind == EHandOverLine::Refused || files->size() == kMaxFiles)
                                  {
                                      socket->disconnectFromServer();
                                      return;
                                  }
-                                 files->append(QUrl::fromPercentEncoding(line.mid(kOpen.size()).chopped(1)));
+                                 files->append(file);
                              }
                              if (socket->bytesAvailable() > kMaxLine)
                                  socket->disconnectFromServer();

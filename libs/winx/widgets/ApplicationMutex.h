@@ -7,6 +7,7 @@
 // go along, one "open <percent-encoded path>" line each before the request, and reach the first's handler.
 
 #include <QPointer>
+#include <QByteArrayView>
 #include <QString>
 
 #include <QStringList>
@@ -20,6 +21,16 @@ class QWidget;
 
 namespace winx
 {
+// One line a later instance sends the first: a file to open ("open " and the percent-encoded path), the
+// activate request, or anything else, which ends the call. A line holds its final '\n'.
+enum class EHandOverLine
+{
+    File,
+    Activate,
+    Refused,
+};
+EHandOverLine ReadHandOverLine(QByteArrayView line, QString& file);
+
 class CApplicationMutex
 {
 public:
