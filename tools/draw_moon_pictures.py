@@ -2,7 +2,7 @@
 """Draws the moon windows' pictures into libs/astroctrls/images, all made up here from simple shapes:
 the full moon (moon.bmp: 100 x 100, 8 bits per pixel, grey, north up, black around the disc), the dark
 shape behind it (background.bmp: 160 x 128, 4 bits per pixel on white, which the window makes
-transparent) and the five phase icons (new, first, full, last, blue .ico, each 16, 32 and 48 pixels).
+transparent; black in the middle, where the moon's square goes) and the five phase icons (new, first, full, last, blue .ico, each 16, 32 and 48 pixels).
 Run it again after changing a picture; the files are committed."""
 
 import io
@@ -90,21 +90,25 @@ def moon():
 
 
 def background():
+    # The moon window draws its 100 x 100 picture opaque, black outside the disc, over the middle of this
+    # shape: the middle is the same black, so the picture's square never shows; a dark blue rim with a
+    # wavy edge gives the brush stroke.
     w, h = 160, 128
     palette = [(0, 0, 0)] * 16
-    palette[1] = (6, 6, 10)
     palette[2] = (28, 30, 52)
     palette[15] = (255, 255, 255)
     rows = []
     for y in range(h):
         row = []
         for x in range(w):
-            # A wide dark stroke with a wavy edge.
             X, Y = (x - w / 2 + 0.5) / (w / 2), (y - h / 2 + 0.5) / (h / 2)
-            edge = 0.92 + 0.06 * math.sin(5 * math.atan2(Y, X)) + 0.03 * math.sin(13 * math.atan2(Y, X))
-            d = math.hypot(X, Y * 1.05)
-            row.append(15 if d > edge else (1 if d < edge * 0.72 else 2))
+            angle = math.atan2(Y, X)
+            edge = 0.96 + 0.03 * math.sin(5 * angle) + 0.01 * math.sin(13 * angle)
+            d = (abs(X) ** 4 + abs(Y) ** 4) ** 0.25
+            row.append(15 if d > edge else (1 if d < edge - 0.06 else 2))
         rows.append(row)
+    square = [rows[y][x] for y in range(h // 2 - 50, h // 2 + 50) for x in range(w // 2 - 50, w // 2 + 50)]
+    assert all(v == 1 for v in square), "the moon picture's square must lie in the black middle"
     return bmp(w, h, 4, palette, rows)
 
 
