@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace terx
@@ -41,6 +43,140 @@ enum class EDest
     fieldInstruction,
 };
 
+// The control words the reader acts on; one look-up per word instead of a comparison with each.
+enum class EWord
+{
+    unknown,
+    skippedDestination, // destinations whose text is not shown
+    fonttbl,
+    colortbl,
+    stylesheet,
+    fldinst,
+    fldrslt,
+    field,
+    cs,
+    f,
+    red,
+    green,
+    blue,
+    b,
+    i,
+    ul,
+    ulnone,
+    strike,
+    fs,
+    cf,
+    plain,
+    uc,
+    u,
+    par,
+    pard,
+    qc,
+    qj,
+    qr,
+    ql,
+    sb,
+    intbl,
+    cell,
+    row,
+    trowd,
+    trgaph,
+    brdrw,
+    cellx,
+    line,
+    tab,
+    emdash,
+    endash,
+    bullet,
+    lquote,
+    rquote,
+    ldblquote,
+    rdblquote,
+};
+
+EWord LookUp(std::string_view word)
+{
+    static const std::unordered_map<std::string_view, EWord> words = []
+    {
+        std::unordered_map<std::string_view, EWord> map;
+        map.emplace("fonttbl", EWord::fonttbl);
+        map.emplace("colortbl", EWord::colortbl);
+        map.emplace("stylesheet", EWord::stylesheet);
+        map.emplace("fldinst", EWord::fldinst);
+        map.emplace("fldrslt", EWord::fldrslt);
+        map.emplace("field", EWord::field);
+        map.emplace("cs", EWord::cs);
+        map.emplace("f", EWord::f);
+        map.emplace("red", EWord::red);
+        map.emplace("green", EWord::green);
+        map.emplace("blue", EWord::blue);
+        map.emplace("b", EWord::b);
+        map.emplace("i", EWord::i);
+        map.emplace("ul", EWord::ul);
+        map.emplace("ulnone", EWord::ulnone);
+        map.emplace("strike", EWord::strike);
+        map.emplace("fs", EWord::fs);
+        map.emplace("cf", EWord::cf);
+        map.emplace("plain", EWord::plain);
+        map.emplace("uc", EWord::uc);
+        map.emplace("u", EWord::u);
+        map.emplace("par", EWord::par);
+        map.emplace("pard", EWord::pard);
+        map.emplace("qc", EWord::qc);
+        map.emplace("qj", EWord::qj);
+        map.emplace("qr", EWord::qr);
+        map.emplace("ql", EWord::ql);
+        map.emplace("sb", EWord::sb);
+        map.emplace("intbl", EWord::intbl);
+        map.emplace("cell", EWord::cell);
+        map.emplace("row", EWord::row);
+        map.emplace("trowd", EWord::trowd);
+        map.emplace("trgaph", EWord::trgaph);
+        map.emplace("brdrw", EWord::brdrw);
+        map.emplace("cellx", EWord::cellx);
+        map.emplace("line", EWord::line);
+        map.emplace("tab", EWord::tab);
+        map.emplace("emdash", EWord::emdash);
+        map.emplace("endash", EWord::endash);
+        map.emplace("bullet", EWord::bullet);
+        map.emplace("lquote", EWord::lquote);
+        map.emplace("rquote", EWord::rquote);
+        map.emplace("ldblquote", EWord::ldblquote);
+        map.emplace("rdblquote", EWord::rdblquote);
+        for (const std::string_view skipped : {"info",
+                                               "pict",
+                                               "object",
+                                               "header",
+                                               "headerl",
+                                               "headerr",
+                                               "headerf",
+                                               "footer",
+                                               "footerl",
+                                               "footerr",
+                                               "footerf",
+                                               "footnote",
+                                               "annotation",
+                                               "generator",
+                                               "listtable",
+                                               "listoverridetable",
+                                               "rsidtbl",
+                                               "themedata",
+                                               "colorschememapping",
+                                               "latentstyles",
+                                               "datastore",
+                                               "xmlnstbl",
+                                               "nonshppict",
+                                               "bkmkstart",
+                                               "bkmkend",
+                                               "filetbl",
+                                               "revtbl"})
+            map.emplace(skipped, EWord::skippedDestination);
+        return map;
+    }();
+    const auto it = words.find(word);
+    return it == words.end() ? EWord::unknown : it->second;
+}
+
 // What a run of text is written with; equal keys share one insertion.
 struct SCharKey
 {
@@ -65,6 +201,29 @@ struct SState
     int unicodeSkip = 1;
     bool starred = false; // "\*": an unknown destination word skips the group
     bool first = true;    // no control word seen in the group yet
+};
+
+// What goes into one table cell, in order. A table is collected while it is read and put into the
+// document whole when it ends: one that grows row by row is rebuilt at every row.
+struct SCellStep
+{
+    enum EKind
+    {
+        insertText,
+        setBlockFormat,
+        insertBlock,
+    };
+    EKind kind = insertText;
+    QString text;
+    QTextCharFormat charFormat;
+    QTextBlockFormat blockFormat;
+};
+
+struct SPendingTable
+{
+    QTextTableFormat format;
+    int columns = 0;
+    std::vector<std::vector<std::vector<SCellStep>>> rows; // row, column, steps
 };
 
 struct SCharStyle
@@ -94,10 +253,11 @@ private:
         }
     }
     int ReadNumber(bool& has);
-    void ControlWord(std::string_view word, bool hasParam, int param);
+    void ControlWord(EWord word, bool hasParam, int param);
     void Character(char16_t c);
     void Flush();
     bool Place(bool inTable);
+    std::vector<SCellStep>& Cell();
     void EndParagraph();
     void EndCell();
     void LeaveTable();
@@ -136,11 +296,9 @@ private:
     std::vector<int> m_cellRight; // \cellx of the current row definition
     int m_gap = 0;
     int m_borderWidth = 0;
-    QTextTable* m_table = nullptr;
+    std::optional<SPendingTable> m_table;
     int m_row = 0;
     int m_column = 0;
-    int m_cursorRow = -1;
-    int m_cursorColumn = -1;
     bool m_rowEnded = false;
     long long m_cells = 0;
     bool m_contentSinceBreak = false;
@@ -253,14 +411,44 @@ void CReader::LeaveTable()
 {
     if (!m_table)
         return;
-    if (m_table->rows() > m_row + 1)
-        m_table->removeRows(m_row + 1, m_table->rows() - m_row - 1);
-    m_cursor.setPosition(m_table->lastPosition() + 1);
-    m_table = nullptr;
-    m_cursorRow = m_cursorColumn = -1;
+    const SPendingTable pending = std::move(*m_table);
+    m_table.reset();
+    QTextTableFormat format = pending.format;
+    // Columns beyond the row definition's take the width of the last defined one.
+    QList<QTextLength> widths = format.columnWidthConstraints();
+    if (!widths.isEmpty() && widths.size() < pending.columns)
+    {
+        while (widths.size() < pending.columns)
+            widths << widths.last();
+        format.setColumnWidthConstraints(widths);
+    }
+    QTextTable* table = m_cursor.insertTable(int(pending.rows.size()), pending.columns, format);
+    for (size_t r = 0; r < pending.rows.size(); ++r)
+        for (size_t c = 0; c < pending.rows[r].size(); ++c)
+        {
+            const std::vector<SCellStep>& steps = pending.rows[r][c];
+            if (steps.empty())
+                continue;
+            QTextCursor cell = table->cellAt(int(r), int(c)).firstCursorPosition();
+            for (const SCellStep& step : steps)
+                switch (step.kind)
+                {
+                case SCellStep::insertText:
+                    cell.insertText(step.text, step.charFormat);
+                    break;
+                case SCellStep::setBlockFormat:
+                    cell.setBlockFormat(step.blockFormat);
+                    break;
+                case SCellStep::insertBlock:
+                    cell.insertBlock();
+                    break;
+                }
+        }
+    m_cursor.setPosition(table->lastPosition() + 1);
 }
 
-// Puts the cursor where content of a paragraph in or out of a table goes; false drops the content.
+// Makes the place where content of a paragraph in or out of a table goes: the document's cursor, or the
+// current cell of the table being read (Cell). False drops the content.
 bool CReader::Place(bool inTable)
 {
     if (!inTable)
@@ -294,45 +482,47 @@ bool CReader::Place(bool inTable)
         }
         if (int(widths.size()) == columns)
             format.setColumnWidthConstraints(widths);
-        m_table = m_cursor.insertTable(1, columns, format);
+        m_table.emplace();
+        m_table->format = format;
+        m_table->columns = columns;
+        m_table->rows.emplace_back();
         m_cells += columns;
         m_row = m_column = 0;
-        m_cursorRow = m_cursorColumn = -1;
         m_rowEnded = false;
     }
     else if (m_rowEnded)
     {
-        if (m_cells + m_table->columns() > CRtfReader::kMaxCells)
+        if (m_cells + m_table->columns > CRtfReader::kMaxCells)
         {
             Fail("The tables have too many cells");
             return false;
         }
-        // Rows are added in growing batches, since each addition rebuilds the table's grid; the
-        // unused ones go when the table ends.
-        if (m_row + 1 >= m_table->rows())
-            m_table->appendRows(std::clamp(m_table->rows(), 1, 4096));
-        m_cells += m_table->columns();
+        m_table->rows.emplace_back();
+        m_cells += m_table->columns;
         ++m_row;
         m_column = 0;
         m_rowEnded = false;
     }
-    if (m_column >= m_table->columns())
+    if (m_column >= m_table->columns)
     {
-        if (m_table->columns() >= CRtfReader::kMaxColumns || m_cells + m_row + 1 > CRtfReader::kMaxCells)
+        if (m_table->columns >= CRtfReader::kMaxColumns || m_cells + m_row + 1 > CRtfReader::kMaxCells)
         {
             Fail("A table row has too many cells");
             return false;
         }
         m_cells += m_row + 1;
-        m_table->appendColumns(m_column + 1 - m_table->columns());
-    }
-    if (m_row != m_cursorRow || m_column != m_cursorColumn)
-    {
-        m_cursor = m_table->cellAt(m_row, m_column).lastCursorPosition();
-        m_cursorRow = m_row;
-        m_cursorColumn = m_column;
+        m_table->columns = m_column + 1;
     }
     return true;
+}
+
+// The steps of the current cell; Place(true) made it.
+std::vector<SCellStep>& CReader::Cell()
+{
+    std::vector<std::vector<SCellStep>>& row = m_table->rows[size_t(m_row)];
+    if (int(row.size()) <= m_column)
+        row.resize(size_t(m_column) + 1);
+    return row[size_t(m_column)];
 }
 
 void CReader::Flush()
@@ -350,7 +540,10 @@ void CReader::Flush()
     }
     if (Place(m_pendingKey.inTable))
     {
-        m_cursor.insertText(m_pending, MakeFormat(m_pendingKey));
+        if (m_table)
+            Cell().push_back({SCellStep::insertText, m_pending, MakeFormat(m_pendingKey), {}});
+        else
+            m_cursor.insertText(m_pending, MakeFormat(m_pendingKey));
         m_contentSinceBreak = true;
     }
     m_pending.clear();
@@ -361,8 +554,17 @@ void CReader::EndParagraph()
     Flush();
     if (!Place(m_state.chars.inTable))
         return;
-    m_cursor.setBlockFormat(MakeBlockFormat());
-    m_cursor.insertBlock();
+    if (m_table)
+    {
+        std::vector<SCellStep>& cell = Cell();
+        cell.push_back({SCellStep::setBlockFormat, {}, {}, MakeBlockFormat()});
+        cell.push_back({SCellStep::insertBlock, {}, {}, {}});
+    }
+    else
+    {
+        m_cursor.setBlockFormat(MakeBlockFormat());
+        m_cursor.insertBlock();
+    }
     m_contentSinceBreak = false;
 }
 
@@ -370,7 +572,7 @@ void CReader::EndCell()
 {
     Flush();
     if (Place(true))
-        m_cursor.setBlockFormat(MakeBlockFormat());
+        Cell().push_back({SCellStep::setBlockFormat, {}, {}, MakeBlockFormat()});
     ++m_column;
     m_contentSinceBreak = false;
 }
@@ -434,7 +636,7 @@ void CReader::Character(char16_t c)
     m_pending += QChar(c);
 }
 
-void CReader::ControlWord(std::string_view word, bool hasParam, int param)
+void CReader::ControlWord(EWord word, bool hasParam, int param)
 {
     const bool firstInGroup = m_state.first;
     m_state.first = false;
@@ -442,29 +644,29 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
     SCharKey& chars = m_state.chars;
 
     // Destinations.
-    if (word == "fonttbl")
+    if (word == EWord::fonttbl)
     {
         m_state.dest = EDest::fontTable;
         return;
     }
-    if (word == "colortbl")
+    if (word == EWord::colortbl)
     {
         m_state.dest = EDest::colourTable;
         return;
     }
-    if (word == "stylesheet")
+    if (word == EWord::stylesheet)
     {
         m_state.dest = EDest::styleSheet;
         return;
     }
-    if (word == "fldinst")
+    if (word == EWord::fldinst)
     {
         Flush();
         m_state.dest = EDest::fieldInstruction;
         m_fieldInstruction.clear();
         return;
     }
-    if (word == "fldrslt")
+    if (word == EWord::fldrslt)
     {
         Flush();
         if (!m_fieldLink.isEmpty() && m_links.size() < 100000)
@@ -475,41 +677,14 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
         m_fieldLink.clear();
         return;
     }
-    if (word == "field")
+    if (word == EWord::field)
         return;
-    static constexpr std::string_view kSkipped[] = {"info",
-                                                    "pict",
-                                                    "object",
-                                                    "header",
-                                                    "headerl",
-                                                    "headerr",
-                                                    "headerf",
-                                                    "footer",
-                                                    "footerl",
-                                                    "footerr",
-                                                    "footerf",
-                                                    "footnote",
-                                                    "annotation",
-                                                    "generator",
-                                                    "listtable",
-                                                    "listoverridetable",
-                                                    "rsidtbl",
-                                                    "themedata",
-                                                    "colorschememapping",
-                                                    "latentstyles",
-                                                    "datastore",
-                                                    "xmlnstbl",
-                                                    "nonshppict",
-                                                    "bkmkstart",
-                                                    "bkmkend",
-                                                    "filetbl",
-                                                    "revtbl"};
-    if (std::find(std::begin(kSkipped), std::end(kSkipped), word) != std::end(kSkipped))
+    if (word == EWord::skippedDestination)
     {
         m_state.dest = EDest::skip;
         return;
     }
-    if (m_state.dest == EDest::styleSheet && word == "cs")
+    if (m_state.dest == EDest::styleSheet && word == EWord::cs)
     {
         m_styleNumber = param;
         m_defineCharStyle = true;
@@ -525,7 +700,7 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
         return;
     if (m_state.dest == EDest::fontTable)
     {
-        if (word == "f")
+        if (word == EWord::f)
         {
             m_fontNumber = param;
             m_fontName.clear();
@@ -535,33 +710,33 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
     if (m_state.dest == EDest::colourTable)
     {
         const int value = std::clamp(param, 0, 255);
-        if (word == "red")
+        if (word == EWord::red)
             m_red = value, m_colourSet = true;
-        else if (word == "green")
+        else if (word == EWord::green)
             m_green = value, m_colourSet = true;
-        else if (word == "blue")
+        else if (word == EWord::blue)
             m_blue = value, m_colourSet = true;
         return;
     }
 
     // Character formatting (also inside style definitions).
-    if (word == "b")
+    if (word == EWord::b)
         chars.bold = on != 0;
-    else if (word == "i")
+    else if (word == EWord::i)
         chars.italic = on != 0;
-    else if (word == "ul")
+    else if (word == EWord::ul)
         chars.underline = on != 0;
-    else if (word == "ulnone")
+    else if (word == EWord::ulnone)
         chars.underline = false;
-    else if (word == "strike")
+    else if (word == EWord::strike)
         chars.strike = on != 0;
-    else if (word == "f")
+    else if (word == EWord::f)
         chars.font = hasParam ? param : -1;
-    else if (word == "fs")
+    else if (word == EWord::fs)
         chars.size = hasParam ? std::clamp(param, 2, 3276) : 0;
-    else if (word == "cf")
+    else if (word == EWord::cf)
         chars.colour = hasParam ? param : -1;
-    else if (word == "plain")
+    else if (word == EWord::plain)
     {
         const int link = chars.link;
         const bool inTable = chars.inTable;
@@ -569,7 +744,7 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
         chars.link = link;
         chars.inTable = inTable;
     }
-    else if (word == "cs")
+    else if (word == EWord::cs)
     {
         for (const auto& [number, style] : m_charStyles)
             if (number == param)
@@ -580,9 +755,9 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
                     chars.colour = style.colour;
             }
     }
-    else if (word == "uc")
+    else if (word == EWord::uc)
         m_state.unicodeSkip = std::clamp(param, 0, 10);
-    else if (word == "u")
+    else if (word == EWord::u)
     {
         const int value = param < 0 ? param + 65536 : param;
         m_skipChars = 0;
@@ -594,70 +769,69 @@ void CReader::ControlWord(std::string_view word, bool hasParam, int param)
         return;
 
     // Paragraphs and tables.
-    if (word == "par")
+    if (word == EWord::par)
         EndParagraph();
-    else if (word == "pard")
+    else if (word == EWord::pard)
     {
         m_state.alignment = 0;
         m_state.spaceBefore = 0;
         chars.inTable = false;
     }
-    else if (word == "qc")
+    else if (word == EWord::qc)
         m_state.alignment = Qt::AlignHCenter;
-    else if (word == "qj")
+    else if (word == EWord::qj)
         m_state.alignment = Qt::AlignJustify;
-    else if (word == "qr")
+    else if (word == EWord::qr)
         m_state.alignment = Qt::AlignRight;
-    else if (word == "ql")
+    else if (word == EWord::ql)
         m_state.alignment = Qt::AlignLeft;
-    else if (word == "sb")
+    else if (word == EWord::sb)
         m_state.spaceBefore = std::clamp(param, 0, 31680);
-    else if (word == "intbl")
+    else if (word == EWord::intbl)
         chars.inTable = true;
-    else if (word == "cell")
+    else if (word == EWord::cell)
         EndCell();
-    else if (word == "row")
+    else if (word == EWord::row)
     {
         Flush();
         m_rowEnded = true;
     }
-    else if (word == "trowd")
+    else if (word == EWord::trowd)
     {
         m_cellRight.clear();
         m_gap = 0;
     }
-    else if (word == "trgaph")
+    else if (word == EWord::trgaph)
         m_gap = std::clamp(param, 0, 1440);
-    else if (word == "brdrw")
+    else if (word == EWord::brdrw)
         m_borderWidth = std::clamp(param, 0, 75);
-    else if (word == "cellx")
+    else if (word == EWord::cellx)
     {
         if (int(m_cellRight.size()) < CRtfReader::kMaxColumns)
             m_cellRight.push_back(std::clamp(param, 0, 31680));
     }
-    else if (word == "line")
+    else if (word == EWord::line)
         Character(u'\x2028');
-    else if (word == "tab")
+    else if (word == EWord::tab)
         Character(u'\t');
-    else if (word == "emdash")
+    else if (word == EWord::emdash)
         Character(u'\x2014');
-    else if (word == "endash")
+    else if (word == EWord::endash)
         Character(u'\x2013');
-    else if (word == "bullet")
+    else if (word == EWord::bullet)
         Character(u'\x2022');
-    else if (word == "lquote")
+    else if (word == EWord::lquote)
         Character(u'\x2018');
-    else if (word == "rquote")
+    else if (word == EWord::rquote)
         Character(u'\x2019');
-    else if (word == "ldblquote")
+    else if (word == EWord::ldblquote)
         Character(u'\x201C');
-    else if (word == "rdblquote")
+    else if (word == EWord::rdblquote)
         Character(u'\x201D');
 }
 
 CRtfReader::SResult CReader::Run()
 {
-    m_document.clear();
     m_cursor = QTextCursor(&m_document);
     if (!m_in.starts_with("{\\rtf"))
     {
@@ -708,7 +882,7 @@ CRtfReader::SResult CReader::Run()
                     m_at += std::min<size_t>(size_t(std::max(param, 0)), m_in.size() - m_at);
                     continue;
                 }
-                ControlWord(word, hasParam, param);
+                ControlWord(LookUp(word), hasParam, param);
                 continue;
             }
             ++m_at;
@@ -784,6 +958,16 @@ CRtfReader::SResult CReader::Run()
 
 CRtfReader::SResult CRtfReader::Read(std::string_view rtf, QTextDocument& document)
 {
-    return CReader(rtf, document).Run();
+    document.clear();
+    // Reading is no edit to undo, and in one edit block the document settles once, at the end, instead
+    // of after every insertion.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    const SResult result = CReader(rtf, document).Run();
+    edit.endEditBlock();
+    document.setUndoRedoEnabled(undo);
+    return result;
 }
 } // namespace terx

@@ -166,7 +166,9 @@ TEST_F(PortPagesServer, GraphColumnsAndHeightRowsAreThePredictorsAnswers)
                     }
             }
         ASSERT_EQ(matched, 168);
-        // The two engines differ in their astronomical arguments: 2 cm on the whole, rarely 3 cm.
+        // The two engines differ in their astronomical arguments: ours take a degree as 0.017453293 radian
+        // on arguments not reduced modulo 360 degrees, which in 2025 puts M2 0.5 degree and N2 0.7 degree
+        // off. At Seldovia (2.2 m of M2) that is 2.9 cm at worst and 1.8 cm RMS over the week.
         EXPECT_LE(std::sqrt(squares / matched), 0.02);
         EXPECT_LE(worst, 0.03);
 

@@ -80,13 +80,21 @@ bool CTer::IsReadOnly() const
 void CTer::ReplaceDocument(std::string_view rtf)
 {
     // Read into a document no view lays out yet: a view relays a table out after each insertion.
-    auto* document = new QTextDocument(m_view); // the view deletes the one it replaces, its child too
-    document->setDefaultFont(m_view->document()->defaultFont());
+    auto* document = new QTextDocument(m_view);
+    QTextDocument* replaced = m_view->document();
+    document->setDefaultFont(replaced->defaultFont());
     CRtfReader::Read(rtf, *document);
+    OnDocumentRead(*document);
     document->setModified(false);
+    // A null page size keeps the view's new layout from laying the document out at an unbounded width
+    // when the view takes it; the view then lays it out once, at its own width.
+    document->setPageSize(QSizeF(0, 0));
+    // The view deletes only the document it made itself; the ones made here would pile up.
+    const bool ours = replaced->parent() == m_view;
     m_view->setDocument(document);
+    if (ours)
+        delete replaced;
     m_rtf.assign(rtf);
-    OnDocumentReplaced();
 }
 
 void CTer::Serialize(arch::CArchive& ar)

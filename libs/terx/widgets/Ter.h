@@ -49,8 +49,8 @@ protected:
     // Replaces the document by RTF bytes (the readable part of bad ones) and remembers them for GetRTF.
     void ReplaceDocument(std::string_view rtf);
     const std::string& GetDocumentRtf() const { return m_rtf; }
-    // After every replacement of the document.
-    virtual void OnDocumentReplaced() {}
+    // After every reading of a replacing document, before the view takes it and lays it out.
+    virtual void OnDocumentRead(QTextDocument& /*document*/) {}
 
 private:
     QTextBrowser* m_view;

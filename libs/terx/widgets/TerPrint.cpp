@@ -199,29 +199,28 @@ void CTerPrint::SetZoom(int percent)
     if (percent == m_zoom)
         return;
     m_zoom = percent;
-    ApplyZoom();
+    ApplyZoom(*GetView()->document());
 }
 
-void CTerPrint::OnDocumentReplaced()
+void CTerPrint::OnDocumentRead(QTextDocument& document)
 {
+    // Zoomed before the view lays it out, so that it is laid out once.
     if (m_zoom != 100)
-        ApplyZoom();
+        ApplyZoom(document);
 }
 
-void CTerPrint::ApplyZoom()
+void CTerPrint::ApplyZoom(QTextDocument& document)
 {
-    QTextDocument* document = GetView()->document();
     if (m_basePointSize <= 0)
-        m_basePointSize =
-            document->defaultFont().pointSizeF() > 0 ? document->defaultFont().pointSizeF() : 10;
+        m_basePointSize = document.defaultFont().pointSizeF() > 0 ? document.defaultFont().pointSizeF() : 10;
     const qreal scale = m_zoom / 100.0;
-    QFont font = document->defaultFont();
+    QFont font = document.defaultFont();
     font.setPointSizeF(m_basePointSize * scale);
-    document->setDefaultFont(font);
+    document.setDefaultFont(font);
     // Runs with a size of their own scale from that size.
-    QTextCursor cursor(document);
+    QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
         {
             const QTextFragment fragment = it.fragment();
@@ -240,7 +239,7 @@ void CTerPrint::ApplyZoom()
             cursor.setCharFormat(format);
         }
     cursor.endEditBlock();
-    document->setModified(false);
+    document.setModified(false);
 }
 
 void CTerPrint::OnPrintCommand()

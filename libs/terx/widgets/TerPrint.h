@@ -33,11 +33,11 @@ public:
 
 protected:
     void OnPrintCommand() override;
-    void OnDocumentReplaced() override;
+    void OnDocumentRead(QTextDocument& document) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ApplyZoom();
+    void ApplyZoom(QTextDocument& document);
 
     int m_zoom = 100;
     qreal m_basePointSize = 0; // the default font's size at 100 %

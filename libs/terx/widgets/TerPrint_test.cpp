@@ -90,6 +90,7 @@ TEST_F(TerPrint, ZoomScalesTheDefaultFontAndRunsWithASizeOfTheirOwn)
     EXPECT_DOUBLE_EQ(sizeAt(u"Big"_s), 10);
     // A new text keeps the zoom.
     control.SetRTF(doc.Write());
+    document = control.GetView()->document();
     EXPECT_DOUBLE_EQ(sizeAt(u"Big"_s), 10);
     EXPECT_DOUBLE_EQ(document->defaultFont().pointSizeF(), 5);
 }
@@ -134,6 +135,19 @@ TEST_F(TerPrint, TheFirstTurnEachWayNudgesTheScrollPositionOnce)
         EXPECT_FALSE(control.OnMouseWheel(&event));
         EXPECT_EQ(bar->value(), expected) << delta;
     }
+}
+
+TEST_F(TerPrint, ReplacingTheTextLeavesOneDocumentLaidOutAtTheViewsWidth)
+{
+    terx::CTerPrint control;
+    control.resize(300, 200);
+    control.show();
+    for (int i = 0; i < 3; ++i)
+        control.SetRTF(Document(5 + i));
+    QTextBrowser* view = control.GetView();
+    EXPECT_EQ(view->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(view->document()->pageSize().width(), view->viewport()->width());
+    EXPECT_TRUE(view->document()->toPlainText().endsWith(u"Line 6"_s));
 }
 
 TEST_F(TerPrint, SettingTheSameTextKeepsScrollPositionAndSelection)
