@@ -2,11 +2,12 @@
 """Draws the pictures of the program's frame into app/shell/widgets/images: the toolbar and menu glyphs
 (16 x 16, one file per command id), the image strips of the list's Value column (336 tide states, 216
 stream arrows), the properties strip (250), the list's row image (23358), the tree's state icons
-(290-292), the status bar's pane icons (234, 235, 349, 350), the program icon (100) and the start-up
-picture (177). Each file is named by its resource id; the frame registers whatever lies in the folder.
-Shapes are given on a 16-unit grid (the splash on its own pixel grid) and sampled several times a pixel,
-so edges are smooth without any imaging library. Run it again after changing a picture; the files are
-committed."""
+(290-292), the status bar's pane icons (234, 235, 349, 350), the options pages' tab and page icons
+(155, 168, 180, 185, 189, 191, 243, 244, 275), their buttons' icons (171, 172, 178, 241, 314, 410), the
+sun-and-moon page's tab icon (354), the program icon (100) and the start-up picture (177). Each file is
+named by its resource id; the frame registers whatever lies in the folder. Shapes are given on a 16-unit
+grid (the splash on its own pixel grid) and sampled several times a pixel, so edges are smooth without
+any imaging library. Run it again after changing a picture; the files are committed."""
 
 import math
 import os
@@ -212,6 +213,113 @@ def sheet(fill=PAPER, edge=INK):
     return framed(2, 1, 12, 15, fill, edge)
 
 
+def minus(inside, outside):
+    """The part of one shape that is not in another: a crescent, a notch."""
+    return lambda u, v: inside(u, v) and not outside(u, v)
+
+
+def clock(cx, cy, r):
+    return [(disc(cx, cy, r), INK), (disc(cx, cy, r - 0.9), PAPER),
+            (segment(cx, cy, cx, cy - r * 0.62, 1.1), INK), (segment(cx, cy, cx + r * 0.5, cy + r * 0.2, 1.1), INK),
+            (disc(cx, cy, 0.7), RED)]
+
+
+def globe(cx, cy, r):
+    """Sea, two continents and the meridians."""
+    shapes = [(disc(cx, cy, r), SEA),
+              (polygon([(cx - r * 0.6, cy - r * 0.5), (cx - r * 0.1, cy - r * 0.75), (cx + r * 0.15, cy - r * 0.45),
+                        (cx - r * 0.05, cy), (cx - r * 0.5, cy + r * 0.1)]), LAND),
+              (polygon([(cx + r * 0.1, cy + r * 0.2), (cx + r * 0.7, cy + r * 0.05), (cx + r * 0.75, cy + r * 0.5),
+                        (cx + r * 0.3, cy + r * 0.8)]), LAND)]
+
+    def meridian(k):
+        # Half an ellipse through the poles, k of the radius out at the equator.
+        return lambda u, v: (disc(cx, cy, r)(u, v)
+                             and abs((u - cx) - k * math.sqrt(max(0.0, r * r - (v - cy) ** 2))) < 0.35)
+
+    shapes += [(meridian(k), (255, 255, 255, 140)) for k in (-0.5, 0.0, 0.5)]
+    return shapes + [(ring(cx, cy, r - 0.9, r), DEEP)]
+
+
+SUN_GOLD = (250, 190, 40, 255)
+SUN_RAY = (236, 130, 20, 255)
+MOON = (236, 236, 244, 255)
+NIGHT = (30, 40, 96, 255)
+DAY_SKY = (150, 205, 250, 255)
+
+
+def sun(cx, cy, r, rays=8):
+    shapes = [(segment(cx + r * 1.15 * math.cos(a), cy + r * 1.15 * math.sin(a),
+                       cx + r * 1.75 * math.cos(a), cy + r * 1.75 * math.sin(a), 1.1), SUN_RAY)
+              for a in (2 * math.pi * i / rays for i in range(rays))]
+    return shapes + [(disc(cx, cy, r), SUN_RAY), (disc(cx, cy, r - 0.7), SUN_GOLD)]
+
+
+def crescent(cx, cy, r, fill=MOON):
+    return [(minus(disc(cx, cy, r), disc(cx + r * 0.55, cy - r * 0.4, r * 0.85)), fill)]
+
+
+# Time zone: the globe with a clock before it.
+TIME_ZONE = globe(6.5, 6.5, 6.2) + clock(11, 11, 4.8)
+
+# Units: a ruler across the page, marked in long and short steps.
+def ruler():
+    body = [(0.5, 5), (15.5, 5), (15.5, 11), (0.5, 11)]
+    shapes = [(polygon(rotated(body, -35)), (150, 100, 20, 255)),
+              (polygon(rotated([(1.3, 5.8), (14.7, 5.8), (14.7, 10.2), (1.3, 10.2)], -35)), GOLD)]
+    for i, x in enumerate(range(2, 15, 2)):
+        depth = 3 if i % 2 == 0 else 1.8
+        shapes.append((polygon(rotated([(x, 5.8), (x + 0.8, 5.8), (x + 0.8, 5.8 + depth), (x, 5.8 + depth)], -35)),
+                       INK))
+    return shapes
+
+
+UNITS = ruler()
+
+# The vessel: a hull on the water, her keel above the sea bed.
+VESSEL = [(rect(0, 13.2, 16, 16), (194, 160, 100, 255)),
+          (polygon([(0.5, 7.5), (15.5, 7.5), (13, 11.5), (3, 11.5)]), DEEP),
+          (polygon([(0.5, 7.5), (15.5, 7.5), (15, 8.5), (1.1, 8.5)]), RED),
+          (rect(4, 3.5, 11, 7.5), INK), (rect(4.8, 4.3, 10.2, 7.5), PAPER),
+          (rect(5.8, 5, 7, 6.2), BLUE), (rect(8, 5, 9.2, 6.2), BLUE),
+          (rect(7, 0.8, 8.6, 3.5), RED)] + wave(0, 16, 10.5, 0.6, 1.2, SEA)
+
+# Files: a folder with a page in it.
+FOLDER_BACK = (196, 132, 16, 255)
+FILES = ([(polygon([(0.5, 2.5), (6, 2.5), (7.5, 4), (15.5, 4), (15.5, 14.5), (0.5, 14.5)]), FOLDER_BACK)]
+         + framed(3, 2, 13.5, 11) + page_lines(5, 11.5, [4.5, 6.5])
+         + [(polygon([(0.5, 7.5), (15.5, 7.5), (15.5, 14.5), (0.5, 14.5)]), GOLD),
+            (rect(0.5, 7.5, 15.5, 8.2), (252, 214, 110, 255))])
+
+# The display palette: day on the left, night on the right.
+PALETTE = ([(disc(8, 8, 7.6), INK), (lambda u, v: disc(8, 8, 6.8)(u, v) and u < 8, DAY_SKY),
+            (lambda u, v: disc(8, 8, 6.8)(u, v) and u >= 8, NIGHT)]
+           + [(lambda u, v: disc(5, 8, 2.4)(u, v) and u < 8, SUN_GOLD)]
+           + crescent(10.8, 7.4, 2.6) + [(disc(12.6, 11.4, 0.5), MOON), (disc(13.2, 5.2, 0.45), MOON)])
+
+# The sun and the moon.
+ASTRO = sun(5.5, 5.5, 3.1) + crescent(11, 11, 4.4, MOON) + [(minus(ring(11, 11, 3.6, 4.4), disc(13.42, 9.24, 3.74)),
+                                                                (120, 120, 150, 255))]
+
+# The buttons of the options pages: the date and time applet, the regional applet, the display applet,
+# and adding, renaming and deleting a region.
+DATE_TIME = (framed(0.5, 1.5, 12.5, 13.5) + [(rect(0.5, 1.5, 12.5, 4.5), RED)]
+             + [(rect(x, y, x + 1.4, y + 1.4), GREY) for x in (2.5, 5.5, 8.5) for y in (6.5, 9.5)]
+             + clock(11.3, 11.3, 4.4))
+REGIONAL = globe(7, 7, 6.5) + framed(8.5, 9.5, 15.5, 15.5) + page_lines(10, 14, [11.5, 13.5], INK)
+DISPLAY = ([(rect(0.5, 1.5, 15.5, 12), INK), (rect(1.5, 2.5, 14.5, 11), BLUE),
+            (polygon([(1.5, 11), (6, 6.5), (9, 9), (11.5, 7), (14.5, 10), (14.5, 11)]), LAND),
+            (disc(11.5, 5, 1.4), SUN_GOLD), (rect(6.5, 12, 9.5, 14), GREY), (rect(4, 14, 12, 15.5), INK)])
+ADD_REGION = REGIONS + [(rect(9, 11, 16, 14), PAPER), (rect(11, 9, 14, 16), PAPER),
+                        (rect(9.8, 11.8, 15.2, 13.2), GREEN), (rect(11.8, 9.8, 13.2, 15.2), GREEN)]
+EDIT = [(polygon(rotated([(6.5, 0.5), (9.5, 0.5), (9.5, 12), (8, 15), (6.5, 12)], 45)), GOLD),
+        (polygon(rotated([(6.5, 0.5), (9.5, 0.5), (9.5, 3), (6.5, 3)], 45)), (226, 120, 140, 255)),
+        (polygon(rotated([(6.5, 12), (9.5, 12), (8, 15)], 45)), (232, 200, 160, 255)),
+        (polygon(rotated([(7.3, 13.6), (8.7, 13.6), (8, 15)], 45)), INK),
+        (polyline(rotated([(6.5, 3), (6.5, 12), (8, 15), (9.5, 12), (9.5, 3)], 45), 0.7), (150, 100, 20, 255))]
+DELETE = [(segment(3, 3, 13, 13, 3.2), RED), (segment(13, 3, 3, 13, 3.2), RED)]
+
+
 def properties(index):
     """The twelve images of the properties command: a sheet, marked by what the selection is."""
     if index == 1:  # nothing selected
@@ -363,6 +471,10 @@ def main():
         write(f"{icon}.ico", ico([(16, glyph(state_box(state))), (32, glyph(state_box(state), 32))]))
     # The status bar's panes: search results, position, scale and time.
     panes = {234: FIND_COUNT, 350: POSITION, 349: SCALE, 235: NOW}
+    # The options pages' tab and page icons and their buttons' icons, the sun-and-moon page's tab icon.
+    panes.update({275: TIME_ZONE, 185: TIME_ZONE, 168: UNITS, 189: UNITS, 180: VESSEL, 244: FILES,
+                  155: PALETTE, 191: PALETTE, 243: REGIONS, 354: ASTRO, 178: DATE_TIME, 314: REGIONAL,
+                  410: DISPLAY, 241: ADD_REGION, 171: EDIT, 172: DELETE})
     for icon, shapes in panes.items():
         write(f"{icon}.ico", ico([(16, glyph(shapes)), (32, glyph(shapes, 32))]))
     write("100.ico", ico([(size, application_icon(size)) for size in (16, 32, 48)]))

@@ -360,7 +360,8 @@ COptionsPage_Clearance::COptionsPage_Clearance(SValueFormats& formats)
         MakeStatic(this, labelIds[i], QString::fromUtf16(labels[i]), {7, top + 2, 80, 9});
         m_entries[i] = new pvcui::CDistanceCtrl(this);
         PlaceControl(this, m_entries[i], kVesselIds[i], {90, top, 80, 13});
-        MakeStatic(this, noteIds[i], QString::fromUtf16(notes[i]), {90, top + 15, 204, 9});
+        // Two lines' room, down to the next row: the notes wrap in fonts wider than the template's.
+        MakeStatic(this, noteIds[i], QString::fromUtf16(notes[i]), {90, top + 15, 204, 17});
     }
     m_icon = MakeIcon(this, 180, {273, 7, 21, 20});
     ArrangeForTemplate(*this, {301, 138});

@@ -5,6 +5,7 @@
 #include "env/Boundary.h"
 #include "file/DirectoryMap.h"
 #include "mfcx/CommandIds.h"
+#include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/FolderNameCtrl.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XPropSheet.h"
@@ -12,6 +13,7 @@
 #include "pvcui/widgets/DistanceCtrl.h"
 #include "shell/Regions.h"
 #include "shell/widgets/RegionsPage.h"
+#include "shell/widgets/ShellImages.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
@@ -505,6 +507,8 @@ TEST_F(OptionsPages, PagesMatchTheGoldensInLightAndDarkPalettes)
     dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
     dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
     const QPalette light = QApplication::palette();
+    // The pages' icons as the program shows them.
+    tide::RegisterShellImages();
     const struct
     {
         bool dark;
@@ -533,5 +537,47 @@ TEST_F(OptionsPages, PagesMatchTheGoldensInLightAndDarkPalettes)
     QApplication::setPalette(light);
     hv::SetPaletteDarkModeProbe(nullptr);
     hv::ResetRegionsForTests();
+}
+} // namespace
+namespace
+{
+// The sheet as the frame makes it: each page sized for its template before the sheet is shown, the first
+// page made ready before the others. Each page's icon stands where its template puts it, the first page's
+// too.
+TEST_F(OptionsPages, IconsStandAtTheirTemplatePlacesOnEveryPageTheFirstToo)
+{
+    tide::RegisterShellImages();
+    QWidget owner;
+    auto* sheet = new mfcx::CXPropSheet(&owner, false, false, u"Options"_s);
+    const struct
+    {
+        std::shared_ptr<mfcx::CXPropPage> page;
+        int left; // of the icon, in dialog units
+    } pages[] = {{std::make_shared<hv::COptionsPage_Clearance>(m_formats), 273},
+                 {std::make_shared<hv::COptionsPage_Palette_Ostrel>(), 222},
+                 {std::make_shared<hv::COptionsPage_Files>(), 273}};
+    for (const auto& p : pages)
+    {
+        const QSize size = mfcx::DialogUnitsToPixels(p.page->font(), QSize(301, 138));
+        p.page->resize(size);
+        p.page->setMinimumSize(size);
+        sheet->AddSharedPage(p.page);
+    }
+    sheet->SetActivePage(0);
+    sheet->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint);
+    sheet->Create(false);
+    sheet->show();
+    for (int i = 0; i < int(std::size(pages)); ++i)
+    {
+        sheet->SetActivePage(i);
+        QTest::qWait(10);
+        const QWidget* page = sheet->GetPage(i);
+        const QWidget* icon = mfcx::GetDlgItem(page, 1211);
+        ASSERT_NE(icon, nullptr) << i;
+        EXPECT_EQ(page->width(), mfcx::DialogUnitsToPixels(page->font(), QSize(301, 138)).width()) << i;
+        EXPECT_NEAR(icon->x(), mfcx::DialogUnitsToPixels(page->font(), QSize(pages[i].left, 0)).width(), 2)
+            << i;
+        EXPECT_LE(icon->geometry().right(), page->width()) << i;
+    }
 }
 } // namespace

@@ -172,8 +172,11 @@ TEST_F(ShellImages, TheTreeStatesThePanesTheProgramIconAndTheStartUpPictureLoad)
     EXPECT_NE(states[1], states[2]);
     EXPECT_NE(states[0], states[2]);
 
-    // The program icon and the status bar's panes: results, position, scale, time.
-    for (const int id : {100, 234, 350, 349, 235})
+    // The program icon and the status bar's panes: results, position, scale, time; the options pages' tab
+    // and page icons (time zone, units, vessel, files, palette, regions) and their buttons' icons (the three
+    // applets; add, rename and delete a region); the sun-and-moon page's tab.
+    for (const int id : {100, 234, 350, 349, 235, 275, 185, 168, 189, 180, 244,
+                         155, 191, 243, 178, 314, 410, 241, 171, 172, 354})
         for (const int side : {16, 32})
         {
             mfcx::CSizedIcon icon(id, 2, QSize(side, side));

@@ -188,6 +188,30 @@ TEST_F(SizedIcons, ButtonIconFollowsThePalette)
     EXPECT_EQ(centre(), day);
 }
 
+// A button with an icon shows the icon alone, however long its text (the text is its tooltip); without one
+// it shows its text.
+TEST_F(SizedIcons, ButtonWithAnIconShowsOnlyTheIcon)
+{
+    const auto shown = [](CXButton& button)
+    {
+        button.resize(60, 40);
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        button.render(&image);
+        return image;
+    };
+    CXButton named, plain, bare;
+    named.setText(QStringLiteral("&Add a new region for the current chart view"));
+    named.SetIconResource(kIconId, {32, 32});
+    plain.SetIconResource(kIconId, {32, 32});
+    EXPECT_EQ(shown(named), shown(plain));
+    EXPECT_EQ(named.text(), QStringLiteral("&Add a new region for the current chart view"));
+
+    CXButton text;
+    text.setText(QStringLiteral("Go To"));
+    EXPECT_NE(shown(text), shown(bare));
+}
+
 class CountingIconWnd : public CIconWnd
 {
 public:

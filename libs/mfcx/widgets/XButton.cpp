@@ -1,5 +1,8 @@
 #include "mfcx/widgets/XButton.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
 namespace mfcx
 {
 CXButton::CXButton(QWidget* parent) : QPushButton(parent)
@@ -22,6 +25,16 @@ void CXButton::SetIconResource(int resourceId, QSize size)
 void CXButton::OnInterestChanged(void*)
 {
     ApplyIcon();
+}
+
+void CXButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (!option.icon.isNull())
+        option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void CXButton::ApplyIcon()

@@ -1,5 +1,6 @@
 #pragma once
-// A push button whose icon follows the display palette.
+// A push button whose icon follows the display palette. With an icon it shows the icon alone: its text
+// stays its tooltip, accessible name and mnemonic.
 
 #include "mfcx/widgets/SizedIcon.h"
 #include "pmx/DisplayPalette.h"
@@ -22,6 +23,9 @@ public:
 
     // Sets the holder's current icon again.
     void OnInterestChanged(void* hint) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyIcon();

@@ -5,6 +5,7 @@
 #include "mfcx/widgets/XListCtrl.h"
 #include "mfcx/widgets/XPropSheet.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -42,6 +43,14 @@ void CXPropPage::EnsureInitialised()
 
 bool CXPropPage::OnInitDialog()
 {
+    // A hidden page resized by its sheet hears of it only when shown: its layout takes the size now, before
+    // it starts from where the controls stand.
+    if (testAttribute(Qt::WA_PendingResizeEvent))
+    {
+        setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(size(), size());
+        QCoreApplication::sendEvent(this, &resized);
+    }
     auto* placeholder = new QLabel(this);
     SetDlgCtrlID(placeholder, kPagePlaceholderId);
     placeholder->setEnabled(false);
