@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vc
 {
@@ -18,8 +19,8 @@ constexpr double kCoordinateLimit = 1 << 14;
 // The painter fills larger rings by another way.
 constexpr int kMaxPoints = 0xffff;
 constexpr std::int32_t kOne = 256; // a pixel in the converter's units
-// The largest box whose cells are summed in a grid.
-constexpr std::size_t kGridCells = 8192;
+// The largest box whose pixels are all fetched ahead.
+constexpr std::size_t kFetchedCells = 8192;
 
 // Rounded towards minus infinity, the divisor positive.
 [[gnu::always_inline]] inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
@@ -91,7 +92,7 @@ bool IsRectangle(const QPointF* p, int count)
 }
 } // namespace
 
-CCoverageCanvas::CCoverageCanvas(QPainter& painter)
+CCoverageCanvas::CCoverageCanvas(QPainter& painter, std::size_t gridCells) : m_gridCells(gridCells)
 {
     if (!painter.isActive() || !painter.paintEngine() ||
         painter.paintEngine()->type() != QPaintEngine::Raster)
@@ -165,20 +166,34 @@ bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_
     const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
     const auto columns = static_cast<std::size_t>(lastColumn - firstColumn + 1);
     // The pixels are fetched while the edges are cut: a thin outline's rows each lie on a page of their own.
-    for (std::int32_t y = firstRow; y <= lastRow; ++y)
-        __builtin_prefetch(m_bits + m_stride * y + 4 * std::max(firstColumn, 0), 1);
+    {
+        const unsigned char* row = m_bits + m_stride * firstRow + 4 * std::max(firstColumn, 0);
+        const std::ptrdiff_t span =
+            rows * columns <= kFetchedCells ? 4 * (lastColumn - std::max(firstColumn, 0)) : 0;
+        for (std::int32_t y = firstRow; y <= lastRow; ++y, row += m_stride)
+            for (std::ptrdiff_t at = 0; at <= span; at += 64)
+                __builtin_prefetch(row + at, 1);
+    }
     // A small ring's cells are summed in a grid over its box, a large one's listed and sorted.
-    m_dense = rows * columns <= kGridCells;
+    m_dense = rows * columns <= m_gridCells;
     if (m_dense)
     {
         m_gridOrigin = -(std::int64_t(firstRow) * std::int64_t(columns) + firstColumn);
         m_gridPitch = static_cast<std::int32_t>(columns);
-        m_grid.assign(rows * columns, {});
+        m_gridFirstRow = firstRow;
+        // The grid is all zeros between fills: each sweep clears the cells it read.
+        if (m_grid.size() < rows * columns)
+            m_grid.resize(rows * columns);
+        m_low.assign(rows, std::numeric_limits<std::int32_t>::max());
+        m_high.assign(rows, std::numeric_limits<std::int32_t>::min());
     }
     else
         m_cells.clear();
     for (int i = 0; i < count; ++i)
-        AddLine(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
+        if (m_dense)
+            AddLine<true>(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
+        else
+            AddLine<false>(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
     const bool winding = rule == Qt::WindingFill;
     const std::uint32_t pixel = Premultiplied(argb);
     if (m_dense)
@@ -188,6 +203,7 @@ bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_
     return true;
 }
 
+template <bool Dense>
 void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
 {
     if (y1 == y2)
@@ -197,8 +213,8 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
     if (row1 == row2)
     {
         if (row1 >= 0 && row1 < m_height)
-            AddRowPiece(row1, x1, static_cast<std::int32_t>(y1 & 255), x2,
-                        static_cast<std::int32_t>(y2 & 255));
+            AddRowPiece<Dense>(row1, x1, static_cast<std::int32_t>(y1 & 255), x2,
+                               static_cast<std::int32_t>(y2 & 255));
         return;
     }
     // Rows are walked the edge's way, each piece from where the edge enters the row to where it leaves;
@@ -234,11 +250,11 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
     {
         if (row == row2)
         {
-            AddRowPiece(row, x, y, x2, static_cast<std::int32_t>(y2 & 255));
+            AddRowPiece<Dense>(row, x, y, x2, static_cast<std::int32_t>(y2 & 255));
             return;
         }
         const std::int64_t next = x1 + crossing.value;
-        AddRowPiece(row, x, y, next, exitY);
+        AddRowPiece<Dense>(row, x, y, next, exitY);
         x = next;
         y = kOne - exitY;
         row += step;
@@ -254,6 +270,7 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
     }
 }
 
+template <bool Dense>
 void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2,
                                   std::int32_t y2)
 {
@@ -261,21 +278,21 @@ void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_
         return;
     const std::int64_t column1 = x1 >> 8;
     const std::int64_t column2 = x2 >> 8;
-    // Cells left of the image count only by their cover, those right of it not at all.
-    if (std::max(column1, column2) < 0)
-    {
-        AddCell(-1, row, y2 - y1, 0);
-        return;
-    }
-    if (std::min(column1, column2) >= m_width)
-        return;
     const auto fx1 = static_cast<std::int32_t>(x1 & 255);
     const auto fx2 = static_cast<std::int32_t>(x2 & 255);
     if (column1 == column2)
     {
-        AddCell(column1, row, y2 - y1, std::int64_t(fx1 + fx2) * (y2 - y1));
+        AddCell<Dense>(column1, row, y2 - y1, std::int64_t(fx1 + fx2) * (y2 - y1));
         return;
     }
+    // Cells left of the image count only by their cover, those right of it not at all.
+    if (std::max(column1, column2) < 0)
+    {
+        AddCell<Dense>(-1, row, y2 - y1, 0);
+        return;
+    }
+    if (std::min(column1, column2) >= m_width)
+        return;
     // The crossings of the column lines, rounded down, measured from the piece's first point.
     const std::int64_t dy = y2 - y1;
     const bool right = x2 > x1;
@@ -287,7 +304,7 @@ void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_
     SStepper crossing;
     crossing.Begin(distance(leave(column1)) * dy, width);
     auto y = static_cast<std::int32_t>(y1 + crossing.value);
-    AddCell(column1, row, y - y1, std::int64_t(fx1 + (right ? kOne : 0)) * (y - y1));
+    AddCell<Dense>(column1, row, y - y1, std::int64_t(fx1 + (right ? kOne : 0)) * (y - y1));
     std::int64_t column = column1 + step;
     if (column != column2)
     {
@@ -296,7 +313,7 @@ void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_
         if (right && column < 0)
         {
             const auto at = static_cast<std::int32_t>(y1 + FloorDiv(distance(0) * dy, width));
-            AddCell(-1, row, at - y, 0);
+            AddCell<Dense>(-1, row, at - y, 0);
             y = at;
             column = 0;
             crossing.Begin(distance(leave(column)) * dy, width);
@@ -315,31 +332,37 @@ void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_
                 return;
             if (!right && column < 0)
             {
-                AddCell(-1, row, y2 - y, 0);
+                AddCell<Dense>(-1, row, y2 - y, 0);
                 return;
             }
             const auto next = static_cast<std::int32_t>(y1 + crossing.value);
-            AddCell(column, row, next - y, std::int64_t(kOne) * (next - y));
+            AddCell<Dense>(column, row, next - y, std::int64_t(kOne) * (next - y));
             y = next;
             crossing.Next();
         }
     }
-    AddCell(column2, row, y2 - y, std::int64_t(fx2 + (right ? 0 : kOne)) * (y2 - y));
+    AddCell<Dense>(column2, row, y2 - y, std::int64_t(fx2 + (right ? 0 : kOne)) * (y2 - y));
 }
 
+template <bool Dense>
 [[gnu::always_inline]] inline void CCoverageCanvas::AddCell(std::int64_t x, std::int32_t y,
                                                             std::int32_t cover, std::int64_t area)
 {
-    if (x >= m_width || (cover == 0 && area == 0))
+    if (x >= m_width)
         return;
     const auto column = static_cast<std::int32_t>(std::max<std::int64_t>(x, -1));
-    if (m_dense)
+    if constexpr (Dense)
     {
         SSum& sum = m_grid[static_cast<std::size_t>(m_gridOrigin + std::int64_t(y) * m_gridPitch + column)];
+        const auto r = static_cast<std::size_t>(y - m_gridFirstRow);
+        m_low[r] = std::min(m_low[r], column);
+        m_high[r] = std::max(m_high[r], column);
         sum.cover += cover;
         sum.area += static_cast<std::int32_t>(area);
         return;
     }
+    if (cover == 0 && area == 0)
+        return;
     if (!m_cells.empty())
     {
         SCell& back = m_cells.back();
@@ -397,15 +420,30 @@ struct CCoverageCanvas::SRow
 void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding,
                                 std::uint32_t pixel)
 {
-    const std::int32_t firstColumn =
-        static_cast<std::int32_t>(-m_gridOrigin - std::int64_t(firstRow) * m_gridPitch);
-    const SSum* sums = m_grid.data();
-    for (std::int32_t y = firstRow; y <= lastRow; ++y, sums += m_gridPitch)
+    const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+    SSum* const grid = m_grid.data();
+    for (std::size_t r = 0; r < rows; ++r)
     {
+        // A few rows ahead, the pixels of a row's first cell are fetched while this row is blended.
+        constexpr std::size_t kAhead = 4;
+        if (r + kAhead < rows && m_low[r + kAhead] <= m_high[r + kAhead])
+            __builtin_prefetch(m_bits + m_stride * (firstRow + std::int64_t(r + kAhead)) +
+                                   4 * std::max(m_low[r + kAhead], 0),
+                               1);
+        if (m_low[r] > m_high[r])
+            continue;
+        const std::int32_t y = firstRow + static_cast<std::int32_t>(r);
+        const std::int64_t base = m_gridOrigin + std::int64_t(y) * m_gridPitch;
         SRow row{*this, y, winding, pixel};
-        for (std::int32_t i = 0; i < m_gridPitch; ++i)
-            if (sums[i].cover != 0 || sums[i].area != 0)
-                row.Cell(firstColumn + i, sums[i].cover, sums[i].area);
+        for (std::int32_t x = m_low[r]; x <= m_high[r]; ++x)
+        {
+            SSum& sum = grid[base + x];
+            if (sum.cover != 0 || sum.area != 0)
+            {
+                row.Cell(x, sum.cover, sum.area);
+                sum = {};
+            }
+        }
         row.End();
     }
 }
@@ -430,6 +468,14 @@ void CCoverageCanvas::Sweep(std::int32_t firstRow, std::int32_t lastRow, bool wi
     {
         // Counting moved each start to the next row's.
         SCell* const end = m_sorted.data() + m_rowStarts[r];
+        // A few rows ahead, the pixels of a row's first cell are fetched while this row is blended.
+        constexpr std::size_t kAhead = 4;
+        if (r + kAhead < rows)
+            if (const std::int32_t start = m_rowStarts[r + kAhead - 1]; start != m_rowStarts[r + kAhead])
+            {
+                const SCell& ahead = m_sorted[static_cast<std::size_t>(start)];
+                __builtin_prefetch(m_bits + m_stride * ahead.y + 4 * std::max(ahead.x, 0), 1);
+            }
         if (begin == end)
             continue;
         if (end - begin <= 16)

@@ -22,7 +22,9 @@ class CCoverageCanvas
 public:
     // Unusable unless the painter paints antialiased into a premultiplied 32-bit image (or one without
     // alpha), without clipping, a transform beyond a translation, another composition mode or an opacity.
-    explicit CCoverageCanvas(QPainter& painter);
+    // A ring whose box holds at most gridCells pixels sums its cells in a grid, a larger one lists and
+    // sorts them.
+    explicit CCoverageCanvas(QPainter& painter, std::size_t gridCells = 1 << 18);
     bool IsUsable() const noexcept { return m_bits != nullptr; }
 
     // One ring, closed back to its first point, as the painter fills it with a solid brush and no pen.
@@ -40,10 +42,12 @@ private:
     };
 
     // An edge between two points in 1/256 pixel.
-    void AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    // Dense: the cells are summed in the grid, else listed.
+    template <bool Dense> void AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     // The piece of an edge within one row, its heights within the row.
+    template <bool Dense>
     void AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2, std::int32_t y2);
-    void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
+    template <bool Dense> void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
     struct SSum
     {
         std::int32_t cover = 0;
@@ -63,11 +67,15 @@ private:
     double m_dx = 0;
     double m_dy = 0;
     std::vector<std::int64_t> m_points; // 1/256 pairs of the ring, closed
+    std::size_t m_gridCells;
     bool m_dense = false;
-    std::vector<SSum>
-        m_grid; // the box's rows of cells, column -1 first where the box reaches left of the image
-    std::int64_t m_gridOrigin = 0; // the index of cell (0, 0)
+    // The box's rows of cells, column -1 first where the box reaches left of the image; zeros between fills.
+    std::vector<SSum> m_grid;
+    std::int64_t m_gridOrigin = 0; // where cell (0, 0) would lie
     std::int32_t m_gridPitch = 0;
+    std::int32_t m_gridFirstRow = 0;
+    std::vector<std::int32_t> m_low; // each row's first and last cell written
+    std::vector<std::int32_t> m_high;
     std::vector<SCell> m_cells;
     std::vector<SCell> m_sorted; // by row, then by column
     std::vector<std::int32_t> m_rowStarts;

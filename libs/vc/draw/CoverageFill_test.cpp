@@ -42,6 +42,7 @@ struct SScene
     QTransform transform;
     bool usable; // whether the canvas takes the painter's state on
     QSize size = {kWidth, kHeight};
+    std::size_t gridCells = 1 << 18; // the canvas's own, unless a scene wants its other way
 };
 
 std::vector<SScene> Scenes()
@@ -52,7 +53,8 @@ std::vector<SScene> Scenes()
             {QImage::Format_ARGB32_Premultiplied, QTransform::fromTranslate(3, -2), true},
             {QImage::Format_ARGB32_Premultiplied, QTransform::fromTranslate(0.37, 1.61), true},
             {QImage::Format_ARGB32_Premultiplied, QTransform::fromScale(1.5, 1.5), false},
-            // Room for rings whose box is too large to sum in a grid.
+            // Room for rings whose box is too large to sum in a grid, and for the grid's row ranges.
+            {QImage::Format_ARGB32_Premultiplied, QTransform::fromTranslate(40, 30), true, {200, 170}, 2048},
             {QImage::Format_ARGB32_Premultiplied, QTransform::fromTranslate(40, 30), true, {200, 170}}};
 }
 
@@ -79,7 +81,7 @@ int CountDifferences(const QImage& background, const SScene& scene, const std::v
     const QImage actual = paint(
         [&](QPainter& painter)
         {
-            CCoverageCanvas canvas(painter);
+            CCoverageCanvas canvas(painter, scene.gridCells);
             EXPECT_EQ(canvas.IsUsable(), scene.usable);
             if (!canvas.FillPolygon(ring.data(), static_cast<int>(ring.size()), colour, rule))
             {
