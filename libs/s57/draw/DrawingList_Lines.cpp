@@ -461,6 +461,7 @@ void CLineStroker::Finish()
     m_saved = false;
     m_pen = {};
     m_canvas.reset();
+    m_smooth.reset();
 }
 
 void CLineStroker::Stroke(const CDrawingList::CLineData& line)
@@ -483,6 +484,7 @@ void CLineStroker::Stroke(const CDrawingList::CLineData& line)
         m_painter.setBrush(Qt::NoBrush);
         m_saved = true;
         m_canvas.emplace(m_painter);
+        m_smooth.emplace(m_painter);
     }
     const auto colour = [this](int index) { return m_dc.GetColour(255, CDrawContext::PaletteColour(index)); };
     SetPen({colour(line.colour1), line.width1, line.gap != 0 ? line.dash : 0, line.gap});
@@ -569,7 +571,7 @@ void CLineStroker::FillOutline(const QPointF* part, int count)
     if (m_outline.size() < capacity)
         m_outline.resize(capacity);
     const int size = vc::StrokeOutline(part, count, width, kMiterLimit, m_outline.data());
-    if (size > 0)
+    if (size > 0 && !m_smooth->FillPolygon(m_outline.data(), size, m_pen.colour, Qt::WindingFill))
         m_painter.drawPolygon(m_outline.data(), size, Qt::WindingFill);
 }
 } // namespace s57

@@ -4,8 +4,9 @@
 // is reused; the painter is restored before a complex line and when the stroker finishes. Solid wide
 // lines go straight into the image when the painter's state allows it, with the painter's pixels; when it
 // paints them smooth, their outline is built here and filled, which is what the painter's stroker does
-// at far greater cost.
+// at far greater cost, and the fill too goes straight into the image where it can.
 #include "s57/draw/DrawingList.h"
+#include "vc/draw/CoverageFill.h"
 #include "vc/draw/SpanFill.h"
 
 #include <QPointF>
@@ -58,5 +59,6 @@ private:
     bool m_outlined = false;
     std::vector<QPointF> m_outline;
     std::optional<vc::CSpanCanvas> m_canvas;
+    std::optional<vc::CCoverageCanvas> m_smooth;
 };
 } // namespace s57

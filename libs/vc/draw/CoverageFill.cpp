@@ -1,0 +1,522 @@
+#include "vc/draw/CoverageFill.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRgba64>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vc
+{
+namespace
+{
+// Well inside the coordinates the painter fills without cutting the ring first.
+constexpr double kCoordinateLimit = 1 << 14;
+// The painter fills larger rings by another way.
+constexpr int kMaxPoints = 0xffff;
+constexpr std::int32_t kOne = 256; // a pixel in the converter's units
+// The largest box whose pixels are all fetched ahead.
+constexpr std::size_t kFetchedCells = 8192;
+
+// Rounded towards minus infinity, the divisor positive.
+[[gnu::always_inline]] inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return q - ((a % b) < 0 ? 1 : 0);
+}
+
+// Steps floor(p / d) by floor(step / d) with the rest carried, as a row or column line after another is
+// crossed: the same values as dividing at each line, at one division for the whole run.
+struct SStepper
+{
+    std::int64_t value = 0;
+    std::int64_t rest = 0; // p - value d, in [0, d)
+    std::int64_t divisor = 1;
+    std::int64_t lift = 0;
+    std::int64_t carry = 0;
+
+    void Begin(std::int64_t p, std::int64_t d)
+    {
+        divisor = d;
+        value = FloorDiv(p, d);
+        rest = p - value * d;
+    }
+    void SetStep(std::int64_t step)
+    {
+        lift = FloorDiv(step, divisor);
+        carry = step - lift * divisor;
+    }
+    void Next()
+    {
+        value += lift;
+        rest += carry;
+        if (rest >= divisor)
+        {
+            rest -= divisor;
+            ++value;
+        }
+    }
+};
+
+// Each byte of x times a / 255, rounded as the painter's blending rounds.
+std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xff00ffu) * a;
+    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
+    t &= 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
+    x &= 0xff00ff00u;
+    return x | t;
+}
+
+// The pixel a colour blends in with, as the painter premultiplies it.
+std::uint32_t Premultiplied(std::uint32_t argb)
+{
+    return qAlpha(argb) == 255 ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
+}
+
+// A ring of four corners along the rows and columns: the painter fills such a ring as a rectangle.
+bool IsRectangle(const QPointF* p, int count)
+{
+    if (count == 5 && p[4] == p[0])
+        count = 4;
+    if (count != 4)
+        return false;
+    return (p[0].x() == p[1].x() && p[1].y() == p[2].y() && p[2].x() == p[3].x() && p[3].y() == p[0].y()) ||
+           (p[0].y() == p[1].y() && p[1].x() == p[2].x() && p[2].y() == p[3].y() && p[3].x() == p[0].x());
+}
+} // namespace
+
+CCoverageCanvas::CCoverageCanvas(QPainter& painter, std::size_t gridCells) : m_gridCells(gridCells)
+{
+    if (!painter.isActive() || !painter.paintEngine() ||
+        painter.paintEngine()->type() != QPaintEngine::Raster)
+        return;
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    if (!painter.testRenderHint(QPainter::Antialiasing) || painter.hasClipping() ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0)
+        return;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return;
+    auto* image = static_cast<QImage*>(device);
+    // A partly covered pixel of a straight (not premultiplied) image is blended through conversions.
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
+        return;
+    if (image->width() <= 0 || image->height() <= 0 || image->devicePixelRatio() != 1.0)
+        return;
+    m_width = image->width();
+    m_height = image->height();
+    m_stride = image->bytesPerLine();
+    m_dx = transform.dx();
+    m_dy = transform.dy();
+    m_bits = image->bits();
+}
+
+bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_t argb, Qt::FillRule rule)
+{
+    if (!m_bits || count > kMaxPoints || IsRectangle(points, count))
+        return false;
+    if (count < 2 || qAlpha(argb) == 0)
+        return true;
+    m_points.resize(2 * static_cast<std::size_t>(count + 1));
+    std::int64_t* xy = m_points.data();
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    std::int64_t top = 0;
+    std::int64_t bottom = 0;
+    for (int i = 0; i < count; ++i, xy += 2)
+    {
+        const double x = points[i].x() + m_dx;
+        const double y = points[i].y() + m_dy;
+        if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
+            return false;
+        // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
+        xy[0] = std::int64_t(qRound(x * 64)) * 4;
+        xy[1] = std::int64_t(qRound(y * 64)) * 4;
+        if (i == 0)
+        {
+            left = right = xy[0];
+            top = bottom = xy[1];
+            continue;
+        }
+        left = std::min(left, xy[0]);
+        right = std::max(right, xy[0]);
+        top = std::min(top, xy[1]);
+        bottom = std::max(bottom, xy[1]);
+    }
+    // Nothing of a ring wholly beside the image shows.
+    if (right < 0 || bottom < 0 || left >= std::int64_t(m_width) * kOne ||
+        top >= std::int64_t(m_height) * kOne)
+        return true;
+    xy[0] = m_points[0];
+    xy[1] = m_points[1];
+    const auto firstRow = static_cast<std::int32_t>(std::max<std::int64_t>(top >> 8, 0));
+    const auto lastRow = static_cast<std::int32_t>(std::min<std::int64_t>(bottom >> 8, m_height - 1));
+    const auto firstColumn = static_cast<std::int32_t>(std::max<std::int64_t>(left >> 8, -1));
+    const auto lastColumn = static_cast<std::int32_t>(std::min<std::int64_t>(right >> 8, m_width - 1));
+    const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+    const auto columns = static_cast<std::size_t>(lastColumn - firstColumn + 1);
+    // The pixels are fetched while the edges are cut: a thin outline's rows each lie on a page of their own.
+    {
+        const unsigned char* row = m_bits + m_stride * firstRow + 4 * std::max(firstColumn, 0);
+        const std::ptrdiff_t span =
+            rows * columns <= kFetchedCells ? 4 * (lastColumn - std::max(firstColumn, 0)) : 0;
+        for (std::int32_t y = firstRow; y <= lastRow; ++y, row += m_stride)
+            for (std::ptrdiff_t at = 0; at <= span; at += 64)
+                __builtin_prefetch(row + at, 1);
+    }
+    // A small ring's cells are summed in a grid over its box, a large one's listed and sorted.
+    m_dense = rows * columns <= m_gridCells;
+    if (m_dense)
+    {
+        m_gridOrigin = -(std::int64_t(firstRow) * std::int64_t(columns) + firstColumn);
+        m_gridPitch = static_cast<std::int32_t>(columns);
+        m_gridFirstRow = firstRow;
+        // The grid is all zeros between fills: each sweep clears the cells it read.
+        if (m_grid.size() < rows * columns)
+            m_grid.resize(rows * columns);
+        m_low.assign(rows, std::numeric_limits<std::int32_t>::max());
+        m_high.assign(rows, std::numeric_limits<std::int32_t>::min());
+    }
+    else
+        m_cells.clear();
+    for (int i = 0; i < count; ++i)
+        if (m_dense)
+            AddLine<true>(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
+        else
+            AddLine<false>(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
+    const bool winding = rule == Qt::WindingFill;
+    const std::uint32_t pixel = Premultiplied(argb);
+    if (m_dense)
+        SweepGrid(firstRow, lastRow, winding, pixel);
+    else
+        Sweep(firstRow, lastRow, winding, pixel);
+    return true;
+}
+
+template <bool Dense>
+void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+{
+    if (y1 == y2)
+        return;
+    const auto row1 = static_cast<std::int32_t>(y1 >> 8);
+    const auto row2 = static_cast<std::int32_t>(y2 >> 8);
+    if (row1 == row2)
+    {
+        if (row1 >= 0 && row1 < m_height)
+            AddRowPiece<Dense>(row1, x1, static_cast<std::int32_t>(y1 & 255), x2,
+                               static_cast<std::int32_t>(y2 & 255));
+        return;
+    }
+    // Rows are walked the edge's way, each piece from where the edge enters the row to where it leaves;
+    // the crossings of the row lines are rounded down, measured from the edge's first point.
+    const bool down = y2 > y1;
+    if (down ? row2 < 0 || row1 >= m_height : row1 < 0 || row2 >= m_height)
+        return;
+    const std::int64_t dx = x2 - x1;
+    const std::int64_t height = down ? y2 - y1 : y1 - y2;
+    const std::int32_t step = down ? 1 : -1;
+    const std::int32_t exitY = down ? kOne : 0;
+    const auto distance = [&](std::int64_t line) { return down ? line - y1 : y1 - line; };
+    std::int32_t row = row1;
+    std::int64_t x = x1;
+    auto y = static_cast<std::int32_t>(y1 & 255);
+    // Rows above or below the image are passed at once.
+    if (down && row < 0)
+    {
+        row = 0;
+        x = x1 + FloorDiv(distance(0) * dx, height);
+        y = 0;
+    }
+    else if (!down && row >= m_height)
+    {
+        row = m_height - 1;
+        x = x1 + FloorDiv(distance(std::int64_t(m_height) * kOne) * dx, height);
+        y = kOne;
+    }
+    SStepper crossing;
+    crossing.Begin(distance(std::int64_t(row + (down ? 1 : 0)) * kOne) * dx, height);
+    bool stepping = false;
+    for (;;)
+    {
+        if (row == row2)
+        {
+            AddRowPiece<Dense>(row, x, y, x2, static_cast<std::int32_t>(y2 & 255));
+            return;
+        }
+        const std::int64_t next = x1 + crossing.value;
+        AddRowPiece<Dense>(row, x, y, next, exitY);
+        x = next;
+        y = kOne - exitY;
+        row += step;
+        if (row < 0 || row >= m_height)
+            return;
+        if (row != row2)
+        {
+            if (!stepping)
+                crossing.SetStep(std::int64_t(kOne) * dx);
+            stepping = true;
+            crossing.Next();
+        }
+    }
+}
+
+template <bool Dense>
+void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2,
+                                  std::int32_t y2)
+{
+    if (y1 == y2)
+        return;
+    const std::int64_t column1 = x1 >> 8;
+    const std::int64_t column2 = x2 >> 8;
+    const auto fx1 = static_cast<std::int32_t>(x1 & 255);
+    const auto fx2 = static_cast<std::int32_t>(x2 & 255);
+    if (column1 == column2)
+    {
+        AddCell<Dense>(column1, row, y2 - y1, std::int64_t(fx1 + fx2) * (y2 - y1));
+        return;
+    }
+    // Cells left of the image count only by their cover, those right of it not at all.
+    if (std::max(column1, column2) < 0)
+    {
+        AddCell<Dense>(-1, row, y2 - y1, 0);
+        return;
+    }
+    if (std::min(column1, column2) >= m_width)
+        return;
+    // The crossings of the column lines, rounded down, measured from the piece's first point.
+    const std::int64_t dy = y2 - y1;
+    const bool right = x2 > x1;
+    const std::int64_t width = right ? x2 - x1 : x1 - x2;
+    const std::int64_t step = right ? 1 : -1;
+    const auto distance = [&](std::int64_t line) { return right ? line - x1 : x1 - line; };
+    // The line a column is left by.
+    const auto leave = [right](std::int64_t column) { return right ? (column + 1) * kOne : column * kOne; };
+    SStepper crossing;
+    crossing.Begin(distance(leave(column1)) * dy, width);
+    auto y = static_cast<std::int32_t>(y1 + crossing.value);
+    AddCell<Dense>(column1, row, y - y1, std::int64_t(fx1 + (right ? kOne : 0)) * (y - y1));
+    std::int64_t column = column1 + step;
+    if (column != column2)
+    {
+        crossing.SetStep(kOne * dy);
+        // A run beside the image is passed at once.
+        if (right && column < 0)
+        {
+            const auto at = static_cast<std::int32_t>(y1 + FloorDiv(distance(0) * dy, width));
+            AddCell<Dense>(-1, row, at - y, 0);
+            y = at;
+            column = 0;
+            crossing.Begin(distance(leave(column)) * dy, width);
+        }
+        else if (!right && column >= m_width)
+        {
+            y = static_cast<std::int32_t>(y1 + FloorDiv(distance(std::int64_t(m_width) * kOne) * dy, width));
+            column = m_width - 1;
+            crossing.Begin(distance(leave(column)) * dy, width);
+        }
+        else
+            crossing.Next();
+        for (; column != column2; column += step)
+        {
+            if (right && column >= m_width)
+                return;
+            if (!right && column < 0)
+            {
+                AddCell<Dense>(-1, row, y2 - y, 0);
+                return;
+            }
+            const auto next = static_cast<std::int32_t>(y1 + crossing.value);
+            AddCell<Dense>(column, row, next - y, std::int64_t(kOne) * (next - y));
+            y = next;
+            crossing.Next();
+        }
+    }
+    AddCell<Dense>(column2, row, y2 - y, std::int64_t(fx2 + (right ? 0 : kOne)) * (y2 - y));
+}
+
+template <bool Dense>
+[[gnu::always_inline]] inline void CCoverageCanvas::AddCell(std::int64_t x, std::int32_t y,
+                                                            std::int32_t cover, std::int64_t area)
+{
+    if (x >= m_width)
+        return;
+    const auto column = static_cast<std::int32_t>(std::max<std::int64_t>(x, -1));
+    if constexpr (Dense)
+    {
+        SSum& sum = m_grid[static_cast<std::size_t>(m_gridOrigin + std::int64_t(y) * m_gridPitch + column)];
+        const auto r = static_cast<std::size_t>(y - m_gridFirstRow);
+        m_low[r] = std::min(m_low[r], column);
+        m_high[r] = std::max(m_high[r], column);
+        sum.cover += cover;
+        sum.area += static_cast<std::int32_t>(area);
+        return;
+    }
+    if (cover == 0 && area == 0)
+        return;
+    if (!m_cells.empty())
+    {
+        SCell& back = m_cells.back();
+        if (back.x == column && back.y == y)
+        {
+            back.cover += cover;
+            back.area += static_cast<std::int32_t>(area);
+            return;
+        }
+    }
+    m_cells.push_back({y, column, cover, static_cast<std::int32_t>(area)});
+}
+
+// Twice the signed area right of the pieces, in 1/256 pixel squared, to a coverage of 0 to 255.
+[[gnu::always_inline]] inline std::int32_t CCoverageCanvas::Coverage(std::int64_t area, bool winding)
+{
+    auto c = static_cast<std::int32_t>(area >> 9);
+    if (c < 0)
+        c = -c;
+    if (winding)
+        return std::min(c, 255);
+    c &= 511;
+    return c > 256 ? 512 - c : c == 256 ? 255 : c;
+}
+
+// One row's cells in column order: each cell's pixel, and the run up to the next cell by the cover so far.
+struct CCoverageCanvas::SRow
+{
+    CCoverageCanvas& canvas;
+    std::int32_t y;
+    bool winding;
+    std::uint32_t pixel;
+    std::int64_t cover = 0;
+    std::int32_t x = 0; // the first pixel after the last cell
+
+    [[gnu::always_inline]] void Cell(std::int32_t column, std::int64_t cellCover, std::int64_t area)
+    {
+        if (cover != 0 && column > x)
+            if (const std::int32_t c = Coverage(cover * 2 * kOne, winding))
+                canvas.Blend(y, x, column - x, c, pixel);
+        cover += cellCover;
+        if (column >= 0)
+            if (const std::int32_t c = Coverage(cover * 2 * kOne - area, winding))
+                canvas.Blend(y, column, 1, c, pixel);
+        x = column + 1;
+    }
+    [[gnu::always_inline]] void End()
+    {
+        if (cover != 0 && x < canvas.m_width)
+            if (const std::int32_t c = Coverage(cover * 2 * kOne, winding))
+                canvas.Blend(y, x, canvas.m_width - x, c, pixel);
+    }
+};
+
+void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding,
+                                std::uint32_t pixel)
+{
+    const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+    SSum* const grid = m_grid.data();
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+        // A few rows ahead, the pixels of a row's first cell are fetched while this row is blended.
+        constexpr std::size_t kAhead = 4;
+        if (r + kAhead < rows && m_low[r + kAhead] <= m_high[r + kAhead])
+            __builtin_prefetch(m_bits + m_stride * (firstRow + std::int64_t(r + kAhead)) +
+                                   4 * std::max(m_low[r + kAhead], 0),
+                               1);
+        if (m_low[r] > m_high[r])
+            continue;
+        const std::int32_t y = firstRow + static_cast<std::int32_t>(r);
+        const std::int64_t base = m_gridOrigin + std::int64_t(y) * m_gridPitch;
+        SRow row{*this, y, winding, pixel};
+        for (std::int32_t x = m_low[r]; x <= m_high[r]; ++x)
+        {
+            SSum& sum = grid[base + x];
+            if (sum.cover != 0 || sum.area != 0)
+            {
+                row.Cell(x, sum.cover, sum.area);
+                sum = {};
+            }
+        }
+        row.End();
+    }
+}
+
+void CCoverageCanvas::Sweep(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel)
+{
+    if (m_cells.empty())
+        return;
+    // Cells to their rows by counting, then each row's few cells by column.
+    const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
+    m_rowStarts.assign(rows + 1, 0);
+    for (const SCell& cell : m_cells)
+        ++m_rowStarts[static_cast<std::size_t>(cell.y - firstRow) + 1];
+    for (std::size_t r = 1; r <= rows; ++r)
+        m_rowStarts[r] += m_rowStarts[r - 1];
+    m_sorted.resize(m_cells.size());
+    for (const SCell& cell : m_cells)
+        m_sorted[static_cast<std::size_t>(m_rowStarts[static_cast<std::size_t>(cell.y - firstRow)]++)] = cell;
+    const auto byColumn = [](const SCell& a, const SCell& b) { return a.x < b.x; };
+    SCell* begin = m_sorted.data();
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+        // Counting moved each start to the next row's.
+        SCell* const end = m_sorted.data() + m_rowStarts[r];
+        // A few rows ahead, the pixels of a row's first cell are fetched while this row is blended.
+        constexpr std::size_t kAhead = 4;
+        if (r + kAhead < rows)
+            if (const std::int32_t start = m_rowStarts[r + kAhead - 1]; start != m_rowStarts[r + kAhead])
+            {
+                const SCell& ahead = m_sorted[static_cast<std::size_t>(start)];
+                __builtin_prefetch(m_bits + m_stride * ahead.y + 4 * std::max(ahead.x, 0), 1);
+            }
+        if (begin == end)
+            continue;
+        if (end - begin <= 16)
+        {
+            for (SCell* i = begin + 1; i < end; ++i)
+                for (SCell* j = i; j > begin && j->x < (j - 1)->x; --j)
+                    std::swap(*j, *(j - 1));
+        }
+        else
+            std::sort(begin, end, byColumn);
+        SRow row{*this, begin->y, winding, pixel};
+        for (const SCell* cell = begin; cell != end;)
+        {
+            const std::int32_t column = cell->x;
+            std::int64_t area = 0;
+            std::int64_t cover = 0;
+            for (; cell != end && cell->x == column; ++cell)
+            {
+                cover += cell->cover;
+                area += cell->area;
+            }
+            row.Cell(column, cover, area);
+        }
+        row.End();
+        begin = end;
+    }
+}
+
+[[gnu::always_inline]] inline void CCoverageCanvas::Blend(std::int32_t y, std::int32_t x, std::int32_t count,
+                                                          std::int32_t coverage, std::uint32_t pixel)
+{
+    auto* p = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y) + x;
+    if (coverage == 255 && qAlpha(pixel) == 255)
+    {
+        std::fill_n(p, count, pixel);
+        return;
+    }
+    const std::uint32_t source =
+        coverage == 255 ? pixel : ByteMul(pixel, static_cast<std::uint32_t>(coverage));
+    const std::uint32_t rest = 255 - qAlpha(source);
+    for (std::uint32_t* const end = p + count; p != end; ++p)
+        *p = source + ByteMul(*p, rest);
+}
+} // namespace vc

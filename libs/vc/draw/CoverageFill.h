@@ -1,0 +1,83 @@
+#pragma once
+// Antialiased polygon fills written straight into a painter's image, for the many small outlines of a
+// chart's wide lines where the painter's own set-up per call costs far more than the pixels. The pixels
+// are the painter's: points are rounded to 1/64 pixel and refined to 1/256, every edge is cut at the
+// row and column lines of the pixel grid with the crossings rounded down as the painter's coverage
+// scan converter rounds them, each pixel sums the signed area its pieces leave right of them, and the
+// coverage blends as the painter blends a solid brush. Only states it reproduces exactly are taken on:
+// IsUsable() and the fill's answer say so, and the caller paints through the painter otherwise.
+
+#include <QPointF>
+#include <Qt>
+
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace vc
+{
+class CCoverageCanvas
+{
+public:
+    // Unusable unless the painter paints antialiased into a premultiplied 32-bit image (or one without
+    // alpha), without clipping, a transform beyond a translation, another composition mode or an opacity.
+    // A ring whose box holds at most gridCells pixels sums its cells in a grid, a larger one lists and
+    // sorts them.
+    explicit CCoverageCanvas(QPainter& painter, std::size_t gridCells = 1 << 18);
+    bool IsUsable() const noexcept { return m_bits != nullptr; }
+
+    // One ring, closed back to its first point, as the painter fills it with a solid brush and no pen.
+    // False when it is not taken on (points too far out, too many of them, a ring the painter fills by
+    // another way); nothing is painted then.
+    bool FillPolygon(const QPointF* points, int count, std::uint32_t argb, Qt::FillRule rule);
+
+private:
+    struct SCell
+    {
+        std::int32_t y;
+        std::int32_t x; // -1 holds every cell left of the image
+        std::int32_t cover;
+        std::int32_t area;
+    };
+
+    // An edge between two points in 1/256 pixel.
+    // Dense: the cells are summed in the grid, else listed.
+    template <bool Dense> void AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    // The piece of an edge within one row, its heights within the row.
+    template <bool Dense>
+    void AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2, std::int32_t y2);
+    template <bool Dense> void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
+    struct SSum
+    {
+        std::int32_t cover = 0;
+        std::int32_t area = 0;
+    };
+    struct SRow;
+    static std::int32_t Coverage(std::int64_t area, bool winding);
+    void SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel);
+    void Sweep(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel);
+    void Blend(std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t coverage,
+               std::uint32_t pixel);
+
+    unsigned char* m_bits = nullptr;
+    qsizetype m_stride = 0;
+    int m_width = 0;
+    int m_height = 0;
+    double m_dx = 0;
+    double m_dy = 0;
+    std::vector<std::int64_t> m_points; // 1/256 pairs of the ring, closed
+    std::size_t m_gridCells;
+    bool m_dense = false;
+    // The box's rows of cells, column -1 first where the box reaches left of the image; zeros between fills.
+    std::vector<SSum> m_grid;
+    std::int64_t m_gridOrigin = 0; // where cell (0, 0) would lie
+    std::int32_t m_gridPitch = 0;
+    std::int32_t m_gridFirstRow = 0;
+    std::vector<std::int32_t> m_low; // each row's first and last cell written
+    std::vector<std::int32_t> m_high;
+    std::vector<SCell> m_cells;
+    std::vector<SCell> m_sorted; // by row, then by column
+    std::vector<std::int32_t> m_rowStarts;
+};
+} // namespace vc
