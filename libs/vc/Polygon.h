@@ -126,6 +126,9 @@ public:
     // a-b-c.
     bool IsInsideCone(int a, int b, int c, int d) const noexcept;
     bool CanConnect(int i, int j, const CEdgeIndex& index) const;
+    // The edges that refused the last few pairs: tried first, before the index is asked.
+    struct SWalls;
+    bool CanConnect(int i, int j, const CEdgeIndex& index, SWalls* walls) const;
     // Tests the pending candidates nearest first; the first allowed one becomes best. Empties pending.
     SCandidate SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best, const CEdgeIndex& index) const;
     SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index) const;

@@ -4,6 +4,7 @@
 #include "vc/Predicates.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -364,7 +365,35 @@ bool CPolygon::IsInsideCone(int a, int b, int c, int d) const noexcept
     return ClockwiseTurn(pb, pd, pa) == 1 || ClockwiseTurn(pb, pd, pc) == -1;
 }
 
+struct CPolygon::SWalls
+{
+    // Newest first.
+    std::array<const CEdgeIndex::SEntry*, 4> entries{};
+};
+
+namespace
+{
+// Whether CanConnect's edge test would refuse i-j for this entry of the index: it meets the query
+// rectangle, ends at neither and crosses or touches the segment.
+bool IsWall(const std::vector<CPolygon::SVertex>& vertices, int i, int j, const geo::SCylRect& query,
+            const CEdgeIndex::SEntry& e)
+{
+    const int u = e.first, w = e.second;
+    if (u == i || u == j || w == i || w == j || !e.rect.Intersects(query))
+        return false;
+    return SegmentsIntersect(vertices[static_cast<std::size_t>(i)].Unwrapped(),
+                             vertices[static_cast<std::size_t>(j)].Unwrapped(),
+                             vertices[static_cast<std::size_t>(u)].Unwrapped(),
+                             vertices[static_cast<std::size_t>(w)].Unwrapped(), false);
+}
+} // namespace
+
 bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index) const
+{
+    return CanConnect(i, j, index, nullptr);
+}
+
+bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index, SWalls* walls) const
 {
     if (i == j || m_rings.empty())
         return false;
@@ -378,17 +407,23 @@ bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index) const
     }
     if (ringSize(j) > 2 && !IsInsideCone(GetPrevInRing(j), j, GetNextInRing(j), i))
         return false;
-    const geo::SCylPoint pi = m_vertices[static_cast<std::size_t>(i)].Unwrapped();
-    const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
-    for (CEdgeIndex::CQuery q(index, geo::SCylRect(pi, pj)); q.Next();)
-    {
-        const int u = q->first, w = q->second;
-        if (u == i || u == j || w == i || w == j)
-            continue;
-        if (SegmentsIntersect(pi, pj, m_vertices[static_cast<std::size_t>(u)].Unwrapped(),
-                              m_vertices[static_cast<std::size_t>(w)].Unwrapped(), false))
+    const geo::SCylRect query(m_vertices[static_cast<std::size_t>(i)].Unwrapped(),
+                              m_vertices[static_cast<std::size_t>(j)].Unwrapped());
+    // The edges that refused the last few pairs often refuse this one too, and cost no index query.
+    if (walls)
+        for (const CEdgeIndex::SEntry* e : walls->entries)
+            if (e && IsWall(m_vertices, i, j, query, *e))
+                return false;
+    for (CEdgeIndex::CQuery q(index, query); q.Next();)
+        if (IsWall(m_vertices, i, j, query, q.Get()))
+        {
+            if (walls)
+            {
+                std::rotate(walls->entries.begin(), walls->entries.end() - 1, walls->entries.end());
+                walls->entries.front() = &q.Get();
+            }
             return false;
-    }
+        }
     return true;
 }
 
@@ -398,9 +433,10 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
     SCandidate result = best;
     if (pending.empty())
         return result;
+    SWalls walls;
     // The nearest is allowed most of the time: one scan finds it before anything is ordered.
     std::iter_swap(std::min_element(pending.begin(), pending.end(), IsBefore), pending.end() - 1);
-    if (CanConnect(pending.back().from, pending.back().to, index))
+    if (CanConnect(pending.back().from, pending.back().to, index, &walls))
     {
         result = pending.back();
         pending.clear();
@@ -415,7 +451,7 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
     {
         std::pop_heap(pending.begin(), end, farther);
         const SCandidate& c = *(end - 1);
-        if (CanConnect(c.from, c.to, index))
+        if (CanConnect(c.from, c.to, index, &walls))
         {
             result = c;
             break;
