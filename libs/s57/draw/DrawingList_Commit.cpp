@@ -240,6 +240,13 @@ int CDrawingList::CHitIterator::HitKindAt(int listKind, const CDrawObjectBase& o
 CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)
     : m_list(list), m_rect(rect)
 {
+    // Mostly one key per feature the pass recorded, and a query over the whole view hits nearly all:
+    // sized for that at once, the index is not rehashed a dozen times on the way.
+    const std::size_t recorded = m_list.m_KeyedFeatures.GetCount();
+    m_keyIndex.InitHashTable(2 * recorded + 1);
+    m_keys.reserve(recorded);
+    m_firstHits.reserve(recorded);
+    m_hits.reserve(recorded);
     const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued)
     {
         const SDrawObjectInfo* info = HitRecordOf(*object);
