@@ -145,8 +145,11 @@ private:
     {
         const std::size_t columns = std::size_t(high - low + 1);
         const std::size_t rows = std::size_t(bottom - top);
-        if (m_windings.empty())
-            m_windings.assign(std::size_t(kMaxCells), 0);
+        // Grown to what this outline needs, not cleared: a filler lives for one polyline, and most
+        // of them make a few small dashes, where zeroing the largest table first would be the most of
+        // the work. The cells kept are 0 already.
+        if (m_windings.size() < rows * columns)
+            m_windings.resize(rows * columns, 0);
         m_rowFrom.assign(rows, high);
         m_rowTo.assign(rows, low);
         for (const SEdge& e : m_edges)

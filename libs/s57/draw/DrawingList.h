@@ -118,8 +118,19 @@ public:
     static constexpr std::size_t kPassTableSize = 117;
 
     // Identity of a draw object for the hit maps.
+    struct SDrawObjectInfo
+    {
+        const CFeature* hitKey = nullptr;
+        const CFeature* feature = nullptr;
+    };
+
     class CDrawObjectBase
     {
+    public:
+        // Whom a pass recording hits drew the object for: kept in the object, which the commit and the
+        // hit query touch anyway, rather than in a table they would miss the cache on. No key where the
+        // object was not recorded since it left its pool.
+        SDrawObjectInfo hit;
     };
 
     class CPixelArea
@@ -546,12 +557,6 @@ public:
         std::uint8_t cellFlag = 0;
     };
 
-    struct SDrawObjectInfo
-    {
-        const CFeature* hitKey = nullptr;
-        const CFeature* feature = nullptr;
-    };
-
     struct SKeyedFeature
     {
         std::uint8_t areaPriority = 255;
@@ -906,10 +911,16 @@ public:
     {
         m_ObjectValues.SetAt(object, value);
     }
-    // Re-creates the three hit maps with the tables of a pass.
+    // Re-creates the two hit maps with the tables of a pass.
     void InitPassMaps();
     const geo::RECT& GetDrawnExtent() const noexcept { return m_DrawnExtent; }
-    const CPtrHashMap<CDrawObjectBase, SDrawObjectInfo>& ObjectInfo() const noexcept { return m_ObjectInfo; }
+    // The object's record in this pass; null where it has none.
+    static const SDrawObjectInfo* HitRecordOf(const CDrawObjectBase& object) noexcept
+    {
+        return object.hit.hitKey ? &object.hit : nullptr;
+    }
+    // Objects recorded in this pass.
+    std::size_t GetHitRecordCount() const noexcept { return m_HitRecordCount; }
     const CPtrHashMap<CFeature, SKeyedFeature>& KeyedFeatures() const noexcept { return m_KeyedFeatures; }
     const SCellDirectoryEntry* GetCell() const noexcept { return m_Cell; }
     CFontCache& Fonts() noexcept { return m_Fonts; }
@@ -961,7 +972,7 @@ protected:
     const CFeature* m_HitKey = nullptr;
     // AddFeatures has asked for the look-ups of the feature it adds (the hit key) some features before.
     bool m_SlotsAskedAhead = false;
-    CPtrHashMap<CDrawObjectBase, SDrawObjectInfo> m_ObjectInfo{kPassTableSize};
+    std::size_t m_HitRecordCount = 0;
     CPtrHashMap<CDrawObjectBase, pvc::CDistance> m_ObjectValues{kPassTableSize};
     CPtrHashMap<CFeature, SKeyedFeature> m_KeyedFeatures{kPassTableSize};
     geo::RECT m_DrawnExtent;

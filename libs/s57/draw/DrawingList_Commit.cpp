@@ -126,7 +126,6 @@ void CDrawingList::InitPassMaps()
     // A pass mostly records about as many hits as the last one, so each table starts at the size the last
     // pass grew it to, not regrowing (and rehashing every entry) from the smallest size again.
     const auto init = [](auto& map) { map.InitHashTable(std::max(kPassTableSize, map.GetHashTableSize())); };
-    init(m_ObjectInfo);
     init(m_ObjectValues);
     init(m_KeyedFeatures);
 }
@@ -138,14 +137,15 @@ void CDrawingList::CommitSweep(const CFeature* feature, int p, int sweep)
     // written back after the last, not looked up twice per object.
     SKeyedFeature keyed;
     bool keyedRead = false;
-    const auto record = [&](int kind, const CDrawObjectBase* object)
+    const auto record = [&](int kind, CDrawObjectBase* object)
     {
         if (!m_UniteUpperSymbols && (kind == eUpperSymbols || kind == eTexts))
             return;
         UniteExtent(ExtentOf(kind, object));
         if (!m_HitKey)
             return;
-        m_ObjectInfo.SetAt(object, SDrawObjectInfo{m_HitKey, feature});
+        m_HitRecordCount += object->hit.hitKey == nullptr;
+        object->hit = SDrawObjectInfo{m_HitKey, feature};
         if (!keyedRead)
         {
             if (const SKeyedFeature* found = m_KeyedFeatures.Lookup(feature))
@@ -240,9 +240,16 @@ int CDrawingList::CHitIterator::HitKindAt(int listKind, const CDrawObjectBase& o
 CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RECT& rect)
     : m_list(list), m_rect(rect)
 {
+    // Mostly one key per feature the pass recorded, and a query over the whole view hits nearly all:
+    // sized for that at once, the index is not rehashed a dozen times on the way.
+    const std::size_t recorded = m_list.m_KeyedFeatures.GetCount();
+    m_keyIndex.InitHashTable(2 * recorded + 1);
+    m_keys.reserve(recorded);
+    m_firstHits.reserve(recorded);
+    m_hits.reserve(recorded);
     const auto hit = [&](const CDrawObjectBase* object, int kind, bool valued)
     {
-        const SDrawObjectInfo* info = m_list.m_ObjectInfo.Lookup(object);
+        const SDrawObjectInfo* info = HitRecordOf(*object);
         if (!info)
             return;
         AddHit(*info, kind);
@@ -263,14 +270,8 @@ CDrawingList::CHitIterator::CHitIterator(const CDrawingList& list, const geo::RE
     {
         for (const auto* object = head; object; object = object->next)
         {
-            // Where one object is hit its neighbour in the list mostly is too (a query over the whole
-            // view hits nearly all): its record is asked for while this one is filed.
             if (const int kind = HitKindAt(listKind, *object, rect))
-            {
-                if (object->next)
-                    m_list.m_ObjectInfo.Prefetch(object->next);
                 hit(object, kind, valued);
-            }
         }
     };
     for (int b = 0; b < m_list.m_BucketCount; ++b)

@@ -153,7 +153,7 @@ TEST(DrawingListCommit, OrderRecordsAndExtent)
     EXPECT_EQ(plain.Pending(4).symbols.head, a);
     EXPECT_EQ(plain.Pending(4).symbols.tail, b);
     EXPECT_EQ(cellEdges(plain), plainEdges);
-    EXPECT_EQ(plain.ObjectInfo().GetCount(), 0u);
+    EXPECT_EQ(plain.GetHitRecordCount(), 0u);
     EXPECT_EQ(plain.GetDrawnExtent(), geo::RECT{});
 
     // With it the order within a feature reverses, and records follow the display priority.
@@ -168,9 +168,9 @@ TEST(DrawingListCommit, OrderRecordsAndExtent)
     std::reverse(edges.begin(), edges.end());
     EXPECT_EQ(cellEdges(list), edges);
     EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{5, 5, 55, 55}));
-    ASSERT_NE(list.ObjectInfo().Lookup(a), nullptr);
-    EXPECT_EQ(list.ObjectInfo().Lookup(a)->hitKey, Feature(1));
-    EXPECT_EQ(list.ObjectInfo().Lookup(a)->feature, Feature(2));
+    ASSERT_NE(CDrawingList::HitRecordOf(*a), nullptr);
+    EXPECT_EQ(CDrawingList::HitRecordOf(*a)->hitKey, Feature(1));
+    EXPECT_EQ(CDrawingList::HitRecordOf(*a)->feature, Feature(2));
 
     list.StageArea({0, 0, 10, 10});
     list.Commit(Feature(3), Feature(3), 1);
@@ -186,11 +186,11 @@ TEST(DrawingListCommit, OrderRecordsAndExtent)
     EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{0, 0, 101, 55})); // a flat line still covers its pixels
 
     // A feature that made nothing, and one without a hit key, leave the maps alone.
-    const std::size_t infos = list.ObjectInfo().GetCount();
+    const std::size_t infos = list.GetHitRecordCount();
     list.Commit(Feature(4), Feature(4), 2);
     list.StageSymbol(200, 200);
     list.Commit(nullptr, Feature(5), 2);
-    EXPECT_EQ(list.ObjectInfo().GetCount(), infos);
+    EXPECT_EQ(list.GetHitRecordCount(), infos);
     EXPECT_EQ(list.KeyedFeatures().Lookup(Feature(4)), nullptr);
     EXPECT_EQ(list.KeyedFeatures().Lookup(Feature(5)), nullptr);
     EXPECT_EQ(list.GetDrawnExtent(), (geo::RECT{0, 0, 205, 205}));
@@ -207,9 +207,40 @@ TEST(DrawingListCommit, UpperSymbolsAndTextsCountOnlyWhenUnited)
     list.Commit(Feature(1), Feature(1), 3);
     EXPECT_EQ(list.Pending(8).upperSymbols.head, upper);
     EXPECT_EQ(list.Pending(8).texts.head, text);
-    EXPECT_EQ(list.ObjectInfo().Lookup(upper), nullptr);
-    EXPECT_EQ(list.ObjectInfo().Lookup(text), nullptr);
+    EXPECT_EQ(CDrawingList::HitRecordOf(*upper), nullptr);
+    EXPECT_EQ(CDrawingList::HitRecordOf(*text), nullptr);
     EXPECT_EQ(list.GetDrawnExtent(), geo::RECT{});
+}
+
+// An edge line that draws nothing goes back to the list's free list at the cell's end, recorded; the
+// line that takes its node next, for a feature drawn without a hit key, must not answer for the first.
+TEST(DrawingListCommit, ANodeTakenAgainCarriesNoRecordOfItsLastUse)
+{
+    CTestList list;
+    list.Begin(true);
+    const auto stageEdge = [&](int colour)
+    {
+        CDrawingList::CEdgeLineObject* e = list.NewEdgeLineObject();
+        e->complex = 0;
+        e->colour1 = colour;
+        e->width1 = 2.0f;
+        e->polylines.Clear();
+        e->polylines.AddSegment({0, 10}, {100, 10});
+        list.Current().edgeLines.PushBack(e);
+        return e;
+    };
+    CDrawingList::CEdgeLineObject* unseen = stageEdge(20);
+    list.Commit(Feature(1), Feature(1), 3);
+    ASSERT_NE(CDrawingList::HitRecordOf(*unseen), nullptr);
+    list.EndCell(1, 0);
+    CDrawingList::CEdgeLineObject* drawn = stageEdge(5);
+    ASSERT_EQ(drawn, unseen); // the same node, or the test shows nothing
+    EXPECT_EQ(CDrawingList::HitRecordOf(*drawn), nullptr);
+    list.Commit(nullptr, Feature(2), 3);
+    list.EndCell(1, 0);
+    ASSERT_EQ(list.GetBucketCount(), 1);
+    CDrawingList::CHitIterator hits(list, {40, 5, 60, 15});
+    EXPECT_EQ(hits.GetCount(), 0u);
 }
 
 TEST(DrawingListCommit, BucketsPerCellAndPriority)
@@ -357,15 +388,15 @@ TEST(DrawingListHits, APassStartsAtTheTableSizeTheLastGrewToAndKeepsNoneOfItsHit
             list.Commit(Feature(f), Feature(f), 5);
         }
     list.EndCell(1, 0);
-    const std::size_t grown = list.ObjectInfo().GetHashTableSize();
+    const std::size_t grown = list.KeyedFeatures().GetHashTableSize();
     ASSERT_GT(grown, CDrawingList::kPassTableSize);
     EXPECT_EQ(keysAt({39, 19, 41, 21}), std::vector<const s57::CFeature*>{Feature(2)});
 
     for (const int pass : {1, 2})
     {
         list.Begin(true);
-        EXPECT_EQ(list.ObjectInfo().GetHashTableSize(), grown) << pass;
-        EXPECT_EQ(list.ObjectInfo().GetCount(), 0u) << pass;
+        EXPECT_EQ(list.KeyedFeatures().GetHashTableSize(), grown) << pass;
+        EXPECT_EQ(list.GetHitRecordCount(), 0u) << pass;
         list.StageSymbol(40, 20);
         list.Commit(Feature(250), Feature(250), 5);
         list.EndCell(1, 0);
@@ -410,7 +441,7 @@ TEST(DrawingListHits, QueryAnswersWhatPlainScansOverEveryObjectGive)
             {
                 for (const auto* object = head; object; object = object->next)
                     if (const int kind = CDrawingList::CHitIterator::HitKindAt(listKind, *object, rect))
-                        if (const auto* info = list.ObjectInfo().Lookup(object))
+                        if (const auto* info = CDrawingList::HitRecordOf(*object))
                             all.push_back({info->hitKey, info->feature, kind, list.ValueOf(object)});
             };
             for (int b = 0; b < list.GetBucketCount(); ++b)

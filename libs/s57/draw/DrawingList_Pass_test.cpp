@@ -150,12 +150,12 @@ TEST(DrawingListPass, GroupsLibrariesAndReset)
     list.CommitFeature(&feature, 2);
     list.EndCell(1, 0);
     EXPECT_EQ(list.GetBucketCount(), 1);
-    EXPECT_EQ(list.ObjectInfo().GetCount(), 1u);
+    EXPECT_EQ(list.GetHitRecordCount(), 1u);
     list.SetClipRect({1, 2, 3, 4});
     list.BeginPass(false, false, false, view.get(), &settings);
     EXPECT_EQ(list.GetBucketCount(), 0);
-    EXPECT_EQ(list.ObjectInfo().GetCount(), 0u);
-    EXPECT_EQ(list.ObjectInfo().GetHashTableSize(), 117u);
+    EXPECT_EQ(list.GetHitRecordCount(), 0u);
+    EXPECT_EQ(list.KeyedFeatures().GetHashTableSize(), 117u);
     EXPECT_EQ(list.GetClipRect(), (geo::RECT{1, 2, 3, 4}));
 }
 

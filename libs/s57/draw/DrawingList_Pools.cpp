@@ -185,6 +185,9 @@ template <> void PrefetchNode(const CDrawingList::CPixelArea& node) noexcept
 template <class T> T* CDrawingList::PopFreeNode(SFreeList<T>& freeList)
 {
     T* node = freeList.chain.PopFront();
+    // A record from an earlier use of the node is no record of this one.
+    if constexpr (std::is_base_of_v<CDrawObjectBase, T>)
+        node->hit = {};
     // The list's share is used up: the rest of a lent chain goes back for every list to use.
     if (--freeList.usable == 0 && !freeList.chain.IsEmpty())
         CNodePool<T>::Get().Give(freeList.chain);
@@ -201,11 +204,6 @@ template <class T> T* CDrawingList::TakeNode(SFreeList<T>& freeList)
     // made head is read here, and the previous take asked for it already.
     if (const T* following = freeList.chain.head)
         PrefetchNode(*following);
-    // A pass recording hits files the object under its address at the commit: its slot can be on the
-    // way while the feature is drawn.
-    if constexpr (std::is_base_of_v<CDrawObjectBase, T>)
-        if (m_RecordHits)
-            m_ObjectInfo.Prefetch(node);
     return node;
 }
 
@@ -244,7 +242,10 @@ CDrawingList::SChain<CDrawingList::CTextObject> CDrawingList::MakeTextNodeChain(
 {
     if (count <= 0)
         return {};
-    return MakeChain<CTextObject>(count);
+    SChain<CTextObject> chain = MakeChain<CTextObject>(count);
+    for (CTextObject* text = chain.head; text; text = text->next)
+        text->hit = {};
+    return chain;
 }
 
 void CDrawingList::ReleaseFreeLists()
@@ -368,7 +369,7 @@ void CDrawingList::Reset()
         m_Buckets[static_cast<std::size_t>(i)].lists.Release();
     m_BucketCount = 0;
     m_HitKey = nullptr;
-    m_ObjectInfo.RemoveAll();
+    m_HitRecordCount = 0;
     m_ObjectValues.RemoveAll();
     m_KeyedFeatures.RemoveAll();
     m_EdgeLines.clear();

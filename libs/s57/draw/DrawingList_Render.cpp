@@ -45,7 +45,7 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
         __builtin_prefetch(&edge->colour1, 1);
         __builtin_prefetch(&edge->displayPriority, 1);
         if (m_RecordHits)
-            m_ObjectInfo.Prefetch(edge);
+            __builtin_prefetch(&edge->hit);
     };
     constexpr int kAhead = 16;
     auto ahead = m_CellEdgeLines.begin();
@@ -70,7 +70,7 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
         if (!m_RecordHits)
             continue;
         // The edge's final priority is the one its feature is known by.
-        const SDrawObjectInfo* info = m_ObjectInfo.Lookup(edge);
+        const SDrawObjectInfo* info = HitRecordOf(*edge);
         if (!info)
             continue;
         if (SKeyedFeature* keyed = m_KeyedFeatures.Lookup(info->feature))

@@ -153,7 +153,7 @@ std::vector<std::pair<int, int>> FillsOf(const CDrawingList& list, const s57::CF
     std::vector<std::pair<int, int>> found; // bucket priority, colour
     for (int b = 0; b < list.GetBucketCount(); ++b)
         for (auto* f = list.GetBucket(b).lists.areaFills.head; f; f = f->next)
-            if (const auto* info = list.ObjectInfo().Lookup(f); info && info->feature == feature)
+            if (const auto* info = CDrawingList::HitRecordOf(*f); info && info->feature == feature)
                 found.emplace_back(list.GetBucket(b).priority, f->colour);
     return found;
 }

@@ -1,6 +1,7 @@
 // Line styles along pixel polylines and area patterns tiled over pixel areas.
 #include "s57/draw/DashedStroke.h"
 #include "s57/draw/DrawContext.h"
+#include "s57/draw/OddEvenRows.h"
 #include "s57/draw/SymbolDraw.h"
 
 #include <QImage>
@@ -462,11 +463,20 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
             tile = &dc.KeepPatternTile(this, resolution, hints, std::move(image));
         }
     }
+    // A symbol of a sparse pattern is drawn only where its four corners are inside: asked of the path a
+    // row of corners at a time, as a long coastline would otherwise be walked once per corner.
+    COddEvenRows rows;
+    const bool byRows = sparse && rows.Assign(area);
+    std::vector<char> topInside;
     for (long long row = firstRow;; ++row)
     {
         const double pivotY = double(gy + row * rowStep - e.top);
         if (!(pivotY < bottom + cell.cy - e.bottom))
             break;
+        // The corners of the row's top line, then those of its bottom line.
+        topInside.clear();
+        if (byRows)
+            rows.SetRow(pivotY + e.top);
         long long x = startX;
         // Staggered rows alternate by their place in the shared grid, so neighbouring areas agree.
         if (m_staggered && row % 2 == 0)
@@ -475,12 +485,28 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
             if (x < left - width)
                 x += width;
         }
-        for (;; x += width)
+        if (byRows)
+        {
+            for (long long column = x;; column += width)
+            {
+                const double pivotX = double(column - e.left);
+                if (!(pivotX < right + width - e.right))
+                    break;
+                topInside.push_back(char(rows.Contains(pivotX + e.left) && rows.Contains(pivotX + e.right)));
+            }
+            rows.SetRow(pivotY + e.bottom);
+        }
+        for (std::size_t column = 0;; x += width, ++column)
         {
             const double pivotX = double(x - e.left);
             if (!(pivotX < right + width - e.right))
                 break;
-            if (sparse)
+            if (byRows)
+            {
+                if (!topInside[column] || !rows.Contains(pivotX + e.right) || !rows.Contains(pivotX + e.left))
+                    continue;
+            }
+            else if (sparse)
             {
                 const double x0 = pivotX + e.left;
                 const double y0 = pivotY + e.top;
