@@ -234,7 +234,8 @@ TEST(SystemInfo, DescriptionNamesArchitectureProcessorsAndPage)
     }
 
     const CSystemInfo here;
-    EXPECT_EQ(QString::number(here.GetNumberOfProcessors()), RunTool(u"nproc"_s, {}));
+    // The machine's online processors, not the ones this process may run on (nproc under taskset).
+    EXPECT_EQ(QString::number(here.GetNumberOfProcessors()), RunTool(u"getconf"_s, {u"_NPROCESSORS_ONLN"_s}));
     EXPECT_EQ(QString::number(here.GetPageSize()), RunTool(u"getconf"_s, {u"PAGESIZE"_s}));
     if (RunTool(u"uname"_s, {u"-m"_s}) == u"x86_64"_s && sizeof(void*) == 8)
     {
