@@ -794,8 +794,16 @@ class Run:
         if code != 0:
             raise StepFailed(f"the program exited with {code}")
 
+    def after_splash(self):
+        """Waits until the start's splash (shown for five seconds) has gone and the chart under it is
+        drawn again."""
+        left = self.program.started + 6.5 - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+
     def step_idle_cpu(self):
-        # The start's last paint and the accessible walk of the list settle first.
+        # Idle means after the start's last work: the splash gone, the accessible walk of the list done.
+        self.after_splash()
         time.sleep(1)
         share = idle_cpu_percent(self.program.process.pid, 10)
         print(f"e2e: idle CPU {share:.2f} % over 10 s", flush=True)
@@ -843,6 +851,8 @@ class Run:
 
     def step_update_notices(self):
         """File > Update Notices downloads from the "Notices URL" and says what it installed."""
+        # The splash would cover the wizard in the screenshots.
+        self.after_splash()
         self.focus_window()
         key("alt+f")
         time.sleep(0.3)
@@ -856,7 +866,8 @@ class Run:
         if not choice.getState().contains(self.pyatspi.STATE_CHECKED):
             raise StepFailed("the wizard does not offer the download first")
         screenshot(self.artefacts, "10-wizard")
-        self.click(find(wizard, "push button", re.compile(r"^Next"), depth=6))
+        # The button's own action: a click could land before the window manager has placed the wizard.
+        press(find(wizard, "push button", re.compile(r"^Next"), depth=6))
         outcome = re.compile(r"^Notices (updated to|are already|file is older)")
         status = wait_for("the wizard's outcome", lambda: find(wizard, "label", outcome, depth=8), timeout=15)
         result = status.name
@@ -869,7 +880,7 @@ class Run:
         with open(installed, "rb") as f:
             if f.read() != NOTICES_XML:
                 raise StepFailed(f"{installed} is not the served notices file")
-        self.click(find(wizard, "push button", "Finish", depth=6))
+        press(find(wizard, "push button", "Finish", depth=6))
         wait_for("the wizard to close",
                  lambda: find(self.app, "radio button", "Download and update from the internet",
                               depth=8) is None, timeout=5)
