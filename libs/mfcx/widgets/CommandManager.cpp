@@ -24,8 +24,8 @@ constexpr int kIdleIntervalMs = 200;
 bool ShownInMenusOnly(const QAction* action)
 {
     const QObjectList shown = action->associatedObjects();
-    return !shown.isEmpty() &&
-           std::all_of(shown.begin(), shown.end(), [](const QObject* o) { return qobject_cast<const QMenu*>(o); });
+    return !shown.isEmpty() && std::all_of(shown.begin(), shown.end(),
+                                           [](const QObject* o) { return qobject_cast<const QMenu*>(o); });
 }
 } // namespace
 
