@@ -1,7 +1,8 @@
 // Start-up as a user meets it: the built Zelvane started under Xvfb on the bundled archive and world store,
 // from exec to its readiness line (chart drawn, list filled). Target: a median of 500 ms. A second
 // benchmark starts the program in the benchmark's own process, offscreen, to the first idle of its loop
-// (target: under 600 ms). Both report the phases as counters, so a regression names its phase.
+// (target: under 600 ms). Both report the phases as counters, so a regression names its phase; exec_ms is
+// what comes before the first phase (loading, static objects, the application object).
 
 #include "dockbase/DockMainFrameBase.h"
 #include "env/Boundary.h"
@@ -245,13 +246,15 @@ bool RunToEnd(const std::vector<std::string>& argv, const std::vector<std::strin
 // Reads everything of the file, so that the start finds it in the file cache.
 void Warm(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(path.c_str(), &info) != 0)
         return;
     if (S_ISDIR(info.st_mode))
     {
-        for (const QString& name : QDir(QString::fromStdString(path)).entryList(QDir::Files | QDir::Dirs |
-                                                                                 QDir::NoDotAndDotDot))
+        for (const QString& name :
+             QDir(QString::fromStdString(path)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
             Warm(path + "/" + name.toStdString());
         return;
     }
@@ -285,6 +288,13 @@ std::optional<std::string> StartOnce(const std::vector<std::string>& env, double
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
+    // Above 3, so that the child's dup2 to 3 is a real copy, which drops close-on-exec.
+    if (fds[1] <= 3)
+    {
+        const int moved = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+        ::close(fds[1]);
+        fds[1] = moved;
+    }
     CChild program;
     const auto begin = std::chrono::steady_clock::now();
     const bool started = program.Start({ZELVANE_PATH}, env, fds[1]);
@@ -391,8 +401,12 @@ void BM_ExecToReadyLine(benchmark::State& state)
         }
         state.SetIterationTime(seconds);
         times.push_back(seconds);
-        for (const auto& [phase, ms] : ParseReadyLine(*line))
+        const std::map<std::string, double> linePhases = ParseReadyLine(*line);
+        for (const auto& [phase, ms] : linePhases)
             phases[phase] += ms;
+        // What the line does not count: exec, loading, static objects and the application object.
+        const auto total = linePhases.find("total");
+        phases["exec"] += seconds * 1e3 - (total == linePhases.end() ? 0.0 : total->second);
     }
     if (times.empty())
         return;
