@@ -65,7 +65,10 @@ def outer(args):
         env = dict(os.environ)
         home = os.path.join(temp, "home")
         runtime = os.path.join(temp, "runtime")
-        for folder in (home, runtime, os.path.join(temp, "registry"), os.path.join(temp, "pdf")):
+        # The program's shared data folder (installed notices) is the first of XDG_DATA_DIRS that holds
+        # Pellmark/Zelvane: the temporary one, so nothing lands in the machine's folders.
+        for folder in (home, runtime, os.path.join(temp, "registry"), os.path.join(temp, "pdf"),
+                       os.path.join(temp, "share", "Pellmark", "Zelvane")):
             os.makedirs(folder, mode=0o700)
         env.update({
             "DISPLAY": ":" + display,
@@ -83,7 +86,12 @@ def outer(args):
             "QT_ACCESSIBILITY": "1",
             "NO_AT_BRIDGE": "0",
             "LANG": "C.UTF-8",
+            # The notices server is on this machine; a proxy of the caller's must not be asked for it.
+            "no_proxy": "127.0.0.1,localhost",
+            "NO_PROXY": "127.0.0.1,localhost",
         })
+        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
+            env.pop(name, None)
         env.pop("QT_QPA_PLATFORM", None)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         # A window manager gives the program's windows the keyboard focus as on a desktop.
@@ -124,12 +132,12 @@ def wait_for(what, predicate, timeout=15.0, interval=0.1):
 
 
 class Program:
-    def __init__(self, source, temp, artefacts, run):
+    def __init__(self, source, temp, artefacts, run, extra_env=None):
         self.source = source
         self.artefacts = artefacts
         self.log_path = os.path.join(temp, f"program-{run}.log")
         read_end, write_end = os.pipe()
-        env = dict(os.environ, ZELVANE_READY_FD=str(write_end))
+        env = dict(os.environ, ZELVANE_READY_FD=str(write_end), **(extra_env or {}))
         self.log = open(self.log_path, "wb")
         self.started = time.monotonic()
         self.process = subprocess.Popen([os.path.join(source, "scripts", "run"), "--no-build"], cwd=source,
@@ -253,9 +261,10 @@ def menu_item(frame, menu, item):
     return entry
 
 
-def registry_values(temp):
-    """{(section tail, name): value} of the user's hive, values as written (quotes stripped)."""
-    path = os.path.join(temp, "registry", "HKEY_CURRENT_USER.reg")
+def registry_values(temp, registry="registry", hive="HKEY_CURRENT_USER"):
+    """{(section tail, name): value} of a hive (the user's by default), values as written (quotes
+    stripped)."""
+    path = os.path.join(temp, registry, hive + ".reg")
     values, section = {}, None
     if not os.path.exists(path):
         return values
@@ -301,6 +310,62 @@ def compare_kept(first, second):
     return faults
 
 
+# The notices file the test server hands out: later than any installed one, with a notice for Bergen.
+NOTICES_DATE = "2025-09-09"
+NOTICES_XML = f"""<?xml version="1.0" encoding="UTF-8"?>
+<notices>
+  <date>{NOTICES_DATE}</date>
+  <general>Survey work in the approaches.</general>
+  <port><name>Bergen</name><notice>Quay works at the inner harbour.</notice></port>
+</notices>
+""".encode()
+
+
+class NoticesServer:
+    """The notices file over HTTP on 127.0.0.1 at a free port; it keeps the paths it was asked for."""
+
+    def __init__(self):
+        import http.server
+        import threading
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                found = self.path == "/Notices.xml"
+                body = NOTICES_XML if found else b"not here\n"
+                self.send_response(200 if found else 404)
+                self.send_header("Content-Type", "text/xml" if found else "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/Notices.xml"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def idle_cpu_percent(pid, seconds):
+    """The process's average CPU share over the seconds, as pidstat measures it."""
+    result = subprocess.run(["pidstat", "-u", "-p", str(pid), str(seconds), "1"], capture_output=True,
+                            text=True, env=dict(os.environ, LC_ALL="C"), timeout=seconds + 20)
+    lines = result.stdout.splitlines()
+    header = next((l.split() for l in lines if "%CPU" in l.split()), None)
+    average = next((l.split() for l in lines if l.startswith("Average:")), None)
+    if header is None or average is None:
+        raise StepFailed(f"pidstat measured nothing for process {pid}: {result.stdout!r} {result.stderr!r}")
+    # The first column is a time in the header and "Average:" below; the others line up from the right.
+    return float(average[header.index("%CPU") - len(header)])
+
+
 class Run:
     def __init__(self, args):
         import pyatspi
@@ -313,11 +378,24 @@ class Run:
         self.app = None
         self.frame = None
         self.step = None
+        self.notices = None
+
+    # -- set-up
+
+    def built(self, *parts):
+        return os.path.join(self.source, "build", "default", *parts)
+
+    def machine_default(self, registry, section, name, value):
+        """A machine-wide value of the program's settings in the registry folder, as an administrator
+        sets it."""
+        subprocess.run([self.built("tools", "zv-regsvr", "zv-regsvr"), "--machine-default",
+                        "SOFTWARE\\Pellmark\\Zelvane\\" + section, name, value], check=True,
+                       capture_output=True, env=dict(os.environ, PELLMARK_REGISTRY_DIR=registry))
 
     # -- steps
 
-    def start(self, run):
-        self.program = Program(self.source, self.temp, self.artefacts, run)
+    def start(self, run, extra_env=None):
+        self.program = Program(self.source, self.temp, self.artefacts, run, extra_env)
         self.ready = self.program.read_ready_line()
         if not re.match(r"^ready( \w+=\d+)+ total=\d+$", self.ready):
             raise StepFailed(f"readiness line {self.ready!r}")
@@ -716,14 +794,118 @@ class Run:
         if code != 0:
             raise StepFailed(f"the program exited with {code}")
 
+    def after_splash(self):
+        """Waits until the start's splash (shown for five seconds) has gone and the chart under it is
+        drawn again."""
+        left = self.program.started + 6.5 - time.monotonic()
+        if left > 0:
+            time.sleep(left)
+
+    def step_idle_cpu(self):
+        # Idle means after the start's last work: the splash gone, the accessible walk of the list done.
+        self.after_splash()
+        time.sleep(1)
+        share = idle_cpu_percent(self.program.process.pid, 10)
+        print(f"e2e: idle CPU {share:.2f} % over 10 s", flush=True)
+        if share >= 1.0:
+            raise StepFailed(f"the idle program takes {share:.2f} % CPU over 10 s")
+
+    def step_areas_elsewhere(self):
+        """A machine whose "Areas Root" was set to another folder: scripts/run leaves it, the program
+        lists that folder's stations. The folder holds the stations of area 3 only, built as the bundled
+        data are."""
+        import json
+        folder = os.path.join(self.temp, "elsewhere")
+        for sub in ("areas", "sample"):
+            os.makedirs(os.path.join(folder, sub))
+        with open(os.path.join(self.source, "tools", "sampledata", "stations.json"), encoding="utf-8") as f:
+            selection = json.load(f)
+        selection["stations"] = [s for s in selection["stations"] if s["areas"] == [3]]
+        chosen = os.path.join(folder, "stations.json")
+        with open(chosen, "w", encoding="utf-8") as f:
+            json.dump(selection, f)
+        builder = self.built("tools", "sampledata", "zv-sample-builder")
+        if not os.path.exists(builder):
+            raise StepFailed(f"{builder} is not built")
+        made = subprocess.run([builder, chosen, folder], capture_output=True, text=True, timeout=60)
+        if made.returncode != 0:
+            raise StepFailed(f"zv-sample-builder failed: {made.stderr[-500:]}")
+        areas = os.path.join(folder, "areas")
+        registry = os.path.join(self.temp, "registry-elsewhere")
+        os.makedirs(registry, mode=0o700)
+        self.machine_default(registry, "Directories", "Areas Root", areas)
+        self.machine_default(registry, "Notices", "Notices URL", self.notices.url)
+        self.elsewhere = areas
+        self.start(3, {"PELLMARK_REGISTRY_DIR": registry})
+        table = self.station_list().queryTable()
+        name_column = next(c for c in range(table.nColumns) if table.getColumnDescription(c) == "Name")
+        names = sorted(table.getAccessibleAt(row, name_column).name.casefold() for row in range(table.nRows))
+        expected = sorted(s["name"].casefold() for s in selection["stations"])
+        if names != expected:
+            raise StepFailed(f"the list holds {len(names)} stations, not the {len(expected)} of {areas}: "
+                             f"{sorted(set(names) ^ set(expected))[:10]}")
+        with open(self.program.log_path, encoding="utf-8", errors="replace") as log:
+            said = [l.strip() for l in log if l.startswith("run: ") and "Areas Root" in l]
+        if said:
+            raise StepFailed(f"scripts/run touched the \"Areas Root\" that was set: {said}")
+
+    def step_update_notices(self):
+        """File > Update Notices downloads from the "Notices URL" and says what it installed."""
+        # The splash would cover the wizard in the screenshots.
+        self.after_splash()
+        self.focus_window()
+        key("alt+f")
+        time.sleep(0.3)
+        key("u")
+        choice = wait_for("the Update Notices wizard",
+                          lambda: find(self.app, "radio button", "Download and update from the internet",
+                                       depth=8), timeout=5)
+        wizard = choice
+        while wizard.parent is not None and wizard.parent.getRoleName() != "application":
+            wizard = wizard.parent
+        if not choice.getState().contains(self.pyatspi.STATE_CHECKED):
+            raise StepFailed("the wizard does not offer the download first")
+        screenshot(self.artefacts, "10-wizard")
+        # The button's own action: a click could land before the window manager has placed the wizard.
+        press(find(wizard, "push button", re.compile(r"^Next"), depth=6))
+        outcome = re.compile(r"^Notices (updated to|are already|file is older)")
+        status = wait_for("the wizard's outcome", lambda: find(wizard, "label", outcome, depth=8), timeout=15)
+        result = status.name
+        screenshot(self.artefacts, "10-wizard-done")
+        if self.notices.requests != ["/Notices.xml"]:
+            raise StepFailed(f"the notices server was asked for {self.notices.requests}")
+        if not result.startswith("Notices updated to ") or "2025" not in result:
+            raise StepFailed(f"the wizard says {result!r}")
+        installed = os.path.join(self.temp, "share", "Pellmark", "Zelvane", "Notices.xml")
+        with open(installed, "rb") as f:
+            if f.read() != NOTICES_XML:
+                raise StepFailed(f"{installed} is not the served notices file")
+        press(find(wizard, "push button", "Finish", depth=6))
+        wait_for("the wizard to close",
+                 lambda: find(self.app, "radio button", "Download and update from the internet",
+                              depth=8) is None, timeout=5)
+
+    def step_exit_elsewhere(self):
+        self.exit_program("11-exit")
+        kept = registry_values(self.temp, "registry-elsewhere", "HKEY_LOCAL_MACHINE")
+        value = kept.get(("Directories", "Areas Root"))
+        if value != self.elsewhere:
+            raise StepFailed(f"\"Areas Root\" is {value!r} after the run, not {self.elsewhere!r}")
+
     # -- the run
 
     def run(self):
-        steps = [("1-start", self.step_start), ("2-find-bergen", self.step_find_bergen),
+        steps = [("1-start", self.step_start), ("1-idle-cpu", self.step_idle_cpu),
+                 ("2-find-bergen", self.step_find_bergen),
                  ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
                  ("5-print", self.step_print), ("6-copy", self.step_copy), ("7-export", self.step_export),
-                 ("8-exit-restart", self.step_exit_and_restart)]
+                 ("8-exit-restart", self.step_exit_and_restart),
+                 ("9-areas-elsewhere", self.step_areas_elsewhere),
+                 ("10-update-notices", self.step_update_notices), ("11-exit", self.step_exit_elsewhere)]
         self.sheet = None
+        self.notices = NoticesServer()
+        # The first start finds the notices address set by the administrator.
+        self.machine_default(os.environ["PELLMARK_REGISTRY_DIR"], "Notices", "Notices URL", self.notices.url)
         # The bus starts the accessibility registry on first use; the program must find it running.
         self.pyatspi.Registry.getDesktop(0).childCount
         began = time.monotonic()
@@ -744,6 +926,7 @@ class Run:
         finally:
             if self.program is not None and self.program.process.poll() is None:
                 self.program.stop()
+            self.notices.close()
         return 0
 
 

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace mfcx
 {
 namespace
@@ -16,6 +18,15 @@ namespace
 constexpr const char* kCommandIdProperty = "mfcxCommandId";
 constexpr const char* kWatchedProperty = "mfcxWatchedBy";
 constexpr int kIdleIntervalMs = 200;
+
+// An action that only menus show is brought up to date when its menu is about to show; the idle pass,
+// five times a second, leaves it alone.
+bool ShownInMenusOnly(const QAction* action)
+{
+    const QObjectList shown = action->associatedObjects();
+    return !shown.isEmpty() && std::all_of(shown.begin(), shown.end(),
+                                           [](const QObject* o) { return qobject_cast<const QMenu*>(o); });
+}
 } // namespace
 
 CCommandManager::CCommandManager(QWidget* host, CCmdTarget* root)
@@ -115,7 +126,8 @@ void CCommandManager::UpdatePass()
                        [&]
                        {
                            for (const auto& [id, action] : m_actions)
-                               UpdateAction(action, id);
+                               if (!ShownInMenusOnly(action))
+                                   UpdateAction(action, id);
                        });
 }
 

@@ -49,7 +49,8 @@ public:
     // Routes the command; false when no handler took it or the handler failed (it was reported).
     bool Execute(int id);
 
-    // One update of one command, of a menu's items, and of every action of the manager.
+    // One update of one command, of a menu's items, and of every action of the manager that something
+    // besides menus shows (a toolbar button, a window's shortcut).
     void UpdateCommand(int id);
     void UpdateMenu(QMenu* menu);
     void UpdatePass();

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -269,6 +270,31 @@ TEST_F(CommandUpdates, RangeUpdateHandlerReachesTheSubMenuItemsWhenTheMenuShows)
     EXPECT_TRUE(window.manager.Action(40202)->isChecked());
     EXPECT_FALSE(window.manager.Action(40201)->isEnabled())
         << "a range update that never enables leaves it grey";
+}
+
+TEST_F(CommandUpdates, TheIdlePassLeavesItemsOnlyMenusShowToTheirMenu)
+{
+    std::vector<int> seen;
+    const auto record = [&](CCmdUI& ui)
+    {
+        seen.push_back(ui.m_nID);
+        ui.Enable(true);
+    };
+    main.Update(ID_EDIT_PASTE, record);
+    sheet.UpdateRange(ID_CONVERSION_FIRST, ID_CONVERSION_LAST, record);
+    CTestWindow window(&sheet);
+    // A menu-only item with a window shortcut is updated too: its key must not run a disabled command.
+    window.manager.SetAccelerators({{QKeySequence(Qt::CTRL | Qt::Key_F2), 40202}});
+    window.show();
+    window.manager.UpdatePass();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{40202, ID_EDIT_PASTE}));
+
+    seen.clear();
+    window.conversions->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    window.conversions->hide();
+    EXPECT_EQ(seen, (std::vector<int>{40201, 40202}));
 }
 
 TEST_F(CommandUpdates, AcceleratorFiresOnceWithTwoToolbarsShowingTheCommand)

@@ -29,7 +29,9 @@ void CStatusPane::SetText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    updateGeometry();
+    // A pane fitted to a width keeps it whatever it shows.
+    if (m_textWidth < 0)
+        updateGeometry();
     update();
 }
 
@@ -48,6 +50,9 @@ void CStatusPane::SetOwnerDrawn(bool ownerDrawn)
 
 void CStatusPane::SetTextWidth(int width)
 {
+    // The clock pane is fitted twice a second: an unchanged width must not lay the window out again.
+    if (width == m_textWidth)
+        return;
     m_textWidth = width;
     updateGeometry();
 }

@@ -160,6 +160,50 @@ TEST_F(StatusBar, FoundCountPaneFitsItsTextAndIcon)
     EXPECT_EQ(m_bar->GetPane(3)->sizeHint().width(), Width(u"Offline"_s) + frame);
 }
 
+// Counts the layout requests a widget receives.
+class CLayoutRequests : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+TEST_F(StatusBar, OnlyAChangedTextOrWidthLaysTheBarOutAgain)
+{
+    CLayoutRequests requests;
+    m_bar->installEventFilter(&requests);
+    struct SCase
+    {
+        const char* what;
+        QString fitted; // the text the pane's width is fitted to
+        QString shown;
+        bool laidOut;
+    };
+    const SCase cases[] = {
+        {"a first width", u"88:88"_s, u"12:00"_s, true},
+        {"the same width and text again", u"88:88"_s, u"12:00"_s, false},
+        {"another text in the fitted width", u"88:88"_s, u"12:01"_s, false},
+        {"a wider width", u"88:88 and more"_s, u"12:01 and more"_s, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        requests.count = 0;
+        m_bar->FitPaneToText(kGreyPane, c.fitted);
+        m_bar->SetPaneText(3, c.shown);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requests.count > 0, c.laidOut) << requests.count;
+        EXPECT_EQ(m_bar->GetPaneText(3), c.shown);
+    }
+    m_bar->removeEventFilter(&requests);
+}
+
 TEST_F(StatusBar, PanesDrawTheirIconAndGreyText)
 {
     m_bar->SetPaneIcon(kIconPane, kIconId);
