@@ -142,7 +142,7 @@ CMainFrameBase::CMainFrameBase(QWidget* parent)
                               [this](const mfcx::CMessageEvent& m) -> mfcx::LRESULT
                               {
                                   if (const auto* time = std::any_cast<pvc::CDateTime>(&m.m_payload))
-                                      OnPredictionTimeEntered(*time);
+                                      OnPredictionTimeEntered(*time, m.m_wParam != 0);
                                   return 0;
                               });
     // A search ran with this pattern: it joins the history and shows in the find box. The document's two
@@ -677,13 +677,13 @@ void CMainFrameBase::StepPredictionTime(int commandId, bool ctrlHeld)
     hv::ShowPredictionTime(m_pendingTime);
 }
 
-void CMainFrameBase::OnPredictionTimeEntered(const pvc::CDateTime& time)
+void CMainFrameBase::OnPredictionTimeEntered(const pvc::CDateTime& time, bool atOnce)
 {
     // A time that holds nothing would make the application predict for no time: keep the last one.
     if (time.IsUninitialised())
         return;
     m_pendingTime = time;
-    StartSettling(1.0);
+    StartSettling(atOnce ? 0.01 : 1.0);
     m_clockTicker.Stop();
     hv::ShowPredictionTime(m_pendingTime);
 }

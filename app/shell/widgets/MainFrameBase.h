@@ -157,7 +157,8 @@ public:
     // Prediction time: a step (Ctrl held: the short step), "Now", and a typed time.
     void StepPredictionTime(int commandId, bool ctrlHeld);
     void PredictNow();
-    void OnPredictionTimeEntered(const pvc::CDateTime& time);
+    // Applied a second after the last entry, or at once (Enter, Escape).
+    void OnPredictionTimeEntered(const pvc::CDateTime& time, bool atOnce = false);
     const pvc::CDateTime& GetPendingTime() const { return m_pendingTime; }
     bool IsFollowingClock() const { return m_clockTicker.IsActive(); }
     bool IsSettling() const { return m_settlingTicker.IsActive(); }
