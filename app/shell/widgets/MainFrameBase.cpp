@@ -89,6 +89,14 @@ pvc::CTimeZone SystemZone()
     return pvc::CTimeZone(&info);
 }
 
+// The update of a status-bar pane: an element, though not an action.
+class CStatusPaneUI : public mfcx::CCmdUI
+{
+public:
+    explicit CStatusPaneUI(int id) : mfcx::CCmdUI(id) {}
+    bool HasElement() const override { return true; }
+};
+
 struct SMenuItem
 {
     int id; // 0: separator; -1: a sub-menu
@@ -732,6 +740,9 @@ void CMainFrameBase::UpdateStatusPanes()
 {
     if (!m_statusBar)
         return;
+    // The count pane belongs to whichever view takes its update: the document's list.
+    CStatusPaneUI count(ID_STATUS_COUNT);
+    OnCmdMsg(ID_STATUS_COUNT, mfcx::ECmdCode::update, &count);
     const QString text = FormatTimePane(pvc::CDateTime::Now());
     m_statusBar->FitPaneToText(ID_STATUS_TIME, text);
     m_statusBar->SetPaneText(m_statusBar->CommandToIndex(ID_STATUS_TIME), text);

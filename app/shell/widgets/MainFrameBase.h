@@ -168,6 +168,7 @@ public:
 
     // The clock text of the time pane for now.
     static QString FormatTimePane(const pvc::CDateTime& now);
+    // The clock pane, and the panes that the views update (the list's count); twice a second.
     void UpdateStatusPanes();
 
     // Which of the twelve images of bitmap 250 the "&Properties" menu item shows for the selection.
