@@ -3,6 +3,7 @@
 #include "win/FrameworkException.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,7 +14,10 @@ namespace
 {
 using CToken = CMultiWordEditTokens::CToken;
 
-bool IsWhiteSpace(QChar c) { return c.isSpace(); }
+bool IsWhiteSpace(QChar c)
+{
+    return c.isSpace();
+}
 
 bool IsNumberPart(const CToken& t)
 {
@@ -602,6 +606,7 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
             {
                 SelectPart(i, false, false, false);
                 SelectCurrentWhole();
+                NoteSeparatorTyped(i, c);
                 return true;
             }
             continue;
@@ -657,7 +662,7 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
 
 bool CMultiWordEditCore::MoveOnWith(int index, char16_t c)
 {
-    bool passedSeparator = false;
+    int passedSeparator = -1;
     bool passedPart = false;
     for (int j = index + 1; j < GetTokenCount(); ++j)
     {
@@ -666,16 +671,17 @@ bool CMultiWordEditCore::MoveOnWith(int index, char16_t c)
         {
             // A separator beyond a part passed over belongs to another place: the point typed after
             // the degrees of "51.5" is not the one between the minutes and their hundredths.
-            if (!passedPart && next.AcceptsChar(next.MapCharacter(c)))
-                passedSeparator = true;
+            if (!passedPart && passedSeparator < 0 && next.AcceptsChar(next.MapCharacter(c)))
+                passedSeparator = j;
             continue;
         }
-        if (passedSeparator)
+        if (passedSeparator >= 0)
         {
             SelectPart(j, false, false, false);
             if (!ValidatePart(m_current, true, false, false))
                 RefreshText();
             SelectCurrentWhole();
+            NoteSeparatorTyped(passedSeparator, c);
             return true;
         }
         const QString before = next.m_text;
@@ -704,9 +710,42 @@ bool CMultiWordEditCore::MoveOnWith(int index, char16_t c)
     return false;
 }
 
+void CMultiWordEditCore::NoteSeparatorTyped(int index, char16_t c)
+{
+    const QString& text = GetToken(index).m_text;
+    qsizetype typed = text.indexOf(QChar(c));
+    if (typed < 0)
+        typed = text.indexOf(QChar(GetToken(index).MapCharacter(c)));
+    m_typedSeparator.index = index;
+    m_typedSeparator.typed = int(std::max<qsizetype>(typed, 0)) + 1;
+    m_typedSeparator.text = GetText();
+    Surface().GetSel(m_typedSeparator.start, m_typedSeparator.end);
+}
+
+bool CMultiWordEditCore::ContinuesTypedSeparator(char16_t c)
+{
+    STypedSeparator typed = std::exchange(m_typedSeparator, STypedSeparator{});
+    if (typed.index < 0 || typed.index >= GetTokenCount() || GetText() != typed.text)
+        return false;
+    int s = 0, e = 0;
+    Surface().GetSel(s, e);
+    const CToken& separator = GetToken(typed.index);
+    if (s != typed.start || e != typed.end || typed.typed >= int(separator.m_text.size()))
+        return false;
+    const QChar next = separator.m_text[typed.typed];
+    if (next != QChar(c) && next != QChar(separator.MapCharacter(c)))
+        return false;
+    ++typed.typed;
+    m_typedSeparator = std::move(typed);
+    return true;
+}
+
 void CMultiWordEditCore::OnChar(char16_t c)
 {
     IMultiWordEditSurface& surface = Surface();
+    if (c != 8 && c != 9 && c != 13 && !IsReadOnly() && ContinuesTypedSeparator(c))
+        return;
+    m_typedSeparator = STypedSeparator{};
     int s = 0, e = 0;
     surface.GetSel(s, e);
     if (c == 8)
@@ -778,6 +817,7 @@ void CMultiWordEditCore::OnChar(char16_t c)
             {
                 SelectPart(te + 1, false, false, true);
                 SelectCurrentWhole();
+                NoteSeparatorTyped(te + 1, c);
                 surface.ScrollCaret();
                 surface.EnsureCaretLineVisible();
                 return;
@@ -1082,7 +1122,10 @@ bool CMultiWordEditCore::CSetPartsIterator::Next()
     return false;
 }
 
-int CMultiWordEditCore::CSetPartsIterator::GetPart() const { return m_edit.GetToken(m_position).m_partType; }
+int CMultiWordEditCore::CSetPartsIterator::GetPart() const
+{
+    return m_edit.GetToken(m_position).m_partType;
+}
 
 void CMultiWordEditCore::CSetPartsIterator::SetValue(int value)
 {

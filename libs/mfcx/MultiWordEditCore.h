@@ -172,6 +172,11 @@ protected:
 private:
     // TypeCharAt's way on from the end of part index for a character the part does not take.
     bool MoveOnWith(int index, char16_t c);
+    // A typed character of the separator at index took the caret on to the next part; the rest of the
+    // separator's text ("Monday, 2" types the space of ", " too) is then taken as typed, not as a key.
+    void NoteSeparatorTyped(int index, char16_t c);
+    // True when the character is the next one of the separator just typed, nothing having changed since.
+    bool ContinuesTypedSeparator(char16_t c);
 
     std::vector<std::unique_ptr<CToken>> m_tokens;
     int m_current = -1;
@@ -186,5 +191,16 @@ private:
     // Where the last typed character was refused: caret and text.
     int m_refusedAt = -1;
     QString m_refusedText;
+    // The separator typed last: its index, how many of its characters were typed, the text and the
+    // selection after it.
+    struct STypedSeparator
+    {
+        int index = -1;
+        int typed = 0;
+        QString text;
+        int start = 0;
+        int end = 0;
+    };
+    STypedSeparator m_typedSeparator;
 };
 } // namespace mfcx

@@ -86,7 +86,9 @@ void CChartBase::Create(unsigned scale, const pvc::CGeoPoint& centre, const geo:
     pvc::CGeoPoint position = centre;
     if (!position.IsValid() && !limits.IsEmpty())
         position = limits.GetCentreGeoPoint();
-    m_projection->SetCentre(position, middle);
+    // At the projection's own window centre, which is where GetCentreGeoPoint reads it and which a
+    // resize keeps: a centre saved and given back comes back exactly, whatever the size's parity.
+    m_projection->SetCentre(position, geo::NoAnchor);
 
     m_initialised = true;
     EndChange();
@@ -110,14 +112,7 @@ geo::SCylRect CChartBase::GetVisibleCylRect() const
 
 pvc::CGeoPoint CChartBase::GetCentreGeoPoint() const
 {
-    if (!m_projection)
-        return {};
-    pvc::CGeoPoint point;
-    const geo::SPixelF middle{static_cast<float>(m_client.left + m_client.right) / 2,
-                              static_cast<float>(m_client.top + m_client.bottom) / 2};
-    if (!m_projection->PixelToGeoPoint(point, middle))
-        return m_projection->GetCentre();
-    return point;
+    return m_projection ? m_projection->GetCentre() : pvc::CGeoPoint();
 }
 
 bool CChartBase::SetDrawParameters(const vc::SDrawParameters& parameters)

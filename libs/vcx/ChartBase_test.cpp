@@ -124,6 +124,35 @@ TEST_F(ChartFixture, CreateBuildsTheViewAndPutsTheThumbsInTheMiddle)
     EXPECT_EQ(chart->GetScaleLadder().GetMaxScale(), 2500000u);
 }
 
+// The centre read back and given to a new chart (a restart) comes back exactly, also when the window is
+// resized after it was made and whatever the parity of its sides.
+TEST_F(ChartFixture, ACentreGivenBackComesBackExactly)
+{
+    struct SCase
+    {
+        geo::RECT made;
+        geo::RECT shown;
+    };
+    for (const SCase& c :
+         {SCase{{0, 0, 400, 300}, {0, 0, 400, 300}}, SCase{{0, 0, 401, 301}, {0, 0, 401, 301}},
+          SCase{{0, 0, 400, 300}, {0, 0, 590, 653}}, SCase{{0, 0, 589, 653}, {0, 0, 400, 300}}})
+    {
+        SCOPED_TRACE(c.shown.right * 10000 + c.shown.bottom);
+        pvc::CGeoPoint centre = Point(52.3333, 4.92);
+        for (int run = 0; run < 5; ++run)
+        {
+            window.client = c.made;
+            chart = std::make_unique<CTestChart>(&window);
+            chart->Create(1500000, centre, {}, Degrees(0), 20000, 2500000, layers, vcx::kChartDrawMessage);
+            window.client = c.shown;
+            chart->OnSize(true, c.shown.right, c.shown.bottom);
+            centre = chart->GetCentreGeoPoint();
+        }
+        EXPECT_NEAR(centre.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), 52.3333, 1e-6);
+        EXPECT_NEAR(centre.GetLongitude(pvc::CAngle::Degrees), 4.92, 1e-6);
+    }
+}
+
 TEST_F(ChartFixture, SettingsOutsideTheirRangeTakeReplacements)
 {
     // A scale beyond the ladder and a centre that was never set (unreadable settings).

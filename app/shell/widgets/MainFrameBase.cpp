@@ -89,6 +89,14 @@ pvc::CTimeZone SystemZone()
     return pvc::CTimeZone(&info);
 }
 
+// The update of a status-bar pane: an element, though not an action.
+class CStatusPaneUI : public mfcx::CCmdUI
+{
+public:
+    explicit CStatusPaneUI(int id) : mfcx::CCmdUI(id) {}
+    bool HasElement() const override { return true; }
+};
+
 struct SMenuItem
 {
     int id; // 0: separator; -1: a sub-menu
@@ -142,7 +150,7 @@ CMainFrameBase::CMainFrameBase(QWidget* parent)
                               [this](const mfcx::CMessageEvent& m) -> mfcx::LRESULT
                               {
                                   if (const auto* time = std::any_cast<pvc::CDateTime>(&m.m_payload))
-                                      OnPredictionTimeEntered(*time);
+                                      OnPredictionTimeEntered(*time, m.m_wParam != 0);
                                   return 0;
                               });
     // A search ran with this pattern: it joins the history and shows in the find box. The document's two
@@ -677,13 +685,13 @@ void CMainFrameBase::StepPredictionTime(int commandId, bool ctrlHeld)
     hv::ShowPredictionTime(m_pendingTime);
 }
 
-void CMainFrameBase::OnPredictionTimeEntered(const pvc::CDateTime& time)
+void CMainFrameBase::OnPredictionTimeEntered(const pvc::CDateTime& time, bool atOnce)
 {
     // A time that holds nothing would make the application predict for no time: keep the last one.
     if (time.IsUninitialised())
         return;
     m_pendingTime = time;
-    StartSettling(1.0);
+    StartSettling(atOnce ? 0.01 : 1.0);
     m_clockTicker.Stop();
     hv::ShowPredictionTime(m_pendingTime);
 }
@@ -732,6 +740,9 @@ void CMainFrameBase::UpdateStatusPanes()
 {
     if (!m_statusBar)
         return;
+    // The count pane belongs to whichever view takes its update: the document's list.
+    CStatusPaneUI count(ID_STATUS_COUNT);
+    OnCmdMsg(ID_STATUS_COUNT, mfcx::ECmdCode::update, &count);
     const QString text = FormatTimePane(pvc::CDateTime::Now());
     m_statusBar->FitPaneToText(ID_STATUS_TIME, text);
     m_statusBar->SetPaneText(m_statusBar->CommandToIndex(ID_STATUS_TIME), text);

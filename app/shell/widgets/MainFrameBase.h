@@ -157,7 +157,8 @@ public:
     // Prediction time: a step (Ctrl held: the short step), "Now", and a typed time.
     void StepPredictionTime(int commandId, bool ctrlHeld);
     void PredictNow();
-    void OnPredictionTimeEntered(const pvc::CDateTime& time);
+    // Applied a second after the last entry, or at once (Enter, Escape).
+    void OnPredictionTimeEntered(const pvc::CDateTime& time, bool atOnce = false);
     const pvc::CDateTime& GetPendingTime() const { return m_pendingTime; }
     bool IsFollowingClock() const { return m_clockTicker.IsActive(); }
     bool IsSettling() const { return m_settlingTicker.IsActive(); }
@@ -167,6 +168,7 @@ public:
 
     // The clock text of the time pane for now.
     static QString FormatTimePane(const pvc::CDateTime& now);
+    // The clock pane, and the panes that the views update (the list's count); twice a second.
     void UpdateStatusPanes();
 
     // Which of the twelve images of bitmap 250 the "&Properties" menu item shows for the selection.

@@ -12,6 +12,7 @@
 #include "pvcui/widgets/LatLonCtrl.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -375,17 +376,98 @@ void CPredTimeBtn::PlaceControls()
 
 void CPredTimeBtn::OnTimeEdited()
 {
+    if (!m_typing)
+    {
+        m_typing = true;
+        m_beforeTyping = Shared().shownTime;
+        m_sentWhileTyping = false;
+    }
     const pvc::CDateTime value = m_time->GetValue();
     // Half-typed text holds no time: the frame keeps the last valid one rather than predicting for none.
     if (value.IsUninitialised())
         return;
-    if (Shared().timeTarget && Shared().timeMessage != 0)
-        mfcx::SendMessage(Shared().timeTarget, Shared().timeMessage, 0, 0, value);
+    SendTime(value, false);
+}
+
+void CPredTimeBtn::SendTime(const pvc::CDateTime& time, bool atOnce)
+{
+    if (!Shared().timeTarget || Shared().timeMessage == 0)
+        return;
+    if (m_typing)
+        m_sentWhileTyping = true;
+    mfcx::SendMessage(Shared().timeTarget, Shared().timeMessage, atOnce ? 1 : 0, 0, time);
+}
+
+bool CPredTimeBtn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_time && watched == m_time)
+    {
+        if (event->type() == QEvent::KeyPress)
+        {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            {
+                OnEnter();
+                return true;
+            }
+            if (key == Qt::Key_Escape && m_typing)
+            {
+                OnEscape();
+                return true;
+            }
+        }
+        else if (event->type() == QEvent::FocusOut)
+        {
+            // Not for the control's own pop-ups, nor for a message box of its checks.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                EndTyping();
+        }
+    }
+    return CHostedBtn::eventFilter(watched, event);
+}
+
+void CPredTimeBtn::OnEnter()
+{
+    if (!m_typing)
+        return;
+    // The checks say what is wrong with the text, and the typing goes on.
+    if (!m_time->ValidateAll())
+        return;
+    const pvc::CDateTime value = m_time->GetValue();
+    if (value.IsUninitialised())
+        return;
+    m_typing = false;
+    SendTime(value, true);
+}
+
+void CPredTimeBtn::OnEscape()
+{
+    const bool sent = m_sentWhileTyping;
+    m_typing = false;
+    m_time->SetValue(m_beforeTyping);
+    SetLabel();
+    if (sent)
+        SendTime(m_beforeTyping, true);
+}
+
+void CPredTimeBtn::EndTyping()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    // Text that holds no time is not left behind: the box shows the time that applies.
+    if (m_time->GetValue().IsUninitialised())
+    {
+        m_time->SetValue(Shared().shownTime);
+        SetLabel();
+    }
 }
 
 void CPredTimeBtn::OnPredictionTimeChanged()
 {
-    if (!m_time)
+    // The clock moving on does not overwrite a time being typed.
+    if (!m_time || m_typing)
         return;
     m_time->SetValue(GetPredictionTime());
     Shared().shownTime = m_time->GetValue();
@@ -419,9 +501,11 @@ void CPredTimeBtn::SetLabel()
 
 void CPredTimeBtn::OnInform(int code)
 {
-    // The copy that already shows the time (the one being typed into) keeps its text as it is.
+    // The copy that already shows the time (the one being typed into) keeps its text as it is; another
+    // time (a step button's) ends the typing.
     if (code == kInformValueChanged && m_time && m_time->GetValue() != Shared().shownTime)
     {
+        m_typing = false;
         m_time->SetValue(Shared().shownTime);
         SetLabel();
     }

@@ -44,7 +44,8 @@ inline constexpr int ID_GEOFIND_RADIUS = 1402;
 inline constexpr int ID_GEOFIND_CENTRE = 1403;
 
 // Messages to the frame: the find box (wParam 0 pattern changed, 1 Enter) and a typed prediction time (the
-// time as the payload, by value).
+// time as the payload, by value; wParam 1 when the user confirmed it with Enter, or took it back with
+// Escape, so it applies at once).
 inline constexpr UINT WM_FINDBOX_NOTIFY = 0x80B5;
 inline constexpr UINT WM_PREDICTION_TIME_ENTERED = 0x80B6;
 
@@ -160,6 +161,8 @@ public:
 
 protected:
     void PlaceControls() override;
+    // Enter confirms the typed time, Escape puts back the time shown before the typing began.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class CPredictionTimeListener : public CInterest_PredictionTime
@@ -184,6 +187,10 @@ private:
     void OnPredictionTimeChanged();
     void RefreshForZone();
     void OnTimeEdited();
+    void OnEnter();
+    void OnEscape();
+    void EndTyping();
+    void SendTime(const pvc::CDateTime& time, bool atOnce);
     void SetLabel();
 
     pvcui::CDateTimeCtrl* m_time = nullptr;
@@ -191,6 +198,11 @@ private:
     CPredictionTimeListener m_predictionTime{this};
     CTimeZoneListener m_timeZone{this};
     bool m_registered = false;
+    // The user is typing a time: the clock does not overwrite it. The time shown before, and whether a
+    // time typed since went to the frame.
+    bool m_typing = false;
+    pvc::CDateTime m_beforeTyping;
+    bool m_sentWhileTyping = false;
 };
 
 void SetPredictionTimeNotifyTarget(QObject* target, UINT message);

@@ -3,6 +3,7 @@
 #include "mfcx/widgets/SplitterBar.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Angle.h"
+#include "pvcui/DateTimeFormatter.h"
 #include "pvcui/widgets/DateTimeCtrl.h"
 #include "pvcui/widgets/DistanceCtrl.h"
 #include "testing/ScopedProfile.h"
@@ -30,13 +31,17 @@ public:
             return QWidget::event(event);
         const auto* message = static_cast<winx::CMessageEvent*>(event);
         if (message->m_message == WM_PREDICTION_TIME_ENTERED)
+        {
             times.push_back(std::any_cast<pvc::CDateTime>(message->m_payload));
+            atOnce.push_back(message->m_wParam != 0);
+        }
         else
             find.push_back(int(message->m_wParam));
         return true;
     }
     std::vector<int> find;
     std::vector<pvc::CDateTime> times;
+    std::vector<bool> atOnce;
 };
 
 // A frame with two toolbars, each showing a copy of the id's button.
@@ -186,6 +191,54 @@ TEST_F(ToolbarControlsTest, ATypedTimeIsSentOnlyWhenItHoldsATime)
     mfcx::SendMessage(button, kEdited);
     ASSERT_EQ(recorder.times.size(), 1u);
     EXPECT_NEAR(recorder.times[0].GetValue(), t.GetValue(), 1e-9);
+}
+
+// A time typed as the box shows it goes to the frame, Enter applies it at once; the clock does not
+// overwrite it meanwhile; Escape puts back the time shown before the typing.
+TEST_F(ToolbarControlsTest, ATypedTimeHoldsAgainstTheClockAndEnterAndEscapeEndIt)
+{
+    const pvc::CDateTime before = GetPredictionTime();
+    STwoCopies time(ID_PREDICTION_TIME);
+    pvcui::CDateTimeCtrl* edit = time.Copy<CPredTimeBtn>(0)->GetTimeCtrl();
+    ASSERT_NE(edit, nullptr);
+    const auto at = [](int day, int hour)
+    {
+        return pvc::CDateTime::FromLocalDateTime(2025, 9, day, hour, 0, 0, 0, pvc::CTimeZone::GetDefault(),
+                                                 pvc::CDateTime::AutomaticDst);
+    };
+    const auto type = [&](const pvc::CDateTime& value)
+    {
+        const QString text = pvcui::FormatDateTime(value, *edit->GetFormatter());
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        QCoreApplication::processEvents(); // the control posts its edits
+        return text;
+    };
+    SetPredictionTime(at(1, 6), nullptr);
+    const QString typed = type(at(10, 8));
+    SetPredictionTime(at(1, 7), nullptr); // the clock moves on
+    EXPECT_EQ(edit->toPlainText(), typed);
+    ASSERT_FALSE(recorder.times.empty());
+    EXPECT_NEAR(recorder.times.back().GetValue(), at(10, 8).GetValue(), 1e-9);
+    EXPECT_FALSE(recorder.atOnce.back());
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_NEAR(recorder.times.back().GetValue(), at(10, 8).GetValue(), 1e-9);
+    EXPECT_TRUE(recorder.atOnce.back());
+    SetPredictionTime(at(10, 8), nullptr); // the frame applied it
+    EXPECT_NEAR(edit->GetValue().GetValue(), at(10, 8).GetValue(), 1e-9);
+
+    type(at(20, 9));
+    EXPECT_NEAR(recorder.times.back().GetValue(), at(20, 9).GetValue(), 1e-9);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_NEAR(edit->GetValue().GetValue(), at(10, 8).GetValue(), 1e-9);
+    EXPECT_NEAR(recorder.times.back().GetValue(), at(10, 8).GetValue(), 1e-9);
+    EXPECT_TRUE(recorder.atOnce.back());
+    // Not typing any more: the application's time shows again.
+    SetPredictionTime(at(2, 5), nullptr);
+    EXPECT_NEAR(edit->GetValue().GetValue(), at(2, 5).GetValue(), 1e-9);
+    SetPredictionTime(before, nullptr);
 }
 
 TEST_F(ToolbarControlsTest, AShownTimeReachesEveryCopy)

@@ -547,7 +547,8 @@ TEST_F(BundledList, ContextMenuAndItsClickRules)
     EXPECT_EQ(View().menus, 3);
 }
 
-// The frame's count pane shows the document's list's search and goes back to its idle text with the list.
+// The frame's count pane shows the document's list's search, a pending new search as its idle text, and goes
+// back to its idle text with the list.
 TEST_F(BundledList, CountPaneIsClearedWhenTheListGoes)
 {
     Open(false);
@@ -565,6 +566,15 @@ TEST_F(BundledList, CountPaneIsClearedWhenTheListGoes)
     View().OnFindCommand(tide::ID_FIND);
     ASSERT_GT(View().GetMatchCount(), 1);
     EXPECT_NE(bar->GetPaneText(pane), idle);
+    // A new pattern makes a new search pending: the frame's pane update asks the list, which says so.
+    hv::CDoc::SetSearchText(u"bay of"_s);
+    frame->UpdateStatusPanes();
+    EXPECT_EQ(bar->GetPaneText(pane), u"Search Results"_s);
+    View().OnFindCommand(tide::ID_FIND);
+    const QString found = bar->GetPaneText(pane);
+    EXPECT_NE(found, idle);
+    frame->UpdateStatusPanes();
+    EXPECT_EQ(bar->GetPaneText(pane), found);
     m_view.reset();
     EXPECT_EQ(bar->GetPaneText(pane), u"Search Results"_s);
 

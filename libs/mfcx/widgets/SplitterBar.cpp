@@ -223,18 +223,33 @@ void CComboBoxHistory::SetTextKeepSelection(const QString& text)
 
 bool CComboBoxHistory::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != lineEdit() || event->type() != QEvent::KeyPress)
-        return QComboBox::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
+        HandleKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QComboBox::eventFilter(watched, event);
+}
+
+void CComboBoxHistory::keyPressEvent(QKeyEvent* event)
+{
+    // The keyboard's keys come here: the combo box is its edit's focus proxy and hands them on to the
+    // edit directly, past the edit's event filters.
+    if (HandleKey(*event))
+        event->accept();
+    else
+        QComboBox::keyPressEvent(event);
+}
+
+bool CComboBoxHistory::HandleKey(const QKeyEvent& key)
+{
     QLineEdit* edit = lineEdit();
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_enterNotifies)
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && m_enterNotifies)
     {
         Notify(1);
         return true;
     }
-    if (key->modifiers() & Qt::ControlModifier)
+    if (key.modifiers() & Qt::ControlModifier)
     {
-        switch (key->key())
+        switch (key.key())
         {
         case Qt::Key_C:
         case Qt::Key_Insert:
@@ -250,11 +265,11 @@ bool CComboBoxHistory::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    else if (key->key() == Qt::Key_Insert)
+    else if (key.key() == Qt::Key_Insert)
     {
         edit->paste();
         return true;
     }
-    return QComboBox::eventFilter(watched, event);
+    return false;
 }
 } // namespace mfcx

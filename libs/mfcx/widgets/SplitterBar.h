@@ -83,8 +83,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Enter, and the clipboard keys on the edit; false for other keys.
+    bool HandleKey(const QKeyEvent& key);
     void Notify(int wParam);
 
     int m_maxCount = 6;

@@ -207,4 +207,31 @@ TEST_F(HistoryCombo, NotifiesEditsChoicesAndEnterAndKeepsTheSelection)
     QTest::keyClick(combo.lineEdit(), Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), u"Cher"_s);
 }
+
+// The keyboard's keys go to the focus widget, which is the combo box itself (its edit's focus proxy),
+// not to the edit.
+TEST_F(HistoryCombo, EnterAndInsertWorkFromTheKeyboard)
+{
+    CReceiver receiver;
+    CComboBoxHistory combo(nullptr, 5, true);
+    combo.SetNotify(&receiver, kComboNotice);
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.activateWindow();
+    combo.setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClicks(focus, u"Do"_s);
+    QTest::keyClick(focus, Qt::Key_Return);
+    QApplication::processEvents();
+    std::vector<winx::WPARAM> got;
+    for (const SMessage& m : receiver.messages)
+        got.push_back(m.wParam);
+    EXPECT_EQ(got, (std::vector<winx::WPARAM>{0, 0, 1}));
+    EXPECT_EQ(combo.currentText(), u"Do"_s);
+
+    QApplication::clipboard()->setText(u"ver"_s);
+    QTest::keyClick(focus, Qt::Key_Insert);
+    EXPECT_EQ(combo.currentText(), u"Dover"_s);
+}
 } // namespace

@@ -44,13 +44,33 @@ TEST_F(WndPlace, APlacementSavedIsRestoredAndMinimisedComesBackNormal)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
     EXPECT_EQ(restored.frameGeometry(), frame);
 
-    for (const auto& [stored, shown] : {std::pair{2u, SW_SHOWNORMAL}, {3u, SW_SHOWMAXIMIZED}, {1u, SW_SHOWNORMAL}})
+    for (const auto& [stored, shown] :
+         {std::pair{2u, SW_SHOWNORMAL}, {3u, SW_SHOWMAXIMIZED}, {1u, SW_SHOWNORMAL}})
     {
         CTextRecord again(QString::number(stored) + QStringLiteral(",-1,-1,-1,-1,100,100,500,400"));
         EXPECT_EQ(CWndPlace::Restore(&restored, again), shown);
     }
     QWidget child(&window);
     EXPECT_FALSE(CWndPlace::Save(&child, record));
+}
+
+// A window manager that frames a window only when it maps it: the stored frame is the frame once shown,
+// not the client area, so a restart puts the window exactly back.
+TEST_F(WndPlace, AWindowFramedOnlyWhenShownTakesTheStoredFrame)
+{
+    CTextRecord record(QStringLiteral("1,-1,-1,-1,-1,100,80,500,380"));
+    QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    EXPECT_EQ(CWndPlace::Restore(&window, record), SW_SHOWNORMAL);
+    window.setWindowFlags(Qt::Window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    ASSERT_NE(window.frameGeometry(), window.geometry()) << "the platform gives the window no frame";
+    EXPECT_EQ(window.frameGeometry(), QRect(100, 80, 400, 300));
+    CTextRecord saved;
+    ASSERT_TRUE(CWndPlace::Save(&window, saved));
+    EXPECT_EQ(saved.Text(), record.Text());
 }
 
 TEST_F(WndPlace, ABadEntryLeavesTheWindowWhereItWas)

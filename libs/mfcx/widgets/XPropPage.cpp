@@ -270,6 +270,11 @@ bool CXPropPage::eventFilter(QObject* watched, QEvent* event)
     return ShowIconButtonToolTip(this, watched, event) || QWidget::eventFilter(watched, event);
 }
 
+QSize CXPropPage::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(m_madeSize);
+}
+
 void CXPropPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

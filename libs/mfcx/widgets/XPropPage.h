@@ -66,6 +66,8 @@ public:
     // Runs OnInitDialog once (the sheet calls it before the page is first shown).
     void EnsureInitialised();
     bool IsInitialised() const { return m_initialised; }
+    // At least the size the page was made at (its template's), so the sheet opens with room for it.
+    QSize sizeHint() const override;
 
 protected:
     virtual bool OnInitDialog();
@@ -93,5 +95,7 @@ private:
     bool m_readOnly = false;
     bool m_initialised = false;
     QString m_caption;
+    // The size given to the page before the sheet took it; none when it was not sized.
+    QSize m_madeSize;
 };
 } // namespace mfcx

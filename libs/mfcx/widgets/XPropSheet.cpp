@@ -53,7 +53,8 @@ CXPropSheet::CXPropSheet(QWidget* parent, bool deleteOnDestroy, bool wizard, con
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     m_layout->addLayout(row);
-    const auto text = [](const char16_t* t) { return QString::fromUtf16(env::TranslateText(t, __FILE__, __LINE__)); };
+    const auto text = [](const char16_t* t)
+    { return QString::fromUtf16(env::TranslateText(t, __FILE__, __LINE__)); };
     if (m_wizard)
     {
         m_back = AddButton(ID_WIZBACK, text(u"< Back"));
@@ -97,6 +98,9 @@ void CXPropSheet::AddSharedPage(const std::shared_ptr<CXPropPage>& page)
         return;
     m_pages.push_back(page);
     page->m_sheet = this;
+    // A page sized to its template before the sheet lays it out asks for that room.
+    if (page->testAttribute(Qt::WA_Resized) && !page->m_madeSize.isValid())
+        page->m_madeSize = page->size();
     page->SetReadOnlyFlag(m_readOnly);
     if (m_tabs)
     {
@@ -135,8 +139,9 @@ void CXPropSheet::RemoveSharedPage(const std::shared_ptr<CXPropPage>& page)
 
 CXPropPage* CXPropSheet::GetActivePage() const
 {
-    return m_activeIndex >= 0 && m_activeIndex < int(m_pages.size()) ? m_pages[std::size_t(m_activeIndex)].get()
-                                                                     : nullptr;
+    return m_activeIndex >= 0 && m_activeIndex < int(m_pages.size())
+               ? m_pages[std::size_t(m_activeIndex)].get()
+               : nullptr;
 }
 
 void CXPropSheet::SetActivePage(const std::shared_ptr<CXPropPage>& page)
@@ -225,8 +230,7 @@ void CXPropSheet::UpdateButtons()
     if (m_wizard)
         return;
     const bool modified = AnyPageModified();
-    m_ok->setText(QString::fromUtf16(
-        env::TranslateText(modified ? u"OK" : u"Close", __FILE__, __LINE__)));
+    m_ok->setText(QString::fromUtf16(env::TranslateText(modified ? u"OK" : u"Close", __FILE__, __LINE__)));
     m_cancel->setEnabled(modified);
     m_apply->setEnabled(modified && m_modeless);
     MakeOkDefault(false);
@@ -492,7 +496,8 @@ bool CXPropSheet::OnInitDialog()
     if (QWidget* footer = GetFooterWnd())
     {
         SetDlgCtrlID(footer, kSheetFooterId);
-        m_layout->insertWidget(m_layout->indexOf(m_tabs ? static_cast<QWidget*>(m_tabs) : m_stack) + 1, footer);
+        m_layout->insertWidget(m_layout->indexOf(m_tabs ? static_cast<QWidget*>(m_tabs) : m_stack) + 1,
+                               footer);
         footer->show();
     }
     ApplyPalette();

@@ -81,7 +81,10 @@ public:
 class XPropSheet : public zvtest::WidgetTest
 {
 protected:
-    QPushButton* Button(CXPropSheet& sheet, int id) { return static_cast<QPushButton*>(GetDlgItem(&sheet, id)); }
+    QPushButton* Button(CXPropSheet& sheet, int id)
+    {
+        return static_cast<QPushButton*>(GetDlgItem(&sheet, id));
+    }
 
     // Runs the sheet modally and lets the action drive it once the loop runs.
     template <class F> int RunModal(CXPropSheet& sheet, F action)
@@ -134,7 +137,8 @@ TEST_F(XPropSheet, ModalOkAnswersWhetherAnythingWasStored)
         auto page = std::make_shared<CTextPage>(m_a);
         sheet.AddSharedPage(page);
         EXPECT_EQ(RunModal(sheet,
-                           [&] {
+                           [&]
+                           {
                                page->m_edit->setText(QStringLiteral("new"));
                                EXPECT_FALSE(Button(sheet, ID_APPLY_NOW)->isEnabled());
                                QTest::mouseClick(Button(sheet, IDOK), Qt::LeftButton);
@@ -170,6 +174,32 @@ TEST_F(XPropSheet, ARefusingPageKeepsTheSheetOpenAndLaterPagesUnapplied)
     EXPECT_EQ(m_a.text, QStringLiteral("one"));
     EXPECT_EQ(m_b.text, QStringLiteral("two"));
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// The sheet opens with room for its largest page in each direction, as the pages were sized.
+TEST_F(XPropSheet, AModelessSheetOpensWithRoomForEveryPage)
+{
+    for (const bool tabs : {true, false})
+    {
+        CXPropSheet sheet(nullptr, false, !tabs);
+        auto wide = std::make_shared<CTextPage>(m_a);
+        wide->resize(460, 180);
+        auto tall = std::make_shared<CTextPage>(m_b);
+        tall->resize(260, 380);
+        sheet.AddSharedPage(wide);
+        sheet.AddSharedPage(tall);
+        sheet.Create(false);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        for (CTextPage* page : {wide.get(), tall.get()})
+        {
+            sheet.SetActivePage(page == wide.get() ? 0 : 1);
+            QCoreApplication::processEvents();
+            EXPECT_GE(page->width(), 460) << tabs;
+            EXPECT_GE(page->height(), 380) << tabs;
+        }
+        sheet.hide();
+    }
 }
 
 TEST_F(XPropSheet, AModelessSheetAsksItsPagesThenDiscardsAndHides)
@@ -216,14 +246,16 @@ TEST_F(XPropSheet, EscapeAndTheTitleBarCloseEndAModalSheetAsCancelled)
         CXPropSheet sheet;
         auto page = std::make_shared<CTextPage>(model);
         sheet.AddSharedPage(page);
-        const int result = RunModal(sheet, [&] {
-            if (c.modify)
-                page->m_edit->setText(QStringLiteral("changed"));
-            if (c.escape)
-                QTest::keyClick(&sheet, Qt::Key_Escape);
-            else
-                sheet.close();
-        });
+        const int result = RunModal(sheet,
+                                    [&]
+                                    {
+                                        if (c.modify)
+                                            page->m_edit->setText(QStringLiteral("changed"));
+                                        if (c.escape)
+                                            QTest::keyClick(&sheet, Qt::Key_Escape);
+                                        else
+                                            sheet.close();
+                                    });
         EXPECT_EQ(result, IDCANCEL) << c.modify << c.escape;
         EXPECT_EQ(model.stores, 0);
         // The close discards the edits; Escape ends the sheet with them unread.
@@ -363,16 +395,18 @@ TEST_F(XPropSheet, ReadOnlyChangesAndRestoresExactlyTheControlsItMarked)
     EXPECT_TRUE(page->lineEdit->isReadOnly());
     EXPECT_TRUE(page->plainEdit->isReadOnly());
     EXPECT_TRUE(page->richEdit->isReadOnly());
-    EXPECT_EQ(page->richEdit->palette().color(QPalette::Base), page->richEdit->palette().color(QPalette::Button));
+    EXPECT_EQ(page->richEdit->palette().color(QPalette::Base),
+              page->richEdit->palette().color(QPalette::Button));
     EXPECT_TRUE(page->label->isEnabled());
     EXPECT_TRUE(page->push->isEnabled());
     EXPECT_FALSE(page->check->isEnabled());
     EXPECT_FALSE(page->combo->isEnabled());
     EXPECT_TRUE(page->list->IsReadOnly());
-    for (QWidget* w : std::initializer_list<QWidget*>{page->lineEdit, page->plainEdit, page->richEdit, page->check,
-                                                      page->combo})
+    for (QWidget* w : std::initializer_list<QWidget*>{page->lineEdit, page->plainEdit, page->richEdit,
+                                                      page->check, page->combo})
         EXPECT_TRUE(GetWindowUserData(w) & kPageMarkBit) << w->metaObject()->className();
-    for (QWidget* w : std::initializer_list<QWidget*>{page->presetEdit, page->presetCheck, page->label, page->push})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{page->presetEdit, page->presetCheck, page->label, page->push})
         EXPECT_EQ(GetWindowUserData(w), 0u) << w->metaObject()->className();
 
     sheet.SetReadOnly(false);
@@ -395,8 +429,14 @@ TEST_F(XPropSheet, AHeaderAndFooterTakeTheirIdsAroundTheTabs)
     class CHeaderSheet : public CXPropSheet
     {
     public:
-        QWidget* GetHeaderWnd() override { return header ? header : header = new QLabel(QStringLiteral("h"), this); }
-        QWidget* GetFooterWnd() override { return footer ? footer : footer = new QLabel(QStringLiteral("f"), this); }
+        QWidget* GetHeaderWnd() override
+        {
+            return header ? header : header = new QLabel(QStringLiteral("h"), this);
+        }
+        QWidget* GetFooterWnd() override
+        {
+            return footer ? footer : footer = new QLabel(QStringLiteral("f"), this);
+        }
         QWidget* header = nullptr;
         QWidget* footer = nullptr;
     };
@@ -442,7 +482,8 @@ namespace
 TEST_F(XPropSheet, PagesWithAnIconShowItOnTheirTab)
 {
     constexpr int kIcon = 4711;
-    CResourceRegistry::Instance().SetImage(kIcon, zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")));
+    CResourceRegistry::Instance().SetImage(
+        kIcon, zvtest::SourceFile(QStringLiteral("libs/mfcx/testdata/icons/set.ico")));
     class CIconPage : public CTextPage
     {
     public:

@@ -24,8 +24,8 @@ constexpr int Unset = mfcx::CMultiWordEdit::Unset;
 
 CDateTime Utc(int year, int month, int day, int hour, int minute, int second = 0)
 {
-    return CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, 0, pvc::CTimeZone::GetDefault(),
-                                        CDateTime::AutomaticDst);
+    return CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, 0,
+                                        pvc::CTimeZone::GetDefault(), CDateTime::AutomaticDst);
 }
 
 // Europe/London: UTC in winter, one hour ahead from the last Sunday of March 01:00 UTC to the last
@@ -212,7 +212,8 @@ TEST_F(DateTimeCtrl, TwelveHourClock)
     control.SetValue(Utc(2023, 5, 5, 9, 15));
     Type(QStringLiteral("12"), P::Hour12Part);
     EXPECT_EQ(control.GetPart(P::Hour12Part), 0);
-    EXPECT_TRUE(control.toPlainText().startsWith(QStringLiteral("12:15"))) << control.toPlainText().toStdString();
+    EXPECT_TRUE(control.toPlainText().startsWith(QStringLiteral("12:15")))
+        << control.toPlainText().toStdString();
     control.SetValue(Utc(2023, 5, 5, 11, 15));
     Spin(P::Hour12Part, 1);
     EXPECT_EQ(control.toPlainText(), QStringLiteral("12:15 PM"));
@@ -236,32 +237,31 @@ TEST(DateTimeTokens, ReadTheirWordsAndRefuseAbsurdNumbers)
 {
     const pmx::CScopedLocaleProvider english(pmx::CFixedLocaleProvider::EnglishUS());
     const CDateTimeCtrl::CTokYear year(P::YearPart, 1753, 9999, QStringLiteral("yyyy"));
-    const CDateTimeCtrl::CTokMonth month(P::MonthPart, {QStringLiteral("January"), QStringLiteral("February"),
-                                                        QStringLiteral("March"), QStringLiteral("April"),
-                                                        QStringLiteral("May"), QStringLiteral("June"),
-                                                        QStringLiteral("July"), QStringLiteral("August"),
-                                                        QStringLiteral("September"), QStringLiteral("October"),
-                                                        QStringLiteral("November"), QStringLiteral("December")},
-                                         {}, true, false, QStringLiteral("mmm"));
+    const CDateTimeCtrl::CTokMonth month(
+        P::MonthPart,
+        {QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+         QStringLiteral("April"), QStringLiteral("May"), QStringLiteral("June"), QStringLiteral("July"),
+         QStringLiteral("August"), QStringLiteral("September"), QStringLiteral("October"),
+         QStringLiteral("November"), QStringLiteral("December")},
+        {}, true, false, QStringLiteral("mmm"));
     const CDateTimeCtrl::CTokHour twelve(P::Hour12Part, false, true, QStringLiteral("hh"));
     const CDateTimeCtrl::CTokHour twentyFour(P::Hour24Part, true, false, QStringLiteral("hh"));
-    const CDateTimeCtrl::CTokAmPm amPm(P::AmPmPart, {QStringLiteral("AM"), QStringLiteral("PM")}, QStringLiteral("pp"));
+    const CDateTimeCtrl::CTokAmPm amPm(P::AmPmPart, {QStringLiteral("AM"), QStringLiteral("PM")},
+                                       QStringLiteral("pp"));
     const struct
     {
         const mfcx::CMultiWordEdit::CToken* token;
         const char* text;
         int value; // -1: refused
         const char* shown;
-    } cases[] = {{&year, "2023", 2023, "2023"},     {&year, "99999", -1, ""},
-                 {&year, "99999999999999999999", -1, ""}, {&year, "1752", -1, ""},
-                 {&year, "", -1, ""},               {&month, "feb", 2, "February"},
-                 {&month, "Ju", -1, ""},            {&month, "jul", 7, "July"},
-                 {&month, "12", 12, "December"},    {&month, "13", -1, ""},
-                 {&twelve, "12", 0, "12"},          {&twelve, "1", 1, "1"},
-                 {&twelve, "0", -1, ""},            {&twelve, "13", -1, ""},
-                 {&twentyFour, "0", 0, "00"},       {&twentyFour, "23", 23, "23"},
-                 {&twentyFour, "24", -1, ""},       {&amPm, "p", 1, "PM"},
-                 {&amPm, "x", -1, ""}};
+    } cases[] = {
+        {&year, "2023", 2023, "2023"}, {&year, "99999", -1, ""},    {&year, "99999999999999999999", -1, ""},
+        {&year, "1752", -1, ""},       {&year, "", -1, ""},         {&month, "feb", 2, "February"},
+        {&month, "Ju", -1, ""},        {&month, "jul", 7, "July"},  {&month, "12", 12, "December"},
+        {&month, "13", -1, ""},        {&twelve, "12", 0, "12"},    {&twelve, "1", 1, "1"},
+        {&twelve, "0", -1, ""},        {&twelve, "13", -1, ""},     {&twentyFour, "0", 0, "00"},
+        {&twentyFour, "23", 23, "23"}, {&twentyFour, "24", -1, ""}, {&amPm, "p", 1, "PM"},
+        {&amPm, "x", -1, ""}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
@@ -278,7 +278,8 @@ TEST(DateTimeTokens, ReadTheirWordsAndRefuseAbsurdNumbers)
     }
     int value = 0;
     EXPECT_EQ(year.Parse(QStringLiteral("1"), value), QStringLiteral("Enter a year between 1753 and 9999"));
-    EXPECT_EQ(twelve.Parse(QStringLiteral("0"), value), QStringLiteral("Enter an hour of the day between 1 and 12"));
+    EXPECT_EQ(twelve.Parse(QStringLiteral("0"), value),
+              QStringLiteral("Enter an hour of the day between 1 and 12"));
 }
 
 // Normalising twice gives what normalising once gives: texts whose ":00" or removed seconds would not make
@@ -347,7 +348,8 @@ TEST_F(DateTimeCtrl, RepeatedHourAsksWhichReadingOnlyWhenValidating)
     EXPECT_NEAR(control.GetValue().GetValue(), Utc(2023, 10, 29, 0, 30).GetValue(), 1.2e-8);
 
     // Both readings of the repeated hour, set one after the other, read back as set.
-    for (const CDateTime& value : {Utc(2023, 10, 29, 0, 30), Utc(2023, 10, 29, 1, 30), Utc(2023, 10, 29, 0, 30)})
+    for (const CDateTime& value :
+         {Utc(2023, 10, 29, 0, 30), Utc(2023, 10, 29, 1, 30), Utc(2023, 10, 29, 0, 30)})
     {
         control.SetValue(value);
         EXPECT_EQ(control.toPlainText(), QStringLiteral("10/29/2023 1:30 AM"));
@@ -361,12 +363,13 @@ TEST_F(DateTimeCtrl, RepeatedHoursOfLondonAgreeWithGlibc)
     database->SetTimeZone(London());
     Place(1, 2);
     const QStringList lines =
-        QString::fromUtf8(zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/repeated-hour.tsv")))
+        QString::fromUtf8(
+            zvtest::ReadSourceFile(QStringLiteral("libs/pvcui/widgets/testdata/repeated-hour.tsv")))
             .split(u'\n', Qt::SkipEmptyParts);
     const auto instant = [](const QString& text)
     {
-        return Utc(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt(), text.mid(11, 2).toInt(),
-                   text.mid(14, 2).toInt());
+        return Utc(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt(),
+                   text.mid(11, 2).toInt(), text.mid(14, 2).toInt());
     };
     int rows = 0;
     for (const QString& line : lines)
@@ -390,3 +393,35 @@ TEST_F(DateTimeCtrl, RepeatedHoursOfLondonAgreeWithGlibc)
     EXPECT_GE(rows, 10);
 }
 } // namespace
+
+// A whole date and time typed over the selected text as the box shows it, separators and all, is the
+// value.
+TEST_F(DateTimeCtrl, TextTypedAsShownIsTheValue)
+{
+    pmx::CFixedLocaleProvider british = pmx::CFixedLocaleProvider::EnglishUS();
+    british.SetItem(LOCALE_SLONGDATE, QStringLiteral("dddd, d MMMM yyyy"));
+    british.SetItem(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm:ss"));
+    struct SCase
+    {
+        pmx::CFixedLocaleProvider locale;
+        QString typed;
+    };
+    for (const SCase& c : {SCase{pmx::CFixedLocaleProvider::EnglishUS(),
+                                 QStringLiteral("Wednesday, September 10, 2025 8:00 AM")},
+                           SCase{british, QStringLiteral("Wednesday, 10 September 2025 08:00")}})
+    {
+        const pmx::CScopedLocaleProvider scope(c.locale);
+        CDateTimeCtrl edit;
+        ASSERT_TRUE(edit.Create(std::make_shared<pvcui::CDateTimeFormatterDB>(), 2, 2, &dialog,
+                                QRect(10, 40, 380, 24), 1001));
+        edit.SetValue(Utc(2026, 3, 5, 10, 0));
+        edit.show();
+        edit.setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.toPlainText(), c.typed);
+        EXPECT_NEAR(edit.GetValue().GetValue(), Utc(2025, 9, 10, 8, 0).GetValue(), 1e-8)
+            << c.typed.toStdString();
+    }
+}
