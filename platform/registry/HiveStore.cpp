@@ -304,7 +304,12 @@ void CHiveStore::Reset()
 
 void CHiveStore::SyncPath()
 {
-    QString folder = qEnvironmentVariable(kFolderVariable);
+    // The setting is read at every access, but the path is made again only when the setting changed.
+    QByteArray variable = qgetenv(kFolderVariable);
+    if (!m_path.isEmpty() && variable == m_folderVariable)
+        return;
+    QString folder = QString::fromLocal8Bit(variable);
+    m_folderVariable = std::move(variable);
     if (folder.isEmpty())
     {
         if (m_defaultFolder.isEmpty())

@@ -99,6 +99,7 @@ private:
     EHive m_hive;
     std::mutex m_mutex;
     QString m_defaultFolder;
+    QByteArray m_folderVariable; // the folder setting m_path was made from
     QString m_path;
     SHiveKey m_root;
     bool m_valid = false;   // m_root, m_identity and m_bytes describe the file as it was last seen
