@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -89,18 +92,130 @@ pvcui::CDateTimeFormatterDB& DateTimes()
 {
     return *hv::GetApplicationDateTimes();
 }
-// Texts without markup characters, line ends or tabs (numbers and times) are written as they are.
-template <class Out> void AppendEscaped(Out& out, const QString& text, bool attribute)
+bool NeedsEscape(QStringView text, bool attribute)
 {
+    // The characters to escape, as bits of a mask over the first 64 code points.
+    constexpr auto bit = [](char16_t c) { return std::uint64_t(1) << c; };
+    constexpr std::uint64_t kText = bit(u'&') | bit(u'<') | bit(u'>') | bit(u'\r') | bit(u'\n') | bit(u'\t');
+    const std::uint64_t mask = attribute ? kText | bit(u'"') | bit(u'\'') : kText;
     for (const QChar c : text)
-        if (c == u'&' || c == u'<' || c == u'>' || c == u'\r' || c == u'\n' || c == u'\t' ||
-            (attribute && (c == u'"' || c == u'\'')))
-        {
-            out += xml::Escape(text, attribute);
-            return;
-        }
-    out += text;
+        if (c.unicode() < 64 && (mask >> c.unicode() & 1))
+            return true;
+    return false;
 }
+
+// Texts without markup characters, line ends or tabs (numbers and times) are written as they are.
+template <class Out> void AppendEscaped(Out& out, QStringView text, bool attribute)
+{
+    if (NeedsEscape(text, attribute))
+        out += xml::Escape(text.toString(), attribute);
+    else
+        out += text;
+}
+
+// A day's sample times as the export's formatter writes them, with the day's date part formatted once: a
+// week at one minute is ten thousand times a station, and for each one the formatter works out the
+// calendar date again and appends every field on its own. A picture other than date fields followed by
+// hours, minutes and literals goes through the formatter for every time.
+class CSampleTimeTexts
+{
+public:
+    CSampleTimeTexts(const pvcui::CDateTimeFormatter& format, int dstMode)
+        : m_format(format), m_dstMode(dstMode)
+    {
+        using F = pvcui::CDateTimeFormatter;
+        F::CA picture;
+        format.CopyPicture(picture);
+        bool inTime = false;
+        bool known = true;
+        for (const F::CA::C& part : picture)
+        {
+            const bool timeField = part.type == F::Hour24Part || part.type == F::MinutePart;
+            inTime = inTime || timeField;
+            if (inTime)
+            {
+                known = known && (timeField || part.type == F::LiteralPart);
+                m_timeParts.push_back(part);
+            }
+            else
+                known = known && (part.type == F::DayNamePart || part.type == F::DayPart ||
+                                  part.type == F::MonthPart || part.type == F::YearPart ||
+                                  part.type == F::LiteralPart);
+        }
+        m_fast = known && inTime;
+    }
+
+    // The text, valid until the next call.
+    QStringView Get(const pvc::CDateTime& t)
+    {
+        if (!m_fast || t.IsUninitialised())
+            return Whole(t);
+        // The formatter's own split: the local time rounded to the millisecond, its fields truncated.
+        const double local = t.ToLocal(m_format.GetTimeZone(), m_dstMode) + kHalfMillisecond;
+        const double dayNumber = std::floor(local);
+        double rest = (local - dayNumber) * 24;
+        const int hour = int(rest);
+        rest = (rest - hour) * 60;
+        const int minute = int(rest);
+        if (dayNumber == m_dayNumber)
+        {
+            m_text.resize(m_prefix);
+            AppendTime(hour, minute);
+            return m_text;
+        }
+        // A new day: its date part is what the formatter writes before the time fields, when its text
+        // does end in them.
+        Whole(t);
+        const std::size_t whole = m_text.size();
+        AppendTime(hour, minute);
+        const std::u16string_view all(m_text);
+        const std::size_t time = all.size() - whole;
+        if (time <= whole && all.substr(whole - time, time) == all.substr(whole))
+        {
+            m_prefix = whole - time;
+            m_dayNumber = dayNumber;
+        }
+        else
+            m_dayNumber = std::numeric_limits<double>::quiet_NaN();
+        m_text.resize(whole);
+        return m_text;
+    }
+
+private:
+    // As pvc::CDateTime splits a day count.
+    static constexpr double kHalfMillisecond = 5.787037037037037e-9;
+
+    QStringView Whole(const pvc::CDateTime& t)
+    {
+        const QString text = pvcui::FormatDateTime(t, m_format);
+        m_text.assign(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+        return m_text;
+    }
+    void AppendTime(int hour, int minute)
+    {
+        for (const pvcui::CDateTimeFormatter::CA::C& part : m_timeParts)
+        {
+            if (part.type == pvcui::CDateTimeFormatter::LiteralPart)
+            {
+                m_text.append(reinterpret_cast<const char16_t*>(part.text.utf16()),
+                              std::size_t(part.text.size()));
+                continue;
+            }
+            const int value = part.type == pvcui::CDateTimeFormatter::Hour24Part ? hour : minute;
+            if (value >= 10 || part.bLong)
+                m_text += char16_t(u'0' + value / 10);
+            m_text += char16_t(u'0' + value % 10);
+        }
+    }
+
+    const pvcui::CDateTimeFormatter& m_format;
+    int m_dstMode;
+    bool m_fast = false;
+    std::vector<pvcui::CDateTimeFormatter::CA::C> m_timeParts;
+    double m_dayNumber = std::numeric_limits<double>::quiet_NaN();
+    std::size_t m_prefix = 0;
+    std::u16string m_text;
+};
 
 } // namespace
 
@@ -114,10 +229,48 @@ CSampleSection::CSampleSection(const QString& name, int days, int samplePeriod) 
 }
 
 void CSampleSection::Add(const char16_t* name,
-                         std::initializer_list<std::pair<const char16_t*, QString>> children)
+                         std::initializer_list<std::pair<const char16_t*, QStringView>> children)
+{
+    const QStringView tag(name);
+    qsizetype size = 2 * tag.size() + 17;
+    for (const auto& [child, text] : children)
+    {
+        if (NeedsEscape(text, false))
+            return AddEscaped(tag, children);
+        size += 2 * QStringView(child).size() + 13 + text.size();
+    }
+    // One resize and plain copies: QString's appends cost more than the copying for pieces this small.
+    const qsizetype used = m_lines.size();
+    m_lines.resize(used + size);
+    char16_t* out = reinterpret_cast<char16_t*>(m_lines.data()) + used;
+    const auto put = [&out](QStringView text)
+    {
+        std::copy_n(text.utf16(), text.size(), out);
+        out += text.size();
+    };
+    put(u"    <");
+    put(tag);
+    put(u">\r\n");
+    for (const auto& [child, text] : children)
+    {
+        put(u"      <");
+        put(child);
+        put(u">");
+        put(text);
+        put(u"</");
+        put(child);
+        put(u">\r\n");
+    }
+    put(u"    </");
+    put(tag);
+    put(u">\r\n");
+}
+
+void CSampleSection::AddEscaped(QStringView tag,
+                                std::initializer_list<std::pair<const char16_t*, QStringView>> children)
 {
     m_lines += u"    <"_s;
-    m_lines += QStringView(name);
+    m_lines += tag;
     m_lines += u">\r\n"_s;
     for (const auto& [child, text] : children)
     {
@@ -130,7 +283,7 @@ void CSampleSection::Add(const char16_t* name,
         m_lines += u">\r\n"_s;
     }
     m_lines += u"    </"_s;
-    m_lines += QStringView(name);
+    m_lines += tag;
     m_lines += u">\r\n"_s;
 }
 
@@ -339,10 +492,11 @@ void WriteFile(const QString& path, const QByteArray& document)
 
 CExportSettings::CExportSettings(const pvc::CDateTime& start, std::int16_t days, const pvc::CTimeZone& zone,
                                  const QString& zoneName)
-    : m_start(start), m_days(days), m_zone(zone), m_zoneName(zoneName)
+    : m_start(start), m_days(days), m_zone(zone), m_zoneName(zoneName), m_timeDstMode(0)
 {
     pvcui::CDateTimeFormatterDB& db = DateTimes();
     m_timeFormat = db.Get(1, 6, m_zone, db.GetLocale(), db.GetDstMode());
+    m_timeDstMode = db.GetDstMode();
 }
 
 QString CExportSettings::GetFilePath(const hv::CFeature_Point& station, const file::CFolderName& folder) const
@@ -503,13 +657,14 @@ void CExportSettings::AddDayHeights(CSampleSection& heights, const CExportPredic
                                     const pvc::CDateTime& day, std::int16_t samplePeriod) const
 {
     const env::CContextScope scope(u"Exporting heights", DayDetail(u"dt", day.ToText()), __FILE__, __LINE__);
+    CSampleTimeTexts times(*m_timeFormat, m_timeDstMode);
     for (const pvc::CDateTime& t : GetSampleTimes(day, samplePeriod))
     {
         pvc::CDistance height;
         if (!predictions.GetHeightAt(height, t))
             continue;
-        heights.Add(u"Height", {{u"Time", pvcui::FormatDateTime(t, *m_timeFormat)},
-                                {u"Value", FormatExportNumber(pvc::Metres(height))}});
+        heights.Add(u"Height",
+                    {{u"Time", times.Get(t)}, {u"Value", FormatExportNumber(pvc::Metres(height))}});
     }
 }
 
@@ -517,6 +672,7 @@ void CExportSettings::AddDayRates(CSampleSection& rates, const CExportPrediction
                                   const pvc::CDateTime& day, std::int16_t samplePeriod) const
 {
     const env::CContextScope scope(u"Exporting rates", DayDetail(u"dt", day.ToText()), __FILE__, __LINE__);
+    CSampleTimeTexts times(*m_timeFormat, m_timeDstMode);
     for (const pvc::CDateTime& t : GetSampleTimes(day, samplePeriod))
     {
         pvc::CVelocity velocity;
@@ -528,7 +684,7 @@ void CExportSettings::AddDayRates(CSampleSection& rates, const CExportPrediction
         if (bearing >= 360)
             bearing -= 360;
         rates.Add(u"Rate",
-                  {{u"Time", pvcui::FormatDateTime(t, *m_timeFormat)},
+                  {{u"Time", times.Get(t)},
                    {u"Speed", FormatExportNumber(std::hypot(velocity.GetEast(), velocity.GetNorth()))},
                    {u"Bearing", FormatExportNumber(bearing)}});
     }

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <initializer_list>
@@ -61,11 +62,14 @@ class CSampleSection
 public:
     CSampleSection(const QString& name, int days, int samplePeriod);
     // One sample element with its children's texts.
-    void Add(const char16_t* name, std::initializer_list<std::pair<const char16_t*, QString>> children);
+    void Add(const char16_t* name, std::initializer_list<std::pair<const char16_t*, QStringView>> children);
     // The section as an element, an empty-element tag when it holds no sample.
     xml::CElement Finish();
 
 private:
+    // The same for texts that need escapes.
+    void AddEscaped(QStringView tag, std::initializer_list<std::pair<const char16_t*, QStringView>> children);
+
     QString m_name;
     QString m_lines;
     qsizetype m_emptySize = 0;
@@ -114,6 +118,7 @@ private:
     QString m_zoneName;
     // Taken once: a sample's time would otherwise look its formatter up again.
     std::shared_ptr<pvcui::CDateTimeFormatter> m_timeFormat;
+    int m_timeDstMode;
 };
 
 // "%04i%02i%02i" of the local date in the zone.

@@ -1,5 +1,6 @@
 #include "shell/ExportWriter.h"
 
+#include "core/ApplicationValueFormats.h"
 #include "doc/Cell_AreaData.h"
 #include "doc/Feature_Point.h"
 #include "doc/StationText.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include <sys/resource.h>
 
@@ -325,6 +327,58 @@ TEST_F(ExportWriter, SamplesFollowLocalDaysAcrossDaylightSavingChanges)
         EXPECT_EQ(p.asked.front(), c.start);
         EXPECT_EQ(m_monitor.GetRange(), 2 * c.days + 1);
     }
+}
+
+// The application's date-time formatters take up the locale now installed.
+void FollowLocale()
+{
+    pvcui::CDateTimeFormatterDB& db = *hv::GetApplicationDateTimes();
+    db.SetLocale(db.GetLocale());
+}
+
+// A sample's time is the formatter's text of it, whatever the locale's pictures, on the days of a
+// daylight-saving change too.
+TEST_F(ExportWriter, SampleTimesAreTheFormattersTexts)
+{
+    const auto with = [](std::map<LCTYPE, QString> items)
+    {
+        pmx::CFixedLocaleProvider locale = pmx::CFixedLocaleProvider::EnglishUS();
+        for (const auto& [item, text] : items)
+            locale.SetItem(item, text);
+        return locale;
+    };
+    const std::pair<const char*, pmx::CFixedLocaleProvider> locales[] = {
+        {"English, one-digit hours", pmx::CFixedLocaleProvider::EnglishUS()},
+        {"German", pmx::CFixedLocaleProvider::GermanDE()},
+        {"names and a trailing point",
+         with({{LOCALE_SSHORTDATE, u"ddd d MMM yyyy."_s}, {LOCALE_STIMEFORMAT, u"tt hh.mm.ss"_s}})},
+        {"minutes first", with({{LOCALE_SSHORTDATE, u"yyyy-MM-dd"_s}, {LOCALE_STIMEFORMAT, u"mm/H"_s}})},
+    };
+    const pvc::CTimeZone london = London();
+    const std::tuple<pvc::CDateTime, const pvc::CTimeZone*, std::int16_t> runs[] = {
+        {LocalMidnight(2021, 3, 27, london), &london, 7},
+        {LocalMidnight(2021, 10, 30, london), &london, 60},
+        {Utc(2021, 12, 31), &pvc::CTimeZone::GetDefault(), 13},
+    };
+    for (const auto& [name, locale] : locales)
+    {
+        SCOPED_TRACE(name);
+        const pmx::CScopedLocaleProvider scoped(std::make_shared<pmx::CFixedLocaleProvider>(locale));
+        FollowLocale();
+        for (const auto& [start, zone, period] : runs)
+        {
+            CPort port(u"7,Port"_s, 51, 0);
+            STablePredictions p;
+            const CExportSettings settings(start, 2, *zone, u"Z"_s);
+            settings.ExportPort(port, p, Folder(), m_monitor, period);
+            QStringList expected;
+            for (const pvc::CDateTime& t : p.asked)
+                expected.push_back(FormatExportTime(t, *zone));
+            const QByteArray document = Read(QFileInfo(settings.GetFilePath(port, Folder())).fileName());
+            EXPECT_EQ(Texts(document, u"Time"_s), expected);
+        }
+    }
+    FollowLocale();
 }
 
 // Without a sample period a port has its events only and a stream its information only; missing

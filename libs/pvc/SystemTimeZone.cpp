@@ -264,6 +264,21 @@ CSource FindSource()
     return source;
 }
 
+// What a read zone came from.
+struct SZoneKey
+{
+    QString posixRule;
+    int year = 0;
+    bool utc = false;
+    bool fileSeen = false;
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 size = 0;
+    bool operator==(const SZoneKey&) const = default;
+};
+
 bool ReadZone(const CSource& source, int year, TIME_ZONE_INFORMATION& info)
 {
     if (source.utc)
@@ -389,39 +404,41 @@ bool TimeZoneFromQTimeZone(const QTimeZone& zone, int year, TIME_ZONE_INFORMATIO
 DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
 {
     const CSource source = FindSource();
-    const int year = CDateTime::Now().GetYear(CTimeZone::GetDefault(), CDateTime::AutomaticDst);
-
-    // The zone is read again only when its source changes (TZ, the file, its contents or the year).
-    QByteArray key = source.posixRule.toUtf8() + '\0' + QByteArray::number(year) + '\0' +
-                     QByteArray::number(source.utc ? 1 : 0);
+    // The zone is read again only when its source changes (TZ, the file, its contents or the year). Every
+    // zone of the program asks: the key is compared field by field, not made as a text.
+    SZoneKey key;
+    key.posixRule = source.posixRule;
+    key.year = CDateTime::Now().GetYear(CTimeZone::GetDefault(), CDateTime::AutomaticDst);
+    key.utc = source.utc;
     if (!source.filePath.isEmpty())
     {
         // The file a link leads to, with its times, straight from the system: a local QDateTime would
         // load the time zone rules first, which is what this function is asked for.
-        struct stat info
+        struct stat file
         {
         };
-        if (::stat(QFile::encodeName(source.filePath).constData(), &info) == 0)
+        if (::stat(QFile::encodeName(source.filePath).constData(), &file) == 0)
         {
-            for (const qint64 part :
-                 {static_cast<qint64>(info.st_dev), static_cast<qint64>(info.st_ino),
-                  static_cast<qint64>(info.st_mtim.tv_sec), static_cast<qint64>(info.st_mtim.tv_nsec),
-                  static_cast<qint64>(info.st_size)})
-                key += '\0' + QByteArray::number(part);
+            key.fileSeen = true;
+            key.device = file.st_dev;
+            key.inode = file.st_ino;
+            key.modifiedSeconds = file.st_mtim.tv_sec;
+            key.modifiedNanoseconds = file.st_mtim.tv_nsec;
+            key.size = file.st_size;
         }
     }
 
     static std::mutex mutex;
-    static QByteArray cachedKey;
+    static std::optional<SZoneKey> cachedKey;
     static std::optional<TIME_ZONE_INFORMATION> cached;
     std::lock_guard lock(mutex);
-    if (key != cachedKey || !cached)
+    if (!cachedKey || !(key == *cachedKey) || !cached)
     {
         TIME_ZONE_INFORMATION read{};
         cached.reset();
-        if (ReadZone(source, year, read))
+        if (ReadZone(source, key.year, read))
             cached = read;
-        cachedKey = key;
+        cachedKey = std::move(key);
     }
     if (!cached)
         return TIME_ZONE_ID_INVALID;

@@ -6,6 +6,7 @@
 #include "testing/TestData.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,18 @@ TEST(SystemTimeZone, TheComputersZoneFollowsTz)
         TIME_ZONE_INFORMATION info{};
         EXPECT_EQ(pvc::GetSystemTimeZoneInformation(info), TIME_ZONE_ID_UNKNOWN);
         EXPECT_EQ(info.Bias, -540);
+    }
+    {
+        // The zone file is replaced under the same name: the new zone is read.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"localtime"_s);
+        ASSERT_TRUE(QFile::copy(u"/usr/share/zoneinfo/Europe/London"_s, path));
+        const QByteArray setting = ":" + QFile::encodeName(path);
+        CScopedEnv tz("TZ", setting.constData());
+        EXPECT_TRUE(CTimeZone() == CTimeZone(&london));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::copy(u"/usr/share/zoneinfo/Asia/Tokyo"_s, path));
+        EXPECT_EQ(CTimeZone().Bias, -540);
     }
 }
 

@@ -138,6 +138,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     *ppv = nullptr;
     if (outer && iid != IUnknown::iid)
         return CLASS_E_NOAGGREGATION;
+    // The class's registration and what the new object reads of its settings: one look at each hive.
+    const reg::CReadBatch batch;
     IClassFactory* factory = nullptr;
     HRESULT hr =
         CoGetClassObject(clsid, context, nullptr, IClassFactory::iid, reinterpret_cast<void**>(&factory));

@@ -1,5 +1,7 @@
 #include "registry/HiveStore.h"
 
+#include "registry/Registry.h"
+
 #include "win/AtomicFile.h"
 #include "win/LastError.h"
 
@@ -302,7 +304,12 @@ void CHiveStore::Reset()
 
 void CHiveStore::SyncPath()
 {
-    QString folder = qEnvironmentVariable(kFolderVariable);
+    // The setting is read at every access, but the path is made again only when the setting changed.
+    QByteArray variable = qgetenv(kFolderVariable);
+    if (!m_path.isEmpty() && variable == m_folderVariable)
+        return;
+    QString folder = QString::fromLocal8Bit(variable);
+    m_folderVariable = std::move(variable);
     if (folder.isEmpty())
     {
         if (m_defaultFolder.isEmpty())
@@ -359,11 +366,40 @@ DWORD CHiveStore::StatFile(SIdentity* identity)
     return ERROR_SUCCESS;
 }
 
-DWORD CHiveStore::Refresh()
+namespace
+{
+std::atomic<std::uint64_t> g_nextReadBatch{1};
+thread_local std::uint64_t t_readBatch = 0;
+thread_local int t_readBatchDepth = 0;
+} // namespace
+
+CReadBatch::CReadBatch() noexcept
+{
+    if (t_readBatchDepth++ == 0)
+        t_readBatch = g_nextReadBatch.fetch_add(1, std::memory_order_relaxed);
+}
+
+CReadBatch::~CReadBatch()
+{
+    if (--t_readBatchDepth == 0)
+        t_readBatch = 0;
+}
+
+std::uint64_t CurrentReadBatch() noexcept
+{
+    return t_readBatch;
+}
+
+DWORD CHiveStore::Refresh(bool forRead)
 {
     SyncPath();
     AdoptGroup();
-    return Load(false, false);
+    const std::uint64_t batch = forRead ? CurrentReadBatch() : 0;
+    if (batch != 0 && batch == m_lookedIn && m_valid && !m_damaged)
+        return ERROR_SUCCESS;
+    const DWORD result = Load(false, false);
+    m_lookedIn = result == ERROR_SUCCESS ? batch : 0;
+    return result;
 }
 
 DWORD CHiveStore::Load(bool lockHeld, bool compareBytes, int attempt)

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -45,8 +46,9 @@ public:
     std::mutex& Mutex() { return m_mutex; }
 
     // Brings the tree up to date with the file: ERROR_SUCCESS, ERROR_BADDB for a damaged file (set aside
-    // when possible), or the error of reading it.
-    DWORD Refresh();
+    // when possible), or the error of reading it. For a read inside a CReadBatch the file is looked at
+    // once per batch.
+    DWORD Refresh(bool forRead = false);
     const SHiveKey& Root() const { return m_root; }
 
     // Whether this process may replace the hive file (the machine hive also not while
@@ -97,6 +99,7 @@ private:
     EHive m_hive;
     std::mutex m_mutex;
     QString m_defaultFolder;
+    QByteArray m_folderVariable; // the folder setting m_path was made from
     QString m_path;
     SHiveKey m_root;
     bool m_valid = false;   // m_root, m_identity and m_bytes describe the file as it was last seen
@@ -109,9 +112,13 @@ private:
     std::unique_ptr<win::CAtomicFile> m_groupFile; // its replacement file, made at its first change
     QByteArray m_groupBytes;                       // and what that file holds,
     bool m_groupCurrent = false;                   // which is the tree as it stands
-    bool m_unflushed = false; // a replacement of this process was put in place without a flush
-    pid_t m_owner = 0;        // the process the group and m_unflushed belong to
+    bool m_unflushed = false;     // a replacement of this process was put in place without a flush
+    pid_t m_owner = 0;            // the process the group and m_unflushed belong to
+    std::uint64_t m_lookedIn = 0; // the read batch whose look at the file found m_root current
 };
+
+// The outermost CReadBatch open on this thread (0: none); each has its own number.
+std::uint64_t CurrentReadBatch() noexcept;
 
 void SetHiveProblem(const QString& problem);
 QString HiveProblem();

@@ -191,15 +191,23 @@ private:
     std::unique_lock<std::mutex> m_machine;
 };
 
-DWORD RefreshRoot(ERoot root)
+// A read inside a CReadBatch may take the tree of the batch's first look at the file; a write never does.
+enum class EUse
 {
+    Read,
+    Write,
+};
+
+DWORD RefreshRoot(ERoot root, EUse use)
+{
+    const bool forRead = use == EUse::Read;
     if (root != ERoot::LocalMachine)
     {
-        if (const DWORD result = UserStore().Refresh(); result != ERROR_SUCCESS)
+        if (const DWORD result = UserStore().Refresh(forRead); result != ERROR_SUCCESS)
             return result;
     }
     if (root != ERoot::CurrentUser)
-        return MachineStore().Refresh();
+        return MachineStore().Refresh(forRead);
     return ERROR_SUCCESS;
 }
 
@@ -375,7 +383,7 @@ template <typename F> DWORD ReadKey(HKEY key, DWORD needed, F&& read)
     if ((handle.access & needed) != needed)
         return ERROR_ACCESS_DENIED;
     CRootLock lock(handle.root);
-    if (const DWORD result = RefreshRoot(handle.root); result != ERROR_SUCCESS)
+    if (const DWORD result = RefreshRoot(handle.root, EUse::Read); result != ERROR_SUCCESS)
         return result;
     const SView view = View(handle.root, handle.path);
     if (!view.exists)
@@ -403,7 +411,7 @@ template <typename F> DWORD EditValues(HKEY key, F&& edit)
     if (!(handle.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     CRootLock lock(handle.root);
-    if (const DWORD result = RefreshRoot(handle.root); result != ERROR_SUCCESS)
+    if (const DWORD result = RefreshRoot(handle.root, EUse::Write); result != ERROR_SUCCESS)
         return result;
     if (!View(handle.root, handle.path).exists)
         return ERROR_KEY_DELETED;
@@ -500,7 +508,7 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
 
     const QStringList path = parent.path + parts;
     CRootLock lock(parent.root);
-    if (const DWORD status = RefreshRoot(parent.root); status != ERROR_SUCCESS)
+    if (const DWORD status = RefreshRoot(parent.root, EUse::Write); status != ERROR_SUCCESS)
         return status;
     if (!View(parent.root, parent.path).exists)
         return ERROR_KEY_DELETED;
@@ -567,7 +575,7 @@ DWORD RegOpenKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result)
 
     const QStringList path = parent.path + parts;
     CRootLock lock(parent.root);
-    if (const DWORD status = RefreshRoot(parent.root); status != ERROR_SUCCESS)
+    if (const DWORD status = RefreshRoot(parent.root, EUse::Read); status != ERROR_SUCCESS)
         return status;
     if (!View(parent.root, parent.path).exists)
         return ERROR_KEY_DELETED;
@@ -738,7 +746,7 @@ DWORD DeleteKey(HKEY key, const QString& subKey, bool whole)
         return ERROR_ACCESS_DENIED; // the predefined roots stay
 
     CRootLock lock(handle.root);
-    if (const DWORD status = RefreshRoot(handle.root); status != ERROR_SUCCESS)
+    if (const DWORD status = RefreshRoot(handle.root, EUse::Write); status != ERROR_SUCCESS)
         return status;
     if (!View(handle.root, handle.path).exists)
         return ERROR_KEY_DELETED;

@@ -176,6 +176,20 @@ DWORD SetMultiString(HKEY key, const QString& name, const QStringList& value);
 // with the file's path; empty when nothing has.
 QString LastHiveProblem();
 
+// Reads on this thread inside the scope share one look at each hive file: the first read checks the file
+// as every read does, later ones take the tree that look left. This process's own writes still show at
+// once, and writes check the file as ever; a change another process makes meanwhile shows from the first
+// read after the outermost scope. For short runs of reads that belong together (a class activation, a
+// view's refresh), where a look per read would cost more than the reads.
+class CReadBatch
+{
+public:
+    CReadBatch() noexcept;
+    ~CReadBatch();
+    CReadBatch(const CReadBatch&) = delete;
+    CReadBatch& operator=(const CReadBatch&) = delete;
+};
+
 // Closes every open handle (their groups go to the files, as closing them would do), forgets cached hives
 // and clears LastHiveProblem, so a test can start afresh (for example after pointing PELLMARK_REGISTRY_DIR
 // elsewhere).

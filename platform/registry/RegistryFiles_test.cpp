@@ -22,6 +22,7 @@
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -292,6 +293,75 @@ TEST_F(RegistryFiles, ChangesByOthersAreSeen)
     EXPECT_EQ(value, 5u);
     QString added;
     EXPECT_EQ(QueryString(key, u"Added"_s, &added), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// Inside a read batch a thread's reads share one look at the file; its writes, other threads and the
+// first read after the batch look again.
+TEST_F(RegistryFiles, ReadsInABatchShareOneLookAtTheFile)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Value"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    // Another program sets the value; the new text is longer, so the file's size tells it apart.
+    int other = 0;
+    const auto otherWrites = [&](DWORD value)
+    {
+        const QByteArray text = ReadFile(hive);
+        const qsizetype at = text.indexOf("\"Value\"=dword:");
+        ASSERT_GE(at, 0);
+        WriteFile(hive, text.left(at) + "\"Other" + QByteArray::number(++other) +
+                            "\"=\"x\"\r\n\"Value\"=dword:" +
+                            QByteArray::number(value, 16).rightJustified(8, '0') + text.mid(at + 22));
+    };
+    const auto read = [&key](const QString& name = u"Value"_s)
+    {
+        DWORD value = 0;
+        return QueryDword(key, name, &value) == ERROR_SUCCESS ? value : DWORD(-1);
+    };
+    const auto readOnOtherThread = [&read]
+    {
+        DWORD value = 0;
+        std::thread([&] { value = read(); }).join();
+        return value;
+    };
+
+    {
+        const CReadBatch batch;
+        EXPECT_EQ(read(), 1u);
+        otherWrites(2);
+        EXPECT_EQ(read(), 1u);
+        {
+            const CReadBatch inner;
+            HKEY again = nullptr;
+            ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_READ, &again),
+                      ERROR_SUCCESS);
+            DWORD value = 0;
+            EXPECT_EQ(QueryDword(again, u"Value"_s, &value), ERROR_SUCCESS);
+            EXPECT_EQ(value, 1u);
+            RegCloseKey(again);
+        }
+        EXPECT_EQ(read(), 1u);
+        EXPECT_EQ(readOnOtherThread(), 2u);
+        // A write looks at the file, and this process sees its own write at once.
+        ASSERT_EQ(SetDword(key, u"Own"_s, 7), ERROR_SUCCESS);
+        EXPECT_EQ(read(u"Own"_s), 7u);
+        EXPECT_EQ(read(), 2u);
+    }
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    otherWrites(3);
+    EXPECT_EQ(read(), 3u);
+    {
+        const CReadBatch next;
+        otherWrites(4);
+        EXPECT_EQ(read(), 4u);
+        // A write into a key another program removed meanwhile finds it gone.
+        WriteFile(hive, "Windows Registry Editor Version 5.00\r\n");
+        EXPECT_EQ(read(), 4u);
+        EXPECT_EQ(SetDword(key, u"Late"_s, 1), ERROR_KEY_DELETED);
+    }
     RegCloseKey(key);
 }
 

@@ -94,12 +94,16 @@ std::uint8_t Byte(std::uint32_t w, int shift)
 
 int SymbolValue(char16_t c)
 {
-    for (int i = 0; i < 16; ++i)
+    // A record is thousands of symbols, deciphered at every load: a table, not a search.
+    static constexpr std::array<std::int8_t, 128> kValues = []
     {
-        if (c == static_cast<char16_t>(kSymbols[static_cast<std::size_t>(i)]))
-            return i;
-    }
-    return -1;
+        std::array<std::int8_t, 128> values{};
+        values.fill(-1);
+        for (std::size_t i = 0; i < kSymbols.size(); ++i)
+            values[static_cast<std::size_t>(kSymbols[i])] = static_cast<std::int8_t>(i);
+        return values;
+    }();
+    return c < kValues.size() ? kValues[c] : -1;
 }
 
 char SymbolOf(int value)

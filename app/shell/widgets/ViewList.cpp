@@ -17,6 +17,7 @@
 #include "pmx/NaturalSort.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Angle.h"
+#include "registry/Registry.h"
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameBase.h"
 
@@ -796,6 +797,8 @@ void CViewList::RefreshValues()
     for (const auto& [station, cell] : m_uses)
         if (!keep.contains(station))
             release.push_back(station);
+    // A page of new predictors reads the same settings for each: one look at the registry's files.
+    const reg::CReadBatch batch;
     for (CFeature_Point* station : acquire)
         if (m_uses.try_emplace(station).second)
             CDoc::UseFeaturePredictor(station, true);
