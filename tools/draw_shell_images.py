@@ -4,7 +4,8 @@
 stream arrows), the properties strip (250), the list's row image (23358), the tree's state icons
 (290-292), the status bar's pane icons (234, 235, 349, 350), the options pages' tab and page icons
 (155, 168, 180, 185, 189, 191, 243, 244, 275), their buttons' icons (171, 172, 178, 241, 314, 410), the
-sun-and-moon page's tab icon (354), the program icon (100) and the start-up picture (177). Each file is
+sun-and-moon page's tab icon (354), the station sheets' tab icons (138, 148, 209, 236, 237, 278, 345,
+346, 351, 352, 353, 411, 412), the program icon (100) and the start-up picture (177). Each file is
 named by its resource id; the frame registers whatever lies in the folder. Shapes are given on a 16-unit
 grid (the splash on its own pixel grid) and sampled several times a pixel, so edges are smooth without
 any imaging library. Run it again after changing a picture; the files are committed."""
@@ -320,6 +321,108 @@ EDIT = [(polygon(rotated([(6.5, 0.5), (9.5, 0.5), (9.5, 12), (8, 15), (6.5, 12)]
 DELETE = [(segment(3, 3, 13, 13, 3.2), RED), (segment(13, 3, 3, 13, 3.2), RED)]
 
 
+# The station sheets' tabs.
+# The graph: the tide's curve on a framed plot with its axes.
+GRAPH = (framed(0.5, 1, 15.5, 15) + [(rect(2.5, 2.5, 3.3, 13.2), INK), (rect(2.5, 12.4, 14, 13.2), INK)]
+         + wave(3.5, 14, 7.5, 3.4, 1.6, BLUE, math.pi / 2))
+
+# High and low waters: a table whose rows are marked rising to a high and falling to a low.
+def marked_row(y, high):
+    tip, base = (y - 1.1, y + 1.1) if high else (y + 1.1, y - 1.1)
+    return [(polygon([(2.6, base), (5.4, base), (4, tip)]), BLUE if high else DEEP),
+            (rect(7.5, y - 0.45, 13, y + 0.45), GREY)]
+
+
+HIGH_LOW_WATERS = (framed(1, 1.5, 15, 14.5) + [(rect(2, 2.5, 14, 4.5), BLUE)]
+                   + marked_row(6.6, True) + marked_row(9.2, False) + marked_row(11.8, True))
+
+# Heights: a table of hourly heights beside a bar for each.
+HEIGHTS = (framed(1, 1.5, 15, 14.5) + [(rect(2, 2.5, 14, 4.5), BLUE)]
+           + [(rect(2.5, y, 6, y + 0.9), GREY) for y in (6, 8.2, 10.4, 12.6)]
+           + [(rect(7.5, y, 7.5 + w, y + 0.9), SEA) for y, w in ((6, 3), (8.2, 5.5), (10.4, 4.5), (12.6, 1.8))])
+
+# Levels: a tide staff with its marks, the highest, the mean and the lowest level across it.
+LEVELS = ([(rect(6, 0.5, 10, 15.5), INK), (rect(7, 1.5, 9, 14.5), PAPER)]
+          + [(rect(7, y, 8.3 if i % 2 else 9, y + 0.7), INK) for i, y in enumerate(range(2, 15, 2))]
+          + [(rect(1, 3, 15, 4), RED), (rect(1, 7.6, 15, 8.6), BLUE), (rect(1, 12.2, 15, 13.2), GREEN)])
+
+# Clearance: a bridge's span over the water, a mast beneath it.
+CLEARANCE = ([(rect(0, 11, 16, 16), SEA)] + wave(0, 16, 11.3, 0.5, 1.0, BLUE)
+             + [(minus(rect(0.5, 1.5, 15.5, 11), lambda u, v: (u - 8) ** 2 / 36 + (v - 11) ** 2 / 49 <= 1), GREY),
+                (rect(0.5, 1.5, 15.5, 2.7), INK),
+                (rect(7.4, 7.2, 8.6, 13), (150, 100, 20, 255)), (polygon([(8.6, 7.8), (11.5, 11.6), (8.6, 11.6)]), PAPER),
+                (polyline([(8.6, 7.8), (11.5, 11.6), (8.6, 11.6)], 0.6), INK),
+                (polygon([(4.5, 13), (11.5, 13), (10.5, 14.8), (5.5, 14.8)]), DEEP)])
+
+# Safe periods: a clock whose quarter of passage is marked green, with a tick.
+SAFE = ([(disc(7.5, 8, 7.2), INK), (disc(7.5, 8, 6.3), PAPER),
+         (lambda u, v: disc(7.5, 8, 5.6)(u, v) and u >= 7.5 and v <= 8, (150, 220, 150, 255)),
+         (segment(7.5, 8, 7.5, 3.2, 1.1), INK), (segment(7.5, 8, 11.2, 8, 1.1), INK), (disc(7.5, 8, 0.8), RED)]
+        + [(disc(12, 12, 3.8), PAPER), (polyline([(9.9, 12.1), (11.5, 13.8), (14.4, 10)], 1.8), GREEN)])
+
+# Tide-over periods: the water's curve with the time it stays above a height shaded.
+def tide_over():
+    level = lambda u: 8 - 4.5 * math.sin(2 * math.pi * (u - 1) / 14)
+    return [(rect(0.5, 1, 15.5, 15), INK), (rect(1.5, 2, 14.5, 14), PAPER),
+            (lambda u, v: 1.5 <= u <= 14.5 and level(u) <= v <= 14, SEA),
+            (lambda u, v: 1.5 <= u <= 14.5 and level(u) <= v <= 6.2, (150, 220, 150, 255)),
+            (polyline([(1 + i * 14 / 28, level(1 + i * 14 / 28)) for i in range(29)], 1.2), BLUE),
+            (rect(1.5, 6, 14.5, 6.8), RED)]
+
+
+TIDE_OVER = tide_over()
+
+# Extreme statistics: bars of how often each height is reached, the tallest marked.
+EXTREME_STATS = ([(rect(1, 14, 15, 15), INK), (rect(1, 1, 2, 15), INK)]
+                 + [(rect(x, 14 - h, x + 1.9, 14), BLUE) for x, h in ((3, 3), (5.2, 7), (9.6, 8.5), (11.8, 4))]
+                 + [(rect(7.4, 2, 9.3, 14), RED)])
+
+# Notes: a yellow note with its corner turned.
+NOTE_YELLOW = (252, 230, 120, 255)
+NOTES = ([(polygon([(1.5, 1.5), (14.5, 1.5), (14.5, 10.5), (10.5, 14.5), (1.5, 14.5)]), (170, 140, 30, 255)),
+          (polygon([(2.4, 2.4), (13.6, 2.4), (13.6, 10.1), (10.1, 13.6), (2.4, 13.6)]), NOTE_YELLOW),
+          (polygon([(10.5, 14.5), (10.5, 10.5), (14.5, 10.5)]), (226, 196, 80, 255))]
+         + page_lines(4, 12, [4.5, 7, 9.5], (150, 120, 40, 255)) + page_lines(4, 8.5, [12], (150, 120, 40, 255)))
+
+# The notice: a page with a warning sign on it.
+NOTICE = (sheet() + page_lines(4, 10, [3.5, 5.5])
+          + [(polygon([(10, 6.5), (15.6, 15.5), (4.4, 15.5)]), (150, 100, 20, 255)),
+             (polygon([(10, 8.2), (14.2, 14.7), (5.8, 14.7)]), GOLD),
+             (rect(9.4, 10, 10.6, 12.8), INK), (rect(9.4, 13.3, 10.6, 14.3), INK)])
+
+# The stream's vectors: the hourly arrows from one point, their tips on the stream's ellipse.
+def stream_vectors():
+    shapes = [(lambda u, v: abs(((u - 8) / 6.8) ** 2 + ((v - 8) / 4.2) ** 2 - 1) < 0.09,
+               (170, 170, 180, 255))]
+    for i in range(0, 12, 2):
+        a = 2 * math.pi * i / 12
+        x, y = 8 + 6.2 * math.cos(a), 8 + 3.6 * math.sin(a)
+        shapes.append((segment(8, 8, x, y, 1.1), RED if i in (0, 6) else (210, 120, 40, 255)))
+        shapes.append((disc(x, y, 0.9), RED if i in (0, 6) else (210, 120, 40, 255)))
+    return shapes + [(disc(8, 8, 1.3), INK)]
+
+
+STREAM_VECTORS = stream_vectors()
+
+# The tidal diamond: the chart's diamond, a letter's place in it.
+DIAMOND = [(polygon([(8, 0.5), (15, 8), (8, 15.5), (1, 8)]), (160, 30, 140, 255)),
+           (polygon([(8, 2.6), (13, 8), (8, 13.4), (3, 8)]), PAPER),
+           (polygon([(8, 4.6), (11.1, 8), (8, 11.4), (4.9, 8)]), (160, 30, 140, 255))]
+
+# The rate table: a table whose rows carry a stream's arrow.
+def rate_row(y, degrees):
+    a = math.radians(degrees)
+    dx, dy = 1.5 * math.sin(a), -1.5 * math.cos(a)
+    head = [(4 + dx * 1.2, y + dy * 1.2), (4 + dx * 0.1 - dy * 0.9, y + dy * 0.1 + dx * 0.9),
+            (4 + dx * 0.1 + dy * 0.9, y + dy * 0.1 - dx * 0.9)]
+    return [(segment(4 - dx, y - dy, 4 + dx * 0.3, y + dy * 0.3, 0.9), RED), (polygon(head), RED),
+            (rect(7.5, y - 0.45, 13, y + 0.45), GREY)]
+
+
+RATE_TABLE = (framed(1, 1.5, 15, 14.5) + [(rect(2, 2.5, 14, 4.5), BLUE)]
+              + rate_row(6.8, 45) + rate_row(9.6, 90) + rate_row(12.3, 225))
+
+
 def properties(index):
     """The twelve images of the properties command: a sheet, marked by what the selection is."""
     if index == 1:  # nothing selected
@@ -475,6 +578,10 @@ def main():
     panes.update({275: TIME_ZONE, 185: TIME_ZONE, 168: UNITS, 189: UNITS, 180: VESSEL, 244: FILES,
                   155: PALETTE, 191: PALETTE, 243: REGIONS, 354: ASTRO, 178: DATE_TIME, 314: REGIONAL,
                   410: DISPLAY, 241: ADD_REGION, 171: EDIT, 172: DELETE})
+    # The station sheets' tabs.
+    panes.update({353: GRAPH, 351: HIGH_LOW_WATERS, 352: HEIGHTS, 236: LEVELS, 237: CLEARANCE, 278: SAFE,
+                  412: TIDE_OVER, 411: EXTREME_STATS, 209: NOTES, 148: NOTICE, 138: STREAM_VECTORS, 345: DIAMOND,
+                  346: RATE_TABLE})
     for icon, shapes in panes.items():
         write(f"{icon}.ico", ico([(16, glyph(shapes)), (32, glyph(shapes, 32))]))
     write("100.ico", ico([(size, application_icon(size)) for size in (16, 32, 48)]))

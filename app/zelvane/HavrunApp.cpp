@@ -1,6 +1,7 @@
 #include "zelvane/HavrunApp.h"
 
 #include "core/ApplicationValueFormats.h"
+#include "core/DarkModeState.h"
 #include "doc/Doc.h"
 #include "doc/Selection.h"
 #include "doc/StationIcons.h"
@@ -11,6 +12,7 @@
 #include "file/DirectoryMap.h"
 #include "file/StandardFolder.h"
 #include "mfcx/CommandIds.h"
+#include "mfcx/Icon2.h"
 #include "mfcx/WndPlacement.h"
 #include "mfcx/widgets/AppInit.h"
 #include "mfcx/widgets/DlgPositioner.h"
@@ -20,6 +22,7 @@
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/Splash.h"
+#include "pmx/DisplayPalette.h"
 #include "pmx/ProfileKeys.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
@@ -68,6 +71,12 @@ Q_LOGGING_CATEGORY(lcStartup, "zelvane.startup", QtInfoMsg)
 namespace
 {
 CHavrunApp* g_instance = nullptr;
+
+// The program's display palette, alive from static initialisation to exit: without it every window would
+// talk to the do-nothing stand-in, and F7 or the Palette page would change nothing.
+CInterestSubject_DisplayPalette g_displayPalette({[] { return GetDarkModeState().enabled; },
+                                                  [](int type, bool enable)
+                                                  { mfcx::CIcon2::SetPaletteDimming(type, enable); }});
 
 const QString kCompany = u"Pellmark"_s;
 const QString kProduct = u"Zelvane"_s;

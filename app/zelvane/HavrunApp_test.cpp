@@ -13,6 +13,7 @@
 #include "shell/widgets/ViewTree.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "winx/widgets/ApplicationMutex.h"
+#include "pmx/DisplayPalette.h"
 #include "shell/widgets/DialogTesting.h"
 #include "zelvane/StartupTesting.h"
 #include "zelvane/ZelvaneApplication.h"
@@ -22,6 +23,9 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTimer>
@@ -608,6 +612,75 @@ TEST_F(Startup, TheTickTellsTheTimeZoneListenersOfANewSystemZone)
         app.OnTik({});
         EXPECT_EQ(listener.changes, afterChange);
     }
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// The user switches the palette as the window tells them to: F7 with the chart or the list focused steps
+// Daylight, Twilight, Night and back; Night on the options' Palette page and Apply sets it too. The chart's
+// colours follow each switch.
+TEST_F(Startup, F7AndThePalettePageSwitchTheProgramsPalette)
+{
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    tide::CMainFrameBase* frame = app.GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto& subject = pmx::GetDisplayPaletteSubject();
+    const auto type = [&] { return subject.GetPaletteSettings().type; };
+    ASSERT_EQ(type(), 0);
+    // Colour 18 is white by day and black in the dimmed palettes.
+    const COLORREF dayWhite = GetDisplayPaletteColour(18);
+
+    QWidget* chart = dynamic_cast<QWidget*>(frame->GetChartView());
+    QWidget* list = dynamic_cast<QWidget*>(List());
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(list, nullptr);
+    const struct
+    {
+        QWidget* focus;
+        int expected;
+    } presses[] = {{chart, 3}, {list, 4}, {chart, 0}};
+    for (const auto& press : presses)
+    {
+        press.focus->setFocus();
+        QTest::keyClick(press.focus, Qt::Key_F7);
+        EXPECT_EQ(type(), press.expected) << (press.focus == chart ? "chart" : "list");
+        EXPECT_EQ(GetDisplayPaletteColour(18) == dayWhite, press.expected == 0) << press.expected;
+    }
+
+    QTest::keyClick(chart, Qt::Key_F2);
+    QWidget* options = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == u"Options"_s)
+            options = w;
+    ASSERT_NE(options, nullptr);
+    // The same page as a click on its tab shows.
+    QTabBar* tabs = options->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == u"Palette"_s)
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    QRadioButton* night = nullptr;
+    for (QRadioButton* radio : options->findChildren<QRadioButton*>())
+        if (radio->text() == u"Night"_s && radio->isVisibleTo(options))
+            night = radio;
+    QPushButton* apply = nullptr;
+    for (QPushButton* button : options->findChildren<QPushButton*>())
+        if (button->text() == u"Apply"_s)
+            apply = button;
+    ASSERT_NE(night, nullptr);
+    ASSERT_NE(apply, nullptr);
+    // On its round mark: the button is wider than its label.
+    QTest::mouseClick(night, Qt::LeftButton, {}, QPoint(night->height() / 2, night->height() / 2));
+    ASSERT_TRUE(night->isChecked());
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(type(), 4);
+    EXPECT_NE(GetDisplayPaletteColour(18), dayWhite);
+
+    subject.SetPaletteSettings({}, false);
+    options->close();
     EXPECT_EQ(CloseAndExit(), 0);
 }
 

@@ -174,9 +174,11 @@ TEST_F(ShellImages, TheTreeStatesThePanesTheProgramIconAndTheStartUpPictureLoad)
 
     // The program icon and the status bar's panes: results, position, scale, time; the options pages' tab
     // and page icons (time zone, units, vessel, files, palette, regions) and their buttons' icons (the three
-    // applets; add, rename and delete a region); the sun-and-moon page's tab.
-    for (const int id : {100, 234, 350, 349, 235, 275, 185, 168, 189, 180, 244,
-                         155, 191, 243, 178, 314, 410, 241, 171, 172, 354})
+    // applets; add, rename and delete a region); the sun-and-moon page's tab; the station sheets' tabs
+    // (graph, high and low waters, heights, levels, clearance, safe periods, tide-over periods, extreme
+    // statistics, notes, notice, stream vectors, tidal diamond, rate table).
+    for (const int id : {100, 234, 350, 349, 235, 275, 185, 168, 189, 180, 244, 155, 191, 243, 178, 314, 410,
+                         241, 171, 172, 354, 353, 351, 352, 236, 237, 278, 412, 411, 209, 148, 138, 345, 346})
         for (const int side : {16, 32})
         {
             mfcx::CSizedIcon icon(id, 2, QSize(side, side));
