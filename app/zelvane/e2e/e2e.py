@@ -11,6 +11,7 @@ program's log there and names the step.
 
 import argparse
 import csv
+import datetime
 import os
 import re
 import shutil
@@ -19,10 +20,14 @@ import sys
 import tempfile
 import time
 import traceback
+import zoneinfo
 
 WIDTH, HEIGHT = 1600, 1000
 TITLE = "Zelvane 2025"
 STATIONS = 872
+# The zone the run gives the program, and the prediction time typed as the box shows times.
+ZONE = zoneinfo.ZoneInfo("Europe/Amsterdam")
+PREDICTION_TIME_TEXT = "Wednesday, 10 September 2025 08:00"
 
 
 class StepFailed(Exception):
@@ -81,7 +86,7 @@ def outer(args):
             "XDG_DATA_DIRS": os.path.join(temp, "share") + ":/usr/local/share:/usr/share",
             "PELLMARK_REGISTRY_DIR": os.path.join(temp, "registry"),
             "ZELVANE_PRINT_TO_PDF": os.path.join(temp, "pdf"),
-            "TZ": "Europe/Amsterdam",
+            "TZ": ZONE.key,
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QT_ACCESSIBILITY": "1",
             "NO_AT_BRIDGE": "0",
@@ -284,8 +289,8 @@ def numbers(text):
 
 
 def compare_kept(first, second):
-    """What did not come back on restart: the chart's scale exactly and its centre within half a pixel
-    or so, the DPI exactly, the main frame's place within a window manager's frame."""
+    """What did not come back on restart: the chart's scale and centre, the DPI and the main frame's
+    place, each as it was."""
     faults = []
     for what in (("Chart View", "Initial"), ("Main frame", "Position")):
         if what not in first:
@@ -296,7 +301,7 @@ def compare_kept(first, second):
         return faults
     scale1, lat1, lon1 = numbers(first[("Chart View", "Initial")])
     scale2, lat2, lon2 = numbers(second[("Chart View", "Initial")])
-    if scale1 != scale2 or abs(lat1 - lat2) > 0.005 or abs(lon1 - lon2) > 0.005:
+    if scale1 != scale2 or abs(lat1 - lat2) > 1e-6 or abs(lon1 - lon2) > 1e-6:
         faults.append(f"chart view {first[('Chart View', 'Initial')]} came back as "
                       f"{second[('Chart View', 'Initial')]}")
     place1 = numbers(first[("Main frame", "Position")])[-4:]
@@ -466,16 +471,13 @@ class Run:
                         "windowfocus", "--sync"], check=True, stdout=subprocess.DEVNULL, timeout=10)
 
     def set_prediction_time(self, time_box):
-        """Sets the prediction time; where it does not take, the run goes on at the program's own time."""
+        """Types the prediction time into its box as a user does, in the box's own format."""
         self.click(time_box)
-        # Typing over the selected text leaves the box showing its format, so the text is set whole.
-        time_box.queryEditableText().setTextContents("Wednesday, 10 September 2025 08:00")
+        key("ctrl+a")
+        type_text(PREDICTION_TIME_TEXT)
         key("Return")
-        time.sleep(0.3)
-        shown = text_of(time_box)
-        if "10 September 2025" not in shown:
-            print(f"e2e: the prediction time did not take: its box shows {shown!r}", flush=True)
-            key("Escape")
+        wait_for(f"the prediction time box showing {PREDICTION_TIME_TEXT!r}",
+                 lambda: "10 September 2025" in text_of(time_box), timeout=5)
 
     def click(self, node):
         ext = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
@@ -508,12 +510,7 @@ class Run:
         def selected_bergen():
             return selected_names() == ["Bergen"]
 
-        try:
-            wait_for('the list selecting "Bergen"', selected_bergen, timeout=3)
-        except StepFailed:
-            print(f"e2e: after Enter the list selects {selected_names()[:5]}; trying F3", flush=True)
-            key("F3")
-        wait_for('the list selecting "Bergen"', selected_bergen, timeout=10)
+        wait_for('the list selecting "Bergen" after Enter', selected_bergen, timeout=10)
         screenshot(self.artefacts, "2-found")
         press(menu_item(self.frame, "Edit", "Properties"))
         self.sheet = wait_for("the property sheet of Bergen",
@@ -556,19 +553,31 @@ class Run:
             return found if len(found) >= 3 else None
 
         events = wait_for("the HWLW lines through accessibility", lines, timeout=5)
-        # The program's time cannot be typed (its box shows its format), so the page shows today's tides;
-        # they must be Bergen's: high waters in the range of the independent predictor's for the station.
-        with open(os.path.join(self.source, "app", "doc", "testdata", "sample_events.csv")) as f:
-            highs = [float(r.split(";")[2]) for r in f if r.startswith("BGO;") and r.strip().endswith(";H")]
         self.events = events
         self.first_high = next((f"{e[1]}:{e[2]}", e[3]) for e in events if e[0] == "High")
-        first_high = float(self.first_high[1])
-        if not min(highs) - 0.1 <= first_high <= max(highs) + 0.1:
-            raise StepFailed(f"Bergen's first high water {first_high} m is outside "
-                             f"{min(highs):.2f}..{max(highs):.2f} m")
-        lows = [float(e[3]) for e in events if e[0] == "Low"]
-        if not lows or max(lows) >= first_high:
-            raise StepFailed(f"low waters {lows} not below the high water {first_high} m")
+        # Each line of the day is one of the independent predictor's events for Bergen (sample_events.csv,
+        # UTC, shown in the program's zone): within 10 minutes, and the height, which the page cuts down to
+        # the decimetre, within 5 cm of it.
+        expected = []
+        with open(os.path.join(self.source, "app", "doc", "testdata", "sample_events.csv")) as f:
+            for row in f:
+                if row.startswith("BGO;"):
+                    _, when, height, kind = row.strip().split(";")
+                    local = datetime.datetime.fromisoformat(when.replace("Z", "+00:00")).astimezone(ZONE)
+                    expected.append(("High" if kind == "H" else "Low", local, float(height)))
+        # The page shows four days from the prediction time's; a line gives its time of day only.
+        days = [datetime.date(2025, 9, 10) + datetime.timedelta(days=n) for n in range(4)]
+        for state, hh, mm, shown in events:
+            near = [e for e in expected for d in days if e[0] == state and abs(
+                (e[1] - datetime.datetime(d.year, d.month, d.day, int(hh), int(mm), tzinfo=ZONE))
+                .total_seconds()) <= 600]
+            if not near:
+                raise StepFailed(f"{state} {hh}:{mm} on the page is not within 10 minutes of Bergen's "
+                                 f"events of the independent predictor")
+            truth = near[0][2]
+            if not truth - 0.15 < float(shown) <= truth + 0.05:
+                raise StepFailed(f"{state} {hh}:{mm} shows {shown} m; the independent predictor has "
+                                 f"{truth:.3f} m")
 
     def context_menu(self, position):
         """Opens the HWLW table's context menu and chooses an item."""
@@ -702,6 +711,28 @@ class Run:
         hourly = list(port.iter("Value"))
         if len(hourly) < 24:
             raise StepFailed(f"{len(hourly)} hourly heights exported for one day")
+        # The hourly heights against the independent predictor's (sample_heights.csv, UTC).
+        truth = {}
+        with open(os.path.join(self.source, "app", "doc", "testdata", "sample_heights.csv")) as f:
+            for row in f:
+                if row.startswith("BGO;"):
+                    _, when, height = row.strip().split(";")
+                    truth[datetime.datetime.fromisoformat(when.replace("Z", "+00:00"))] = float(height)
+        differences = []
+        for sample in port.iter("Height"):
+            when, value = sample.findtext("Time"), sample.findtext("Value")
+            if when is None or value is None:
+                continue
+            local = datetime.datetime.strptime(when, "%d %b %Y %H:%M").replace(tzinfo=ZONE)
+            utc = local.astimezone(datetime.timezone.utc)
+            if utc in truth:
+                differences.append(float(value) - truth[utc])
+        if len(differences) < 20:
+            raise StepFailed(f"only {len(differences)} exported heights fall on the independent "
+                             f"predictor's hours")
+        rms = (sum(d * d for d in differences) / len(differences)) ** 0.5
+        if rms > 0.03:
+            raise StepFailed(f"exported heights differ from the independent predictor's by {rms:.3f} m RMS")
 
     def step_note(self):
         with open(os.path.join(self.source, "data", "stations.csv"), encoding="utf-8") as f:
@@ -754,8 +785,8 @@ class Run:
         if faults:
             raise StepFailed("not restored on restart: " + "; ".join(faults))
         if first[("Main frame", "Position")] != second[("Main frame", "Position")]:
-            print(f"e2e: the main frame moved on restart: {first[('Main frame', 'Position')]} -> "
-                  f"{second[('Main frame', 'Position')]}", flush=True)
+            raise StepFailed(f"the main frame moved on restart: {first[('Main frame', 'Position')]} -> "
+                             f"{second[('Main frame', 'Position')]}")
 
     def exit_program(self, shot):
         item = menu_item(self.frame, "File", "Exit")
