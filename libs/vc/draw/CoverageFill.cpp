@@ -1,5 +1,6 @@
 #include "vc/draw/CoverageFill.h"
 
+#include "vc/draw/PixelBlend.h"
 #include <QColor>
 #include <QImage>
 #include <QPaintEngine>
@@ -61,24 +62,6 @@ struct SStepper
         }
     }
 };
-
-// Each byte of x times a / 255, rounded as the painter's blending rounds.
-std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-// The pixel a colour blends in with, as the painter premultiplies it.
-std::uint32_t Premultiplied(std::uint32_t argb)
-{
-    return qAlpha(argb) == 255 ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
-}
 
 // A ring of four corners along the rows and columns: the painter fills such a ring as a rectangle.
 bool IsRectangle(const QPointF* p, int count)

@@ -1,5 +1,6 @@
 #include "vc/draw/SpanFill.h"
 
+#include "vc/draw/PixelBlend.h"
 #include "vc/draw/StrokeOutline.h"
 
 #include <QImage>
@@ -77,18 +78,6 @@ bool To26Dot6(double x, double y, double dx, double dy, std::int32_t* xy)
     return true;
 }
 
-// Each byte of x times a / 255, rounded as the painter's blending rounds.
-std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
 // Whether four points go round a box, one side along a row or a column and the next across it.
 bool IsBox(const QPoint* p)
 {
@@ -109,11 +98,6 @@ bool IsBox(const QPoint* p)
         *p = pixel + ByteMul(*p, rest);
 }
 
-// The pixel a colour blends in with, as the painter premultiplies it.
-std::uint32_t Premultiplied(std::uint32_t argb)
-{
-    return qAlpha(argb) == 255 ? argb : QColor::fromRgba(argb).rgba64().premultiplied().toArgb32();
-}
 } // namespace
 
 CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
