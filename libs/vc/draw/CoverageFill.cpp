@@ -1,6 +1,7 @@
 #include "vc/draw/CoverageFill.h"
 
 #include "vc/draw/PixelBlend.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPaintEngine>
