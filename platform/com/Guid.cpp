@@ -5,10 +5,10 @@ namespace com
 QString FormatGuid(const GUID& g)
 {
     // By hand: a formatted print is many times dearer, and activation formats one for every look-up.
-    constexpr char16_t kDigits[] = u"0123456789abcdef";
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
     QString text(38, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const auto put = [&out, &kDigits](unsigned value, int digits)
+    const auto put = [&out](unsigned value, int digits)
     {
         for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
             *out++ = kDigits[value >> shift & 0xF];

@@ -350,8 +350,8 @@ COptionsPage_Clearance::COptionsPage_Clearance(SValueFormats& formats)
     const char16_t* notes[3] = {
         u"Distance from the waterline to the highest point on the mast",
         u"Distance from the waterline to the lowest point on the keel",
-        u"Clearance between the lowest point on the keel and the shallowest part of the  "
-        u"seabed"};
+        (u"Clearance between the lowest point on the keel and the shallowest part of the  "
+         u"seabed")};
     const int labelIds[3] = {1117, 1118, 1119};
     const int noteIds[3] = {1122, 1123, 1215};
     for (int i = 0; i < 3; ++i)
