@@ -261,7 +261,9 @@ double Argument(const std::array<std::int8_t, 7>& D, const std::array<double, 7>
     double v = 0.0;
     for (std::size_t j = 0; j < 7; ++j)
         v += D[j] * A[j];
-    return v;
+    // Within one turn: the degree-to-radian constant is short of the true one by 2.8e-8 of itself, and on the
+    // ten million degrees the Moon's longitude reaches that turns M2 by half a degree. fmod is exact.
+    return std::fmod(v, 360.0);
 }
 } // namespace
 

@@ -86,10 +86,19 @@ TEST(Harmonics, ArgumentsAreDoodsonSums)
     std::vector<double> V;
     t.ComputeArguments(V, A, 52);
     ASSERT_EQ(V.size(), 52u);
-    EXPECT_DOUBLE_EQ(V[51], 2.0);                                    // M2 BZZZZZZ
-    EXPECT_DOUBLE_EQ(V[19], 1.0 + 10.0 + 90.0);                      // K1 AAZZZZA
-    EXPECT_DOUBLE_EQ(V[10], 1.0 - 10.0 - 90.0);                      // O1 AYZZZZY
-    EXPECT_DOUBLE_EQ(V[42], 2.0 - 10.0 - 100.0 + 1000.0 + 100000.0); // NA2 BYYAZAZ
+    // Reduced within one turn, keeping the sign of the sum.
+    EXPECT_DOUBLE_EQ(V[51], 2.0);                                     // M2 BZZZZZZ
+    EXPECT_DOUBLE_EQ(V[19], 1.0 + 10.0 + 90.0);                       // K1 AAZZZZA
+    EXPECT_DOUBLE_EQ(V[10], 1.0 - 10.0 - 90.0);                       // O1 AYZZZZY
+    EXPECT_DOUBLE_EQ(V[42], 2.0 - 10.0 - 100.0 + 1000.0 + 100000.0 - 280 * 360.0); // NA2 BYYAZAZ
+
+    // Today's mean longitudes run to ten million degrees; the reduction keeps every bit of the sum's angle.
+    const std::array<double, 7> today = ArgumentVector(MeanLongitudes(740000));
+    t.ComputeArguments(V, today, 52);
+    const double m2 = 2.0 * today[0]; // BZZZZZZ: twice h - s
+    EXPECT_GT(std::fabs(m2), 1e6);
+    EXPECT_LT(std::fabs(V[51]), 360.0);
+    EXPECT_NEAR(std::remainder(V[51] - m2, 360.0), 0.0, 1e-8);
 
     // Rows past the table, as a record naming a row that does not exist would ask for, stay 0.
     t.ComputeArguments(V, A, 230);

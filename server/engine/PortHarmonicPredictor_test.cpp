@@ -443,8 +443,8 @@ const char* const kStations[] = {"boston", "seattle", "pensacola", "southampton"
 
 // Heights against an independent predictor given the same constants (server/testdata/README.md). They
 // differ in the nodal corrections of a few constituents, in the astronomical arguments (ours: mean
-// longitudes with 0.017453293 radians to the degree, theirs: full series) and ours hold f and u for ten
-// days: a few millimetres, a centimetre at most here.
+// longitudes, theirs: full series) and ours hold f and u for ten days: a few millimetres, a centimetre at
+// most here. Arguments left unreduced to the turn would put M2 half a degree out, two to three centimetres.
 TEST(PortHarmonicPredictor, HeightsAgreeWithAnIndependentPredictor)
 {
     const std::vector<SSample> samples = ReadSamples(u"harmonic_heights.csv"_s);
@@ -468,7 +468,7 @@ TEST(PortHarmonicPredictor, HeightsAgreeWithAnIndependentPredictor)
         }
         ASSERT_GT(count, 500) << name;
         const double range = highest - lowest;
-        EXPECT_LT(worst, 0.02 + 0.01 * range) << name;
+        EXPECT_LT(worst, 0.015) << name;
         std::printf("%-12s heights: %d, range %.3f m, worst %.4f m, rms %.4f m\n", name, count, range, worst,
                     std::sqrt(sum / count));
     }

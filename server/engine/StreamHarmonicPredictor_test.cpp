@@ -265,8 +265,8 @@ const char* const kStations[] = {"charleston_stream", "rotary_stream"};
 
 // Velocities against an independent predictor given the same constants (server/testdata/README.md),
 // compared as vectors so that a rate near slack may set either way. The two differ as the harmonic
-// heights do: nodal corrections of a few constituents and the arguments' precision, about 1 % of the
-// largest rate.
+// heights do: nodal corrections of a few constituents and the arguments' precision, a few tenths of a
+// per cent of the largest rate.
 TEST(StreamHarmonicPredictor, VelocitiesAgreeWithAnIndependentPredictor)
 {
     for (const char* name : kStations)
@@ -285,7 +285,7 @@ TEST(StreamHarmonicPredictor, VelocitiesAgreeWithAnIndependentPredictor)
             sum += miss * miss;
             largest = std::max(largest, s.rate);
         }
-        EXPECT_LT(worst, 0.02 * largest) << name;
+        EXPECT_LT(worst, 0.005 * largest) << name;
         std::printf("%-18s velocities: %zu, largest %.3f m/s, worst %.4f m/s, rms %.4f m/s\n", name,
                     samples.size(), largest, worst, std::sqrt(sum / static_cast<double>(samples.size())));
     }

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -166,14 +167,12 @@ TEST_F(PortPagesServer, GraphColumnsAndHeightRowsAreThePredictorsAnswers)
                     }
             }
         ASSERT_EQ(matched, 168);
-        // The two engines differ in their astronomical arguments: ours take a degree as 0.017453293 radian
-        // on arguments not reduced modulo 360 degrees, which in 2025 puts M2 0.5 degree and N2 0.7 degree
-        // off. At Seldovia (2.2 m of M2) that is 2.9 cm at worst and 1.8 cm RMS over the week.
-        EXPECT_LE(std::sqrt(squares / matched), 0.02);
-        EXPECT_LE(worst, 0.03);
+        // What is left between the two engines is their nodal formulas for a few constituents.
+        EXPECT_LE(std::sqrt(squares / matched), 0.01);
+        EXPECT_LE(worst, 0.02);
 
         // The copied comma-separated rows: the same instants, the independent heights within the shown
-        // rounding (one decimal) and the engines' 3 cm.
+        // rounding (one decimal) and the engines' 2 cm.
         const QStringList csv = table.GetCsvText().split(u"\r\n"_s);
         const qsizetype head = csv.indexOf(u"Time,Height (m)"_s);
         ASSERT_GE(head, 0);
@@ -190,7 +189,7 @@ TEST_F(PortPagesServer, GraphColumnsAndHeightRowsAreThePredictorsAnswers)
                         worstCopied = std::max(worstCopied, std::fabs(fields[1].toDouble() - r.metres));
             }
         EXPECT_EQ(csv.value(line), QString());
-        EXPECT_LE(worstCopied, 0.05 + 0.03);
+        EXPECT_LE(worstCopied, 0.05 + 0.02);
     }
 }
 
@@ -433,10 +432,29 @@ TEST_F(PortPagesServer, ExtremeStatisticsAreTheServersEventsAndTheIndependentPre
                                        : want.period.size() == 7
                                            ? page.GetMonthly()[want.period.mid(5, 2).toInt() - 1]
                                            : page.GetDaily()[want.period.mid(8, 2).toInt() - 1];
-            EXPECT_NEAR(got.lowest + offset, want.lowest, 0.03);
-            EXPECT_NEAR(got.highest + offset, want.highest, 0.03);
-            EXPECT_TRUE(close(got.timeOfLowest, got.lowest, want.low));
-            EXPECT_TRUE(close(got.timeOfHighest, got.highest, want.high));
+            // An extreme within 5 minutes of midnight, ours or theirs, may fall in the neighbouring period
+            // for the other engine: then the server has the independent event, within 5 minutes and 3 cm.
+            const auto nearMidnight = [](const pvc::CDateTime& t)
+            {
+                const double minute = (t.GetValue() - std::floor(t.GetValue())) * 1440;
+                return minute < 5 || minute > 1435;
+            };
+            const auto check = [&](const pvc::CDateTime& gotTime, double gotMetres, const pvc::CDateTime& wantTime,
+                                   double wantMetres)
+            {
+                if (nearMidnight(gotTime) || nearMidnight(wantTime))
+                {
+                    EXPECT_TRUE(std::any_of(year.begin(), year.end(), [&](const hv::STimeHeight& event) {
+                        return Minutes(event.time, wantTime) <= 5 &&
+                               std::fabs(pvc::Metres(event.height) + offset - wantMetres) <= 0.03;
+                    }));
+                    return;
+                }
+                EXPECT_NEAR(gotMetres + offset, wantMetres, 0.03);
+                EXPECT_TRUE(close(gotTime, gotMetres, wantTime));
+            };
+            check(got.timeOfLowest, got.lowest, want.low, want.lowest);
+            check(got.timeOfHighest, got.highest, want.high, want.highest);
         }
 
         rtf::Document document(true, true);
