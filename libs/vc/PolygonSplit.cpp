@@ -469,6 +469,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         if (cancelled())
             return;
     }
+    index.AddGrid();
 
     const std::size_t count = m_vertices.size();
     std::vector<std::vector<std::int32_t>> adjacency(count);

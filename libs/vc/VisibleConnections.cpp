@@ -157,14 +157,15 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
                    static_cast<std::int32_t>(east), static_cast<std::int32_t>(west), 10000000);
         arcs.clear();
         int edges = 0;
-        for (CEdgeIndex::CQuery q(index, square); q.Next();)
+        // True once the square holds too many edges.
+        const auto addArc = [&](const CEdgeIndex::SEntry& e)
         {
             if (++edges > MaxEdges)
-                return sight;
-            if (q->first == v || q->second == v)
-                continue;
-            const geo::SCylPoint p = vertices[static_cast<std::size_t>(q->first)].Unwrapped();
-            const geo::SCylPoint r = vertices[static_cast<std::size_t>(q->second)].Unwrapped();
+                return true;
+            if (e.first == v || e.second == v)
+                return false;
+            const geo::SCylPoint p = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
+            const geo::SCylPoint r = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
             const std::int64_t dLat = std::int64_t{r.lat} - p.lat, dLon = std::int64_t{r.lon} - p.lon;
             // The edge's part in the square (p + l (r - p), l from low to high), rounded inwards to
             // steps and checked exactly.
@@ -184,7 +185,7 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             clip(p.lat, double(dLat), double(south), double(north));
             clip(p.lon, double(dLon), double(west), double(east));
             if (!(low < high))
-                continue;
+                return false;
             const auto inside = [&](std::int64_t k)
             {
                 const std::int64_t lat = std::int64_t{p.lat} * Steps + k * dLat;
@@ -199,7 +200,7 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             for (int nudge = 0; nudge < 2 && first < last && !inside(last); ++nudge)
                 --last;
             if (first >= last || !inside(first) || !inside(last))
-                continue;
+                return false;
             const auto direction = [&](std::int64_t k)
             {
                 return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
@@ -210,7 +211,10 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             const Int128 turn = Cross(a, b);
             if (turn != 0)
                 arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
-        }
+            return false;
+        };
+        if (index.Visit(square, addArc))
+            return sight;
         SetArcs(sight, arcs);
         // Every blocking point lies in the square.
         const double across = 2 * double(half);
@@ -317,17 +321,18 @@ bool IsCutOff(const std::vector<CPolygon::SVertex>& vertices, const std::vector<
                 served.erase(served.begin() + static_cast<std::ptrdiff_t>(i));
             }
         if (!wall)
-            for (CEdgeIndex::CQuery q(index, geo::SCylRect(hull.front(), at)); q.Next() && budget > 0;)
-            {
-                --budget;
-                const geo::SCylPoint c = vertices[static_cast<std::size_t>(q->first)].Unwrapped();
-                const geo::SCylPoint d = vertices[static_cast<std::size_t>(q->second)].Unwrapped();
-                if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(q.Get()))
-                {
-                    wall = &q.Get();
-                    break;
-                }
-            }
+            index.Visit(geo::SCylRect(hull.front(), at),
+                        [&](const CEdgeIndex::SEntry& e)
+                        {
+                            if (budget <= 0)
+                                return true;
+                            --budget;
+                            const geo::SCylPoint c = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
+                            const geo::SCylPoint d = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
+                            if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(e))
+                                wall = &e;
+                            return wall != nullptr;
+                        });
         if (!wall || budget <= 0)
             return false;
         served.insert(served.begin(), wall);
@@ -414,17 +419,22 @@ bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index, SWalls* walls) 
         for (const CEdgeIndex::SEntry* e : walls->entries)
             if (e && IsWall(m_vertices, i, j, query, *e))
                 return false;
-    for (CEdgeIndex::CQuery q(index, query); q.Next();)
-        if (IsWall(m_vertices, i, j, query, q.Get()))
-        {
-            if (walls)
-            {
-                std::rotate(walls->entries.begin(), walls->entries.end() - 1, walls->entries.end());
-                walls->entries.front() = &q.Get();
-            }
+    const CEdgeIndex::SEntry* wall = nullptr;
+    const auto refuses = [&](const CEdgeIndex::SEntry& e)
+    {
+        if (!IsWall(m_vertices, i, j, query, e))
             return false;
-        }
-    return true;
+        wall = &e;
+        return true;
+    };
+    if (!index.Visit(query, refuses))
+        return true;
+    if (walls)
+    {
+        std::rotate(walls->entries.begin(), walls->entries.end() - 1, walls->entries.end());
+        walls->entries.front() = wall;
+    }
+    return false;
 }
 
 CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best,
@@ -515,11 +525,13 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                 square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
                            static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
         }
-        for (CEdgeIndex::CQuery q(index, whole ? extent : square); q.Next();)
-        {
-            offer(q->first);
-            offer(q->second);
-        }
+        index.Visit(whole ? extent : square,
+                    [&](const CEdgeIndex::SEntry& e)
+                    {
+                        offer(e.first);
+                        offer(e.second);
+                        return false;
+                    });
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
         if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
@@ -622,12 +634,14 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 targets.push_back(
                     STarget{whole ? 0 : rowOf(v.unwrappedLat), v.unwrappedLon, v.unwrappedLat, t});
         };
-        for (CEdgeIndex::CQuery q(index, box); q.Next();)
-        {
-            take(q->first);
-            if (q->second != q->first)
-                take(q->second);
-        }
+        index.Visit(box,
+                    [&](const CEdgeIndex::SEntry& e)
+                    {
+                        take(e.first);
+                        if (e.second != e.first)
+                            take(e.second);
+                        return false;
+                    });
         std::sort(targets.begin(), targets.end());
         targets.erase(std::unique(targets.begin(), targets.end(),
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
