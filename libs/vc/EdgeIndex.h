@@ -122,6 +122,17 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
     // As the tree: nothing for a query that misses the extent.
     if (!query.Intersects(GetExtent()))
         return false;
+    // A query over the whole extent reads the entries in a row.
+    if (query.Contains(GetExtent()))
+    {
+        for (int k = 0; k < m_taken; ++k)
+            if (m_block[static_cast<std::size_t>(k)].rect.Intersects(query) && f(m_block[static_cast<std::size_t>(k)]))
+                return true;
+        for (const SEntry& e : m_extra)
+            if (e.rect.Intersects(query) && f(e))
+                return true;
+        return false;
+    }
     const SGrid& grid = *m_grid;
     // Long edges first: they are what usually blocks a new one.
     for (const SEntry* e : grid.wide)

@@ -483,8 +483,11 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     const geo::SCylPoint at = pv.Unwrapped();
     const bool vSingle = m_rings[static_cast<std::size_t>(pv.ring)].count == 1;
     const geo::SCylRect& extent = index.GetExtent();
-    thread_local std::vector<char> seen;
-    thread_local std::vector<std::int32_t> marked;
+    thread_local std::vector<char> seenByThread;
+    thread_local std::vector<std::int32_t> markedByThread;
+    // Bound once: each use of a thread-local name looks up the thread's copy again.
+    std::vector<char>& seen = seenByThread;
+    std::vector<std::int32_t>& marked = markedByThread;
     seen.resize(std::max(seen.size(), m_vertices.size()), 0);
     std::vector<SCandidate> pending;
     SCandidate best;
@@ -528,8 +531,11 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
         index.Visit(whole ? extent : square,
                     [&](const CEdgeIndex::SEntry& e)
                     {
-                        offer(e.first);
-                        offer(e.second);
+                        // Most ends were offered already: that test stays out of the call.
+                        if (!seen[static_cast<std::size_t>(e.first)])
+                            offer(e.first);
+                        if (!seen[static_cast<std::size_t>(e.second)])
+                            offer(e.second);
                         return false;
                     });
         if (!pending.empty())
