@@ -122,21 +122,27 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
     // As the tree: nothing for a query that misses the extent.
     if (!query.Intersects(GetExtent()))
         return false;
+    const auto meets = [&query](const geo::SCylRect& r)
+    {
+        if (r.Crosses())
+            return r.Intersects(query);
+        return !(r.north < query.south || r.south > query.north || r.east < query.west || r.west > query.east);
+    };
     // A query over the whole extent reads the entries in a row.
     if (query.Contains(GetExtent()))
     {
         for (int k = 0; k < m_taken; ++k)
-            if (m_block[static_cast<std::size_t>(k)].rect.Intersects(query) && f(m_block[static_cast<std::size_t>(k)]))
+            if (const SEntry& e = m_block[static_cast<std::size_t>(k)]; meets(e.rect) && f(e))
                 return true;
         for (const SEntry& e : m_extra)
-            if (e.rect.Intersects(query) && f(e))
+            if (meets(e.rect) && f(e))
                 return true;
         return false;
     }
     const SGrid& grid = *m_grid;
     // Long edges first: they are what usually blocks a new one.
     for (const SEntry* e : grid.wide)
-        if (e->rect.Intersects(query) && f(*e))
+        if (meets(e->rect) && f(*e))
             return true;
     const int c0 = grid.Column(query.west), c1 = grid.Column(query.east);
     const int r0 = grid.Row(query.south), r1 = grid.Row(query.north);
@@ -146,8 +152,7 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
             {
                 const SGridItem& item = grid.items[static_cast<std::size_t>(k)];
                 k = item.next;
-                if (item.rect.north < query.south || item.rect.south > query.north ||
-                    item.rect.east < query.west || item.rect.west > query.east)
+                if (!meets(item.rect))
                     continue;
                 if (std::max<int>(item.column, c0) == c && std::max<int>(item.row, r0) == r && f(*item.entry))
                     return true;

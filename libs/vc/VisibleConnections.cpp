@@ -485,11 +485,12 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     const geo::SCylRect& extent = index.GetExtent();
     thread_local std::vector<char> seenByThread;
     thread_local std::vector<std::int32_t> markedByThread;
+    thread_local std::vector<SCandidate> pendingByThread;
     // Bound once: each use of a thread-local name looks up the thread's copy again.
     std::vector<char>& seen = seenByThread;
     std::vector<std::int32_t>& marked = markedByThread;
+    std::vector<SCandidate>& pending = pendingByThread; // SelectVisible leaves it empty
     seen.resize(std::max(seen.size(), m_vertices.size()), 0);
-    std::vector<SCandidate> pending;
     SCandidate best;
     const auto offer = [&](std::int32_t t)
     {
@@ -511,6 +512,13 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
             pending.push_back(SCandidate{v, t, d});
     };
     const bool plain = extent.west <= extent.east;
+    // Where v is blocked (GetSight), worked out once a round offers many targets: a pair that v's sight
+    // blocks would be refused, so leaving it out changes nothing, and a vertex that nothing far can
+    // reach is not tried target by target. As in FindBridge, only where every vertex lies in a plain
+    // extent of less than half a turn.
+    constexpr std::size_t ManyTargets = 64;
+    std::optional<SSight> sight;
+    bool sightTried = false;
     std::int64_t half =
         std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
     for (;;)
@@ -538,6 +546,22 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                             offer(e.second);
                         return false;
                     });
+        if (pending.size() > ManyTargets && !sightTried)
+        {
+            sightTried = true;
+            if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
+                std::all_of(m_vertices.begin(), m_vertices.end(),
+                            [&](const SVertex& p) { return extent.Contains(p.Unwrapped()); }))
+                sight = GetSight(m_vertices, v, index);
+        }
+        if (sight && (sight->all || !sight->ends.empty()))
+            std::erase_if(pending,
+                          [&](const SCandidate& c)
+                          {
+                              const geo::SCylPoint q = m_vertices[static_cast<std::size_t>(c.to)].Unwrapped();
+                              return sight->Blocks(SDirection{std::int64_t{q.lon} - at.lon, std::int64_t{q.lat} - at.lat},
+                                                   Length2(at, q));
+                          });
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
         if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
