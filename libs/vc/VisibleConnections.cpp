@@ -519,6 +519,16 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     constexpr std::size_t ManyTargets = 64;
     std::optional<SSight> sight;
     bool sightTried = false;
+    const auto trySight = [&]
+    {
+        if (sightTried)
+            return;
+        sightTried = true;
+        if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
+            std::all_of(m_vertices.begin(), m_vertices.end(),
+                        [&](const SVertex& p) { return extent.Contains(p.Unwrapped()); }))
+            sight = GetSight(m_vertices, v, index);
+    };
     std::int64_t half =
         std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
     for (;;)
@@ -546,14 +556,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                             offer(e.second);
                         return false;
                     });
-        if (pending.size() > ManyTargets && !sightTried)
-        {
-            sightTried = true;
-            if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
-                std::all_of(m_vertices.begin(), m_vertices.end(),
-                            [&](const SVertex& p) { return extent.Contains(p.Unwrapped()); }))
-                sight = GetSight(m_vertices, v, index);
-        }
+        if (pending.size() > ManyTargets)
+            trySight();
         if (sight && (sight->all || !sight->ends.empty()))
             std::erase_if(pending,
                           [&](const SCandidate& c)
@@ -565,6 +569,14 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
         if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
+            break;
+        // Before a round over the whole extent: a vertex blocked in every direction reaches nothing
+        // beyond its sight's reach, and once everything within it lies in this square, larger ones
+        // would offer only targets that are refused.
+        if (const std::int64_t next = 2 * half; at.lat + next >= extent.north && at.lat - next <= extent.south &&
+                                                at.lon + next >= extent.east && at.lon - next <= extent.west)
+            trySight();
+        if (sight && sight->all && double(half) * double(half) >= sight->reach2)
             break;
         half *= 2;
     }

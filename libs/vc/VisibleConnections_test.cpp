@@ -143,6 +143,16 @@ TEST(VisibleConnections, FindConnectionIsTheNearestAllowedTargetAmongManyBehindW
             rings.push_back({{mid.lat - dLon, mid.lon + dLat}, {mid.lat + dLon, mid.lon - dLat},
                              {mid.lat + dLon + 7, mid.lon - dLat + 3}});
         }
+        // Cut points walled in on every side, inside small holes, some two to a hole: the search
+        // grows to the whole extent, or stops once nothing farther can be reached.
+        for (const SCylPoint& c : {SCylPoint{Side / 4, Side / 4}, SCylPoint{Side / 2 + 9000, Side / 2},
+                                   SCylPoint{3 * Side / 4, Side / 3}})
+        {
+            rings.push_back({{c.lat - 400, c.lon - 400}, {c.lat + 600, c.lon}, {c.lat - 400, c.lon + 400}});
+            cuts.push_back(c);
+            if (c.lat != Side / 4)
+                cuts.push_back({c.lat + 150, c.lon + 30});
+        }
         vc::CPolygon polygon = MakePolygon(rings);
         polygon.OrientRings();
         const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
