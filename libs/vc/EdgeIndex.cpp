@@ -55,6 +55,10 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     entry->first = first;
     entry->second = second;
     entry->rect = geo::SCylRect(p1, p2);
+    const geo::SCylRect& r = entry->rect;
+    const geo::SCylRect& extent = GetExtent();
+    m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
+                  r.south >= extent.south && r.north <= extent.north;
     m_index.Insert(entry);
     if (m_grid)
         AddToGrid(*entry);
@@ -79,6 +83,8 @@ void CEdgeIndex::AddGrid()
     grid->columns = static_cast<int>(((width - 1) >> grid->shift) + 1);
     grid->rows = static_cast<int>(((height - 1) >> grid->shift) + 1);
     grid->heads.assign(static_cast<std::size_t>(grid->columns) * static_cast<std::size_t>(grid->rows), -1);
+    // Most entries take one or two cells; the connections to come about as many again.
+    grid->items.reserve(3 * static_cast<std::size_t>(GetEntryCount()));
     m_grid = std::move(grid);
     for (int k = 0; k < m_taken; ++k)
         AddToGrid(m_block[static_cast<std::size_t>(k)]);

@@ -35,6 +35,8 @@ public:
     const geo::SCylRect& GetExtent() const noexcept { return m_index.GetExtent(); }
     const Index& GetIndex() const noexcept { return m_index; }
     int GetEntryCount() const noexcept { return m_taken + static_cast<int>(m_extra.size()); }
+    // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
+    bool AreAllInside() const noexcept { return m_allInside; }
 
     // Each entry whose rectangle meets the query rectangle, once.
     class CQuery
@@ -108,6 +110,7 @@ private:
     // Entries past the expected count; a deque keeps their addresses.
     std::deque<SEntry> m_extra;
     std::unique_ptr<SGrid> m_grid;
+    bool m_allInside = true;
 };
 
 template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) const

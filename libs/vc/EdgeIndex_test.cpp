@@ -238,6 +238,33 @@ TEST(EdgeIndex, GridFindsWhatTheTreeFindsAtTheExtentsBorders)
     }
 }
 
+TEST(EdgeIndex, AllInsideHoldsUntilAnEntryLeavesTheExtent)
+{
+    struct SCase
+    {
+        const char* name;
+        SCylPoint p1, p2;
+        bool inside;
+    } cases[] = {
+        {"inside", {10, 10}, {50000000, 90000000}, true},
+        {"on the border", {0, 0}, {100000000, 100000000}, true},
+        {"north of it", {10, 10}, {100000001, 10}, false},
+        {"west of it", {10, -1}, {10, 10}, false},
+        {"across 180 degrees", {10, 1700000000}, {10, -1700000000}, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vc::CEdgeIndex index(Rect(100000000, 0, 100000000, 0), 0);
+        index.Insert(0, 1, {5, 5}, {6, 6});
+        EXPECT_TRUE(index.AreAllInside());
+        index.Insert(1, 2, c.p1, c.p2);
+        EXPECT_EQ(index.AreAllInside(), c.inside);
+        index.Insert(2, 3, {7, 7}, {8, 8});
+        EXPECT_EQ(index.AreAllInside(), c.inside) << "an entry inside does not undo it";
+    }
+}
+
 TEST(EdgeIndex, ExtentsAndNodeRectangles)
 {
     // A few metres become 4098 units each way, upwards in the south and downwards in the north.

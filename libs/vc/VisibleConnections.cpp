@@ -514,7 +514,7 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     const bool plain = extent.west <= extent.east;
     // Where v is blocked (GetSight), worked out once a round offers many targets: a pair that v's sight
     // blocks would be refused, so leaving it out changes nothing, and a vertex that nothing far can
-    // reach is not tried target by target. As in FindBridge, only where every vertex lies in a plain
+    // reach is not tried target by target. As in FindBridge, only where every entry lies in a plain
     // extent of less than half a turn.
     constexpr std::size_t ManyTargets = 64;
     std::optional<SSight> sight;
@@ -524,9 +524,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
         if (sightTried)
             return;
         sightTried = true;
-        if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
-            std::all_of(m_vertices.begin(), m_vertices.end(),
-                        [&](const SVertex& p) { return extent.Contains(p.Unwrapped()); }))
+        // Its targets and the edges that could block them are the index's: their ends lie inside.
+        if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 && index.AreAllInside())
             sight = GetSight(m_vertices, v, index);
     };
     std::int64_t half =
@@ -556,8 +555,21 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                             offer(e.second);
                         return false;
                     });
-        if (pending.size() > ManyTargets)
-            trySight();
+        if (pending.size() > ManyTargets && !sightTried)
+        {
+            // The nearest first, as SelectVisible would: when it is allowed, no sight is needed.
+            const auto nearest = std::min_element(pending.begin(), pending.end(), IsBefore);
+            if (CanConnect(nearest->from, nearest->to, index))
+            {
+                best = *nearest;
+                pending.clear();
+            }
+            else
+            {
+                pending.erase(nearest);
+                trySight();
+            }
+        }
         if (sight && (sight->all || !sight->ends.empty()))
             std::erase_if(pending,
                           [&](const SCandidate& c)
