@@ -129,7 +129,8 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
     {
         if (r.Crosses())
             return r.Intersects(query);
-        return !(r.north < query.south || r.south > query.north || r.east < query.west || r.west > query.east);
+        return !(r.north < query.south || r.south > query.north || r.east < query.west ||
+                 r.west > query.east);
     };
     // A query over the whole extent reads the entries in a row.
     if (query.Contains(GetExtent()))

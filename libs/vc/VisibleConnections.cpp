@@ -575,8 +575,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                           [&](const SCandidate& c)
                           {
                               const geo::SCylPoint q = m_vertices[static_cast<std::size_t>(c.to)].Unwrapped();
-                              return sight->Blocks(SDirection{std::int64_t{q.lon} - at.lon, std::int64_t{q.lat} - at.lat},
-                                                   Length2(at, q));
+                              const SDirection d{std::int64_t{q.lon} - at.lon, std::int64_t{q.lat} - at.lat};
+                              return sight->Blocks(d, Length2(at, q));
                           });
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
@@ -585,8 +585,9 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
         // Before a round over the whole extent: a vertex blocked in every direction reaches nothing
         // beyond its sight's reach, and once everything within it lies in this square, larger ones
         // would offer only targets that are refused.
-        if (const std::int64_t next = 2 * half; at.lat + next >= extent.north && at.lat - next <= extent.south &&
-                                                at.lon + next >= extent.east && at.lon - next <= extent.west)
+        if (const std::int64_t next = 2 * half;
+            at.lat + next >= extent.north && at.lat - next <= extent.south && at.lon + next >= extent.east &&
+            at.lon - next <= extent.west)
             trySight();
         if (sight && sight->all && double(half) * double(half) >= sight->reach2)
             break;

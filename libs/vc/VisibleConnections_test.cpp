@@ -139,7 +139,8 @@ TEST(VisibleConnections, FindConnectionIsTheNearestAllowedTargetAmongManyBehindW
             // A wall across the line from a cut point through a point a little beyond it.
             const SCylPoint at = cuts[static_cast<std::size_t>(k)];
             const std::int32_t dLat = across(rng), dLon = across(rng);
-            const SCylPoint mid{at.lat + (dLat > 0 ? 1 : -1) * reach(rng), at.lon + (dLon > 0 ? 1 : -1) * reach(rng)};
+            const SCylPoint mid{at.lat + (dLat > 0 ? 1 : -1) * reach(rng),
+                                at.lon + (dLon > 0 ? 1 : -1) * reach(rng)};
             rings.push_back({{mid.lat - dLon, mid.lon + dLat}, {mid.lat + dLon, mid.lon - dLat},
                              {mid.lat + dLon + 7, mid.lon - dLat + 3}});
         }
