@@ -1,10 +1,15 @@
 #include "vc/EdgeIndex.h"
 
+#include <cmath>
+
 namespace vc
 {
 namespace
 {
 constexpr std::int64_t MinimumSpan = 4098;
+// An entry over more cells than this is tested by every grid query instead.
+constexpr std::int64_t MaxEntryCells = 16;
+constexpr int MaxGridSide = 2048;
 }
 
 geo::SCylRect CEdgeIndex::StretchedExtent(const geo::SCylRect& extent) noexcept
@@ -50,6 +55,68 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     entry->first = first;
     entry->second = second;
     entry->rect = geo::SCylRect(p1, p2);
+    const geo::SCylRect& r = entry->rect;
+    const geo::SCylRect& extent = GetExtent();
+    m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
+                  r.south >= extent.south && r.north <= extent.north;
     m_index.Insert(entry);
+    if (m_grid)
+        AddToGrid(*entry);
+}
+
+void CEdgeIndex::AddGrid()
+{
+    const geo::SCylRect& extent = GetExtent();
+    if (m_grid || extent.IsEmpty() || extent.Crosses())
+        return;
+    auto grid = std::make_unique<SGrid>();
+    grid->west = extent.west;
+    grid->south = extent.south;
+    const std::int64_t width = std::int64_t{extent.east} - extent.west + 1;
+    const std::int64_t height = std::int64_t{extent.north} - extent.south + 1;
+    // About two cells for each entry to come.
+    const double cells = 4.0 * std::max(GetEntryCount(), 16);
+    const double side = std::sqrt(double(width) * double(height) / cells);
+    grid->shift = side < 2 ? 0 : static_cast<int>(std::ceil(std::log2(side)));
+    while (((width - 1) >> grid->shift) >= MaxGridSide || ((height - 1) >> grid->shift) >= MaxGridSide)
+        ++grid->shift;
+    grid->columns = static_cast<int>(((width - 1) >> grid->shift) + 1);
+    grid->rows = static_cast<int>(((height - 1) >> grid->shift) + 1);
+    grid->heads.assign(static_cast<std::size_t>(grid->columns) * static_cast<std::size_t>(grid->rows), -1);
+    // Most entries take one or two cells; the connections to come about as many again.
+    grid->items.reserve(3 * static_cast<std::size_t>(GetEntryCount()));
+    m_grid = std::move(grid);
+    for (int k = 0; k < m_taken; ++k)
+        AddToGrid(m_block[static_cast<std::size_t>(k)]);
+    for (const SEntry& e : m_extra)
+        AddToGrid(e);
+}
+
+void CEdgeIndex::AddToGrid(const SEntry& entry)
+{
+    SGrid& grid = *m_grid;
+    const geo::SCylRect& r = entry.rect;
+    if (r.IsEmpty())
+        return;
+    if (r.Crosses())
+    {
+        grid.wide.push_back(&entry);
+        return;
+    }
+    const int c0 = grid.Column(r.west), c1 = grid.Column(r.east);
+    const int r0 = grid.Row(r.south), r1 = grid.Row(r.north);
+    if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) > MaxEntryCells)
+    {
+        grid.wide.push_back(&entry);
+        return;
+    }
+    for (int row = r0; row <= r1; ++row)
+        for (int column = c0; column <= c1; ++column)
+        {
+            std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
+            grid.items.push_back(SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0),
+                                           static_cast<std::uint16_t>(r0)});
+            head = static_cast<std::int32_t>(grid.items.size() - 1);
+        }
 }
 } // namespace vc

@@ -4,8 +4,11 @@
 // Callers read the numbers of what a query yields and make the exact test themselves.
 #include "geo/SpatialIndex.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace vc
 {
@@ -32,6 +35,8 @@ public:
     const geo::SCylRect& GetExtent() const noexcept { return m_index.GetExtent(); }
     const Index& GetIndex() const noexcept { return m_index; }
     int GetEntryCount() const noexcept { return m_taken + static_cast<int>(m_extra.size()); }
+    // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
+    bool AreAllInside() const noexcept { return m_allInside; }
 
     // Each entry whose rectangle meets the query rectangle, once.
     class CQuery
@@ -46,14 +51,116 @@ public:
         Index::CIterator m_it;
     };
 
+    // Adds a flat grid over the entries so far, kept up to date by later inserts, through which Visit
+    // answers. The connection searches ask thousands of small questions that yield a few entries each,
+    // where the tree's walk of levels and ancestors costs far more than the entries. Cells are sized
+    // for the entries so far and as many again.
+    void AddGrid();
+    bool HasGrid() const noexcept { return m_grid != nullptr; }
+
+    // Calls f(entry) for each entry whose rectangle meets the query rectangle, once, until f returns
+    // true; returns whether it did. The same entries as CQuery, in an order of the grid's own when there
+    // is one; a query across 180 degrees goes to the tree.
+    template <class F> bool Visit(const geo::SCylRect& query, F&& f) const;
+
     static geo::SCylRect StretchedExtent(const geo::SCylRect& extent) noexcept;
 
 private:
+    // An entry in one cell of the grid, with a copy of its rectangle and the first cell it lies in: a
+    // query reports it only from the first of its cells that the query meets.
+    struct SGridItem
+    {
+        geo::SCylRect rect;
+        const SEntry* entry = nullptr;
+        std::int32_t next = -1; // the cell's next slot
+        std::uint16_t column = 0;
+        std::uint16_t row = 0;
+    };
+    // Square cells of 2^shift units from the extent's south-west corner, row by row; positions beyond
+    // the extent count in the edge cells. Entries across 180 degrees or over many cells are tested by
+    // every query instead.
+    struct SGrid
+    {
+        std::int64_t west = 0;
+        std::int64_t south = 0;
+        int shift = 0;
+        int columns = 1;
+        int rows = 1;
+        std::vector<std::int32_t> heads; // each cell's first slot, or -1
+        std::vector<SGridItem> items;
+        std::vector<const SEntry*> wide;
+
+        int Column(std::int64_t lon) const noexcept
+        {
+            const std::int64_t c = (lon - west) >> shift;
+            return c < 0 ? 0 : (c >= columns ? columns - 1 : static_cast<int>(c));
+        }
+        int Row(std::int64_t lat) const noexcept
+        {
+            const std::int64_t r = (lat - south) >> shift;
+            return r < 0 ? 0 : (r >= rows ? rows - 1 : static_cast<int>(r));
+        }
+    };
+    void AddToGrid(const SEntry& entry);
+
     Index m_index;
     std::unique_ptr<SEntry[]> m_block;
     int m_expected = 0;
     int m_taken = 0;
     // Entries past the expected count; a deque keeps their addresses.
     std::deque<SEntry> m_extra;
+    std::unique_ptr<SGrid> m_grid;
+    bool m_allInside = true;
 };
+
+template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) const
+{
+    if (!m_grid || query.Crosses())
+    {
+        for (CQuery q(*this, query); q.Next();)
+            if (f(q.Get()))
+                return true;
+        return false;
+    }
+    // As the tree: nothing for a query that misses the extent.
+    if (!query.Intersects(GetExtent()))
+        return false;
+    const auto meets = [&query](const geo::SCylRect& r)
+    {
+        if (r.Crosses())
+            return r.Intersects(query);
+        return !(r.north < query.south || r.south > query.north || r.east < query.west ||
+                 r.west > query.east);
+    };
+    // A query over the whole extent reads the entries in a row.
+    if (query.Contains(GetExtent()))
+    {
+        for (int k = 0; k < m_taken; ++k)
+            if (const SEntry& e = m_block[static_cast<std::size_t>(k)]; meets(e.rect) && f(e))
+                return true;
+        for (const SEntry& e : m_extra)
+            if (meets(e.rect) && f(e))
+                return true;
+        return false;
+    }
+    const SGrid& grid = *m_grid;
+    // Long edges first: they are what usually blocks a new one.
+    for (const SEntry* e : grid.wide)
+        if (meets(e->rect) && f(*e))
+            return true;
+    const int c0 = grid.Column(query.west), c1 = grid.Column(query.east);
+    const int r0 = grid.Row(query.south), r1 = grid.Row(query.north);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            for (std::int32_t k = grid.heads[static_cast<std::size_t>(r * grid.columns + c)]; k != -1;)
+            {
+                const SGridItem& item = grid.items[static_cast<std::size_t>(k)];
+                k = item.next;
+                if (!meets(item.rect))
+                    continue;
+                if (std::max<int>(item.column, c0) == c && std::max<int>(item.row, r0) == r && f(*item.entry))
+                    return true;
+            }
+    return false;
+}
 } // namespace vc

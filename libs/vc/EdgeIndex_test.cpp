@@ -61,6 +61,8 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
         SCOPED_TRACE(c.name);
         const SCylRect extent = vc::CEdgeIndex::StretchedExtent(c.extent);
         vc::CEdgeIndex index(c.extent, 300);
+        // The same entries with a grid added half way, so that it takes entries both ways.
+        vc::CEdgeIndex gridded(c.extent, 300);
         std::vector<std::pair<int, SCylRect>> all;
         std::uniform_int_distribution<int> kind(0, 9);
         for (int i = 0; i < 2000; ++i)
@@ -83,9 +85,13 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
                 p2 = RandomPoint(rng, extent);
             }
             index.Insert(i, i + 1, p1, p2);
+            if (i == 1000)
+                gridded.AddGrid();
+            gridded.Insert(i, i + 1, p1, p2);
             all.emplace_back(i, SCylRect(p1, p2));
         }
         EXPECT_EQ(index.GetEntryCount(), 2000);
+        EXPECT_EQ(gridded.HasGrid(), !extent.Crosses());
         for (int q = 0; q < 400; ++q)
         {
             const SCylPoint a = RandomPoint(rng, extent);
@@ -107,6 +113,19 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
                 found.insert(it->first);
             }
             ASSERT_EQ(found, expected) << "query " << q;
+            std::multiset<int> visited;
+            EXPECT_FALSE(gridded.Visit(query,
+                                       [&](const vc::CEdgeIndex::SEntry& e)
+                                       {
+                                           visited.insert(e.first);
+                                           return false;
+                                       }));
+            ASSERT_EQ(visited, expected) << "query " << q;
+            // A visit ends when asked to, and says so.
+            int calls = 0;
+            EXPECT_EQ(gridded.Visit(query, [&](const vc::CEdgeIndex::SEntry&) { return ++calls == 2; }),
+                      expected.size() >= 2);
+            EXPECT_EQ(calls, std::min<int>(2, static_cast<int>(expected.size())));
         }
     }
 }
@@ -171,6 +190,79 @@ TEST(EdgeIndex, AnEntryOutsideTheExtentIsKeptWhenItsNodeSplits)
     for (const auto* bucket = index.GetIndex().GetBucket(1); const auto* e : bucket->elements)
         numbers.push_back(e->first);
     EXPECT_EQ(numbers, std::vector<int>{99});
+}
+
+TEST(EdgeIndex, GridFindsWhatTheTreeFindsAtTheExtentsBorders)
+{
+    const SCylRect extent = Rect(100000000, 0, 100000000, 0);
+    vc::CEdgeIndex tree(extent, 0);
+    vc::CEdgeIndex gridded(extent, 0);
+    gridded.AddGrid();
+    ASSERT_TRUE(gridded.HasGrid());
+    const std::pair<SCylPoint, SCylPoint> edges[] = {
+        {{10000000, 10000000}, {10000100, 10000200}},   // short, inside
+        {{50000000, 50000000}, {50000000, 50000000}},   // a point
+        {{-300000000, -300000000}, {-300000000, -300000000}}, // outside, south-west
+        {{50000000, -20000000}, {50000000, 20000000}},  // across the west border
+        {{0, 0}, {100000000, 100000000}},               // the diagonal: over too many cells
+        {{99999999, 99999999}, {100000000, 100000000}}, // the north-east corner
+        {{20000000, 1700000000}, {20000000, -1700000000}}, // across 180 degrees
+    };
+    for (int i = 0; i < static_cast<int>(std::size(edges)); ++i)
+    {
+        tree.Insert(i, i, edges[i].first, edges[i].second);
+        gridded.Insert(i, i, edges[i].first, edges[i].second);
+    }
+    const SCylRect queries[] = {
+        extent,
+        Rect(10000050, 10000050, 10000100, 10000100),
+        Rect(-200000000, -400000000, -200000000, -400000000), // outside: nothing, as the tree
+        Rect(60000000, -400000000, 5000000, -400000000),      // from outside in
+        Rect(50000000, 50000000, -10000000, -10000000),       // west of the extent, on the border edge
+        Rect(200000000, 100000000, 200000000, 100000000),     // the north-east corner and beyond
+        Rect(30000000, 10000000, -1750000000, 1750000000),    // across 180 degrees
+        Rect(900000000, -900000000, 1800000000, -1800000000),
+    };
+    for (const SCylRect& q : queries)
+    {
+        std::multiset<int> expected, found;
+        for (vc::CEdgeIndex::CQuery it(tree, q); it.Next();)
+            expected.insert(it->first);
+        gridded.Visit(q,
+                      [&](const vc::CEdgeIndex::SEntry& e)
+                      {
+                          found.insert(e.first);
+                          return false;
+                      });
+        EXPECT_EQ(found, expected) << q.north << " " << q.south << " " << q.east << " " << q.west;
+    }
+}
+
+TEST(EdgeIndex, AllInsideHoldsUntilAnEntryLeavesTheExtent)
+{
+    struct SCase
+    {
+        const char* name;
+        SCylPoint p1, p2;
+        bool inside;
+    } cases[] = {
+        {"inside", {10, 10}, {50000000, 90000000}, true},
+        {"on the border", {0, 0}, {100000000, 100000000}, true},
+        {"north of it", {10, 10}, {100000001, 10}, false},
+        {"west of it", {10, -1}, {10, 10}, false},
+        {"across 180 degrees", {10, 1700000000}, {10, -1700000000}, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vc::CEdgeIndex index(Rect(100000000, 0, 100000000, 0), 0);
+        index.Insert(0, 1, {5, 5}, {6, 6});
+        EXPECT_TRUE(index.AreAllInside());
+        index.Insert(1, 2, c.p1, c.p2);
+        EXPECT_EQ(index.AreAllInside(), c.inside);
+        index.Insert(2, 3, {7, 7}, {8, 8});
+        EXPECT_EQ(index.AreAllInside(), c.inside) << "an entry inside does not undo it";
+    }
 }
 
 TEST(EdgeIndex, ExtentsAndNodeRectangles)

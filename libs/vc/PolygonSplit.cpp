@@ -469,6 +469,10 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         if (cancelled())
             return;
     }
+    // Worth its making when there are many cut points to connect for the edges.
+    if (4 * (m_vertices.size() - static_cast<std::size_t>(original)) >=
+        static_cast<std::size_t>(index.GetEntryCount()))
+        index.AddGrid();
 
     const std::size_t count = m_vertices.size();
     std::vector<std::vector<std::int32_t>> adjacency(count);

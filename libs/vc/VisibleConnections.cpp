@@ -157,14 +157,15 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
                    static_cast<std::int32_t>(east), static_cast<std::int32_t>(west), 10000000);
         arcs.clear();
         int edges = 0;
-        for (CEdgeIndex::CQuery q(index, square); q.Next();)
+        // True once the square holds too many edges.
+        const auto addArc = [&](const CEdgeIndex::SEntry& e)
         {
             if (++edges > MaxEdges)
-                return sight;
-            if (q->first == v || q->second == v)
-                continue;
-            const geo::SCylPoint p = vertices[static_cast<std::size_t>(q->first)].Unwrapped();
-            const geo::SCylPoint r = vertices[static_cast<std::size_t>(q->second)].Unwrapped();
+                return true;
+            if (e.first == v || e.second == v)
+                return false;
+            const geo::SCylPoint p = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
+            const geo::SCylPoint r = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
             const std::int64_t dLat = std::int64_t{r.lat} - p.lat, dLon = std::int64_t{r.lon} - p.lon;
             // The edge's part in the square (p + l (r - p), l from low to high), rounded inwards to
             // steps and checked exactly.
@@ -184,7 +185,7 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             clip(p.lat, double(dLat), double(south), double(north));
             clip(p.lon, double(dLon), double(west), double(east));
             if (!(low < high))
-                continue;
+                return false;
             const auto inside = [&](std::int64_t k)
             {
                 const std::int64_t lat = std::int64_t{p.lat} * Steps + k * dLat;
@@ -199,7 +200,7 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             for (int nudge = 0; nudge < 2 && first < last && !inside(last); ++nudge)
                 --last;
             if (first >= last || !inside(first) || !inside(last))
-                continue;
+                return false;
             const auto direction = [&](std::int64_t k)
             {
                 return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
@@ -210,7 +211,10 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             const Int128 turn = Cross(a, b);
             if (turn != 0)
                 arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
-        }
+            return false;
+        };
+        if (index.Visit(square, addArc))
+            return sight;
         SetArcs(sight, arcs);
         // Every blocking point lies in the square.
         const double across = 2 * double(half);
@@ -317,17 +321,18 @@ bool IsCutOff(const std::vector<CPolygon::SVertex>& vertices, const std::vector<
                 served.erase(served.begin() + static_cast<std::ptrdiff_t>(i));
             }
         if (!wall)
-            for (CEdgeIndex::CQuery q(index, geo::SCylRect(hull.front(), at)); q.Next() && budget > 0;)
-            {
-                --budget;
-                const geo::SCylPoint c = vertices[static_cast<std::size_t>(q->first)].Unwrapped();
-                const geo::SCylPoint d = vertices[static_cast<std::size_t>(q->second)].Unwrapped();
-                if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(q.Get()))
-                {
-                    wall = &q.Get();
-                    break;
-                }
-            }
+            index.Visit(geo::SCylRect(hull.front(), at),
+                        [&](const CEdgeIndex::SEntry& e)
+                        {
+                            if (budget <= 0)
+                                return true;
+                            --budget;
+                            const geo::SCylPoint c = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
+                            const geo::SCylPoint d = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
+                            if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(e))
+                                wall = &e;
+                            return wall != nullptr;
+                        });
         if (!wall || budget <= 0)
             return false;
         served.insert(served.begin(), wall);
@@ -414,17 +419,22 @@ bool CPolygon::CanConnect(int i, int j, const CEdgeIndex& index, SWalls* walls) 
         for (const CEdgeIndex::SEntry* e : walls->entries)
             if (e && IsWall(m_vertices, i, j, query, *e))
                 return false;
-    for (CEdgeIndex::CQuery q(index, query); q.Next();)
-        if (IsWall(m_vertices, i, j, query, q.Get()))
-        {
-            if (walls)
-            {
-                std::rotate(walls->entries.begin(), walls->entries.end() - 1, walls->entries.end());
-                walls->entries.front() = &q.Get();
-            }
+    const CEdgeIndex::SEntry* wall = nullptr;
+    const auto refuses = [&](const CEdgeIndex::SEntry& e)
+    {
+        if (!IsWall(m_vertices, i, j, query, e))
             return false;
-        }
-    return true;
+        wall = &e;
+        return true;
+    };
+    if (!index.Visit(query, refuses))
+        return true;
+    if (walls)
+    {
+        std::rotate(walls->entries.begin(), walls->entries.end() - 1, walls->entries.end());
+        walls->entries.front() = wall;
+    }
+    return false;
 }
 
 CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best,
@@ -473,10 +483,14 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     const geo::SCylPoint at = pv.Unwrapped();
     const bool vSingle = m_rings[static_cast<std::size_t>(pv.ring)].count == 1;
     const geo::SCylRect& extent = index.GetExtent();
-    thread_local std::vector<char> seen;
-    thread_local std::vector<std::int32_t> marked;
+    thread_local std::vector<char> seenByThread;
+    thread_local std::vector<std::int32_t> markedByThread;
+    thread_local std::vector<SCandidate> pendingByThread;
+    // Bound once: each use of a thread-local name looks up the thread's copy again.
+    std::vector<char>& seen = seenByThread;
+    std::vector<std::int32_t>& marked = markedByThread;
+    std::vector<SCandidate>& pending = pendingByThread; // SelectVisible leaves it empty
     seen.resize(std::max(seen.size(), m_vertices.size()), 0);
-    std::vector<SCandidate> pending;
     SCandidate best;
     const auto offer = [&](std::int32_t t)
     {
@@ -498,6 +512,22 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
             pending.push_back(SCandidate{v, t, d});
     };
     const bool plain = extent.west <= extent.east;
+    // Where v is blocked (GetSight), worked out once a round offers many targets: a pair that v's sight
+    // blocks would be refused, so leaving it out changes nothing, and a vertex that nothing far can
+    // reach is not tried target by target. As in FindBridge, only where every entry lies in a plain
+    // extent of less than half a turn.
+    constexpr std::size_t ManyTargets = 64;
+    std::optional<SSight> sight;
+    bool sightTried = false;
+    const auto trySight = [&]
+    {
+        if (sightTried)
+            return;
+        sightTried = true;
+        // Its targets and the edges that could block them are the index's: their ends lie inside.
+        if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 && index.AreAllInside())
+            sight = GetSight(m_vertices, v, index);
+    };
     std::int64_t half =
         std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
     for (;;)
@@ -515,14 +545,51 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                 square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
                            static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
         }
-        for (CEdgeIndex::CQuery q(index, whole ? extent : square); q.Next();)
+        index.Visit(whole ? extent : square,
+                    [&](const CEdgeIndex::SEntry& e)
+                    {
+                        // Most ends were offered already: that test stays out of the call.
+                        if (!seen[static_cast<std::size_t>(e.first)])
+                            offer(e.first);
+                        if (!seen[static_cast<std::size_t>(e.second)])
+                            offer(e.second);
+                        return false;
+                    });
+        if (pending.size() > ManyTargets && !sightTried)
         {
-            offer(q->first);
-            offer(q->second);
+            // The nearest first, as SelectVisible would: when it is allowed, no sight is needed.
+            const auto nearest = std::min_element(pending.begin(), pending.end(), IsBefore);
+            if (CanConnect(nearest->from, nearest->to, index))
+            {
+                best = *nearest;
+                pending.clear();
+            }
+            else
+            {
+                pending.erase(nearest);
+                trySight();
+            }
         }
+        if (sight && (sight->all || !sight->ends.empty()))
+            std::erase_if(pending,
+                          [&](const SCandidate& c)
+                          {
+                              const geo::SCylPoint q = m_vertices[static_cast<std::size_t>(c.to)].Unwrapped();
+                              const SDirection d{std::int64_t{q.lon} - at.lon, std::int64_t{q.lat} - at.lat};
+                              return sight->Blocks(d, Length2(at, q));
+                          });
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
         if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
+            break;
+        // Before a round over the whole extent: a vertex blocked in every direction reaches nothing
+        // beyond its sight's reach, and once everything within it lies in this square, larger ones
+        // would offer only targets that are refused.
+        if (const std::int64_t next = 2 * half;
+            at.lat + next >= extent.north && at.lat - next <= extent.south && at.lon + next >= extent.east &&
+            at.lon - next <= extent.west)
+            trySight();
+        if (sight && sight->all && double(half) * double(half) >= sight->reach2)
             break;
         half *= 2;
     }
@@ -622,12 +689,14 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 targets.push_back(
                     STarget{whole ? 0 : rowOf(v.unwrappedLat), v.unwrappedLon, v.unwrappedLat, t});
         };
-        for (CEdgeIndex::CQuery q(index, box); q.Next();)
-        {
-            take(q->first);
-            if (q->second != q->first)
-                take(q->second);
-        }
+        index.Visit(box,
+                    [&](const CEdgeIndex::SEntry& e)
+                    {
+                        take(e.first);
+                        if (e.second != e.first)
+                            take(e.second);
+                        return false;
+                    });
         std::sort(targets.begin(), targets.end());
         targets.erase(std::unique(targets.begin(), targets.end(),
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),

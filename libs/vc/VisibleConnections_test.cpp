@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <random>
@@ -114,6 +115,81 @@ TEST(VisibleConnections, FindConnectionPrefersAlignedCutPoints)
         const vc::CPolygon::SCandidate found = polygon.FindConnection(points[0], -1, runs, *index);
         EXPECT_EQ(found.from, points[0]);
         EXPECT_EQ(found.to, c.alignedWins ? points[1] : points[2]);
+    }
+}
+
+TEST(VisibleConnections, FindConnectionIsTheNearestAllowedTargetAmongManyBehindWalls)
+{
+    // Hundreds of cut points and short walls (thin holes) just beyond some of them, at random: a
+    // search offers many targets at once, and the nearest allowed one often lies in a direction that a
+    // wall blocks farther on. Coordinates are random, so no two targets tie. With and without the grid.
+    std::mt19937 rng(81);
+    for (int trial = 0; trial < 2; ++trial)
+    {
+        constexpr std::int32_t Side = 4 * D / 10;
+        std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {Side, 0}, {Side, Side}, {0, Side}}};
+        // Crowded into a small part of the extent, so that the first square about one holds dozens.
+        std::uniform_int_distribution<std::int32_t> position(Side / 2 - 6000, Side / 2 + 6000);
+        std::vector<SCylPoint> cuts;
+        for (int k = 0; k < 300; ++k)
+            cuts.push_back({position(rng), position(rng)});
+        std::uniform_int_distribution<std::int32_t> reach(300, 1500), across(-1000, 1000);
+        for (int k = 0; k < 60; ++k)
+        {
+            // A wall across the line from a cut point through a point a little beyond it.
+            const SCylPoint at = cuts[static_cast<std::size_t>(k)];
+            const std::int32_t dLat = across(rng), dLon = across(rng);
+            const SCylPoint mid{at.lat + (dLat > 0 ? 1 : -1) * reach(rng),
+                                at.lon + (dLon > 0 ? 1 : -1) * reach(rng)};
+            rings.push_back({{mid.lat - dLon, mid.lon + dLat}, {mid.lat + dLon, mid.lon - dLat},
+                             {mid.lat + dLon + 7, mid.lon - dLat + 3}});
+        }
+        // Cut points walled in on every side, inside small holes, some two to a hole: the search
+        // grows to the whole extent, or stops once nothing farther can be reached.
+        for (const SCylPoint& c : {SCylPoint{Side / 4, Side / 4}, SCylPoint{Side / 2 + 9000, Side / 2},
+                                   SCylPoint{3 * Side / 4, Side / 3}})
+        {
+            rings.push_back({{c.lat - 400, c.lon - 400}, {c.lat + 600, c.lon}, {c.lat - 400, c.lon + 400}});
+            cuts.push_back(c);
+            if (c.lat != Side / 4)
+                cuts.push_back({c.lat + 150, c.lon + 30});
+        }
+        vc::CPolygon polygon = MakePolygon(rings);
+        polygon.OrientRings();
+        const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
+        auto index = MakeIndex(polygon);
+        std::vector<std::int32_t> runs(polygon.GetVertices().size(), -1);
+        std::vector<int> points;
+        for (const SCylPoint& p : cuts)
+        {
+            points.push_back(polygon.AddSinglePoint(vc::RelativePoint(p, ref)));
+            runs.push_back(static_cast<std::int32_t>(runs.size()));
+            const auto at = polygon.GetVertices()[static_cast<std::size_t>(points.back())].Unwrapped();
+            index->Insert(points.back(), points.back(), at, at);
+        }
+        if (trial % 2 == 1)
+            index->AddGrid();
+        const auto& vertices = polygon.GetVertices();
+        for (const int v : points)
+        {
+            const SCylPoint pv = vertices[static_cast<std::size_t>(v)].Unwrapped();
+            vc::CPolygon::SCandidate expected;
+            for (int t = 0; t < static_cast<int>(vertices.size()); ++t)
+            {
+                if (runs[static_cast<std::size_t>(t)] == runs[static_cast<std::size_t>(v)] ||
+                    !polygon.CanConnect(v, t, *index))
+                    continue;
+                const SCylPoint pt = vertices[static_cast<std::size_t>(t)].Unwrapped();
+                double d = std::pow(double(pt.lat) - pv.lat, 2) + std::pow(double(pt.lon) - pv.lon, 2);
+                if ((pt.lat == pv.lat || pt.lon == pv.lon) && runs[static_cast<std::size_t>(t)] != -1)
+                    d *= 0.25;
+                if (d < expected.distance2)
+                    expected = {v, t, d};
+            }
+            const vc::CPolygon::SCandidate found = polygon.FindConnection(v, -1, runs, *index);
+            ASSERT_EQ(found.to, expected.to) << "trial " << trial << ", cut point " << v;
+            EXPECT_EQ(found.distance2, expected.distance2);
+        }
     }
 }
 
