@@ -236,6 +236,13 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
             return;
         }
         const std::int64_t next = x1 + crossing.value;
+        // The next row's cells are summed next: their grid line is fetched while this row's are.
+        if constexpr (Dense)
+            if (row + step >= 0 && row + step < m_height)
+                __builtin_prefetch(m_work.grid.data() +
+                                       (m_gridOrigin + std::int64_t(row + step) * m_gridPitch +
+                                        std::clamp<std::int64_t>(next >> 8, m_gridFirstColumn, m_width - 1)),
+                                   1);
         AddRowPiece<Dense>(row, x, y, next, exitY);
         x = next;
         y = kOne - exitY;
@@ -253,8 +260,9 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
 }
 
 template <bool Dense>
-void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2,
-                                  std::int32_t y2)
+[[gnu::always_inline]] inline void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1,
+                                                                std::int32_t y1, std::int64_t x2,
+                                                                std::int32_t y2)
 {
     if (y1 == y2)
         return;

@@ -1,6 +1,5 @@
-// The coverage fill as a world chart's coastlines use it: the outlines of wide closed lines round islands
-// of every size, a few reaching past the image, filled one after another into a 1920 × 1080 image. No
-// target; the frame benchmark of the world chart has one.
+// The coverage fill as a world chart's shorelines use it: the outlines of wide lines filled one after
+// another into a 1920 × 1080 image. No target; the frame benchmark of the world chart has one.
 
 #include "vc/draw/CoverageFill.h"
 
@@ -17,13 +16,26 @@
 
 namespace
 {
-// Wobbly closed lines a few pixels a step, as the shorelines come at a small scale.
+// Shorelines as a world chart at a small scale strokes them: thousands of short wobbly lines a few
+// pixels a step (the edges between the nodes of the shoreline) and a few long closed ones round islands.
 std::vector<std::vector<QPointF>> Coastlines()
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<std::vector<QPointF>> lines;
-    const auto add = [&](double cx, double cy, double radius)
+    for (int i = 0; i < 4000; ++i)
+    {
+        std::vector<QPointF> line{{unit(random) * 1920, unit(random) * 1080}};
+        double heading = unit(random) * 2 * M_PI;
+        for (int k = 0; k < 5; ++k)
+        {
+            heading += (unit(random) - 0.5) * 1.5;
+            const double step = 2 + unit(random) * 4;
+            line.push_back(line.back() + QPointF(step * std::cos(heading), step * std::sin(heading)));
+        }
+        lines.push_back(std::move(line));
+    }
+    const auto island = [&](double cx, double cy, double radius)
     {
         const int count = std::max(8, static_cast<int>(2 * M_PI * radius / 4));
         std::vector<QPointF> line;
@@ -32,17 +44,14 @@ std::vector<std::vector<QPointF>> Coastlines()
         {
             wobble = 0.8 * wobble + 0.2 * (unit(random) - 0.5);
             const double a = 2 * M_PI * k / count;
-            const double r = radius * (1 + wobble);
-            line.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+            line.emplace_back(cx + radius * (1 + wobble) * std::cos(a),
+                              cy + radius * (1 + wobble) * std::sin(a));
         }
         line.push_back(line.front());
         lines.push_back(std::move(line));
     };
-    add(900, 500, 700); // a continent past the image's sides
-    for (int i = 0; i < 12; ++i)
-        add(unit(random) * 1920, unit(random) * 1080, 60 + unit(random) * 140);
-    for (int i = 0; i < 400; ++i)
-        add(unit(random) * 1920, unit(random) * 1080, 2 + unit(random) * 12);
+    for (int i = 0; i < 8; ++i)
+        island(unit(random) * 1920, unit(random) * 1080, 20 + unit(random) * 100);
     return lines;
 }
 
