@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRgba64>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vc
 {
@@ -115,39 +117,72 @@ bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_
         return false;
     if (count < 2 || qAlpha(argb) == 0)
         return true;
-    std::vector<std::int64_t>& ring = m_work.points;
-    ring.resize(2 * static_cast<std::size_t>(count + 1));
-    std::int64_t* xy = ring.data();
-    std::int64_t left = 0;
-    std::int64_t right = 0;
-    std::int64_t top = 0;
-    std::int64_t bottom = 0;
-    for (int i = 0; i < count; ++i, xy += 2)
+    return Fill(points, &count, 1, 0, 0, argb, rule);
+}
+
+bool CCoverageCanvas::FillRings(const QPointF* points, const int* counts, int rings, QPointF offset,
+                                std::uint32_t argb, Qt::FillRule rule)
+{
+    if (!m_bits || rings < 0)
+        return false;
+    // Each ring is closed by one more point in the painter's outline.
+    std::int64_t total = rings;
+    for (int i = 0; i < rings; ++i)
     {
-        const double x = points[i].x() + m_dx;
-        const double y = points[i].y() + m_dy;
-        if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
+        if (counts[i] < 0)
             return false;
-        // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
-        xy[0] = std::int64_t(qRound(x * 64)) * 4;
-        xy[1] = std::int64_t(qRound(y * 64)) * 4;
-        if (i == 0)
-        {
-            left = right = xy[0];
-            top = bottom = xy[1];
-            continue;
-        }
-        left = std::min(left, xy[0]);
-        right = std::max(right, xy[0]);
-        top = std::min(top, xy[1]);
-        bottom = std::max(bottom, xy[1]);
+        total += counts[i];
     }
-    // Nothing of a ring wholly beside the image shows.
+    if (total > kMaxPoints)
+        return false;
+    if (total == rings || qAlpha(argb) == 0)
+        return true;
+    return Fill(points, counts, rings, offset.x(), offset.y(), argb, rule);
+}
+
+bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, double dx, double dy,
+                           std::uint32_t argb, Qt::FillRule rule)
+{
+    std::size_t total = 0;
+    for (int i = 0; i < rings; ++i)
+        total += static_cast<std::size_t>(counts[i]) + 1;
+    std::vector<std::int64_t>& ring = m_work.points;
+    ring.resize(2 * total);
+    std::int64_t* xy = ring.data();
+    std::int64_t left = std::numeric_limits<std::int64_t>::max();
+    std::int64_t right = std::numeric_limits<std::int64_t>::min();
+    std::int64_t top = left;
+    std::int64_t bottom = right;
+    for (int k = 0; k < rings; ++k)
+    {
+        const int count = counts[k];
+        if (count == 0)
+            continue;
+        std::int64_t* const first = xy;
+        for (int i = 0; i < count; ++i, xy += 2)
+        {
+            // The painter moves the points of a path first, then by its own translation.
+            const double x = (points[i].x() + dx) + m_dx;
+            const double y = (points[i].y() + dy) + m_dy;
+            if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
+                return false;
+            // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
+            xy[0] = std::int64_t(qRound(x * 64)) * 4;
+            xy[1] = std::int64_t(qRound(y * 64)) * 4;
+            left = std::min(left, xy[0]);
+            right = std::max(right, xy[0]);
+            top = std::min(top, xy[1]);
+            bottom = std::max(bottom, xy[1]);
+        }
+        xy[0] = first[0];
+        xy[1] = first[1];
+        xy += 2;
+        points += count;
+    }
+    // Nothing of rings wholly beside the image shows.
     if (right < 0 || bottom < 0 || left >= std::int64_t(m_width) * kOne ||
         top >= std::int64_t(m_height) * kOne)
         return true;
-    xy[0] = ring[0];
-    xy[1] = ring[1];
     const auto firstRow = static_cast<std::int32_t>(std::max<std::int64_t>(top >> 8, 0));
     const auto lastRow = static_cast<std::int32_t>(std::min<std::int64_t>(bottom >> 8, m_height - 1));
     const auto firstColumn = static_cast<std::int32_t>(std::max<std::int64_t>(left >> 8, -1));
@@ -171,17 +206,41 @@ bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_
     }
     else
         m_work.cells.clear();
-    for (int i = 0; i < count; ++i)
-        if (m_dense)
-            AddLine<true>(ring[2 * i], ring[2 * i + 1], ring[2 * i + 2], ring[2 * i + 3]);
-        else
-            AddLine<false>(ring[2 * i], ring[2 * i + 1], ring[2 * i + 2], ring[2 * i + 3]);
+    const std::int64_t* at = ring.data();
+    for (int k = 0; k < rings; ++k)
+    {
+        if (counts[k] == 0)
+            continue;
+        for (int i = 0; i < counts[k]; ++i, at += 2)
+            if (m_dense)
+                AddLine<true>(at[0], at[1], at[2], at[3]);
+            else
+                AddLine<false>(at[0], at[1], at[2], at[3]);
+        at += 2; // past the ring's closing point
+    }
     const bool winding = rule == Qt::WindingFill;
     const std::uint32_t pixel = Premultiplied(argb);
     if (m_dense)
         SweepGrid(firstRow, lastRow, winding, pixel);
     else
         Sweep(firstRow, lastRow, winding, pixel);
+    return true;
+}
+
+bool PathRings(const QPainterPath& path, std::vector<QPointF>& points, std::vector<int>& counts)
+{
+    points.clear();
+    counts.clear();
+    for (int i = 0; i < path.elementCount(); ++i)
+    {
+        const QPainterPath::Element& element = path.elementAt(i);
+        if (element.isMoveTo())
+            counts.push_back(0);
+        else if (!element.isLineTo() || counts.empty())
+            return false;
+        points.emplace_back(element.x, element.y);
+        ++counts.back();
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 
 namespace vc
 {
@@ -31,6 +32,11 @@ public:
     // False when it is not taken on (points too far out, too many of them, a ring the painter fills by
     // another way); nothing is painted then.
     bool FillPolygon(const QPointF* points, int count, std::uint32_t argb, Qt::FillRule rule);
+    // Rings one after another, counts[i] points each and each closed back to its first point, moved by
+    // offset: as the painter fills a path of them (moves and lines only) with a solid brush and no pen.
+    // False when they are not taken on; nothing is painted then.
+    bool FillRings(const QPointF* points, const int* counts, int rings, QPointF offset, std::uint32_t argb,
+                   Qt::FillRule rule);
 
 private:
     struct SCell
@@ -41,6 +47,8 @@ private:
         std::int32_t area;
     };
 
+    bool Fill(const QPointF* points, const int* counts, int rings, double dx, double dy, std::uint32_t argb,
+              Qt::FillRule rule);
     // An edge between two points in 1/256 pixel.
     // Dense: the cells are summed in the grid, else listed.
     template <bool Dense> void AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
@@ -90,4 +98,7 @@ private:
     std::int32_t m_gridFirstColumn = 0;
     std::int32_t m_markPitch = 0; // words a row
 };
+
+// The rings of a path of moves and lines, for FillRings; false for a path with curves.
+bool PathRings(const QPainterPath& path, std::vector<QPointF>& points, std::vector<int>& counts);
 } // namespace vc
