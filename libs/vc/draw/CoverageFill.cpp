@@ -295,13 +295,6 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
             return;
         }
         const std::int64_t next = x1 + crossing.value;
-        // The next row's cells are summed next: their grid line is fetched while this row's are.
-        if constexpr (Dense)
-            if (row + step >= 0 && row + step < m_height)
-                __builtin_prefetch(m_work.grid.data() +
-                                       (m_gridOrigin + std::int64_t(row + step) * m_gridPitch +
-                                        std::clamp<std::int64_t>(next >> 8, m_gridFirstColumn, m_width - 1)),
-                                   1);
         AddRowPiece<Dense>(row, x, y, next, exitY);
         x = next;
         y = kOne - exitY;
@@ -337,11 +330,10 @@ template <bool Dense>
             std::max<std::int64_t>(std::min<std::int64_t>(std::max(column1, column2), m_width - 1), -1);
         if constexpr (Dense)
             Mark(row, std::max<std::int64_t>(low, -1), high);
-        // The pixels are fetched now, to be blended when the ring is swept: a thin outline's rows each lie
-        // on a page of their own.
+        // The piece's pixels are fetched now, to be blended when the ring is swept: a thin outline's rows
+        // each lie on a page of their own, and a piece seldom reaches past its first cache line.
         const unsigned char* line = m_bits + m_stride * row;
         __builtin_prefetch(line + 4 * std::max<std::int64_t>(low, 0), 1);
-        __builtin_prefetch(line + 4 * std::max<std::int64_t>(high, 0), 1);
     }
     if (column1 == column2)
     {
