@@ -3,6 +3,7 @@
 
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/SharedTextFont.h"
+#include "vc/draw/CoverageFill.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -64,7 +65,7 @@ struct SOutlines
     std::vector<CSymbol::SPoint> points;
     std::vector<SCommand> commands;
     int colourCount = 0;
-    std::vector<QPainterPath> paths;
+    std::vector<CSymbol::CDrawState::SOutline> paths;
 };
 
 struct SOutlineKey
@@ -83,14 +84,15 @@ struct SOutlineKeyHash
     }
 };
 
-std::vector<QPainterPath> MakeOutlines(const SOutlines& symbol, double rotation, double resolution)
+std::vector<CSymbol::CDrawState::SOutline> MakeOutlines(const SOutlines& symbol, double rotation,
+                                                        double resolution)
 {
     CSymbol::CDrawState state(rotation, resolution);
     state.Transform(symbol.points);
     SetSymbolPen(state.pen, symbol.colourCount);
     const auto& points = state.buffer;
     const qsizetype count = points.size();
-    std::vector<QPainterPath> paths(symbol.commands.size());
+    std::vector<CSymbol::CDrawState::SOutline> paths(symbol.commands.size());
     for (std::size_t i = 0; i < symbol.commands.size(); ++i)
     {
         const SCommand& command = symbol.commands[i];
@@ -115,13 +117,16 @@ std::vector<QPainterPath> MakeOutlines(const SOutlines& symbol, double rotation,
         }
         else
             continue;
-        paths[i] = QPainterPathStroker(state.pen).createStroke(path);
+        CSymbol::CDrawState::SOutline& outline = paths[i];
+        outline.path = QPainterPathStroker(state.pen).createStroke(path);
+        outline.flat = vc::PathRings(outline.path, outline.points, outline.counts);
     }
     return paths;
 }
 
 // Per thread, so that drawing needs no lock; dropped whole when it grows past a screenful of rotations.
-const std::vector<QPainterPath>& GetOutlines(const CSymbol& symbol, double rotation, double resolution)
+const std::vector<CSymbol::CDrawState::SOutline>& GetOutlines(const CSymbol& symbol, double rotation,
+                                                              double resolution)
 {
     constexpr std::size_t kMaxEntries = 4096;
     thread_local std::unordered_map<SOutlineKey, SOutlines, SOutlineKeyHash> cache;
@@ -640,11 +645,21 @@ void CSymbol::ExecuteCommand(CDrawContext& dc, CDrawState& state, const SCommand
     if (state.outlines && state.outlines->size() == m_commands.size() && &command >= m_commands.data() &&
         &command < m_commands.data() + m_commands.size())
     {
-        const QPainterPath& outline = (*state.outlines)[std::size_t(&command - m_commands.data())];
-        if (!outline.isEmpty())
+        const CDrawState::SOutline& outline = (*state.outlines)[std::size_t(&command - m_commands.data())];
+        if (!outline.path.isEmpty())
         {
             const geo::SPixelF& at = state.GetTranslation();
-            painter.fillPath(outline.translated(at.x, at.y), state.pen.color());
+            const QColor colour = state.pen.color();
+            // Straight into the image where the painter's state and the colour allow it, with its pixels.
+            if (outline.flat && QColor::fromRgba(colour.rgba()) == colour)
+            {
+                vc::CCoverageCanvas canvas(painter);
+                if (canvas.IsUsable() &&
+                    canvas.FillRings(outline.points.data(), outline.counts.data(), int(outline.counts.size()),
+                                     QPointF(at.x, at.y), colour.rgba(), outline.path.fillRule()))
+                    return;
+            }
+            painter.fillPath(outline.path.translated(at.x, at.y), colour);
             return;
         }
     }

@@ -71,9 +71,17 @@ public:
     QBrush brush{Qt::black};
     bool valid = true;
     QVarLengthArray<QPointF, 64> buffer;
+    // The outline of a wide stroke, relative to the pivot, with its rings where it has no curves.
+    struct SOutline
+    {
+        QPainterPath path;
+        bool flat = false; // whether points and counts hold its rings
+        std::vector<QPointF> points;
+        std::vector<int> counts;
+    };
     // The outlines of wide strokes made once for this rotation and resolution, one per command (empty
-    // where the command draws itself), relative to the pivot.
-    const std::vector<QPainterPath>* outlines = nullptr;
+    // where the command draws itself).
+    const std::vector<SOutline>* outlines = nullptr;
 
 private:
     double m_rotation = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRgba64>
 
 #include <algorithm>
@@ -21,8 +22,6 @@ constexpr double kCoordinateLimit = 1 << 14;
 // The painter fills larger rings by another way.
 constexpr int kMaxPoints = 0xffff;
 constexpr std::int32_t kOne = 256; // a pixel in the converter's units
-// The largest box whose pixels are all fetched ahead.
-constexpr std::size_t kFetchedCells = 8192;
 
 // Rounded towards minus infinity, the divisor positive.
 [[gnu::always_inline]] inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
@@ -76,7 +75,14 @@ bool IsRectangle(const QPointF* p, int count)
 }
 } // namespace
 
-CCoverageCanvas::CCoverageCanvas(QPainter& painter, std::size_t gridCells) : m_gridCells(gridCells)
+CCoverageCanvas::SWork& CCoverageCanvas::Work()
+{
+    thread_local SWork work;
+    return work;
+}
+
+CCoverageCanvas::CCoverageCanvas(QPainter& painter, std::size_t gridCells)
+    : m_gridCells(gridCells), m_work(Work())
 {
     if (!painter.isActive() || !painter.paintEngine() ||
         painter.paintEngine()->type() != QPaintEngine::Raster)
@@ -111,53 +117,78 @@ bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_
         return false;
     if (count < 2 || qAlpha(argb) == 0)
         return true;
-    m_points.resize(2 * static_cast<std::size_t>(count + 1));
-    std::int64_t* xy = m_points.data();
-    std::int64_t left = 0;
-    std::int64_t right = 0;
-    std::int64_t top = 0;
-    std::int64_t bottom = 0;
-    for (int i = 0; i < count; ++i, xy += 2)
+    return Fill(points, &count, 1, 0, 0, argb, rule);
+}
+
+bool CCoverageCanvas::FillRings(const QPointF* points, const int* counts, int rings, QPointF offset,
+                                std::uint32_t argb, Qt::FillRule rule)
+{
+    if (!m_bits || rings < 0)
+        return false;
+    // Each ring is closed by one more point in the painter's outline.
+    std::int64_t total = rings;
+    for (int i = 0; i < rings; ++i)
     {
-        const double x = points[i].x() + m_dx;
-        const double y = points[i].y() + m_dy;
-        if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
+        if (counts[i] < 0)
             return false;
-        // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
-        xy[0] = std::int64_t(qRound(x * 64)) * 4;
-        xy[1] = std::int64_t(qRound(y * 64)) * 4;
-        if (i == 0)
-        {
-            left = right = xy[0];
-            top = bottom = xy[1];
-            continue;
-        }
-        left = std::min(left, xy[0]);
-        right = std::max(right, xy[0]);
-        top = std::min(top, xy[1]);
-        bottom = std::max(bottom, xy[1]);
+        total += counts[i];
     }
-    // Nothing of a ring wholly beside the image shows.
+    if (total > kMaxPoints)
+        return false;
+    if (total == rings || qAlpha(argb) == 0)
+        return true;
+    return Fill(points, counts, rings, offset.x(), offset.y(), argb, rule);
+}
+
+bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, double dx, double dy,
+                           std::uint32_t argb, Qt::FillRule rule)
+{
+    std::size_t total = 0;
+    for (int i = 0; i < rings; ++i)
+        total += static_cast<std::size_t>(counts[i]) + 1;
+    std::vector<std::int64_t>& ring = m_work.points;
+    ring.resize(2 * total);
+    std::int64_t* xy = ring.data();
+    std::int64_t left = std::numeric_limits<std::int64_t>::max();
+    std::int64_t right = std::numeric_limits<std::int64_t>::min();
+    std::int64_t top = left;
+    std::int64_t bottom = right;
+    for (int k = 0; k < rings; ++k)
+    {
+        const int count = counts[k];
+        if (count == 0)
+            continue;
+        std::int64_t* const first = xy;
+        for (int i = 0; i < count; ++i, xy += 2)
+        {
+            // The painter moves the points of a path first, then by its own translation.
+            const double x = (points[i].x() + dx) + m_dx;
+            const double y = (points[i].y() + dy) + m_dy;
+            if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
+                return false;
+            // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
+            xy[0] = std::int64_t(qRound(x * 64)) * 4;
+            xy[1] = std::int64_t(qRound(y * 64)) * 4;
+            left = std::min(left, xy[0]);
+            right = std::max(right, xy[0]);
+            top = std::min(top, xy[1]);
+            bottom = std::max(bottom, xy[1]);
+        }
+        xy[0] = first[0];
+        xy[1] = first[1];
+        xy += 2;
+        points += count;
+    }
+    // Nothing of rings wholly beside the image shows.
     if (right < 0 || bottom < 0 || left >= std::int64_t(m_width) * kOne ||
         top >= std::int64_t(m_height) * kOne)
         return true;
-    xy[0] = m_points[0];
-    xy[1] = m_points[1];
     const auto firstRow = static_cast<std::int32_t>(std::max<std::int64_t>(top >> 8, 0));
     const auto lastRow = static_cast<std::int32_t>(std::min<std::int64_t>(bottom >> 8, m_height - 1));
     const auto firstColumn = static_cast<std::int32_t>(std::max<std::int64_t>(left >> 8, -1));
     const auto lastColumn = static_cast<std::int32_t>(std::min<std::int64_t>(right >> 8, m_width - 1));
     const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
     const auto columns = static_cast<std::size_t>(lastColumn - firstColumn + 1);
-    // The pixels are fetched while the edges are cut: a thin outline's rows each lie on a page of their own.
-    {
-        const unsigned char* row = m_bits + m_stride * firstRow + 4 * std::max(firstColumn, 0);
-        const std::ptrdiff_t span =
-            rows * columns <= kFetchedCells ? 4 * (lastColumn - std::max(firstColumn, 0)) : 0;
-        for (std::int32_t y = firstRow; y <= lastRow; ++y, row += m_stride)
-            for (std::ptrdiff_t at = 0; at <= span; at += 64)
-                __builtin_prefetch(row + at, 1);
-    }
     // A small ring's cells are summed in a grid over its box, a large one's listed and sorted.
     m_dense = rows * columns <= m_gridCells;
     if (m_dense)
@@ -165,25 +196,51 @@ bool CCoverageCanvas::FillPolygon(const QPointF* points, int count, std::uint32_
         m_gridOrigin = -(std::int64_t(firstRow) * std::int64_t(columns) + firstColumn);
         m_gridPitch = static_cast<std::int32_t>(columns);
         m_gridFirstRow = firstRow;
-        // The grid is all zeros between fills: each sweep clears the cells it read.
-        if (m_grid.size() < rows * columns)
-            m_grid.resize(rows * columns);
-        m_low.assign(rows, std::numeric_limits<std::int32_t>::max());
-        m_high.assign(rows, std::numeric_limits<std::int32_t>::min());
+        m_gridFirstColumn = firstColumn;
+        m_markPitch = static_cast<std::int32_t>((columns + 63) / 64);
+        // The grid and its marks are all zeros between fills: each sweep clears what it read.
+        if (m_work.grid.size() < rows * columns)
+            m_work.grid.resize(rows * columns);
+        if (m_work.marks.size() < rows * static_cast<std::size_t>(m_markPitch))
+            m_work.marks.resize(rows * static_cast<std::size_t>(m_markPitch));
     }
     else
-        m_cells.clear();
-    for (int i = 0; i < count; ++i)
-        if (m_dense)
-            AddLine<true>(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
-        else
-            AddLine<false>(m_points[2 * i], m_points[2 * i + 1], m_points[2 * i + 2], m_points[2 * i + 3]);
+        m_work.cells.clear();
+    const std::int64_t* at = ring.data();
+    for (int k = 0; k < rings; ++k)
+    {
+        if (counts[k] == 0)
+            continue;
+        for (int i = 0; i < counts[k]; ++i, at += 2)
+            if (m_dense)
+                AddLine<true>(at[0], at[1], at[2], at[3]);
+            else
+                AddLine<false>(at[0], at[1], at[2], at[3]);
+        at += 2; // past the ring's closing point
+    }
     const bool winding = rule == Qt::WindingFill;
     const std::uint32_t pixel = Premultiplied(argb);
     if (m_dense)
         SweepGrid(firstRow, lastRow, winding, pixel);
     else
         Sweep(firstRow, lastRow, winding, pixel);
+    return true;
+}
+
+bool PathRings(const QPainterPath& path, std::vector<QPointF>& points, std::vector<int>& counts)
+{
+    points.clear();
+    counts.clear();
+    for (int i = 0; i < path.elementCount(); ++i)
+    {
+        const QPainterPath::Element& element = path.elementAt(i);
+        if (element.isMoveTo())
+            counts.push_back(0);
+        else if (!element.isLineTo() || counts.empty())
+            return false;
+        points.emplace_back(element.x, element.y);
+        ++counts.back();
+    }
     return true;
 }
 
@@ -255,8 +312,9 @@ void CCoverageCanvas::AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2,
 }
 
 template <bool Dense>
-void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2,
-                                  std::int32_t y2)
+[[gnu::always_inline]] inline void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1,
+                                                                std::int32_t y1, std::int64_t x2,
+                                                                std::int32_t y2)
 {
     if (y1 == y2)
         return;
@@ -264,6 +322,19 @@ void CCoverageCanvas::AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_
     const std::int64_t column2 = x2 >> 8;
     const auto fx1 = static_cast<std::int32_t>(x1 & 255);
     const auto fx2 = static_cast<std::int32_t>(x2 & 255);
+    {
+        const std::int64_t low = std::min(column1, column2);
+        if (low >= m_width)
+            return;
+        const std::int64_t high =
+            std::max<std::int64_t>(std::min<std::int64_t>(std::max(column1, column2), m_width - 1), -1);
+        if constexpr (Dense)
+            Mark(row, std::max<std::int64_t>(low, -1), high);
+        // The piece's pixels are fetched now, to be blended when the ring is swept: a thin outline's rows
+        // each lie on a page of their own, and a piece seldom reaches past its first cache line.
+        const unsigned char* line = m_bits + m_stride * row;
+        __builtin_prefetch(line + 4 * std::max<std::int64_t>(low, 0), 1);
+    }
     if (column1 == column2)
     {
         AddCell<Dense>(column1, row, y2 - y1, std::int64_t(fx1 + fx2) * (y2 - y1));
@@ -337,19 +408,18 @@ template <bool Dense>
     const auto column = static_cast<std::int32_t>(std::max<std::int64_t>(x, -1));
     if constexpr (Dense)
     {
-        SSum& sum = m_grid[static_cast<std::size_t>(m_gridOrigin + std::int64_t(y) * m_gridPitch + column)];
-        const auto r = static_cast<std::size_t>(y - m_gridFirstRow);
-        m_low[r] = std::min(m_low[r], column);
-        m_high[r] = std::max(m_high[r], column);
+        SSum& sum =
+            m_work.grid[static_cast<std::size_t>(m_gridOrigin + std::int64_t(y) * m_gridPitch + column)];
         sum.cover += cover;
         sum.area += static_cast<std::int32_t>(area);
         return;
     }
     if (cover == 0 && area == 0)
         return;
-    if (!m_cells.empty())
+    std::vector<SCell>& cells = m_work.cells;
+    if (!cells.empty())
     {
-        SCell& back = m_cells.back();
+        SCell& back = cells.back();
         if (back.x == column && back.y == y)
         {
             back.cover += cover;
@@ -357,7 +427,7 @@ template <bool Dense>
             return;
         }
     }
-    m_cells.push_back({y, column, cover, static_cast<std::int32_t>(area)});
+    cells.push_back({y, column, cover, static_cast<std::int32_t>(area)});
 }
 
 // Twice the signed area right of the pieces, in 1/256 pixel squared, to a coverage of 0 to 255.
@@ -401,32 +471,58 @@ struct CCoverageCanvas::SRow
     }
 };
 
+// Columns column1 to column2 of a row (either way round), of the box.
+[[gnu::always_inline]] inline void CCoverageCanvas::Mark(std::int32_t row, std::int64_t column1,
+                                                         std::int64_t column2)
+{
+    const auto first = static_cast<std::uint32_t>(column1 - m_gridFirstColumn);
+    const auto last = static_cast<std::uint32_t>(column2 - m_gridFirstColumn);
+    std::uint64_t* const words = m_work.marks.data() + static_cast<std::size_t>(row - m_gridFirstRow) *
+                                                           static_cast<std::size_t>(m_markPitch);
+    const std::uint64_t from = ~std::uint64_t(0) << (first & 63);
+    const std::uint64_t to = ~std::uint64_t(0) >> (63 - (last & 63));
+    const std::uint32_t a = first >> 6;
+    const std::uint32_t b = last >> 6;
+    if (a == b)
+    {
+        words[a] |= from & to;
+        return;
+    }
+    words[a] |= from;
+    for (std::uint32_t w = a + 1; w < b; ++w)
+        words[w] = ~std::uint64_t(0);
+    words[b] |= to;
+}
+
 void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding,
                                 std::uint32_t pixel)
 {
     const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
-    SSum* const grid = m_grid.data();
-    for (std::size_t r = 0; r < rows; ++r)
+    const auto pitch = static_cast<std::size_t>(m_markPitch);
+    SSum* const grid = m_work.grid.data();
+    std::uint64_t* words = m_work.marks.data();
+    for (std::size_t r = 0; r < rows; ++r, words += pitch)
     {
-        // A few rows ahead, the pixels of a row's first cell are fetched while this row is blended.
-        constexpr std::size_t kAhead = 4;
-        if (r + kAhead < rows && m_low[r + kAhead] <= m_high[r + kAhead])
-            __builtin_prefetch(m_bits + m_stride * (firstRow + std::int64_t(r + kAhead)) +
-                                   4 * std::max(m_low[r + kAhead], 0),
-                               1);
-        if (m_low[r] > m_high[r])
-            continue;
         const std::int32_t y = firstRow + static_cast<std::int32_t>(r);
-        const std::int64_t base = m_gridOrigin + std::int64_t(y) * m_gridPitch;
+        SSum* const base = grid + (m_gridOrigin + std::int64_t(y) * m_gridPitch + m_gridFirstColumn);
         SRow row{*this, y, winding, pixel};
-        for (std::int32_t x = m_low[r]; x <= m_high[r]; ++x)
+        for (std::size_t w = 0; w < pitch; ++w)
         {
-            SSum& sum = grid[base + x];
-            if (sum.cover != 0 || sum.area != 0)
+            std::uint64_t marks = words[w];
+            if (marks == 0)
+                continue;
+            words[w] = 0;
+            do
             {
-                row.Cell(x, sum.cover, sum.area);
-                sum = {};
-            }
+                const auto at = static_cast<std::int32_t>(64 * w) + __builtin_ctzll(marks);
+                marks &= marks - 1;
+                SSum& sum = base[at];
+                if (sum.cover != 0 || sum.area != 0)
+                {
+                    row.Cell(m_gridFirstColumn + at, sum.cover, sum.area);
+                    sum = {};
+                }
+            } while (marks != 0);
         }
         row.End();
     }
@@ -434,30 +530,32 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, boo
 
 void CCoverageCanvas::Sweep(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel)
 {
-    if (m_cells.empty())
+    if (m_work.cells.empty())
         return;
     // Cells to their rows by counting, then each row's few cells by column.
     const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
-    m_rowStarts.assign(rows + 1, 0);
-    for (const SCell& cell : m_cells)
-        ++m_rowStarts[static_cast<std::size_t>(cell.y - firstRow) + 1];
+    m_work.rowStarts.assign(rows + 1, 0);
+    for (const SCell& cell : m_work.cells)
+        ++m_work.rowStarts[static_cast<std::size_t>(cell.y - firstRow) + 1];
     for (std::size_t r = 1; r <= rows; ++r)
-        m_rowStarts[r] += m_rowStarts[r - 1];
-    m_sorted.resize(m_cells.size());
-    for (const SCell& cell : m_cells)
-        m_sorted[static_cast<std::size_t>(m_rowStarts[static_cast<std::size_t>(cell.y - firstRow)]++)] = cell;
+        m_work.rowStarts[r] += m_work.rowStarts[r - 1];
+    m_work.sorted.resize(m_work.cells.size());
+    for (const SCell& cell : m_work.cells)
+        m_work.sorted[static_cast<std::size_t>(
+            m_work.rowStarts[static_cast<std::size_t>(cell.y - firstRow)]++)] = cell;
     const auto byColumn = [](const SCell& a, const SCell& b) { return a.x < b.x; };
-    SCell* begin = m_sorted.data();
+    SCell* begin = m_work.sorted.data();
     for (std::size_t r = 0; r < rows; ++r)
     {
         // Counting moved each start to the next row's.
-        SCell* const end = m_sorted.data() + m_rowStarts[r];
+        SCell* const end = m_work.sorted.data() + m_work.rowStarts[r];
         // A few rows ahead, the pixels of a row's first cell are fetched while this row is blended.
         constexpr std::size_t kAhead = 4;
         if (r + kAhead < rows)
-            if (const std::int32_t start = m_rowStarts[r + kAhead - 1]; start != m_rowStarts[r + kAhead])
+            if (const std::int32_t start = m_work.rowStarts[r + kAhead - 1];
+                start != m_work.rowStarts[r + kAhead])
             {
-                const SCell& ahead = m_sorted[static_cast<std::size_t>(start)];
+                const SCell& ahead = m_work.sorted[static_cast<std::size_t>(start)];
                 __builtin_prefetch(m_bits + m_stride * ahead.y + 4 * std::max(ahead.x, 0), 1);
             }
         if (begin == end)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 
 namespace vc
 {
@@ -31,6 +32,11 @@ public:
     // False when it is not taken on (points too far out, too many of them, a ring the painter fills by
     // another way); nothing is painted then.
     bool FillPolygon(const QPointF* points, int count, std::uint32_t argb, Qt::FillRule rule);
+    // Rings one after another, counts[i] points each and each closed back to its first point, moved by
+    // offset: as the painter fills a path of them (moves and lines only) with a solid brush and no pen.
+    // False when they are not taken on; nothing is painted then.
+    bool FillRings(const QPointF* points, const int* counts, int rings, QPointF offset, std::uint32_t argb,
+                   Qt::FillRule rule);
 
 private:
     struct SCell
@@ -41,6 +47,8 @@ private:
         std::int32_t area;
     };
 
+    bool Fill(const QPointF* points, const int* counts, int rings, double dx, double dy, std::uint32_t argb,
+              Qt::FillRule rule);
     // An edge between two points in 1/256 pixel.
     // Dense: the cells are summed in the grid, else listed.
     template <bool Dense> void AddLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
@@ -60,24 +68,37 @@ private:
     void Blend(std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t coverage,
                std::uint32_t pixel);
 
+    // The work space of every canvas on a thread: its grid is all zeros between fills.
+    struct SWork
+    {
+        std::vector<std::int64_t> points; // 1/256 pairs of the ring, closed
+        // The box's rows of cells, column -1 first where the box reaches left of the image.
+        std::vector<SSum> grid;
+        // A bit per cell of the box, row by row: set over every cell a row piece may have written.
+        std::vector<std::uint64_t> marks;
+        std::vector<SCell> cells;
+        std::vector<SCell> sorted; // by row, then by column
+        std::vector<std::int32_t> rowStarts;
+    };
+    static SWork& Work();
+    void Mark(std::int32_t row, std::int64_t column1, std::int64_t column2);
+
     unsigned char* m_bits = nullptr;
     qsizetype m_stride = 0;
     int m_width = 0;
     int m_height = 0;
     double m_dx = 0;
     double m_dy = 0;
-    std::vector<std::int64_t> m_points; // 1/256 pairs of the ring, closed
     std::size_t m_gridCells;
     bool m_dense = false;
-    // The box's rows of cells, column -1 first where the box reaches left of the image; zeros between fills.
-    std::vector<SSum> m_grid;
+    SWork& m_work;
     std::int64_t m_gridOrigin = 0; // where cell (0, 0) would lie
     std::int32_t m_gridPitch = 0;
     std::int32_t m_gridFirstRow = 0;
-    std::vector<std::int32_t> m_low; // each row's first and last cell written
-    std::vector<std::int32_t> m_high;
-    std::vector<SCell> m_cells;
-    std::vector<SCell> m_sorted; // by row, then by column
-    std::vector<std::int32_t> m_rowStarts;
+    std::int32_t m_gridFirstColumn = 0;
+    std::int32_t m_markPitch = 0; // words a row
 };
+
+// The rings of a path of moves and lines, for FillRings; false for a path with curves.
+bool PathRings(const QPainterPath& path, std::vector<QPointF>& points, std::vector<int>& counts);
 } // namespace vc

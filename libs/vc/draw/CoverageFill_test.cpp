@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
 
 #include <gtest/gtest.h>
 
@@ -269,3 +272,110 @@ TEST(CoverageFill, RingsInTurnMatchThePainter)
     }
 }
 } // namespace
+
+// Paths of several rings, as a symbol's wide strokes leave them: filled by the painter as a path moved by
+// an offset, and by the canvas from the path's rings.
+TEST(CoverageFill, PathRingsMatchThePainter)
+{
+    std::mt19937 random(92);
+    const auto coordinate = [&random](double centre, double spread)
+    { return centre + static_cast<double>(static_cast<int>(random() % 10001) - 5000) / 5000.0 * spread; };
+    struct SPathKind
+    {
+        const char* name;
+        std::function<QPainterPath()> make;
+    };
+    const auto polyline = [&](int points, double spread)
+    {
+        QPainterPath path;
+        path.moveTo(coordinate(24, spread), coordinate(20, spread));
+        for (int i = 1; i < points; ++i)
+            path.lineTo(coordinate(24, spread), coordinate(20, spread));
+        return path;
+    };
+    const std::vector<SPathKind> kinds = {
+        {"stroked polyline",
+         [&]
+         {
+             QPen pen(Qt::black, coordinate(2.5, 1.4));
+             pen.setCapStyle(random() % 2 ? Qt::SquareCap : Qt::FlatCap);
+             pen.setJoinStyle(Qt::MiterJoin);
+             pen.setMiterLimit(3);
+             QPainterPath line = polyline(2 + static_cast<int>(random() % 5), 14);
+             if (random() % 2)
+                 line.closeSubpath();
+             return QPainterPathStroker(pen).createStroke(line);
+         }},
+        {"overlapping rings, closed by the fill",
+         [&]
+         {
+             QPainterPath path;
+             for (int k = 1 + static_cast<int>(random() % 4); k > 0; --k)
+                 path.addPath(polyline(3 + static_cast<int>(random() % 5), 18)); // left open
+             return path;
+         }},
+        {"a box among rings, one past the image",
+         [&]
+         {
+             QPainterPath path;
+             path.addRect(coordinate(20, 10), coordinate(18, 10), coordinate(8, 6), coordinate(6, 5));
+             path.addPolygon(QPolygonF(polyline(3 + static_cast<int>(random() % 4), 40).toFillPolygon()));
+             return path;
+         }},
+    };
+    for (const SScene& scene : Scenes())
+    {
+        if (scene.gridCells != 1 << 18 && scene.size.width() == kWidth)
+            continue;
+        for (const SPathKind& kind : kinds)
+            for (int i = 0; i < 60; ++i)
+            {
+                QPainterPath path = kind.make();
+                path.setFillRule(i % 3 == 0 ? Qt::OddEvenFill : Qt::WindingFill);
+                const QPointF offset(coordinate(0, 3), coordinate(0, 3));
+                const std::uint32_t colour = RandomColour(random, i % 2 == 0);
+                const QImage background = Background(random, scene.format, scene.size);
+                const auto paint = [&](bool canvas)
+                {
+                    QImage image = background.copy();
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    painter.setTransform(scene.transform);
+                    if (scene.state)
+                        scene.state(painter);
+                    std::vector<QPointF> points;
+                    std::vector<int> counts;
+                    if (canvas)
+                    {
+                        EXPECT_TRUE(vc::PathRings(path, points, counts));
+                        CCoverageCanvas fill(painter, scene.gridCells);
+                        if (fill.FillRings(points.data(), counts.data(), static_cast<int>(counts.size()),
+                                           offset, colour, path.fillRule()))
+                            return image;
+                        EXPECT_FALSE(scene.usable) << "declined";
+                    }
+                    painter.fillPath(path.translated(offset), QColor::fromRgba(colour));
+                    return image;
+                };
+                EXPECT_EQ(paint(true), paint(false)) << kind.name << ", case " << i << ", format "
+                                                     << scene.format << ", rule " << path.fillRule();
+            }
+    }
+}
+
+TEST(CoverageFill, PathRingsAreItsMovesAndLinesOnly)
+{
+    QPainterPath path;
+    path.moveTo(1, 2);
+    path.lineTo(3, 4);
+    path.lineTo(5, 2);
+    path.moveTo(7, 7);
+    path.lineTo(8, 9);
+    std::vector<QPointF> points;
+    std::vector<int> counts;
+    ASSERT_TRUE(vc::PathRings(path, points, counts));
+    EXPECT_EQ(counts, (std::vector<int>{3, 2}));
+    EXPECT_EQ(points, (std::vector<QPointF>{{1, 2}, {3, 4}, {5, 2}, {7, 7}, {8, 9}}));
+    path.cubicTo(1, 1, 2, 2, 3, 3);
+    EXPECT_FALSE(vc::PathRings(path, points, counts));
+}
