@@ -446,33 +446,61 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
         }
         return;
     }
-    std::sort(edges.begin(), edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
-    m_active.clear();
-    std::size_t next = 0;
-    for (std::int32_t y = edges.front().top;;)
+    // A shape has a few edges per row: the edges are chained by their first row instead of sorted, and the
+    // active ones kept in the order of their crossings, which rows rarely change, so that a row's crossings
+    // come out sorted. Crossings at the same place may come in any order: only their sum counts there.
+    std::int32_t top = edges.front().top;
+    std::int32_t bottom = edges.front().bottom;
+    for (const SEdge& edge : edges)
     {
-        for (; next < edges.size() && edges[next].top == y; ++next)
-            m_active.push_back(&edges[next]);
-        m_crossings.clear();
-        std::size_t kept = 0;
-        for (SEdge* edge : m_active)
+        top = std::min(top, edge.top);
+        bottom = std::max(bottom, edge.bottom);
+    }
+    m_rowFirst.assign(static_cast<std::size_t>(bottom - top) + 1, -1);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        std::int32_t& first = m_rowFirst[static_cast<std::size_t>(edges[i].top - top)];
+        edges[i].next = first;
+        first = static_cast<std::int32_t>(i);
+    }
+    m_active.clear();
+    for (std::int32_t y = top; y <= bottom; ++y)
+    {
+        for (std::int32_t i = m_rowFirst[static_cast<std::size_t>(y - top)]; i >= 0; i = edges[std::size_t(i)].next)
+            m_active.push_back(&edges[std::size_t(i)]);
+        if (m_active.empty())
+            continue;
+        SEdge** active = m_active.data();
+        const std::size_t count = m_active.size();
+        // Stepping moves few edges past another; the new ones go to their places once.
+        for (std::size_t i = 1; i < count; ++i)
         {
-            m_crossings.push_back({static_cast<std::int32_t>(edge->x >> 16), edge->winding});
+            SEdge* edge = active[i];
+            const std::int64_t x = edge->x;
+            if (!(x < active[i - 1]->x))
+                continue;
+            std::size_t j = i;
+            for (; j > 0 && x < active[j - 1]->x; --j)
+                active[j] = active[j - 1];
+            active[j] = edge;
+        }
+        std::int32_t x = 0;
+        std::int32_t sum = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            SEdge* edge = active[i];
+            const auto crossing = static_cast<std::int32_t>(edge->x >> 16);
+            if ((sum & mask) != 0 && crossing > x)
+                Span(y, x, crossing, pixel, opaque);
+            x = crossing;
+            sum += edge->winding;
             if (edge->bottom == y)
                 continue;
             edge->x += edge->step;
-            m_active[kept++] = edge;
+            active[kept++] = edge;
         }
         m_active.resize(kept);
-        spans(y, m_crossings.data(), m_crossings.size());
-        if (m_active.empty())
-        {
-            if (next == edges.size())
-                break;
-            y = edges[next].top;
-        }
-        else
-            ++y;
     }
 }
 

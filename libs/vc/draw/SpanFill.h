@@ -49,6 +49,7 @@ private:
         std::int32_t top;
         std::int32_t bottom;
         std::int32_t winding;
+        std::int32_t next = -1; // the next edge of the same first row, or -1
     };
     struct SCrossing
     {
@@ -81,8 +82,8 @@ private:
     double m_dy = 0;
     std::vector<SEdge> m_edges; // the first m_edgeCount are the shape's
     std::size_t m_edgeCount = 0;
+    std::vector<std::int32_t> m_rowFirst; // the last edge of each row's chain
     std::vector<SEdge*> m_active;
-    std::vector<SCrossing> m_crossings;
     std::vector<std::int32_t> m_points; // 26.6 pairs of the contour being built
     std::vector<QPointF> m_outline;
     std::vector<QPointF> m_line; // a float polyline that is not a box, as doubles
