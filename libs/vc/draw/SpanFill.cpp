@@ -90,6 +90,19 @@ bool IsBox(const QPoint* p)
 {
     if (opaque)
     {
+#ifdef __SSE2__
+        // The compiler stores a pixel at a time: four at a time here, the last four overlapping the ones
+        // before (an opaque pixel is a plain store).
+        if (count >= 4)
+        {
+            const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
+            std::uint32_t* const last = p + count - 4;
+            for (; p < last; p += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(last), quad);
+            return;
+        }
+#endif
         std::fill_n(p, count, pixel);
         return;
     }
