@@ -183,8 +183,35 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     CPixelPolygons::SPoint first;
     CPixelPolygons::SPoint last;
     bool any = false;
-    for (const CFace::SEdgeUse& use : face.GetEdgeUses())
+    // The edges of a face, their nodes and their vertices lie scattered: an edge is asked for two uses
+    // ahead, and its nodes and first vertex one use ahead, so that their misses overlap the sweep of the
+    // uses before instead of stalling it.
+    const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
+    const std::size_t useCount = uses.size();
+    const auto askEdge = [&](std::size_t i) {
+        if (i < useCount && uses[i].edge != nullptr)
+            __builtin_prefetch(uses[i].edge);
+    };
+    const auto askVertices = [&](std::size_t i) {
+        if (i >= useCount || uses[i].edge == nullptr)
+            return;
+        const CEdge& edge = *uses[i].edge;
+        if (const CNode* node = edge.GetStartNode())
+            __builtin_prefetch(&node->GetPosition());
+        if (const CNode* node = edge.GetEndNode())
+            __builtin_prefetch(&node->GetPosition());
+        const std::size_t start = uses[i].start;
+        if (start > 0 && start <= edge.GetPositions().size())
+            __builtin_prefetch(edge.GetPositions().data() + (start - 1));
+    };
+    askEdge(0);
+    askEdge(1);
+    askVertices(0);
+    for (std::size_t u = 0; u < useCount; ++u)
     {
+        askEdge(u + 2);
+        askVertices(u + 1);
+        const CFace::SEdgeUse& use = uses[u];
         const CEdge* edge = use.edge;
         if (edge == nullptr)
             continue;
