@@ -113,8 +113,44 @@ bool IsBox(const QPoint* p)
 
 } // namespace
 
+struct CSpanCanvas::SBuffers
+{
+    std::vector<SEdge> edges;
+    std::vector<std::int32_t> rowFirst;
+    std::vector<SEdge*> active;
+    std::vector<std::int32_t> points;
+    std::vector<QPointF> outline;
+    std::vector<QPointF> line;
+};
+
+CSpanCanvas::SBuffers& CSpanCanvas::Spare()
+{
+    thread_local SBuffers spare;
+    return spare;
+}
+
+void CSpanCanvas::Swap(SBuffers& buffers) noexcept
+{
+    m_edges.swap(buffers.edges);
+    m_rowFirst.swap(buffers.rowFirst);
+    m_active.swap(buffers.active);
+    m_points.swap(buffers.points);
+    m_outline.swap(buffers.outline);
+    m_line.swap(buffers.line);
+}
+
+CSpanCanvas::~CSpanCanvas()
+{
+    // A canvas opened while this one was open found the spare storage taken, and may have left its own.
+    SBuffers& spare = Spare();
+    if (spare.edges.capacity() <= m_edges.capacity())
+        Swap(spare);
+}
+
 CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
 {
+    // The spare storage holds no shape: only its room is taken over.
+    Swap(Spare());
     if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
         return;
     QPaintDevice* device = painter.device();
