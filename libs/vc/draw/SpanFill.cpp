@@ -93,13 +93,20 @@ bool IsBox(const QPoint* p)
 #ifdef __SSE2__
         // The compiler stores a pixel at a time: four at a time here, the last four overlapping the ones
         // before (an opaque pixel is a plain store).
+        // A wide line's rows are a few pixels long, written by two stores that may overlap.
+        const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
         if (count >= 4)
         {
-            const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
             std::uint32_t* const last = p + count - 4;
             for (; p < last; p += 4)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(last), quad);
+            return;
+        }
+        if (count >= 2)
+        {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), quad);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + count - 2), quad);
             return;
         }
 #endif
