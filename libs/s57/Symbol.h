@@ -20,6 +20,7 @@ class QString;
 namespace s57
 {
 class CDrawContext;
+class CPatternArea;
 class CSymbol;
 
 // Each edge of a float rectangle rounded half away from zero.
@@ -141,7 +142,7 @@ public:
                      const geo::POINT& centre) const;
     bool FillPattern(CDrawContext& dc, const geo::POINT* points, int count, const geo::POINT& phase,
                      double resolution, const geo::POINT& centre) const;
-    bool TilePattern(CDrawContext& dc, const QPainterPath& area, const geo::POINT& phase, double resolution,
+    bool TilePattern(CDrawContext& dc, CPatternArea& area, const geo::POINT& phase, double resolution,
                      const geo::POINT& centre) const;
     // Moves a phase (0.01 mm) by a pixel offset, modulo the pattern's period on each axis.
     void GetPatternPhase(geo::SPixelF& phase, double resolution, const geo::SPixelF& offset) const;

@@ -18,6 +18,10 @@
 #include <span>
 #include <typeinfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -25,6 +29,21 @@ namespace
 __extension__ typedef __int128 Int128;
 
 bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+#ifdef __SSE2__
+// RoundToInt32 of both coordinates at once, with the same steps: the half of the value's sign added in
+// double, the clamps in the same order (NaN fails the lower one), the truncation.
+[[gnu::always_inline]] inline CPixelPolygons::SPoint RoundToInt32(__m128 xy) noexcept
+{
+    const __m128d x = _mm_cvtps_pd(xy);
+    const __m128d half = _mm_or_pd(_mm_and_pd(x, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+    __m128d r = _mm_add_pd(x, half);
+    r = _mm_max_pd(r, _mm_set1_pd(-2147483648.0));
+    r = _mm_min_pd(r, _mm_set1_pd(2147483647.0));
+    const __m128i i = _mm_cvttpd_epi32(r);
+    return {_mm_cvtsi128_si32(i), _mm_cvtsi128_si32(_mm_srli_si128(i, 4))};
+}
+#endif
 } // namespace
 
 template <class Policy>
@@ -183,8 +202,41 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     CPixelPolygons::SPoint first;
     CPixelPolygons::SPoint last;
     bool any = false;
-    for (const CFace::SEdgeUse& use : face.GetEdgeUses())
+#ifdef __SSE2__
+    // The lanes beyond the two coordinates hold zeros, which pass.
+    const __m128 low = _mm_setr_ps(left, top, 0, 0);
+    const __m128 high = _mm_setr_ps(right, bottom, 0, 0);
+    __m128 outside = _mm_setzero_ps();
+#endif
+    // The edges of a face, their nodes and their vertices lie scattered: an edge is asked for two uses
+    // ahead, and its nodes and first vertex one use ahead, so that their misses overlap the sweep of the
+    // uses before instead of stalling it.
+    const std::vector<CFace::SEdgeUse>& uses = face.GetEdgeUses();
+    const std::size_t useCount = uses.size();
+    const auto askEdge = [&](std::size_t i) {
+        if (i < useCount && uses[i].edge != nullptr)
+            __builtin_prefetch(uses[i].edge);
+    };
+    const auto askVertices = [&](std::size_t i) {
+        if (i >= useCount || uses[i].edge == nullptr)
+            return;
+        const CEdge& edge = *uses[i].edge;
+        if (const CNode* node = edge.GetStartNode())
+            __builtin_prefetch(&node->GetPosition());
+        if (const CNode* node = edge.GetEndNode())
+            __builtin_prefetch(&node->GetPosition());
+        const std::size_t start = uses[i].start;
+        if (start > 0 && start <= edge.GetPositions().size())
+            __builtin_prefetch(edge.GetPositions().data() + (start - 1));
+    };
+    askEdge(0);
+    askEdge(1);
+    askVertices(0);
+    for (std::size_t u = 0; u < useCount; ++u)
     {
+        askEdge(u + 2);
+        askVertices(u + 1);
+        const CFace::SEdgeUse& use = uses[u];
         const CEdge* edge = use.edge;
         if (edge == nullptr)
             continue;
@@ -218,8 +270,15 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
             within &= SweepInside(zone, p.lat, lon, previousLon);
             previousLon = lon;
             const geo::SPixelF q = SweepPixel(p.lat, lon);
+#ifdef __SSE2__
+            // Both coordinates at once; a NaN fails both compares, as it fails the plain ones.
+            const __m128 xy = _mm_unpacklo_ps(_mm_set_ss(q.x), _mm_set_ss(q.y));
+            outside = _mm_or_ps(outside, _mm_or_ps(_mm_cmpnge_ps(xy, low), _mm_cmpnle_ps(xy, high)));
+            const CPixelPolygons::SPoint r = RoundToInt32(xy);
+#else
             within &= (q.x >= left) & (q.x <= right) & (q.y >= top) & (q.y <= bottom);
             const CPixelPolygons::SPoint r{RoundToInt32(q.x), RoundToInt32(q.y)};
+#endif
             if (!started) [[unlikely]]
             {
                 started = true;
@@ -239,6 +298,9 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     }
     if (!started)
         return false;
+#ifdef __SSE2__
+    within &= _mm_movemask_ps(outside) == 0;
+#endif
     within &= std::abs(firstLon - previousLon) <= geo::Lon180;
     if (!within)
     {

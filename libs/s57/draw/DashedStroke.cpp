@@ -145,9 +145,9 @@ private:
     {
         const std::size_t columns = std::size_t(high - low + 1);
         const std::size_t rows = std::size_t(bottom - top);
-        // Grown to what this outline needs, not cleared: a filler lives for one polyline, and most
-        // of them make a few small dashes, where zeroing the largest table first would be the most of
-        // the work. The cells kept are 0 already.
+        // Grown to what this outline needs, not cleared: most outlines are a few small dashes, where
+        // zeroing the largest table first would be the most of the work. The cells kept are 0 already,
+        // from one filler to the next too.
         if (m_windings.size() < rows * columns)
             m_windings.resize(rows * columns, 0);
         m_rowFrom.assign(rows, high);
@@ -198,13 +198,31 @@ private:
     int m_width;
     int m_height;
     std::uint32_t m_colour;
-    std::vector<SEdge> m_edges;
-    std::vector<SEdge> m_sorted;
-    std::vector<int> m_starts; // per row from the top, where its edges start in m_sorted
-    std::vector<SCrossing> m_active;
-    std::vector<int> m_windings; // per row and column of a small outline, 0 between fills
-    std::vector<int> m_rowFrom;
-    std::vector<int> m_rowTo;
+    // The working storage, the thread's from one filler to the next: a line of a few dashes would
+    // otherwise take fresh memory, a table of cells among it, for every polyline.
+    struct SBuffers
+    {
+        std::vector<SEdge> edges;
+        std::vector<SEdge> sorted;
+        std::vector<int> starts;
+        std::vector<SCrossing> active;
+        std::vector<int> windings;
+        std::vector<int> rowFrom;
+        std::vector<int> rowTo;
+    };
+    static SBuffers& Buffers()
+    {
+        thread_local SBuffers buffers;
+        return buffers;
+    }
+    SBuffers& m_buffers = Buffers();
+    std::vector<SEdge>& m_edges = m_buffers.edges;
+    std::vector<SEdge>& m_sorted = m_buffers.sorted;
+    std::vector<int>& m_starts = m_buffers.starts; // per row from the top, where its edges start in m_sorted
+    std::vector<SCrossing>& m_active = m_buffers.active;
+    std::vector<int>& m_windings = m_buffers.windings; // per row and column of a small outline, 0 between fills
+    std::vector<int>& m_rowFrom = m_buffers.rowFrom;
+    std::vector<int>& m_rowTo = m_buffers.rowTo;
 };
 
 // One dash as a single outline, as the painter's stroker makes it: the offset line on one side with
@@ -396,7 +414,8 @@ bool FillDashedPolyline(QPainter& painter, const QPen& pen, const QPointF* point
         return false;
 
     CFiller filler(image, qPremultiply(pen.color().rgba()));
-    CDashOutline outline;
+    // Only working storage, kept for the thread's next line.
+    thread_local CDashOutline outline;
     // The dash pattern walked along the whole line, its phase carried from segment to segment.
     int index = 0;
     double offset = pen.dashOffset() * width;

@@ -1,5 +1,7 @@
 #include "s57/draw/OddEvenRows.h"
 
+#include "vc/PixelAreaBuilder.h"
+
 #include <QPainterPath>
 
 #include <algorithm>
@@ -50,6 +52,51 @@ bool COddEvenRows::Assign(const QPainterPath& path)
     }
     if (count > 0)
         add(last, start);
+    return true;
+}
+
+bool COddEvenRows::Assign(const vc::CPixelPolygons& rings)
+{
+    m_edges.clear();
+    m_crossings.clear();
+    m_empty = true;
+    std::size_t first = 0;
+    for (const std::int32_t count : rings.counts)
+    {
+        if (count < 0 || first + std::size_t(count) > rings.points.size())
+            break;
+        if (count == 1)
+            return false;
+        const vc::CPixelPolygons::SPoint* ring = rings.points.data() + first;
+        first += std::size_t(count);
+        for (std::int32_t i = 0; i < count; ++i)
+        {
+            const vc::CPixelPolygons::SPoint& a = ring[i];
+            const auto x = static_cast<double>(a.x);
+            const auto y = static_cast<double>(a.y);
+            if (m_empty)
+            {
+                m_left = m_right = x;
+                m_top = m_bottom = y;
+                m_empty = false;
+            }
+            m_left = std::min(m_left, x);
+            m_right = std::max(m_right, x);
+            m_top = std::min(m_top, y);
+            m_bottom = std::max(m_bottom, y);
+            // Whole coordinates that differ are never fuzzily the same, so the path's test is plain here.
+            const vc::CPixelPolygons::SPoint& b = ring[i + 1 == count ? 0 : i + 1];
+            if (a.y == b.y)
+                continue;
+            if (a.y < b.y)
+                m_edges.push_back({x, y, static_cast<double>(b.x), static_cast<double>(b.y)});
+            else
+                m_edges.push_back({static_cast<double>(b.x), static_cast<double>(b.y), x, y});
+        }
+    }
+    if (m_empty)
+        m_left = m_top = m_right = m_bottom = 0;
+    m_empty |= m_left == m_right || m_top == m_bottom;
     return true;
 }
 

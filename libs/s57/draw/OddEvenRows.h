@@ -6,6 +6,11 @@
 
 class QPainterPath;
 
+namespace vc
+{
+class CPixelPolygons;
+}
+
 namespace s57
 {
 class COddEvenRows
@@ -13,6 +18,10 @@ class COddEvenRows
 public:
     // False where the path holds curves or fills by winding, which only QPainterPath::contains answers.
     bool Assign(const QPainterPath& path);
+    // The same for the odd-even path of closed rings of whole points, without the path: its edges are the
+    // rings' own, and its box their points'. False where a ring of one point leaves the path's make-up
+    // to the painter path; rings after a part count that does not fit are not part of the path.
+    bool Assign(const vc::CPixelPolygons& rings);
     // The line the next Contains calls ask about.
     void SetRow(double y);
     bool Contains(double x) const;

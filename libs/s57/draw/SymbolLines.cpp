@@ -2,6 +2,7 @@
 #include "s57/draw/DashedStroke.h"
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/OddEvenRows.h"
+#include "s57/draw/PatternArea.h"
 #include "s57/draw/SymbolDraw.h"
 
 #include <QImage>
@@ -368,21 +369,8 @@ bool CSymbol::FillPattern(CDrawContext& dc, const vc::CPixelPolygons& area, cons
                 return true;
         }
     }
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    std::size_t first = 0;
-    for (const std::int32_t count : area.counts)
-    {
-        if (count < 0 || first + std::size_t(count) > area.points.size())
-            break;
-        QPolygonF ring(count);
-        for (std::int32_t i = 0; i < count; ++i)
-            ring[i] = QPointF(area.points[first + std::size_t(i)].x, area.points[first + std::size_t(i)].y);
-        path.addPolygon(ring);
-        path.closeSubpath();
-        first += std::size_t(count);
-    }
-    return TilePattern(dc, path, phase, resolution, centre);
+    CPatternArea rings(area);
+    return TilePattern(dc, rings, phase, resolution, centre);
 }
 
 bool CSymbol::FillPattern(CDrawContext& dc, const geo::POINT* points, int count, const geo::POINT& phase,
@@ -397,14 +385,15 @@ bool CSymbol::FillPattern(CDrawContext& dc, const geo::POINT* points, int count,
     path.setFillRule(Qt::OddEvenFill);
     path.addPolygon(ring);
     path.closeSubpath();
-    return TilePattern(dc, path, phase, resolution, centre);
+    CPatternArea given(path);
+    return TilePattern(dc, given, phase, resolution, centre);
 }
 
-bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo::POINT& phase, double resolution,
+bool CSymbol::TilePattern(CDrawContext& dc, CPatternArea& area, const geo::POINT& phase, double resolution,
                           const geo::POINT& centre) const
 {
     QPainter& painter = dc.Painter();
-    const QRectF bounds = area.boundingRect().intersected(DrawableRect(painter));
+    const QRectF bounds = area.Bounds().intersected(DrawableRect(painter));
     if (bounds.isEmpty())
         return true;
     CDrawState state(0, resolution);
@@ -422,7 +411,7 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
         if (clipped)
             return;
         painter.save();
-        painter.setClipPath(area, Qt::IntersectClip);
+        painter.setClipPath(area.Path(), Qt::IntersectClip);
         clipped = true;
     };
     const long long gx = centre.x - std::lround(s * phase.x);
@@ -466,7 +455,7 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
     // A symbol of a sparse pattern is drawn only where its four corners are inside: asked of the path a
     // row of corners at a time, as a long coastline would otherwise be walked once per corner.
     COddEvenRows rows;
-    const bool byRows = sparse && rows.Assign(area);
+    const bool byRows = sparse && area.AssignRows(rows);
     std::vector<char> topInside;
     for (long long row = firstRow;; ++row)
     {
@@ -512,8 +501,9 @@ bool CSymbol::TilePattern(CDrawContext& dc, const QPainterPath& area, const geo:
                 const double y0 = pivotY + e.top;
                 const double x1 = pivotX + e.right;
                 const double y1 = pivotY + e.bottom;
-                if (!area.contains(QPointF(x0, y0)) || !area.contains(QPointF(x1, y0)) ||
-                    !area.contains(QPointF(x1, y1)) || !area.contains(QPointF(x0, y1)))
+                const QPainterPath& path = area.Path();
+                if (!path.contains(QPointF(x0, y0)) || !path.contains(QPointF(x1, y0)) ||
+                    !path.contains(QPointF(x1, y1)) || !path.contains(QPointF(x0, y1)))
                     continue;
             }
             clip();

@@ -2,6 +2,7 @@
 
 #include "s57/draw/DrawContext.h"
 #include "s57/draw/GuiTesting.h"
+#include "s57/draw/PatternArea.h"
 #include "s57/draw/SymbolTesting.h"
 #include "testing/drawrec/DrawRecorder.h"
 
@@ -247,6 +248,79 @@ TEST(SymbolLines, SmallAreasOfASparsePatternDrawWhatTheirPathHolds)
         drawn += viaPoints != white;
     }
     EXPECT_GE(drawn, 4);
+}
+
+// Areas of several rings fill from the rings without building their path unless a symbol is clipped
+// to it: they must draw what their path draws. Holes, repeated and one-point rings, a ring without
+// points and a part count beyond the points, with a sparse and a dense pattern, and random rings.
+TEST(SymbolLines, AreasOfManyRingsDrawWhatTheirPathDraws)
+{
+    using Rings = std::vector<std::vector<vc::CPixelPolygons::SPoint>>;
+    std::vector<std::pair<Rings, std::int32_t>> areas = {
+        {{{{5, 5}, {110, 5}, {110, 90}, {5, 90}}, {{30, 30}, {80, 30}, {80, 70}, {30, 70}}}, 0},
+        {{{{5, 5}, {110, 5}, {110, 5}, {110, 90}, {5, 90}, {5, 5}}, {{60, 40}, {60, 40}, {100, 80}, {20, 80}}}, 0},
+        {{{{50, 50}}, {{5, 5}, {110, 20}, {40, 95}}}, 0},
+        {{{{5, 5}, {110, 20}, {40, 95}}, {}, {{115, 2}}}, 0},
+        {{{{2, 60}, {118, 60}}, {{10, 10}, {100, 10}, {100, 50}, {10, 50}}}, 0},
+        // A part count beyond the points: the rings before it are the area.
+        {{{{5, 5}, {110, 5}, {110, 90}, {5, 90}}}, 40},
+    };
+    std::mt19937 random(17);
+    for (int i = 0; i < 40; ++i)
+    {
+        Rings rings(std::size_t(1 + i % 3));
+        for (auto& ring : rings)
+            for (int n = 3 + static_cast<int>(random() % 8); n > 0; --n)
+                ring.push_back({static_cast<std::int32_t>(random() % 140) - 10,
+                                static_cast<std::int32_t>(random() % 120) - 10});
+        areas.push_back({rings, 0});
+    }
+    const CSymbol patterns[] = {Pattern(400, false, 50), Pattern(300, true, 50), Pattern(40, false)};
+    QImage white(120, 100, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    int drawn = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a)
+    {
+        const auto& [rings, extraCount] = areas[a];
+        vc::CPixelPolygons area;
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& ring : rings)
+        {
+            area.points.insert(area.points.end(), ring.begin(), ring.end());
+            area.counts.push_back(static_cast<std::int32_t>(ring.size()));
+            QPolygonF polygon;
+            for (const auto& p : ring)
+                polygon << QPointF(p.x, p.y);
+            path.addPolygon(polygon);
+            path.closeSubpath();
+        }
+        if (extraCount != 0)
+            area.counts.push_back(extraCount);
+        // The box and the path taken from the rings are the path's own.
+        const s57::CPatternArea fromRings(area);
+        EXPECT_EQ(fromRings.Bounds(), path.boundingRect()) << "area " << a;
+        EXPECT_TRUE(fromRings.Path() == path) << "area " << a;
+        for (const CSymbol& pattern : patterns)
+        {
+            const auto paint = [&](auto fill) {
+                QImage image = white.copy();
+                QPainter painter(&image);
+                s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
+                fill(dc);
+                return image;
+            };
+            const QImage viaRings =
+                paint([&](s57::CDrawContext& dc) { pattern.FillPattern(dc, area, {0, 0}, kTenth, {3, 2}); });
+            const QImage viaPath = paint([&](s57::CDrawContext& dc) {
+                s57::CPatternArea given(path);
+                pattern.TilePattern(dc, given, {0, 0}, kTenth, {3, 2});
+            });
+            EXPECT_TRUE(viaRings == viaPath) << "area " << a;
+            drawn += viaPath != white;
+        }
+    }
+    EXPECT_GE(drawn, static_cast<int>(areas.size()));
 }
 
 // A render keeps each pattern's extent and cell for its later areas; what a fill draws must not depend on

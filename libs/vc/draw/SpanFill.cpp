@@ -90,6 +90,26 @@ bool IsBox(const QPoint* p)
 {
     if (opaque)
     {
+#ifdef __SSE2__
+        // The compiler stores a pixel at a time: four at a time here, the last four overlapping the ones
+        // before (an opaque pixel is a plain store).
+        // A wide line's rows are a few pixels long, written by two stores that may overlap.
+        const __m128i quad = _mm_set1_epi32(static_cast<int>(pixel));
+        if (count >= 4)
+        {
+            std::uint32_t* const last = p + count - 4;
+            for (; p < last; p += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(last), quad);
+            return;
+        }
+        if (count >= 2)
+        {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), quad);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + count - 2), quad);
+            return;
+        }
+#endif
         std::fill_n(p, count, pixel);
         return;
     }
@@ -100,8 +120,44 @@ bool IsBox(const QPoint* p)
 
 } // namespace
 
+struct CSpanCanvas::SBuffers
+{
+    std::vector<SEdge> edges;
+    std::vector<std::int32_t> rowFirst;
+    std::vector<SEdge*> active;
+    std::vector<std::int32_t> points;
+    std::vector<QPointF> outline;
+    std::vector<QPointF> line;
+};
+
+CSpanCanvas::SBuffers& CSpanCanvas::Spare()
+{
+    thread_local SBuffers spare;
+    return spare;
+}
+
+void CSpanCanvas::Swap(SBuffers& buffers) noexcept
+{
+    m_edges.swap(buffers.edges);
+    m_rowFirst.swap(buffers.rowFirst);
+    m_active.swap(buffers.active);
+    m_points.swap(buffers.points);
+    m_outline.swap(buffers.outline);
+    m_line.swap(buffers.line);
+}
+
+CSpanCanvas::~CSpanCanvas()
+{
+    // A canvas opened while this one was open found the spare storage taken, and may have left its own.
+    SBuffers& spare = Spare();
+    if (spare.edges.capacity() <= m_edges.capacity())
+        Swap(spare);
+}
+
 CSpanCanvas::CSpanCanvas(QPainter& painter, EHint hint)
 {
+    // The spare storage holds no shape: only its room is taken over.
+    Swap(Spare());
     if (!painter.isActive() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster)
         return;
     QPaintDevice* device = painter.device();
@@ -446,33 +502,61 @@ void CSpanCanvas::Fill(bool winding, std::uint32_t argb)
         }
         return;
     }
-    std::sort(edges.begin(), edges.end(), [](const SEdge& a, const SEdge& b) { return a.top < b.top; });
-    m_active.clear();
-    std::size_t next = 0;
-    for (std::int32_t y = edges.front().top;;)
+    // A shape has a few edges per row: the edges are chained by their first row instead of sorted, and the
+    // active ones kept in the order of their crossings, which rows rarely change, so that a row's crossings
+    // come out sorted. Crossings at the same place may come in any order: only their sum counts there.
+    std::int32_t top = edges.front().top;
+    std::int32_t bottom = edges.front().bottom;
+    for (const SEdge& edge : edges)
     {
-        for (; next < edges.size() && edges[next].top == y; ++next)
-            m_active.push_back(&edges[next]);
-        m_crossings.clear();
-        std::size_t kept = 0;
-        for (SEdge* edge : m_active)
+        top = std::min(top, edge.top);
+        bottom = std::max(bottom, edge.bottom);
+    }
+    m_rowFirst.assign(static_cast<std::size_t>(bottom - top) + 1, -1);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        std::int32_t& first = m_rowFirst[static_cast<std::size_t>(edges[i].top - top)];
+        edges[i].next = first;
+        first = static_cast<std::int32_t>(i);
+    }
+    m_active.clear();
+    for (std::int32_t y = top; y <= bottom; ++y)
+    {
+        for (std::int32_t i = m_rowFirst[static_cast<std::size_t>(y - top)]; i >= 0; i = edges[std::size_t(i)].next)
+            m_active.push_back(&edges[std::size_t(i)]);
+        if (m_active.empty())
+            continue;
+        SEdge** active = m_active.data();
+        const std::size_t count = m_active.size();
+        // Stepping moves few edges past another; the new ones go to their places once.
+        for (std::size_t i = 1; i < count; ++i)
         {
-            m_crossings.push_back({static_cast<std::int32_t>(edge->x >> 16), edge->winding});
+            SEdge* edge = active[i];
+            const std::int64_t x = edge->x;
+            if (!(x < active[i - 1]->x))
+                continue;
+            std::size_t j = i;
+            for (; j > 0 && x < active[j - 1]->x; --j)
+                active[j] = active[j - 1];
+            active[j] = edge;
+        }
+        std::int32_t x = 0;
+        std::int32_t sum = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            SEdge* edge = active[i];
+            const auto crossing = static_cast<std::int32_t>(edge->x >> 16);
+            if ((sum & mask) != 0 && crossing > x)
+                Span(y, x, crossing, pixel, opaque);
+            x = crossing;
+            sum += edge->winding;
             if (edge->bottom == y)
                 continue;
             edge->x += edge->step;
-            m_active[kept++] = edge;
+            active[kept++] = edge;
         }
         m_active.resize(kept);
-        spans(y, m_crossings.data(), m_crossings.size());
-        if (m_active.empty())
-        {
-            if (next == edges.size())
-                break;
-            y = edges[next].top;
-        }
-        else
-            ++y;
     }
 }
 

@@ -28,6 +28,9 @@ public:
     // Unusable unless the painter paints into a 32-bit RGB image without antialiasing, clipping, a
     // transform beyond a translation, another composition mode or an opacity.
     explicit CSpanCanvas(QPainter& painter, EHint hint = ePainterHints);
+    ~CSpanCanvas();
+    CSpanCanvas(const CSpanCanvas&) = delete;
+    CSpanCanvas& operator=(const CSpanCanvas&) = delete;
     bool IsUsable() const noexcept { return m_bits != nullptr; }
     // Whether a colour (0xAARRGGBB) blends exactly as the painter would blend it.
     bool CanPaint(std::uint32_t argb) const noexcept { return m_bits && ((argb >> 24) == 255 || m_premultiplied); }
@@ -49,12 +52,19 @@ private:
         std::int32_t top;
         std::int32_t bottom;
         std::int32_t winding;
+        std::int32_t next = -1; // the next edge of the same first row, or -1
     };
     struct SCrossing
     {
         std::int32_t x;
         std::int32_t winding;
     };
+
+    // The working storage of a canvas, kept for the thread's next canvas when this one ends: a chart's
+    // buckets and lines open many, and growing it afresh each time cost more than some of their fills.
+    struct SBuffers;
+    static SBuffers& Spare();
+    void Swap(SBuffers& buffers) noexcept;
 
     // Whether a stroke can be taken on: the pen and every point.
     template <class Point>
@@ -81,8 +91,8 @@ private:
     double m_dy = 0;
     std::vector<SEdge> m_edges; // the first m_edgeCount are the shape's
     std::size_t m_edgeCount = 0;
+    std::vector<std::int32_t> m_rowFirst; // the last edge of each row's chain
     std::vector<SEdge*> m_active;
-    std::vector<SCrossing> m_crossings;
     std::vector<std::int32_t> m_points; // 26.6 pairs of the contour being built
     std::vector<QPointF> m_outline;
     std::vector<QPointF> m_line; // a float polyline that is not a box, as doubles

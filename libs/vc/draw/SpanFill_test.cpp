@@ -197,6 +197,52 @@ TEST(SpanFill, WideLinesMatchThePainter)
     EXPECT_GT(fromFloats, cases / 2);
 }
 
+// Canvases open at once, one inside the other's life, each paint what the painter paints: a canvas hands
+// its working storage on to the next, so the inner one finds none and the outer one's survives it.
+TEST(SpanFill, CanvasesOpenAtOnceMatchThePainter)
+{
+    std::mt19937 random(13);
+    const auto ring = [&](int points) {
+        std::vector<QPoint> ring(static_cast<std::size_t>(points));
+        for (QPoint& p : ring)
+            p = {static_cast<int>(random() % 70) - 10, static_cast<int>(random() % 60) - 10};
+        return ring;
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        // Large rings first, so that the outer canvas holds storage worth keeping.
+        const std::vector<QPoint> outerRings[] = {ring(60), ring(5)};
+        const std::vector<QPoint> innerRings[] = {ring(40), ring(25)};
+        const std::uint32_t colour = RandomColour(random, round % 2 == 0);
+        const QImage background = Background(random, QImage::Format_ARGB32_Premultiplied);
+        const auto viaPainter = [&](const std::vector<QPoint>* rings) {
+            QImage image = background.copy();
+            QPainter painter(&image);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(colour));
+            for (int i = 0; i < 2; ++i)
+                painter.drawPolygon(rings[i].data(), static_cast<int>(rings[i].size()), Qt::OddEvenFill);
+            return image;
+        };
+        QImage outer = background.copy();
+        QImage inner = background.copy();
+        {
+            QPainter outerPainter(&outer);
+            CSpanCanvas outerCanvas(outerPainter);
+            ASSERT_TRUE(outerCanvas.FillPolygon(outerRings[0].data(), 60, colour));
+            {
+                QPainter innerPainter(&inner);
+                CSpanCanvas innerCanvas(innerPainter);
+                for (const auto& r : innerRings)
+                    ASSERT_TRUE(innerCanvas.FillPolygon(r.data(), static_cast<int>(r.size()), colour));
+                ASSERT_TRUE(outerCanvas.FillPolygon(outerRings[1].data(), 5, colour));
+            }
+        }
+        EXPECT_TRUE(outer == viaPainter(outerRings)) << "round " << round;
+        EXPECT_TRUE(inner == viaPainter(innerRings)) << "round " << round;
+    }
+}
+
 // Lines straight along a row or a column and rings round a box are filled as boxes: every way round, with
 // vertices on the way, at fractions of a pixel and reaching past the image's sides, thin and empty ones too.
 TEST(SpanFill, BoxesMatchThePainter)

@@ -3,6 +3,8 @@
 #include <QLineF>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace vc
 {
@@ -79,10 +81,14 @@ public:
 
     int Build(const QPointF* points, int count)
     {
+        thread_local std::vector<SNormal> normals;
+        if (normals.size() < static_cast<std::size_t>(count))
+            normals.resize(static_cast<std::size_t>(count));
+        m_normals = normals.data();
         QPointF forwardStart[2];
         QPointF backwardStart[2];
-        Side(points, count, 1, false, forwardStart);
-        Side(points + count - 1, count, -1, true, backwardStart);
+        Side<true>(points, count, forwardStart);
+        Side<false>(points + count - 1, count, backwardStart);
         if (!(Fuzzy(forwardStart[0].x(), forwardStart[1].x()) &&
               Fuzzy(forwardStart[0].y(), forwardStart[1].y())))
             Join(points[0], forwardStart[0], forwardStart[1], true);
@@ -99,22 +105,48 @@ private:
         m_out[m_count++] = p;
     }
 
-    void Side(const QPointF* p, int count, int step, bool capFirst, QPointF* startTangent)
+    // The size of a segment's raw normal: the way back mostly finds the way out's normal turned round,
+    // whose size depends only on the coordinates' sizes, so it takes the length worked out then.
+    struct SNormal
     {
+        double x;
+        double y;
+        double length;
+    };
+
+    // Forward from the first point with the start left open, or back from the last with a cap first.
+    template <bool Forward>
+    void Side(const QPointF* p, int count, QPointF* startTangent)
+    {
+        constexpr int step = Forward ? 1 : -1;
+        constexpr bool capFirst = !Forward;
         QPointF previous = *p;
         bool first = true;
         const double offset = m_width / 2;
         for (int i = 1; i < count; ++i)
         {
             p += step;
+            // Forward the segment ending at point i; back the one starting at point count - 1 - i.
+            SNormal& known = m_normals[Forward ? i : count - i];
             if (SamePoint(previous, *p))
+            {
+                if constexpr (Forward)
+                    known.x = std::numeric_limits<double>::quiet_NaN();
                 continue;
+            }
             const double dx = p->x() - previous.x();
             const double dy = p->y() - previous.y();
             // The normal from the previous point, set to half the width.
             double nx = (previous.x() + dy) - previous.x();
             double ny = (previous.y() + -dx) - previous.y();
-            const double length = Length(nx, ny);
+            double length;
+            if constexpr (Forward)
+            {
+                length = Length(nx, ny);
+                known = {std::abs(nx), std::abs(ny), length};
+            }
+            else
+                length = std::abs(nx) == known.x && std::abs(ny) == known.y ? known.length : Length(nx, ny);
             if (length > 0)
             {
                 nx = (previous.x() + offset * (nx / length)) - previous.x();
@@ -206,6 +238,7 @@ private:
     }
 
     QPointF* m_out;
+    SNormal* m_normals = nullptr;
     int m_count = 0;
     double m_width;
     double m_miterLimit;
