@@ -17,6 +17,7 @@
 #include "pmx/NaturalSort.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Angle.h"
+#include "pvc/SystemTimeZone.h"
 #include "registry/Registry.h"
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameBase.h"
@@ -812,6 +813,13 @@ void CViewList::mouseDoubleClickEvent(QMouseEvent* event)
         PostCommand(ID_PROPERTIES);
 }
 
+void CViewList::paintEvent(QPaintEvent* event)
+{
+    // Every Value cell asks for the computer's zone: one look at it for the whole paint.
+    const pvc::CSystemZoneBatch zones;
+    CXListView::paintEvent(event);
+}
+
 void CViewList::focusInEvent(QFocusEvent* event)
 {
     CXListView::focusInEvent(event);
@@ -867,8 +875,10 @@ void CViewList::RefreshValues()
     for (const auto& [station, cell] : m_uses)
         if (!keep.contains(station))
             release.push_back(station);
-    // A page of new predictors reads the same settings for each: one look at the registry's files.
+    // A page of new predictors reads the same settings for each: one look at the registry's files, and
+    // at the computer's zone.
     const reg::CReadBatch batch;
+    const pvc::CSystemZoneBatch zones;
     for (CFeature_Point* station : acquire)
         if (m_uses.try_emplace(station).second)
             CDoc::UseFeaturePredictor(station, true);

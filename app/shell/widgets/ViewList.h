@@ -135,6 +135,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // A Value cell as last worked out, with what it depends on.
