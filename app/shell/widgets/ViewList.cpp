@@ -875,10 +875,8 @@ void CViewList::RefreshValues()
     for (const auto& [station, cell] : m_uses)
         if (!keep.contains(station))
             release.push_back(station);
-    // A page of new predictors reads the same settings for each: one look at the registry's files, and
-    // at the computer's zone.
+    // A page of new predictors reads the same settings for each: one look at the registry's files.
     const reg::CReadBatch batch;
-    const pvc::CSystemZoneBatch zones;
     for (CFeature_Point* station : acquire)
         if (m_uses.try_emplace(station).second)
             CDoc::UseFeaturePredictor(station, true);
