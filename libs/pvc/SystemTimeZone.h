@@ -21,7 +21,8 @@ DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info);
 // Asks for the computer's zone on this thread inside the scope share one look at its source: the first
 // looks as every ask does, later ones take the zone (and the period) that look found; the first ask after
 // the outermost scope looks again. For runs of asks that belong together (one paint of a list of values),
-// where a look per ask would cost more than the asks.
+// where a look per ask would cost more than the asks. This code is linked into each module that uses it:
+// a batch covers the asks of its own module (the prediction server library keeps its own).
 class CSystemZoneBatch
 {
 public:
