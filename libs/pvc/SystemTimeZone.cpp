@@ -279,6 +279,16 @@ struct SZoneKey
     bool operator==(const SZoneKey&) const = default;
 };
 
+// This thread's open zone batches and what the first ask inside them found.
+struct SZoneBatch
+{
+    int depth = 0;
+    bool looked = false;
+    DWORD result = TIME_ZONE_ID_INVALID;
+    TIME_ZONE_INFORMATION info{};
+};
+thread_local SZoneBatch t_batch;
+
 bool ReadZone(const CSource& source, int year, TIME_ZONE_INFORMATION& info)
 {
     if (source.utc)
@@ -401,7 +411,20 @@ bool TimeZoneFromQTimeZone(const QTimeZone& zone, int year, TIME_ZONE_INFORMATIO
     return true;
 }
 
-DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
+CSystemZoneBatch::CSystemZoneBatch() noexcept
+{
+    ++t_batch.depth;
+}
+
+CSystemZoneBatch::~CSystemZoneBatch()
+{
+    if (--t_batch.depth == 0)
+        t_batch.looked = false;
+}
+
+namespace
+{
+DWORD LookAtSystemTimeZone(TIME_ZONE_INFORMATION& info)
 {
     const CSource source = FindSource();
     // The zone is read again only when its source changes (TZ, the file, its contents or the year). Every
@@ -447,5 +470,21 @@ DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
     if (!zone.UsesDaylightSaving())
         return TIME_ZONE_ID_UNKNOWN;
     return CDateTime::Now().IsDaylightTime(zone) ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+}
+} // namespace
+
+DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info)
+{
+    if (t_batch.depth == 0)
+        return LookAtSystemTimeZone(info);
+    if (!t_batch.looked)
+    {
+        t_batch.result = LookAtSystemTimeZone(t_batch.info);
+        t_batch.looked = true;
+    }
+    // An invalid answer leaves the record untouched, as a look does.
+    if (t_batch.result != TIME_ZONE_ID_INVALID)
+        info = t_batch.info;
+    return t_batch.result;
 }
 } // namespace pvc

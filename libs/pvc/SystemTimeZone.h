@@ -18,6 +18,20 @@ namespace pvc
 // now), or TIME_ZONE_ID_INVALID when no zone could be read (the record is then left untouched).
 DWORD GetSystemTimeZoneInformation(TIME_ZONE_INFORMATION& info);
 
+// Asks for the computer's zone on this thread inside the scope share one look at its source: the first
+// looks as every ask does, later ones take the zone (and the period) that look found; the first ask after
+// the outermost scope looks again. For runs of asks that belong together (one paint of a list of values),
+// where a look per ask would cost more than the asks. This code is linked into each module that uses it:
+// a batch covers the asks of its own module (the prediction server library keeps its own).
+class CSystemZoneBatch
+{
+public:
+    CSystemZoneBatch() noexcept;
+    ~CSystemZoneBatch();
+    CSystemZoneBatch(const CSystemZoneBatch&) = delete;
+    CSystemZoneBatch& operator=(const CSystemZoneBatch&) = delete;
+};
+
 // A POSIX TZ rule such as "GMT0BST,M3.5.0/1,M10.5.0". False when the text is no rule or uses a form the
 // record cannot hold (Julian-day dates, change times outside 0-24 h).
 bool TimeZoneFromPosixRule(QStringView rule, TIME_ZONE_INFORMATION& info);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using pvc::CDateTime;
@@ -323,6 +324,56 @@ TEST(SystemTimeZone, TheComputersZoneFollowsTz)
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QFile::copy(u"/usr/share/zoneinfo/Asia/Tokyo"_s, path));
         EXPECT_EQ(CTimeZone().Bias, -540);
+    }
+}
+
+// Inside a batch the zone is looked at once: a zone file replaced meanwhile shows from the first ask after
+// the outermost batch, and at once on another thread.
+TEST(SystemTimeZone, AsksInABatchShareOneLook)
+{
+    if (!HaveZoneFiles())
+        GTEST_SKIP() << "no tz database on this machine";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"localtime"_s);
+    ASSERT_TRUE(QFile::copy(u"/usr/share/zoneinfo/Europe/London"_s, path));
+    const QByteArray setting = ":" + QFile::encodeName(path);
+    CScopedEnv tz("TZ", setting.constData());
+    const auto replaceWith = [&](const QString& zone)
+    {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::copy(u"/usr/share/zoneinfo/"_s + zone, path));
+    };
+    {
+        const pvc::CSystemZoneBatch outer;
+        EXPECT_EQ(CTimeZone().Bias, 0);
+        replaceWith(u"Asia/Tokyo"_s);
+        {
+            const pvc::CSystemZoneBatch inner;
+            EXPECT_EQ(CTimeZone().Bias, 0);
+        }
+        EXPECT_EQ(CTimeZone().Bias, 0);
+        LONG otherThread = 0;
+        std::thread([&] { otherThread = CTimeZone().Bias; }).join();
+        EXPECT_EQ(otherThread, -540);
+    }
+    EXPECT_EQ(CTimeZone().Bias, -540);
+    {
+        // A batch whose first ask finds no zone answers so throughout, leaving records untouched.
+        CScopedEnv missing("TZ", "Nowhere/Nothing");
+        const pvc::CSystemZoneBatch batch;
+        for (int i = 0; i < 2; ++i)
+        {
+            TIME_ZONE_INFORMATION info{};
+            info.Bias = 7;
+            EXPECT_EQ(pvc::GetSystemTimeZoneInformation(info), TIME_ZONE_ID_INVALID);
+            EXPECT_EQ(info.Bias, 7);
+        }
+    }
+    {
+        const pvc::CSystemZoneBatch batch;
+        TIME_ZONE_INFORMATION info{};
+        EXPECT_EQ(pvc::GetSystemTimeZoneInformation(info), TIME_ZONE_ID_UNKNOWN);
+        EXPECT_EQ(info.Bias, -540);
     }
 }
 

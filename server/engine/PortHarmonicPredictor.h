@@ -139,7 +139,8 @@ private:
               const pvc::CDistance& meanLevel) const;
 
     std::shared_ptr<const CHarmonics> m_table;
-    pvc::CTimeZone m_zone;
+    // Always the record's: no look at the computer's zone first.
+    pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
     double m_standardBias = 0.0; // of m_zone, in days
     std::int32_t m_tideType = 0;
     pvc::CDistance m_meanSeaLevel;

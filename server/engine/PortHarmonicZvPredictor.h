@@ -87,7 +87,8 @@ private:
     double Correction(const pvc::CDateTime& time) const;
 
     std::shared_ptr<const CHarmonicsZv> m_table;
-    pvc::CTimeZone m_zone;
+    // Always the record's: no look at the computer's zone first.
+    pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
     std::int32_t m_tideType = 0;
     pvc::CDistance m_meanLevel;
     std::vector<SConstituentTerm> m_constituents;

@@ -151,7 +151,9 @@ private:
     // Own standard bias minus the reference's, in days.
     double BiasDifference() const;
 
-    pvc::CTimeZone m_zone;
+    // Always the record's: no look at the computer's zone first.
+
+    pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
     pvc::CDistance m_meanSeaLevel;
     pvc::CDistance m_highestAstronomical;
     pvc::CDistance m_lowestAstronomical;
@@ -206,7 +208,9 @@ public:
 private:
     SEvent Convert(const SEvent& reference) const;
 
-    pvc::CTimeZone m_zone;
+    // Always the record's: no look at the computer's zone first.
+
+    pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
     pvc::CDistance m_meanSeaLevel;
     std::uint8_t m_daysToSprings = 2;
     bool m_hasMeanSeaLevel = false;

@@ -96,7 +96,8 @@ private:
     double RateFunction(const pvc::CDateTime& time) const;
 
     std::shared_ptr<const CHarmonics> m_table;
-    pvc::CTimeZone m_zone;
+    // Always the record's: no look at the computer's zone first.
+    pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
     std::vector<SConstituentTerm> m_firstList;
     std::vector<SConstituentTerm> m_secondList;
     std::int32_t m_constituentCount = 0;

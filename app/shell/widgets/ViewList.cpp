@@ -17,6 +17,7 @@
 #include "pmx/NaturalSort.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Angle.h"
+#include "pvc/SystemTimeZone.h"
 #include "registry/Registry.h"
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameBase.h"
@@ -32,6 +33,7 @@
 #include <QScrollBar>
 #include <QStaticText>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -381,17 +383,33 @@ void CViewList::DrawValueText(QPainter& painter, const QRect& rect, SValueCell& 
         cell.layout.prepare(QTransform(), painter.font());
         cell.font = painter.font();
         cell.laidOut = true;
+        cell.abbreviatedFor = -1;
     }
     const int width = qRound(cell.layout.size().width());
     const int justify = format & mfcx::LVCFMT_JUSTIFYMASK;
     const int available =
         justify == mfcx::LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
+    const QFontMetrics metrics(painter.font());
     if (width > available)
     {
-        mfcx::DrawCellText(painter, rect, cell.text, format);
+        // As the list draws a cell's text, with the abbreviation kept for the cell's later repaints.
+        if (cell.abbreviatedFor != available)
+        {
+            cell.abbreviated = cell.text;
+            cell.fitsAfterAll = !AbbreviateValueText(metrics, cell.abbreviated, available);
+            cell.abbreviatedFor = available;
+        }
+        if (cell.fitsAfterAll)
+        {
+            mfcx::DrawCellText(painter, rect, cell.text, format);
+            return;
+        }
+        painter.save();
+        painter.setClipRect(rect);
+        painter.drawText(rect.left() + 2, rect.top() + 1 + metrics.ascent(), cell.abbreviated);
+        painter.restore();
         return;
     }
-    const QFontMetrics metrics(painter.font());
     int left = rect.left() + 2;
     if (justify == mfcx::LVCFMT_RIGHT)
         left = std::max(0, rect.right() - metrics.averageCharWidth() - 1 - width);
@@ -401,6 +419,59 @@ void CViewList::DrawValueText(QPainter& painter, const QRect& rect, SValueCell& 
     painter.setClipRect(rect);
     painter.drawStaticText(QPoint(left, rect.top() + 1), cell.layout);
     painter.restore();
+}
+
+bool AbbreviateValueText(const QFontMetrics& metrics, QString& text, int width)
+{
+    // The list's own abbreviation shapes a prefix at every step of a bisection. In scripts whose letters
+    // do not join (those before Hebrew, with their combining marks) prefix widths grow with length, so its
+    // answer is the prefix that fits while one character more does not: the glyph advances guess it and
+    // shaped prefixes next to the guess settle it (kerning makes the guess a character or so off). Joined
+    // scripts change a letter's form as the prefix grows: they, and a guess far off, take the bisection.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x0590; }))
+        return mfcx::AbbreviateToWidth(metrics, text, width);
+    if (metrics.horizontalAdvance(text) <= width)
+        return false;
+    static const QString ellipsis = QStringLiteral("...");
+    const qsizetype last = text.size() - 1; // the bisection looks at prefixes of 1 to last characters
+    qsizetype keep = 1;
+    if (last > 1)
+    {
+        const int room = width - metrics.horizontalAdvance(ellipsis);
+        const QFontMetricsF advances(metrics);
+        qreal guessed = 0;
+        for (qsizetype length = 1; length <= last; ++length)
+        {
+            guessed += advances.horizontalAdvance(text[length - 1]);
+            if (guessed > room + 0.5)
+                break;
+            keep = length;
+        }
+        constexpr int kMostShaped = 6;
+        int shaped = 0;
+        const auto fits = [&](qsizetype length)
+        {
+            ++shaped;
+            return metrics.horizontalAdvance(text.left(length)) <= room;
+        };
+        // Up while one more fits; else down until one fits (1 whether or not it fits).
+        bool fitting = false;
+        while (keep < last && fits(keep + 1))
+        {
+            ++keep;
+            fitting = true;
+            if (shaped > kMostShaped)
+                return mfcx::AbbreviateToWidth(metrics, text, width);
+        }
+        while (!fitting && keep > 1 && !fits(keep))
+        {
+            --keep;
+            if (shaped > kMostShaped)
+                return mfcx::AbbreviateToWidth(metrics, text, width);
+        }
+    }
+    text = text.left(keep) + ellipsis;
+    return true;
 }
 
 const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SValueCell& cell)
@@ -740,6 +811,13 @@ void CViewList::mouseDoubleClickEvent(QMouseEvent* event)
     // The context menu's default item, as its update handlers leave it.
     if (CSelection::GetGlobal().IsCommandSupported(ID_PROPERTIES))
         PostCommand(ID_PROPERTIES);
+}
+
+void CViewList::paintEvent(QPaintEvent* event)
+{
+    // Every Value cell asks for the computer's zone: one look at it for the whole paint.
+    const pvc::CSystemZoneBatch zones;
+    CXListView::paintEvent(event);
 }
 
 void CViewList::focusInEvent(QFocusEvent* event)

@@ -14,6 +14,7 @@
 #include "winx/Ticker.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QStaticText>
 #include <QString>
 
@@ -35,6 +36,11 @@ class CFeature_Point;
 // 2; 4 none), for a stream the arrow of its octant (0 north, clockwise), the fast set (0-7) from 3.5
 // knots, the slow set (8-15) from 0.05 knot; -1 for none. Velocity in metres per second east and north.
 int GetValueImage(bool stream, int tideState, double east, double north);
+
+// The list's abbreviation of a text too wide for its cell (mfcx::AbbreviateToWidth: the longest prefix
+// that fits beside "...", at least one character; false and the text unchanged when it fits), with the
+// same answer for a fraction of the text shaping.
+bool AbbreviateValueText(const QFontMetrics& metrics, QString& text, int width);
 
 class CViewList : public pmxui::CReportListView,
                   public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>,
@@ -129,6 +135,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // A Value cell as last worked out, with what it depends on.
@@ -144,6 +151,10 @@ private:
         bool laidOut = false;
         QFont font;
         QStaticText layout;
+        // Too wide for its cell: the abbreviated text and the room it was made for (-1: not made).
+        int abbreviatedFor = -1;
+        bool fitsAfterAll = false;
+        QString abbreviated;
     };
     class CTimeListener : public CInterest_PredictionTime
     {
