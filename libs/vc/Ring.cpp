@@ -11,6 +11,18 @@ namespace vc
 {
 namespace
 {
+// Whether SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) is false by its first tests alone:
+// latitudes apart, or a segment under half a turn beside a ray one unit wide. Most edges a parity ray
+// meets are rejected so, without the call.
+bool MissesRay(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
+{
+    if (std::max(u.lat, v.lat) < ray.south || ray.north < std::min(u.lat, v.lat))
+        return true;
+    const std::int64_t span = std::int64_t{v.lon} - u.lon;
+    return (span < 0 ? -span : span) <= geo::Lon180 &&
+           (std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon));
+}
+
 // The wrapped longitude difference b - a.
 std::int64_t LonDifference(std::int32_t a, std::int32_t b) noexcept
 {
@@ -582,6 +594,11 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
     const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
     int crossings = 0;
     bool onVertex = false;
+    geo::SCylRect ray;
+    ray.south = std::min(e.lat, p.lat);
+    ray.north = std::max(e.lat, p.lat);
+    ray.west = std::min(e.lon, p.lon);
+    ray.east = std::max(e.lon, p.lon);
     const auto cross = [&](const geo::SCylPoint& a, const geo::SCylPoint& b)
     {
         if (a == p || b == p)
@@ -589,7 +606,7 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
             onVertex = true;
             return false;
         }
-        if (SegmentsIntersectAcross180(a, b, e, p, false))
+        if (!MissesRay(a, b, ray) && SegmentsIntersectAcross180(a, b, e, p, false))
             ++crossings;
         return true;
     };

@@ -15,6 +15,18 @@ namespace vc
 {
 namespace
 {
+// Whether SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) is false by its first tests alone:
+// latitudes apart, or a segment under half a turn beside a ray one unit wide. Most edges a parity ray
+// meets are rejected so, without the call.
+bool MissesRay(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
+{
+    if (std::max(u.lat, v.lat) < ray.south || ray.north < std::min(u.lat, v.lat))
+        return true;
+    const std::int64_t span = std::int64_t{v.lon} - u.lon;
+    return (span < 0 ? -span : span) <= geo::Lon180 &&
+           (std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon));
+}
+
 enum State
 {
     AtEnd = 1,          // forwards at vertex n + 1
@@ -430,8 +442,16 @@ int CFace::Locate(const geo::SCylPoint& p) const
     geo::SCylPoint first;
     geo::SCylPoint prev;
     // 1 on the boundary, 0 after counting.
+    // The ray's span, as the plain extremes of its ends (it is one unit wide).
+    geo::SCylRect ray;
+    ray.south = std::min(p.lat, r.lat);
+    ray.north = std::max(p.lat, r.lat);
+    ray.west = std::min(p.lon, r.lon);
+    ray.east = std::max(p.lon, r.lon);
     const auto segment = [&](const geo::SCylPoint& u, const geo::SCylPoint& v)
     {
+        if (MissesRay(u, v, ray))
+            return 0;
         const bool crossing = SegmentsIntersectAcross180(u, v, p, r, true);
         if (!crossing && SegmentsIntersectAcross180(u, v, p, r, false))
             return 1;
