@@ -415,19 +415,30 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
         }
     }
     std::int64_t budget = 16 * std::int64_t{n};
-    for (std::size_t a = 0; a < entries.size(); ++a)
-        for (std::size_t b = a + 1; b < entries.size() && (entries[b] >> edgeBits) == (entries[a] >> edgeBits); ++b)
+    for (std::size_t a = 0; a < entries.size();)
+    {
+        // One cell's entries [a, end): each pair of them once.
+        const std::uint64_t cell = entries[a] >> edgeBits;
+        std::size_t end = a + 1;
+        while (end < entries.size() && (entries[end] >> edgeBits) == cell)
+            ++end;
+        for (; a < end; ++a)
         {
-            if (--budget < 0)
-                return true;
             const auto i = static_cast<std::int32_t>(entries[a] & edgeMask);
-            const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
-            if (u == next(i) || next(u) == i ||
-                !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
-                continue;
-            if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
-                return true;
+            const std::int32_t afterI = next(i);
+            const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
+            for (std::size_t b = a + 1; b < end; ++b)
+            {
+                if (--budget < 0)
+                    return true;
+                const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
+                if (u == afterI || next(u) == i || !ri.Intersects(rects[static_cast<std::size_t>(u)]))
+                    continue;
+                if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
+                    return true;
+            }
         }
+    }
     return false;
 }
 
