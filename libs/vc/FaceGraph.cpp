@@ -67,6 +67,14 @@ CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
     m_lists.clear();
     m_pool.swap(spare.pool);
     m_pool.clear();
+    // Each vertex starts with room for two neighbours, as most have (their ring's), in vertex order: the
+    // lists then move only at the cut vertices.
+    const std::size_t n = polygon.GetVertices().size();
+    m_pool.reserve(3 * n + 16);
+    m_pool.resize(2 * n);
+    m_lists.resize(n);
+    for (std::size_t v = 0; v < n; ++v)
+        m_lists[v] = SList{static_cast<std::int32_t>(2 * v), 0, 2};
 }
 
 CFaceGraph::~CFaceGraph()
@@ -108,9 +116,6 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     SList& l = m_lists[v];
     if (l.size == l.capacity)
     {
-        // Two ring neighbours each and a few cut edges: room for most lists without moving the pool.
-        if (m_pool.empty())
-            m_pool.reserve(3 * m_polygon.GetVertices().size() + 16);
         const std::int32_t capacity = std::max<std::int32_t>(2, 2 * l.capacity);
         const auto offset = static_cast<std::int32_t>(m_pool.size());
         m_pool.resize(m_pool.size() + static_cast<std::size_t>(capacity));
