@@ -223,8 +223,9 @@ void CFaceGraph::Unlink(int v, int w)
 
 bool CFaceGraph::IsDeadEnd(int vertex, int& neighbour) const
 {
+    // A list holds each neighbour once, so only a list of one leads back to the neighbour it came from.
     neighbour = GetFirstOpenNeighbour(vertex);
-    return neighbour != -1 && GetNextAfter(vertex, neighbour) == neighbour;
+    return neighbour != -1 && List(vertex).size() == 1;
 }
 
 void CFaceGraph::PruneDeadEnds()
