@@ -11,16 +11,25 @@ namespace vc
 {
 namespace
 {
-// Whether SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) is false by its first tests alone:
-// latitudes apart, or a segment under half a turn beside a ray one unit wide. Most edges a parity ray
-// meets are rejected so, without the call.
-bool MissesRay(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
+// How SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) goes for a ray one unit wide spanning
+// `ray`: false by its first tests alone (latitudes apart, or a segment under half a turn beside the ray),
+// the plain segment test that it then makes, or its full test. Most edges a parity ray meets are settled
+// without the call.
+enum class ERayTest
+{
+    Misses,
+    Plain,
+    Across180
+};
+ERayTest RayTest(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
 {
     if (std::max(u.lat, v.lat) < ray.south || ray.north < std::min(u.lat, v.lat))
-        return true;
+        return ERayTest::Misses;
     const std::int64_t span = std::int64_t{v.lon} - u.lon;
-    return (span < 0 ? -span : span) <= geo::Lon180 &&
-           (std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon));
+    if ((span < 0 ? -span : span) > geo::Lon180)
+        return ERayTest::Across180;
+    return std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon) ? ERayTest::Misses
+                                                                                   : ERayTest::Plain;
 }
 
 // The wrapped longitude difference b - a.
@@ -606,7 +615,9 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
             onVertex = true;
             return false;
         }
-        if (!MissesRay(a, b, ray) && SegmentsIntersectAcross180(a, b, e, p, false))
+        const ERayTest test = RayTest(a, b, ray);
+        if (test == ERayTest::Plain ? SegmentsIntersect(a, b, e, p, false)
+                                    : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, e, p, false))
             ++crossings;
         return true;
     };
