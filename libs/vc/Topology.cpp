@@ -459,16 +459,10 @@ int CFace::Locate(const geo::SCylPoint& p) const
     ray.east = std::max(p.lon, r.lon);
     const auto segment = [&](const geo::SCylPoint& u, const geo::SCylPoint& v)
     {
-        const ERayTest test = RayTest(u, v, ray);
-        if (test == ERayTest::Misses)
+        if (RayTest(u, v, ray) == ERayTest::Misses)
             return 0;
-        const auto meets = [&](bool excludeTouching)
-        {
-            return test == ERayTest::Plain ? SegmentsIntersect(u, v, p, r, excludeTouching)
-                                           : SegmentsIntersectAcross180(u, v, p, r, excludeTouching);
-        };
-        const bool crossing = meets(true);
-        if (!crossing && meets(false))
+        const bool crossing = SegmentsIntersectAcross180(u, v, p, r, true);
+        if (!crossing && SegmentsIntersectAcross180(u, v, p, r, false))
             return 1;
         if (crossing)
             ++crossings;
