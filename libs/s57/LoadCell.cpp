@@ -356,7 +356,7 @@ struct SLoadTables
         connected = SFeatureContext::PointMap(&arena);
         edges.clear();
         soundings = SFeatureContext::SoundingMap(&arena);
-        edgeIds.clear();
+        edgeIds = RecordIdsByEdge(&arena);
         features.clear();
         areas.clear();
         arena.release();
@@ -633,6 +633,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         // to a helper thread while the edges are simplified. Until WaitAlongside only that thread takes
         // from the tables' arena.
         const auto fillEdgeIds = [&] {
+            tables.edgeIds.reserve(tables.edges.size());
             for (const auto& [id, edge] : tables.edges)
                 tables.edgeIds[edge] = id;
         };
@@ -640,6 +641,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, fillEdgeIds);
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
         geo::SCylRect vectors;
+        if (!prebuiltAreas)
+            tables.edgeIds.reserve(tables.edges.size());
         for (const auto& [id, point] : tables.isolated)
             vectors = vectors.Include(point->GetPosition());
         for (const auto& [id, edge] : tables.edges)

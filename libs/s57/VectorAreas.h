@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,7 +86,8 @@ struct SVector_AreasCatalyst
 
 // With a memory resource, so that the loader can draw the nodes from its arena.
 using EdgesByRecordId = std::pmr::map<std::uint32_t, CVector_Edge*>;
-using RecordIdsByEdge = std::pmr::map<const CVector_Edge*, std::uint32_t>;
+// Hashed: every area looks up each of its edges, and a tree of a cell's edges missed the cache at each level.
+using RecordIdsByEdge = std::pmr::unordered_map<const CVector_Edge*, std::uint32_t>;
 
 // One simple ring as runs of edge vertices.
 class CVector_Area : public arch::CObject, public vc::CFace

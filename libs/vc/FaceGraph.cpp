@@ -5,12 +5,18 @@
 #include "vc/Ring.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 namespace vc
 {
 namespace
 {
+// Slots (16 bytes each) a thread keeps for its next map at most.
+constexpr std::size_t MaxKeptSlots = std::size_t{1} << 18;
+// Vertices whose lists a thread keeps room for, for its next graph, at most.
+constexpr std::size_t MaxKeptVertices = std::size_t{1} << 18;
+
 using Neighbours = std::span<CFaceGraph::SNeighbour>;
 using ConstNeighbours = std::span<const CFaceGraph::SNeighbour>;
 
@@ -54,6 +60,38 @@ private:
 };
 } // namespace
 
+CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
+{
+    SStorage& spare = Spare();
+    m_lists.swap(spare.lists);
+    m_lists.clear();
+    m_pool.swap(spare.pool);
+    m_pool.clear();
+    // Each vertex starts with room for two neighbours, as most have (their ring's), in vertex order: the
+    // lists then move only at the cut vertices.
+    const std::size_t n = polygon.GetVertices().size();
+    m_pool.reserve(3 * n + 16);
+    m_pool.resize(2 * n);
+    m_lists.resize(n);
+    for (std::size_t v = 0; v < n; ++v)
+        m_lists[v] = SList{static_cast<std::int32_t>(2 * v), 0, 2};
+}
+
+CFaceGraph::~CFaceGraph()
+{
+    SStorage& spare = Spare();
+    if (m_lists.capacity() > spare.lists.capacity() && m_lists.capacity() <= MaxKeptVertices)
+        m_lists.swap(spare.lists);
+    if (m_pool.capacity() > spare.pool.capacity() && m_pool.capacity() <= 4 * MaxKeptVertices)
+        m_pool.swap(spare.pool);
+}
+
+CFaceGraph::SStorage& CFaceGraph::Spare() noexcept
+{
+    thread_local SStorage spare;
+    return spare;
+}
+
 std::span<CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) noexcept
 {
     if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
@@ -78,9 +116,6 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     SList& l = m_lists[v];
     if (l.size == l.capacity)
     {
-        // Two ring neighbours each and a few cut edges: room for most lists without moving the pool.
-        if (m_pool.capacity() == 0)
-            m_pool.reserve(3 * m_polygon.GetVertices().size() + 16);
         const std::int32_t capacity = std::max<std::int32_t>(2, 2 * l.capacity);
         const auto offset = static_cast<std::int32_t>(m_pool.size());
         m_pool.resize(m_pool.size() + static_cast<std::size_t>(capacity));
@@ -188,8 +223,9 @@ void CFaceGraph::Unlink(int v, int w)
 
 bool CFaceGraph::IsDeadEnd(int vertex, int& neighbour) const
 {
+    // A list holds each neighbour once, so only a list of one leads back to the neighbour it came from.
     neighbour = GetFirstOpenNeighbour(vertex);
-    return neighbour != -1 && GetNextAfter(vertex, neighbour) == neighbour;
+    return neighbour != -1 && List(vertex).size() == 1;
 }
 
 void CFaceGraph::PruneDeadEnds()
@@ -296,11 +332,49 @@ void CEdgeFaceMap::Erase(std::uint64_t key) noexcept
 void CEdgeFaceMap::Grow()
 {
     std::vector<SSlot> old = std::move(m_slots);
-    m_slots.assign(std::max<std::size_t>(64, old.size() * 2), SSlot{});
+    m_slots = TakeSlots(std::max<std::size_t>(64, old.size() * 2));
     m_count = 0;
     for (const SSlot& slot : old)
         if (slot.key != Free)
             Set(slot.key, slot.face);
+    GiveBack(old);
+}
+
+CEdgeFaceMap::~CEdgeFaceMap()
+{
+    GiveBack(m_slots);
+}
+
+void CEdgeFaceMap::Reserve(std::size_t count)
+{
+    // Set grows past half full.
+    const std::size_t size = std::max<std::size_t>(64, std::bit_ceil(2 * count));
+    if (m_count != 0 || m_slots.size() >= size)
+        return;
+    GiveBack(m_slots);
+    m_slots = TakeSlots(size);
+}
+
+std::vector<CEdgeFaceMap::SSlot> CEdgeFaceMap::TakeSlots(std::size_t n)
+{
+    std::vector<SSlot> storage;
+    if (SpareSlots().capacity() >= n)
+        storage.swap(SpareSlots());
+    storage.assign(n, SSlot{});
+    return storage;
+}
+
+void CEdgeFaceMap::GiveBack(std::vector<SSlot>& storage) noexcept
+{
+    // The larger of the two stays; the other is freed with its owner.
+    if (storage.capacity() > SpareSlots().capacity() && storage.capacity() <= MaxKeptSlots)
+        storage.swap(SpareSlots());
+}
+
+std::vector<CEdgeFaceMap::SSlot>& CEdgeFaceMap::SpareSlots() noexcept
+{
+    thread_local std::vector<SSlot> spare;
+    return spare;
 }
 
 bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
@@ -315,8 +389,9 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         return false;
     const std::size_t face = m_faces.size();
     m_faces.push_back(SFace{});
-    m_faceEdges.emplace_back();
-    std::vector<std::int32_t> walked;
+    m_faceEdges.emplace_back(m_mapped.size(), m_mapped.size());
+    std::vector<std::int32_t>& walked = m_walked;
+    walked.clear();
     int fromVisits = 0, toVisits = 0;
     int x = from, y = to;
     // An inconsistent graph could cycle without returning to the first edge.
@@ -330,7 +405,8 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         fromVisits += x == from;
         toVisits += x == to;
         m_edges.Set(Key(x, y), face);
-        m_faceEdges[face].emplace_back(x, y);
+        m_mapped.emplace_back(x, y);
+        ++m_faceEdges[face].second;
         walked.push_back(x);
         const int z = graph.GetNextAfter(y, x);
         if (z == -1)
@@ -346,7 +422,8 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     if (!ok || fromVisits != 1 || toVisits != 1)
         return false;
     SFace& record = m_faces[face];
-    std::vector<geo::SCylPoint> points;
+    std::vector<geo::SCylPoint>& points = m_points;
+    points.clear();
     points.reserve(walked.size());
     for (std::int32_t v : walked)
     {
@@ -376,10 +453,11 @@ void CFaceTable::ForgetFace(const Edge& edge)
     const std::size_t face = m_edges.Find(Key(edge.first, edge.second));
     if (face == CEdgeFaceMap::None)
         return;
-    for (const Edge& e : m_faceEdges[face])
-        if (m_edges.Find(Key(e.first, e.second)) == face)
+    auto& [first, last] = m_faceEdges[face];
+    for (std::size_t k = first; k < last; ++k)
+        if (const Edge& e = m_mapped[k]; m_edges.Find(Key(e.first, e.second)) == face)
             m_edges.Erase(Key(e.first, e.second));
-    m_faceEdges[face].clear();
+    last = first;
 }
 
 void CFaceGraph::RemoveEdge(CFaceTable& table, int v, int w)
@@ -402,6 +480,8 @@ void CFaceGraph::RemoveEdge(CFaceTable& table, int v, int w)
 
 bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
 {
+    // The faces met map about half the directed edges; growing on the way cost more than the room.
+    table.Reserve(GetDirectedEdgeCount());
     bool merged = true;
     while (merged)
     {

@@ -22,6 +22,14 @@ class CEdgeFaceMap
 {
 public:
     static constexpr std::size_t None = SIZE_MAX;
+    CEdgeFaceMap() = default;
+    CEdgeFaceMap(const CEdgeFaceMap&) = delete;
+    CEdgeFaceMap& operator=(const CEdgeFaceMap&) = delete;
+    // The slots go back to the thread, whose next map starts in them: a fresh large table for each
+    // split cost more in page faults than all its lookups.
+    ~CEdgeFaceMap();
+    // Room for count keys without growing; only while empty.
+    void Reserve(std::size_t count);
     // The key UINT64_MAX (an edge from -1 to -1) is never set.
     std::size_t Find(std::uint64_t key) const noexcept;
     void Set(std::uint64_t key, std::size_t face);
@@ -40,6 +48,10 @@ private:
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (m_slots.size() - 1);
     }
     void Grow();
+    // Empty slots, n a power of two, in storage the thread kept where it has enough.
+    static std::vector<SSlot> TakeSlots(std::size_t n);
+    static void GiveBack(std::vector<SSlot>& storage) noexcept;
+    static std::vector<SSlot>& SpareSlots() noexcept;
 
     std::vector<SSlot> m_slots;
     std::size_t m_count = 0;
@@ -57,6 +69,8 @@ public:
     };
     using Edge = std::pair<std::int32_t, std::int32_t>;
 
+    // Room for faces over this many directed edges, traced without growing the map.
+    void Reserve(std::size_t edges) { m_edges.Reserve(edges); }
     // Traces the face walked from the directed edge; only edges touching a
     // cut point qualify. A failed trace is remembered so that its edges fail again at once.
     bool TraceFace(const CFaceGraph& graph, int from, int to);
@@ -73,8 +87,14 @@ private:
     }
 
     std::vector<SFace> m_faces;
-    CEdgeFaceMap m_edges;                                   // face by directed edge (Key)
-    std::vector<std::vector<Edge>> m_faceEdges;             // the edges each face mapped, for ForgetFace
+    CEdgeFaceMap m_edges; // face by directed edge (Key)
+    // The edges each face mapped, for ForgetFace: face f's are m_mapped[m_faceEdges[f].first ..
+    // m_faceEdges[f].second), one list for all faces since each is traced in one go.
+    std::vector<Edge> m_mapped;
+    std::vector<std::pair<std::size_t, std::size_t>> m_faceEdges;
+    // Kept between traces.
+    std::vector<std::int32_t> m_walked;
+    std::vector<geo::SCylPoint> m_points;
 };
 
 class CFaceGraph
@@ -93,7 +113,13 @@ public:
         eCut = 2
     };
 
-    explicit CFaceGraph(const CPolygon& polygon) : m_polygon(polygon) {}
+    // The lists start in the storage of the thread's last graph, which the destructor gives back: a
+    // split's graph is as large as its polygon, and fresh storage for each cost more in page faults than
+    // filling it.
+    explicit CFaceGraph(const CPolygon& polygon);
+    ~CFaceGraph();
+    CFaceGraph(const CFaceGraph&) = delete;
+    CFaceGraph& operator=(const CFaceGraph&) = delete;
 
     void AddEdge(int from, int to, int kind);
     int GetFirstOpenNeighbour(int vertex) const;
@@ -149,6 +175,12 @@ private:
     void ClearList(int vertex);
     // The first vertex from `from` on that has neighbours; -1 when none.
     int NextVertex(int from) const noexcept;
+    struct SStorage
+    {
+        std::vector<SList> lists;
+        std::vector<SNeighbour> pool;
+    };
+    static SStorage& Spare() noexcept;
 
     const CPolygon& m_polygon;
     std::vector<SList> m_lists; // by vertex number

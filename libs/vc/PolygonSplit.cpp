@@ -21,6 +21,11 @@ namespace
 {
 __extension__ using Int128 = __int128;
 
+// Entries of the ray bands a thread keeps for its next split at most.
+constexpr std::size_t MaxKeptRayEntries = std::size_t{1} << 18;
+// Vertices whose new-edge lists a thread keeps for its next split at most.
+constexpr std::size_t MaxKeptAdjacency = std::size_t{1} << 17;
+
 int TruncateSpacing(double value) noexcept
 {
     if (!(value < double(INT_MAX)))
@@ -87,10 +92,13 @@ bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
 {
     if (extent.IsEmpty() || extent.Crosses())
         return false;
-    // The entries Split puts in the index: each edge of every ring, single points included.
-    std::vector<std::pair<std::int32_t, std::int32_t>> all;
-    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
-    all.reserve(m_vertices.size());
+    // The entries Split puts in the index: each edge of every ring, single points included. Their
+    // longitude spans are kept for the thread between splits, as are the band lists of out: fresh
+    // lists the size of a long coastline cost more in page faults than filling them.
+    thread_local std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    if (spans.capacity() > MaxKeptRayEntries)
+        std::vector<std::pair<std::int64_t, std::int64_t>>().swap(spans);
+    spans.clear();
     spans.reserve(m_vertices.size());
     std::int64_t west = INT64_MAX, east = INT64_MIN;
     for (const SRing& ring : m_rings)
@@ -103,14 +111,13 @@ bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
             if (r.Crosses() || r.south < extent.south || r.north > extent.north || r.west < extent.west ||
                 r.east > extent.east)
                 return false;
-            all.emplace_back(prev, k);
             spans.emplace_back(r.west, r.east);
             west = std::min<std::int64_t>(west, r.west);
             east = std::max<std::int64_t>(east, r.east);
         }
-    if (all.empty())
+    if (spans.empty())
         return false;
-    const std::size_t n = all.size();
+    const std::size_t n = spans.size();
     // About two edges a band; fewer, wider bands while the entries would pass eight an edge.
     std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
     for (;;)
@@ -125,18 +132,27 @@ bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
     }
     out.west = west;
     count = ((east - west) >> out.shift) + 1;
-    std::vector<std::int32_t> next(static_cast<std::size_t>(count) + 1, 0);
+    // Band b's count at first[b + 2], summed to its start there, then advanced past each edge placed:
+    // first[b + 1] ends as band b's end, the start of band b + 1.
+    std::vector<std::int32_t>& first = out.first;
+    first.assign(static_cast<std::size_t>(count) + 2, 0);
     for (const auto& [lo, hi] : spans)
         for (std::int64_t b = (lo - west) >> out.shift; b <= (hi - west) >> out.shift; ++b)
-            ++next[static_cast<std::size_t>(b) + 1];
-    for (std::size_t b = 1; b < next.size(); ++b)
-        next[b] += next[b - 1];
-    out.first = next;
-    out.edges.resize(static_cast<std::size_t>(next.back()));
-    for (std::size_t k = 0; k < n; ++k)
-        for (std::int64_t b = (spans[k].first - west) >> out.shift;
-             b <= (spans[k].second - west) >> out.shift; ++b)
-            out.edges[static_cast<std::size_t>(next[static_cast<std::size_t>(b)]++)] = all[k];
+            ++first[static_cast<std::size_t>(b) + 2];
+    for (std::size_t b = 2; b < first.size(); ++b)
+        first[b] += first[b - 1];
+    out.edges.resize(static_cast<std::size_t>(first.back()));
+    // The edges in ring order, as listed above.
+    std::size_t k = 0;
+    for (const SRing& ring : m_rings)
+        for (std::int32_t v = ring.first; v < ring.first + ring.count; ++v, ++k)
+        {
+            const std::int32_t prev = v == ring.first ? ring.first + ring.count - 1 : v - 1;
+            for (std::int64_t b = (spans[k].first - west) >> out.shift; b <= (spans[k].second - west) >> out.shift;
+                 ++b)
+                out.edges[static_cast<std::size_t>(first[static_cast<std::size_t>(b) + 1]++)] = {prev, v};
+        }
+    first.pop_back();
     return true;
 }
 
@@ -372,7 +388,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         { return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep); };
         const auto lonOf = [&](std::int64_t i)
         { return static_cast<std::int32_t>(i == cols ? grid.east : grid.west + i * lonStep); };
-        SRayEdges bands;
+        thread_local SRayEdges bands;
         const SRayEdges* rays = MakeRayEdges(bands, index.GetExtent()) ? &bands : nullptr;
         std::vector<std::vector<geo::SCylPoint>> rowNodes(static_cast<std::size_t>(rows + 1));
         std::vector<std::vector<geo::SCylPoint>> colNodes(static_cast<std::size_t>(cols + 1));
@@ -447,6 +463,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             if (!cutLine({grid.south, lonOf(i)}, {grid.north, lonOf(i)},
                          colNodes[static_cast<std::size_t>(i)], false))
                 return;
+        if (bands.edges.capacity() > MaxKeptRayEntries)
+            bands = SRayEdges();
     }
 
     std::vector<std::int32_t> runNumbers(static_cast<std::size_t>(original), -1);
@@ -475,7 +493,15 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         index.AddGrid();
 
     const std::size_t count = m_vertices.size();
-    std::vector<std::vector<std::int32_t>> adjacency(count);
+    // The new edges by vertex: most lists stay empty, and a thread's lists are kept for its next
+    // split, as making one for every vertex of a long coastline cost more than the search using them.
+    thread_local std::vector<std::vector<std::int32_t>> kept;
+    std::vector<std::vector<std::int32_t>> own;
+    std::vector<std::vector<std::int32_t>>& adjacency = count <= MaxKeptAdjacency ? kept : own;
+    if (adjacency.size() < count)
+        adjacency.resize(count);
+    for (std::size_t v = 0; v < count; ++v)
+        adjacency[v].clear();
     const auto join = [&](std::int32_t u, std::int32_t w)
     {
         AddUnique(adjacency[static_cast<std::size_t>(u)], w);

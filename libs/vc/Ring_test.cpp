@@ -337,6 +337,23 @@ TEST(Ring, FinishLeavesNoRepeatSpikeOrTurningBack)
 
 // The ring's own index answers through bands of longitude; any other index through its grid. Both must
 // agree on lattice rings whose probes fall on vertices, along edges and across 180 degrees.
+// ContainsPoint's answer from its definition: the parity of the ring's edges that the leaning meridian ray
+// from p meets, false on a vertex, every edge tried in full.
+bool ContainsByEveryEdge(const vc::CRing& ring, const SCylPoint& p)
+{
+    const SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    const auto& v = ring.GetVertices();
+    int crossings = 0;
+    for (std::size_t k = 0; k < v.size(); ++k)
+    {
+        const SCylPoint a = v[k == 0 ? v.size() - 1 : k - 1].Unwrapped(), b = v[k].Unwrapped();
+        if (a == p || b == p)
+            return false;
+        crossings += vc::SegmentsIntersectAcross180(a, b, e, p, false) ? 1 : 0;
+    }
+    return crossings % 2 == 1;
+}
+
 TEST(Ring, LongitudeBandsAnswerAsTheGridIndex)
 {
     std::mt19937 rng(19);
@@ -367,6 +384,7 @@ TEST(Ring, LongitudeBandsAnswerAsTheGridIndex)
                 const SCylPoint p = vc::RelativePoint({i * scale / 2, static_cast<std::int32_t>(lon)}, ref);
                 const bool answer = ring.ContainsPoint(p, own);
                 ASSERT_EQ(answer, ring.ContainsPoint(p, grid)) << trial << " " << i << " " << j;
+                ASSERT_EQ(answer, ContainsByEveryEdge(ring, p)) << trial << " " << i << " " << j;
                 inside += answer ? 1 : 0;
             }
     }

@@ -304,7 +304,27 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
-    std::vector<geo::SCylRect> rects(static_cast<std::size_t>(n));
+    // The lists are the thread's, kept between rings unless very large: a coastline's would otherwise
+    // cost more in page faults than the test itself.
+    struct SScratch
+    {
+        std::vector<geo::SCylRect> rects;
+        std::vector<std::uint64_t> entries, sorted;
+        std::vector<std::uint32_t> start;
+    };
+    thread_local SScratch scratch;
+    struct STrim
+    {
+        SScratch& s;
+        ~STrim()
+        {
+            if (s.rects.capacity() > MaxKeptPositions || s.entries.capacity() > 8 * MaxKeptPositions ||
+                s.sorted.capacity() > 8 * MaxKeptPositions || s.start.capacity() > 8 * MaxKeptPositions)
+                s = SScratch();
+        }
+    } trim{scratch};
+    std::vector<geo::SCylRect>& rects = scratch.rects;
+    rects.resize(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < n; ++k)
     {
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
@@ -335,7 +355,8 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
     if (columns >= cellLimit || rows > (cellLimit - 1) / columns)
         return true;
     const std::uint64_t edgeMask = (std::uint64_t{1} << edgeBits) - 1;
-    std::vector<std::uint64_t> entries;
+    std::vector<std::uint64_t>& entries = scratch.entries;
+    entries.clear();
     entries.reserve(static_cast<std::size_t>(2 * n));
     std::vector<std::int32_t> longEdges;
     for (std::int32_t k = 0; k < n; ++k)
@@ -363,12 +384,14 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
     {
         // Few cells: placed by counting. Each cell's entries were made in edge order, so the result is
         // the sorted order.
-        std::vector<std::uint32_t> start(static_cast<std::size_t>(cells) + 1, 0);
+        std::vector<std::uint32_t>& start = scratch.start;
+        start.assign(static_cast<std::size_t>(cells) + 1, 0);
         for (const std::uint64_t e : entries)
             ++start[static_cast<std::size_t>(e >> edgeBits) + 1];
         for (std::size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
-        std::vector<std::uint64_t> sorted(entries.size());
+        std::vector<std::uint64_t>& sorted = scratch.sorted;
+        sorted.resize(entries.size());
         for (const std::uint64_t e : entries)
             sorted[start[static_cast<std::size_t>(e >> edgeBits)]++] = e;
         entries.swap(sorted);
@@ -392,19 +415,30 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
         }
     }
     std::int64_t budget = 16 * std::int64_t{n};
-    for (std::size_t a = 0; a < entries.size(); ++a)
-        for (std::size_t b = a + 1; b < entries.size() && (entries[b] >> edgeBits) == (entries[a] >> edgeBits); ++b)
+    for (std::size_t a = 0; a < entries.size();)
+    {
+        // One cell's entries [a, end): each pair of them once.
+        const std::uint64_t cell = entries[a] >> edgeBits;
+        std::size_t end = a + 1;
+        while (end < entries.size() && (entries[end] >> edgeBits) == cell)
+            ++end;
+        for (; a < end; ++a)
         {
-            if (--budget < 0)
-                return true;
             const auto i = static_cast<std::int32_t>(entries[a] & edgeMask);
-            const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
-            if (u == next(i) || next(u) == i ||
-                !rects[static_cast<std::size_t>(i)].Intersects(rects[static_cast<std::size_t>(u)]))
-                continue;
-            if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
-                return true;
+            const std::int32_t afterI = next(i);
+            const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
+            for (std::size_t b = a + 1; b < end; ++b)
+            {
+                if (--budget < 0)
+                    return true;
+                const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
+                if (u == afterI || next(u) == i || !ri.Intersects(rects[static_cast<std::size_t>(u)]))
+                    continue;
+                if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
+                    return true;
+            }
         }
+    }
     return false;
 }
 

@@ -15,6 +15,27 @@ namespace vc
 {
 namespace
 {
+// How SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) goes for a ray one unit wide spanning
+// `ray`: false by its first tests alone (latitudes apart, or a segment under half a turn beside the ray),
+// the plain segment test that it then makes, or its full test. Most edges a parity ray meets are settled
+// without the call.
+enum class ERayTest
+{
+    Misses,
+    Plain,
+    Across180
+};
+ERayTest RayTest(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
+{
+    if (std::max(u.lat, v.lat) < ray.south || ray.north < std::min(u.lat, v.lat))
+        return ERayTest::Misses;
+    const std::int64_t span = std::int64_t{v.lon} - u.lon;
+    if ((span < 0 ? -span : span) > geo::Lon180)
+        return ERayTest::Across180;
+    return std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon) ? ERayTest::Misses
+                                                                                   : ERayTest::Plain;
+}
+
 enum State
 {
     AtEnd = 1,          // forwards at vertex n + 1
@@ -430,8 +451,16 @@ int CFace::Locate(const geo::SCylPoint& p) const
     geo::SCylPoint first;
     geo::SCylPoint prev;
     // 1 on the boundary, 0 after counting.
+    // The ray's span, as the plain extremes of its ends (it is one unit wide).
+    geo::SCylRect ray;
+    ray.south = std::min(p.lat, r.lat);
+    ray.north = std::max(p.lat, r.lat);
+    ray.west = std::min(p.lon, r.lon);
+    ray.east = std::max(p.lon, r.lon);
     const auto segment = [&](const geo::SCylPoint& u, const geo::SCylPoint& v)
     {
+        if (RayTest(u, v, ray) == ERayTest::Misses)
+            return 0;
         const bool crossing = SegmentsIntersectAcross180(u, v, p, r, true);
         if (!crossing && SegmentsIntersectAcross180(u, v, p, r, false))
             return 1;
