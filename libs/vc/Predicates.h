@@ -3,7 +3,9 @@
 // right, 1e-7 degree for both, no cosine anywhere). Positions are unwrapped about the polygon's
 // reference longitude unless a function says otherwise.
 #include "geo/CylPoint.h"
+#include "geo/CylRect.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vc
@@ -19,6 +21,26 @@ bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const g
 // across 180 degrees; for geographic or unwrapped positions.
 bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
                                 const geo::SCylPoint& d, bool excludeTouching) noexcept;
+// How SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) goes for a ray one unit wide spanning
+// `ray`: false by its first tests alone (latitudes apart, or a segment under half a turn beside the ray),
+// the plain segment test that it then makes, or its full test. Most edges a parity ray meets are settled
+// without the call.
+enum class ERayTest
+{
+    Misses,
+    Plain,
+    Across180
+};
+inline ERayTest RayTest(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
+{
+    if (std::max(u.lat, v.lat) < ray.south || ray.north < std::min(u.lat, v.lat))
+        return ERayTest::Misses;
+    const std::int64_t span = std::int64_t{v.lon} - u.lon;
+    if ((span < 0 ? -span : span) > geo::Lon180)
+        return ERayTest::Across180;
+    return std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon) ? ERayTest::Misses
+                                                                                   : ERayTest::Plain;
+}
 // Inline: ring cleaning calls these three times a vertex.
 // The longitude relative to ref, brought into -180 .. 180 degrees.
 inline std::int32_t RelativeLongitude(std::int32_t lon, std::int32_t ref) noexcept

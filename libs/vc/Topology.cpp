@@ -15,27 +15,6 @@ namespace vc
 {
 namespace
 {
-// How SegmentsIntersectAcross180(u, v, rayStart, rayEnd, either way) goes for a ray one unit wide spanning
-// `ray`: false by its first tests alone (latitudes apart, or a segment under half a turn beside the ray),
-// the plain segment test that it then makes, or its full test. Most edges a parity ray meets are settled
-// without the call.
-enum class ERayTest
-{
-    Misses,
-    Plain,
-    Across180
-};
-ERayTest RayTest(const geo::SCylPoint& u, const geo::SCylPoint& v, const geo::SCylRect& ray) noexcept
-{
-    if (std::max(u.lat, v.lat) < ray.south || ray.north < std::min(u.lat, v.lat))
-        return ERayTest::Misses;
-    const std::int64_t span = std::int64_t{v.lon} - u.lon;
-    if ((span < 0 ? -span : span) > geo::Lon180)
-        return ERayTest::Across180;
-    return std::max(u.lon, v.lon) < ray.west || ray.east < std::min(u.lon, v.lon) ? ERayTest::Misses
-                                                                                   : ERayTest::Plain;
-}
-
 enum State
 {
     AtEnd = 1,          // forwards at vertex n + 1
