@@ -59,9 +59,113 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     const geo::SCylRect& extent = GetExtent();
     m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
                   r.south >= extent.south && r.north <= extent.north;
-    m_index.Insert(entry);
     if (m_grid)
         AddToGrid(*entry);
+    else
+    {
+        m_index.Insert(entry);
+        ++m_treed;
+    }
+}
+
+void CEdgeIndex::CatchUp() const
+{
+    for (const int count = GetEntryCount(); m_treed < count; ++m_treed)
+        m_index.Insert(const_cast<SEntry*>(&EntryAt(m_treed)));
+}
+
+CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query) : m_index(index), m_query(query)
+{
+    if (!index.m_grid || query.Crosses())
+    {
+        index.CatchUp();
+        m_it.emplace(index.m_index, query);
+        m_mode = EMode::Tree;
+        return;
+    }
+    // As Visit.
+    if (!query.Intersects(index.GetExtent()))
+        return;
+    if (query.Contains(index.GetExtent()))
+    {
+        m_mode = EMode::All;
+        return;
+    }
+    const SGrid& grid = *index.m_grid;
+    m_c0 = grid.Column(query.west);
+    m_c1 = grid.Column(query.east);
+    m_r0 = grid.Row(query.south);
+    m_r1 = grid.Row(query.north);
+    m_row = m_r0;
+    m_column = m_c0;
+    m_slot = grid.heads[static_cast<std::size_t>(m_row * grid.columns + m_column)];
+    m_mode = EMode::Wide;
+}
+
+bool CEdgeIndex::CQuery::Next()
+{
+    switch (m_mode)
+    {
+    case EMode::Tree:
+        if (m_it->Next())
+        {
+            m_entry = m_it->Get();
+            return true;
+        }
+        break;
+    case EMode::All:
+        for (const auto count = static_cast<std::size_t>(m_index.GetEntryCount()); m_next < count;)
+        {
+            const SEntry& e = m_index.EntryAt(static_cast<int>(m_next++));
+            if (Meets(e.rect, m_query))
+            {
+                m_entry = &e;
+                return true;
+            }
+        }
+        break;
+    case EMode::Wide:
+    case EMode::Cells:
+    {
+        const SGrid& grid = *m_index.m_grid;
+        if (m_mode == EMode::Wide)
+        {
+            while (m_next < grid.wide.size())
+                if (const SEntry* e = grid.wide[m_next++]; Meets(e->rect, m_query))
+                {
+                    m_entry = e;
+                    return true;
+                }
+            m_mode = EMode::Cells;
+        }
+        for (;;)
+        {
+            while (m_slot != -1)
+            {
+                const SGridItem& item = grid.items[static_cast<std::size_t>(m_slot)];
+                m_slot = item.next;
+                if (Meets(item.rect, m_query) && std::max<int>(item.column, m_c0) == m_column &&
+                    std::max<int>(item.row, m_r0) == m_row)
+                {
+                    m_entry = item.entry;
+                    return true;
+                }
+            }
+            if (++m_column > m_c1)
+            {
+                m_column = m_c0;
+                if (++m_row > m_r1)
+                    break;
+            }
+            m_slot = grid.heads[static_cast<std::size_t>(m_row * grid.columns + m_column)];
+        }
+        break;
+    }
+    case EMode::Done:
+        break;
+    }
+    m_mode = EMode::Done;
+    return false;
 }
 
 void CEdgeIndex::AddGrid()
@@ -75,7 +179,8 @@ void CEdgeIndex::AddGrid()
     const std::int64_t width = std::int64_t{extent.east} - extent.west + 1;
     const std::int64_t height = std::int64_t{extent.north} - extent.south + 1;
     // About two cells for each entry to come.
-    const double cells = 4.0 * std::max(GetEntryCount(), 16);
+    const int entries = std::max({GetEntryCount(), m_expected, 16});
+    const double cells = 4.0 * entries;
     const double side = std::sqrt(double(width) * double(height) / cells);
     grid->shift = side < 2 ? 0 : static_cast<int>(std::ceil(std::log2(side)));
     while (((width - 1) >> grid->shift) >= MaxGridSide || ((height - 1) >> grid->shift) >= MaxGridSide)
@@ -84,7 +189,7 @@ void CEdgeIndex::AddGrid()
     grid->rows = static_cast<int>(((height - 1) >> grid->shift) + 1);
     grid->heads.assign(static_cast<std::size_t>(grid->columns) * static_cast<std::size_t>(grid->rows), -1);
     // Most entries take one or two cells; the connections to come about as many again.
-    grid->items.reserve(3 * static_cast<std::size_t>(GetEntryCount()));
+    grid->items.reserve(3 * static_cast<std::size_t>(entries));
     m_grid = std::move(grid);
     for (int k = 0; k < m_taken; ++k)
         AddToGrid(m_block[static_cast<std::size_t>(k)]);

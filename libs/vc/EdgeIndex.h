@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vc
@@ -33,28 +34,52 @@ public:
     void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
     geo::SCylRect GetNodeRect(int node) const { return m_index.GetNodeRect(node); }
     const geo::SCylRect& GetExtent() const noexcept { return m_index.GetExtent(); }
-    const Index& GetIndex() const noexcept { return m_index; }
+    const Index& GetIndex() const
+    {
+        CatchUp();
+        return m_index;
+    }
     int GetEntryCount() const noexcept { return m_taken + static_cast<int>(m_extra.size()); }
     // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
     bool AreAllInside() const noexcept { return m_allInside; }
 
-    // Each entry whose rectangle meets the query rectangle, once.
+    // Each entry whose rectangle meets the query rectangle, once: from the grid when there is one (in
+    // its order, as Visit), otherwise from the tree.
     class CQuery
     {
     public:
-        CQuery(const CEdgeIndex& index, const geo::SCylRect& query) : m_it(index.m_index, query) {}
-        bool Next() { return m_it.Next(); }
-        const SEntry& Get() const noexcept { return *m_it.Get(); }
-        const SEntry* operator->() const noexcept { return m_it.Get(); }
+        CQuery(const CEdgeIndex& index, const geo::SCylRect& query);
+        bool Next();
+        const SEntry& Get() const noexcept { return *m_entry; }
+        const SEntry* operator->() const noexcept { return m_entry; }
 
     private:
-        Index::CIterator m_it;
+        enum class EMode : std::uint8_t
+        {
+            Tree,
+            All,
+            Wide,
+            Cells,
+            Done
+        };
+        const CEdgeIndex& m_index;
+        geo::SCylRect m_query;
+        std::optional<Index::CIterator> m_it;
+        const SEntry* m_entry = nullptr;
+        EMode m_mode = EMode::Done;
+        // All: the next entry; Wide: the next wide entry; Cells: the cell (m_row, m_column) and its
+        // next slot.
+        std::size_t m_next = 0;
+        int m_c0 = 0, m_c1 = 0, m_r0 = 0, m_r1 = 0, m_row = 0, m_column = 0;
+        std::int32_t m_slot = -1;
     };
 
     // Adds a flat grid over the entries so far, kept up to date by later inserts, through which Visit
-    // answers. The connection searches ask thousands of small questions that yield a few entries each,
-    // where the tree's walk of levels and ancestors costs far more than the entries. Cells are sized
-    // for the entries so far and as many again.
+    // and CQuery answer. The connection searches ask thousands of small questions that yield a few
+    // entries each, where the tree's walk of levels and ancestors costs far more than the entries.
+    // Cells are sized for the entries so far or the expected ones, whichever is more, and as many
+    // again. Later inserts go to the grid alone: the tree takes them only when a query needs it
+    // (across 180 degrees), so an index given its grid before its entries never builds the tree.
     void AddGrid();
     bool HasGrid() const noexcept { return m_grid != nullptr; }
 
@@ -66,6 +91,21 @@ public:
     static geo::SCylRect StretchedExtent(const geo::SCylRect& extent) noexcept;
 
 private:
+    static bool Meets(const geo::SCylRect& r, const geo::SCylRect& query) noexcept
+    {
+        if (r.Crosses())
+            return r.Intersects(query);
+        return !(r.north < query.south || r.south > query.north || r.east < query.west || r.west > query.east);
+    }
+    // Entries in the order they came.
+    const SEntry& EntryAt(int k) const noexcept
+    {
+        return k < m_expected ? m_block[static_cast<std::size_t>(k)]
+                              : m_extra[static_cast<std::size_t>(k - m_expected)];
+    }
+    // Puts the entries the tree has not taken yet into it.
+    void CatchUp() const;
+
     // An entry in one cell of the grid, with a copy of its rectangle and the first cell it lies in: a
     // query reports it only from the first of its cells that the query meets.
     struct SGridItem
@@ -103,7 +143,9 @@ private:
     };
     void AddToGrid(const SEntry& entry);
 
-    Index m_index;
+    // Holds the first m_treed entries; the rest wait for a query that needs the tree.
+    mutable Index m_index;
+    mutable int m_treed = 0;
     std::unique_ptr<SEntry[]> m_block;
     int m_expected = 0;
     int m_taken = 0;
@@ -117,36 +159,30 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
 {
     if (!m_grid || query.Crosses())
     {
-        for (CQuery q(*this, query); q.Next();)
-            if (f(q.Get()))
+        CatchUp();
+        for (Index::CIterator it(m_index, query); it.Next();)
+            if (f(*it.Get()))
                 return true;
         return false;
     }
     // As the tree: nothing for a query that misses the extent.
     if (!query.Intersects(GetExtent()))
         return false;
-    const auto meets = [&query](const geo::SCylRect& r)
-    {
-        if (r.Crosses())
-            return r.Intersects(query);
-        return !(r.north < query.south || r.south > query.north || r.east < query.west ||
-                 r.west > query.east);
-    };
     // A query over the whole extent reads the entries in a row.
     if (query.Contains(GetExtent()))
     {
         for (int k = 0; k < m_taken; ++k)
-            if (const SEntry& e = m_block[static_cast<std::size_t>(k)]; meets(e.rect) && f(e))
+            if (const SEntry& e = m_block[static_cast<std::size_t>(k)]; Meets(e.rect, query) && f(e))
                 return true;
         for (const SEntry& e : m_extra)
-            if (meets(e.rect) && f(e))
+            if (Meets(e.rect, query) && f(e))
                 return true;
         return false;
     }
     const SGrid& grid = *m_grid;
     // Long edges first: they are what usually blocks a new one.
     for (const SEntry* e : grid.wide)
-        if (meets(e->rect) && f(*e))
+        if (Meets(e->rect, query) && f(*e))
             return true;
     const int c0 = grid.Column(query.west), c1 = grid.Column(query.east);
     const int r0 = grid.Row(query.south), r1 = grid.Row(query.north);
@@ -156,7 +192,7 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
             {
                 const SGridItem& item = grid.items[static_cast<std::size_t>(k)];
                 k = item.next;
-                if (!meets(item.rect))
+                if (!Meets(item.rect, query))
                     continue;
                 if (std::max<int>(item.column, c0) == c && std::max<int>(item.row, r0) == r && f(*item.entry))
                     return true;

@@ -61,8 +61,11 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
         SCOPED_TRACE(c.name);
         const SCylRect extent = vc::CEdgeIndex::StretchedExtent(c.extent);
         vc::CEdgeIndex index(c.extent, 300);
-        // The same entries with a grid added half way, so that it takes entries both ways.
+        // The same entries with a grid added half way, so that it takes entries both ways (and the
+        // tree catches up only when asked), and with a grid from the start, which the tree never sees.
         vc::CEdgeIndex gridded(c.extent, 300);
+        vc::CEdgeIndex early(c.extent, 300);
+        early.AddGrid();
         std::vector<std::pair<int, SCylRect>> all;
         std::uniform_int_distribution<int> kind(0, 9);
         for (int i = 0; i < 2000; ++i)
@@ -88,11 +91,14 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
             if (i == 1000)
                 gridded.AddGrid();
             gridded.Insert(i, i + 1, p1, p2);
+            early.Insert(i, i + 1, p1, p2);
             all.emplace_back(i, SCylRect(p1, p2));
         }
         EXPECT_EQ(index.GetEntryCount(), 2000);
         EXPECT_EQ(gridded.HasGrid(), !extent.Crosses());
-        for (int q = 0; q < 400; ++q)
+        // Random small and large queries, then the whole extent (read in a row by a grid) and one
+        // across 180 degrees (which the tree answers).
+        for (int q = 0; q < 402; ++q)
         {
             const SCylPoint a = RandomPoint(rng, extent);
             SCylPoint b = q % 4 == 0 ? RandomPoint(rng, extent) : a;
@@ -101,26 +107,31 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
                 b.lat = std::min<std::int64_t>(extent.north, std::int64_t{a.lat} + (q % 7) * 50);
                 b.lon = WrapLon(std::int64_t{a.lon} + (q % 5) * 70);
             }
-            const SCylRect query(a, b);
+            const SCylRect query = q == 400   ? extent
+                                   : q == 401 ? Rect(extent.north, extent.south, -1700000000, 1700000000)
+                                              : SCylRect(a, b);
             std::multiset<int> expected;
             for (const auto& [id, rect] : all)
                 if (rect.Intersects(query))
                     expected.insert(id);
-            std::multiset<int> found;
-            for (vc::CEdgeIndex::CQuery it(index, query); it.Next();)
+            for (const vc::CEdgeIndex* queried : {&index, &gridded, &early})
             {
-                EXPECT_EQ(it->second, it->first + 1);
-                found.insert(it->first);
+                std::multiset<int> found;
+                for (vc::CEdgeIndex::CQuery it(*queried, query); it.Next();)
+                {
+                    EXPECT_EQ(it->second, it->first + 1);
+                    found.insert(it->first);
+                }
+                ASSERT_EQ(found, expected) << "query " << q;
+                std::multiset<int> visited;
+                EXPECT_FALSE(queried->Visit(query,
+                                            [&](const vc::CEdgeIndex::SEntry& e)
+                                            {
+                                                visited.insert(e.first);
+                                                return false;
+                                            }));
+                ASSERT_EQ(visited, expected) << "query " << q;
             }
-            ASSERT_EQ(found, expected) << "query " << q;
-            std::multiset<int> visited;
-            EXPECT_FALSE(gridded.Visit(query,
-                                       [&](const vc::CEdgeIndex::SEntry& e)
-                                       {
-                                           visited.insert(e.first);
-                                           return false;
-                                       }));
-            ASSERT_EQ(visited, expected) << "query " << q;
             // A visit ends when asked to, and says so.
             int calls = 0;
             EXPECT_EQ(gridded.Visit(query, [&](const vc::CEdgeIndex::SEntry&) { return ++calls == 2; }),

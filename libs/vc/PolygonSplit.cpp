@@ -371,6 +371,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         return;
     }
     CEdgeIndex index(GetIndexExtent(), original);
+    // Every query of the split goes to the grid, so the tree is never built.
+    index.AddGrid();
     for (const SRing& ring : m_rings)
         for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
         {
@@ -487,11 +489,6 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         if (cancelled())
             return;
     }
-    // Worth its making when there are many cut points to connect for the edges.
-    if (4 * (m_vertices.size() - static_cast<std::size_t>(original)) >=
-        static_cast<std::size_t>(index.GetEntryCount()))
-        index.AddGrid();
-
     const std::size_t count = m_vertices.size();
     // The new edges by vertex: most lists stay empty, and a thread's lists are kept for its next
     // split, as making one for every vertex of a long coastline cost more than the search using them.
