@@ -1,7 +1,11 @@
 #include "s57/ParallelJobs.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <sched.h>
 
@@ -22,6 +26,81 @@ int AvailableProcessors()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 } // namespace
+
+// The worker threads every load shares, started as first needed and kept for the life of the process. A
+// job list is offered to a number of them; each that takes the offer runs jobs of the list until none
+// is left. The pool is never destroyed: its threads wait on it until the process ends.
+class CWorkerPool
+{
+public:
+    static CWorkerPool& Get()
+    {
+        static CWorkerPool* const pool = new CWorkerPool;
+        return *pool;
+    }
+
+    // Offers the jobs to up to `workers` threads; returns how many may come.
+    int Offer(CParallelJobs& jobs, int workers)
+    {
+        const std::lock_guard lock(m_lock);
+        try
+        {
+            for (; m_threads < workers; ++m_threads)
+                std::thread([this] { Run(); }).detach();
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer threads than asked: those there are take the jobs.
+        }
+        const int taken = std::min(workers, m_threads);
+        if (taken > 0)
+        {
+            m_offers.push_back({&jobs, taken});
+            m_wake.notify_all();
+        }
+        return taken;
+    }
+
+    // Takes back what is left of the offer and waits until no worker runs jobs of the list.
+    void Withdraw(CParallelJobs& jobs)
+    {
+        std::unique_lock lock(m_lock);
+        std::erase_if(m_offers, [&jobs](const SOffer& offer) { return offer.jobs == &jobs; });
+        m_left.wait(lock, [&jobs] { return jobs.m_active == 0; });
+    }
+
+private:
+    struct SOffer
+    {
+        CParallelJobs* jobs;
+        int wanted;
+    };
+
+    void Run()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;)
+        {
+            m_wake.wait(lock, [this] { return !m_offers.empty(); });
+            CParallelJobs& jobs = *m_offers.front().jobs;
+            if (--m_offers.front().wanted == 0)
+                m_offers.pop_front();
+            ++jobs.m_active;
+            lock.unlock();
+            jobs.Work();
+            lock.lock();
+            // The list may be gone once the lock is let go.
+            if (--jobs.m_active == 0)
+                m_left.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_left;
+    std::deque<SOffer> m_offers;
+    int m_threads = 0;
+};
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
     : CParallelJobs(count, std::move(job), workers, {})
@@ -46,22 +125,15 @@ CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers, std::vecto
     }
     const std::size_t wanted = count < 2 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 0)),
                                                                      count - 1);
-    m_threads.reserve(wanted);
-    try
-    {
-        for (std::size_t k = 0; k < wanted; ++k)
-            m_threads.emplace_back([this] { Work(); });
-    }
-    catch (const std::system_error&)
-    {
-        // Fewer threads than asked: the caller and those started do the work.
-    }
+    if (wanted > 0)
+        m_workers = CWorkerPool::Get().Offer(*this, static_cast<int>(wanted));
 }
 
 CParallelJobs::~CParallelJobs()
 {
     m_stop.store(true, std::memory_order_relaxed);
-    m_threads.clear(); // joins
+    if (m_workers > 0)
+        CWorkerPool::Get().Withdraw(*this);
 }
 
 bool CParallelJobs::RunNext()

@@ -1,5 +1,7 @@
 #pragma once
-// A fixed list of jobs of one cell load, run on a few threads of the load's own while the caller goes on.
+// A fixed list of jobs of one cell load, run on a few worker threads while the caller goes on. The workers
+// are kept from load to load, so that what they keep for their next job (scratch lists, their allocator's
+// memory) is still there when the next cell comes.
 // Jobs are taken in index order, or in an order the caller gives (the longest first, so that no long job
 // is left to run alone at the end); the caller waits for the job it needs next and runs jobs itself while it
 // waits (that one when no worker has taken it yet, others otherwise), so it never idles while work is left.
@@ -11,18 +13,19 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace s57
 {
+class CWorkerPool;
+
 class CParallelJobs
 {
 public:
     using Job = std::function<void(std::size_t)>;
 
-    // Starts `workers` threads besides the caller (fewer when the system gives fewer, none for fewer than
-    // two jobs); with none every job runs in the caller, inside the waits.
+    // Offers the jobs to `workers` threads besides the caller (fewer when the system gives fewer, none for
+    // fewer than two jobs); with none every job runs in the caller, inside the waits.
     CParallelJobs(std::size_t count, Job job, int workers = DefaultWorkers());
     // The jobs are taken in `order`, a permutation of 0 .. count - 1 (any other order is ignored).
     CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order);
@@ -37,7 +40,7 @@ public:
     void WaitAll();
 
     std::size_t GetCount() const noexcept { return m_done.size(); }
-    int GetWorkers() const noexcept { return static_cast<int>(m_threads.size()); }
+    int GetWorkers() const noexcept { return m_workers; }
 
     // Items 0 .. count - 1 cut into contiguous runs of about `maxPerRun` weight at most (less for small
     // totals, so tests still get several runs), each run(first, end) a job; returns when all have run and
@@ -56,6 +59,7 @@ public:
     static void SetThreadsOnSmallWorkForTests(bool any);
 
 private:
+    friend class CWorkerPool;
     void Work();
     // Takes the next job, if any is left, and runs it; false when none was left.
     bool RunNext();
@@ -70,6 +74,8 @@ private:
     std::vector<std::exception_ptr> m_errors;
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
-    std::vector<std::jthread> m_threads;
+    int m_workers = 0;
+    // Workers inside Work(), under the pool's lock.
+    int m_active = 0;
 };
 } // namespace s57
