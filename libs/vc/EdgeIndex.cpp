@@ -10,6 +10,9 @@ constexpr std::int64_t MinimumSpan = 4098;
 // An entry over more cells than this is tested by every grid query instead.
 constexpr std::int64_t MaxEntryCells = 16;
 constexpr int MaxGridSide = 2048;
+// What a thread keeps for its next index at most.
+constexpr std::size_t MaxKeptEntries = std::size_t{1} << 18;
+constexpr std::size_t MaxKeptCells = std::size_t{1} << 20;
 }
 
 geo::SCylRect CEdgeIndex::StretchedExtent(const geo::SCylRect& extent) noexcept
@@ -46,7 +49,30 @@ CEdgeIndex::CEdgeIndex(const geo::SCylRect& extent, int expectedEntries)
     : m_index(StretchedExtent(extent)), m_expected(expectedEntries > 0 ? expectedEntries : 0)
 {
     if (m_expected > 0)
-        m_block = std::make_unique<SEntry[]>(static_cast<std::size_t>(m_expected));
+    {
+        if (std::vector<SEntry>& spare = Spare().block; spare.capacity() >= static_cast<std::size_t>(m_expected))
+            m_block.swap(spare);
+        m_block.resize(static_cast<std::size_t>(m_expected));
+    }
+}
+
+CEdgeIndex::~CEdgeIndex()
+{
+    SSpare& spare = Spare();
+    if (m_block.capacity() > spare.block.capacity() && m_block.capacity() <= MaxKeptEntries)
+    {
+        m_block.clear();
+        m_block.swap(spare.block);
+    }
+    if (m_grid && m_grid->items.capacity() <= 4 * MaxKeptEntries && m_grid->heads.capacity() <= MaxKeptCells &&
+        (!spare.grid || m_grid->items.capacity() > spare.grid->items.capacity()))
+        spare.grid = std::move(m_grid);
+}
+
+CEdgeIndex::SSpare& CEdgeIndex::Spare() noexcept
+{
+    thread_local SSpare spare;
+    return spare;
 }
 
 void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
@@ -173,7 +199,11 @@ void CEdgeIndex::AddGrid()
     const geo::SCylRect& extent = GetExtent();
     if (m_grid || extent.IsEmpty() || extent.Crosses())
         return;
-    auto grid = std::make_unique<SGrid>();
+    std::unique_ptr<SGrid> grid = std::move(Spare().grid);
+    if (!grid)
+        grid = std::make_unique<SGrid>();
+    grid->items.clear();
+    grid->wide.clear();
     grid->west = extent.west;
     grid->south = extent.south;
     const std::int64_t width = std::int64_t{extent.east} - extent.west + 1;

@@ -30,6 +30,7 @@ public:
     CEdgeIndex(const geo::SCylRect& extent, int expectedEntries);
     CEdgeIndex(const CEdgeIndex&) = delete;
     CEdgeIndex& operator=(const CEdgeIndex&) = delete;
+    ~CEdgeIndex();
 
     void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
     geo::SCylRect GetNodeRect(int node) const { return m_index.GetNodeRect(node); }
@@ -142,11 +143,20 @@ private:
         }
     };
     void AddToGrid(const SEntry& entry);
+    // The largest entry block and grid a thread's indexes have let go of, for its next: a split's index
+    // is made thousands of times, and fresh memory costs a page fault for every few entries.
+    struct SSpare
+    {
+        std::vector<SEntry> block;
+        std::unique_ptr<SGrid> grid;
+    };
+    static SSpare& Spare() noexcept;
 
     // Holds the first m_treed entries; the rest wait for a query that needs the tree.
     mutable Index m_index;
     mutable int m_treed = 0;
-    std::unique_ptr<SEntry[]> m_block;
+    // m_expected entries, never moved.
+    std::vector<SEntry> m_block;
     int m_expected = 0;
     int m_taken = 0;
     // Entries past the expected count; a deque keeps their addresses.
