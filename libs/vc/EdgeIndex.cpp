@@ -13,7 +13,7 @@ constexpr int MaxGridSide = 2048;
 // What a thread keeps for its next index at most.
 constexpr std::size_t MaxKeptEntries = std::size_t{1} << 18;
 constexpr std::size_t MaxKeptCells = std::size_t{1} << 20;
-}
+} // namespace
 
 geo::SCylRect CEdgeIndex::StretchedExtent(const geo::SCylRect& extent) noexcept
 {
@@ -50,7 +50,8 @@ CEdgeIndex::CEdgeIndex(const geo::SCylRect& extent, int expectedEntries)
 {
     if (m_expected > 0)
     {
-        if (std::vector<SEntry>& spare = Spare().block; spare.capacity() >= static_cast<std::size_t>(m_expected))
+        if (std::vector<SEntry>& spare = Spare().block;
+            spare.capacity() >= static_cast<std::size_t>(m_expected))
             m_block.swap(spare);
         m_block.resize(static_cast<std::size_t>(m_expected));
     }
@@ -64,7 +65,8 @@ CEdgeIndex::~CEdgeIndex()
         m_block.clear();
         m_block.swap(spare.block);
     }
-    if (m_grid && m_grid->items.capacity() <= 4 * MaxKeptEntries && m_grid->heads.capacity() <= MaxKeptCells &&
+    if (m_grid && m_grid->items.capacity() <= 4 * MaxKeptEntries &&
+        m_grid->heads.capacity() <= MaxKeptCells &&
         (!spare.grid || m_grid->items.capacity() > spare.grid->items.capacity()))
         spare.grid = std::move(m_grid);
 }
@@ -77,7 +79,8 @@ CEdgeIndex::SSpare& CEdgeIndex::Spare() noexcept
 
 void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
 {
-    SEntry* entry = m_taken < m_expected ? &m_block[static_cast<std::size_t>(m_taken++)] : &m_extra.emplace_back();
+    SEntry* entry =
+        m_taken < m_expected ? &m_block[static_cast<std::size_t>(m_taken++)] : &m_extra.emplace_back();
     entry->first = first;
     entry->second = second;
     entry->rect = geo::SCylRect(p1, p2);
@@ -86,7 +89,13 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
                   r.south >= extent.south && r.north <= extent.north;
     if (m_grid)
-        AddToGrid(*entry);
+    {
+        // Cells made for far fewer entries would each hold many: the grid is made again, finer.
+        if (GetEntryCount() > 2 * m_grid->sizedFor)
+            FillGrid();
+        else
+            AddToGrid(*entry);
+    }
     else
     {
         m_index.Insert(entry);
@@ -100,7 +109,8 @@ void CEdgeIndex::CatchUp() const
         m_index.Insert(const_cast<SEntry*>(&EntryAt(m_treed)));
 }
 
-CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query) : m_index(index), m_query(query)
+CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query)
+    : m_index(index), m_query(query)
 {
     if (!index.m_grid || query.Crosses())
     {
@@ -199,28 +209,34 @@ void CEdgeIndex::AddGrid()
     const geo::SCylRect& extent = GetExtent();
     if (m_grid || extent.IsEmpty() || extent.Crosses())
         return;
-    std::unique_ptr<SGrid> grid = std::move(Spare().grid);
-    if (!grid)
-        grid = std::make_unique<SGrid>();
-    grid->items.clear();
-    grid->wide.clear();
-    grid->west = extent.west;
-    grid->south = extent.south;
+    m_grid = std::move(Spare().grid);
+    if (!m_grid)
+        m_grid = std::make_unique<SGrid>();
+    FillGrid();
+}
+
+void CEdgeIndex::FillGrid()
+{
+    SGrid& grid = *m_grid;
+    const geo::SCylRect& extent = GetExtent();
+    grid.items.clear();
+    grid.wide.clear();
+    grid.west = extent.west;
+    grid.south = extent.south;
     const std::int64_t width = std::int64_t{extent.east} - extent.west + 1;
     const std::int64_t height = std::int64_t{extent.north} - extent.south + 1;
     // About two cells for each entry to come.
-    const int entries = std::max({GetEntryCount(), m_expected, 16});
-    const double cells = 4.0 * entries;
+    grid.sizedFor = std::max({GetEntryCount(), m_expected, 16});
+    const double cells = 4.0 * grid.sizedFor;
     const double side = std::sqrt(double(width) * double(height) / cells);
-    grid->shift = side < 2 ? 0 : static_cast<int>(std::ceil(std::log2(side)));
-    while (((width - 1) >> grid->shift) >= MaxGridSide || ((height - 1) >> grid->shift) >= MaxGridSide)
-        ++grid->shift;
-    grid->columns = static_cast<int>(((width - 1) >> grid->shift) + 1);
-    grid->rows = static_cast<int>(((height - 1) >> grid->shift) + 1);
-    grid->heads.assign(static_cast<std::size_t>(grid->columns) * static_cast<std::size_t>(grid->rows), -1);
+    grid.shift = side < 2 ? 0 : static_cast<int>(std::ceil(std::log2(side)));
+    while (((width - 1) >> grid.shift) >= MaxGridSide || ((height - 1) >> grid.shift) >= MaxGridSide)
+        ++grid.shift;
+    grid.columns = static_cast<int>(((width - 1) >> grid.shift) + 1);
+    grid.rows = static_cast<int>(((height - 1) >> grid.shift) + 1);
+    grid.heads.assign(static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows), -1);
     // Most entries take one or two cells; the connections to come about as many again.
-    grid->items.reserve(3 * static_cast<std::size_t>(entries));
-    m_grid = std::move(grid);
+    grid.items.reserve(3 * static_cast<std::size_t>(grid.sizedFor));
     for (int k = 0; k < m_taken; ++k)
         AddToGrid(m_block[static_cast<std::size_t>(k)]);
     for (const SEntry& e : m_extra)
@@ -249,8 +265,8 @@ void CEdgeIndex::AddToGrid(const SEntry& entry)
         for (int column = c0; column <= c1; ++column)
         {
             std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
-            grid.items.push_back(SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0),
-                                           static_cast<std::uint16_t>(r0)});
+            grid.items.push_back(
+                SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
             head = static_cast<std::int32_t>(grid.items.size() - 1);
         }
 }

@@ -5,10 +5,12 @@
 #include "geo/SpatialIndex.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vc
@@ -79,8 +81,9 @@ public:
     // and CQuery answer. The connection searches ask thousands of small questions that yield a few
     // entries each, where the tree's walk of levels and ancestors costs far more than the entries.
     // Cells are sized for the entries so far or the expected ones, whichever is more, and as many
-    // again. Later inserts go to the grid alone: the tree takes them only when a query needs it
-    // (across 180 degrees), so an index given its grid before its entries never builds the tree.
+    // again, and made again finer whenever the entries pass twice that. Later inserts go to the grid alone:
+    // the tree takes them only when a query needs it (across 180 degrees), so an index given its grid before
+    // its entries never builds the tree.
     void AddGrid();
     bool HasGrid() const noexcept { return m_grid != nullptr; }
 
@@ -88,15 +91,21 @@ public:
     // true; returns whether it did. The same entries as CQuery, in an order of the grid's own when there
     // is one; a query across 180 degrees goes to the tree.
     template <class F> bool Visit(const geo::SCylRect& query, F&& f) const;
+    // As Visit over the rectangle of segment p-q (as SCylRect(p, q) makes it), but through the grid only
+    // the entries in cells the segment passes near: among them every entry whose own segment meets p-q,
+    // which is what a test of a new edge against the old ones needs, and far fewer than the rectangle
+    // holds when the segment runs diagonally across many cells.
+    template <class F> bool VisitAlong(const geo::SCylPoint& p, const geo::SCylPoint& q, F&& f) const;
 
     static geo::SCylRect StretchedExtent(const geo::SCylRect& extent) noexcept;
 
 private:
-    static bool Meets(const geo::SCylRect& r, const geo::SCylRect& query) noexcept
+    [[gnu::always_inline]] static bool Meets(const geo::SCylRect& r, const geo::SCylRect& query) noexcept
     {
         if (r.Crosses())
             return r.Intersects(query);
-        return !(r.north < query.south || r.south > query.north || r.east < query.west || r.west > query.east);
+        return !(r.north < query.south || r.south > query.north || r.east < query.west ||
+                 r.west > query.east);
     }
     // Entries in the order they came.
     const SEntry& EntryAt(int k) const noexcept
@@ -125,6 +134,8 @@ private:
         std::int64_t west = 0;
         std::int64_t south = 0;
         int shift = 0;
+        // The entries the cells were sized for.
+        int sizedFor = 0;
         int columns = 1;
         int rows = 1;
         std::vector<std::int32_t> heads; // each cell's first slot, or -1
@@ -142,6 +153,8 @@ private:
             return r < 0 ? 0 : (r >= rows ? rows - 1 : static_cast<int>(r));
         }
     };
+    // Sizes the grid's cells for the entries so far (or the expected ones) and puts them in.
+    void FillGrid();
     void AddToGrid(const SEntry& entry);
     // The largest entry block and grid a thread's indexes have let go of, for its next: a split's index
     // is made thousands of times, and fresh memory costs a page fault for every few entries.
@@ -207,6 +220,69 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
                 if (std::max<int>(item.column, c0) == c && std::max<int>(item.row, r0) == r && f(*item.entry))
                     return true;
             }
+    return false;
+}
+template <class F> bool CEdgeIndex::VisitAlong(const geo::SCylPoint& p, const geo::SCylPoint& q, F&& f) const
+{
+    const geo::SCylRect query(p, q);
+    if (!m_grid || query.Crosses() || !query.Intersects(GetExtent()) || query.Contains(GetExtent()))
+        return Visit(query, f);
+    const SGrid& grid = *m_grid;
+    const int c0 = grid.Column(query.west), c1 = grid.Column(query.east);
+    const int r0 = grid.Row(query.south), r1 = grid.Row(query.north);
+    if (c0 == c1 || r0 == r1)
+        return Visit(query, f);
+    for (const SEntry* e : grid.wide)
+        if (Meets(e->rect, query) && f(*e))
+            return true;
+    // Each row's columns: those of the segment's part within the row's band of latitudes, widened by a
+    // unit each way and by a cell each side, so that rounding never leaves out a cell it touches.
+    thread_local std::vector<std::pair<int, int>> spans;
+    spans.resize(static_cast<std::size_t>(r1 - r0 + 1));
+    const double dLat = double(q.lat) - double(p.lat), dLon = double(q.lon) - double(p.lon);
+    const double cellSize = std::ldexp(1.0, grid.shift);
+    for (int r = r0; r <= r1; ++r)
+    {
+        const double low = std::max<double>(double(query.south),
+                                            r == 0 ? -HUGE_VAL : double(grid.south) + (r * cellSize) - 1);
+        const double high = std::min<double>(
+            double(query.north), r == grid.rows - 1 ? HUGE_VAL : double(grid.south) + ((r + 1) * cellSize));
+        const double lonA = double(p.lon) + (low - double(p.lat)) * dLon / dLat;
+        const double lonB = double(p.lon) + (high - double(p.lat)) * dLon / dLat;
+        const double west = std::max(double(query.west), std::min(lonA, lonB) - 1);
+        const double east = std::min(double(query.east), std::max(lonA, lonB) + 1);
+        spans[static_cast<std::size_t>(r - r0)] = {
+            std::max(c0, grid.Column(static_cast<std::int64_t>(std::floor(west))) - 1),
+            std::min(c1, grid.Column(static_cast<std::int64_t>(std::ceil(east))) + 1)};
+    }
+    for (int r = r0; r <= r1; ++r)
+    {
+        const auto [w, e] = spans[static_cast<std::size_t>(r - r0)];
+        for (int c = w; c <= e; ++c)
+            for (std::int32_t k = grid.heads[static_cast<std::size_t>(r * grid.columns + c)]; k != -1;)
+            {
+                const SGridItem& item = grid.items[static_cast<std::size_t>(k)];
+                k = item.next;
+                if (!Meets(item.rect, query))
+                    continue;
+                // Reported from the first of its cells this walk reaches: the first row whose span
+                // meets its columns, there the first column.
+                if (std::max<int>(item.column, w) != c)
+                    continue;
+                bool first = true;
+                if (const int firstRow = std::max<int>(item.row, r0); firstRow < r)
+                {
+                    const int last = grid.Column(item.rect.east);
+                    for (int row = firstRow; row < r && first; ++row)
+                    {
+                        const auto [sw, se] = spans[static_cast<std::size_t>(row - r0)];
+                        first = se < item.column || sw > last;
+                    }
+                }
+                if (first && f(*item.entry))
+                    return true;
+            }
+    }
     return false;
 }
 } // namespace vc

@@ -1,4 +1,5 @@
 #include "vc/EdgeIndex.h"
+#include "vc/Predicates.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,69 @@ TEST(EdgeIndex, QueriesMatchABruteForceScan)
             EXPECT_EQ(gridded.Visit(query, [&](const vc::CEdgeIndex::SEntry&) { return ++calls == 2; }),
                       expected.size() >= 2);
             EXPECT_EQ(calls, std::min<int>(2, static_cast<int>(expected.size())));
+        }
+    }
+}
+
+// A walk along a segment yields every entry whose segment meets it, among entries over one cell or many,
+// points, entries on the segment's own line and ends it touches, each once, and nothing whose rectangle
+// misses the segment's.
+TEST(EdgeIndex, VisitAlongYieldsEveryEntryItsSegmentMeetsOnce)
+{
+    const SCylRect extent = Rect(40000000, 0, 60000000, 0);
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<std::int32_t> lat(0, 40000000), lon(0, 60000000), step(-400000, 400000);
+    std::vector<std::pair<SCylPoint, SCylPoint>> edges;
+    const auto clampInside = [](SCylPoint p)
+    { return SCylPoint{std::clamp(p.lat, 0, 40000000), std::clamp(p.lon, 0, 60000000)}; };
+    for (int i = 0; i < 3000; ++i)
+    {
+        const SCylPoint a{lat(rng), lon(rng)};
+        const int kind = i % 10;
+        const SCylPoint b = kind == 0   ? a
+                            : kind == 1 ? SCylPoint{lat(rng), lon(rng)}
+                                        : clampInside({a.lat + step(rng), a.lon + step(rng)});
+        edges.emplace_back(a, b);
+    }
+    // Along the diagonal from corner to corner: pieces of it, and points on it.
+    for (int i = 0; i < 40; ++i)
+    {
+        const SCylPoint a{i * 1000000, i * 1500000};
+        edges.emplace_back(a, i % 2 == 0 ? SCylPoint{a.lat + 500000, a.lon + 750000} : a);
+    }
+    vc::CEdgeIndex index(extent, static_cast<int>(edges.size()));
+    index.AddGrid();
+    for (std::size_t k = 0; k < edges.size(); ++k)
+        index.Insert(static_cast<int>(k), static_cast<int>(k), edges[k].first, edges[k].second);
+    std::vector<std::pair<SCylPoint, SCylPoint>> queries = {{{0, 0}, {40000000, 60000000}},
+                                                            {{40000000, 0}, {0, 60000000}},
+                                                            {{-2000000, 3000000}, {41000000, 59000000}},
+                                                            {{10000000, 0}, {10000000, 60000000}},
+                                                            {{0, 25000000}, {40000000, 25000000}}};
+    for (int q = 0; q < 300; ++q)
+    {
+        const SCylPoint a{lat(rng), lon(rng)};
+        queries.emplace_back(a, q % 3 == 0 ? clampInside({a.lat + step(rng), a.lon + step(rng)})
+                                           : SCylPoint{lat(rng), lon(rng)});
+    }
+    for (const auto& [p, r] : queries)
+    {
+        const SCylRect rect(p, r);
+        std::multiset<int> visited;
+        EXPECT_FALSE(index.VisitAlong(p, r,
+                                      [&](const vc::CEdgeIndex::SEntry& e)
+                                      {
+                                          visited.insert(e.first);
+                                          return false;
+                                      }));
+        for (std::size_t k = 0; k < edges.size(); ++k)
+        {
+            const auto id = static_cast<int>(k);
+            const auto [c, d] = edges[k];
+            if (vc::SegmentsIntersect(p, r, c, d, false))
+                ASSERT_EQ(visited.count(id), 1u) << "edge " << k;
+            else
+                ASSERT_LE(visited.count(id), SCylRect(c, d).Intersects(rect) ? 1u : 0u) << "edge " << k;
         }
     }
 }

@@ -321,18 +321,20 @@ bool IsCutOff(const std::vector<CPolygon::SVertex>& vertices, const std::vector<
                 served.erase(served.begin() + static_cast<std::ptrdiff_t>(i));
             }
         if (!wall)
-            index.Visit(geo::SCylRect(hull.front(), at),
-                        [&](const CEdgeIndex::SEntry& e)
-                        {
-                            if (budget <= 0)
-                                return true;
-                            --budget;
-                            const geo::SCylPoint c = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
-                            const geo::SCylPoint d = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
-                            if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(e))
-                                wall = &e;
-                            return wall != nullptr;
-                        });
+            index.VisitAlong(hull.front(), at,
+                             [&](const CEdgeIndex::SEntry& e)
+                             {
+                                 if (budget <= 0)
+                                     return true;
+                                 --budget;
+                                 const geo::SCylPoint c =
+                                     vertices[static_cast<std::size_t>(e.first)].Unwrapped();
+                                 const geo::SCylPoint d =
+                                     vertices[static_cast<std::size_t>(e.second)].Unwrapped();
+                                 if (SegmentsIntersect(hull.front(), at, c, d, false) && cuts(e))
+                                     wall = &e;
+                                 return wall != nullptr;
+                             });
         if (!wall || budget <= 0)
             return false;
         served.insert(served.begin(), wall);
