@@ -81,6 +81,7 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
 {
     SEntry* entry =
         m_taken < m_expected ? &m_block[static_cast<std::size_t>(m_taken++)] : &m_extra.emplace_back();
+    ++m_count;
     entry->first = first;
     entry->second = second;
     entry->rect = geo::SCylRect(p1, p2);
@@ -91,7 +92,7 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     if (m_grid)
     {
         // Cells made for far fewer entries would each hold many: the grid is made again, finer.
-        if (GetEntryCount() > 2 * m_grid->sizedFor)
+        if (GetEntryCount() > 4 * m_grid->sizedFor)
             FillGrid();
         else
             AddToGrid(*entry);

@@ -42,7 +42,7 @@ public:
         CatchUp();
         return m_index;
     }
-    int GetEntryCount() const noexcept { return m_taken + static_cast<int>(m_extra.size()); }
+    int GetEntryCount() const noexcept { return m_count; }
     // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
     bool AreAllInside() const noexcept { return m_allInside; }
 
@@ -172,6 +172,7 @@ private:
     std::vector<SEntry> m_block;
     int m_expected = 0;
     int m_taken = 0;
+    int m_count = 0;
     // Entries past the expected count; a deque keeps their addresses.
     std::deque<SEntry> m_extra;
     std::unique_ptr<SGrid> m_grid;
@@ -191,8 +192,12 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
     // As the tree: nothing for a query that misses the extent.
     if (!query.Intersects(GetExtent()))
         return false;
-    // A query over the whole extent reads the entries in a row.
-    if (query.Contains(GetExtent()))
+    const SGrid& grid = *m_grid;
+    const int c0 = grid.Column(query.west), c1 = grid.Column(query.east);
+    const int r0 = grid.Row(query.south), r1 = grid.Row(query.north);
+    // A query over more cells than there are entries (over the whole extent, say) reads the entries in
+    // a row.
+    if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) >= GetEntryCount())
     {
         for (int k = 0; k < m_taken; ++k)
             if (const SEntry& e = m_block[static_cast<std::size_t>(k)]; Meets(e.rect, query) && f(e))
@@ -202,13 +207,10 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
                 return true;
         return false;
     }
-    const SGrid& grid = *m_grid;
     // Long edges first: they are what usually blocks a new one.
     for (const SEntry* e : grid.wide)
         if (Meets(e->rect, query) && f(*e))
             return true;
-    const int c0 = grid.Column(query.west), c1 = grid.Column(query.east);
-    const int r0 = grid.Row(query.south), r1 = grid.Row(query.north);
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
             for (std::int32_t k = grid.heads[static_cast<std::size_t>(r * grid.columns + c)]; k != -1;)
@@ -222,6 +224,7 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
             }
     return false;
 }
+
 template <class F> bool CEdgeIndex::VisitAlong(const geo::SCylPoint& p, const geo::SCylPoint& q, F&& f) const
 {
     const geo::SCylRect query(p, q);
