@@ -784,7 +784,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
             {
                 const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
-                if (c.distance2 <= first.distance2 && allowed(c, after) && IsBefore(c, first))
+                if (c.distance2 <= first.distance2 && IsBefore(c, first) && allowed(c, after))
                 {
                     first = c;
                     // No pair farther apart in longitude than the root of its length can be nearer.
