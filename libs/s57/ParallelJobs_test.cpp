@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
@@ -169,6 +170,41 @@ TEST(ParallelJobs, DestroyingSkipsJobsNobodyTookAndWaitsForRunningOnes)
     // Nothing runs once the jobs are gone.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(ran.load(), after);
+}
+
+// What a worker keeps in its thread-local storage is there for a later list's jobs: the workers live on
+// from one list to the next (the pool has a bounded number of them, so some worker takes a second list
+// within a few rounds). Each round waits in the caller until a worker has run one of its jobs.
+TEST(ParallelJobs, WorkersAreKeptFromOneJobListToTheNext)
+{
+    thread_local int listsRun = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool kept = false;
+    for (int round = 0; round < 200 && !kept; ++round)
+    {
+        std::atomic<bool> workerRan{false};
+        std::atomic<bool> sawEarlierList{false};
+        CParallelJobs jobs(
+            2,
+            [&](std::size_t)
+            {
+                if (std::this_thread::get_id() == caller)
+                {
+                    while (!workerRan.load())
+                        std::this_thread::yield();
+                    return;
+                }
+                sawEarlierList = listsRun > 0;
+                ++listsRun;
+                workerRan = true;
+            },
+            1);
+        if (jobs.GetWorkers() == 0)
+            GTEST_SKIP() << "no thread to be had";
+        jobs.WaitAll();
+        kept = sawEarlierList.load();
+    }
+    EXPECT_TRUE(kept);
 }
 
 TEST(ParallelJobs, RunsTileTheItemsInOrderWithinTheirWeight)
