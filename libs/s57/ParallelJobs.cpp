@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
 #include <sched.h>
 
 namespace s57
@@ -29,13 +30,20 @@ int AvailableProcessors()
 
 // The worker threads every load shares, started as first needed and kept for the life of the process. A
 // job list is offered to a number of them; each that takes the offer runs jobs of the list until none
-// is left. The pool is never destroyed: its threads wait on it until the process ends.
+// is left. The pool is never destroyed: its threads wait on it until the process ends. Before a fork the
+// threads finish their jobs and end (a child would have none of them, nor what they keep), and the pool
+// starts them again when next asked.
 class CWorkerPool
 {
 public:
     static CWorkerPool& Get()
     {
-        static CWorkerPool* const pool = new CWorkerPool;
+        static CWorkerPool* const pool = []
+        {
+            auto* made = new CWorkerPool;
+            pthread_atfork([] { Get().Drain(); }, [] { Get().Resume(); }, [] { Get().Resume(); });
+            return made;
+        }();
         return *pool;
     }
 
@@ -45,14 +53,14 @@ public:
         const std::lock_guard lock(m_lock);
         try
         {
-            for (; m_threads < workers; ++m_threads)
-                std::thread([this] { Run(); }).detach();
+            while (static_cast<int>(m_threads.size()) < workers)
+                m_threads.emplace_back([this] { Run(); });
         }
         catch (const std::system_error&)
         {
             // Fewer threads than asked: those there are take the jobs.
         }
-        const int taken = std::min(workers, m_threads);
+        const int taken = std::min(workers, static_cast<int>(m_threads.size()));
         if (taken > 0)
         {
             m_offers.push_back({&jobs, taken});
@@ -81,13 +89,18 @@ private:
         std::unique_lock lock(m_lock);
         for (;;)
         {
-            m_wake.wait(lock, [this] { return !m_offers.empty(); });
+            m_wake.wait(lock, [this] { return !m_offers.empty() || m_draining.load(); });
+            if (m_draining.load())
+                return;
             CParallelJobs& jobs = *m_offers.front().jobs;
             if (--m_offers.front().wanted == 0)
                 m_offers.pop_front();
             ++jobs.m_active;
             lock.unlock();
-            jobs.Work();
+            // A drain leaves the jobs nobody has taken to the list's caller, whose waits run them.
+            while (!m_draining.load(std::memory_order_relaxed) && jobs.RunNext())
+            {
+            }
             lock.lock();
             // The list may be gone once the lock is let go.
             if (--jobs.m_active == 0)
@@ -95,11 +108,33 @@ private:
         }
     }
 
+    // Ends every thread, their thread-local storage freed, and holds the lock over the fork.
+    void Drain()
+    {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(m_lock);
+            m_draining = true;
+            threads.swap(m_threads);
+            m_wake.notify_all();
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        m_lock.lock();
+    }
+
+    void Resume()
+    {
+        m_draining = false;
+        m_lock.unlock();
+    }
+
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_left;
     std::deque<SOffer> m_offers;
-    int m_threads = 0;
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_draining{false};
 };
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
@@ -166,13 +201,6 @@ bool CParallelJobs::TryRun(std::size_t k)
     m_done[k].store(1, std::memory_order_release);
     m_done[k].notify_all();
     return true;
-}
-
-void CParallelJobs::Work()
-{
-    while (RunNext())
-    {
-    }
 }
 
 void CParallelJobs::Wait(std::size_t index)

@@ -60,7 +60,6 @@ public:
 
 private:
     friend class CWorkerPool;
-    void Work();
     // Takes the next job, if any is left, and runs it; false when none was left.
     bool RunNext();
     // Runs job k when nobody has taken it yet; false when somebody had.
@@ -75,7 +74,7 @@ private:
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     int m_workers = 0;
-    // Workers inside Work(), under the pool's lock.
+    // Workers running jobs of the list, under the pool's lock.
     int m_active = 0;
 };
 } // namespace s57
