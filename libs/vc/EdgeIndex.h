@@ -81,9 +81,9 @@ public:
     // and CQuery answer. The connection searches ask thousands of small questions that yield a few
     // entries each, where the tree's walk of levels and ancestors costs far more than the entries.
     // Cells are sized for the entries so far or the expected ones, whichever is more, and as many
-    // again, and made again finer whenever the entries pass twice that. Later inserts go to the grid alone:
-    // the tree takes them only when a query needs it (across 180 degrees), so an index given its grid before
-    // its entries never builds the tree.
+    // again, and made again, finer, once the entries pass four times that count. Later inserts go to
+    // the grid alone: the tree takes them only when a query needs it (across 180 degrees), so an index
+    // given its grid before its entries never builds the tree.
     void AddGrid();
     bool HasGrid() const noexcept { return m_grid != nullptr; }
 
