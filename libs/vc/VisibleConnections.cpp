@@ -784,7 +784,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
             {
                 const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
-                if (c.distance2 <= first.distance2 && IsBefore(c, first) && allowed(c, after))
+                // The cheap tests first: most pairs were offered in an earlier round or come after
+                // the first found; the blocking test last.
+                if (c.distance2 <= first.distance2 && c.distance2 > offered && c.distance2 <= reach &&
+                    IsBefore(c, first) && allowed(c, after))
                 {
                     first = c;
                     // No pair farther apart in longitude than the root of its length can be nearer.
