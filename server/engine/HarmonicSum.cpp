@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include <immintrin.h>
 
@@ -236,6 +238,86 @@ void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double
             const double angle = m_speed[i] * step * kRadiansPerDegree;
             m_cos[kind * n + i] = std::cos(angle);
             m_sin[kind * n + i] = std::sin(angle);
+        }
+        ++kind;
+    }
+}
+
+namespace
+{
+// Every row's cosines and sines of a table of speeds turned by each of a few steps: kind by row.
+struct SStepTurns
+{
+    std::vector<double> speeds;
+    std::vector<double> minutes;
+    std::vector<double> cos;
+    std::vector<double> sin;
+};
+
+std::shared_ptr<const SStepTurns> SharedStepTurns(const std::vector<double>& speeds,
+                                                  std::initializer_list<double> minutes)
+{
+    // Predictors of one table share one entry; a few tables or step lists take a few.
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const SStepTurns>> kept;
+    const std::lock_guard lock(mutex);
+    for (const auto& turns : kept)
+        if (turns->speeds == speeds &&
+            std::equal(minutes.begin(), minutes.end(), turns->minutes.begin(), turns->minutes.end()))
+            return turns;
+    auto turns = std::make_shared<SStepTurns>();
+    turns->speeds = speeds;
+    turns->minutes.assign(minutes.begin(), minutes.end());
+    const std::size_t n = speeds.size();
+    turns->cos.resize(n * minutes.size());
+    turns->sin.resize(n * minutes.size());
+    std::size_t kind = 0;
+    for (const double step : minutes)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            // As Build turns a term of this speed.
+            const double angle = speeds[i] * step * kRadiansPerDegree;
+            turns->cos[kind * n + i] = std::cos(angle);
+            turns->sin[kind * n + i] = std::sin(angle);
+        }
+        ++kind;
+    }
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back(turns);
+    return turns;
+}
+} // namespace
+
+void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes,
+                       const std::vector<double>& rowSpeeds, std::span<const std::int32_t> rows)
+{
+    const std::shared_ptr<const SStepTurns> turns = SharedStepTurns(rowSpeeds, minutes);
+    m_speed = terms.m_speed;
+    const std::size_t n = m_speed.size();
+    const std::size_t r = rowSpeeds.size();
+    m_cos.assign(n * minutes.size(), 1.0);
+    m_sin.assign(n * minutes.size(), 0.0);
+    std::size_t kind = 0;
+    for (const double step : minutes)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const std::int32_t row = i < rows.size() ? rows[i] : -1;
+            // A term of its row's speed takes the row's turn; any other (the padding) is turned here.
+            if (row >= 0 && static_cast<std::size_t>(row) < r &&
+                rowSpeeds[static_cast<std::size_t>(row)] == m_speed[i])
+            {
+                m_cos[kind * n + i] = turns->cos[kind * r + static_cast<std::size_t>(row)];
+                m_sin[kind * n + i] = turns->sin[kind * r + static_cast<std::size_t>(row)];
+            }
+            else
+            {
+                const double angle = m_speed[i] * step * kRadiansPerDegree;
+                m_cos[kind * n + i] = std::cos(angle);
+                m_sin[kind * n + i] = std::sin(angle);
+            }
         }
         ++kind;
     }

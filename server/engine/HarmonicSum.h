@@ -10,7 +10,9 @@
 // reduction's range fall back to the C library, one term at a time.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace tide
@@ -74,6 +76,10 @@ class CRateSteps
 public:
     // The steps in minutes; their cosines and sines for the speeds of terms.
     void Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes);
+    // The same for terms whose term i has the speed of row rows[i] of a table of speeds: each row's
+    // cosines and sines are worked out once per process for the table and the steps, and shared.
+    void Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes,
+               const std::vector<double>& rowSpeeds, std::span<const std::int32_t> rows);
     // Whether the speeds of terms are those it was built for.
     bool Fits(const CHarmonicTerms& terms) const { return !m_speed.empty() && m_speed == terms.m_speed; }
     const double* Cos(std::size_t kind) const { return m_cos.data() + kind * m_speed.size(); }
