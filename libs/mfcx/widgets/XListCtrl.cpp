@@ -14,6 +14,9 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <numeric>
 
@@ -118,23 +121,37 @@ const QString& Ellipsis()
     return ellipsis;
 }
 
-// The ellipsis's width in the font of metrics: measured again only when the font changes. The metrics
-// kept hold their font, so a match is never a later font at the same address.
-int EllipsisWidth(const QFontMetrics& metrics)
+// What the abbreviation measures of one font, measured again only when the font changes: the ellipsis's
+// width and the glyph advances of ASCII characters (NaN until asked for). The metrics kept hold their font,
+// so a match is never a later font at the same address; they are kept to the end, since fonts cannot go
+// after the application.
+struct SFontWidths
+{
+    QFontMetrics* metrics = nullptr;
+    int ellipsis = 0;
+    std::array<qreal, 128> ascii{};
+};
+
+std::mutex& FontWidthsMutex()
 {
     static std::mutex mutex;
-    static QFontMetrics* last = nullptr; // kept to the end: fonts cannot go after the application
-    static int width = 0;
-    const std::lock_guard lock(mutex);
-    if (!last || !(*last == metrics))
+    return mutex;
+}
+
+// The widths of the font of metrics; the caller holds FontWidthsMutex.
+SFontWidths& FontWidths(const QFontMetrics& metrics)
+{
+    static SFontWidths widths;
+    if (!widths.metrics || !(*widths.metrics == metrics))
     {
-        if (last)
-            *last = metrics;
+        if (widths.metrics)
+            *widths.metrics = metrics;
         else
-            last = new QFontMetrics(metrics);
-        width = metrics.horizontalAdvance(Ellipsis());
+            widths.metrics = new QFontMetrics(metrics);
+        widths.ellipsis = metrics.horizontalAdvance(Ellipsis());
+        widths.ascii.fill(std::numeric_limits<qreal>::quiet_NaN());
     }
-    return width;
+    return widths;
 }
 
 // The longest prefix of 1 to text.size() - 1 characters that fits room (1 when none does), as bisection
@@ -163,7 +180,9 @@ bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width, in
 {
     if (advance <= width)
         return false;
-    const int room = width - EllipsisWidth(metrics);
+    std::unique_lock lock(FontWidthsMutex());
+    SFontWidths& widths = FontWidths(metrics);
+    const int room = width - widths.ellipsis;
     const qsizetype last = text.size() - 1;
     // Shaping a prefix costs as much as laying it out, so the answer of the bisection is guessed from the
     // glyph advances and settled by shaped prefixes next to the guess: the prefix that fits while one
@@ -174,6 +193,7 @@ bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width, in
     qsizetype keep = 1;
     if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x0590; }))
     {
+        lock.unlock();
         keep = BisectPrefix(metrics, text, room);
     }
     else if (last > 1)
@@ -182,11 +202,23 @@ bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width, in
         qreal guessed = 0;
         for (qsizetype length = 1; length <= last; ++length)
         {
-            guessed += advances.horizontalAdvance(text[length - 1]);
+            const QChar c = text[length - 1];
+            if (c.unicode() < widths.ascii.size())
+            {
+                qreal& advance = widths.ascii[c.unicode()];
+                if (std::isnan(advance))
+                    advance = advances.horizontalAdvance(c);
+                guessed += advance;
+            }
+            else
+            {
+                guessed += advances.horizontalAdvance(c);
+            }
             if (guessed > room + 0.5)
                 break;
             keep = length;
         }
+        lock.unlock();
         constexpr int kMostShaped = 6;
         int shaped = 0;
         const auto fits = [&](qsizetype length)
