@@ -3,6 +3,7 @@
 #include "registry/Registry.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <utility>
@@ -456,9 +457,28 @@ void SHiveKey::Clear()
     subkeys.clear();
 }
 
+namespace
+{
+// A name folded on the stack: a read looks up several names, and a folded copy on the heap for each cost
+// more than the look-ups.
+class CFoldedName
+{
+public:
+    explicit CFoldedName(QStringView name) : m_units(name.size())
+    {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            m_units[i] = FoldUnit(name[i].unicode());
+    }
+    QStringView View() const { return QStringView(m_units.constData(), m_units.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> m_units;
+};
+} // namespace
+
 SHiveKey* SHiveKey::Subkey(QStringView keyName) const
 {
-    const auto it = subkeys.find(FoldName(keyName));
+    const auto it = subkeys.find(CFoldedName(keyName).View());
     return it == subkeys.end() ? nullptr : it->second.get();
 }
 
@@ -486,7 +506,7 @@ SHiveKey& SHiveKey::AddSubkey(const QString& keyName, bool* created)
 
 const SHiveValue* SHiveKey::Value(QStringView valueName) const
 {
-    const auto it = values.find(FoldName(valueName));
+    const auto it = values.find(CFoldedName(valueName).View());
     return it == values.end() ? nullptr : &it->second;
 }
 

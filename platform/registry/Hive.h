@@ -34,8 +34,9 @@ struct SHiveValue
 struct SHiveKey
 {
     QString name;                                         // as first written
-    std::map<QString, SHiveValue> values;                 // by folded name
-    std::map<QString, std::unique_ptr<SHiveKey>> subkeys; // by folded name
+    // By folded name; looked up by a view of one as well.
+    std::map<QString, SHiveValue, std::less<>> values;
+    std::map<QString, std::unique_ptr<SHiveKey>, std::less<>> subkeys;
 
     SHiveKey() = default;
     explicit SHiveKey(QString keyName) : name(std::move(keyName)) {}

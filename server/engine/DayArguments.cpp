@@ -43,9 +43,6 @@ void CDayArguments::Update(const pvc::CDateTime& time, const pvc::CTimeZone& zon
     SEntry& entry = m_entries[oldest];
     entry.used = ++m_clock;
     entry.day = d;
-    if (m_rows.empty())
-        table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n);
-    else
-        table.ComputeArguments(entry.arguments, ArgumentVector(MeanLongitudes(d)), n, m_rows);
+    table.GetDayArguments(entry.arguments, d, n, m_rows);
 }
 } // namespace tide

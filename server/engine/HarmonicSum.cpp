@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include <immintrin.h>
 
@@ -142,18 +144,17 @@ void CHarmonicTerms::Resize(std::size_t count)
 {
     m_count = count;
     m_padded = (count + kWidth - 1) / kWidth * kWidth;
-    for (auto* v : {&m_phase, &m_speed, &m_amplitude, &m_amplitudeSpeed, &m_speedSquared})
-        v->assign(m_padded, 0.0);
+    m_data.assign(5 * m_padded, 0.0);
     m_vector = false;
 }
 
 void CHarmonicTerms::Set(std::size_t i, double phase, double speed, double amplitude)
 {
-    m_phase[i] = phase;
-    m_speed[i] = speed;
-    m_amplitude[i] = amplitude;
-    m_amplitudeSpeed[i] = amplitude * speed;
-    m_speedSquared[i] = speed * speed;
+    Column(0)[i] = phase;
+    Column(1)[i] = speed;
+    Column(2)[i] = amplitude;
+    Column(3)[i] = amplitude * speed;
+    Column(4)[i] = speed * speed;
 }
 
 void CHarmonicTerms::Seal()
@@ -161,7 +162,7 @@ void CHarmonicTerms::Seal()
     double largest = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
         largest = std::max(largest,
-                           (std::fabs(m_phase[i]) + std::fabs(m_speed[i]) * kDayMinutes) * kRadiansPerDegree);
+                           (std::fabs(Phase()[i]) + std::fabs(Speed()[i]) * kDayMinutes) * kRadiansPerDegree);
     // Not-a-number fails the comparison and takes the library path too.
     m_vector = largest < kVectorLimit;
 }
@@ -169,26 +170,24 @@ void CHarmonicTerms::Seal()
 double CHarmonicTerms::SumHeight(double t) const
 {
     if (m_vector && InVectorRange(t))
-        return Kernels().height(m_phase.data(), m_speed.data(), m_amplitude.data(), m_padded, t, nullptr,
-                                nullptr);
+        return Kernels().height(Phase(), Speed(), Amplitude(), m_padded, t, nullptr, nullptr);
     double h = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
-        h += m_amplitude[i] * std::cos((m_phase[i] + m_speed[i] * t) * kRadiansPerDegree);
+        h += Amplitude()[i] * std::cos((Phase()[i] + Speed()[i] * t) * kRadiansPerDegree);
     return h;
 }
 
 double CHarmonicTerms::SumHeight(double t, double& curvature) const
 {
     if (m_vector && InVectorRange(t))
-        return Kernels().height(m_phase.data(), m_speed.data(), m_amplitude.data(), m_padded, t,
-                                m_speedSquared.data(), &curvature);
+        return Kernels().height(Phase(), Speed(), Amplitude(), m_padded, t, SpeedSquared(), &curvature);
     double h = 0.0;
     curvature = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
     {
-        const double c = m_amplitude[i] * std::cos((m_phase[i] + m_speed[i] * t) * kRadiansPerDegree);
+        const double c = Amplitude()[i] * std::cos((Phase()[i] + Speed()[i] * t) * kRadiansPerDegree);
         h += c;
-        curvature -= m_speedSquared[i] * c;
+        curvature -= SpeedSquared()[i] * c;
     }
     return h;
 }
@@ -196,10 +195,10 @@ double CHarmonicTerms::SumHeight(double t, double& curvature) const
 double CHarmonicTerms::SumRate(double t) const
 {
     if (m_vector && InVectorRange(t))
-        return Kernels().rate(m_phase.data(), m_speed.data(), m_amplitudeSpeed.data(), m_padded, t);
+        return Kernels().rate(Phase(), Speed(), AmplitudeSpeed(), m_padded, t);
     double r = 0.0;
     for (std::size_t i = 0; i < m_count; ++i)
-        r += m_amplitudeSpeed[i] * std::sin((m_phase[i] + m_speed[i] * t) * kRadiansPerDegree);
+        r += AmplitudeSpeed()[i] * std::sin((Phase()[i] + Speed()[i] * t) * kRadiansPerDegree);
     return r;
 }
 
@@ -212,19 +211,19 @@ double CHarmonicTerms::StartRate(double t, CRateState& state) const
 {
     state.s.resize(m_padded);
     state.c.resize(m_padded);
-    return Kernels().rateStart(m_phase.data(), m_speed.data(), m_amplitudeSpeed.data(), m_padded, t,
-                               state.s.data(), state.c.data());
+    return Kernels().rateStart(Phase(), Speed(), AmplitudeSpeed(), m_padded, t, state.s.data(),
+                               state.c.data());
 }
 
 double CHarmonicTerms::StepRate(const CRateSteps& steps, std::size_t kind, bool back, CRateState& state) const
 {
-    return Kernels().rateStep(m_amplitudeSpeed.data(), m_padded, steps.Cos(kind), steps.Sin(kind),
-                              back ? -1.0 : 1.0, state.s.data(), state.c.data());
+    return Kernels().rateStep(AmplitudeSpeed(), m_padded, steps.Cos(kind), steps.Sin(kind), back ? -1.0 : 1.0,
+                              state.s.data(), state.c.data());
 }
 
 void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes)
 {
-    m_speed = terms.m_speed;
+    m_speed.assign(terms.Speed(), terms.Speed() + terms.m_padded);
     const std::size_t n = m_speed.size();
     m_cos.assign(n * minutes.size(), 1.0);
     m_sin.assign(n * minutes.size(), 0.0);
@@ -241,6 +240,86 @@ void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double
     }
 }
 
+namespace
+{
+// Every row's cosines and sines of a table of speeds turned by each of a few steps: kind by row.
+struct SStepTurns
+{
+    std::vector<double> speeds;
+    std::vector<double> minutes;
+    std::vector<double> cos;
+    std::vector<double> sin;
+};
+
+std::shared_ptr<const SStepTurns> SharedStepTurns(const std::vector<double>& speeds,
+                                                  std::initializer_list<double> minutes)
+{
+    // Predictors of one table share one entry; a few tables or step lists take a few.
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const SStepTurns>> kept;
+    const std::lock_guard lock(mutex);
+    for (const auto& turns : kept)
+        if (turns->speeds == speeds &&
+            std::equal(minutes.begin(), minutes.end(), turns->minutes.begin(), turns->minutes.end()))
+            return turns;
+    auto turns = std::make_shared<SStepTurns>();
+    turns->speeds = speeds;
+    turns->minutes.assign(minutes.begin(), minutes.end());
+    const std::size_t n = speeds.size();
+    turns->cos.resize(n * minutes.size());
+    turns->sin.resize(n * minutes.size());
+    std::size_t kind = 0;
+    for (const double step : minutes)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            // As Build turns a term of this speed.
+            const double angle = speeds[i] * step * kRadiansPerDegree;
+            turns->cos[kind * n + i] = std::cos(angle);
+            turns->sin[kind * n + i] = std::sin(angle);
+        }
+        ++kind;
+    }
+    if (kept.size() >= 4)
+        kept.erase(kept.begin());
+    kept.push_back(turns);
+    return turns;
+}
+} // namespace
+
+void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes,
+                       const std::vector<double>& rowSpeeds, std::span<const std::int32_t> rows)
+{
+    const std::shared_ptr<const SStepTurns> turns = SharedStepTurns(rowSpeeds, minutes);
+    m_speed.assign(terms.Speed(), terms.Speed() + terms.m_padded);
+    const std::size_t n = m_speed.size();
+    const std::size_t r = rowSpeeds.size();
+    m_cos.assign(n * minutes.size(), 1.0);
+    m_sin.assign(n * minutes.size(), 0.0);
+    std::size_t kind = 0;
+    for (const double step : minutes)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const std::int32_t row = i < rows.size() ? rows[i] : -1;
+            // A term of its row's speed takes the row's turn; any other (the padding) is turned here.
+            if (row >= 0 && static_cast<std::size_t>(row) < r &&
+                rowSpeeds[static_cast<std::size_t>(row)] == m_speed[i])
+            {
+                m_cos[kind * n + i] = turns->cos[kind * r + static_cast<std::size_t>(row)];
+                m_sin[kind * n + i] = turns->sin[kind * r + static_cast<std::size_t>(row)];
+            }
+            else
+            {
+                const double angle = m_speed[i] * step * kRadiansPerDegree;
+                m_cos[kind * n + i] = std::cos(angle);
+                m_sin[kind * n + i] = std::sin(angle);
+            }
+        }
+        ++kind;
+    }
+}
+
 void CHarmonicTerms::SumHeights(const double* t, std::size_t n, double* out) const
 {
     bool vector = m_vector;
@@ -248,7 +327,7 @@ void CHarmonicTerms::SumHeights(const double* t, std::size_t n, double* out) con
         vector = InVectorRange(t[j]);
     if (vector)
     {
-        Kernels().heights(m_phase.data(), m_speed.data(), m_amplitude.data(), m_count, t, n, out);
+        Kernels().heights(Phase(), Speed(), Amplitude(), m_count, t, n, out);
         return;
     }
     for (std::size_t j = 0; j < n; ++j)

@@ -9,8 +9,11 @@
 // vectors and the fused multiply-add of the machine are used when present. Arguments beyond the
 // reduction's range fall back to the C library, one term at a time.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace tide
@@ -61,11 +64,15 @@ private:
     std::size_t m_count = 0;
     std::size_t m_padded = 0;
     bool m_vector = false;
-    std::vector<double> m_phase;
-    std::vector<double> m_speed;
-    std::vector<double> m_amplitude;
-    std::vector<double> m_amplitudeSpeed; // a w
-    std::vector<double> m_speedSquared;   // w^2
+    // Phase, speed, amplitude, a w and w^2 of the padded terms, one after the other in one block.
+    std::vector<double> m_data;
+    double* Column(std::size_t k) { return m_data.data() + k * m_padded; }
+    const double* Column(std::size_t k) const { return m_data.data() + k * m_padded; }
+    const double* Phase() const { return Column(0); }
+    const double* Speed() const { return Column(1); }
+    const double* Amplitude() const { return Column(2); }
+    const double* AmplitudeSpeed() const { return Column(3); }
+    const double* SpeedSquared() const { return Column(4); }
 };
 
 // Each term turned by a few fixed steps of time, for terms of the same speeds as those it was built for.
@@ -74,8 +81,16 @@ class CRateSteps
 public:
     // The steps in minutes; their cosines and sines for the speeds of terms.
     void Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes);
+    // The same for terms whose term i has the speed of row rows[i] of a table of speeds: each row's
+    // cosines and sines are worked out once per process for the table and the steps, and shared.
+    void Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes,
+               const std::vector<double>& rowSpeeds, std::span<const std::int32_t> rows);
     // Whether the speeds of terms are those it was built for.
-    bool Fits(const CHarmonicTerms& terms) const { return !m_speed.empty() && m_speed == terms.m_speed; }
+    bool Fits(const CHarmonicTerms& terms) const
+    {
+        return !m_speed.empty() && m_speed.size() == terms.m_padded &&
+               std::equal(m_speed.begin(), m_speed.end(), terms.Speed());
+    }
     const double* Cos(std::size_t kind) const { return m_cos.data() + kind * m_speed.size(); }
     const double* Sin(std::size_t kind) const { return m_sin.data() + kind * m_speed.size(); }
 

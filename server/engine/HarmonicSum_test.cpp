@@ -1,6 +1,7 @@
 #include "engine/HarmonicSum.h"
 
 #include "engine/AstronomicalArguments.h"
+#include "engine/Harmonics.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,50 @@ TEST_P(HarmonicSum, LibraryPathBeyondTheRange)
     none.Seal();
     EXPECT_EQ(none.SumHeight(10.0), 0.0);
     EXPECT_EQ(none.SumRate(10.0), 0.0);
+}
+
+// Step turns taken from the rows of a table give exactly what turning each term gives: for terms of
+// their rows' speeds, a term whose speed is not its row's, a row past the table, terms without a row and
+// the padding; and again once shared, with another table asked in between.
+TEST(RateSteps, SharedRowTurnsAreEachTermsOwn)
+{
+    const CHarmonics table;
+    std::vector<double> otherSpeeds = table.GetSpeeds();
+    for (double& speed : otherSpeeds)
+        speed *= 1.5;
+    const std::vector<std::int32_t> rows{51, 19, 10, 3, 222, 51, 400};
+    CHarmonicTerms terms;
+    terms.Resize(rows.size() + 2);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        const std::int32_t row = rows[i];
+        const double speed = row < table.GetRowCount() ? table.GetSpeed(row) : 0.7;
+        terms.Set(i, 10.0 * double(i), i == 5 ? speed * 2 : speed, 0.5);
+    }
+    terms.Set(rows.size(), 0.0, 0.0411, 0.1);
+    terms.Set(rows.size() + 1, 0.0, table.GetSpeed(7), 0.1);
+    terms.Seal();
+    const std::initializer_list<double> minutes = {32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5};
+    const std::size_t padded =
+        (rows.size() + 2 + CHarmonicTerms::kWidth - 1) / CHarmonicTerms::kWidth * CHarmonicTerms::kWidth;
+
+    CRateSteps own;
+    own.Build(terms, minutes);
+    const std::vector<double>* const tables[] = {&table.GetSpeeds(), &otherSpeeds, &table.GetSpeeds()};
+    for (const std::vector<double>* speeds : tables)
+    {
+        CRateSteps shared;
+        shared.Build(terms, minutes, *speeds, rows);
+        ASSERT_TRUE(shared.Fits(terms));
+        for (std::size_t kind = 0; kind < minutes.size(); ++kind)
+        {
+            for (std::size_t i = 0; i < padded; ++i)
+            {
+                EXPECT_EQ(shared.Cos(kind)[i], own.Cos(kind)[i]) << "kind " << kind << " term " << i;
+                EXPECT_EQ(shared.Sin(kind)[i], own.Sin(kind)[i]) << "kind " << kind << " term " << i;
+            }
+        }
+    }
 }
 
 std::string VariantName(const ::testing::TestParamInfo<int>& info)

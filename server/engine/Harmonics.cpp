@@ -350,6 +350,75 @@ void CHarmonics::ComputeArguments(std::vector<double>& V, const std::array<doubl
     }
 }
 
+namespace
+{
+// The entry of entries keyed key, filled by fill(values) into the least recently used one when none is.
+template <class Entry, std::size_t N, class Fill>
+const auto& SharedEntry(std::array<Entry, N>& entries, std::uint64_t& clock, std::int32_t key,
+                        const Fill& fill)
+{
+    auto* oldest = &entries[0];
+    for (auto& e : entries)
+    {
+        if (e.used != 0 && e.key == key)
+        {
+            e.used = ++clock;
+            return e.values;
+        }
+        if (e.used < oldest->used)
+            oldest = &e;
+    }
+    oldest->key = key;
+    oldest->used = ++clock;
+    fill(oldest->values);
+    return oldest->values;
+}
+
+// out sized n with the listed rows below limit (all below limit when rows is empty) copied from all, and
+// blank elsewhere.
+template <class T>
+void CopyRows(std::vector<T>& out, const std::vector<T>& all, int n, int limit,
+              std::span<const std::int32_t> rows)
+{
+    out.assign(static_cast<std::size_t>(std::max(n, 0)), T{});
+    limit = std::min(n, limit);
+    if (rows.empty())
+    {
+        std::copy_n(all.begin(), std::max(limit, 0), out.begin());
+        return;
+    }
+    for (const std::int32_t k : rows)
+    {
+        if (k >= 0 && k < limit)
+            out[static_cast<std::size_t>(k)] = all[static_cast<std::size_t>(k)];
+    }
+}
+} // namespace
+
+void CHarmonics::GetDayArguments(std::vector<double>& V, std::int32_t d, int n,
+                                 std::span<const std::int32_t> rows) const
+{
+    const std::lock_guard lock(m_shared.mutex);
+    const auto& all = SharedEntry(m_shared.days, m_shared.clock, d,
+                                  [&](std::vector<double>& values) {
+                                      ComputeArguments(values, ArgumentVector(MeanLongitudes(d)), m_rowCount);
+                                  });
+    CopyRows(V, all, n, m_rowCount, rows);
+}
+
+void CHarmonics::GetNodalCorrections(std::vector<SNodalCorrection>& out, std::int32_t first, int n,
+                                     std::span<const std::int32_t> rows) const
+{
+    const std::lock_guard lock(m_shared.mutex);
+    const auto& all = SharedEntry(m_shared.blocks, m_shared.clock, first,
+                                  [&](std::vector<SNodalCorrection>& values)
+                                  {
+                                      const SMeanLongitudes l = MeanLongitudes(first);
+                                      ComputeNodalCorrections(values, l.p, l.N, m_rowCount);
+                                  });
+    CopyRows(out, all, n, m_rowCount, rows);
+}
+
 void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n) const
 {
     std::vector<std::int32_t> all(static_cast<std::size_t>(std::clamp(n, 0, m_rowCount)));

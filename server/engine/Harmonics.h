@@ -1,11 +1,13 @@
 #pragma once
 // The general table of tidal constituents: 223 rows, each with its Doodson code, its nodal code and the
-// speed derived from them. Built once per process and only read afterwards.
+// speed derived from them. Built once per process and only read afterwards, but for the days worked out
+// for its predictors, which it keeps under a lock.
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,15 @@ public:
     void ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n,
                                  std::span<const std::int32_t> rows) const;
 
+    // V of the listed rows (every row below n when rows is empty) at argument day d, as ComputeArguments
+    // gives them: worked out for every row once and kept for the days last asked for, so that the
+    // predictors of many stations share them.
+    void GetDayArguments(std::vector<double>& V, std::int32_t d, int n,
+                         std::span<const std::int32_t> rows) const;
+    // f and u likewise, for the nodal block whose first argument day is first.
+    void GetNodalCorrections(std::vector<SNodalCorrection>& out, std::int32_t first, int n,
+                             std::span<const std::int32_t> rows) const;
+
     int GetRowCount() const { return m_rowCount; }
     const QString& GetName(int row) const { return m_names[static_cast<std::size_t>(row)]; }
     // Degrees per minute.
@@ -82,5 +93,25 @@ private:
     std::vector<std::int32_t> m_m1Rows;
     // Which formula gives a row's f and u: the nodal code (0), or the Mm (1), Mf (2) or M1 (3) formula.
     std::array<std::uint8_t, kRowCapacity> m_nodalKind{};
+
+    // Every row's V by day and f and u by nodal block, as last asked for by any predictor. A copy of the
+    // table starts with none.
+    struct SShared
+    {
+        template <class T> struct SEntry
+        {
+            std::int32_t key = 0;
+            std::uint64_t used = 0; // 0: empty
+            std::vector<T> values;
+        };
+        SShared() = default;
+        SShared(const SShared&) {}
+        SShared& operator=(const SShared&) { return *this; }
+        std::mutex mutex;
+        std::uint64_t clock = 0;
+        std::array<SEntry<double>, 64> days;
+        std::array<SEntry<SNodalCorrection>, 16> blocks;
+    };
+    mutable SShared m_shared;
 };
 } // namespace tide

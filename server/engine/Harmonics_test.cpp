@@ -175,6 +175,51 @@ TEST(Harmonics, ListedRowsOnly)
     }
 }
 
+// The store shared by predictors gives exactly what each would work out alone, whichever days and blocks
+// came before (more than it keeps, revisited out of order) and in a copy of the table too.
+TEST(Harmonics, SharedDaysGiveWhatEachWorksOut)
+{
+    const CHarmonics t;
+    const std::vector<std::int32_t> some{0, 3, 5, 14, 19, 51, 57, 200, 222, 240};
+    const struct
+    {
+        int n;
+        std::vector<std::int32_t> rows;
+    } asks[] = {{223, {}}, {230, {}}, {60, {}}, {230, some}, {58, some}};
+    std::vector<std::int32_t> days;
+    for (int i = 0; i < 150; ++i)
+        days.push_back(740000 + (i * 37) % 101 - 50); // every day of 101 in a mixed order, some again
+    days.push_back(-3);
+    for (const std::int32_t d : days)
+    {
+        const CHarmonics copy = t;
+        const auto& ask = asks[static_cast<std::size_t>(d) % std::size(asks)];
+        std::vector<double> expected, shared, fromCopy;
+        if (ask.rows.empty())
+            t.ComputeArguments(expected, ArgumentVector(MeanLongitudes(d)), ask.n);
+        else
+            t.ComputeArguments(expected, ArgumentVector(MeanLongitudes(d)), ask.n, ask.rows);
+        t.GetDayArguments(shared, d, ask.n, ask.rows);
+        copy.GetDayArguments(fromCopy, d, ask.n, ask.rows);
+        EXPECT_EQ(shared, expected) << d;
+        EXPECT_EQ(fromCopy, expected) << d;
+
+        const SMeanLongitudes l = MeanLongitudes(d);
+        std::vector<SNodalCorrection> corrections, sharedCorrections;
+        if (ask.rows.empty())
+            t.ComputeNodalCorrections(corrections, l.p, l.N, ask.n);
+        else
+            t.ComputeNodalCorrections(corrections, l.p, l.N, ask.n, ask.rows);
+        t.GetNodalCorrections(sharedCorrections, d, ask.n, ask.rows);
+        ASSERT_EQ(sharedCorrections.size(), corrections.size());
+        for (std::size_t k = 0; k < corrections.size(); ++k)
+        {
+            EXPECT_EQ(sharedCorrections[k].f, corrections[k].f) << d << " row " << k;
+            EXPECT_EQ(sharedCorrections[k].u, corrections[k].u) << d << " row " << k;
+        }
+    }
+}
+
 // The mean longitudes and every row's f and u against values worked out from the published formulas by
 // tools/make_nodal_expectations.py (server/testdata/README.md). A row's f is the product of the basic
 // factors and its u the sum of the basic angles, as its nodal code counts them; the special rows have

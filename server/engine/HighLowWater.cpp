@@ -1,6 +1,7 @@
 // The high and low water search of the harmonic predictor: a scan of the rate of change for sign changes,
 // refined by halving, then the window or stand filter, and the event cache around the latest requests.
 
+#include "engine/Harmonics.h"
 #include "engine/PortHarmonicPredictor.h"
 #include "engine/TurningPointScan.h"
 
@@ -180,7 +181,12 @@ void CPortHarmonicPredictor::Scan(std::vector<SEvent>& events, double from, doub
         if (!stepping)
             return terms.SumRate(t);
         if (!steps.Fits(terms))
-            steps.Build(terms, {32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5});
+        {
+            std::vector<std::int32_t> rows(list.size());
+            std::transform(list.begin(), list.end(), rows.begin(),
+                           [](const SConstituentTerm& term) { return term.number; });
+            steps.Build(terms, {32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5}, m_table->GetSpeeds(), rows);
+        }
         stamp = used;
         return terms.StartRate(t, state);
     };

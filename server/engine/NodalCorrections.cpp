@@ -61,10 +61,6 @@ void CNodalCorrections::Update(const pvc::CDateTime& time, const pvc::CTimeZone&
         entry.first = static_cast<std::int32_t>(e + k);
         entry.last = e + time.GetDaysInYear(zone);
     }
-    const SMeanLongitudes l = MeanLongitudes(entry.first);
-    if (m_rows.empty())
-        table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n);
-    else
-        table.ComputeNodalCorrections(entry.corrections, l.p, l.N, n, m_rows);
+    table.GetNodalCorrections(entry.corrections, entry.first, n, m_rows);
 }
 } // namespace tide

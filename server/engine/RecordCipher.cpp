@@ -1,5 +1,7 @@
 #include "engine/RecordCipher.h"
 
+#include <array>
+
 namespace tide
 {
 namespace
@@ -90,20 +92,40 @@ std::uint8_t Byte(std::uint32_t w, int shift)
 {
     return static_cast<std::uint8_t>((w >> shift) & 0xFFu);
 }
+
+// The 4-bit value of each ASCII character that is a record symbol, -1 for the others.
+constexpr std::array<std::int8_t, 128> kSymbolValues = []
+{
+    std::array<std::int8_t, 128> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < kSymbols.size(); ++i)
+        values[static_cast<std::size_t>(kSymbols[i])] = static_cast<std::int8_t>(i);
+    return values;
+}();
+
+// The keystream byte of a register and key: the register's newest byte meets the first key byte.
+[[gnu::always_inline]] inline std::uint8_t KeyStream(std::uint64_t registerWord, std::uint64_t keyWord)
+{
+    const std::uint64_t x = registerWord ^ keyWord;
+    std::uint8_t a = kStreamTableA[(x >> 40) & 0xFFu];
+    a = kStreamTableB[a ^ ((x >> 32) & 0xFFu)];
+    a = kStreamTableA[a ^ ((x >> 24) & 0xFFu)];
+    a = kStreamTableB[a ^ ((x >> 16) & 0xFFu)];
+    a = kStreamTableA[a ^ ((x >> 8) & 0xFFu)];
+    return kStreamTableB[a ^ (x & 0xFFu)];
+}
+
+// The register after taking a cipher byte: the oldest byte drops out.
+[[gnu::always_inline]] inline std::uint64_t Fed(std::uint64_t registerWord, std::uint8_t cipherByte)
+{
+    return registerWord >> 8 | std::uint64_t{cipherByte} << 40;
+}
 } // namespace
 
 int SymbolValue(char16_t c)
 {
     // A record is thousands of symbols, deciphered at every load: a table, not a search.
-    static constexpr std::array<std::int8_t, 128> kValues = []
-    {
-        std::array<std::int8_t, 128> values{};
-        values.fill(-1);
-        for (std::size_t i = 0; i < kSymbols.size(); ++i)
-            values[static_cast<std::size_t>(kSymbols[i])] = static_cast<std::int8_t>(i);
-        return values;
-    }();
-    return c < kValues.size() ? kValues[c] : -1;
+    return c < kSymbolValues.size() ? kSymbolValues[c] : -1;
 }
 
 char SymbolOf(int value)
@@ -116,42 +138,26 @@ CRecordCipher::CRecordCipher(short nDAV, short nArea, std::u16string_view statio
     std::uint32_t w1 = 0;
     std::uint32_t w2 = 0;
     MixKeyWords(nDAV, nArea, w1, w2);
-    m_key = {kKeyTable[Byte(w1, 0)],  kKeyTable[Byte(w1, 8)], kKeyTable[Byte(w1, 16)],
-             kKeyTable[Byte(w1, 24)], kKeyTable[Byte(w2, 4)], kKeyTable[Byte(w2, 20)]};
-    for (std::size_t i = 0; i < m_register.size() && i < stationNumber.size(); ++i)
-        m_register[i] = static_cast<std::uint8_t>(stationNumber[i] & 0xFFu);
-}
-
-std::uint8_t CRecordCipher::KeyStreamByte() const
-{
-    const auto& r = m_register;
-    const auto& k = m_key;
-    std::uint8_t a = kStreamTableA[r[5] ^ k[0]];
-    a = kStreamTableB[a ^ r[4] ^ k[1]];
-    a = kStreamTableA[a ^ r[3] ^ k[2]];
-    a = kStreamTableB[a ^ r[2] ^ k[3]];
-    a = kStreamTableA[a ^ r[1] ^ k[4]];
-    return kStreamTableB[a ^ r[0] ^ k[5]];
-}
-
-void CRecordCipher::Feed(std::uint8_t cipherByte)
-{
-    for (std::size_t i = 0; i + 1 < m_register.size(); ++i)
-        m_register[i] = m_register[i + 1];
-    m_register[5] = cipherByte;
+    const std::uint8_t key[] = {kKeyTable[Byte(w1, 0)],  kKeyTable[Byte(w1, 8)], kKeyTable[Byte(w1, 16)],
+                                kKeyTable[Byte(w1, 24)], kKeyTable[Byte(w2, 4)], kKeyTable[Byte(w2, 20)]};
+    // Key byte i mixes with register byte 5 - i.
+    for (std::size_t i = 0; i < 6; ++i)
+        m_key |= std::uint64_t{key[i]} << (8 * (5 - i));
+    for (std::size_t i = 0; i < 6 && i < stationNumber.size(); ++i)
+        m_register |= std::uint64_t{static_cast<std::uint8_t>(stationNumber[i] & 0xFFu)} << (8 * i);
 }
 
 std::uint8_t CRecordCipher::Decipher(std::uint8_t cipherByte)
 {
-    const auto plain = static_cast<std::uint8_t>(cipherByte ^ KeyStreamByte());
-    Feed(cipherByte);
+    const auto plain = static_cast<std::uint8_t>(cipherByte ^ KeyStream(m_register, m_key));
+    m_register = Fed(m_register, cipherByte);
     return plain;
 }
 
 std::uint8_t CRecordCipher::Encipher(std::uint8_t plainByte)
 {
-    const auto cipher = static_cast<std::uint8_t>(plainByte ^ KeyStreamByte());
-    Feed(cipher);
+    const auto cipher = static_cast<std::uint8_t>(plainByte ^ KeyStream(m_register, m_key));
+    m_register = Fed(m_register, cipher);
     return cipher;
 }
 
@@ -187,16 +193,23 @@ bool DecipherRecord(char* out, const char16_t* text, int length, short nDAV, sho
     for (int i = 1; i < 4; ++i)
         out[i] = static_cast<char>(text[i] & 0xFFu);
     const int pairs = (length - 4) / 2;
+    // Decipher's steps on words kept in registers: a record is thousands of bytes, deciphered at every load.
+    std::uint64_t registerWord = cipher.m_register;
+    const std::uint64_t keyWord = cipher.m_key;
     for (int i = 0; i < pairs; ++i)
     {
-        const int high = SymbolValue(text[4 + 2 * i]);
-        const int low = SymbolValue(text[5 + 2 * i]);
+        const char16_t first = text[4 + 2 * i];
+        const char16_t second = text[5 + 2 * i];
+        const int high = first < kSymbolValues.size() ? kSymbolValues[first] : -1;
+        const int low = second < kSymbolValues.size() ? kSymbolValues[second] : -1;
         // A character outside the alphabet means the text is not a record at all.
         if (high < 0 || low < 0)
             return false;
-        const std::uint8_t plain = cipher.Decipher(static_cast<std::uint8_t>(high << 4 | low));
-        out[4 + 2 * i] = SymbolOf(plain >> 4);
-        out[5 + 2 * i] = SymbolOf(plain & 0x0F);
+        const auto cipherByte = static_cast<std::uint8_t>(high << 4 | low);
+        const auto plain = static_cast<std::uint8_t>(cipherByte ^ KeyStream(registerWord, keyWord));
+        registerWord = Fed(registerWord, cipherByte);
+        out[4 + 2 * i] = kSymbols[plain >> 4];
+        out[5 + 2 * i] = kSymbols[plain & 0x0F];
     }
     out[4 + 2 * pairs] = '\0';
     return true;

@@ -2,7 +2,6 @@
 // The station record cipher: a keyed byte stream over the sixteen symbols of the record alphabet.
 // Records are deciphered once per load into a plain text that the record reader then works on.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -25,11 +24,12 @@ public:
     std::uint8_t Encipher(std::uint8_t plainByte);
 
 private:
-    std::uint8_t KeyStreamByte() const;
-    void Feed(std::uint8_t cipherByte);
+    friend bool DecipherRecord(char*, const char16_t*, int, short, short, const char16_t*);
 
-    std::array<std::uint8_t, 6> m_key{};
-    std::array<std::uint8_t, 6> m_register{}; // [0] oldest, [5] newest
+    // Six bytes each, as words: register byte i (0 the oldest, 5 the newest) at bits 8 i, and each key
+    // byte where the register byte it mixes with lies.
+    std::uint64_t m_key = 0;
+    std::uint64_t m_register = 0;
 };
 
 // Turns a record text as stored (plain or enciphered) into the plain record text. out has room for

@@ -26,6 +26,46 @@ std::string_view SkipBlanks(std::string_view field)
     return field.substr(i);
 }
 
+// Most real fields are a sign and up to fifteen digits with a point. Those digits make a whole number
+// below 2^53 and the point a division by a power of ten below 10^23, both exact as doubles, so the one
+// rounding of the division gives the nearest double, as ParseDouble does: read here, a record holds
+// thousands. False for any other text.
+bool ReadPlainDecimal(std::string_view field, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !field.empty() && field[0] == '-';
+    if (negative || (!field.empty() && field[0] == '+'))
+        field.remove_prefix(1);
+    std::int64_t whole = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (const char c : field)
+    {
+        if (c >= '0' && c <= '9')
+        {
+            if (++digits > 15)
+                return false;
+            whole = whole * 10 + (c - '0');
+            decimals += point ? 1 : 0;
+        }
+        else if (c == '.' && !point)
+        {
+            point = true;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    const double magnitude = static_cast<double>(whole) / kPowers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // A sign and decimal digits: an integer, however large.
 bool IsIntegerText(std::string_view text)
 {
@@ -132,6 +172,22 @@ bool CRecordReader::ReadInt(std::int32_t& value)
 {
     bool closed = false;
     const std::string_view field = SkipBlanks(TakeField(closed));
+    // Most fields are a sign and a few digits, read here as ParseInt reads them; a record holds thousands.
+    if (closed && !field.empty() && field.size() <= 10)
+    {
+        const bool negative = field[0] == '-';
+        const std::size_t first = negative || field[0] == '+' ? 1 : 0;
+        std::int32_t magnitude = 0;
+        std::size_t i = first;
+        // Nine digits at most: they cannot overflow.
+        for (; i < field.size() && i - first < 9 && field[i] >= '0' && field[i] <= '9'; ++i)
+            magnitude = magnitude * 10 + (field[i] - '0');
+        if (i == field.size() && i > first)
+        {
+            value = negative ? -magnitude : magnitude;
+            return true;
+        }
+    }
     // A value beyond 32 bits is refused rather than clamped.
     const auto v = env::ParseInt<std::int32_t>(field);
     if (!closed || !v)
@@ -153,6 +209,8 @@ bool CRecordReader::ReadReal(double& value)
 {
     bool closed = false;
     const std::string_view field = SkipBlanks(TakeField(closed));
+    if (closed && ReadPlainDecimal(field, value))
+        return true;
     const auto v = env::ParseDouble(field);
     // Infinities and NaN (written, or from an overflowing exponent) would only loop the engines.
     if (!closed || !v || !std::isfinite(*v))

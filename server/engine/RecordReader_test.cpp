@@ -2,10 +2,13 @@
 #include "engine/RecordReader.h"
 #include "recordwriter/RecordWriter.h"
 
+#include "env/Numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -172,6 +175,111 @@ TEST(RecordReader, IntegersBeyondTheirBitsFail)
     SOneRecord shortBad("T39,2025,1,1,0,0,1,32768,");
     EXPECT_FALSE(shortBad.reader.ReadHourlySeries(base, values));
     EXPECT_EQ(values, std::vector<double>{0.001});
+}
+
+// Whole numbers read as the library's ParseInt reads the field after its leading blanks: the short sign
+// and digit fields the reader takes itself, and everything longer, odd or out of range.
+TEST(RecordReader, IntegersReadAsParseIntReadsThem)
+{
+    const char* const fields[] = {
+        "0",           "7",           "-7",         "+7",          "007",
+        "-0",          "+0",          "+",          "-",           "",
+        " 12",         "   -3",       "12 ",        "1x",          "x1",
+        "1 2",         "999999999",   "-999999999", "+999999999",  "1000000000",
+        "-1000000000", "2147483647",  "2147483648", "-2147483648", "-2147483649",
+        "0000000001",  "00000000001", "-000000000", "+-1",         "--1",
+        "1-",          "1.0",         "1e3",        "0x10",        "99999999999999999999"};
+    for (const char* field : fields)
+    {
+        std::string_view blanked(field);
+        while (!blanked.empty() && blanked.front() == ' ')
+            blanked.remove_prefix(1);
+        const std::optional<std::int32_t> expected = env::ParseInt<std::int32_t>(blanked);
+        SOneRecord record(std::string("T50,") + field + ",1000,10,");
+        std::vector<SConstituentTerm> terms;
+        EXPECT_EQ(record.reader.ReadConstituents(terms), expected.has_value()) << field;
+        if (expected)
+        {
+            ASSERT_EQ(terms.size(), 1u) << field;
+            EXPECT_EQ(terms[0].number, *expected) << field;
+        }
+    }
+}
+
+// Reals read as the library's ParseDouble reads the field, to the bit: plain decimals the reader takes
+// itself (random ones of every length around its fifteen digits too) and every other form.
+TEST(RecordReader, RealsReadAsParseDoubleReadsThem)
+{
+    std::vector<std::string> fields = {"0",
+                                       "-0",
+                                       "0.0",
+                                       "-0.0",
+                                       "+0.5",
+                                       ".5",
+                                       "5.",
+                                       "-.25",
+                                       ".",
+                                       "-",
+                                       "+",
+                                       "",
+                                       "1.2.3",
+                                       "1e3",
+                                       "1E-3",
+                                       "0x1p3",
+                                       " 7.5",
+                                       "7.5 ",
+                                       "1,5",
+                                       "--1",
+                                       "0.1",
+                                       "0.3",
+                                       "2.675",
+                                       "123456789012345",
+                                       "1234567890123456",
+                                       "0.000000000000001",
+                                       "0.0000000000000001",
+                                       "999999999999999.",
+                                       "-99999999999999.9",
+                                       "3.14159265358979",
+                                       "1e400"};
+    std::mt19937_64 random(20261216);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string digits;
+        const int length = 1 + int(random() % 18);
+        for (int d = 0; d < length; ++d)
+            digits += char('0' + random() % 10);
+        const std::size_t point = random() % (digits.size() + 2);
+        if (point <= digits.size())
+            digits.insert(point, ".");
+        fields.push_back((random() % 3 == 0 ? "-" : "") + digits);
+    }
+    for (const std::string& field : fields)
+    {
+        std::string_view blanked(field);
+        while (!blanked.empty() && blanked.front() == ' ')
+            blanked.remove_prefix(1);
+        std::optional<double> expected = env::ParseDouble(blanked);
+        if (expected && !std::isfinite(*expected))
+            expected.reset();
+        SOneRecord record("T52,3," + field + ",1,");
+        std::vector<SConstituentTerm> terms;
+        ASSERT_EQ(record.reader.ReadConstituents(terms), expected.has_value()) << field;
+        if (expected && *expected >= 0.00001)
+        {
+            ASSERT_EQ(terms.size(), 1u) << field;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(terms[0].amplitude),
+                      std::bit_cast<std::uint64_t>(*expected))
+                << field;
+        }
+        SOneRecord phase("T52,3,1," + field + ",");
+        ASSERT_EQ(phase.reader.ReadConstituents(terms), expected.has_value()) << field;
+        if (expected)
+        {
+            ASSERT_EQ(terms.size(), 1u) << field;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(terms[0].phase), std::bit_cast<std::uint64_t>(*expected))
+                << field;
+        }
+    }
 }
 
 // --- Constituent lists --------------------------------------------------------------------------------

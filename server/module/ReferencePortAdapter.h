@@ -95,7 +95,9 @@ private:
     pvc::CDateTime m_windowStart;
     pvc::CDateTime m_windowEnd;
     std::vector<SEvent> m_events;
-    pvc::CTimeZone m_zone;
+    // The port's once attached; before that, or when the port cannot tell, the shared UTC zone: no look at
+    // the computer's zone for every adapter made.
+    pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
     pvc::CDistance m_meanSeaLevel;
     pvc::CDistance m_highestHigh; // mean high water springs
     pvc::CDistance m_lowestHigh;  // mean high water neaps

@@ -8,6 +8,7 @@
 #include "registry/Registry.h"
 
 #include "com/ComBSTR.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
 
@@ -200,6 +201,15 @@ TEST(ReferencePortAdapter, AttachKeepsTheReferencesZoneAndLevels)
         EXPECT_EQ(adapter.GetTideType(), 2);
     }
     EXPECT_EQ(reference.refs, 0) << "and lets it go";
+}
+
+// Before a reference tells its zone the adapter holds UTC, whatever the computer's zone.
+TEST(ReferencePortAdapter, UtcUntilAttached)
+{
+    const zvtest::CScopedEnv zone("TZ", "EST5EDT,M3.2.0,M11.1.0");
+    ASSERT_NE(pvc::CTimeZone().GetBias(pvc::CTimeZone::StandardPeriod).GetValue(), 0.0);
+    const CReferencePortAdapter adapter(Days(10), 0);
+    EXPECT_TRUE(adapter.GetTimeZone() == pvc::CTimeZone::GetDefault());
 }
 
 TEST(ReferencePortAdapter, AReferenceWithoutLevelsOrWithoutTheInterface)

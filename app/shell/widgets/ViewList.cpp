@@ -375,103 +375,43 @@ void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int 
 
 void CViewList::DrawValueText(QPainter& painter, const QRect& rect, SValueCell& cell, int format)
 {
-    // Laid out once per text and font: a repaint only draws the glyphs.
-    if (!cell.laidOut || cell.font != painter.font())
+    // Measured once per text and font, and laid out once when drawn whole: a repaint only draws the glyphs.
+    // A text too wide is never laid out whole: its abbreviation, as the list makes it, is kept instead.
+    const QFontMetrics metrics(painter.font());
+    if (cell.advance < 0 || cell.font != painter.font())
     {
-        cell.layout.setText(cell.text);
-        cell.layout.setTextFormat(Qt::PlainText);
-        cell.layout.prepare(QTransform(), painter.font());
         cell.font = painter.font();
-        cell.laidOut = true;
+        cell.advance = metrics.horizontalAdvance(cell.text);
+        cell.laidOut = false;
         cell.abbreviatedFor = -1;
     }
-    const int width = qRound(cell.layout.size().width());
-    const int justify = format & mfcx::LVCFMT_JUSTIFYMASK;
-    const int available =
-        justify == mfcx::LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
-    const QFontMetrics metrics(painter.font());
-    if (width > available)
+    const int available = mfcx::GetCellTextRoom(rect, format);
+    const bool abbreviated = cell.advance > available;
+    const int left = mfcx::GetCellTextLeft(metrics, rect, format, cell.advance, abbreviated);
+    painter.save();
+    painter.setClipRect(rect);
+    if (abbreviated)
     {
-        // As the list draws a cell's text, with the abbreviation kept for the cell's later repaints.
         if (cell.abbreviatedFor != available)
         {
             cell.abbreviated = cell.text;
-            cell.fitsAfterAll = !AbbreviateValueText(metrics, cell.abbreviated, available);
+            mfcx::AbbreviateToWidth(metrics, cell.abbreviated, available, cell.advance);
             cell.abbreviatedFor = available;
         }
-        if (cell.fitsAfterAll)
-        {
-            mfcx::DrawCellText(painter, rect, cell.text, format);
-            return;
-        }
-        painter.save();
-        painter.setClipRect(rect);
-        painter.drawText(rect.left() + 2, rect.top() + 1 + metrics.ascent(), cell.abbreviated);
-        painter.restore();
-        return;
+        painter.drawText(left, rect.top() + 1 + metrics.ascent(), cell.abbreviated);
     }
-    int left = rect.left() + 2;
-    if (justify == mfcx::LVCFMT_RIGHT)
-        left = std::max(0, rect.right() - metrics.averageCharWidth() - 1 - width);
-    else if (justify == mfcx::LVCFMT_CENTER)
-        left = rect.left() + (rect.width() - width) / 2;
-    painter.save();
-    painter.setClipRect(rect);
-    painter.drawStaticText(QPoint(left, rect.top() + 1), cell.layout);
-    painter.restore();
-}
-
-bool AbbreviateValueText(const QFontMetrics& metrics, QString& text, int width)
-{
-    // The list's own abbreviation shapes a prefix at every step of a bisection. In scripts whose letters
-    // do not join (those before Hebrew, with their combining marks) prefix widths grow with length, so its
-    // answer is the prefix that fits while one character more does not: the glyph advances guess it and
-    // shaped prefixes next to the guess settle it (kerning makes the guess a character or so off). Joined
-    // scripts change a letter's form as the prefix grows: they, and a guess far off, take the bisection.
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x0590; }))
-        return mfcx::AbbreviateToWidth(metrics, text, width);
-    if (metrics.horizontalAdvance(text) <= width)
-        return false;
-    static const QString ellipsis = QStringLiteral("...");
-    const qsizetype last = text.size() - 1; // the bisection looks at prefixes of 1 to last characters
-    qsizetype keep = 1;
-    if (last > 1)
+    else
     {
-        const int room = width - metrics.horizontalAdvance(ellipsis);
-        const QFontMetricsF advances(metrics);
-        qreal guessed = 0;
-        for (qsizetype length = 1; length <= last; ++length)
+        if (!cell.laidOut)
         {
-            guessed += advances.horizontalAdvance(text[length - 1]);
-            if (guessed > room + 0.5)
-                break;
-            keep = length;
+            cell.layout.setText(cell.text);
+            cell.layout.setTextFormat(Qt::PlainText);
+            cell.layout.prepare(QTransform(), painter.font());
+            cell.laidOut = true;
         }
-        constexpr int kMostShaped = 6;
-        int shaped = 0;
-        const auto fits = [&](qsizetype length)
-        {
-            ++shaped;
-            return metrics.horizontalAdvance(text.left(length)) <= room;
-        };
-        // Up while one more fits; else down until one fits (1 whether or not it fits).
-        bool fitting = false;
-        while (keep < last && fits(keep + 1))
-        {
-            ++keep;
-            fitting = true;
-            if (shaped > kMostShaped)
-                return mfcx::AbbreviateToWidth(metrics, text, width);
-        }
-        while (!fitting && keep > 1 && !fits(keep))
-        {
-            --keep;
-            if (shaped > kMostShaped)
-                return mfcx::AbbreviateToWidth(metrics, text, width);
-        }
+        painter.drawStaticText(QPoint(left, rect.top() + 1), cell.layout);
     }
-    text = text.left(keep) + ellipsis;
-    return true;
+    painter.restore();
 }
 
 const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SValueCell& cell)
@@ -481,6 +421,7 @@ const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SV
     if (cell.valid && cell.time == time && cell.mode == mode && cell.generation == m_valueGeneration)
         return cell;
     cell.valid = false;
+    cell.advance = -1;
     cell.laidOut = false;
     cell.text.clear();
     cell.image = -1;

@@ -37,11 +37,6 @@ class CFeature_Point;
 // knots, the slow set (8-15) from 0.05 knot; -1 for none. Velocity in metres per second east and north.
 int GetValueImage(bool stream, int tideState, double east, double north);
 
-// The list's abbreviation of a text too wide for its cell (mfcx::AbbreviateToWidth: the longest prefix
-// that fits beside "...", at least one character; false and the text unchanged when it fits), with the
-// same answer for a fraction of the text shaping.
-bool AbbreviateValueText(const QFontMetrics& metrics, QString& text, int width);
-
 class CViewList : public pmxui::CReportListView,
                   public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>,
                   public pmx::CSubscriber<CAccess_ValueFormats_Publisher>,
@@ -147,13 +142,14 @@ private:
         unsigned generation = 0;
         QString text;
         int image = -1;
-        // The text laid out in the font it was last drawn in.
-        bool laidOut = false;
+        // The text's width in the font it was last drawn in (-1: not measured), and its layout there once
+        // drawn whole.
         QFont font;
+        int advance = -1;
+        bool laidOut = false;
         QStaticText layout;
         // Too wide for its cell: the abbreviated text and the room it was made for (-1: not made).
         int abbreviatedFor = -1;
-        bool fitsAfterAll = false;
         QString abbreviated;
     };
     class CTimeListener : public CInterest_PredictionTime

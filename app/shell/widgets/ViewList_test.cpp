@@ -675,49 +675,6 @@ TEST(ViewListCompare, NumbersKindsAndPositions)
     EXPECT_EQ(view.CompareItems(item(a9), item(a10), hv::CViewList::ColumnValue), 0);
 }
 
-// The Value cell's abbreviation gives the list's own at every width, in several fonts, for texts with
-// kerning pairs, ligatures, combining marks, joined scripts and the shortest lengths.
-TEST(ViewListValueText, AbbreviatesAsTheListDoes)
-{
-    zvtest::EnsureApplication();
-    QFont bold = QApplication::font();
-    bold.setPointSize(13);
-    bold.setBold(true);
-    QFont serif(u"Serif"_s, 8);
-    serif.setItalic(true);
-    const QString texts[] = {
-        u"1.23 m above Chart Datum"_s,
-        u"HW 12:34 (+01:00) 2.3 m, LW 18:40 0.4 m"_s,
-        u"AVAWAY To Ty Wa LT Yo P."_s,
-        u"office ffi ffl fi fj"_s,
-        u"Ponta Delgada, Ac\u0327ores e\u0301e\u0301"_s,
-        u"\u0645\u064A\u0646\u0627\u0621 \u062C\u062F\u0629 1.2 m"_s,
-        u"\u039B\u03B9\u03BC\u03AC\u03BD\u03B9 \u041F\u043E\u0440\u0442 AY 2.0 m"_s,
-        u"WWWWWWWWWWWWWWWWWWWWWWWW"_s,
-        u"iiiiiiiiiiiiiiiiiiiiiiii"_s,
-        u"ab"_s,
-        u"x"_s,
-        QString(),
-    };
-    for (const QFont& font : {QApplication::font(), bold, serif})
-    {
-        const QFontMetrics metrics(font);
-        for (const QString& text : texts)
-        {
-            for (int width = -2; width <= metrics.horizontalAdvance(text) + 2; ++width)
-            {
-                QString expected = text;
-                const bool listAbbreviates = mfcx::AbbreviateToWidth(metrics, expected, width);
-                QString actual = text;
-                EXPECT_EQ(hv::AbbreviateValueText(metrics, actual, width), listAbbreviates)
-                    << text.toStdString() << " in " << width << " px, " << font.toString().toStdString();
-                EXPECT_EQ(actual, expected)
-                    << text.toStdString() << " in " << width << " px, " << font.toString().toStdString();
-            }
-        }
-    }
-}
-
 TEST(ViewListValueImage, StatesAndArrows)
 {
     constexpr double knot = 0.5144444444444445;

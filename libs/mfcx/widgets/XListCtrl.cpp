@@ -7,12 +7,17 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <mutex>
 #include <numeric>
 
 namespace mfcx
@@ -108,13 +113,51 @@ QPoint GetListContextMenuPoint(const QAbstractItemView* list)
     return cursor;
 }
 
-bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width)
+namespace
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return false;
+const QString& Ellipsis()
+{
     static const QString ellipsis = QStringLiteral("...");
-    const int room = width - metrics.horizontalAdvance(ellipsis);
-    // Longest prefix that fits beside the ellipsis; widths grow with length, so bisection finds it.
+    return ellipsis;
+}
+
+// What the abbreviation measures of one font, measured again only when the font changes: the ellipsis's
+// width and the glyph advances of ASCII characters (NaN until asked for). The metrics kept hold their font,
+// so a match is never a later font at the same address; they are kept to the end, since fonts cannot go
+// after the application.
+struct SFontWidths
+{
+    QFontMetrics* metrics = nullptr;
+    int ellipsis = 0;
+    std::array<qreal, 128> ascii{};
+};
+
+std::mutex& FontWidthsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The widths of the font of metrics; the caller holds FontWidthsMutex.
+SFontWidths& FontWidths(const QFontMetrics& metrics)
+{
+    static SFontWidths widths;
+    if (!widths.metrics || !(*widths.metrics == metrics))
+    {
+        if (widths.metrics)
+            *widths.metrics = metrics;
+        else
+            widths.metrics = new QFontMetrics(metrics);
+        widths.ellipsis = metrics.horizontalAdvance(Ellipsis());
+        widths.ascii.fill(std::numeric_limits<qreal>::quiet_NaN());
+    }
+    return widths;
+}
+
+// The longest prefix of 1 to text.size() - 1 characters that fits room (1 when none does), as bisection
+// over shaped prefixes finds it: widths grow with length.
+qsizetype BisectPrefix(const QFontMetrics& metrics, const QString& text, int room)
+{
     qsizetype low = 1, high = text.size() - 1;
     while (low < high)
     {
@@ -124,7 +167,83 @@ bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width)
         else
             high = mid - 1;
     }
-    text = text.left(std::max<qsizetype>(low, 1)) + ellipsis;
+    return std::max<qsizetype>(low, 1);
+}
+} // namespace
+
+bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width)
+{
+    return AbbreviateToWidth(metrics, text, width, metrics.horizontalAdvance(text));
+}
+
+bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width, int advance)
+{
+    if (advance <= width)
+        return false;
+    std::unique_lock lock(FontWidthsMutex());
+    SFontWidths& widths = FontWidths(metrics);
+    const int room = width - widths.ellipsis;
+    const qsizetype last = text.size() - 1;
+    // Shaping a prefix costs as much as laying it out, so the answer of the bisection is guessed from the
+    // glyph advances and settled by shaped prefixes next to the guess: the prefix that fits while one
+    // character more does not (kerning makes the guess a character or so off). That is the bisection's
+    // answer where prefix widths grow with length: in scripts whose letters do not join (those before
+    // Hebrew, with their combining marks). Joined scripts change a letter's form as the prefix grows:
+    // they, and a guess far off, take the bisection itself.
+    qsizetype keep = 1;
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x0590; }))
+    {
+        lock.unlock();
+        keep = BisectPrefix(metrics, text, room);
+    }
+    else if (last > 1)
+    {
+        const QFontMetricsF advances(metrics);
+        qreal guessed = 0;
+        for (qsizetype length = 1; length <= last; ++length)
+        {
+            const QChar c = text[length - 1];
+            if (c.unicode() < widths.ascii.size())
+            {
+                qreal& advance = widths.ascii[c.unicode()];
+                if (std::isnan(advance))
+                    advance = advances.horizontalAdvance(c);
+                guessed += advance;
+            }
+            else
+            {
+                guessed += advances.horizontalAdvance(c);
+            }
+            if (guessed > room + 0.5)
+                break;
+            keep = length;
+        }
+        lock.unlock();
+        constexpr int kMostShaped = 6;
+        int shaped = 0;
+        const auto fits = [&](qsizetype length)
+        {
+            ++shaped;
+            return metrics.horizontalAdvance(text.left(length)) <= room;
+        };
+        // Up while one more fits; else down until one fits (1 whether or not it fits).
+        bool fitting = false;
+        bool settled = true;
+        while (settled && keep < last && fits(keep + 1))
+        {
+            ++keep;
+            fitting = true;
+            settled = shaped <= kMostShaped;
+        }
+        while (settled && !fitting && keep > 1 && !fits(keep))
+        {
+            --keep;
+            settled = shaped <= kMostShaped;
+        }
+        if (!settled)
+            keep = BisectPrefix(metrics, text, room);
+    }
+    text = text.left(keep) + Ellipsis();
     return true;
 }
 
@@ -239,22 +358,31 @@ bool CXListCtrl::HitTestCell(int* item, int* subItem, QPoint point) const
     return false;
 }
 
+int GetCellTextRoom(const QRect& rect, int format)
+{
+    return (format & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4
+                                                         : rect.width() - 4;
+}
+
+int GetCellTextLeft(const QFontMetrics& metrics, const QRect& rect, int format, int advance, bool abbreviated)
+{
+    const int justify = format & LVCFMT_JUSTIFYMASK;
+    if (abbreviated || justify == LVCFMT_LEFT)
+        return rect.left() + 2;
+    if (justify == LVCFMT_RIGHT)
+        return std::max(0, rect.right() - metrics.averageCharWidth() - 1 - advance);
+    return rect.left() + (rect.width() - advance) / 2;
+}
+
 void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format)
 {
     const QFontMetrics metrics(painter.font());
-    const int justify = format & LVCFMT_JUSTIFYMASK;
-    const int available = justify == LVCFMT_RIGHT ? rect.width() - rect.width() / 10 - 4 : rect.width() - 4;
-    const bool abbreviated = AbbreviateToWidth(metrics, text, available);
-    const int baseline = rect.top() + 1 + metrics.ascent();
+    const int advance = metrics.horizontalAdvance(text);
+    const bool abbreviated = AbbreviateToWidth(metrics, text, GetCellTextRoom(rect, format), advance);
     painter.save();
     painter.setClipRect(rect);
-    if (abbreviated || justify == LVCFMT_LEFT)
-        painter.drawText(rect.left() + 2, baseline, text);
-    else if (justify == LVCFMT_RIGHT)
-        painter.drawText(std::max(0, rect.right() - metrics.averageCharWidth() - 1 - metrics.horizontalAdvance(text)),
-                         baseline, text);
-    else
-        painter.drawText(rect.left() + (rect.width() - metrics.horizontalAdvance(text)) / 2, baseline, text);
+    painter.drawText(GetCellTextLeft(metrics, rect, format, advance, abbreviated),
+                     rect.top() + 1 + metrics.ascent(), text);
     painter.restore();
 }
 

@@ -33,8 +33,10 @@ inline constexpr UINT ILD_NORMAL = 0x0000;
 inline constexpr UINT ILD_SELECTED = 0x0004; // blended with the highlight colour
 
 // Shortens the text so that it fits the width, ending it in "..."; false (and unchanged) when it fits.
-// At least one character stays before the "...".
+// The longest prefix that fits beside the "..." stays, at least one character.
 bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width);
+// The same for a text whose width, metrics.horizontalAdvance(text), the caller already has.
+bool AbbreviateToWidth(const QFontMetrics& metrics, QString& text, int width, int advance);
 
 // Where a context menu of the list opens: the cursor when it lies on the first visible selected row
 // (in row order), else that row's visible part's centre; the cursor when no selected row is in view.
@@ -42,6 +44,10 @@ QPoint GetListContextMenuPoint(const QAbstractItemView* list);
 
 // Draws a cell's text: abbreviated to the cell (then always from the left), else placed by the format.
 void DrawCellText(QPainter& painter, const QRect& rect, QString text, int format);
+// The width a cell's text may take before DrawCellText abbreviates it.
+int GetCellTextRoom(const QRect& rect, int format);
+// Where DrawCellText starts a text of that advance (the full text's), abbreviated or not.
+int GetCellTextLeft(const QFontMetrics& metrics, const QRect& rect, int format, int advance, bool abbreviated);
 
 // Draws image index image (a row's ImageRole) of images at point; with ILD_SELECTED half the highlight
 // colour over its own pixels. Nothing when the list has no images or the row no image.

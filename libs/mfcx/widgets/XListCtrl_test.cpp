@@ -246,6 +246,77 @@ TEST_F(XListCtrl, TextsTooLongEndInAnEllipsis)
     EXPECT_EQ(tiny, QStringLiteral("S..."));
 }
 
+// The abbreviation guessed from glyph advances gives what a bisection over shaped prefixes gives, at
+// every width, in several fonts asked in turn, for texts with kerning pairs, ligatures, combining marks,
+// joined scripts and the shortest lengths; and the same with the text's width handed in.
+TEST_F(XListCtrl, AbbreviationIsTheBisections)
+{
+    const auto bisected = [](const QFontMetrics& metrics, QString& text, int width)
+    {
+        if (metrics.horizontalAdvance(text) <= width)
+            return false;
+        const QString ellipsis = QStringLiteral("...");
+        const int room = width - metrics.horizontalAdvance(ellipsis);
+        qsizetype low = 1, high = text.size() - 1;
+        while (low < high)
+        {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (metrics.horizontalAdvance(text.left(mid)) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        text = text.left(std::max<qsizetype>(low, 1)) + ellipsis;
+        return true;
+    };
+    QFont bold = QApplication::font();
+    bold.setPointSize(13);
+    bold.setBold(true);
+    QFont serif(QStringLiteral("Serif"), 8);
+    serif.setItalic(true);
+    const QFontMetrics fonts[] = {QFontMetrics(QApplication::font()), QFontMetrics(bold),
+                                  QFontMetrics(serif)};
+    const QString texts[] = {
+        QStringLiteral("1.23 m above Chart Datum"),
+        QStringLiteral("HW 12:34 (+01:00) 2.3 m, LW 18:40 0.4 m"),
+        QStringLiteral("AVAWAY To Ty Wa LT Yo P."),
+        QStringLiteral("office ffi ffl fi fj"),
+        QString::fromUtf16(u"Ponta Delgada, Ac\u0327ores e\u0301e\u0301"),
+        QString::fromUtf16(u"\u0645\u064A\u0646\u0627\u0621 \u062C\u062F\u0629 1.2 m"),
+        QString::fromUtf16(u"\u039B\u03B9\u03BC\u03AC\u03BD\u03B9 \u041F\u043E\u0440\u0442 AY 2.0 m"),
+        QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW"),
+        QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiii"),
+        QStringLiteral("ab"),
+        QStringLiteral("x"),
+        QString(),
+    };
+    for (const QString& text : texts)
+    {
+        int widest = 0;
+        for (const QFontMetrics& metrics : fonts)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        for (int width = -2; width <= widest + 2; ++width)
+        {
+            for (std::size_t font = 0; font < std::size(fonts); ++font)
+            {
+                const QFontMetrics& metrics = fonts[font];
+                QString expected = text;
+                const bool abbreviates = bisected(metrics, expected, width);
+                QString actual = text;
+                QString handed = text;
+                const std::string where =
+                    text.toStdString() + " in " + std::to_string(width) + " px, font " + std::to_string(font);
+                EXPECT_EQ(AbbreviateToWidth(metrics, actual, width), abbreviates) << where;
+                EXPECT_EQ(actual, expected) << where;
+                EXPECT_EQ(AbbreviateToWidth(metrics, handed, width, metrics.horizontalAdvance(text)),
+                          abbreviates)
+                    << where;
+                EXPECT_EQ(handed, expected) << where;
+            }
+        }
+    }
+}
+
 // Images of one colour each, cut from a strip.
 CImageList Solid(QSize size, std::initializer_list<QColor> colours)
 {
