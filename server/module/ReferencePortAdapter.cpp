@@ -101,6 +101,8 @@ template <class Interface> void CReferencePortAdapter::Attach(com::IUnknown* ref
     {
         ClearLevels();
     }
+    if (!m_zoneTold)
+        m_zone = pvc::CTimeZone();
 }
 
 void CReferencePortAdapter::ReadReference()
@@ -108,6 +110,7 @@ void CReferencePortAdapter::ReadReference()
     double bias = 0.0;
     Invoke([&bias](auto* port) { return port->get_ZoneTime(&bias); });
     m_zone = pvc::CTimeZone::FromBias(pvc::CDateTimeSpan::FromDays(bias));
+    m_zoneTold = true;
 
     ReferenceInformationStruct info{};
     Invoke([&info](auto* port) { return port->ReferenceInformation(&info); });

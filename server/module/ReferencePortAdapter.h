@@ -95,9 +95,10 @@ private:
     pvc::CDateTime m_windowStart;
     pvc::CDateTime m_windowEnd;
     std::vector<SEvent> m_events;
-    // The port's once attached; before that, or when the port cannot tell, the shared UTC zone: no look at
-    // the computer's zone for every adapter made.
+    // The port's once it told it; the computer's zone when an attach finds no port that tells. The computer's
+    // zone is looked at only then, not for every adapter made: before the first attach this is UTC.
     pvc::CTimeZone m_zone = pvc::CTimeZone::GetDefault();
+    bool m_zoneTold = false;
     pvc::CDistance m_meanSeaLevel;
     pvc::CDistance m_highestHigh; // mean high water springs
     pvc::CDistance m_lowestHigh;  // mean high water neaps

@@ -203,13 +203,27 @@ TEST(ReferencePortAdapter, AttachKeepsTheReferencesZoneAndLevels)
     EXPECT_EQ(reference.refs, 0) << "and lets it go";
 }
 
-// Before a reference tells its zone the adapter holds UTC, whatever the computer's zone.
-TEST(ReferencePortAdapter, UtcUntilAttached)
+// Without a reference that tells its zone the adapter holds the computer's zone; a zone once told stays.
+TEST(ReferencePortAdapter, TheComputersZoneUntilAReferenceTellsItsOwn)
 {
     const zvtest::CScopedEnv zone("TZ", "EST5EDT,M3.2.0,M11.1.0");
-    ASSERT_NE(pvc::CTimeZone().GetBias(pvc::CTimeZone::StandardPeriod).GetValue(), 0.0);
-    const CReferencePortAdapter adapter(Days(10), 0);
-    EXPECT_TRUE(adapter.GetTimeZone() == pvc::CTimeZone::GetDefault());
+    const pvc::CTimeZone computers;
+    ASSERT_NE(computers.GetBias(pvc::CTimeZone::StandardPeriod).GetValue(), 0.0);
+
+    CReferencePortAdapter adapter(Days(10), 0);
+    CFakeReference stranger;
+    stranger.answersReference = false;
+    adapter.AttachHarmonic(&stranger);
+    EXPECT_TRUE(adapter.GetTimeZone() == computers) << "a port without the interface";
+    adapter.AttachHarmonic(nullptr);
+    EXPECT_TRUE(adapter.GetTimeZone() == computers) << "no port";
+
+    CFakeReference good;
+    adapter.AttachHarmonic(&good);
+    EXPECT_EQ(adapter.GetTimeZone().GetBias(pvc::CTimeZone::StandardPeriod).GetValue(), -60.0 / 1440.0);
+    adapter.AttachHarmonic(&stranger);
+    EXPECT_EQ(adapter.GetTimeZone().GetBias(pvc::CTimeZone::StandardPeriod).GetValue(), -60.0 / 1440.0)
+        << "the zone told stays";
 }
 
 TEST(ReferencePortAdapter, AReferenceWithoutLevelsOrWithoutTheInterface)
