@@ -1,5 +1,6 @@
 #include "vc/FaceGraph.h"
 
+#include "vc/PlainBounds.h"
 #include "vc/PolygonSplit.h"
 #include "vc/Predicates.h"
 #include "vc/Ring.h"
@@ -92,22 +93,6 @@ CFaceGraph::SStorage& CFaceGraph::Spare() noexcept
     return spare;
 }
 
-std::span<CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) noexcept
-{
-    if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
-        return {};
-    const SList& l = m_lists[static_cast<std::size_t>(vertex)];
-    return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
-}
-
-std::span<const CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) const noexcept
-{
-    if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
-        return {};
-    const SList& l = m_lists[static_cast<std::size_t>(vertex)];
-    return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
-}
-
 void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& entry)
 {
     const auto v = static_cast<std::size_t>(vertex);
@@ -132,7 +117,7 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     ++m_entries;
 }
 
-void CFaceGraph::EraseAt(int vertex, std::size_t position)
+inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
@@ -190,29 +175,6 @@ void CFaceGraph::AddEdge(int from, int to, int kind)
     }
 }
 
-int CFaceGraph::GetFirstOpenNeighbour(int vertex) const
-{
-    for (const SNeighbour& e : List(vertex))
-        if (e.arrive)
-            return e.vertex;
-    return -1;
-}
-
-int CFaceGraph::GetNextAfter(int at, int from) const
-{
-    const ConstNeighbours list = List(at);
-    const auto entry = FindEntry(list, from);
-    if (entry == list.end())
-        return -1;
-    const auto next = entry + 1 == list.end() ? list.begin() : entry + 1;
-    return next->vertex;
-}
-
-std::size_t CFaceGraph::GetDirectedEdgeCount() const noexcept
-{
-    return m_entries;
-}
-
 void CFaceGraph::Unlink(int v, int w)
 {
     const ConstNeighbours list = List(v);
@@ -221,11 +183,44 @@ void CFaceGraph::Unlink(int v, int w)
         EraseAt(v, static_cast<std::size_t>(entry - list.begin()));
 }
 
-bool CFaceGraph::IsDeadEnd(int vertex, int& neighbour) const
+void CFaceGraph::AddRingEdges()
 {
-    // A list holds each neighbour once, so only a list of one leads back to the neighbour it came from.
-    neighbour = GetFirstOpenNeighbour(vertex);
-    return neighbour != -1 && List(vertex).size() == 1;
+    // A vertex's list gains its forward edge when its own turn comes and its backward edge when its
+    // predecessor's does: the backward one first, except at a ring's first vertex. A list still empty
+    // then takes both in place, as most do; any other goes through AddEdge in that order.
+    const auto& vertices = m_polygon.GetVertices();
+    const auto& rings = m_polygon.GetRings();
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+    {
+        const CPolygon::SRing& ring = rings[static_cast<std::size_t>(vertices[v].ring)];
+        if (ring.count < 2)
+            continue;
+        const auto vertex = static_cast<int>(v);
+        const int last = ring.first + ring.count - 1;
+        const int next = vertex == last ? ring.first : vertex + 1;
+        const int prev = vertex == ring.first ? last : vertex - 1;
+        const SNeighbour forward{next, true, false}, backward{prev, false, true};
+        SList& l = m_lists[v];
+        if (l.size == 0 && next != prev)
+        {
+            SNeighbour* list = m_pool.data() + l.offset;
+            list[0] = vertex == ring.first ? forward : backward;
+            list[1] = vertex == ring.first ? backward : forward;
+            l.size = 2;
+            ++m_vertexCount;
+            m_entries += 2;
+        }
+        else if (vertex == ring.first)
+        {
+            AddEdge(vertex, next, eRingForward);
+            AddEdge(vertex, prev, eRingBackward);
+        }
+        else
+        {
+            AddEdge(vertex, prev, eRingBackward);
+            AddEdge(vertex, next, eRingForward);
+        }
+    }
 }
 
 void CFaceGraph::PruneDeadEnds()
@@ -422,16 +417,20 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     if (!ok || fromVisits != 1 || toVisits != 1)
         return false;
     SFace& record = m_faces[face];
-    std::vector<geo::SCylPoint>& points = m_points;
-    points.clear();
-    points.reserve(walked.size());
-    for (std::int32_t v : walked)
+    const CPolygon::SVertex* all = vertices.data();
+    const std::int32_t* order = walked.data();
+    geo::SCylRect bounds = record.bounds;
+    for (std::size_t k = 0; k < walked.size(); ++k)
     {
-        const auto& vertex = vertices[static_cast<std::size_t>(v)];
-        points.push_back(vertex.Unwrapped());
-        record.bounds = record.bounds.Include(vertex.Position());
+        // Include's answer, the plain way where it cannot be another.
+        const geo::SCylPoint p = all[order[k]].Position();
+        if (!bounds.IsEmpty() && detail::UnitePlainly(bounds, p.lon, p.lon))
+            bounds = detail::Widened(bounds, p.lat, p.lat, p.lon, p.lon);
+        else
+            bounds = bounds.Include(p);
     }
-    record.area = DoubledArea(points);
+    record.bounds = bounds;
+    record.area = DoubledArea(static_cast<int>(walked.size()), [all, order](int k) { return all[order[k]].Unwrapped(); });
     record.traced = true;
     return true;
 }

@@ -94,7 +94,6 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> m_faceEdges;
     // Kept between traces.
     std::vector<std::int32_t> m_walked;
-    std::vector<geo::SCylPoint> m_points;
 };
 
 class CFaceGraph
@@ -122,7 +121,16 @@ public:
     CFaceGraph& operator=(const CFaceGraph&) = delete;
 
     void AddEdge(int from, int to, int kind);
-    int GetFirstOpenNeighbour(int vertex) const;
+    // Every ring's edges both ways, as AddEdge(v, next, eRingForward) and AddEdge(next, v,
+    // eRingBackward) for each ring vertex v in turn would add them.
+    void AddRingEdges();
+    int GetFirstOpenNeighbour(int vertex) const
+    {
+        for (const SNeighbour& e : List(vertex))
+            if (e.arrive)
+                return e.vertex;
+        return -1;
+    }
     void PruneDeadEnds();
     void RemoveStraightCutVertices();
     // False when cancelled.
@@ -146,9 +154,16 @@ public:
     const CPolygon& GetPolygon() const noexcept { return m_polygon; }
     CVertexSet GetVertices() const noexcept { return CVertexSet(*this); }
     // Neighbour entries in the graph (each a directed edge): the bound of every walk over it.
-    std::size_t GetDirectedEdgeCount() const noexcept;
+    std::size_t GetDirectedEdgeCount() const noexcept { return m_entries; }
     // The vertex after `from` in the list of `at`, cyclically; -1 when either is missing.
-    int GetNextAfter(int at, int from) const;
+    int GetNextAfter(int at, int from) const
+    {
+        const std::span<const SNeighbour> list = List(at);
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k].vertex == from)
+                return list[k + 1 == list.size() ? 0 : k + 1].vertex;
+        return -1;
+    }
 
 private:
     geo::SCylPoint At(int v) const
@@ -157,8 +172,16 @@ private:
     }
     // Removes w from v's list (and v from the graph when its list empties).
     void Unlink(int v, int w);
-    // Whether the vertex has a single neighbour; gives it.
-    bool IsDeadEnd(int vertex, int& neighbour) const;
+    // Whether the vertex has a single neighbour; gives it. A list holds each neighbour once, so only a
+    // list of one leads back to the neighbour it came from.
+    bool IsDeadEnd(int vertex, int& neighbour) const
+    {
+        const std::span<const SNeighbour> list = List(vertex);
+        if (list.size() != 1 || !list[0].arrive || list[0].vertex == -1)
+            return false;
+        neighbour = list[0].vertex;
+        return true;
+    }
 
     // Each vertex's list is a run of the shared pool, moved to the pool's end when it outgrows its
     // room: the graph of a large polygon then costs no allocation per vertex.
@@ -168,8 +191,21 @@ private:
         std::int32_t size = 0;
         std::int32_t capacity = 0;
     };
-    std::span<SNeighbour> List(int vertex) noexcept;
-    std::span<const SNeighbour> List(int vertex) const noexcept;
+    // Inline: the walks ask for a list at every step.
+    std::span<SNeighbour> List(int vertex) noexcept
+    {
+        if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
+            return {};
+        const SList& l = m_lists[static_cast<std::size_t>(vertex)];
+        return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
+    }
+    std::span<const SNeighbour> List(int vertex) const noexcept
+    {
+        if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
+            return {};
+        const SList& l = m_lists[static_cast<std::size_t>(vertex)];
+        return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
+    }
     void InsertAt(int vertex, std::size_t position, const SNeighbour& entry);
     void EraseAt(int vertex, std::size_t position);
     void ClearList(int vertex);

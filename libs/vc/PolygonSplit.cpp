@@ -614,15 +614,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         graph.AddEdge(u, w, CFaceGraph::eCut);
         graph.AddEdge(w, u, CFaceGraph::eCut);
     }
-    for (std::size_t v = 0; v < count; ++v)
-    {
-        const SRing& ring = m_rings[static_cast<std::size_t>(m_vertices[v].ring)];
-        if (ring.count < 2)
-            continue;
-        const int next = GetNextInRing(static_cast<int>(v));
-        graph.AddEdge(static_cast<int>(v), next, CFaceGraph::eRingForward);
-        graph.AddEdge(next, static_cast<int>(v), CFaceGraph::eRingBackward);
-    }
+    graph.AddRingEdges();
     graph.PruneDeadEnds();
     graph.RemoveStraightCutVertices();
     {
