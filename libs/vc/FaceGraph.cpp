@@ -41,11 +41,16 @@ public:
         m_heap.push_back(v);
         std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
     }
-    bool Empty() const noexcept { return m_heap.empty() && m_cursor >= m_end; }
-    std::int32_t Pop()
+    // The next vertex, -1 when none is left. Vertices not yet reached that `wanted` refuses are passed
+    // over: looked at in turn they would have been let go unchanged.
+    template <class Wanted> std::int32_t Pop(const Wanted& wanted)
     {
         if (m_heap.empty())
-            return m_cursor++;
+        {
+            while (m_cursor < m_end && !wanted(m_cursor))
+                ++m_cursor;
+            return m_cursor < m_end ? m_cursor++ : -1;
+        }
         std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
         const std::int32_t v = m_heap.back();
         m_heap.pop_back();
@@ -228,9 +233,9 @@ void CFaceGraph::PruneDeadEnds()
     // Always the lowest vertex that qualifies, as a rescan from the first would find, but only
     // vertices whose lists changed are looked at again.
     CLowestFirst candidates(m_lists.size());
-    while (!candidates.Empty())
+    const auto single = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 1; };
+    for (std::int32_t v; (v = candidates.Pop(single)) != -1;)
     {
-        const std::int32_t v = candidates.Pop();
         int a = -1;
         if (!IsDeadEnd(v, a))
             continue;
@@ -244,9 +249,9 @@ void CFaceGraph::PruneDeadEnds()
 void CFaceGraph::RemoveStraightCutVertices()
 {
     CLowestFirst candidates(m_lists.size());
-    while (!candidates.Empty())
+    const auto pair = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 2; };
+    for (std::int32_t v; (v = candidates.Pop(pair)) != -1;)
     {
-        const std::int32_t v = candidates.Pop();
         const ConstNeighbours list = List(v);
         if (list.size() != 2 || !list[0].leave || !list[0].arrive || !list[1].leave || !list[1].arrive)
             continue;
