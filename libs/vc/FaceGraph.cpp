@@ -461,7 +461,7 @@ int CFaceGraph::GetNextInRing(int vertex) const noexcept
 
 void CFaceTable::UseRuns(const CFaceGraph& graph)
 {
-    if (!m_faces.empty())
+    if (!m_passRuns || !m_faces.empty())
         return;
     m_graph = m_runGraph = &graph;
     m_runFaces.assign(graph.GetRuns().size(), CEdgeFaceMap::None);

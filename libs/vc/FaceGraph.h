@@ -69,6 +69,10 @@ public:
     };
     using Edge = std::pair<std::int32_t, std::int32_t>;
 
+    CFaceTable() = default;
+    // passRuns false: every edge is walked and mapped one by one (the answers are the same).
+    explicit CFaceTable(bool passRuns) : m_passRuns(passRuns) {}
+
     // Room for faces over this many directed edges, traced without growing the map.
     void Reserve(std::size_t edges) { m_edges.Reserve(edges); }
     // Traces the face walked from the directed edge; only edges touching a
@@ -95,6 +99,7 @@ private:
     std::size_t Find(int from, int to) const noexcept;
     void StopUsingRuns();
 
+    bool m_passRuns = true;
     // While runs are used: the graph, and the face that walked each run last.
     const CFaceGraph* m_graph = nullptr;
     std::vector<std::size_t> m_runFaces;
