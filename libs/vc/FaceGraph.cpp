@@ -23,7 +23,8 @@ using ConstNeighbours = std::span<const CFaceGraph::SNeighbour>;
 
 template <class List> auto FindEntry(List list, int vertex)
 {
-    return std::find_if(list.begin(), list.end(), [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
+    return std::find_if(list.begin(), list.end(),
+                        [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
 }
 
 // Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
@@ -106,7 +107,8 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
 {
     const auto v = static_cast<std::size_t>(vertex);
     if (v >= m_lists.size())
-        m_lists.resize(std::max(v + 1, std::max<std::size_t>(m_polygon.GetVertices().size(), 2 * m_lists.size())));
+        m_lists.resize(
+            std::max(v + 1, std::max<std::size_t>(m_polygon.GetVertices().size(), 2 * m_lists.size())));
     SList& l = m_lists[v];
     if (l.size == l.capacity)
     {
@@ -130,7 +132,8 @@ inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
-    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size, first + static_cast<std::ptrdiff_t>(position));
+    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size,
+              first + static_cast<std::ptrdiff_t>(position));
     --l.size;
     --m_entries;
     if (l.size == 0)
@@ -405,8 +408,10 @@ void CFaceGraph::FindRuns()
             const std::int32_t prev = v == ring.first ? last : v - 1;
             const SNeighbour& a = pool[l.offset];
             const SNeighbour& b = pool[l.offset + 1];
-            const auto forward = [next](const SNeighbour& e) { return e.vertex == next && e.leave && !e.arrive; };
-            const auto backward = [prev](const SNeighbour& e) { return e.vertex == prev && !e.leave && e.arrive; };
+            const auto forward = [next](const SNeighbour& e)
+            { return e.vertex == next && e.leave && !e.arrive; };
+            const auto backward = [prev](const SNeighbour& e)
+            { return e.vertex == prev && !e.leave && e.arrive; };
             if (l.size == 2 && ((forward(a) && backward(b)) || (backward(a) && forward(b))))
                 runOf[v] = -2;
             else if (start == -1)
@@ -474,7 +479,8 @@ std::size_t CFaceTable::Find(int from, int to) const noexcept
     {
         // A run's inner edge the way the run goes.
         const std::int32_t run = m_graph->GetRun(from);
-        if (run != -1 && m_graph->GetRun(to) == run && m_graph->GetRuns()[static_cast<std::size_t>(run)].last != from &&
+        if (run != -1 && m_graph->GetRun(to) == run &&
+            m_graph->GetRuns()[static_cast<std::size_t>(run)].last != from &&
             m_graph->GetPrevInRing(to) == from)
             return m_runFaces[static_cast<std::size_t>(run)];
     }
@@ -538,13 +544,15 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         walked.push_back(x);
         int z = -1;
         const std::int32_t run = runs ? graph.GetRun(y) : -1;
-        if (run != -1 && step + static_cast<std::size_t>(graph.GetRuns()[static_cast<std::size_t>(run)].count) >= bound)
+        if (run != -1 &&
+            step + static_cast<std::size_t>(graph.GetRuns()[static_cast<std::size_t>(run)].count) >= bound)
         {
             // The step bound falls within the run: its edges one by one.
             StopUsingRuns();
             runs = false;
         }
-        else if (run != -1 && graph.GetRuns()[static_cast<std::size_t>(run)].first == y && graph.GetPrevInRing(y) == x)
+        else if (run != -1 && graph.GetRuns()[static_cast<std::size_t>(run)].first == y &&
+                 graph.GetPrevInRing(y) == x)
         {
             // Through the run to its end, one step an edge. Walked before, by this walk: the walk goes
             // round without end, which a step bound would end the same way. Within the step bound
@@ -565,7 +573,8 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         z = graph.GetNextAfter(y, x);
         if (z == -1)
             break;
-        if (runs && onRing(y) && vertices[static_cast<std::size_t>(z)].ring == vertices[static_cast<std::size_t>(y)].ring &&
+        if (runs && onRing(y) &&
+            vertices[static_cast<std::size_t>(z)].ring == vertices[static_cast<std::size_t>(y)].ring &&
             graph.GetPrevInRing(y) == z)
         {
             // Back along a ring: from here on a run's edges may be asked for one by one.

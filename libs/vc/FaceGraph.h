@@ -183,8 +183,9 @@ public:
     // The run the vertex lies in, -1 for none.
     std::int32_t GetRun(int vertex) const noexcept
     {
-        return vertex >= 0 && static_cast<std::size_t>(vertex) < m_runOf.size() ? m_runOf[static_cast<std::size_t>(vertex)]
-                                                                                 : -1;
+        return vertex >= 0 && static_cast<std::size_t>(vertex) < m_runOf.size()
+                   ? m_runOf[static_cast<std::size_t>(vertex)]
+                   : -1;
     }
     // The vertex before and after the vertex in its ring.
     int GetPrevInRing(int vertex) const noexcept;

@@ -127,11 +127,13 @@ TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
             const int n = 3 + static_cast<int>(random() % 30);
             for (int k = 0; k < n; ++k)
             {
-                const auto jitter = [&] { return static_cast<std::int32_t>(random() % static_cast<unsigned>(span)); };
+                const auto jitter = [&]
+                { return static_cast<std::int32_t>(random() % static_cast<unsigned>(span)); };
                 const double a = 2 * std::numbers::pi * k / n;
-                polygon.AddPoint(round % 2 == 0 ? SCylPoint{static_cast<std::int32_t>(1000 * std::sin(a)) + jitter(),
-                                                            static_cast<std::int32_t>(1000 * std::cos(a)) + jitter()}
-                                                : SCylPoint{jitter() * 100, jitter() * 100},
+                polygon.AddPoint(round % 2 == 0
+                                     ? SCylPoint{static_cast<std::int32_t>(1000 * std::sin(a)) + jitter(),
+                                                 static_cast<std::int32_t>(1000 * std::cos(a)) + jitter()}
+                                     : SCylPoint{jitter() * 100, jitter() * 100},
                                  key++);
             }
             polygon.FinishRing();
