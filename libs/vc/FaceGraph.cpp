@@ -21,10 +21,13 @@ constexpr std::size_t MaxKeptVertices = std::size_t{1} << 18;
 using Neighbours = std::span<CFaceGraph::SNeighbour>;
 using ConstNeighbours = std::span<const CFaceGraph::SNeighbour>;
 
-template <class List> auto FindEntry(List list, int vertex)
+// A plain loop, which inlines where std::find_if over a span did not.
+template <class List> [[gnu::always_inline]] inline auto FindEntry(List list, int vertex)
 {
-    return std::find_if(list.begin(), list.end(),
-                        [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
+    auto e = list.begin();
+    while (e != list.end() && e->vertex != vertex)
+        ++e;
+    return e;
 }
 
 // Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
