@@ -545,7 +545,6 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         toVisits += x == to;
         map(x, y);
         walked.push_back(x);
-        int z = -1;
         const std::int32_t run = runs ? graph.GetRun(y) : -1;
         if (run != -1 &&
             step + static_cast<std::size_t>(graph.GetRuns()[static_cast<std::size_t>(run)].count) >= bound)
@@ -573,7 +572,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
             x = r.last;
             y = r.end;
         }
-        z = graph.GetNextAfter(y, x);
+        const int z = graph.GetNextAfter(y, x);
         if (z == -1)
             break;
         if (runs && onRing(y) &&
