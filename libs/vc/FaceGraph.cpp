@@ -1,5 +1,6 @@
 #include "vc/FaceGraph.h"
 
+#include "vc/PlainBounds.h"
 #include "vc/PolygonSplit.h"
 #include "vc/Predicates.h"
 #include "vc/Ring.h"
@@ -20,9 +21,13 @@ constexpr std::size_t MaxKeptVertices = std::size_t{1} << 18;
 using Neighbours = std::span<CFaceGraph::SNeighbour>;
 using ConstNeighbours = std::span<const CFaceGraph::SNeighbour>;
 
-template <class List> auto FindEntry(List list, int vertex)
+// A plain loop, which inlines where std::find_if over a span did not.
+template <class List> [[gnu::always_inline]] inline auto FindEntry(List list, int vertex)
 {
-    return std::find_if(list.begin(), list.end(), [vertex](const CFaceGraph::SNeighbour& e) { return e.vertex == vertex; });
+    auto e = list.begin();
+    while (e != list.end() && e->vertex != vertex)
+        ++e;
+    return e;
 }
 
 // Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
@@ -40,11 +45,16 @@ public:
         m_heap.push_back(v);
         std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
     }
-    bool Empty() const noexcept { return m_heap.empty() && m_cursor >= m_end; }
-    std::int32_t Pop()
+    // The next vertex, -1 when none is left. Vertices not yet reached that `wanted` refuses are passed
+    // over: looked at in turn they would have been let go unchanged.
+    template <class Wanted> std::int32_t Pop(const Wanted& wanted)
     {
         if (m_heap.empty())
-            return m_cursor++;
+        {
+            while (m_cursor < m_end && !wanted(m_cursor))
+                ++m_cursor;
+            return m_cursor < m_end ? m_cursor++ : -1;
+        }
         std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
         const std::int32_t v = m_heap.back();
         m_heap.pop_back();
@@ -67,6 +77,8 @@ CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
     m_lists.clear();
     m_pool.swap(spare.pool);
     m_pool.clear();
+    m_runOf.swap(spare.runOf);
+    m_runOf.clear();
     // Each vertex starts with room for two neighbours, as most have (their ring's), in vertex order: the
     // lists then move only at the cut vertices.
     const std::size_t n = polygon.GetVertices().size();
@@ -84,6 +96,8 @@ CFaceGraph::~CFaceGraph()
         m_lists.swap(spare.lists);
     if (m_pool.capacity() > spare.pool.capacity() && m_pool.capacity() <= 4 * MaxKeptVertices)
         m_pool.swap(spare.pool);
+    if (m_runOf.capacity() > spare.runOf.capacity() && m_runOf.capacity() <= MaxKeptVertices)
+        m_runOf.swap(spare.runOf);
 }
 
 CFaceGraph::SStorage& CFaceGraph::Spare() noexcept
@@ -92,27 +106,12 @@ CFaceGraph::SStorage& CFaceGraph::Spare() noexcept
     return spare;
 }
 
-std::span<CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) noexcept
-{
-    if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
-        return {};
-    const SList& l = m_lists[static_cast<std::size_t>(vertex)];
-    return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
-}
-
-std::span<const CFaceGraph::SNeighbour> CFaceGraph::List(int vertex) const noexcept
-{
-    if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
-        return {};
-    const SList& l = m_lists[static_cast<std::size_t>(vertex)];
-    return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
-}
-
 void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& entry)
 {
     const auto v = static_cast<std::size_t>(vertex);
     if (v >= m_lists.size())
-        m_lists.resize(std::max(v + 1, std::max<std::size_t>(m_polygon.GetVertices().size(), 2 * m_lists.size())));
+        m_lists.resize(
+            std::max(v + 1, std::max<std::size_t>(m_polygon.GetVertices().size(), 2 * m_lists.size())));
     SList& l = m_lists[v];
     if (l.size == l.capacity)
     {
@@ -132,11 +131,12 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     ++m_entries;
 }
 
-void CFaceGraph::EraseAt(int vertex, std::size_t position)
+inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
-    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size, first + static_cast<std::ptrdiff_t>(position));
+    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size,
+              first + static_cast<std::ptrdiff_t>(position));
     --l.size;
     --m_entries;
     if (l.size == 0)
@@ -190,29 +190,6 @@ void CFaceGraph::AddEdge(int from, int to, int kind)
     }
 }
 
-int CFaceGraph::GetFirstOpenNeighbour(int vertex) const
-{
-    for (const SNeighbour& e : List(vertex))
-        if (e.arrive)
-            return e.vertex;
-    return -1;
-}
-
-int CFaceGraph::GetNextAfter(int at, int from) const
-{
-    const ConstNeighbours list = List(at);
-    const auto entry = FindEntry(list, from);
-    if (entry == list.end())
-        return -1;
-    const auto next = entry + 1 == list.end() ? list.begin() : entry + 1;
-    return next->vertex;
-}
-
-std::size_t CFaceGraph::GetDirectedEdgeCount() const noexcept
-{
-    return m_entries;
-}
-
 void CFaceGraph::Unlink(int v, int w)
 {
     const ConstNeighbours list = List(v);
@@ -221,11 +198,44 @@ void CFaceGraph::Unlink(int v, int w)
         EraseAt(v, static_cast<std::size_t>(entry - list.begin()));
 }
 
-bool CFaceGraph::IsDeadEnd(int vertex, int& neighbour) const
+void CFaceGraph::AddRingEdges()
 {
-    // A list holds each neighbour once, so only a list of one leads back to the neighbour it came from.
-    neighbour = GetFirstOpenNeighbour(vertex);
-    return neighbour != -1 && List(vertex).size() == 1;
+    // A vertex's list gains its forward edge when its own turn comes and its backward edge when its
+    // predecessor's does: the backward one first, except at a ring's first vertex. A list still empty
+    // then takes both in place, as most do; any other goes through AddEdge in that order.
+    const auto& vertices = m_polygon.GetVertices();
+    const auto& rings = m_polygon.GetRings();
+    for (std::size_t v = 0; v < vertices.size(); ++v)
+    {
+        const CPolygon::SRing& ring = rings[static_cast<std::size_t>(vertices[v].ring)];
+        if (ring.count < 2)
+            continue;
+        const auto vertex = static_cast<int>(v);
+        const int last = ring.first + ring.count - 1;
+        const int next = vertex == last ? ring.first : vertex + 1;
+        const int prev = vertex == ring.first ? last : vertex - 1;
+        const SNeighbour forward{next, true, false}, backward{prev, false, true};
+        SList& l = m_lists[v];
+        if (l.size == 0 && next != prev)
+        {
+            SNeighbour* list = m_pool.data() + l.offset;
+            list[0] = vertex == ring.first ? forward : backward;
+            list[1] = vertex == ring.first ? backward : forward;
+            l.size = 2;
+            ++m_vertexCount;
+            m_entries += 2;
+        }
+        else if (vertex == ring.first)
+        {
+            AddEdge(vertex, next, eRingForward);
+            AddEdge(vertex, prev, eRingBackward);
+        }
+        else
+        {
+            AddEdge(vertex, prev, eRingBackward);
+            AddEdge(vertex, next, eRingForward);
+        }
+    }
 }
 
 void CFaceGraph::PruneDeadEnds()
@@ -233,9 +243,9 @@ void CFaceGraph::PruneDeadEnds()
     // Always the lowest vertex that qualifies, as a rescan from the first would find, but only
     // vertices whose lists changed are looked at again.
     CLowestFirst candidates(m_lists.size());
-    while (!candidates.Empty())
+    const auto single = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 1; };
+    for (std::int32_t v; (v = candidates.Pop(single)) != -1;)
     {
-        const std::int32_t v = candidates.Pop();
         int a = -1;
         if (!IsDeadEnd(v, a))
             continue;
@@ -249,9 +259,9 @@ void CFaceGraph::PruneDeadEnds()
 void CFaceGraph::RemoveStraightCutVertices()
 {
     CLowestFirst candidates(m_lists.size());
-    while (!candidates.Empty())
+    const auto pair = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 2; };
+    for (std::int32_t v; (v = candidates.Pop(pair)) != -1;)
     {
-        const std::int32_t v = candidates.Pop();
         const ConstNeighbours list = List(v);
         if (list.size() != 2 || !list[0].leave || !list[0].arrive || !list[1].leave || !list[1].arrive)
             continue;
@@ -377,16 +387,139 @@ std::vector<CEdgeFaceMap::SSlot>& CEdgeFaceMap::SpareSlots() noexcept
     return spare;
 }
 
+void CFaceGraph::FindRuns()
+{
+    const auto& rings = m_polygon.GetRings();
+    const std::size_t n = std::min(m_polygon.GetVertices().size(), m_lists.size());
+    m_runs.clear();
+    m_runVertices = 0;
+    m_runOf.assign(m_lists.size(), -1);
+    std::int32_t* const runOf = m_runOf.data();
+    const SList* const lists = m_lists.data();
+    const SNeighbour* const pool = m_pool.data();
+    for (const CPolygon::SRing& ring : rings)
+    {
+        if (ring.count < 3 || static_cast<std::size_t>(ring.first) + static_cast<std::size_t>(ring.count) > n)
+            continue;
+        // Plain vertices marked -2; the run numbers start after a vertex that is not plain.
+        const std::int32_t last = ring.first + ring.count - 1;
+        std::int32_t start = -1;
+        for (std::int32_t v = ring.first; v <= last; ++v)
+        {
+            const SList& l = lists[v];
+            const std::int32_t next = v == last ? ring.first : v + 1;
+            const std::int32_t prev = v == ring.first ? last : v - 1;
+            const SNeighbour& a = pool[l.offset];
+            const SNeighbour& b = pool[l.offset + 1];
+            const auto forward = [next](const SNeighbour& e)
+            { return e.vertex == next && e.leave && !e.arrive; };
+            const auto backward = [prev](const SNeighbour& e)
+            { return e.vertex == prev && !e.leave && e.arrive; };
+            if (l.size == 2 && ((forward(a) && backward(b)) || (backward(a) && forward(b))))
+                runOf[v] = -2;
+            else if (start == -1)
+                start = v;
+        }
+        if (start == -1)
+        {
+            // All plain: no walk can enter the ring, and its vertices are left as they are.
+            std::fill(runOf + ring.first, runOf + last + 1, -1);
+            continue;
+        }
+        std::int32_t open = -1;
+        for (std::int32_t k = 1, v = start; k <= ring.count; ++k)
+        {
+            v = v == last ? ring.first : v + 1;
+            if (runOf[v] == -2)
+            {
+                if (open == -1)
+                {
+                    open = static_cast<std::int32_t>(m_runs.size());
+                    m_runs.push_back(SRun{v, v, 0, -1});
+                }
+                runOf[v] = open;
+                m_runs.back().last = v;
+                ++m_runs.back().count;
+                ++m_runVertices;
+            }
+            else if (open != -1)
+            {
+                m_runs.back().end = v;
+                open = -1;
+            }
+        }
+    }
+}
+
+int CFaceGraph::GetPrevInRing(int vertex) const noexcept
+{
+    const auto& vertices = m_polygon.GetVertices();
+    const CPolygon::SRing& ring =
+        m_polygon.GetRings()[static_cast<std::size_t>(vertices[static_cast<std::size_t>(vertex)].ring)];
+    return vertex == ring.first ? ring.first + ring.count - 1 : vertex - 1;
+}
+
+int CFaceGraph::GetNextInRing(int vertex) const noexcept
+{
+    const auto& vertices = m_polygon.GetVertices();
+    const CPolygon::SRing& ring =
+        m_polygon.GetRings()[static_cast<std::size_t>(vertices[static_cast<std::size_t>(vertex)].ring)];
+    return vertex == ring.first + ring.count - 1 ? ring.first : vertex + 1;
+}
+
+void CFaceTable::UseRuns(const CFaceGraph& graph)
+{
+    if (!m_passRuns || !m_faces.empty())
+        return;
+    m_graph = m_runGraph = &graph;
+    m_runFaces.assign(graph.GetRuns().size(), CEdgeFaceMap::None);
+    m_runSums.assign(graph.GetRuns().size(), SRunSum{});
+}
+
+std::size_t CFaceTable::Find(int from, int to) const noexcept
+{
+    if (m_graph != nullptr)
+    {
+        // A run's inner edge the way the run goes.
+        const std::int32_t run = m_graph->GetRun(from);
+        if (run != -1 && m_graph->GetRun(to) == run &&
+            m_graph->GetRuns()[static_cast<std::size_t>(run)].last != from &&
+            m_graph->GetPrevInRing(to) == from)
+            return m_runFaces[static_cast<std::size_t>(run)];
+    }
+    return m_edges.Find(Key(from, to));
+}
+
+void CFaceTable::StopUsingRuns()
+{
+    // Each run's inner edges as the walks through it would have mapped them.
+    const auto& runs = m_graph->GetRuns();
+    for (std::size_t r = 0; r < runs.size(); ++r)
+    {
+        if (m_runFaces[r] == CEdgeFaceMap::None)
+            continue;
+        for (int v = runs[r].first; v != runs[r].last;)
+        {
+            const int next = m_graph->GetNextInRing(v);
+            m_edges.Set(Key(v, next), m_runFaces[r]);
+            v = next;
+        }
+    }
+    m_graph = nullptr;
+}
+
 bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 {
-    if (const std::size_t mapped = m_edges.Find(Key(from, to)); mapped != CEdgeFaceMap::None)
+    if (const std::size_t mapped = Find(from, to); mapped != CEdgeFaceMap::None)
         return m_faces[mapped].traced;
     const auto& vertices = graph.GetPolygon().GetVertices();
     const auto& rings = graph.GetPolygon().GetRings();
-    const auto onRing = [&](int v)
-    { return rings[static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].ring)].count > 1; };
+    const auto ringOf = [&](int v) -> const CPolygon::SRing&
+    { return rings[static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].ring)]; };
+    const auto onRing = [&](int v) { return ringOf(v).count > 1; };
     if (from == -1 || to == -1 || from == to || (onRing(from) && onRing(to)))
         return false;
+    bool runs = m_graph == &graph;
     const std::size_t face = m_faces.size();
     m_faces.push_back(SFace{});
     m_faceEdges.emplace_back(m_mapped.size(), m_mapped.size());
@@ -397,6 +530,12 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     // An inconsistent graph could cycle without returning to the first edge.
     const std::size_t bound = graph.GetDirectedEdgeCount() + 1;
     bool ok = false;
+    const auto map = [&](int a, int b)
+    {
+        m_edges.Set(Key(a, b), face);
+        m_mapped.emplace_back(a, b);
+        ++m_faceEdges[face].second;
+    };
     for (std::size_t step = 0; step < bound; ++step)
     {
         // Coming back to either end of the first edge other than through it: no face.
@@ -404,13 +543,46 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
             break;
         fromVisits += x == from;
         toVisits += x == to;
-        m_edges.Set(Key(x, y), face);
-        m_mapped.emplace_back(x, y);
-        ++m_faceEdges[face].second;
+        map(x, y);
         walked.push_back(x);
+        const std::int32_t run = runs ? graph.GetRun(y) : -1;
+        if (run != -1 &&
+            step + static_cast<std::size_t>(graph.GetRuns()[static_cast<std::size_t>(run)].count) >= bound)
+        {
+            // The step bound falls within the run: its edges one by one.
+            StopUsingRuns();
+            runs = false;
+        }
+        else if (run != -1 && graph.GetRuns()[static_cast<std::size_t>(run)].first == y &&
+                 graph.GetPrevInRing(y) == x)
+        {
+            // Through the run to its end, one step an edge. Walked before, by this walk: the walk goes
+            // round without end, which a step bound would end the same way. Within the step bound
+            // otherwise, as each edge walked so far was a different entry of the lists.
+            const CFaceGraph::SRun& r = graph.GetRuns()[static_cast<std::size_t>(run)];
+            std::size_t& runFace = m_runFaces[static_cast<std::size_t>(run)];
+            if (runFace == face)
+                break;
+            runFace = face;
+            m_mapped.emplace_back(-1, run);
+            ++m_faceEdges[face].second;
+            walked.push_back(-2 - run);
+            map(r.last, r.end);
+            step += static_cast<std::size_t>(r.count);
+            x = r.last;
+            y = r.end;
+        }
         const int z = graph.GetNextAfter(y, x);
         if (z == -1)
             break;
+        if (runs && onRing(y) &&
+            vertices[static_cast<std::size_t>(z)].ring == vertices[static_cast<std::size_t>(y)].ring &&
+            graph.GetPrevInRing(y) == z)
+        {
+            // Back along a ring: from here on a run's edges may be asked for one by one.
+            StopUsingRuns();
+            runs = false;
+        }
         x = y;
         y = z;
         if (x == from && y == to)
@@ -421,42 +593,140 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     }
     if (!ok || fromVisits != 1 || toVisits != 1)
         return false;
+    // The bounds by Include over the walked positions in turn, the plain way where it cannot be
+    // another; the doubled area as the exact sum of every edge's cross product, as DoubledArea's sum
+    // about the first vertex comes to.
     SFace& record = m_faces[face];
-    std::vector<geo::SCylPoint>& points = m_points;
-    points.clear();
-    points.reserve(walked.size());
-    for (std::int32_t v : walked)
+    const CPolygon::SVertex* all = vertices.data();
+    geo::SCylRect bounds = record.bounds;
+    __extension__ typedef __int128 Int128;
+    Int128 area2 = 0;
+    std::size_t count = 0;
+    geo::SCylPoint first, previous;
+    const auto include = [&](const geo::SCylPoint& p)
     {
-        const auto& vertex = vertices[static_cast<std::size_t>(v)];
-        points.push_back(vertex.Unwrapped());
-        record.bounds = record.bounds.Include(vertex.Position());
+        if (!bounds.IsEmpty() && detail::UnitePlainly(bounds, p.lon, p.lon))
+            bounds = detail::Widened(bounds, p.lat, p.lat, p.lon, p.lon);
+        else
+            bounds = bounds.Include(p);
+    };
+    const auto cross = [](const geo::SCylPoint& b, const geo::SCylPoint& a)
+    { return Int128{b.lon} * a.lat - Int128{b.lat} * a.lon; };
+    const auto add = [&](int v)
+    {
+        const CPolygon::SVertex& vertex = all[static_cast<std::size_t>(v)];
+        include(vertex.Position());
+        const geo::SCylPoint p = vertex.Unwrapped();
+        if (count == 0)
+            first = p;
+        else
+            area2 += cross(p, previous);
+        previous = p;
+        ++count;
+    };
+    for (const std::int32_t item : walked)
+    {
+        if (item >= 0)
+        {
+            add(item);
+            continue;
+        }
+        const std::size_t r = static_cast<std::size_t>(-2 - item);
+        const CFaceGraph::SRun& run = graph.GetRuns()[r];
+        SRunSum& sum = m_runSums[r];
+        if (!sum.known)
+        {
+            sum = SRunSum{};
+            sum.known = true;
+            geo::SCylPoint before = all[static_cast<std::size_t>(run.first)].Unwrapped();
+            for (int v = run.first;;)
+            {
+                const geo::SCylPoint p = all[static_cast<std::size_t>(v)].Position();
+                sum.north = std::max(sum.north, p.lat);
+                sum.south = std::min(sum.south, p.lat);
+                sum.east = std::max(sum.east, p.lon);
+                sum.west = std::min(sum.west, p.lon);
+                if (v != run.first)
+                {
+                    const geo::SCylPoint u = all[static_cast<std::size_t>(v)].Unwrapped();
+                    sum.area2 += cross(u, before);
+                    before = u;
+                }
+                if (v == run.last)
+                    break;
+                v = graph.GetNextInRing(v);
+            }
+        }
+        const std::int64_t west = std::min<std::int64_t>(bounds.west, sum.west);
+        const std::int64_t east = std::max<std::int64_t>(bounds.east, sum.east);
+        if (bounds.IsEmpty() || bounds.west > bounds.east || west < -geo::Lon180 || east > geo::Lon180 ||
+            east - west >= geo::Lon180)
+        {
+            for (int v = run.first;;)
+            {
+                add(v);
+                if (v == run.last)
+                    break;
+                v = graph.GetNextInRing(v);
+            }
+            continue;
+        }
+        // Each position on the way unites plainly, all of them lying within under half a turn.
+        bounds = detail::Widened(bounds, sum.south, sum.north, sum.west, sum.east);
+        area2 += cross(all[static_cast<std::size_t>(run.first)].Unwrapped(), previous) + sum.area2;
+        previous = all[static_cast<std::size_t>(run.last)].Unwrapped();
+        count += static_cast<std::size_t>(run.count);
     }
-    record.area = DoubledArea(points);
+    record.bounds = bounds;
+    record.area = count < 3 ? 0.0 : static_cast<double>(area2 + cross(first, previous));
     record.traced = true;
     return true;
 }
 
 double CFaceTable::GetArea(const Edge& edge) const
 {
-    const std::size_t found = m_edges.Find(Key(edge.first, edge.second));
+    const std::size_t found = Find(edge.first, edge.second);
     return found == CEdgeFaceMap::None ? 0.0 : m_faces[found].area;
 }
 
 geo::SCylRect CFaceTable::GetBounds(const Edge& edge) const
 {
-    const std::size_t found = m_edges.Find(Key(edge.first, edge.second));
+    const std::size_t found = Find(edge.first, edge.second);
     return found == CEdgeFaceMap::None ? geo::SCylRect() : m_faces[found].bounds;
 }
 
 void CFaceTable::ForgetFace(const Edge& edge)
 {
-    const std::size_t face = m_edges.Find(Key(edge.first, edge.second));
+    const std::size_t face = Find(edge.first, edge.second);
     if (face == CEdgeFaceMap::None)
         return;
     auto& [first, last] = m_faceEdges[face];
     for (std::size_t k = first; k < last; ++k)
-        if (const Edge& e = m_mapped[k]; m_edges.Find(Key(e.first, e.second)) == face)
-            m_edges.Erase(Key(e.first, e.second));
+    {
+        const Edge& e = m_mapped[k];
+        if (e.first != -1)
+        {
+            if (m_edges.Find(Key(e.first, e.second)) == face)
+                m_edges.Erase(Key(e.first, e.second));
+        }
+        else if (m_graph != nullptr)
+        {
+            if (m_runFaces[static_cast<std::size_t>(e.second)] == face)
+                m_runFaces[static_cast<std::size_t>(e.second)] = CEdgeFaceMap::None;
+        }
+        else
+        {
+            // Mapped one by one since.
+            const CFaceGraph::SRun& run = m_runGraph->GetRuns()[static_cast<std::size_t>(e.second)];
+            for (int v = run.first; v != run.last;)
+            {
+                const int next = m_runGraph->GetNextInRing(v);
+                if (m_edges.Find(Key(v, next)) == face)
+                    m_edges.Erase(Key(v, next));
+                v = next;
+            }
+        }
+    }
     last = first;
 }
 
@@ -480,13 +750,26 @@ void CFaceGraph::RemoveEdge(CFaceTable& table, int v, int w)
 
 bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
 {
-    // The faces met map about half the directed edges; growing on the way cost more than the room.
-    table.Reserve(GetDirectedEdgeCount());
+    FindRuns();
+    table.UseRuns(*this);
+    // The faces met map about half the directed edges, those within runs aside; growing on the way cost
+    // more than the room.
+    table.Reserve(GetDirectedEdgeCount() - (table.UsesRuns() ? 2 * m_runVertices : 0));
+    // While the table uses runs, a run's vertex asks for the edge back to the vertex before it, which
+    // no walk has mapped: nothing to do there.
+    const auto next = [&](int from)
+    {
+        int v = NextVertex(from);
+        if (table.UsesRuns())
+            while (v != -1 && m_runOf[static_cast<std::size_t>(v)] != -1)
+                v = NextVertex(v + 1);
+        return v;
+    };
     bool merged = true;
     while (merged)
     {
         merged = false;
-        for (int v = NextVertex(0); v != -1; v = NextVertex(v + 1))
+        for (int v = next(0); v != -1; v = next(v + 1))
         {
             const int w = GetFirstOpenNeighbour(v);
             if (table.TraceFace(*this, v, w) && table.TraceFace(*this, w, v))

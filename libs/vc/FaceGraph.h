@@ -69,6 +69,10 @@ public:
     };
     using Edge = std::pair<std::int32_t, std::int32_t>;
 
+    CFaceTable() = default;
+    // passRuns false: every edge is walked and mapped one by one (the answers are the same).
+    explicit CFaceTable(bool passRuns) : m_passRuns(passRuns) {}
+
     // Room for faces over this many directed edges, traced without growing the map.
     void Reserve(std::size_t edges) { m_edges.Reserve(edges); }
     // Traces the face walked from the directed edge; only edges touching a
@@ -77,6 +81,12 @@ public:
     double GetArea(const Edge& edge) const;
     geo::SCylRect GetBounds(const Edge& edge) const;
     void ForgetFace(const Edge& edge);
+    // From now on a face passes each of the graph's runs (CFaceGraph::FindRuns) in one step, the run's
+    // inner edges mapped as one; only while nothing is traced yet. Until a walk goes back along a ring,
+    // no walk could ask for a run's edges otherwise; once one does, every run's edges are mapped one by
+    // one as before.
+    void UseRuns(const CFaceGraph& graph);
+    bool UsesRuns() const noexcept { return m_graph != nullptr; }
 
     const std::vector<SFace>& GetFaces() const noexcept { return m_faces; }
 
@@ -85,16 +95,34 @@ private:
     {
         return std::uint64_t{static_cast<std::uint32_t>(from)} << 32 | static_cast<std::uint32_t>(to);
     }
+    // The face mapped to the directed edge, CEdgeFaceMap::None when none.
+    std::size_t Find(int from, int to) const noexcept;
+    void StopUsingRuns();
+
+    bool m_passRuns = true;
+    // While runs are used: the graph, and the face that walked each run last.
+    const CFaceGraph* m_graph = nullptr;
+    std::vector<std::size_t> m_runFaces;
+    // The graph whose runs the walks passed, and each run's sums once a traced face passed it: the
+    // bounds of its positions and the cross products of its steps.
+    const CFaceGraph* m_runGraph = nullptr;
+    struct SRunSum
+    {
+        bool known = false;
+        std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
+        __extension__ __int128 area2 = 0;
+    };
+    std::vector<SRunSum> m_runSums;
 
     std::vector<SFace> m_faces;
     CEdgeFaceMap m_edges; // face by directed edge (Key)
     // The edges each face mapped, for ForgetFace: face f's are m_mapped[m_faceEdges[f].first ..
-    // m_faceEdges[f].second), one list for all faces since each is traced in one go.
+    // m_faceEdges[f].second), one list for all faces since each is traced in one go. A run's inner
+    // edges are one entry, {-1, run}.
     std::vector<Edge> m_mapped;
     std::vector<std::pair<std::size_t, std::size_t>> m_faceEdges;
-    // Kept between traces.
+    // Kept between traces: the vertices walked, a run's as -2 - run.
     std::vector<std::int32_t> m_walked;
-    std::vector<geo::SCylPoint> m_points;
 };
 
 class CFaceGraph
@@ -122,13 +150,46 @@ public:
     CFaceGraph& operator=(const CFaceGraph&) = delete;
 
     void AddEdge(int from, int to, int kind);
-    int GetFirstOpenNeighbour(int vertex) const;
+    // Every ring's edges both ways, as AddEdge(v, next, eRingForward) and AddEdge(next, v,
+    // eRingBackward) for each ring vertex v in turn would add them.
+    void AddRingEdges();
+    int GetFirstOpenNeighbour(int vertex) const
+    {
+        for (const SNeighbour& e : List(vertex))
+            if (e.arrive)
+                return e.vertex;
+        return -1;
+    }
     void PruneDeadEnds();
     void RemoveStraightCutVertices();
     // False when cancelled.
     bool MergeThinFaces(CFaceTable& table, const bool* cancel);
     void RemoveEdge(CFaceTable& table, int v, int w);
     void OutputFaces(std::vector<CPolygon::SPart>& parts);
+
+    // A run of plain ring vertices, whose lists hold just their ring's edges: first .. last in ring
+    // order, entered from the vertex before first and left to end, which are not plain.
+    struct SRun
+    {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        std::int32_t count = 0;
+        std::int32_t end = 0;
+    };
+    // Finds the runs as the lists are now. A walk that enters a run at its first vertex follows it to its
+    // end, whatever the face; merging changes no run's lists until some walk goes back along a ring.
+    void FindRuns();
+    const std::vector<SRun>& GetRuns() const noexcept { return m_runs; }
+    // The run the vertex lies in, -1 for none.
+    std::int32_t GetRun(int vertex) const noexcept
+    {
+        return vertex >= 0 && static_cast<std::size_t>(vertex) < m_runOf.size()
+                   ? m_runOf[static_cast<std::size_t>(vertex)]
+                   : -1;
+    }
+    // The vertex before and after the vertex in its ring.
+    int GetPrevInRing(int vertex) const noexcept;
+    int GetNextInRing(int vertex) const noexcept;
 
     // The vertices that still have neighbours, read as a set.
     class CVertexSet
@@ -146,9 +207,16 @@ public:
     const CPolygon& GetPolygon() const noexcept { return m_polygon; }
     CVertexSet GetVertices() const noexcept { return CVertexSet(*this); }
     // Neighbour entries in the graph (each a directed edge): the bound of every walk over it.
-    std::size_t GetDirectedEdgeCount() const noexcept;
+    std::size_t GetDirectedEdgeCount() const noexcept { return m_entries; }
     // The vertex after `from` in the list of `at`, cyclically; -1 when either is missing.
-    int GetNextAfter(int at, int from) const;
+    int GetNextAfter(int at, int from) const
+    {
+        const std::span<const SNeighbour> list = List(at);
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k].vertex == from)
+                return list[k + 1 == list.size() ? 0 : k + 1].vertex;
+        return -1;
+    }
 
 private:
     geo::SCylPoint At(int v) const
@@ -157,8 +225,16 @@ private:
     }
     // Removes w from v's list (and v from the graph when its list empties).
     void Unlink(int v, int w);
-    // Whether the vertex has a single neighbour; gives it.
-    bool IsDeadEnd(int vertex, int& neighbour) const;
+    // Whether the vertex has a single neighbour; gives it. A list holds each neighbour once, so only a
+    // list of one leads back to the neighbour it came from.
+    bool IsDeadEnd(int vertex, int& neighbour) const
+    {
+        const std::span<const SNeighbour> list = List(vertex);
+        if (list.size() != 1 || !list[0].arrive || list[0].vertex == -1)
+            return false;
+        neighbour = list[0].vertex;
+        return true;
+    }
 
     // Each vertex's list is a run of the shared pool, moved to the pool's end when it outgrows its
     // room: the graph of a large polygon then costs no allocation per vertex.
@@ -168,8 +244,21 @@ private:
         std::int32_t size = 0;
         std::int32_t capacity = 0;
     };
-    std::span<SNeighbour> List(int vertex) noexcept;
-    std::span<const SNeighbour> List(int vertex) const noexcept;
+    // Inline: the walks ask for a list at every step.
+    std::span<SNeighbour> List(int vertex) noexcept
+    {
+        if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
+            return {};
+        const SList& l = m_lists[static_cast<std::size_t>(vertex)];
+        return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
+    }
+    std::span<const SNeighbour> List(int vertex) const noexcept
+    {
+        if (vertex < 0 || static_cast<std::size_t>(vertex) >= m_lists.size())
+            return {};
+        const SList& l = m_lists[static_cast<std::size_t>(vertex)];
+        return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
+    }
     void InsertAt(int vertex, std::size_t position, const SNeighbour& entry);
     void EraseAt(int vertex, std::size_t position);
     void ClearList(int vertex);
@@ -179,12 +268,16 @@ private:
     {
         std::vector<SList> lists;
         std::vector<SNeighbour> pool;
+        std::vector<std::int32_t> runOf;
     };
     static SStorage& Spare() noexcept;
 
     const CPolygon& m_polygon;
     std::vector<SList> m_lists; // by vertex number
     std::vector<SNeighbour> m_pool;
+    std::vector<std::int32_t> m_runOf; // by vertex number, once FindRuns ran
+    std::vector<SRun> m_runs;
+    std::size_t m_runVertices = 0; // in all runs
     std::size_t m_vertexCount = 0;
     std::size_t m_entries = 0;
 };

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <random>
 
 namespace
@@ -104,6 +106,83 @@ TEST(FaceGraph, InconsistentGraphsEnd)
     std::vector<vc::CPolygon::SPart> parts;
     graph.OutputFaces(parts);
     EXPECT_TRUE(graph.GetVertices().empty());
+}
+
+TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
+{
+    // Rings (wobbly circles or lattice points: crossing, touching, repeated) with loose cut points and
+    // cut edges between any vertices, so that walks go back along rings and round without end: the
+    // table that passes runs of plain ring vertices in one step merges and leaves the same faces as the
+    // one that walks every edge, also where it has to give the runs up.
+    std::mt19937 random(80);
+    int kept = 0, givenUp = 0;
+    for (int round = 0; round < 30000; ++round)
+    {
+        vc::CPolygon polygon;
+        int key = 1;
+        const int rings = 1 + static_cast<int>(random() % 3);
+        const auto span = static_cast<std::int32_t>(3 + random() % 40);
+        for (int r = 0; r < rings; ++r)
+        {
+            const int n = 3 + static_cast<int>(random() % 30);
+            for (int k = 0; k < n; ++k)
+            {
+                const auto jitter = [&]
+                { return static_cast<std::int32_t>(random() % static_cast<unsigned>(span)); };
+                const double a = 2 * std::numbers::pi * k / n;
+                polygon.AddPoint(round % 2 == 0
+                                     ? SCylPoint{static_cast<std::int32_t>(1000 * std::sin(a)) + jitter(),
+                                                 static_cast<std::int32_t>(1000 * std::cos(a)) + jitter()}
+                                     : SCylPoint{jitter() * 100, jitter() * 100},
+                                 key++);
+            }
+            polygon.FinishRing();
+        }
+        const int singles = static_cast<int>(random() % 6);
+        for (int k = 0; k < singles; ++k)
+            polygon.AddSinglePoint({static_cast<std::int32_t>(random() % 2000) - 1000,
+                                    static_cast<std::int32_t>(random() % 2000) - 1000});
+        const auto count = static_cast<int>(polygon.GetVertices().size());
+        if (count < 2)
+            continue;
+        std::vector<std::pair<int, int>> cuts;
+        const int edges = static_cast<int>(random() % 16);
+        for (int k = 0; k < edges; ++k)
+        {
+            int u = static_cast<int>(random() % static_cast<unsigned>(count));
+            const int w = static_cast<int>(random() % static_cast<unsigned>(count));
+            if (k % 2 == 0 && singles > 0)
+                u = count - 1 - static_cast<int>(random() % static_cast<unsigned>(singles));
+            if (u != w)
+                cuts.emplace_back(u, w);
+        }
+        std::vector<vc::CPolygon::SPart> parts[2];
+        for (const bool passRuns : {true, false})
+        {
+            vc::CFaceGraph graph(polygon);
+            for (const auto& [u, w] : cuts)
+            {
+                graph.AddEdge(u, w, vc::CFaceGraph::eCut);
+                graph.AddEdge(w, u, vc::CFaceGraph::eCut);
+            }
+            graph.AddRingEdges();
+            graph.PruneDeadEnds();
+            graph.RemoveStraightCutVertices();
+            vc::CFaceTable table(passRuns);
+            ASSERT_TRUE(graph.MergeThinFaces(table, nullptr));
+            if (passRuns)
+                ++(table.UsesRuns() ? kept : givenUp);
+            graph.OutputFaces(parts[passRuns ? 0 : 1]);
+        }
+        ASSERT_EQ(parts[0].size(), parts[1].size()) << round;
+        for (std::size_t k = 0; k < parts[0].size(); ++k)
+        {
+            ASSERT_EQ(parts[0][k].vertices, parts[1][k].vertices) << round;
+            ASSERT_EQ(parts[0][k].GetArea2(), parts[1][k].GetArea2()) << round;
+        }
+    }
+    EXPECT_GT(kept, 5000);
+    EXPECT_GT(givenUp, 5000);
 }
 
 // The edge map against a plain map over a long run of sets, erases and finds on keys that crowd the

@@ -2,6 +2,7 @@
 
 #include "vc/EdgeIndex.h"
 #include "vc/FaceGraph.h"
+#include "vc/PlainBounds.h"
 #include "vc/Polygon.h"
 #include "vc/Predicates.h"
 
@@ -105,8 +106,8 @@ bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
         for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
         {
             const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
-            const geo::SCylRect r(m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
-                                  m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+            const geo::SCylRect r = SegmentRect(m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                                                m_vertices[static_cast<std::size_t>(k)].Unwrapped());
             // The index answers exactly only for what lies in its extent.
             if (r.Crosses() || r.south < extent.south || r.north > extent.north || r.west < extent.west ||
                 r.east > extent.east)
@@ -120,37 +121,44 @@ bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
     const std::size_t n = spans.size();
     // About two edges a band; fewer, wider bands while the entries would pass eight an edge.
     std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
+    int shift = 0;
     for (;;)
     {
-        out.shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
+        shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
         std::int64_t entries = 0;
         for (const auto& [lo, hi] : spans)
-            entries += ((hi - west) >> out.shift) - ((lo - west) >> out.shift) + 1;
+            entries += ((hi - west) >> shift) - ((lo - west) >> shift) + 1;
         if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
             break;
         count = std::max<std::int64_t>(1, count / 4);
     }
+    out.shift = shift;
     out.west = west;
-    count = ((east - west) >> out.shift) + 1;
+    count = ((east - west) >> shift) + 1;
     // Band b's count at first[b + 2], summed to its start there, then advanced past each edge placed:
-    // first[b + 1] ends as band b's end, the start of band b + 1.
+    // first[b + 1] ends as band b's end, the start of band b + 1. Each span becomes its bands here.
     std::vector<std::int32_t>& first = out.first;
     first.assign(static_cast<std::size_t>(count) + 2, 0);
-    for (const auto& [lo, hi] : spans)
-        for (std::int64_t b = (lo - west) >> out.shift; b <= (hi - west) >> out.shift; ++b)
-            ++first[static_cast<std::size_t>(b) + 2];
+    std::int32_t* const starts = first.data();
+    for (auto& [lo, hi] : spans)
+    {
+        lo = (lo - west) >> shift;
+        hi = (hi - west) >> shift;
+        for (std::int64_t b = lo; b <= hi; ++b)
+            ++starts[b + 2];
+    }
     for (std::size_t b = 2; b < first.size(); ++b)
         first[b] += first[b - 1];
     out.edges.resize(static_cast<std::size_t>(first.back()));
     // The edges in ring order, as listed above.
+    auto* const edges = out.edges.data();
     std::size_t k = 0;
     for (const SRing& ring : m_rings)
         for (std::int32_t v = ring.first; v < ring.first + ring.count; ++v, ++k)
         {
             const std::int32_t prev = v == ring.first ? ring.first + ring.count - 1 : v - 1;
-            for (std::int64_t b = (spans[k].first - west) >> out.shift; b <= (spans[k].second - west) >> out.shift;
-                 ++b)
-                out.edges[static_cast<std::size_t>(first[static_cast<std::size_t>(b) + 1]++)] = {prev, v};
+            for (std::int64_t b = spans[k].first; b <= spans[k].second; ++b)
+                edges[starts[b + 1]++] = {prev, v};
         }
     first.pop_back();
     return true;
@@ -199,8 +207,8 @@ bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index, const 
             for (std::int32_t i = rays->first[static_cast<std::size_t>(b)]; i < end; ++i)
             {
                 const auto [first, second] = rays->edges[static_cast<std::size_t>(i)];
-                const geo::SCylRect r(m_vertices[static_cast<std::size_t>(first)].Unwrapped(),
-                                      m_vertices[static_cast<std::size_t>(second)].Unwrapped());
+                const geo::SCylRect r = SegmentRect(m_vertices[static_cast<std::size_t>(first)].Unwrapped(),
+                                                    m_vertices[static_cast<std::size_t>(second)].Unwrapped());
                 if ((b > b0 && r.west < bandWest) || !r.Intersects(query))
                     continue;
                 if (!edge(first, second))
@@ -611,15 +619,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         graph.AddEdge(u, w, CFaceGraph::eCut);
         graph.AddEdge(w, u, CFaceGraph::eCut);
     }
-    for (std::size_t v = 0; v < count; ++v)
-    {
-        const SRing& ring = m_rings[static_cast<std::size_t>(m_vertices[v].ring)];
-        if (ring.count < 2)
-            continue;
-        const int next = GetNextInRing(static_cast<int>(v));
-        graph.AddEdge(static_cast<int>(v), next, CFaceGraph::eRingForward);
-        graph.AddEdge(next, static_cast<int>(v), CFaceGraph::eRingBackward);
-    }
+    graph.AddRingEdges();
     graph.PruneDeadEnds();
     graph.RemoveStraightCutVertices();
     {

@@ -509,35 +509,40 @@ void CRing::BuildMeridianBuckets()
     };
     // About two edges a bucket; fewer, wider buckets while the entries would pass eight an edge.
     std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
+    int shift = 0;
     for (;;)
     {
         // A power of two: the bucket of a longitude is a shift, not a division, for every edge.
-        buckets->shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
+        shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
         std::int64_t entries = 0;
         for (std::size_t k = 0; k < n; ++k)
         {
             const auto [lo, hi] = span(k);
             if (hi - lo <= geo::Lon180)
-                entries += ((hi - west) >> buckets->shift) - ((lo - west) >> buckets->shift) + 1;
+                entries += ((hi - west) >> shift) - ((lo - west) >> shift) + 1;
         }
         if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
             break;
         count = std::max<std::int64_t>(1, count / 4);
     }
-    count = ((east - west) >> buckets->shift) + 1;
+    buckets->shift = shift;
+    count = ((east - west) >> shift) + 1;
+    // The shift and the lists in locals, which the stores into the lists cannot change.
     std::vector<std::int32_t> sizes(static_cast<std::size_t>(count) + 1, 0);
+    std::int32_t* const size = sizes.data();
     for (std::size_t k = 0; k < n; ++k)
     {
         const auto [lo, hi] = span(k);
         if (hi - lo > geo::Lon180)
             continue;
-        for (std::int64_t b = (lo - west) >> buckets->shift; b <= (hi - west) >> buckets->shift; ++b)
-            ++sizes[static_cast<std::size_t>(b) + 1];
+        for (std::int64_t b = (lo - west) >> shift, last = (hi - west) >> shift; b <= last; ++b)
+            ++size[b + 1];
     }
     for (std::size_t b = 1; b < sizes.size(); ++b)
         sizes[b] += sizes[b - 1];
     buckets->first = sizes;
     buckets->edges.resize(static_cast<std::size_t>(sizes.back()));
+    std::int32_t* const edges = buckets->edges.data();
     for (std::size_t k = 0; k < n; ++k)
     {
         const auto [lo, hi] = span(k);
@@ -546,11 +551,8 @@ void CRing::BuildMeridianBuckets()
             buckets->wide.push_back(static_cast<std::int32_t>(k));
             continue;
         }
-        for (std::int64_t b = (lo - west) >> buckets->shift; b <= (hi - west) >> buckets->shift; ++b)
-        {
-            std::int32_t& next = sizes[static_cast<std::size_t>(b)];
-            buckets->edges[static_cast<std::size_t>(next++)] = static_cast<std::int32_t>(k);
-        }
+        for (std::int64_t b = (lo - west) >> shift, last = (hi - west) >> shift; b <= last; ++b)
+            edges[size[b]++] = static_cast<std::int32_t>(k);
     }
     m_buckets = std::move(buckets);
 }

@@ -73,6 +73,12 @@ bool WalkFindsCrossing(const Positions& p, std::int32_t i, std::int32_t u) noexc
            x != pw;
 }
 
+// Intersects for rectangles neither empty nor across 180 degrees.
+inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
+{
+    return !(a.north < b.south || a.south > b.north || a.east < b.west || a.west > b.east);
+}
+
 // Runs of edges whose latitude strictly rises or strictly falls (an edge along a parallel is a run of
 // its own): within a run, edges that are not neighbours have latitude ranges apart, so their rectangles
 // never meet. Few runs are tried run against run; beyond MaxRuns that would not pay.
@@ -329,7 +335,7 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
     {
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
         r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(next(k))]);
-        if (r.Crosses())
+        if (r.Crosses() || r.IsEmpty())
             return true;
     }
     if (SRuns runs; !tooManyRuns && RunsFromRects(p, rects, runs))
@@ -405,8 +411,7 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
         const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
         for (std::int32_t u = 0; u < n; ++u)
         {
-            if (u == i || u == next(i) || next(u) == i ||
-                !ri.Intersects(rects[static_cast<std::size_t>(u)]) ||
+            if (!Meet(ri, rects[static_cast<std::size_t>(u)]) || u == i || u == next(i) || next(u) == i ||
                 std::binary_search(longEdges.begin() + static_cast<std::ptrdiff_t>(h) + 1, longEdges.end(),
                                    u))
                 continue;
@@ -432,7 +437,7 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
                 if (--budget < 0)
                     return true;
                 const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
-                if (u == afterI || next(u) == i || !ri.Intersects(rects[static_cast<std::size_t>(u)]))
+                if (u == afterI || next(u) == i || !Meet(ri, rects[static_cast<std::size_t>(u)]))
                     continue;
                 if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
                     return true;
