@@ -56,6 +56,10 @@ private:
     template <bool Dense>
     void AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2, std::int32_t y2);
     template <bool Dense> void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
+    // As AddLine and AddRowPiece for a ring inside the image summed in the grid, measured from the box's
+    // first cell.
+    void AddLineInside(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    void AddPieceInside(std::int32_t row, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
     struct SSum
     {
         std::int32_t cover = 0;
@@ -82,6 +86,7 @@ private:
     };
     static SWork& Work();
     void Mark(std::int32_t row, std::int64_t column1, std::int64_t column2);
+    static void MarkWords(std::uint64_t* words, std::uint32_t first, std::uint32_t last);
 
     unsigned char* m_bits = nullptr;
     qsizetype m_stride = 0;
@@ -97,6 +102,10 @@ private:
     std::int32_t m_gridFirstRow = 0;
     std::int32_t m_gridFirstColumn = 0;
     std::int32_t m_markPitch = 0; // words a row
+    // For a ring inside the image: the grid, its marks and the pixel of the box's first cell.
+    SSum* m_grid = nullptr;
+    std::uint64_t* m_marks = nullptr;
+    unsigned char* m_pixels = nullptr;
 };
 
 // The rings of a path of moves and lines, for FillRings; false for a path with curves.
