@@ -212,22 +212,19 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
     const bool inside = m_dense && left >= 0 && top >= 0 && right < std::int64_t(m_width) * kOne &&
                         bottom < std::int64_t(m_height) * kOne;
     if (inside)
-    {
-        m_grid = m_work.grid.data();
-        m_marks = m_work.marks.data();
         m_pixels = m_bits + m_stride * firstRow + 4 * std::int64_t(firstColumn);
-    }
-    const std::int64_t ox = std::int64_t(firstColumn) * kOne;
-    const std::int64_t oy = std::int64_t(firstRow) * kOne;
     for (int k = 0; k < rings; ++k)
     {
         if (counts[k] == 0)
             continue;
+        if (inside)
+        {
+            AddLinesInside(at, counts[k], std::int64_t(firstColumn) * kOne, std::int64_t(firstRow) * kOne);
+            at += 2 * (counts[k] + 1);
+            continue;
+        }
         for (int i = 0; i < counts[k]; ++i, at += 2)
-            if (inside)
-                AddLineInside(static_cast<std::int32_t>(at[0] - ox), static_cast<std::int32_t>(at[1] - oy),
-                              static_cast<std::int32_t>(at[2] - ox), static_cast<std::int32_t>(at[3] - oy));
-            else if (m_dense)
+            if (m_dense)
                 AddLine<true>(at[0], at[1], at[2], at[3]);
             else
                 AddLine<false>(at[0], at[1], at[2], at[3]);
@@ -456,95 +453,71 @@ struct SStepper32
     }
 };
 
-// As AddLine, for a ring wholly inside the image and summed in the grid, in units from the box's first
-// cell: the same pieces and crossings without the checks for rows and columns outside.
-void CCoverageCanvas::AddLineInside(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+// As AddLine, for the edges of a ring wholly inside the image summed in the grid, in units from the box's
+// first cell: the same pieces and crossings without the checks for rows and columns outside. The walk
+// keeps its grid, marks and pixels in locals, which the sums written cannot alias.
+void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int64_t ox, std::int64_t oy)
 {
-    if (y1 == y2)
-        return;
-    const std::int32_t row1 = y1 >> 8;
-    const std::int32_t row2 = y2 >> 8;
-    if (row1 == row2)
+    SSum* const grid = m_work.grid.data();
+    std::uint64_t* const marks = m_work.marks.data();
+    const unsigned char* const pixels = m_pixels;
+    const std::ptrdiff_t stride = m_stride;
+    const auto pitch = static_cast<std::size_t>(m_gridPitch);
+    const auto markPitch = static_cast<std::size_t>(m_markPitch);
+    // The piece of an edge within one row, its heights within the row, as AddRowPiece.
+    const auto piece = [&](std::int32_t row, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                           std::int32_t y2) __attribute__((always_inline))
     {
-        AddPieceInside(row1, x1, y1 & 255, x2, y2 & 255);
-        return;
-    }
-    const std::int64_t dx = x2 - x1;
-    SStepper crossing;
-    if (y2 > y1)
-    {
-        crossing.Begin(std::int64_t(kOne - (y1 & 255)) * dx, y2 - y1);
-        auto x = static_cast<std::int32_t>(x1 + crossing.value);
-        AddPieceInside(row1, x1, y1 & 255, x, kOne);
-        std::int32_t row = row1 + 1;
-        if (row != row2)
+        if (y1 == y2)
+            return;
+        const std::int32_t column1 = x1 >> 8;
+        const std::int32_t column2 = x2 >> 8;
+        const std::int32_t fx1 = x1 & 255;
+        const std::int32_t fx2 = x2 & 255;
+        const std::int32_t dy = y2 - y1;
+        SSum* const cells = grid + std::size_t(row) * pitch;
+        std::uint64_t* const words = marks + std::size_t(row) * markPitch;
+        const auto add = [cells](std::int32_t column, std::int32_t cover, std::int32_t area)
         {
-            crossing.SetStep(std::int64_t(kOne) * dx);
-            do
-            {
-                crossing.Next();
-                const auto next = static_cast<std::int32_t>(x1 + crossing.value);
-                AddPieceInside(row, x, 0, next, kOne);
-                x = next;
-            } while (++row != row2);
+            cells[column].cover += cover;
+            cells[column].area += area;
+        };
+        if (column1 == column2)
+        {
+            // See AddRowPiece for the fetch.
+            __builtin_prefetch(pixels + stride * row + 4 * column1, 1);
+            words[column1 >> 6] |= std::uint64_t(1) << (column1 & 63);
+            add(column1, dy, (fx1 + fx2) * dy);
+            return;
         }
-        AddPieceInside(row2, x, 0, x2, y2 & 255);
-        return;
-    }
-    crossing.Begin(std::int64_t(y1 & 255) * dx, y1 - y2);
-    auto x = static_cast<std::int32_t>(x1 + crossing.value);
-    AddPieceInside(row1, x1, y1 & 255, x, 0);
-    std::int32_t row = row1 - 1;
-    if (row != row2)
-    {
-        crossing.SetStep(std::int64_t(kOne) * dx);
-        do
+        const bool right = x2 > x1;
+        const std::int32_t low = right ? column1 : column2;
+        __builtin_prefetch(pixels + stride * row + 4 * low, 1);
+        MarkWords(words, static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(right ? column2 : column1));
+        if (right)
         {
-            crossing.Next();
-            const auto next = static_cast<std::int32_t>(x1 + crossing.value);
-            AddPieceInside(row, x, kOne, next, 0);
-            x = next;
-        } while (--row != row2);
-    }
-    AddPieceInside(row2, x, kOne, x2, y2 & 255);
-}
-
-[[gnu::always_inline]] inline void CCoverageCanvas::AddPieceInside(std::int32_t row, std::int32_t x1,
-                                                                   std::int32_t y1, std::int32_t x2,
-                                                                   std::int32_t y2)
-{
-    if (y1 == y2)
-        return;
-    const std::int32_t column1 = x1 >> 8;
-    const std::int32_t column2 = x2 >> 8;
-    const std::int32_t fx1 = x1 & 255;
-    const std::int32_t fx2 = x2 & 255;
-    const std::int32_t dy = y2 - y1;
-    SSum* const cells = m_grid + std::size_t(row) * std::size_t(m_gridPitch);
-    std::uint64_t* const words = m_marks + std::size_t(row) * std::size_t(m_markPitch);
-    const auto add = [cells](std::int32_t column, std::int32_t cover, std::int32_t area)
-    {
-        cells[column].cover += cover;
-        cells[column].area += area;
-    };
-    if (column1 == column2)
-    {
-        // See AddRowPiece for the fetch.
-        __builtin_prefetch(m_pixels + m_stride * row + 4 * column1, 1);
-        words[column1 >> 6] |= std::uint64_t(1) << (column1 & 63);
-        add(column1, dy, (fx1 + fx2) * dy);
-        return;
-    }
-    const bool right = x2 > x1;
-    const std::int32_t low = right ? column1 : column2;
-    __builtin_prefetch(m_pixels + m_stride * row + 4 * low, 1);
-    MarkWords(words, static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(right ? column2 : column1));
-    if (right)
-    {
-        SStepper32 crossing((kOne - fx1) * dy, x2 - x1);
+            SStepper32 crossing((kOne - fx1) * dy, x2 - x1);
+            std::int32_t y = y1 + crossing.value;
+            add(column1, y - y1, (fx1 + kOne) * (y - y1));
+            std::int32_t column = column1 + 1;
+            if (column != column2)
+            {
+                crossing.SetStep(kOne * dy);
+                do
+                {
+                    crossing.Next();
+                    const std::int32_t next = y1 + crossing.value;
+                    add(column, next - y, kOne * (next - y));
+                    y = next;
+                } while (++column != column2);
+            }
+            add(column2, y2 - y, fx2 * (y2 - y));
+            return;
+        }
+        SStepper32 crossing(fx1 * dy, x1 - x2);
         std::int32_t y = y1 + crossing.value;
-        add(column1, y - y1, (fx1 + kOne) * (y - y1));
-        std::int32_t column = column1 + 1;
+        add(column1, y - y1, fx1 * (y - y1));
+        std::int32_t column = column1 - 1;
         if (column != column2)
         {
             crossing.SetStep(kOne * dy);
@@ -554,27 +527,64 @@ void CCoverageCanvas::AddLineInside(std::int32_t x1, std::int32_t y1, std::int32
                 const std::int32_t next = y1 + crossing.value;
                 add(column, next - y, kOne * (next - y));
                 y = next;
-            } while (++column != column2);
+            } while (--column != column2);
         }
-        add(column2, y2 - y, fx2 * (y2 - y));
-        return;
-    }
-    SStepper32 crossing(fx1 * dy, x1 - x2);
-    std::int32_t y = y1 + crossing.value;
-    add(column1, y - y1, fx1 * (y - y1));
-    std::int32_t column = column1 - 1;
-    if (column != column2)
+        add(column2, y2 - y, (fx2 + kOne) * (y2 - y));
+    };
+    for (int i = 0; i < edges; ++i, at += 2)
     {
-        crossing.SetStep(kOne * dy);
-        do
+        const auto x1 = static_cast<std::int32_t>(at[0] - ox);
+        const auto y1 = static_cast<std::int32_t>(at[1] - oy);
+        const auto x2 = static_cast<std::int32_t>(at[2] - ox);
+        const auto y2 = static_cast<std::int32_t>(at[3] - oy);
+        if (y1 == y2)
+            continue;
+        const std::int32_t row1 = y1 >> 8;
+        const std::int32_t row2 = y2 >> 8;
+        if (row1 == row2)
         {
-            crossing.Next();
-            const std::int32_t next = y1 + crossing.value;
-            add(column, next - y, kOne * (next - y));
-            y = next;
-        } while (--column != column2);
+            piece(row1, x1, y1 & 255, x2, y2 & 255);
+            continue;
+        }
+        const std::int64_t dx = x2 - x1;
+        SStepper crossing;
+        if (y2 > y1)
+        {
+            crossing.Begin(std::int64_t(kOne - (y1 & 255)) * dx, y2 - y1);
+            auto x = static_cast<std::int32_t>(x1 + crossing.value);
+            piece(row1, x1, y1 & 255, x, kOne);
+            std::int32_t row = row1 + 1;
+            if (row != row2)
+            {
+                crossing.SetStep(std::int64_t(kOne) * dx);
+                do
+                {
+                    crossing.Next();
+                    const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                    piece(row, x, 0, next, kOne);
+                    x = next;
+                } while (++row != row2);
+            }
+            piece(row2, x, 0, x2, y2 & 255);
+            continue;
+        }
+        crossing.Begin(std::int64_t(y1 & 255) * dx, y1 - y2);
+        auto x = static_cast<std::int32_t>(x1 + crossing.value);
+        piece(row1, x1, y1 & 255, x, 0);
+        std::int32_t row = row1 - 1;
+        if (row != row2)
+        {
+            crossing.SetStep(std::int64_t(kOne) * dx);
+            do
+            {
+                crossing.Next();
+                const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                piece(row, x, kOne, next, 0);
+                x = next;
+            } while (--row != row2);
+        }
+        piece(row2, x, kOne, x2, y2 & 255);
     }
-    add(column2, y2 - y, (fx2 + kOne) * (y2 - y));
 }
 
 template <bool Dense>

@@ -56,10 +56,9 @@ private:
     template <bool Dense>
     void AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2, std::int32_t y2);
     template <bool Dense> void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
-    // As AddLine and AddRowPiece for a ring inside the image summed in the grid, measured from the box's
-    // first cell.
-    void AddLineInside(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
-    void AddPieceInside(std::int32_t row, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    // As AddLine for the edges of a ring inside the image summed in the grid, their points moved by
+    // whole pixels to the box's first cell.
+    void AddLinesInside(const std::int64_t* at, int edges, std::int64_t ox, std::int64_t oy);
     struct SSum
     {
         std::int32_t cover = 0;
@@ -102,9 +101,7 @@ private:
     std::int32_t m_gridFirstRow = 0;
     std::int32_t m_gridFirstColumn = 0;
     std::int32_t m_markPitch = 0; // words a row
-    // For a ring inside the image: the grid, its marks and the pixel of the box's first cell.
-    SSum* m_grid = nullptr;
-    std::uint64_t* m_marks = nullptr;
+    // For a ring inside the image: the pixel of the box's first cell.
     unsigned char* m_pixels = nullptr;
 };
 
