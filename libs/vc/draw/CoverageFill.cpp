@@ -233,7 +233,12 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
     const bool winding = rule == Qt::WindingFill;
     const std::uint32_t pixel = Premultiplied(argb);
     if (m_dense)
-        SweepGrid(firstRow, lastRow, winding, pixel);
+    {
+        if (winding)
+            SweepGrid<true>(firstRow, lastRow, pixel);
+        else
+            SweepGrid<false>(firstRow, lastRow, pixel);
+    }
     else
         Sweep(firstRow, lastRow, winding, pixel);
     return true;
@@ -688,18 +693,40 @@ struct CCoverageCanvas::SRow
     words[b] |= to;
 }
 
-void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding,
-                                std::uint32_t pixel)
+// As SRow and Blend over each row's marked cells, with the image, grid and marks in locals that the
+// pixels and sums written cannot alias.
+template <bool Winding>
+void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std::uint32_t pixel)
 {
     const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
     const auto pitch = static_cast<std::size_t>(m_markPitch);
-    SSum* const grid = m_work.grid.data();
+    const auto gridPitch = static_cast<std::size_t>(m_gridPitch);
+    const std::int32_t firstColumn = m_gridFirstColumn;
+    const std::int32_t width = m_width;
+    const qsizetype stride = m_stride;
+    SSum* grid = m_work.grid.data();
     std::uint64_t* words = m_work.marks.data();
-    for (std::size_t r = 0; r < rows; ++r, words += pitch)
+    auto* line = reinterpret_cast<std::uint32_t*>(m_bits + stride * firstRow);
+    const bool opaque = qAlpha(pixel) == 255;
+    // Coverage 1 to 255 over count pixels from p.
+    const auto blend = [pixel, opaque](std::uint32_t* p, std::int32_t count, std::int32_t coverage)
     {
-        const std::int32_t y = firstRow + static_cast<std::int32_t>(r);
-        SSum* const base = grid + (m_gridOrigin + std::int64_t(y) * m_gridPitch + m_gridFirstColumn);
-        SRow row{*this, y, winding, pixel};
+        if (coverage == 255 && opaque)
+        {
+            std::fill_n(p, count, pixel);
+            return;
+        }
+        const std::uint32_t source =
+            coverage == 255 ? pixel : ByteMul(pixel, static_cast<std::uint32_t>(coverage));
+        const std::uint32_t rest = 255 - qAlpha(source);
+        for (std::uint32_t* const end = p + count; p != end; ++p)
+            *p = source + ByteMul(*p, rest);
+    };
+    for (std::size_t r = 0; r < rows; ++r, words += pitch, grid += gridPitch,
+                     line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(line) + stride))
+    {
+        std::int64_t cover = 0;
+        std::int32_t x = 0; // the first pixel after the last cell
         for (std::size_t w = 0; w < pitch; ++w)
         {
             std::uint64_t marks = words[w];
@@ -710,15 +737,25 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, boo
             {
                 const auto at = static_cast<std::int32_t>(64 * w) + __builtin_ctzll(marks);
                 marks &= marks - 1;
-                SSum& sum = base[at];
-                if (sum.cover != 0 || sum.area != 0)
-                {
-                    row.Cell(m_gridFirstColumn + at, sum.cover, sum.area);
-                    sum = {};
-                }
+                SSum& sum = grid[at];
+                const SSum cell = sum;
+                if (cell.cover == 0 && cell.area == 0)
+                    continue;
+                sum = {};
+                const std::int32_t column = firstColumn + at;
+                if (cover != 0 && column > x)
+                    if (const std::int32_t c = Coverage(cover * 2 * kOne, Winding))
+                        blend(line + x, column - x, c);
+                cover += cell.cover;
+                if (column >= 0)
+                    if (const std::int32_t c = Coverage(cover * 2 * kOne - cell.area, Winding))
+                        blend(line + column, 1, c);
+                x = column + 1;
             } while (marks != 0);
         }
-        row.End();
+        if (cover != 0 && x < width)
+            if (const std::int32_t c = Coverage(cover * 2 * kOne, Winding))
+                blend(line + x, width - x, c);
     }
 }
 

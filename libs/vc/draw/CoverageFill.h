@@ -66,7 +66,7 @@ private:
     };
     struct SRow;
     static std::int32_t Coverage(std::int64_t area, bool winding);
-    void SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel);
+    template <bool Winding> void SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std::uint32_t pixel);
     void Sweep(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel);
     void Blend(std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t coverage,
                std::uint32_t pixel);
