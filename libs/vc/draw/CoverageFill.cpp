@@ -167,12 +167,15 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
             if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
                 return false;
             // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
-            xy[0] = std::int64_t(qRound(x * 64)) * 4;
-            xy[1] = std::int64_t(qRound(y * 64)) * 4;
-            left = std::min(left, xy[0]);
-            right = std::max(right, xy[0]);
-            top = std::min(top, xy[1]);
-            bottom = std::max(bottom, xy[1]);
+            const std::int64_t px = std::int64_t(qRound(x * 64)) * 4;
+            const std::int64_t py = std::int64_t(qRound(y * 64)) * 4;
+            xy[0] = px;
+            xy[1] = py;
+            // By value: std::min's references kept the box in memory.
+            left = px < left ? px : left;
+            right = px > right ? px : right;
+            top = py < top ? py : top;
+            bottom = py > bottom ? py : bottom;
         }
         xy[0] = first[0];
         xy[1] = first[1];
@@ -495,34 +498,18 @@ void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int
             add(column1, dy, (fx1 + fx2) * dy);
             return;
         }
+        // Either way along the row, without a branch on it: the first crossing's distance, the edge of the
+        // first cell the piece leaves by and the step between columns.
         const bool right = x2 > x1;
         const std::int32_t low = right ? column1 : column2;
         __builtin_prefetch(pixels + stride * row + 4 * low, 1);
         MarkWords(words, static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(right ? column2 : column1));
-        if (right)
-        {
-            SStepper32 crossing((kOne - fx1) * dy, x2 - x1);
-            std::int32_t y = y1 + crossing.value;
-            add(column1, y - y1, (fx1 + kOne) * (y - y1));
-            std::int32_t column = column1 + 1;
-            if (column != column2)
-            {
-                crossing.SetStep(kOne * dy);
-                do
-                {
-                    crossing.Next();
-                    const std::int32_t next = y1 + crossing.value;
-                    add(column, next - y, kOne * (next - y));
-                    y = next;
-                } while (++column != column2);
-            }
-            add(column2, y2 - y, fx2 * (y2 - y));
-            return;
-        }
-        SStepper32 crossing(fx1 * dy, x1 - x2);
+        const std::int32_t exit = right ? kOne : 0;
+        const std::int32_t step = right ? 1 : -1;
+        SStepper32 crossing((right ? kOne - fx1 : fx1) * dy, right ? x2 - x1 : x1 - x2);
         std::int32_t y = y1 + crossing.value;
-        add(column1, y - y1, fx1 * (y - y1));
-        std::int32_t column = column1 - 1;
+        add(column1, y - y1, (fx1 + exit) * (y - y1));
+        std::int32_t column = column1 + step;
         if (column != column2)
         {
             crossing.SetStep(kOne * dy);
@@ -532,9 +519,9 @@ void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int
                 const std::int32_t next = y1 + crossing.value;
                 add(column, next - y, kOne * (next - y));
                 y = next;
-            } while (--column != column2);
+            } while ((column += step) != column2);
         }
-        add(column2, y2 - y, (fx2 + kOne) * (y2 - y));
+        add(column2, y2 - y, (fx2 + kOne - exit) * (y2 - y));
     };
     for (int i = 0; i < edges; ++i, at += 2)
     {
