@@ -503,7 +503,8 @@ void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int
         const bool right = x2 > x1;
         const std::int32_t low = right ? column1 : column2;
         __builtin_prefetch(pixels + stride * row + 4 * low, 1);
-        MarkWords(words, static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(right ? column2 : column1));
+        MarkWords(words, static_cast<std::uint32_t>(low),
+                  static_cast<std::uint32_t>(right ? column2 : column1));
         const std::int32_t exit = right ? kOne : 0;
         const std::int32_t step = right ? 1 : -1;
         SStepper32 crossing((right ? kOne - fx1 : fx1) * dy, right ? x2 - x1 : x1 - x2);
