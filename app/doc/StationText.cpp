@@ -33,6 +33,21 @@ QString Field(const QString& text, int index)
     const qsizetype end = text.indexOf(u'~', start);
     return text.mid(start, end < 0 ? -1 : end - start);
 }
+
+// Whether the text equals its upper case. Plain ASCII, as station names mostly are, is read directly: a
+// chart frame asks for every station's name, and the upper case would be built each time.
+bool IsAllCapitals(const QString& text)
+{
+    for (const QChar c : text)
+    {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text == text.toUpper();
+        if (u >= u'a' && u <= u'z')
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int GetStationKind(EStationClass stationClass, const s57::CListOfAttributes& attributes)
@@ -94,7 +109,7 @@ QString GetStationNameText(const s57::CListOfAttributes& attributes)
 
 QString ToTitleCaseIfCapitals(const QString& text)
 {
-    if (text != text.toUpper())
+    if (!IsAllCapitals(text))
         return text;
     QString result = text;
     for (qsizetype i = 1; i < result.size(); ++i)
