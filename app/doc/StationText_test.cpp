@@ -108,6 +108,14 @@ TEST(StationText, KindsAndNames)
                                  : s57::CListOfAttributes();
         EXPECT_EQ(hv::GetStationKind(c.stationClass, list), c.kind);
     }
+    // A value that starts with a byte order mark is read as its text reads it: without the mark, or with
+    // the rest turned round.
+    EXPECT_EQ(hv::GetStationKind(EStationClass::PortHarmonic,
+                                 Attributes({{hv::AttributeStationData, u"\uFEFF0H"_s}})),
+              4);
+    EXPECT_EQ(hv::GetStationKind(EStationClass::PortHarmonic,
+                                 Attributes({{hv::AttributeStationData, u"\uFFFE0H"_s}})),
+              2);
     EXPECT_TRUE(hv::IsPortKind(4));
     EXPECT_FALSE(hv::IsPortKind(40));
     EXPECT_TRUE(hv::IsStreamKind(5));
