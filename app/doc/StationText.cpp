@@ -33,6 +33,35 @@ QString Field(const QString& text, int index)
     const qsizetype end = text.indexOf(u'~', start);
     return text.mid(start, end < 0 ? -1 : end - start);
 }
+
+// The first two characters of a value, all that a station data prefix reads, without copying the rest: a
+// chart frame asks every station for its kind. A byte order mark, which the text conversion reads, takes
+// the whole value.
+QString Prefix(const s57::CListOfAttributes& attributes, std::uint16_t code)
+{
+    const char16_t* value = nullptr;
+    if (!attributes.FindValue(code, value) || !value)
+        return QString();
+    if (value[0] == 0xfeff || value[0] == 0xfffe)
+        return QString::fromUtf16(value);
+    const qsizetype length = value[0] == 0 ? 0 : value[1] == 0 ? 1 : 2;
+    return QString::fromUtf16(value, length);
+}
+
+// Whether the text equals its upper case. Plain ASCII, as station names mostly are, is read directly: a
+// chart frame asks for every station's name, and the upper case would be built each time.
+bool IsAllCapitals(const QString& text)
+{
+    for (const QChar c : text)
+    {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text == text.toUpper();
+        if (u >= u'a' && u <= u'z')
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int GetStationKind(EStationClass stationClass, const s57::CListOfAttributes& attributes)
@@ -44,7 +73,7 @@ int GetStationKind(EStationClass stationClass, const s57::CListOfAttributes& att
     {
         const bool harmonic = stationClass == EStationClass::PortHarmonic;
         const int method = attributes.Has(AttributeStationData)
-                               ? ParseStationDataPrefix(Value(attributes, AttributeStationData)).methodCode
+                               ? ParseStationDataPrefix(Prefix(attributes, AttributeStationData)).methodCode
                                : -1;
         if (harmonic)
             return method == 2 || method == 3 ? 0 : method == 17 ? 4 : 2;
@@ -94,7 +123,7 @@ QString GetStationNameText(const s57::CListOfAttributes& attributes)
 
 QString ToTitleCaseIfCapitals(const QString& text)
 {
-    if (text != text.toUpper())
+    if (!IsAllCapitals(text))
         return text;
     QString result = text;
     for (qsizetype i = 1; i < result.size(); ++i)

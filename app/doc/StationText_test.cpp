@@ -35,6 +35,9 @@ TEST(StationText, NumberAndTitleCasedName)
         {u"9,ST. MARY'S"_s, u"9"_s, u"St. Mary's"_s},
         {u"10,ÅLESUND 2ND"_s, u"10"_s, u"Ålesund 2Nd"_s}, // a letter after a digit keeps its capital,
         {u"11,STRASSE ß"_s, u"11"_s, u"STRASSE ß"_s}, // ß has no single capital: not all capitals
+        {u"12,McBRIDE POINT"_s, u"12"_s, u"McBRIDE POINT"_s},
+        {u"13,ÅLESUND b"_s, u"13"_s, u"ÅLESUND b"_s},
+        {u"14,NORTH PIEz"_s, u"14"_s, u"NORTH PIEz"_s},
     };
     for (const Case& c : cases)
     {
@@ -105,6 +108,14 @@ TEST(StationText, KindsAndNames)
                                  : s57::CListOfAttributes();
         EXPECT_EQ(hv::GetStationKind(c.stationClass, list), c.kind);
     }
+    // A value that starts with a byte order mark is read as its text reads it: without the mark, or with
+    // the rest turned round.
+    EXPECT_EQ(hv::GetStationKind(EStationClass::PortHarmonic,
+                                 Attributes({{hv::AttributeStationData, u"\uFEFF0H"_s}})),
+              4);
+    EXPECT_EQ(hv::GetStationKind(EStationClass::PortHarmonic,
+                                 Attributes({{hv::AttributeStationData, u"\uFFFE0H"_s}})),
+              2);
     EXPECT_TRUE(hv::IsPortKind(4));
     EXPECT_FALSE(hv::IsPortKind(40));
     EXPECT_TRUE(hv::IsStreamKind(5));

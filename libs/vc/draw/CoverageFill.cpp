@@ -167,12 +167,15 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
             if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
                 return false;
             // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
-            xy[0] = std::int64_t(qRound(x * 64)) * 4;
-            xy[1] = std::int64_t(qRound(y * 64)) * 4;
-            left = std::min(left, xy[0]);
-            right = std::max(right, xy[0]);
-            top = std::min(top, xy[1]);
-            bottom = std::max(bottom, xy[1]);
+            const std::int64_t px = std::int64_t(qRound(x * 64)) * 4;
+            const std::int64_t py = std::int64_t(qRound(y * 64)) * 4;
+            xy[0] = px;
+            xy[1] = py;
+            // By value: std::min's references kept the box in memory.
+            left = px < left ? px : left;
+            right = px > right ? px : right;
+            top = py < top ? py : top;
+            bottom = py > bottom ? py : bottom;
         }
         xy[0] = first[0];
         xy[1] = first[1];
@@ -207,10 +210,22 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
     else
         m_work.cells.clear();
     const std::int64_t* at = ring.data();
+    // Most rings lie wholly inside the image: their edges are walked with nothing to cut away, measured
+    // from the box's first cell (whole pixels, so every crossing rounds as before).
+    const bool inside = m_dense && left >= 0 && top >= 0 && right < std::int64_t(m_width) * kOne &&
+                        bottom < std::int64_t(m_height) * kOne;
+    if (inside)
+        m_pixels = m_bits + m_stride * firstRow + 4 * std::int64_t(firstColumn);
     for (int k = 0; k < rings; ++k)
     {
         if (counts[k] == 0)
             continue;
+        if (inside)
+        {
+            AddLinesInside(at, counts[k], std::int64_t(firstColumn) * kOne, std::int64_t(firstRow) * kOne);
+            at += 2 * (counts[k] + 1);
+            continue;
+        }
         for (int i = 0; i < counts[k]; ++i, at += 2)
             if (m_dense)
                 AddLine<true>(at[0], at[1], at[2], at[3]);
@@ -221,7 +236,12 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
     const bool winding = rule == Qt::WindingFill;
     const std::uint32_t pixel = Premultiplied(argb);
     if (m_dense)
-        SweepGrid(firstRow, lastRow, winding, pixel);
+    {
+        if (winding)
+            SweepGrid<true>(firstRow, lastRow, pixel);
+        else
+            SweepGrid<false>(firstRow, lastRow, pixel);
+    }
     else
         Sweep(firstRow, lastRow, winding, pixel);
     return true;
@@ -399,6 +419,167 @@ template <bool Dense>
     AddCell<Dense>(column2, row, y2 - y, std::int64_t(fx2 + (right ? 0 : kOne)) * (y2 - y));
 }
 
+// Floor division of an int32 numerator by a positive divisor, with its rest, stepped line by line as
+// SStepper does: pieces within a row stay well inside 32 bits.
+struct SStepper32
+{
+    std::int32_t value;
+    std::int32_t rest;
+    std::int32_t divisor;
+    std::int32_t lift = 0;
+    std::int32_t carry = 0;
+
+    [[gnu::always_inline]] SStepper32(std::int32_t p, std::int32_t d) : divisor(d)
+    {
+        value = p / d;
+        rest = p % d;
+        if (rest < 0)
+        {
+            --value;
+            rest += d;
+        }
+    }
+    [[gnu::always_inline]] void SetStep(std::int32_t step)
+    {
+        lift = step / divisor;
+        carry = step % divisor;
+        if (carry < 0)
+        {
+            --lift;
+            carry += divisor;
+        }
+    }
+    [[gnu::always_inline]] void Next()
+    {
+        value += lift;
+        rest += carry;
+        if (rest >= divisor)
+        {
+            rest -= divisor;
+            ++value;
+        }
+    }
+};
+
+// As AddLine, for the edges of a ring wholly inside the image summed in the grid, in units from the box's
+// first cell: the same pieces and crossings without the checks for rows and columns outside. The walk
+// keeps its grid, marks and pixels in locals, which the sums written cannot alias.
+void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int64_t ox, std::int64_t oy)
+{
+    SSum* const grid = m_work.grid.data();
+    std::uint64_t* const marks = m_work.marks.data();
+    const unsigned char* const pixels = m_pixels;
+    const std::ptrdiff_t stride = m_stride;
+    const auto pitch = static_cast<std::size_t>(m_gridPitch);
+    const auto markPitch = static_cast<std::size_t>(m_markPitch);
+    // The piece of an edge within one row, its heights within the row, as AddRowPiece.
+    const auto piece = [&](std::int32_t row, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                           std::int32_t y2) __attribute__((always_inline))
+    {
+        if (y1 == y2)
+            return;
+        const std::int32_t column1 = x1 >> 8;
+        const std::int32_t column2 = x2 >> 8;
+        const std::int32_t fx1 = x1 & 255;
+        const std::int32_t fx2 = x2 & 255;
+        const std::int32_t dy = y2 - y1;
+        SSum* const cells = grid + std::size_t(row) * pitch;
+        std::uint64_t* const words = marks + std::size_t(row) * markPitch;
+        const auto add = [cells](std::int32_t column, std::int32_t cover, std::int32_t area)
+        {
+            cells[column].cover += cover;
+            cells[column].area += area;
+        };
+        if (column1 == column2)
+        {
+            // See AddRowPiece for the fetch.
+            __builtin_prefetch(pixels + stride * row + 4 * column1, 1);
+            words[column1 >> 6] |= std::uint64_t(1) << (column1 & 63);
+            add(column1, dy, (fx1 + fx2) * dy);
+            return;
+        }
+        // Either way along the row, without a branch on it: the first crossing's distance, the edge of the
+        // first cell the piece leaves by and the step between columns.
+        const bool right = x2 > x1;
+        const std::int32_t low = right ? column1 : column2;
+        __builtin_prefetch(pixels + stride * row + 4 * low, 1);
+        MarkWords(words, static_cast<std::uint32_t>(low),
+                  static_cast<std::uint32_t>(right ? column2 : column1));
+        const std::int32_t exit = right ? kOne : 0;
+        const std::int32_t step = right ? 1 : -1;
+        SStepper32 crossing((right ? kOne - fx1 : fx1) * dy, right ? x2 - x1 : x1 - x2);
+        std::int32_t y = y1 + crossing.value;
+        add(column1, y - y1, (fx1 + exit) * (y - y1));
+        std::int32_t column = column1 + step;
+        if (column != column2)
+        {
+            crossing.SetStep(kOne * dy);
+            do
+            {
+                crossing.Next();
+                const std::int32_t next = y1 + crossing.value;
+                add(column, next - y, kOne * (next - y));
+                y = next;
+            } while ((column += step) != column2);
+        }
+        add(column2, y2 - y, (fx2 + kOne - exit) * (y2 - y));
+    };
+    for (int i = 0; i < edges; ++i, at += 2)
+    {
+        const auto x1 = static_cast<std::int32_t>(at[0] - ox);
+        const auto y1 = static_cast<std::int32_t>(at[1] - oy);
+        const auto x2 = static_cast<std::int32_t>(at[2] - ox);
+        const auto y2 = static_cast<std::int32_t>(at[3] - oy);
+        if (y1 == y2)
+            continue;
+        const std::int32_t row1 = y1 >> 8;
+        const std::int32_t row2 = y2 >> 8;
+        if (row1 == row2)
+        {
+            piece(row1, x1, y1 & 255, x2, y2 & 255);
+            continue;
+        }
+        const std::int64_t dx = x2 - x1;
+        SStepper crossing;
+        if (y2 > y1)
+        {
+            crossing.Begin(std::int64_t(kOne - (y1 & 255)) * dx, y2 - y1);
+            auto x = static_cast<std::int32_t>(x1 + crossing.value);
+            piece(row1, x1, y1 & 255, x, kOne);
+            std::int32_t row = row1 + 1;
+            if (row != row2)
+            {
+                crossing.SetStep(std::int64_t(kOne) * dx);
+                do
+                {
+                    crossing.Next();
+                    const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                    piece(row, x, 0, next, kOne);
+                    x = next;
+                } while (++row != row2);
+            }
+            piece(row2, x, 0, x2, y2 & 255);
+            continue;
+        }
+        crossing.Begin(std::int64_t(y1 & 255) * dx, y1 - y2);
+        auto x = static_cast<std::int32_t>(x1 + crossing.value);
+        piece(row1, x1, y1 & 255, x, 0);
+        std::int32_t row = row1 - 1;
+        if (row != row2)
+        {
+            crossing.SetStep(std::int64_t(kOne) * dx);
+            do
+            {
+                crossing.Next();
+                const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                piece(row, x, kOne, next, 0);
+                x = next;
+            } while (--row != row2);
+        }
+        piece(row2, x, kOne, x2, y2 & 255);
+    }
+}
+
 template <bool Dense>
 [[gnu::always_inline]] inline void CCoverageCanvas::AddCell(std::int64_t x, std::int32_t y,
                                                             std::int32_t cover, std::int64_t area)
@@ -475,10 +656,16 @@ struct CCoverageCanvas::SRow
 [[gnu::always_inline]] inline void CCoverageCanvas::Mark(std::int32_t row, std::int64_t column1,
                                                          std::int64_t column2)
 {
-    const auto first = static_cast<std::uint32_t>(column1 - m_gridFirstColumn);
-    const auto last = static_cast<std::uint32_t>(column2 - m_gridFirstColumn);
-    std::uint64_t* const words = m_work.marks.data() + static_cast<std::size_t>(row - m_gridFirstRow) *
-                                                           static_cast<std::size_t>(m_markPitch);
+    MarkWords(m_work.marks.data() +
+                  static_cast<std::size_t>(row - m_gridFirstRow) * static_cast<std::size_t>(m_markPitch),
+              static_cast<std::uint32_t>(column1 - m_gridFirstColumn),
+              static_cast<std::uint32_t>(column2 - m_gridFirstColumn));
+}
+
+// Bits first to last of a row's marks, first no greater than last.
+[[gnu::always_inline]] inline void CCoverageCanvas::MarkWords(std::uint64_t* words, std::uint32_t first,
+                                                              std::uint32_t last)
+{
     const std::uint64_t from = ~std::uint64_t(0) << (first & 63);
     const std::uint64_t to = ~std::uint64_t(0) >> (63 - (last & 63));
     const std::uint32_t a = first >> 6;
@@ -494,18 +681,40 @@ struct CCoverageCanvas::SRow
     words[b] |= to;
 }
 
-void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding,
-                                std::uint32_t pixel)
+// As SRow and Blend over each row's marked cells, with the image, grid and marks in locals that the
+// pixels and sums written cannot alias.
+template <bool Winding>
+void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std::uint32_t pixel)
 {
     const auto rows = static_cast<std::size_t>(lastRow - firstRow + 1);
     const auto pitch = static_cast<std::size_t>(m_markPitch);
-    SSum* const grid = m_work.grid.data();
+    const auto gridPitch = static_cast<std::size_t>(m_gridPitch);
+    const std::int32_t firstColumn = m_gridFirstColumn;
+    const std::int32_t width = m_width;
+    const qsizetype stride = m_stride;
+    SSum* grid = m_work.grid.data();
     std::uint64_t* words = m_work.marks.data();
-    for (std::size_t r = 0; r < rows; ++r, words += pitch)
+    auto* line = reinterpret_cast<std::uint32_t*>(m_bits + stride * firstRow);
+    const bool opaque = qAlpha(pixel) == 255;
+    // Coverage 1 to 255 over count pixels from p.
+    const auto blend = [pixel, opaque](std::uint32_t* p, std::int32_t count, std::int32_t coverage)
     {
-        const std::int32_t y = firstRow + static_cast<std::int32_t>(r);
-        SSum* const base = grid + (m_gridOrigin + std::int64_t(y) * m_gridPitch + m_gridFirstColumn);
-        SRow row{*this, y, winding, pixel};
+        if (coverage == 255 && opaque)
+        {
+            std::fill_n(p, count, pixel);
+            return;
+        }
+        const std::uint32_t source =
+            coverage == 255 ? pixel : ByteMul(pixel, static_cast<std::uint32_t>(coverage));
+        const std::uint32_t rest = 255 - qAlpha(source);
+        for (std::uint32_t* const end = p + count; p != end; ++p)
+            *p = source + ByteMul(*p, rest);
+    };
+    for (std::size_t r = 0; r < rows; ++r, words += pitch, grid += gridPitch,
+                     line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(line) + stride))
+    {
+        std::int64_t cover = 0;
+        std::int32_t x = 0; // the first pixel after the last cell
         for (std::size_t w = 0; w < pitch; ++w)
         {
             std::uint64_t marks = words[w];
@@ -516,15 +725,25 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, boo
             {
                 const auto at = static_cast<std::int32_t>(64 * w) + __builtin_ctzll(marks);
                 marks &= marks - 1;
-                SSum& sum = base[at];
-                if (sum.cover != 0 || sum.area != 0)
-                {
-                    row.Cell(m_gridFirstColumn + at, sum.cover, sum.area);
-                    sum = {};
-                }
+                SSum& sum = grid[at];
+                const SSum cell = sum;
+                if (cell.cover == 0 && cell.area == 0)
+                    continue;
+                sum = {};
+                const std::int32_t column = firstColumn + at;
+                if (cover != 0 && column > x)
+                    if (const std::int32_t c = Coverage(cover * 2 * kOne, Winding))
+                        blend(line + x, column - x, c);
+                cover += cell.cover;
+                if (column >= 0)
+                    if (const std::int32_t c = Coverage(cover * 2 * kOne - cell.area, Winding))
+                        blend(line + column, 1, c);
+                x = column + 1;
             } while (marks != 0);
         }
-        row.End();
+        if (cover != 0 && x < width)
+            if (const std::int32_t c = Coverage(cover * 2 * kOne, Winding))
+                blend(line + x, width - x, c);
     }
 }
 

@@ -56,6 +56,9 @@ private:
     template <bool Dense>
     void AddRowPiece(std::int32_t row, std::int64_t x1, std::int32_t y1, std::int64_t x2, std::int32_t y2);
     template <bool Dense> void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
+    // As AddLine for the edges of a ring inside the image summed in the grid, their points moved by
+    // whole pixels to the box's first cell.
+    void AddLinesInside(const std::int64_t* at, int edges, std::int64_t ox, std::int64_t oy);
     struct SSum
     {
         std::int32_t cover = 0;
@@ -63,7 +66,7 @@ private:
     };
     struct SRow;
     static std::int32_t Coverage(std::int64_t area, bool winding);
-    void SweepGrid(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel);
+    template <bool Winding> void SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std::uint32_t pixel);
     void Sweep(std::int32_t firstRow, std::int32_t lastRow, bool winding, std::uint32_t pixel);
     void Blend(std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t coverage,
                std::uint32_t pixel);
@@ -82,6 +85,7 @@ private:
     };
     static SWork& Work();
     void Mark(std::int32_t row, std::int64_t column1, std::int64_t column2);
+    static void MarkWords(std::uint64_t* words, std::uint32_t first, std::uint32_t last);
 
     unsigned char* m_bits = nullptr;
     qsizetype m_stride = 0;
@@ -97,6 +101,8 @@ private:
     std::int32_t m_gridFirstRow = 0;
     std::int32_t m_gridFirstColumn = 0;
     std::int32_t m_markPitch = 0; // words a row
+    // For a ring inside the image: the pixel of the box's first cell.
+    unsigned char* m_pixels = nullptr;
 };
 
 // The rings of a path of moves and lines, for FillRings; false for a path with curves.

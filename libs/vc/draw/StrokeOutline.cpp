@@ -40,6 +40,20 @@ namespace
     return std::hypot(x, y);
 }
 
+// Length(x, y) > limit, with the length worked out only when the sizes of x and y cannot tell: it lies
+// between the larger size and their sum (hypot is within an ulp, far inside the margins).
+[[gnu::always_inline]] inline bool MiterBeyond(double x, double y, double limit)
+{
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    const double sum = ax + ay;
+    if (sum <= limit * (1 - 1e-12))
+        return false;
+    if (sum == sum && (ax > limit * (1 + 1e-12) || ay > limit * (1 + 1e-12)))
+        return true;
+    return Length(x, y) > limit;
+}
+
 // Whether the angle from the short cut (u) to the previous line (v), as the stroker measures it
 // (counter-clockwise on the screen, 0 to 360 degrees), lies beyond a right angle by more than its fuzzy
 // compare allows. The angle itself, two arc tangents, is only worked out when the vectors are too close
@@ -212,7 +226,7 @@ private:
             return;
         }
         const double limit = m_width * m_miterLimit;
-        if (!crosses || Length(crossing.x() - to.x(), crossing.y() - to.y()) > limit)
+        if (!crosses || MiterBeyond(crossing.x() - to.x(), crossing.y() - to.y(), limit))
         {
             // The previous line set to the limit's length and moved on by itself; the next one set to
             // it and moved back by its new length.

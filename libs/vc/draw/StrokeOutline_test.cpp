@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -196,6 +198,40 @@ TEST(StrokeOutline, MatchesTheLineArithmeticBitForBit)
     }
     // The cut miters and through-the-vertex corners were reached, not only plain ones.
     EXPECT_GT(miterCuts, 1000);
+}
+
+// Turns whose miter is as long as the limit to within a few bits, where only the length itself can tell
+// a cut miter from a whole one: both come out as the line arithmetic gives them.
+TEST(StrokeOutline, MitersAtTheLimitMatchTheLineArithmetic)
+{
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double limits[] = {0.5, 1, 2, 10};
+    std::vector<QPointF> outline;
+    std::map<int, int> sizes; // a cut miter adds a point
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double width = 0.5 + 10 * std::abs(unit(random));
+        const double limit = limits[i % 4];
+        // The offset sides of a turn by t meet width / 2 * tan(t / 2) beyond their ends.
+        const double turn = 2 * std::atan(2 * limit) * (1 + unit(random) * 1e-15) * (i % 8 < 4 ? 1 : -1);
+        const double heading = M_PI * unit(random);
+        const QPointF a(unit(random) * 50, unit(random) * 50);
+        const QPointF b = a + 20 * QPointF(std::cos(heading), std::sin(heading));
+        const QPointF c = b + 20 * QPointF(std::cos(heading + turn), std::sin(heading + turn));
+        const std::vector<QPointF> line = {a, b, c};
+        const std::vector<QPointF> expected = CReferenceOutline(width, limit).Build(line.data(), 3);
+        outline.assign(static_cast<std::size_t>(vc::StrokeOutlineCapacity(3)), QPointF(-7, -7));
+        const int size = vc::StrokeOutline(line.data(), 3, width, limit, outline.data());
+        ASSERT_EQ(size, static_cast<int>(expected.size())) << "case " << i;
+        for (int k = 0; k < size; ++k)
+            ASSERT_TRUE(SameBits(outline[k], expected[k])) << "case " << i << " point " << k;
+        ++sizes[size];
+    }
+    // Both answers came up often.
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_GT(sizes.begin()->second, 2000);
+    EXPECT_GT(sizes.rbegin()->second, 2000);
 }
 
 // A straight line along an axis that keeps its way has the box for an outline: every point of the outline
