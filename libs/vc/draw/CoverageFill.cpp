@@ -698,18 +698,7 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std
     const bool opaque = qAlpha(pixel) == 255;
     // Coverage 1 to 255 over count pixels from p.
     const auto blend = [pixel, opaque](std::uint32_t* p, std::int32_t count, std::int32_t coverage)
-    {
-        if (coverage == 255 && opaque)
-        {
-            std::fill_n(p, count, pixel);
-            return;
-        }
-        const std::uint32_t source =
-            coverage == 255 ? pixel : ByteMul(pixel, static_cast<std::uint32_t>(coverage));
-        const std::uint32_t rest = 255 - qAlpha(source);
-        for (std::uint32_t* const end = p + count; p != end; ++p)
-            *p = source + ByteMul(*p, rest);
-    };
+    { BlendSpan(p, count, coverage, pixel, opaque); };
     for (std::size_t r = 0; r < rows; ++r, words += pitch, grid += gridPitch,
                      line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(line) + stride))
     {
@@ -808,16 +797,7 @@ void CCoverageCanvas::Sweep(std::int32_t firstRow, std::int32_t lastRow, bool wi
 [[gnu::always_inline]] inline void CCoverageCanvas::Blend(std::int32_t y, std::int32_t x, std::int32_t count,
                                                           std::int32_t coverage, std::uint32_t pixel)
 {
-    auto* p = reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y) + x;
-    if (coverage == 255 && qAlpha(pixel) == 255)
-    {
-        std::fill_n(p, count, pixel);
-        return;
-    }
-    const std::uint32_t source =
-        coverage == 255 ? pixel : ByteMul(pixel, static_cast<std::uint32_t>(coverage));
-    const std::uint32_t rest = 255 - qAlpha(source);
-    for (std::uint32_t* const end = p + count; p != end; ++p)
-        *p = source + ByteMul(*p, rest);
+    BlendSpan(reinterpret_cast<std::uint32_t*>(m_bits + m_stride * y) + x, count, coverage, pixel,
+              qAlpha(pixel) == 255);
 }
 } // namespace vc
