@@ -19,6 +19,7 @@ bool CRasterSymbol::LoadBitmap(const QString& resource, COLORREF transparent, in
     }
     m_pivot = QPoint(pivotX, pivotY);
     m_size = m_image->GetSize();
+    m_originRect = m_image->GetBounds(Centre(QPoint(0, 0)), m_size);
     return true;
 }
 
@@ -33,12 +34,14 @@ bool CRasterSymbol::LoadIconGroup(const QString& resource, int pivotX, int pivot
     }
     m_pivot = QPoint(pivotX, pivotY);
     m_size = size;
+    m_originRect = m_image->GetBounds(Centre(QPoint(0, 0)), m_size);
     return true;
 }
 
 void CRasterSymbol::Release()
 {
     m_image.reset();
+    m_originRect = QRect();
 }
 
 QPointF CRasterSymbol::Centre(QPoint anchor) const
@@ -55,6 +58,8 @@ void CRasterSymbol::Draw(QPainter& painter, QPoint anchor) const
 
 QRect CRasterSymbol::GetDrawnRect(QPoint anchor) const
 {
+    if (anchor.isNull())
+        return m_image ? m_originRect : QRect();
     return m_image ? m_image->GetBounds(Centre(anchor), m_size) : QRect();
 }
 } // namespace s57

@@ -45,5 +45,7 @@ private:
     std::unique_ptr<mfcx::CIcon2> m_image;
     QPoint m_pivot;
     QSize m_size;
+    // What Draw covers at the origin, where the drawing list places every image: asked for each one drawn.
+    QRect m_originRect;
 };
 } // namespace s57

@@ -150,7 +150,9 @@ const std::vector<CSymbol::CDrawState::SOutline>& GetOutlines(const CSymbol& sym
 // image that is then composed at every pivot with that phase. Source-over composition gives the very
 // pixels of direct drawing as long as no pixel is blended twice with a translucent colour: opaque
 // layers replace, and one translucent layer on top of them (or alone) blends alike. Symbols with texts,
-// translucent pens or more than one translucent fill are drawn directly.
+// translucent pens or more than one translucent fill are drawn directly. Antialiased, every edge pixel
+// is a partial blend: a symbol of single fills is composed fill by fill, each a layer of its own, and
+// only where it lies whole on the device without a clip.
 struct SStampNode
 {
     const CSymbol* symbol = nullptr;
@@ -173,6 +175,7 @@ struct SStamp
     double right = 0;
     double bottom = 0;
     QImage image;
+    QSize size;    // the image's, kept without it
     QPoint origin; // the image's top left relative to the pivot's whole pixel
     // The image's pixels that are not transparent, row by row: only they change the target.
     struct SRun
@@ -188,6 +191,10 @@ struct SStamp
     // Whether a drawing cut by the device's edge sets the pixels of the whole drawing that lie on the
     // device. Thin pens are not: their lines are cut in floating point before they are stepped.
     bool cuttable = true;
+    int fills = 0;           // drawing commands
+    bool singleFills = true; // each a single fill of its area, as an antialiased painter draws it
+    // Antialiased with more than one fill: the fills' own runs, composed in turn instead of the image's.
+    std::vector<SStamp> layers;
 };
 
 // Source-over of one premultiplied pixel, rounded as the raster engine rounds it.
@@ -346,12 +353,17 @@ void WalkStamp(const CSymbol& symbol, const CDrawContext& dc, double rotation, d
                 stamp.usable = false;
             if (command.type == 5 || !(penWidth > 1))
                 stamp.cuttable = false;
+            // A wide pen is filled as its outline; a thin one is stepped line by line, a joint twice.
+            ++stamp.fills;
+            if (!(penWidth > 1) || ((command.type == 2 || command.type == 3) && command.b <= 1))
+                stamp.singleFills = false;
             break;
         case 6:
         case 7:
         case 14:
             if (qAlpha(brush) != 255)
                 ++translucentFills;
+            ++stamp.fills;
             break;
         case 8:
         case 9:
@@ -408,6 +420,50 @@ bool StampMatches(const SStamp& stamp, const CDrawContext& dc)
     return colour == stamp.colours.size();
 }
 
+// The layers of an antialiased symbol of several fills: each drawing command alone, as in the image of the
+// whole symbol. Composed one after another they blend each pixel as often, and as, the drawing does. A
+// symbol that calls others is not taken apart.
+bool DrawLayers(const CSymbol& symbol, SStamp& stamp, const CDrawContext& dc, const QSize& size,
+                const geo::SPixelF& pivot, double rotation, double resolution)
+{
+    if (stamp.nodes.size() != 1 || !symbol.GetSymbols().empty())
+        return false;
+    const std::vector<SCommand>& commands = symbol.GetCommands();
+    for (std::size_t k = 0; k < commands.size(); ++k)
+    {
+        if (commands[k].type <= 1)
+            continue;
+        std::vector<SCommand> alone;
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].type <= 1 || i == k)
+                alone.push_back(commands[i]);
+        const CSymbol part(symbol.GetKind(), symbol.GetName(), symbol.GetBox(), symbol.GetDescription(),
+                           QString(), 2540, symbol.GetPoints(), {}, symbol.GetTexts(), std::move(alone));
+        if (part.GetColourCount() != symbol.GetColourCount())
+            return false;
+        SStamp& layer = stamp.layers.emplace_back();
+        layer.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        layer.image.fill(Qt::transparent);
+        {
+            QPainter painter(&layer.image);
+            painter.setRenderHints(dc.Painter().renderHints());
+            CDrawContext partDc(painter, dc);
+            DrawSymbolThroughPainter(part, partDc, pivot, rotation, resolution);
+        }
+        FindRuns(layer);
+        layer.image = QImage();
+    }
+    return true;
+}
+
+std::size_t StampBytes(const SStamp& stamp)
+{
+    std::size_t bytes = std::size_t(stamp.image.sizeInBytes()) + stamp.pixels.size() * 4;
+    for (const SStamp& layer : stamp.layers)
+        bytes += layer.pixels.size() * 4;
+    return bytes;
+}
+
 bool ComposesLikeDrawing(const QPainter& painter)
 {
     const QPaintEngine* engine = painter.paintEngine();
@@ -417,7 +473,7 @@ bool ComposesLikeDrawing(const QPainter& painter)
     const QImage::Format format = static_cast<const QImage*>(device)->format();
     // A target that is not premultiplied rounds each blend through its own conversion: drawn directly.
     return (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
-           painter.deviceTransform().type() == QTransform::TxNone && !painter.testRenderHint(QPainter::Antialiasing) &&
+           painter.deviceTransform().type() == QTransform::TxNone &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0;
 }
 
@@ -434,6 +490,7 @@ bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& posi
     const float wholeY = std::floor(position.y);
     const SStampKey key{&symbol, rotation, resolution, position.x - wholeX, position.y - wholeY,
                         int(painter.renderHints())};
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     SStamps& stamps = Stamps();
     auto found = stamps.entries.find(key);
     if (found == stamps.entries.end() || !StampMatches(found->second, dc))
@@ -452,7 +509,7 @@ bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& posi
         SStamp& stamp = found->second;
         if (stamp.built)
         {
-            stamps.bytes -= std::size_t(stamp.image.sizeInBytes()) + stamp.pixels.size() * 4;
+            stamps.bytes -= StampBytes(stamp);
             --stamps.built;
         }
         stamp = SStamp{};
@@ -461,7 +518,7 @@ bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& posi
         SymbolChain chain{};
         WalkStamp(symbol, dc, rotation, resolution, key.phaseX, key.phaseY, 0, chain, stamp,
                   translucentFills);
-        if (translucentFills > 1)
+        if (translucentFills > 1 || (antialiased && !stamp.singleFills))
             stamp.usable = false;
         return false;
     }
@@ -500,9 +557,22 @@ bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& posi
             else
                 stamp.usable = line[0] == 0 && line[width - 1] == 0;
         }
+        if (stamp.usable && antialiased && stamp.fills > 1)
+            stamp.usable = DrawLayers(symbol, stamp, dc, image.size(), {x, y}, rotation, resolution);
         if (!stamp.usable)
             return false;
-        if (stamps.bytes + std::size_t(image.sizeInBytes()) > kMaxStampBytes)
+        stamp.size = image.size();
+        stamp.origin = QPoint(left, top);
+        if (stamp.layers.empty())
+        {
+            stamp.image = std::move(image);
+            FindRuns(stamp);
+        }
+        // Antialiased images are never drawn through a clip: their runs are enough.
+        if (antialiased)
+            stamp.image = QImage();
+        const std::size_t bytes = StampBytes(stamp);
+        if (stamps.bytes + bytes > kMaxStampBytes)
         {
             // Dropping the others keeps this one: the map's other entries go, their images with them.
             SStamp kept = std::move(stamp);
@@ -511,29 +581,30 @@ bool DrawStamp(const CSymbol& symbol, CDrawContext& dc, const geo::SPixelF& posi
             stamps.built = 0;
             found = stamps.entries.emplace(key, std::move(kept)).first;
         }
-        SStamp& entry = found->second;
-        entry.image = std::move(image);
-        entry.origin = QPoint(left, top);
-        entry.built = true;
-        FindRuns(entry);
-        stamps.bytes += std::size_t(entry.image.sizeInBytes()) + entry.pixels.size() * 4;
+        found->second.built = true;
+        stamps.bytes += bytes;
         ++stamps.built;
     }
     SStamp& entry = found->second;
-    const QRect at(int(wholeX) + entry.origin.x(), int(wholeY) + entry.origin.y(), entry.image.width(),
-                   entry.image.height());
+    const QRect at(QPoint(int(wholeX) + entry.origin.x(), int(wholeY) + entry.origin.y()), entry.size);
     const QPaintDevice* device = painter.device();
-    if (!QRect(0, 0, device->width(), device->height()).contains(at) && !entry.cuttable)
+    const bool whole = QRect(0, 0, device->width(), device->height()).contains(at);
+    if (!whole && (!entry.cuttable || antialiased))
         return false;
     if (painter.hasClipping())
     {
+        if (antialiased)
+            return false;
         // The engine cuts thin lines at the device, not at the clip.
         if (!painter.clipBoundingRect().contains(QRectF(at)) && !entry.cuttable)
             return false;
         painter.drawImage(at.topLeft(), entry.image);
         return true;
     }
-    ComposeRuns(entry, *static_cast<QImage*>(painter.device()), at.topLeft());
+    if (entry.layers.empty())
+        ComposeRuns(entry, *static_cast<QImage*>(painter.device()), at.topLeft());
+    for (const SStamp& layer : entry.layers)
+        ComposeRuns(layer, *static_cast<QImage*>(painter.device()), at.topLeft());
     return true;
 }
 

@@ -143,7 +143,7 @@ TEST_P(SymbolSheets, EveryPointSymbolStaysInItsExtent)
 // Point symbols composed from their kept images set exactly the pixels that drawing them sets: every
 // symbol, at several rotations, whole and fractional pivots, near and across the image's edges, over a
 // noisy background, on each image format, with and without clips, with opaque and translucent contexts
-// and two palettes sharing one cache.
+// and two palettes sharing one cache, plain and antialiased.
 TEST_P(SymbolSheets, KeptSymbolImagesDrawTheSamePixels)
 {
     const CPresentationLibrary library(GetParam().kind, nullptr, 0, file::CFileName());
@@ -194,12 +194,15 @@ TEST_P(SymbolSheets, KeptSymbolImagesDrawTheSamePixels)
                 else if (clip == 2)
                     painter.setClipRegion(QRegion(0, 0, 50, 50) + QRegion(45, 60, 70, 40));
             };
-            for (const geo::SPixelF& pivot : pivots)
+            for (std::size_t pass = 0; pass < 2 * std::size(pivots); ++pass)
             {
+                const geo::SPixelF& pivot = pivots[pass / 2];
+                const bool antialiased = pass % 2 != 0;
                 QImage kept = noise.convertToFormat(format);
                 QImage drawn = kept;
                 {
                     QPainter painter(&kept);
+                    painter.setRenderHint(QPainter::Antialiasing, antialiased);
                     setClip(painter);
                     CDrawContext dc(painter, *context.palette, context.opacity);
                     // The first drawing at a phase only remembers it; later ones compose the image.
@@ -208,6 +211,7 @@ TEST_P(SymbolSheets, KeptSymbolImagesDrawTheSamePixels)
                 }
                 {
                     QPainter painter(&drawn);
+                    painter.setRenderHint(QPainter::Antialiasing, antialiased);
                     setClip(painter);
                     CDrawContext dc(painter, *context.palette, context.opacity);
                     for (int i = 0; i < 3; ++i)
@@ -219,7 +223,8 @@ TEST_P(SymbolSheets, KeptSymbolImagesDrawTheSamePixels)
                     ++differing;
                     ADD_FAILURE() << symbol->GetName().toStdString() << " at " << rotation << " degrees, pivot "
                                   << pivot.x << "," << pivot.y << ", format " << int(format) << ", opacity "
-                                  << context.opacity << ", clip " << clip;
+                                  << context.opacity << ", clip " << clip << ", antialiased "
+                                  << antialiased;
                 }
             }
         }
