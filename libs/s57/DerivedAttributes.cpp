@@ -891,12 +891,18 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     std::vector<SUnderlyingDepths> depthsAhead;
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {
-        // Faces keep their bounds once asked: ask here, so the threads only read them.
+        // Faces and the edges they use (some made by the areas' build) keep their bounds once asked: ask
+        // here, so the threads only read them.
         for (CCell::CFeatureIterator it(cell, false); it.Next();)
             if (it.GetFeature()->GetPrimitive() == ePrimitiveArea)
                 for (CVector_Areas::CAreaIterator faces(static_cast<CFeature_Area*>(it.GetFeature())->GetAreas());
                      faces.Next();)
+                {
+                    for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
+                        if (use.edge)
+                            use.edge->GetBoundingCylRect();
                     faces.GetArea()->GetBoundingCylRect();
+                }
         depthsAhead.resize(obstructionTurns.size());
         CParallelJobs::RunInRuns(
             obstructionTurns.size(), [](std::size_t) { return std::size_t{1}; }, kDepthsPerJob,
