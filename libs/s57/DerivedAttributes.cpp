@@ -790,10 +790,20 @@ void MarkLineEdges(CEdgeDepthTable& table, const CFeature_Line& line)
                                               { table[&e].shorelineConstruction = true; });
 }
 
-void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1)
+namespace
+{
+struct SUnderlyingDepths
+{
+    double leastGroup1;
+    double leastDepthArea;
+    double greatestDepthArea;
+};
+
+// Reads only geometry and the other features' DRVAL1, so the load's threads may find many at once.
+SUnderlyingDepths FindUnderlyingDepths(const CCell& cell, const CFeature& feature, const Group1Set& group1)
 {
     const double unset = UnsetDepth.GetValue(pvc::CDistance::Metres);
-    double leastGroup1 = unset, leastDepthArea = unset, greatestDepthArea = -unset;
+    SUnderlyingDepths d{unset, unset, -unset};
     for (CCell::CFeatureSpatialIterator it(cell, GetFeatureExtent(feature), eKindDirectional); it.Next();)
     {
         const CFeature& g = *it.GetFeature();
@@ -806,23 +816,39 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
         if (!(isGroup1 || isDepthArea) || !g.GetAttributes().GetDouble(depth, DRVAL1) ||
             !GeometriesIntersect(feature, g))
             continue;
-        if (isGroup1 && depth < leastGroup1)
-            leastGroup1 = depth;
+        if (isGroup1 && depth < d.leastGroup1)
+            d.leastGroup1 = depth;
         if (isDepthArea)
         {
-            if (depth >= 0 && depth < leastDepthArea)
-                leastDepthArea = depth;
-            if (depth > greatestDepthArea)
-                greatestDepthArea = depth;
+            if (depth >= 0 && depth < d.leastDepthArea)
+                d.leastDepthArea = depth;
+            if (depth > d.greatestDepthArea)
+                d.greatestDepthArea = depth;
         }
     }
+    return d;
+}
+
+void AppendUnderlyingDepths(CFeature& feature, const SUnderlyingDepths& d)
+{
+    const double unset = UnsetDepth.GetValue(pvc::CDistance::Metres);
     CListOfAttributes& a = feature.GetAttributes();
-    if (leastGroup1 != unset)
-        Append(a, eAttrMinGroup1Depth, Fixed(leastGroup1, 2));
-    if (leastDepthArea != unset)
-        Append(a, eAttrMinLeastDepth, Fixed(leastDepthArea, 2));
-    if (greatestDepthArea != -unset)
-        Append(a, eAttrMaxLeastDepth, Fixed(greatestDepthArea, 2));
+    if (d.leastGroup1 != unset)
+        Append(a, eAttrMinGroup1Depth, Fixed(d.leastGroup1, 2));
+    if (d.leastDepthArea != unset)
+        Append(a, eAttrMinLeastDepth, Fixed(d.leastDepthArea, 2));
+    if (d.greatestDepthArea != -unset)
+        Append(a, eAttrMaxLeastDepth, Fixed(d.greatestDepthArea, 2));
+}
+
+// Obstructions are found ahead of the walk on the load's threads from this many, kDepthsPerJob a job.
+constexpr std::size_t kThreadedDepths = 32;
+constexpr std::size_t kDepthsPerJob = 4;
+} // namespace
+
+void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1)
+{
+    AppendUnderlyingDepths(feature, FindUnderlyingDepths(cell, feature, group1));
 }
 
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
@@ -851,7 +877,52 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         ahead.resize(features);
         OnThreads(features, [&](std::size_t k) { ahead[k] = LookAheadAndWrite(featureAt(k)); });
     }
+    // The obstructions' underlying depths by turn, found on the load's threads once the mid-points are
+    // written: nothing writes what finding them reads from here to the walk's end. The walk appends
+    // them in its turn, so the lists come out as the walk alone writes them.
+    std::vector<std::size_t> obstructionTurns;
+    for (std::size_t k = 0; k < dependent.size() + discrete.size(); ++k)
+    {
+        const CFeature& f = featureAt(k);
+        if (IsObstruction(f.GetObjectClass()) && f.GetPrimitive() >= ePrimitivePoint &&
+            f.GetPrimitive() <= ePrimitiveArea)
+            obstructionTurns.push_back(k);
+    }
+    std::vector<SUnderlyingDepths> depthsAhead;
+    if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
+    {
+        // Faces and the edges they use (some made by the areas' build) keep their bounds once asked: ask
+        // here, so the threads only read them.
+        for (CCell::CFeatureIterator it(cell, false); it.Next();)
+            if (it.GetFeature()->GetPrimitive() == ePrimitiveArea)
+                for (CVector_Areas::CAreaIterator faces(static_cast<CFeature_Area*>(it.GetFeature())->GetAreas());
+                     faces.Next();)
+                {
+                    for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
+                        if (use.edge)
+                            use.edge->GetBoundingCylRect();
+                    faces.GetArea()->GetBoundingCylRect();
+                }
+        depthsAhead.resize(obstructionTurns.size());
+        CParallelJobs::RunInRuns(
+            obstructionTurns.size(), [](std::size_t) { return std::size_t{1}; }, kDepthsPerJob,
+            [&](std::size_t first, std::size_t end)
+            {
+                for (std::size_t k = first; k < end; ++k)
+                    depthsAhead[k] = FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1);
+            });
+    }
+    std::size_t nextAhead = 0;
     std::size_t turn = 0;
+    const auto addUnderlyingDepths = [&](CFeature& f)
+    {
+        while (nextAhead < depthsAhead.size() && obstructionTurns[nextAhead] < turn)
+            ++nextAhead;
+        if (nextAhead < depthsAhead.size() && obstructionTurns[nextAhead] == turn)
+            AppendUnderlyingDepths(f, depthsAhead[nextAhead]);
+        else
+            AddUnderlyingDepths(cell, f, group1);
+    };
     for (CCell::CFeatureIterator it(cell, false); it.Next(); ++turn)
     {
         if (const std::size_t ahead = turn + 8; ahead < dependent.size())
@@ -877,7 +948,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                 lights[at->second].second.push_back(&f);
             }
             else if (IsObstruction(c))
-                AddUnderlyingDepths(cell, f, group1);
+                addUnderlyingDepths(f);
             break;
         }
         case ePrimitiveLine:
@@ -913,7 +984,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
             else if (c == LNDARE || c == UNSARE)
                 each(false, [&](CVector_Edge& e) { edges[&e].land = true; });
             else if (IsObstruction(c))
-                AddUnderlyingDepths(cell, f, group1);
+                addUnderlyingDepths(f);
             break;
         }
         case ePrimitiveArea:
@@ -945,7 +1016,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
             else if (c == LNDARE || c == UNSARE)
                 each([&](CVector_Edge& e) { edges[&e].land = true; });
             else if (IsObstruction(c))
-                AddUnderlyingDepths(cell, f, group1);
+                addUnderlyingDepths(f);
             else if (c == M_COVR)
                 f.GetAttributes().Append({{eAttrCompilationScale, env::FormatInt(static_cast<std::uint32_t>(cell.GetCompilationScale()))},
                                           {eAttrOfficial, official ? QStringLiteral("1") : QStringLiteral("0")},

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -428,4 +429,29 @@ TEST(LoadCellThreads, DerivedFactsWrittenOnThreadsGiveTheOneThreadCellOrItsError
             }
         }
     }
+}
+
+// A real cell has obstructions over many depth areas and group 1 features, whose depths the threads find
+// ahead of the walk; the walk alone is the reference.
+TEST(LoadCellThreads, RealCellOnThreadsGivesTheOneThreadCell)
+{
+    const QString path = zvtest::SharedDataFile(u"enc/US4MD81M/US4MD81M.000"_s);
+    if (path.isEmpty())
+        GTEST_SKIP() << "shared/data/enc/US4MD81M/US4MD81M.000 is not beside the source tree";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray cell = file.readAll();
+    SResult reference;
+    {
+        const s57test::CThreadedLoads one(0);
+        reference = Load(cell, 0.00003, false);
+    }
+    ASSERT_EQ(reference.error, QString());
+    EXPECT_GE(reference.dump.count(u"mxldep"_s), 100);
+    EXPECT_GE(reference.dump.count(u"mndepd"_s), 100);
+    const s57test::CThreadedLoads forced(3);
+    const SResult result = Load(cell, 0.00003, false);
+    EXPECT_EQ(result.error, reference.error);
+    EXPECT_EQ(result.log, reference.log);
+    EXPECT_TRUE(result.dump == reference.dump) << "the dumps differ";
 }
