@@ -258,25 +258,25 @@ TEST(RecordReader, RealsReadAsParseDoubleReadsThem)
         std::string_view blanked(field);
         while (!blanked.empty() && blanked.front() == ' ')
             blanked.remove_prefix(1);
-        std::optional<double> expected = env::ParseDouble(blanked);
-        if (expected && !std::isfinite(*expected))
-            expected.reset();
+        const std::optional<double> parsed = env::ParseDouble(blanked);
+        // A flag and a plain value, not an optional, which GCC wrongly warned of as read uninitialised.
+        const bool valid = parsed && std::isfinite(*parsed);
+        const double expected = valid ? *parsed : 0.0;
         SOneRecord record("T52,3," + field + ",1,");
         std::vector<SConstituentTerm> terms;
-        ASSERT_EQ(record.reader.ReadConstituents(terms), expected.has_value()) << field;
-        if (expected && *expected >= 0.00001)
+        ASSERT_EQ(record.reader.ReadConstituents(terms), valid) << field;
+        if (valid && expected >= 0.00001)
         {
             ASSERT_EQ(terms.size(), 1u) << field;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(terms[0].amplitude),
-                      std::bit_cast<std::uint64_t>(*expected))
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(terms[0].amplitude), std::bit_cast<std::uint64_t>(expected))
                 << field;
         }
         SOneRecord phase("T52,3,1," + field + ",");
-        ASSERT_EQ(phase.reader.ReadConstituents(terms), expected.has_value()) << field;
-        if (expected)
+        ASSERT_EQ(phase.reader.ReadConstituents(terms), valid) << field;
+        if (valid)
         {
             ASSERT_EQ(terms.size(), 1u) << field;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(terms[0].phase), std::bit_cast<std::uint64_t>(*expected))
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(terms[0].phase), std::bit_cast<std::uint64_t>(expected))
                 << field;
         }
     }
