@@ -234,15 +234,9 @@ TEST(SymbolLines, SmallAreasOfASparsePatternDrawWhatTheirPathHolds)
         for (const geo::POINT& p : ring)
             area.points.push_back({p.x, p.y});
         area.counts.push_back(static_cast<std::int32_t>(ring.size()));
-        const auto paint = [&](auto fill) {
-            QImage image = white.copy();
-            QPainter painter(&image);
-            s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
-            fill(dc);
-            return image;
-        };
-        const QImage viaRings = paint([&](s57::CDrawContext& dc) { sparse.FillPattern(dc, area, {0, 0}, kTenth, {3, 2}); });
-        const QImage viaPoints = paint([&](s57::CDrawContext& dc)
+        const QImage viaRings = s57test::DrawnOver(
+            white, [&](s57::CDrawContext& dc) { sparse.FillPattern(dc, area, {0, 0}, kTenth, {3, 2}); });
+        const QImage viaPoints = s57test::DrawnOver(white, [&](s57::CDrawContext& dc)
                                        { sparse.FillPattern(dc, ring.data(), int(ring.size()), {0, 0}, kTenth, {3, 2}); });
         EXPECT_TRUE(viaRings == viaPoints) << ring[0].x << "," << ring[0].y << " to " << ring[2].x << "," << ring[2].y;
         drawn += viaPoints != white;
@@ -303,16 +297,9 @@ TEST(SymbolLines, AreasOfManyRingsDrawWhatTheirPathDraws)
         EXPECT_TRUE(fromRings.Path() == path) << "area " << a;
         for (const CSymbol& pattern : patterns)
         {
-            const auto paint = [&](auto fill) {
-                QImage image = white.copy();
-                QPainter painter(&image);
-                s57::CDrawContext dc(painter, s57test::SymbolTestPalette());
-                fill(dc);
-                return image;
-            };
-            const QImage viaRings =
-                paint([&](s57::CDrawContext& dc) { pattern.FillPattern(dc, area, {0, 0}, kTenth, {3, 2}); });
-            const QImage viaPath = paint([&](s57::CDrawContext& dc) {
+            const QImage viaRings = s57test::DrawnOver(
+                white, [&](s57::CDrawContext& dc) { pattern.FillPattern(dc, area, {0, 0}, kTenth, {3, 2}); });
+            const QImage viaPath = s57test::DrawnOver(white, [&](s57::CDrawContext& dc) {
                 s57::CPatternArea given(path);
                 pattern.TilePattern(dc, given, {0, 0}, kTenth, {3, 2});
             });

@@ -5,6 +5,7 @@
 #include "s57/draw/DrawContext.h"
 #include "testing/drawrec/DrawRecorder.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ inline std::vector<zvtest::SDrawCall> RecordDrawing(const std::function<void(s57
         draw(dc);
     }
     return device.Calls();
+}
+
+// A copy of background with draw's drawing on it.
+inline QImage DrawnOver(const QImage& background, const std::function<void(s57::CDrawContext&)>& draw)
+{
+    QImage image = background.copy();
+    {
+        QPainter painter(&image);
+        s57::CDrawContext dc(painter, SymbolTestPalette());
+        draw(dc);
+    }
+    return image;
 }
 
 inline ::testing::AssertionResult Near(const QPolygonF& actual, const QPolygonF& expected)
