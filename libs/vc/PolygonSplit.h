@@ -16,7 +16,7 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 // crossing, which then skips building its edge index.
 bool MayCrossItself(std::span<const geo::SCylPoint> p);
 // The same with every edge's rectangle worked out first, as for rings whose edges are not all plain
-// short steps; tooManyRuns when the ring is known to have more runs of latitude than pay.
+// short steps; tooManyRuns is not read (runs of any number are paired alike).
 bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns = false);
 
 // Cut spacings (1e-7 degree) for a cell of the chart scale denominator and data extent: 4 cm at chart

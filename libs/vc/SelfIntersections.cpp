@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -49,8 +48,6 @@ bool IntersectionPoint(geo::SCylPoint& x, const geo::SCylPoint& a, const geo::SC
 namespace
 {
 constexpr std::size_t MaxKeptPositions = std::size_t{1} << 16;
-// Edges too long for the grid of MayCrossItselfByRects, each tried against the whole ring.
-constexpr std::size_t MaxLongEdges = 32;
 
 // The unwrapped positions of a polygon's first n vertices, read in place.
 struct SUnwrappedPositions
@@ -73,7 +70,15 @@ bool WalkFindsCrossing(const Positions& p, std::int32_t i, std::int32_t u) noexc
            x != pw;
 }
 
-// Intersects for rectangles neither empty nor across 180 degrees.
+// A rectangle neither empty nor across 180 degrees, as plain numbers.
+struct SBox
+{
+    std::int32_t south = 0, north = 0, west = 0, east = 0;
+};
+inline bool Meet(const SBox& a, const SBox& b) noexcept
+{
+    return !(a.north < b.south || a.south > b.north || a.east < b.west || a.west > b.east);
+}
 inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
 {
     return !(a.north < b.south || a.south > b.north || a.east < b.west || a.west > b.east);
@@ -81,20 +86,41 @@ inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
 
 // Runs of edges whose latitude strictly rises or strictly falls (an edge along a parallel is a run of
 // its own): within a run, edges that are not neighbours have latitude ranges apart, so their rectangles
-// never meet. Few runs are tried run against run; beyond MaxRuns that would not pay.
-constexpr std::size_t MaxRuns = 16;
+// never meet, and taken southernmost first their ranges rise, so that a run is searched by latitude.
 struct SRun
 {
     std::int32_t first = 0, count = 0;
     int direction = 0;
-    std::int64_t south = 0, north = 0, west = 0, east = 0;
+    SBox box;
     // The run's k-th edge in latitude order, southernmost first.
     std::int32_t Edge(std::int32_t k) const noexcept { return direction < 0 ? first + count - 1 - k : first + k; }
 };
-struct SRuns
+
+// The thread's lists, kept between rings unless very large: a coastline's would otherwise cost more in
+// page faults than the test itself.
+struct SRunLists
 {
-    std::array<SRun, MaxRuns> runs;
-    std::size_t count = 0;
+    std::vector<SRun> runs;
+    std::vector<SBox> boxes;
+    std::vector<geo::SCylRect> rects;
+};
+struct SRunListsInUse
+{
+    SRunLists& lists;
+    SRunListsInUse() : lists(Get()) {}
+    SRunListsInUse(const SRunListsInUse&) = delete;
+    SRunListsInUse& operator=(const SRunListsInUse&) = delete;
+    ~SRunListsInUse()
+    {
+        if (lists.runs.capacity() > MaxKeptPositions || lists.boxes.capacity() > 2 * MaxKeptPositions ||
+            lists.rects.capacity() > MaxKeptPositions)
+            lists = SRunLists();
+    }
+    static SRunLists& Get()
+    {
+        thread_local SRunLists lists;
+        return lists;
+    }
 };
 
 int LatitudeDirection(std::int32_t a, std::int32_t b) noexcept
@@ -102,11 +128,11 @@ int LatitudeDirection(std::int32_t a, std::int32_t b) noexcept
     return a < b ? 1 : a > b ? -1 : 0;
 }
 
-// The runs with their bounds from the edges' rectangles; false when they are too many.
-bool RunsFromRects(std::span<const geo::SCylPoint> p, const std::vector<geo::SCylRect>& rects, SRuns& out)
+// The runs with their bounds from the edges' rectangles.
+void RunsFromRects(std::span<const geo::SCylPoint> p, const std::vector<geo::SCylRect>& rects, std::vector<SRun>& out)
 {
     const auto n = static_cast<std::int32_t>(p.size());
-    out.count = 0;
+    out.clear();
     // The open run is kept in locals and stored when the next one starts.
     SRun open;
     for (std::int32_t k = 0; k < n; ++k)
@@ -117,47 +143,30 @@ bool RunsFromRects(std::span<const geo::SCylPoint> p, const std::vector<geo::SCy
         if (k > 0 && direction != 0 && open.direction == direction)
         {
             ++open.count;
-            open.south = std::min<std::int64_t>(open.south, r.south);
-            open.north = std::max<std::int64_t>(open.north, r.north);
-            open.west = std::min<std::int64_t>(open.west, r.west);
-            open.east = std::max<std::int64_t>(open.east, r.east);
+            open.box.south = std::min(open.box.south, r.south);
+            open.box.north = std::max(open.box.north, r.north);
+            open.box.west = std::min(open.box.west, r.west);
+            open.box.east = std::max(open.box.east, r.east);
             continue;
         }
         if (k > 0)
-        {
-            if (out.count == MaxRuns)
-                return false;
-            out.runs[out.count++] = open;
-        }
-        open = SRun{k, 1, direction, r.south, r.north, r.west, r.east};
+            out.push_back(open);
+        open = SRun{k, 1, direction, SBox{r.south, r.north, r.west, r.east}};
     }
     if (n > 0)
-    {
-        if (out.count == MaxRuns)
-            return false;
-        out.runs[out.count++] = open;
-    }
-    return true;
+        out.push_back(open);
 }
-
-enum class EPlainRuns
-{
-    Found,
-    TooMany,
-    NotPlain,
-};
 
 // The same runs straight from the positions when every step is under a quarter turn: each edge's
 // rectangle is then the plain span of its ends (the general rectangle takes the shorter way round,
 // whatever the longitudes), so a run's latitudes span its end vertices and its longitudes those of its
-// vertices. Stops at the first edge that is not plain or the first run
-// too many; their count depends on latitudes alone, so TooMany holds however the rectangles come out.
-template <class Positions> EPlainRuns PlainRuns(const Positions& p, SRuns& out)
+// vertices. False at the first edge that is not plain.
+template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>& out)
 {
     const auto n = static_cast<std::int32_t>(p.size());
-    out.count = 0;
+    out.clear();
     if (n == 0)
-        return EPlainRuns::Found;
+        return true;
     // The open run: its first edge, direction (none yet) and longitudes so far; plain values rather
     // than std::min and std::max of references, which kept them in memory.
     std::int32_t first = 0, west = 0, east = 0;
@@ -177,12 +186,10 @@ template <class Positions> EPlainRuns PlainRuns(const Positions& p, SRuns& out)
             if (k > 0)
             {
                 if (longest > 2u * limit)
-                    return EPlainRuns::NotPlain;
-                if (out.count == MaxRuns)
-                    return EPlainRuns::TooMany;
+                    return false;
                 const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
-                out.runs[out.count++] = SRun{first, k - first, direction, std::min(firstLat, a.lat),
-                                             std::max(firstLat, a.lat), west, east};
+                out.push_back(SRun{first, k - first, direction,
+                                   SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east}});
             }
             first = k;
             direction = d;
@@ -193,258 +200,223 @@ template <class Positions> EPlainRuns PlainRuns(const Positions& p, SRuns& out)
         a = b;
     }
     if (longest > 2u * limit)
-        return EPlainRuns::NotPlain;
-    if (out.count == MaxRuns)
-        return EPlainRuns::TooMany;
+        return false;
     const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
-    out.runs[out.count++] =
-        SRun{first, n - first, direction, std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east};
-    return EPlainRuns::Found;
+    out.push_back(
+        SRun{first, n - first, direction, SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east}});
+    return true;
 }
 
-// Whether a pair the walk could test crosses, tried run against run: an edge of one run that meets
-// both runs' bounds is looked up by latitude in the other. rectOf(k) is edge k's rectangle.
-template <class Positions, class RectOf>
-bool RunsCross(const Positions& p, const SRuns& runs, const RectOf& rectOf)
+// Whether a pair the walk could test crosses, through a tree over the runs: level 0 holds their boxes,
+// each level above the unions of pairs of nodes below, and only nodes whose boxes meet are opened, down
+// to pairs of runs. A ring that comes near itself only here and there opens few. rectOf(k) is edge k's
+// rectangle. True as well once the steps pass a budget (many long runs over each other), leaving the
+// walk to decide.
+template <class Positions, class RectOf> class CRunTree
 {
-    const auto n = static_cast<std::int32_t>(p.size());
-    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
-    // The first of the run's edges in latitude order for which below(rectangle) is false; below holds
-    // for a leading part of them since their latitude ranges rise.
-    const auto firstNotBelow = [&](const SRun& run, const auto& below)
+public:
+    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes, const RectOf& rectOf)
+        : m_p(p), m_runs(runs), m_boxes(boxes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
+          m_budget(64 * std::int64_t{m_n} + 16384)
     {
-        std::int32_t lo = 0, hi = run.count;
+    }
+
+    bool MayCross()
+    {
+        if (m_runs.empty())
+            return false;
+        m_boxes.clear();
+        m_boxes.reserve(2 * m_runs.size());
+        for (const SRun& run : m_runs)
+            m_boxes.push_back(run.box);
+        std::uint32_t start = 0, size = static_cast<std::uint32_t>(m_runs.size());
+        m_levels = 0;
+        m_start[0] = 0;
+        m_size[0] = size;
+        while (size > 1)
+        {
+            for (std::uint32_t k = 0; k < size; k += 2)
+            {
+                SBox box = m_boxes[start + k];
+                if (k + 1 < size)
+                {
+                    const SBox& other = m_boxes[start + k + 1];
+                    box.south = std::min(box.south, other.south);
+                    box.north = std::max(box.north, other.north);
+                    box.west = std::min(box.west, other.west);
+                    box.east = std::max(box.east, other.east);
+                }
+                m_boxes.push_back(box);
+            }
+            start += size;
+            size = (size + 1) / 2;
+            ++m_levels;
+            m_start[m_levels] = start;
+            m_size[m_levels] = size;
+        }
+        return Self(m_levels, 0);
+    }
+
+private:
+    std::int32_t Next(std::int32_t k) const noexcept { return k + 1 == m_n ? 0 : k + 1; }
+    const SBox& Box(int level, std::uint32_t node) const noexcept { return m_boxes[m_start[level] + node]; }
+
+    // Any pair within node's runs.
+    bool Self(int level, std::uint32_t node)
+    {
+        if (level == 0)
+            return false;
+        const std::uint32_t left = 2 * node, right = left + 1;
+        if (right >= m_size[level - 1])
+            return Self(level - 1, left);
+        return Self(level - 1, left) || Self(level - 1, right) || Pair(level - 1, left, right);
+    }
+
+    // Any pair with a run of node a and one of node b (a before b).
+    bool Pair(int level, std::uint32_t a, std::uint32_t b)
+    {
+        if (--m_budget < 0)
+            return true;
+        if (!Meet(Box(level, a), Box(level, b)))
+            return false;
+        if (level == 0)
+            return Runs(m_runs[a], m_runs[b]);
+        const std::uint32_t below = m_size[level - 1];
+        for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
+            for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
+                if (Pair(level - 1, x, y))
+                    return true;
+        return false;
+    }
+
+    // The latitude of the run's k-th vertex in latitude order, k from 0 to its count: edge k of the run in
+    // that order spans those of vertices k and k + 1. Latitudes never wrap, so every rectangle agrees.
+    std::int32_t VertexLat(const SRun& run, std::int32_t k) const noexcept
+    {
+        const std::int32_t v = run.direction < 0 ? run.first + run.count - k : run.first + k;
+        return m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat;
+    }
+
+    // The first k in [from, run's count) for which below(k) is false; below holds for a leading part since
+    // the latitudes rise.
+    template <class Below> static std::int32_t FirstNotBelow(const SRun& run, std::int32_t from, const Below& below)
+    {
+        std::int32_t lo = from, hi = run.count;
         while (lo < hi)
         {
             const std::int32_t mid = lo + (hi - lo) / 2;
-            if (below(rectOf(run.Edge(mid))))
+            if (below(mid))
                 lo = mid + 1;
             else
                 hi = mid;
         }
         return lo;
-    };
-    for (std::size_t h = 0; h < runs.count; ++h)
-        for (std::size_t g = h + 1; g < runs.count; ++g)
+    }
+
+    // Two runs whose boxes meet: only an edge of a that meets both boxes can meet an edge of b, so a
+    // stretch of a by latitude; each such edge's partners in b start at the first whose range reaches its
+    // southern end, which moves only north as a's edges do.
+    bool Runs(const SRun& a, const SRun& b)
+    {
+        const std::int32_t south = std::max(a.box.south, b.box.south), north = std::min(a.box.north, b.box.north);
+        const std::int32_t west = std::max(a.box.west, b.box.west), east = std::min(a.box.east, b.box.east);
+        // A run wholly north of the band's southern end starts in it; the other is searched.
+        const auto reachesSouth = [&](const SRun& run)
         {
-            const SRun& a = runs.runs[h];
-            const SRun& b = runs.runs[g];
-            if (a.north < b.south || b.north < a.south || a.east < b.west || b.east < a.west)
+            return run.box.south >= south ? 0
+                                           : FirstNotBelow(run, 0, [&](std::int32_t k) { return VertexLat(run, k + 1) < south; });
+        };
+        const std::int32_t from = reachesSouth(a);
+        const std::int32_t to = a.box.north <= north
+                                    ? a.count
+                                    : FirstNotBelow(a, from, [&](std::int32_t k) { return VertexLat(a, k) <= north; });
+        std::int32_t lo = reachesSouth(b);
+        for (std::int32_t t = from; t < to; ++t)
+        {
+            const std::int32_t i = a.Edge(t);
+            const geo::SCylRect ri = m_rectOf(i);
+            if (ri.east < west || ri.west > east)
                 continue;
-            // Only an edge of a that meets both runs' bounds can meet an edge of b: by latitude, a stretch
-            // of a; its partners in b start at the first whose range reaches its southern end.
-            const std::int64_t south = std::max(a.south, b.south), north = std::min(a.north, b.north);
-            const std::int64_t west = std::max(a.west, b.west), east = std::min(a.east, b.east);
-            const std::int32_t from = firstNotBelow(a, [south](const geo::SCylRect& r) { return r.north < south; });
-            const std::int32_t to = firstNotBelow(a, [north](const geo::SCylRect& r) { return r.south <= north; });
-            // That stretch as edge numbers, in ring order: the answer does not depend on the order tried.
-            const std::int32_t stretchBegin = a.direction < 0 ? a.first + a.count - to : a.first + from;
-            const std::int32_t stretchEnd = stretchBegin + (to - from);
-            for (std::int32_t i = stretchBegin; i < stretchEnd; ++i)
+            while (lo < b.count && VertexLat(b, lo + 1) < ri.south)
+                ++lo;
+            for (std::int32_t s = lo; s < b.count; ++s)
             {
-                const geo::SCylRect ri = rectOf(i);
-                if (ri.east < west || ri.west > east)
+                if (--m_budget < 0)
+                    return true;
+                if (VertexLat(b, s) > ri.north)
+                    break;
+                const std::int32_t u = b.Edge(s);
+                if (u == Next(i) || Next(u) == i || !Meet(ri, m_rectOf(u)))
                     continue;
-                const std::int32_t lo =
-                    firstNotBelow(b, [&ri](const geo::SCylRect& r) { return r.north < ri.south; });
-                for (std::int32_t t = lo; t < b.count; ++t)
-                {
-                    const std::int32_t u = b.Edge(t);
-                    const geo::SCylRect ru = rectOf(u);
-                    if (ru.south > ri.north)
-                        break;
-                    if (u == next(i) || next(u) == i || !ri.Intersects(ru))
-                        continue;
-                    if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
-                        return true;
-                }
+                if (WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i))
+                    return true;
             }
         }
-    return false;
-}
+        return false;
+    }
 
-// MayCrossItself's answer for a ring plain and of few runs, straight from the positions without a
-// rectangle stored for each edge; empty for any other ring, with tooManyRuns set when its runs alone
-// are too many.
-template <class Positions> std::optional<bool> PlainAnswer(const Positions& p, bool& tooManyRuns)
+    const Positions& m_p;
+    const std::vector<SRun>& m_runs;
+    std::vector<SBox>& m_boxes;
+    const RectOf& m_rectOf;
+    std::int32_t m_n = 0;
+    std::int64_t m_budget = 0;
+    // Where each level's boxes start and how many it has; 2^32 runs need no more levels.
+    int m_levels = 0;
+    std::array<std::uint32_t, 34> m_start{}, m_size{};
+};
+
+// MayCrossItself's answer for a ring whose steps are all plain, straight from the positions without a
+// rectangle stored for each edge; empty for any other ring.
+template <class Positions> std::optional<bool> PlainAnswer(const Positions& p)
 {
     const auto n = static_cast<std::int32_t>(p.size());
-    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
-    SRuns runs;
-    const EPlainRuns plain = PlainRuns(p, runs);
-    tooManyRuns = plain == EPlainRuns::TooMany;
-    if (plain != EPlainRuns::Found)
+    SRunListsInUse use;
+    if (!PlainRuns(p, use.lists.runs))
         return std::nullopt;
-    return RunsCross(p, runs,
-                     [&p, &next](std::int32_t k)
-                     {
-                         const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
-                         const geo::SCylPoint b = p[static_cast<std::size_t>(next(k))];
-                         geo::SCylRect r;
-                         r.north = std::max(a.lat, b.lat);
-                         r.south = std::min(a.lat, b.lat);
-                         r.east = std::max(a.lon, b.lon);
-                         r.west = std::min(a.lon, b.lon);
-                         return r;
-                     });
+    const auto rectOf = [&p, n](std::int32_t k)
+    {
+        const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
+        const geo::SCylPoint b = p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
+        geo::SCylRect r;
+        r.north = std::max(a.lat, b.lat);
+        r.south = std::min(a.lat, b.lat);
+        r.east = std::max(a.lon, b.lon);
+        r.west = std::min(a.lon, b.lon);
+        return r;
+    };
+    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf).MayCross();
 }
 } // namespace
 
 // False only when the crossing walk of SplitAtSelfIntersections would find nothing: no two edges that
-// share no vertex, whose rectangles meet, meet other than at the end the walk skips. Rings of few
-// monotone runs are tried run against run; otherwise edges go to the cells of a grid about twice their
-// mean length that their rectangles touch, and only edges sharing a cell are tried, so every pair the
-// walk could test is tried. An edge over more than 16 cells (a chart's straight border along a
-// coastline of short steps) is tried against every edge instead. It gives up (true, and the indexed
-// walk decides) where that would not be quick: rectangles across 180 degrees, crowded cells, many
-// long edges.
+// share no vertex, whose rectangles meet, meet other than at the end the walk skips. The ring is cut
+// into runs monotone in latitude, and pairs of runs whose boxes meet are found through a tree of boxes
+// over consecutive runs. It gives up (true, and the indexed walk decides) for rectangles across 180
+// degrees and where the pairs would not be quick.
 bool MayCrossItself(std::span<const geo::SCylPoint> p)
 {
-    bool tooManyRuns = false;
-    if (const std::optional<bool> answer = PlainAnswer(p, tooManyRuns))
+    if (const std::optional<bool> answer = PlainAnswer(p))
         return *answer;
-    return MayCrossItselfByRects(p, tooManyRuns);
+    return MayCrossItselfByRects(p);
 }
 
-bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool tooManyRuns)
+bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool /*tooManyRuns: the tree pairs any number*/)
 {
     const auto n = static_cast<std::int32_t>(p.size());
-    const auto next = [n](std::int32_t k) { return k + 1 == n ? 0 : k + 1; };
-    // The lists are the thread's, kept between rings unless very large: a coastline's would otherwise
-    // cost more in page faults than the test itself.
-    struct SScratch
-    {
-        std::vector<geo::SCylRect> rects;
-        std::vector<std::uint64_t> entries, sorted;
-        std::vector<std::uint32_t> start;
-    };
-    thread_local SScratch scratch;
-    struct STrim
-    {
-        SScratch& s;
-        ~STrim()
-        {
-            if (s.rects.capacity() > MaxKeptPositions || s.entries.capacity() > 8 * MaxKeptPositions ||
-                s.sorted.capacity() > 8 * MaxKeptPositions || s.start.capacity() > 8 * MaxKeptPositions)
-                s = SScratch();
-        }
-    } trim{scratch};
-    std::vector<geo::SCylRect>& rects = scratch.rects;
+    SRunListsInUse use;
+    std::vector<geo::SCylRect>& rects = use.lists.rects;
     rects.resize(static_cast<std::size_t>(n));
     for (std::int32_t k = 0; k < n; ++k)
     {
         geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(next(k))]);
+        r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)]);
         if (r.Crosses() || r.IsEmpty())
             return true;
     }
-    if (SRuns runs; !tooManyRuns && RunsFromRects(p, rects, runs))
-        return RunsCross(p, runs, [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; });
-    std::int64_t south = INT64_MAX, west = INT64_MAX, north = INT64_MIN, east = INT64_MIN, length = 0;
-    for (const geo::SCylRect& r : rects)
-    {
-        south = std::min<std::int64_t>(south, r.south);
-        west = std::min<std::int64_t>(west, r.west);
-        north = std::max<std::int64_t>(north, r.north);
-        east = std::max<std::int64_t>(east, r.east);
-        length += std::max(std::int64_t{r.north} - r.south, std::int64_t{r.east} - r.west);
-    }
-    // The cell's side a power of two, so that every edge finds its cells by shifts.
-    const int cellShift =
-        std::bit_width(static_cast<std::uint64_t>(std::max<std::int64_t>(1, 2 * (length / n)) - 1));
-    // (cell number, edge) for each cell an edge's rectangle touches, packed in one word so that they
-    // sort as numbers: cells row by row, then edges in order.
-    const auto columns = static_cast<std::uint64_t>(((east - west) >> cellShift) + 1);
-    const auto rows = static_cast<std::uint64_t>(((north - south) >> cellShift) + 1);
-    const int edgeBits = std::bit_width(static_cast<std::uint32_t>(n));
-    const std::uint64_t cellLimit = std::uint64_t{1} << (64 - edgeBits);
-    if (columns >= cellLimit || rows > (cellLimit - 1) / columns)
-        return true;
-    const std::uint64_t edgeMask = (std::uint64_t{1} << edgeBits) - 1;
-    std::vector<std::uint64_t>& entries = scratch.entries;
-    entries.clear();
-    entries.reserve(static_cast<std::size_t>(2 * n));
-    std::vector<std::int32_t> longEdges;
-    for (std::int32_t k = 0; k < n; ++k)
-    {
-        const geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        const std::int64_t r0 = (r.south - south) >> cellShift, r1 = (r.north - south) >> cellShift;
-        const std::int64_t c0 = (r.west - west) >> cellShift, c1 = (r.east - west) >> cellShift;
-        if ((r1 - r0 + 1) * (c1 - c0 + 1) > 16)
-        {
-            if (longEdges.size() == MaxLongEdges)
-                return true;
-            longEdges.push_back(k);
-            continue;
-        }
-        for (std::int64_t row = r0; row <= r1; ++row)
-            for (std::int64_t col = c0; col <= c1; ++col)
-                entries.push_back((static_cast<std::uint64_t>(row) * columns + static_cast<std::uint64_t>(col))
-                                      << edgeBits |
-                                  static_cast<std::uint64_t>(k));
-        if (entries.size() > 8 * static_cast<std::size_t>(n))
-            return true;
-    }
-    const std::uint64_t cells = rows * columns;
-    if (cells <= 8 * static_cast<std::uint64_t>(n))
-    {
-        // Few cells: placed by counting. Each cell's entries were made in edge order, so the result is
-        // the sorted order.
-        std::vector<std::uint32_t>& start = scratch.start;
-        start.assign(static_cast<std::size_t>(cells) + 1, 0);
-        for (const std::uint64_t e : entries)
-            ++start[static_cast<std::size_t>(e >> edgeBits) + 1];
-        for (std::size_t c = 1; c < start.size(); ++c)
-            start[c] += start[c - 1];
-        std::vector<std::uint64_t>& sorted = scratch.sorted;
-        sorted.resize(entries.size());
-        for (const std::uint64_t e : entries)
-            sorted[start[static_cast<std::size_t>(e >> edgeBits)]++] = e;
-        entries.swap(sorted);
-    }
-    else
-        std::sort(entries.begin(), entries.end());
-    // A long edge against every other edge; two long edges once, when the later one asks.
-    for (std::size_t h = 0; h < longEdges.size(); ++h)
-    {
-        const std::int32_t i = longEdges[h];
-        const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
-        for (std::int32_t u = 0; u < n; ++u)
-        {
-            if (!Meet(ri, rects[static_cast<std::size_t>(u)]) || u == i || u == next(i) || next(u) == i ||
-                std::binary_search(longEdges.begin() + static_cast<std::ptrdiff_t>(h) + 1, longEdges.end(),
-                                   u))
-                continue;
-            if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
-                return true;
-        }
-    }
-    std::int64_t budget = 16 * std::int64_t{n};
-    for (std::size_t a = 0; a < entries.size();)
-    {
-        // One cell's entries [a, end): each pair of them once.
-        const std::uint64_t cell = entries[a] >> edgeBits;
-        std::size_t end = a + 1;
-        while (end < entries.size() && (entries[end] >> edgeBits) == cell)
-            ++end;
-        for (; a < end; ++a)
-        {
-            const auto i = static_cast<std::int32_t>(entries[a] & edgeMask);
-            const std::int32_t afterI = next(i);
-            const geo::SCylRect& ri = rects[static_cast<std::size_t>(i)];
-            for (std::size_t b = a + 1; b < end; ++b)
-            {
-                if (--budget < 0)
-                    return true;
-                const auto u = static_cast<std::int32_t>(entries[b] & edgeMask);
-                if (u == afterI || next(u) == i || !Meet(ri, rects[static_cast<std::size_t>(u)]))
-                    continue;
-                if (WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i))
-                    return true;
-            }
-        }
-    }
-    return false;
+    RunsFromRects(p, rects, use.lists.runs);
+    const auto rectOf = [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; };
+    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf).MayCross();
 }
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
@@ -501,8 +473,7 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
     const std::int32_t n = m_rings[0].count;
     // MayCrossItself over the unwrapped positions: the common ring read in place, any other through
     // the thread's scratch, kept between rings unless very large, so that most rings allocate none.
-    bool tooManyRuns = false;
-    std::optional<bool> may = PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)}, tooManyRuns);
+    std::optional<bool> may = PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)});
     if (!may)
     {
         thread_local std::vector<geo::SCylPoint> scratch;
@@ -511,7 +482,7 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         geo::SCylPoint* positions = scratch.data();
         for (std::int32_t k = 0; k < n; ++k)
             positions[k] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
-        may = MayCrossItselfByRects(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)), tooManyRuns);
+        may = MayCrossItselfByRects(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)));
         if (scratch.size() > MaxKeptPositions)
             std::vector<geo::SCylPoint>().swap(scratch);
     }

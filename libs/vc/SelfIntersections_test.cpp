@@ -368,4 +368,61 @@ TEST(MayCrossItself, QuickRunsAnswerAsTheRectangles)
     EXPECT_GT(decided - crossing, 1000);
 }
 
+TEST(MayCrossItself, ManyRunsAnswerAsEveryPair)
+{
+    // Rings of hundreds of runs of latitude, far more than can be tried run against run: wavy circles
+    // whose inlets come near each other or cross, and combs of slanted teeth whose sides pass close,
+    // touch or cross. Where nothing gives up, both ways in answer as trying every pair.
+    std::mt19937 random(5150);
+    int crossing[2] = {0, 0}, simple[2] = {0, 0};
+    for (int round = 0; round < 160; ++round)
+    {
+        const int kind = round % 2;
+        std::vector<SCylPoint> p;
+        const auto jitter = [&](int amount) { return static_cast<std::int32_t>(random() % (2u * amount + 1)) - amount; };
+        if (kind == 0)
+        {
+            const int n = 150 + static_cast<int>(random() % 350);
+            const int waves = 20 + static_cast<int>(random() % 40);
+            const int wobble = round % 4 == 0 ? 10 : 900;
+            for (int k = 0; k < n; ++k)
+            {
+                const double a = 2 * std::numbers::pi * k / n;
+                const double r = 1e5 * (1 + 0.6 * std::sin(waves * a));
+                p.push_back({static_cast<std::int32_t>(r * std::cos(a)) + jitter(wobble),
+                             static_cast<std::int32_t>(r * std::sin(a)) + jitter(wobble)});
+            }
+        }
+        else
+        {
+            // Half of them with slants and gaps that let neighbouring teeth meet.
+            const int teeth = 20 + static_cast<int>(random() % 60);
+            const bool tight = round % 4 == 1;
+            const int slant = tight ? 4 : 1;
+            std::int32_t lon = 0;
+            for (int t = 0; t < teeth; ++t)
+            {
+                const std::int32_t height = 1000 + jitter(300);
+                p.push_back({jitter(1), lon});
+                p.push_back({height, lon + jitter(slant)});
+                p.push_back({height + jitter(2), lon + 10});
+                lon += 10 + jitter(slant);
+                p.push_back({jitter(1), lon});
+                lon += tight ? 2 + jitter(2) : 3 + jitter(1);
+            }
+            p.push_back({-500, lon});
+            p.push_back({-500, -5});
+        }
+        const bool crosses = AnyPairCrosses(p);
+        ASSERT_EQ(vc::MayCrossItself(p), crosses) << round;
+        ASSERT_EQ(vc::MayCrossItselfByRects(p), crosses) << round;
+        (crosses ? crossing : simple)[kind] += 1;
+    }
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        EXPECT_GT(crossing[kind], 15) << kind;
+        EXPECT_GT(simple[kind], 15) << kind;
+    }
+}
+
 } // namespace
