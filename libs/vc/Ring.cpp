@@ -28,6 +28,34 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
            (std::int64_t{prev.lat} - next.lat) * (std::int64_t{cur.lon} - next.lon);
 }
 
+// Orientation and SegmentsIntersect(a, b, c, d, false), inlined: the parity ray tries them on every edge
+// it meets.
+inline int Orient(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
+{
+    const std::int64_t a = (std::int64_t{q.lon} - r.lon) * (std::int64_t{p.lat} - r.lat);
+    const std::int64_t b = (std::int64_t{p.lon} - r.lon) * (std::int64_t{q.lat} - r.lat);
+    return (a < b) - (a > b);
+}
+inline bool SegmentsMeet(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                         const geo::SCylPoint& d) noexcept
+{
+    if (std::max(a.lat, b.lat) < std::min(c.lat, d.lat) || std::max(c.lat, d.lat) < std::min(a.lat, b.lat))
+        return false;
+    const int o1 = Orient(a, b, c);
+    if (o1 == 0)
+        return IsBetween(a, b, c);
+    const int o2 = Orient(a, b, d);
+    if (o2 == 0)
+        return IsBetween(a, b, d);
+    const int o3 = Orient(c, d, a);
+    if (o3 == 0)
+        return IsBetween(c, d, a);
+    const int o4 = Orient(c, d, b);
+    if (o4 == 0)
+        return IsBetween(c, d, b);
+    return o1 != o2 && o3 != o4;
+}
+
 // A vertex as the cleaning measures it: its position, and its latitude and unwrapped longitude as
 // doubles, converted once. Differences of these are exact (integers under 2^33), so distances come out
 // as RelativeDistance2 gives them: a difference and its negation square alike.
@@ -500,44 +528,48 @@ void CRing::BuildMeridianBuckets()
         east = std::max<std::int64_t>(east, v.unwrappedLon);
     }
     buckets->west = west;
-    const auto span = [&](std::size_t k)
+    // Each edge's longitudes from west, read once (they fit 32 bits: the span is at most a turn); an edge
+    // over more than 180 degrees is marked by a low end above its high end.
+    std::vector<std::uint32_t> spans(2 * n);
+    std::uint32_t* const span = spans.data();
+    int shift = 0;
+    const auto bucket = [&shift](std::uint32_t offset) { return static_cast<std::uint32_t>(std::uint64_t{offset} >> shift); };
+    for (std::size_t k = 0; k < n; ++k)
     {
-        const SVertex& a = m_vertices[k == 0 ? n - 1 : k - 1];
-        const SVertex& c = m_vertices[k];
-        return std::pair<std::int64_t, std::int64_t>(std::min(a.unwrappedLon, c.unwrappedLon),
-                                                    std::max(a.unwrappedLon, c.unwrappedLon));
-    };
+        const std::int32_t a = m_vertices[k == 0 ? n - 1 : k - 1].unwrappedLon, c = m_vertices[k].unwrappedLon;
+        const std::int64_t lo = std::min(a, c), hi = std::max(a, c);
+        span[2 * k] = hi - lo > geo::Lon180 ? 1 : static_cast<std::uint32_t>(lo - west);
+        span[2 * k + 1] = hi - lo > geo::Lon180 ? 0 : static_cast<std::uint32_t>(hi - west);
+    }
     // About two edges a bucket; fewer, wider buckets while the entries would pass eight an edge.
     std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
-    int shift = 0;
     for (;;)
     {
         // A power of two: the bucket of a longitude is a shift, not a division, for every edge.
         shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
         std::int64_t entries = 0;
         for (std::size_t k = 0; k < n; ++k)
-        {
-            const auto [lo, hi] = span(k);
-            if (hi - lo <= geo::Lon180)
-                entries += ((hi - west) >> shift) - ((lo - west) >> shift) + 1;
-        }
+            if (span[2 * k] <= span[2 * k + 1])
+                entries += bucket(span[2 * k + 1]) - bucket(span[2 * k]) + 1;
         if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
             break;
         count = std::max<std::int64_t>(1, count / 4);
     }
     buckets->shift = shift;
     count = ((east - west) >> shift) + 1;
-    // The shift and the lists in locals, which the stores into the lists cannot change.
-    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count) + 1, 0);
+    // Bucket b's size as the number of edges starting at or before it less those ending before it: one
+    // step up and one down for each edge, summed twice, gives where each bucket's edges start.
+    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count) + 2, 0);
     std::int32_t* const size = sizes.data();
     for (std::size_t k = 0; k < n; ++k)
-    {
-        const auto [lo, hi] = span(k);
-        if (hi - lo > geo::Lon180)
-            continue;
-        for (std::int64_t b = (lo - west) >> shift, last = (hi - west) >> shift; b <= last; ++b)
-            ++size[b + 1];
-    }
+        if (span[2 * k] <= span[2 * k + 1])
+        {
+            ++size[bucket(span[2 * k]) + 1];
+            --size[bucket(span[2 * k + 1]) + 2];
+        }
+    sizes.pop_back();
+    for (std::size_t b = 1; b < sizes.size(); ++b)
+        sizes[b] += sizes[b - 1];
     for (std::size_t b = 1; b < sizes.size(); ++b)
         sizes[b] += sizes[b - 1];
     buckets->first = sizes;
@@ -545,13 +577,12 @@ void CRing::BuildMeridianBuckets()
     std::int32_t* const edges = buckets->edges.data();
     for (std::size_t k = 0; k < n; ++k)
     {
-        const auto [lo, hi] = span(k);
-        if (hi - lo > geo::Lon180)
+        if (span[2 * k] > span[2 * k + 1])
         {
             buckets->wide.push_back(static_cast<std::int32_t>(k));
             continue;
         }
-        for (std::int64_t b = (lo - west) >> shift, last = (hi - west) >> shift; b <= last; ++b)
+        for (std::uint32_t b = bucket(span[2 * k]), last = bucket(span[2 * k + 1]); b <= last; ++b)
             edges[size[b]++] = static_cast<std::int32_t>(k);
     }
     m_buckets = std::move(buckets);
@@ -597,7 +628,7 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
             return false;
         }
         const ERayTest test = RayTest(a, b, ray);
-        if (test == ERayTest::Plain ? SegmentsIntersect(a, b, e, p, false)
+        if (test == ERayTest::Plain ? SegmentsMeet(a, b, e, p)
                                     : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, e, p, false))
             ++crossings;
         return true;
