@@ -51,37 +51,72 @@ int UseLast(const CFace::SEdgeUse& use, bool faceForwards)
     return faceForwards ? use.Last() : use.start;
 }
 
-bool CrossesAnyPair(const geo::SCylPoint& a, const geo::SCylPoint& b, CEdgeVertexIterator it)
+// count vertices of an edge from vertex first, as CEdgeVertexIterator(edge, first, count, forwards)
+// yields them, read straight from the edge: the walks below visit every vertex near what they test.
+// visit(point) returns false to stop; false when it did.
+struct SVertexRun
 {
-    if (!it.Next())
-        return false;
-    geo::SCylPoint prev = it.GetPoint();
-    while (it.Next())
+    const CEdge* edge = nullptr;
+    int first = 0, count = 0;
+    bool forwards = true;
+};
+SVertexRun WholeEdge(const CEdge& edge, bool forwards)
+{
+    return {&edge, forwards ? 0 : edge.GetVertexCount() - 1, edge.GetVertexCount(), forwards};
+}
+template <class Visit> bool VisitVertices(const SVertexRun& run, const Visit& visit)
+{
+    const std::vector<geo::SCylPoint>& positions = run.edge->GetPositions();
+    const int m = static_cast<int>(positions.size()) + 2;
+    if (run.first < 0 || run.first >= m)
+        return true;
+    const geo::SCylPoint start = run.edge->GetVertex(0), end = run.edge->GetVertex(m - 1);
+    const geo::SCylPoint* middle = positions.data();
+    int k = run.first;
+    for (int i = 0; i < run.count; ++i)
     {
-        const geo::SCylPoint cur = it.GetPoint();
-        if (SegmentsIntersectAcross180(a, b, prev, cur, true))
-            return true;
-        prev = cur;
+        if (!visit(k == 0 ? start : k == m - 1 ? end : middle[k - 1]))
+            return false;
+        if (run.forwards)
+            k = k + 1 == m ? 0 : k + 1;
+        else
+            k = k == 0 ? m - 1 : k - 1;
     }
-    return false;
+    return true;
 }
 
-bool RangesIntersect(const CEdge& edge, CEdgeVertexIterator mine, const CEdge& other, const CEdgeVertexIterator& theirs)
+bool CrossesAnyPair(const geo::SCylPoint& a, const geo::SCylPoint& b, const SVertexRun& run)
 {
-    if (!edge.GetBoundingCylRect().Intersects(other.GetBoundingCylRect()))
+    bool started = false;
+    geo::SCylPoint prev;
+    return !VisitVertices(run,
+                          [&](const geo::SCylPoint& cur)
+                          {
+                              if (started && SegmentsIntersectAcross180(a, b, prev, cur, true))
+                                  return false;
+                              started = true;
+                              prev = cur;
+                              return true;
+                          });
+}
+
+bool RangesIntersect(const SVertexRun& mine, const SVertexRun& theirs)
+{
+    if (!mine.edge->GetBoundingCylRect().Intersects(theirs.edge->GetBoundingCylRect()))
         return false;
-    const geo::SCylRect& otherRect = other.GetBoundingCylRect();
-    if (!mine.Next())
-        return false;
-    geo::SCylPoint prev = mine.GetPoint();
-    while (mine.Next())
-    {
-        const geo::SCylPoint cur = mine.GetPoint();
-        if (geo::SCylRect(prev, cur).Intersects(otherRect) && CrossesAnyPair(prev, cur, theirs))
-            return true;
-        prev = cur;
-    }
-    return false;
+    const geo::SCylRect& otherRect = theirs.edge->GetBoundingCylRect();
+    bool started = false;
+    geo::SCylPoint prev;
+    return !VisitVertices(mine,
+                          [&](const geo::SCylPoint& cur)
+                          {
+                              if (started && geo::SCylRect(prev, cur).Intersects(otherRect) &&
+                                  CrossesAnyPair(prev, cur, theirs))
+                                  return false;
+                              started = true;
+                              prev = cur;
+                              return true;
+                          });
 }
 
 // Whether two cyclic half-open intervals of vertex numbers share a vertex.
@@ -235,19 +270,18 @@ bool CEdge::IntersectsSegment(const geo::SCylPoint& p1, const geo::SCylPoint& p2
 {
     if (!GetBoundingCylRect().Intersects(geo::SCylRect(p1, p2)))
         return false;
-    return CrossesAnyPair(p1, p2, CEdgeVertexIterator(*this, true));
+    return CrossesAnyPair(p1, p2, WholeEdge(*this, true));
 }
 
 bool CEdge::Intersects(const CEdge& other) const
 {
-    return RangesIntersect(*this, CEdgeVertexIterator(*this, true), other, CEdgeVertexIterator(other, true));
+    return RangesIntersect(WholeEdge(*this, true), WholeEdge(other, true));
 }
 
 bool CEdge::IntersectsRange(int first, int count, bool forwards, const CEdge& other, int otherFirst, int otherCount,
                             bool otherForwards) const
 {
-    return RangesIntersect(*this, CEdgeVertexIterator(*this, first, count, forwards), other,
-                           CEdgeVertexIterator(other, otherFirst, otherCount, otherForwards));
+    return RangesIntersect(SVertexRun{this, first, count, forwards}, SVertexRun{&other, otherFirst, otherCount, otherForwards});
 }
 
 void CEdge::Dump(QTextStream& out, int indent) const
@@ -452,21 +486,23 @@ int CFace::Locate(const geo::SCylPoint& p) const
         if (use.edge == nullptr || use.edge->GetBoundingCylRect().IsEmpty())
             continue;
         const bool near = use.edge->GetBoundingCylRect().Intersects(box);
-        CEdgeVertexIterator it(*use.edge, use.start, near ? use.Magnitude() : 1, use.Forwards());
-        while (it.Next())
-        {
-            const geo::SCylPoint v = it.GetPoint();
-            if (v == p)
-                return 1;
-            if (!haveFirst)
-            {
-                haveFirst = true;
-                first = v;
-            }
-            else if (segment(prev, v) != 0)
-                return 1;
-            prev = v;
-        }
+        const bool onBoundary = !VisitVertices(SVertexRun{use.edge, use.start, near ? use.Magnitude() : 1, use.Forwards()},
+                                               [&](const geo::SCylPoint& v)
+                                               {
+                                                   if (v == p)
+                                                       return false;
+                                                   if (!haveFirst)
+                                                   {
+                                                       haveFirst = true;
+                                                       first = v;
+                                                   }
+                                                   else if (segment(prev, v) != 0)
+                                                       return false;
+                                                   prev = v;
+                                                   return true;
+                                               });
+        if (onBoundary)
+            return 1;
         if (!near && use.Magnitude() > 1)
             prev = use.edge->GetVertex(use.Last());
     }
