@@ -89,10 +89,13 @@ bool CrossesAnyPair(const geo::SCylPoint& a, const geo::SCylPoint& b, const SVer
 {
     bool started = false;
     geo::SCylPoint prev;
+    // The test's own first step, asked here: most pairs lie apart in latitude.
+    const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
     return !VisitVertices(run,
                           [&](const geo::SCylPoint& cur)
                           {
-                              if (started && SegmentsIntersectAcross180(a, b, prev, cur, true))
+                              if (started && !(std::max(prev.lat, cur.lat) < south || north < std::min(prev.lat, cur.lat)) &&
+                                  SegmentsIntersectAcross180(a, b, prev, cur, true))
                                   return false;
                               started = true;
                               prev = cur;
