@@ -368,17 +368,22 @@ void CRing::Finish()
     // only the vertex before it sees new neighbours, unless the change touches the closing edge;
     // restarting there decides exactly as a rescan from vertex 0 would, without the quadratic cost on
     // long ragged rings.
+    // From the first change on, the vertices in ring order are linked both ways, so that removing or
+    // inserting one moves no others (moving them was quadratic on rings cleaned of many); they are laid
+    // out in that order at the end. Vertex i of the ring as it stands is the i-th in link order.
     bool unchanged = true;
+    const std::size_t given = m_vertices.size();
+    SNear prev, cur, next;
+    SJudged j;
     std::size_t i = 0;
-    while (i < m_vertices.size() && m_vertices.size() >= 2)
+    if (given >= 2)
     {
-        const std::size_t n = m_vertices.size();
         const SVertex* v = m_vertices.data();
-        SNear prev = Near(v[i == 0 ? n - 1 : i - 1]), cur = Near(v[i]), next;
-        SJudged j;
-        for (double dPC = Distance2(prev, cur); i < n; ++i)
+        prev = Near(v[given - 1]);
+        cur = Near(v[0]);
+        for (double dPC = Distance2(prev, cur); i < given; ++i)
         {
-            next = Near(v[i + 1 == n ? 0 : i + 1]);
+            next = Near(v[i + 1 == given ? 0 : i + 1]);
             j = Judge(prev, cur, next, dPC);
             if (j.fate != EFate::Keep)
                 break;
@@ -386,35 +391,102 @@ void CRing::Finish()
             prev = cur;
             cur = next;
         }
-        if (i == n)
-            break;
+    }
+    if (given >= 2 && i < given)
+    {
         unchanged = false;
-        const std::size_t restart = (i == 0 || i + 1 == n) ? 0 : i - 1;
-        if (j.fate == EFate::Remove)
+        // The vertex after and before each (-1 past the ends), the first and last, and how many are linked.
+        std::vector<std::int32_t> after(given), before(given);
+        for (std::size_t k = 0; k < given; ++k)
         {
-            m_vertices.erase(m_vertices.begin() + static_cast<std::ptrdiff_t>(i));
-            i = restart;
-            continue;
+            after[k] = static_cast<std::int32_t>(k) + 1;
+            before[k] = static_cast<std::int32_t>(k) - 1;
         }
-        // Move the tip 5 units sideways so that the spike keeps a width.
-        const bool eIsPrev = j.dNC < j.dPC;
-        const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
-        const double d = std::max(j.dPC, j.dNC);
-        const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
-        const double k = s * 5 / std::sqrt(d);
-        std::int64_t lon = cur.p.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.p.lat) * k));
-        if (lon > geo::Lon180)
-            lon -= geo::FullTurn;
-        else if (lon < -geo::Lon180)
-            lon += geo::FullTurn;
-        const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
-        std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
-        lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
-        const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
-                            static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
-        m_vertices.insert(m_vertices.begin() + static_cast<std::ptrdiff_t>(eIsPrev ? i : i + 1), added);
-        m_bounds = m_bounds.Include(added.Position());
-        i = restart;
+        after[given - 1] = -1;
+        std::int32_t head = 0, tail = static_cast<std::int32_t>(given) - 1, at = static_cast<std::int32_t>(i);
+        std::size_t count = given;
+        for (;;)
+        {
+            // Judging goes on from the vertex before the change, or from the first when the change
+            // touches the closing edge.
+            const bool closing = at == head || at == tail;
+            const std::int32_t back = before[static_cast<std::size_t>(at)];
+            if (j.fate == EFate::Remove)
+            {
+                const std::int32_t a = back, b = after[static_cast<std::size_t>(at)];
+                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = b;
+                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = a;
+                --count;
+            }
+            else
+            {
+                // Move the tip 5 units sideways so that the spike keeps a width.
+                const bool eIsPrev = j.dNC < j.dPC;
+                const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
+                const double d = std::max(j.dPC, j.dNC);
+                const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
+                const double k = s * 5 / std::sqrt(d);
+                std::int64_t lon = cur.p.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.p.lat) * k));
+                if (lon > geo::Lon180)
+                    lon -= geo::FullTurn;
+                else if (lon < -geo::Lon180)
+                    lon += geo::FullTurn;
+                const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
+                std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+                lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
+                const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
+                                    static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
+                const auto id = static_cast<std::int32_t>(m_vertices.size());
+                m_vertices.push_back(added);
+                // Before the tip when e is its previous vertex, else after it.
+                const std::int32_t a = eIsPrev ? back : at, b = eIsPrev ? at : after[static_cast<std::size_t>(at)];
+                after.push_back(b);
+                before.push_back(a);
+                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = id;
+                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = id;
+                ++count;
+                m_bounds = m_bounds.Include(added.Position());
+            }
+            if (count < 2)
+                break;
+            at = closing ? head : back;
+            const SVertex* v = m_vertices.data();
+            prev = Near(v[static_cast<std::size_t>(at == head ? tail : before[static_cast<std::size_t>(at)])]);
+            cur = Near(v[static_cast<std::size_t>(at)]);
+            bool changes = false;
+            for (double dPC = Distance2(prev, cur); at >= 0; at = after[static_cast<std::size_t>(at)])
+            {
+                next = Near(v[static_cast<std::size_t>(at == tail ? head : after[static_cast<std::size_t>(at)])]);
+                j = Judge(prev, cur, next, dPC);
+                if (j.fate != EFate::Keep)
+                {
+                    changes = true;
+                    break;
+                }
+                dPC = j.dNC;
+                prev = cur;
+                cur = next;
+            }
+            if (!changes)
+                break;
+        }
+        if (m_vertices.size() == given)
+        {
+            // Only removals: the order is that of the array, so the vertices close up in place.
+            SVertex* const v = m_vertices.data();
+            std::size_t w = 0;
+            for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
+                v[w++] = v[k];
+            m_vertices.resize(w);
+        }
+        else
+        {
+            std::vector<SVertex> ordered;
+            ordered.reserve(count);
+            for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
+                ordered.push_back(m_vertices[static_cast<std::size_t>(k)]);
+            m_vertices.assign(ordered.begin(), ordered.end());
+        }
     }
     if (m_vertices.size() >= 3)
     {
