@@ -476,7 +476,7 @@ void CRing::Finish()
             SVertex* const v = m_vertices.data();
             std::size_t w = 0;
             for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
-                v[w++] = v[k];
+                v[w++] = v[static_cast<std::size_t>(k)];
             m_vertices.resize(w);
         }
         else
