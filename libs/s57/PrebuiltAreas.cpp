@@ -269,7 +269,8 @@ std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const 
     found->taken = true;
     try
     {
-        m_runner->Wait(static_cast<std::size_t>(found - m_jobs.begin()));
+        // A set taken here meanwhile, the largest left, would hold up the loader's records.
+        m_runner->WaitForOnly(static_cast<std::size_t>(found - m_jobs.begin()));
     }
     catch (...)
     {
