@@ -270,8 +270,7 @@ std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const 
     found->taken = true;
     try
     {
-        // A set taken here meanwhile, the largest left, would hold up the loader's records.
-        m_runner->WaitForOnly(static_cast<std::size_t>(found - m_jobs.begin()));
+        m_runner->Wait(static_cast<std::size_t>(found - m_jobs.begin()));
     }
     catch (...)
     {
