@@ -844,6 +844,8 @@ void AppendUnderlyingDepths(CFeature& feature, const SUnderlyingDepths& d)
 // Obstructions are found ahead of the walk on the load's threads from this many, kDepthsPerJob a job.
 constexpr std::size_t kThreadedDepths = 32;
 constexpr std::size_t kDepthsPerJob = 4;
+// Area sets whose faces' bounds one job asks for, at most.
+constexpr std::size_t kBoundedSetsPerJob = 64;
 } // namespace
 
 void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1)
@@ -892,17 +894,28 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {
         // Faces and the edges they use (some made by the areas' build) keep their bounds once asked: ask
-        // here, so the threads only read them.
+        // here, so the threads that find the depths only read them. A set's faces and the edges its build
+        // made are its own, and the vector edges have their bounds since the load, so the sets are asked
+        // on the threads too, each once (features may share one).
+        std::vector<const CVector_Areas*> sets;
         for (CCell::CFeatureIterator it(cell, false); it.Next();)
             if (it.GetFeature()->GetPrimitive() == ePrimitiveArea)
-                for (CVector_Areas::CAreaIterator faces(static_cast<CFeature_Area*>(it.GetFeature())->GetAreas());
-                     faces.Next();)
-                {
-                    for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
-                        if (use.edge)
-                            use.edge->GetBoundingCylRect();
-                    faces.GetArea()->GetBoundingCylRect();
-                }
+                sets.push_back(&static_cast<CFeature_Area*>(it.GetFeature())->GetAreas());
+        std::sort(sets.begin(), sets.end());
+        sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+        CParallelJobs::RunInRuns(
+            sets.size(), [](std::size_t) { return std::size_t{1}; }, kBoundedSetsPerJob,
+            [&](std::size_t first, std::size_t end)
+            {
+                for (std::size_t k = first; k < end; ++k)
+                    for (CVector_Areas::CAreaIterator faces(*sets[k]); faces.Next();)
+                    {
+                        for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
+                            if (use.edge)
+                                use.edge->GetBoundingCylRect();
+                        faces.GetArea()->GetBoundingCylRect();
+                    }
+            });
         depthsAhead.resize(obstructionTurns.size());
         CParallelJobs::RunInRuns(
             obstructionTurns.size(), [](std::size_t) { return std::size_t{1}; }, kDepthsPerJob,

@@ -128,10 +128,28 @@ std::uint8_t PointerFlagOf(const CDataRecord::SSubfield& subfield)
 class CEdgeFinder
 {
 public:
-    explicit CEdgeFinder(const EdgesByRecordId& edges) : m_edges(edges), m_last(edges.end()) {}
+    CEdgeFinder(const EdgesByRecordId& edges, const CEdgeTable* table)
+        : m_edges(edges), m_last(edges.end()), m_table(table && table->IsOf(edges) ? table : nullptr),
+          m_at(m_table ? m_table->GetCount() : 0)
+    {
+    }
 
     CVector_Edge* Find(std::uint32_t rcid)
     {
+        if (m_table)
+        {
+            const std::size_t count = m_table->GetCount();
+            if (m_at < count)
+            {
+                if (m_at + 1 < count && m_table->GetId(m_at + 1) == rcid)
+                    ++m_at;
+                else if (m_table->GetId(m_at) != rcid)
+                    m_at = m_table->Find(rcid);
+            }
+            else
+                m_at = m_table->Find(rcid);
+            return m_at < count ? m_table->GetEdge(m_at) : nullptr;
+        }
         if (m_last != m_edges.end())
         {
             if (const auto next = std::next(m_last); next != m_edges.end() && next->first == rcid)
@@ -147,6 +165,8 @@ public:
 private:
     const EdgesByRecordId& m_edges;
     EdgesByRecordId::const_iterator m_last;
+    const CEdgeTable* m_table;
+    std::size_t m_at;
 };
 
 // ReadSpatialPointers over FSPT groups handed out as bytes, without locating each subfield: false, with
@@ -160,7 +180,7 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
         occurrences = 0;
     std::optional<CEdgeFinder> finder;
     if (context.edges)
-        finder.emplace(*context.edges);
+        finder.emplace(*context.edges, context.edgeTable);
     for (int occurrence = 0; occurrence < occurrences; ++occurrence)
     {
         iso8211::CDataRecord::SFixedGroups field;

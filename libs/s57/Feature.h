@@ -77,8 +77,9 @@ struct SFeatureContext
     const PointMap* connectedNodes = nullptr;
     // Soundings; points also look here for an isolated node given by 3-D points.
     const SoundingMap* soundings = nullptr;
-    // Lines and areas.
+    // Lines and areas; the pointers are looked up in the table when it was filled from this map.
     const EdgesByRecordId* edges = nullptr;
+    const CEdgeTable* edgeTable = nullptr;
     // Areas.
     const RecordIdsByEdge* edgeIds = nullptr;
     AreasMap* areas = nullptr;

@@ -337,6 +337,7 @@ struct SLoadTables
     EdgesByRecordId edges{&arena};
     SFeatureContext::SoundingMap soundings{&arena};
     RecordIdsByEdge edgeIds{&arena};
+    CEdgeTable edgeTable;
     SFeatureContext::FeatureMap features{&arena};
     SFeatureContext::AreasMap areas{&arena};
     std::vector<CVector_Point*> heldPoints;
@@ -357,6 +358,7 @@ struct SLoadTables
         edges.clear();
         soundings = SFeatureContext::SoundingMap(&arena);
         edgeIds = RecordIdsByEdge(&arena);
+        edgeTable.Clear();
         features.clear();
         areas.clear();
         arena.release();
@@ -629,16 +631,18 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     CDeferredEdges unsimplified;
 
     const auto endOfVectors = [&] {
-        // The edges' ids and the scan for the area sets read only the edge table and the records: they go
-        // to a helper thread while the edges are simplified. Until WaitAlongside only that thread takes
-        // from the tables' arena.
+        // The edges' ids, the flat edge table and the scan for the area sets read only the edge map and the
+        // records: they go to a helper thread while the edges are simplified. Until WaitAlongside only that
+        // thread takes from the tables' arena.
         const auto fillEdgeIds = [&] {
             tables.edgeIds.reserve(tables.edges.size());
             for (const auto& [id, edge] : tables.edges)
                 tables.edgeIds[edge] = id;
+            tables.edgeTable.Fill(tables.edges);
         };
         if (!catalystToRead && !coverageOnly)
-            prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, fillEdgeIds);
+            prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, tables.edgeTable,
+                                                  fillEdgeIds);
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
         geo::SCylRect vectors;
         if (!prebuiltAreas)
@@ -651,6 +655,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             if (!prebuiltAreas)
                 tables.edgeIds[edge] = id;
         }
+        if (!prebuiltAreas)
+            tables.edgeTable.Fill(tables.edges);
         if (prebuiltAreas)
             prebuiltAreas->WaitAlongside();
         for (const auto& [id, sounding] : tables.soundings)
@@ -792,10 +798,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     break;
                 case ePrimitiveLine:
                     context.edges = &tables.edges;
+                    context.edgeTable = &tables.edgeTable;
                     made = cell.CreateFeature_Line(context);
                     break;
                 case ePrimitiveArea:
                     context.edges = &tables.edges;
+                    context.edgeTable = &tables.edgeTable;
                     context.edgeIds = &tables.edgeIds;
                     context.areas = &tables.areas;
                     context.catalyst = catalystToRead;

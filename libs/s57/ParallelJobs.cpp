@@ -219,6 +219,15 @@ void CParallelJobs::Wait(std::size_t index)
         std::rethrow_exception(m_errors[index]);
 }
 
+void CParallelJobs::WaitForOnly(std::size_t index)
+{
+    if (!m_done[index].load(std::memory_order_acquire) && !m_stop.load(std::memory_order_relaxed))
+        TryRun(index);
+    m_done[index].wait(0, std::memory_order_acquire);
+    if (m_errors[index])
+        std::rethrow_exception(m_errors[index]);
+}
+
 void CParallelJobs::WaitAll()
 {
     for (std::size_t k = 0; k < m_done.size(); ++k)

@@ -4,7 +4,8 @@
 // memory) is still there when the next cell comes.
 // Jobs are taken in index order, or in an order the caller gives (the longest first, so that no long job
 // is left to run alone at the end); the caller waits for the job it needs next and runs jobs itself while it
-// waits (that one when no worker has taken it yet, others otherwise), so it never idles while work is left.
+// waits (that one when no worker has taken it yet, others otherwise), so it never idles while work is left,
+// unless it asks to run only the one it waits for.
 // Each job's exception is kept and rethrown by the wait for that job, so errors surface where and in the
 // order the caller would have met them running the jobs itself.
 
@@ -36,6 +37,10 @@ public:
 
     // Returns once job `index` has run; rethrows what it threw.
     void Wait(std::size_t index);
+    // The same, but the caller runs no job besides `index` (that one when nobody has taken it yet): for a
+    // caller whose own work, between its waits, is what the load waits for, so that a long job of the
+    // list taken while the one it needs is nearly done does not hold that work up.
+    void WaitForOnly(std::size_t index);
     // Every job, in index order; rethrows the first exception by index.
     void WaitAll();
 

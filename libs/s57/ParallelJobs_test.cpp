@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -112,6 +114,53 @@ TEST(ParallelJobs, AWaitRunsItsOwnJobWhenNobodyHasTakenIt)
     jobs.WaitAll();
     for (const auto& r : runs)
         EXPECT_EQ(r.load(), 1);
+}
+
+// While the job it waits for runs on a worker, a caller that asks to run only that one takes none of the
+// others, however long it waits; one nobody has taken it runs itself.
+TEST(ParallelJobs, AWaitForOnlyItsJobRunsNoOtherInTheCaller)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::vector<std::atomic<int>> inCaller(8);
+    CParallelJobs jobs(
+        inCaller.size(),
+        [&](std::size_t k)
+        {
+            if (std::this_thread::get_id() == caller)
+                ++inCaller[k];
+            else if (k == 0)
+            {
+                started = true;
+                while (!release.load())
+                    std::this_thread::yield();
+            }
+        },
+        1);
+    if (jobs.GetWorkers() == 0)
+        GTEST_SKIP() << "no thread to be had";
+    // The one worker takes job 0 first and holds it until the caller has waited a while.
+    while (!started.load())
+        std::this_thread::yield();
+    std::thread releaser(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            release = true;
+        });
+    jobs.WaitForOnly(0);
+    releaser.join();
+    for (std::size_t k = 0; k < inCaller.size(); ++k)
+        EXPECT_EQ(inCaller[k].load(), 0) << k;
+    jobs.WaitAll();
+
+    std::vector<std::atomic<int>> runs(10);
+    CParallelJobs alone(
+        runs.size(), [&](std::size_t k) { ++runs[k]; }, 0);
+    alone.WaitForOnly(6);
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        EXPECT_EQ(runs[k].load(), k == 6 ? 1 : 0) << k;
 }
 
 // A worker takes the jobs in the order given (the caller only waits once all have run); an order that is

@@ -78,12 +78,12 @@ private:
 std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
                                                       std::uint32_t offset,
                                                       const iso8211::CDataDescriptiveRecord& ddr,
-                                                      const EdgesByRecordId& edges,
+                                                      const EdgesByRecordId& edges, const CEdgeTable& edgeTable,
                                                       std::function<void()> alongside)
 {
     if (CParallelJobs::DefaultWorkers() <= 0)
         return nullptr;
-    std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(data, length, offset, ddr, edges));
+    std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(data, length, offset, ddr, edges, edgeTable));
     table->m_alongside = std::move(alongside);
     // Without the thread both steps run in the caller's waits, each where the caller would have run it.
     if (offset < length && CParallelJobs::IsWorthThreads(length - offset, kThreadedScanBytes))
@@ -173,6 +173,7 @@ void CPrebuiltAreas::Scan()
                 SFeatureContext context;
                 context.record = &record;
                 context.edges = &m_edges;
+                context.edgeTable = &m_table;
                 ReadSpatialPointers(context, areaEdges, areaFlags);
                 if (!areaEdges.empty() && seen.Insert(HashLists(areaEdges, areaFlags)))
                 {

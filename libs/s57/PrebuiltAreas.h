@@ -40,12 +40,13 @@ public:
 
     // Begins reading the records from `offset` to the end, stopping quietly at one that cannot be read, on
     // a helper thread so that the caller may go on meanwhile; the thread first runs `alongside`, work of
-    // the caller's that nothing the caller does until WaitAlongside touches. Null when no helper thread may
-    // run. The maps must outlive the table and not change while it lives.
+    // the caller's that nothing the caller does until WaitAlongside touches, and which fills `table` from
+    // `edges` for the scan. Null when no helper thread may run. The maps must outlive the table and not
+    // change while it lives.
     static std::unique_ptr<CPrebuiltAreas> Begin(const std::byte* data, std::uint32_t length,
                                                  std::uint32_t offset,
                                                  const iso8211::CDataDescriptiveRecord& ddr,
-                                                 const EdgesByRecordId& edges,
+                                                 const EdgesByRecordId& edges, const CEdgeTable& table,
                                                  std::function<void()> alongside);
     // Returns once `alongside` has run; rethrows what it threw.
     void WaitAlongside();
@@ -77,8 +78,9 @@ private:
     };
 
     CPrebuiltAreas(const std::byte* data, std::uint32_t length, std::uint32_t offset,
-                   const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges)
-        : m_data(data), m_length(length), m_offset(offset), m_ddr(ddr), m_edges(edges)
+                   const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges,
+                   const CEdgeTable& table)
+        : m_data(data), m_length(length), m_offset(offset), m_ddr(ddr), m_edges(edges), m_table(table)
     {
     }
     // `alongside` (0) and the scan (1), in that order on the reading thread; each step is run by whoever
@@ -100,6 +102,7 @@ private:
     std::uint32_t m_offset;
     const iso8211::CDataDescriptiveRecord& m_ddr;
     const EdgesByRecordId& m_edges;
+    const CEdgeTable& m_table;
     std::function<void()> m_alongside;
     std::size_t m_uses = 0;
     bool m_retry = false;

@@ -258,6 +258,7 @@ TEST(PrebuiltAreas, TheCallersWorkAlongsideRunsOnceAndThrowsWhereItIsAwaited)
     const auto size = static_cast<std::uint32_t>(bytes.size());
     const iso8211::CDataDescriptiveRecord ddr(iso8211::Bytes(data, size));
     const s57::EdgesByRecordId edges;
+    const s57::CEdgeTable edgeTable;
     for (const bool thread : {false, true})
         for (const bool fails : {false, true})
         {
@@ -265,7 +266,7 @@ TEST(PrebuiltAreas, TheCallersWorkAlongsideRunsOnceAndThrowsWhereItIsAwaited)
             const CForcedWorkers forced(2);
             s57::CParallelJobs::SetThreadsOnSmallWorkForTests(thread);
             std::atomic<int> runs = 0;
-            auto table = s57::CPrebuiltAreas::Begin(data, size, 0, ddr, edges,
+            auto table = s57::CPrebuiltAreas::Begin(data, size, 0, ddr, edges, edgeTable,
                                                     [&]
                                                     {
                                                         ++runs;

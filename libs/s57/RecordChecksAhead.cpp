@@ -227,7 +227,8 @@ bool CRecordChecksAhead::TakeBaseSlowly(std::uint32_t offset)
         return false;
     if (!m_waited)
     {
-        m_runner->Wait(m_current);
+        // The loader's own reading is what the load waits for: it takes no later run while it waits.
+        m_runner->WaitForOnly(m_current);
         m_waited = true;
         const SChunk& chunk = m_chunks[m_current];
         m_offsets = chunk.offsets.data();

@@ -923,6 +923,32 @@ arch::CArchive& operator>>(arch::CArchive& ar, CVector_Areas*& areas)
 // ---------------------------------------------------------------------------------------------------
 // Areas id
 
+void CEdgeTable::Fill(const EdgesByRecordId& edges)
+{
+    Clear();
+    m_ids.reserve(edges.size());
+    m_edges.reserve(edges.size());
+    for (const auto& [id, edge] : edges)
+    {
+        m_ids.push_back(id);
+        m_edges.push_back(edge);
+    }
+    m_source = &edges;
+}
+
+void CEdgeTable::Clear() noexcept
+{
+    m_source = nullptr;
+    m_ids.clear();
+    m_edges.clear();
+}
+
+std::size_t CEdgeTable::Find(std::uint32_t id) const noexcept
+{
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    return at != m_ids.end() && *at == id ? static_cast<std::size_t>(at - m_ids.begin()) : m_ids.size();
+}
+
 AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                            const RecordIdsByEdge& ids)
 {

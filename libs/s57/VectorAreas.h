@@ -89,6 +89,28 @@ using EdgesByRecordId = std::pmr::map<std::uint32_t, CVector_Edge*>;
 // Hashed: every area looks up each of its edges, and a tree of a cell's edges missed the cache at each level.
 using RecordIdsByEdge = std::pmr::unordered_map<const CVector_Edge*, std::uint32_t>;
 
+// The edges of an EdgesByRecordId laid out flat by rising record id, for the feature records' pointers:
+// a search over one block of ids, where the tree's search missed the cache at every level.
+class CEdgeTable
+{
+public:
+    // The table holds the map's edges until the map changes, and knows it by its address.
+    void Fill(const EdgesByRecordId& edges);
+    void Clear() noexcept;
+    bool IsOf(const EdgesByRecordId& edges) const noexcept { return m_source == &edges; }
+
+    std::size_t GetCount() const noexcept { return m_ids.size(); }
+    std::uint32_t GetId(std::size_t k) const noexcept { return m_ids[k]; }
+    CVector_Edge* GetEdge(std::size_t k) const noexcept { return m_edges[k]; }
+    // The place of the id, GetCount() when there is none.
+    std::size_t Find(std::uint32_t id) const noexcept;
+
+private:
+    const EdgesByRecordId* m_source = nullptr;
+    std::vector<std::uint32_t> m_ids;
+    std::vector<CVector_Edge*> m_edges;
+};
+
 // One simple ring as runs of edge vertices.
 class CVector_Area : public arch::CObject, public vc::CFace
 {

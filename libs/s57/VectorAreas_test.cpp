@@ -225,6 +225,40 @@ TEST_F(AreaVectors, AreasIdIgnoresStartDirectionAndHoleOrder)
     }
 }
 
+// The flat table answers every id as the map it was filled from does, and a second fill forgets the first
+// (the loader's feature pointers are found through it only while it is that of the map they are given).
+TEST_F(AreaVectors, EdgeTableFindsExactlyTheEdgesOfItsMap)
+{
+    auto* a = m_topology.Node(0, 0);
+    auto* b = m_topology.Node(0, 10 * D);
+    for (const std::uint32_t id : {7u, 3u, 9u, 100000u, 0xFFFFFFFFu})
+        m_topology.Edge(id, a, b);
+    s57::CEdgeTable table;
+    table.Fill(m_topology.byId);
+    ASSERT_EQ(table.GetCount(), m_topology.byId.size());
+    EXPECT_TRUE(table.IsOf(m_topology.byId));
+    for (const std::uint32_t probe : {0u, 2u, 3u, 4u, 7u, 8u, 9u, 99999u, 100000u, 100001u, 0xFFFFFFFEu, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(probe);
+        const std::size_t at = table.Find(probe);
+        const auto found = m_topology.byId.find(probe);
+        if (found == m_topology.byId.end())
+            EXPECT_EQ(at, table.GetCount());
+        else
+        {
+            ASSERT_LT(at, table.GetCount());
+            EXPECT_EQ(table.GetId(at), probe);
+            EXPECT_EQ(table.GetEdge(at), found->second);
+        }
+    }
+    const s57::EdgesByRecordId fewer{{5, m_topology.byId.at(7)}};
+    table.Fill(fewer);
+    EXPECT_FALSE(table.IsOf(m_topology.byId));
+    EXPECT_EQ(table.GetCount(), 1u);
+    EXPECT_EQ(table.Find(7), table.GetCount());
+    EXPECT_EQ(table.GetEdge(table.Find(5)), m_topology.byId.at(7));
+}
+
 TEST_F(AreaVectors, FullAssemblyMakesHoleFreeSimpleFacesOfTheRightArea)
 {
     const auto edges = IslandEdges();
