@@ -48,6 +48,26 @@ enum : int
 
 constexpr std::uint32_t kNoScamin = 0xFFFFFFFFu;
 
+// Whether any of the five information attributes is there, in one walk of the list: every feature of
+// every frame asks.
+bool HasInformation(const CListOfAttributes& attributes)
+{
+    const int count = attributes.GetCount();
+    for (int i = 0; i < count; ++i)
+        switch (attributes.GetCode(i))
+        {
+        case eINFORM:
+        case eNINFOM:
+        case eTXTDSC:
+        case eNTXTDS:
+        case ePICREP:
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
 bool AttributeText(const CFeature* feature, int code, QString& text)
 {
     const char16_t* value = nullptr;
@@ -740,14 +760,11 @@ bool CDrawingList::ExecuteSymbology(const CFeature* feature, const CSymbology& e
     }
     CommitFeature(feature, m_DisplayPriority, m_Radar != 0);
     const int markPriority = m_Boxes.mode != 0 ? 9 : 8;
-    if (m_ShowInformationMarks)
-        for (const std::uint32_t code : {eINFORM, eNINFOM, eTXTDSC, eNTXTDS, ePICREP})
-            if (feature->GetAttributes().Has(code))
-            {
-                AddSymbol(feature, eINFORM01, 0, false, 1);
-                CommitFeature(feature, markPriority, true);
-                break;
-            }
+    if (m_ShowInformationMarks && HasInformation(feature->GetAttributes()))
+    {
+        AddSymbol(feature, eINFORM01, 0, false, 1);
+        CommitFeature(feature, markPriority, true);
+    }
     if (m_Settings && m_Settings->dateDependentMarks && GetDateValidity(feature) == 1)
     {
         AddSymbol(feature, eCHDATD01, 0, false, 1);
