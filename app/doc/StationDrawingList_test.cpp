@@ -206,9 +206,9 @@ TEST_F(StationDrawingList, PortsDrawByScaleScaminAndMode)
 // SCAMIN as the attribute list converts it: a text it cannot read whole gives no minimum.
 TEST_F(StationDrawingList, ScaminTextsReadAsTheListReadsThem)
 {
-    const std::pair<const char16_t*, bool> cases[] = {{u"50000", false}, {u"050000", false}, {u" 50000", false},
-                                                      {u"50000 ", false}, {u"+50000", false}, {u"70000", true},
-                                                      {u"50000x", true}, {u"", true}, {u"-1", false}};
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"50000", false}, {u"050000", false}, {u" 50000", false}, {u"50000 ", false}, {u"+50000", false},
+        {u"70000", true},  {u"50000x", true},  {u"", true},        {u"-1", false}};
     for (const auto& [text, drawn] : cases)
     {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());

@@ -163,7 +163,8 @@ QString ToTitleCaseIfCapitals(QString text)
         {
             // All capitals: a letter is A-Z, and lower case is one bit away.
             const char16_t before = previous.unicode();
-            if ((IsAsciiLetter(before) || before == u'\'') && current.unicode() >= u'A' && current.unicode() <= u'Z')
+            if ((IsAsciiLetter(before) || before == u'\'') && current.unicode() >= u'A' &&
+                current.unicode() <= u'Z')
                 data[i] = QChar(static_cast<char16_t>(current.unicode() | 0x20));
         }
         else

@@ -34,7 +34,7 @@ TEST(StationText, NumberAndTitleCasedName)
         {u"8,MCBRIDE POINT"_s, u"8"_s, u"Mcbride Point"_s},
         {u"9,ST. MARY'S"_s, u"9"_s, u"St. Mary's"_s},
         {u"10,ÅLESUND 2ND"_s, u"10"_s, u"Ålesund 2Nd"_s}, // a letter after a digit keeps its capital,
-        {u"11,STRASSE ß"_s, u"11"_s, u"STRASSE ß"_s}, // ß has no single capital: not all capitals
+        {u"11,STRASSE ß"_s, u"11"_s, u"STRASSE ß"_s},     // ß has no single capital: not all capitals
         {u"12,McBRIDE POINT"_s, u"12"_s, u"McBRIDE POINT"_s},
         {u"13,ÅLESUND b"_s, u"13"_s, u"ÅLESUND b"_s},
         {u"14,NORTH PIEz"_s, u"14"_s, u"NORTH PIEz"_s},
@@ -63,9 +63,16 @@ TEST(StationText, NumberAndTitleCasedName)
 TEST(StationText, NameReadsAsTheConvertedValue)
 {
     const QChar high(char16_t(0xD800)), low(char16_t(0xDC00));
-    const QString values[] = {u"\uFEFF5,NAME"_s, u"\uFFFE5,NAME"_s, QChar(char16_t(0xFFFE)) + u",\u2C00"_s,
-                              u"5,\uFEFFNAME"_s, u"5,NA"_s + high + u"ME"_s, u"5,"_s + low + u"X"_s,
-                              u"5,"_s, u","_s, QString(), u"5,A,B"_s};
+    const QString values[] = {u"\uFEFF5,NAME"_s,
+                              u"\uFFFE5,NAME"_s,
+                              QChar(char16_t(0xFFFE)) + u",\u2C00"_s,
+                              u"5,\uFEFFNAME"_s,
+                              u"5,NA"_s + high + u"ME"_s,
+                              u"5,"_s + low + u"X"_s,
+                              u"5,"_s,
+                              u","_s,
+                              QString(),
+                              u"5,A,B"_s};
     for (const QString& value : values)
     {
         SCOPED_TRACE(value.toStdU16String().size());

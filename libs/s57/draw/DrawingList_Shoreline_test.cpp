@@ -373,7 +373,8 @@ TEST_F(DrawingListShoreline, EachInformationAttributeGivesTheMarkOnce)
 {
     const s57::CSymbology executing(1, false, 5, false, 0, 26250, {}, QStringLiteral("CS(SYMINS02)"),
                                     library.get());
-    const std::pair<std::uint16_t, std::size_t> cases[] = {{102, 2}, {300, 2}, {158, 2}, {304, 2}, {120, 2}, {116, 1}};
+    const std::pair<std::uint16_t, std::size_t> cases[] = {{102, 2}, {300, 2}, {158, 2},
+                                                           {304, 2}, {120, 2}, {116, 1}};
     for (const auto& [code, symbols] : cases)
     {
         SCOPED_TRACE(code);

@@ -508,7 +508,7 @@ int CDrawingList::GetDateValidity(const CFeature* feature) const
     for (int i = 0; i < count; ++i)
     {
         const std::uint16_t code = attributes.GetCode(i);
-        const char16_t** found = code == ePERSTA ? &periodStart
+        const char16_t** found = code == ePERSTA   ? &periodStart
                                  : code == ePEREND ? &periodEnd
                                  : code == eDATSTA ? &dateStart
                                  : code == eDATEND ? &dateEnd

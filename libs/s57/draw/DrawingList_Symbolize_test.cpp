@@ -253,8 +253,8 @@ TEST_F(DrawingListSymbolize, DateAttributesAgainstThePassDate)
 // Plain digits are read as the attribute list's conversions read them; anything else is left to them.
 TEST(DrawingListScamin, PlainDigitsReadAsTheListsConversions)
 {
-    const char16_t* texts[] = {u"0", u"7", u"019999", u"999999999", u"1000000000", u"4294967296", u"",
-                               u" 5", u"5 ", u"+5", u"-5", u"5x", u"\u0665"};
+    const char16_t* texts[] = {u"0",  u"7",  u"019999", u"999999999", u"1000000000", u"4294967296", u"",
+                               u" 5", u"5 ", u"+5",     u"-5",        u"5x",         u"\u0665"};
     for (const char16_t* text : texts)
     {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
