@@ -44,6 +44,12 @@ constexpr int kClassLand = 71;
 
 int GetScamin(const s57::CFeature& feature)
 {
+    // Plain digits are read in place: a chart frame asks every station.
+    const char16_t* text = nullptr;
+    if (!feature.GetAttributes().FindValue(kAttrScamin, text))
+        return INT_MAX;
+    if (std::uint32_t digits = 0; s57::ReadPlainDigits(text, digits))
+        return static_cast<int>(digits);
     int scamin = INT_MAX;
     if (!feature.GetAttributes().GetInt(scamin, kAttrScamin))
         scamin = INT_MAX;
@@ -253,9 +259,13 @@ void CDrawingList::ExecuteExtensionProcedure(const s57::CFeature* feature, int n
     {
     case 1:
     case 2:
-        // Chart cells carry the station classes too; only the program's own stations are drawn.
-        if (const auto* station = dynamic_cast<const CFeature_Point*>(feature))
-            number == 1 ? DrawPort(*station) : DrawStream(*station);
+        // Chart cells carry the station classes too; only the program's own stations are drawn. The
+        // run-time class tells them in a few compares, where a cast to a class of two bases searches.
+        if (feature->IsKindOf(ARCH_RUNTIME_CLASS(CFeature_Point)))
+        {
+            const auto& station = static_cast<const CFeature_Point&>(*feature);
+            number == 1 ? DrawPort(station) : DrawStream(station);
+        }
         break;
     case 3:
         DrawArea(*feature);
@@ -425,9 +435,9 @@ void CDrawingList::DrawArea(const s57::CFeature& feature)
 void CDrawingList::DrawLand(const s57::CFeature& feature)
 {
     int colour = eLanda;
-    if (const auto* area = dynamic_cast<const s57::CFeature_Area*>(&feature))
-        if (area->GetBoundingCylRect().GetSouth(0) < -60.0)
-            colour = eChwht;
+    if (feature.GetPrimitive() == s57::ePrimitiveArea &&
+        static_cast<const s57::CFeature_Area&>(feature).GetBoundingCylRect().GetSouth(0) < -60.0)
+        colour = eChwht;
     AddAreaColour(&feature, colour, 0);
     if (feature.GetLongName().AGEN == kOutlinedLandAgency)
         AddLineStyle(&feature, 0, 1, eCstln);

@@ -203,6 +203,23 @@ TEST_F(StationDrawingList, PortsDrawByScaleScaminAndMode)
 }
 
 // The tide-state mark follows the state; a failed summary leaves out texts and marks but keeps the image.
+// SCAMIN as the attribute list converts it: a text it cannot read whole gives no minimum.
+TEST_F(StationDrawingList, ScaminTextsReadAsTheListReadsThem)
+{
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"50000", false}, {u"050000", false}, {u" 50000", false}, {u"50000 ", false}, {u"+50000", false},
+        {u"70000", true},  {u"50000x", true},  {u"", true},        {u"-1", false}};
+    for (const auto& [text, drawn] : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        CTestStation port(0, 1);
+        port.summaryState = 4;
+        port.SetAttributes({{kScamin, QString::fromUtf16(text)}});
+        Draw(port, 1, 60000);
+        EXPECT_EQ(Symbols().size(), drawn ? 1u : 0u);
+    }
+}
+
 TEST_F(StationDrawingList, PortMarksFollowTheSummary)
 {
     struct SCase

@@ -34,6 +34,11 @@ QString Field(const QString& text, int index)
     return text.mid(start, end < 0 ? -1 : end - start);
 }
 
+bool IsByteOrderMark(char16_t c)
+{
+    return c == 0xfeff || c == 0xfffe;
+}
+
 // The first two characters of a value, all that a station data prefix reads, without copying the rest: a
 // chart frame asks every station for its kind. A byte order mark, which the text conversion reads, takes
 // the whole value.
@@ -42,25 +47,35 @@ QString Prefix(const s57::CListOfAttributes& attributes, std::uint16_t code)
     const char16_t* value = nullptr;
     if (!attributes.FindValue(code, value) || !value)
         return QString();
-    if (value[0] == 0xfeff || value[0] == 0xfffe)
+    if (IsByteOrderMark(value[0]))
         return QString::fromUtf16(value);
     const qsizetype length = value[0] == 0 ? 0 : value[1] == 0 ? 1 : 2;
-    return QString::fromUtf16(value, length);
+    // Read in place: the text goes no further than the parse.
+    return QString::fromRawData(reinterpret_cast<const QChar*>(value), length);
 }
 
 // Whether the text equals its upper case. Plain ASCII, as station names mostly are, is read directly: a
 // chart frame asks for every station's name, and the upper case would be built each time.
-bool IsAllCapitals(const QString& text)
+bool IsAllCapitals(const QString& text, bool& ascii)
 {
+    ascii = true;
     for (const QChar c : text)
     {
         const char16_t u = c.unicode();
         if (u >= 0x80)
+        {
+            ascii = false;
             return text == text.toUpper();
+        }
         if (u >= u'a' && u <= u'z')
             return false;
     }
     return true;
+}
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 } // namespace
 
@@ -116,23 +131,51 @@ QString GetStationNumberText(const s57::CListOfAttributes& attributes)
 
 QString GetStationNameText(const s57::CListOfAttributes& attributes)
 {
-    const QString text = Value(attributes, AttributeObjectName);
+    const char16_t* value = nullptr;
+    if (!attributes.FindValue(AttributeObjectName, value) || !value)
+        return QString();
+    // Only the name is copied, from the value in place, unless a byte order mark asks for the conversion:
+    // a chart frame asks every port for its name.
+    if (IsByteOrderMark(value[0]))
+    {
+        const QString text = QString::fromUtf16(value);
+        const qsizetype comma = text.indexOf(u',');
+        return comma < 0 ? QString() : text.mid(comma + 1);
+    }
+    const QStringView text(value);
     const qsizetype comma = text.indexOf(u',');
-    return comma < 0 ? QString() : text.mid(comma + 1);
+    return comma < 0 ? QString() : text.sliced(comma + 1).toString();
 }
 
-QString ToTitleCaseIfCapitals(const QString& text)
+QString ToTitleCaseIfCapitals(QString text)
 {
-    if (!IsAllCapitals(text))
+    bool ascii = true;
+    if (!IsAllCapitals(text, ascii) || text.size() < 2)
         return text;
-    QString result = text;
-    for (qsizetype i = 1; i < result.size(); ++i)
+    // In place: a name just read is the string's only user, so nothing is copied. Each character looks at
+    // the one before as it was.
+    QChar* const data = text.data();
+    QChar previous = data[0];
+    for (qsizetype i = 1; i < text.size(); ++i)
     {
-        const QChar before = text[i - 1].toLower();
-        if (before.isLetter() || before == u'\'')
-            result[i] = text[i].toLower();
+        const QChar current = data[i];
+        if (ascii)
+        {
+            // All capitals: a letter is A-Z, and lower case is one bit away.
+            const char16_t before = previous.unicode();
+            if ((IsAsciiLetter(before) || before == u'\'') && current.unicode() >= u'A' &&
+                current.unicode() <= u'Z')
+                data[i] = QChar(static_cast<char16_t>(current.unicode() | 0x20));
+        }
+        else
+        {
+            const QChar before = previous.toLower();
+            if (before.isLetter() || before == u'\'')
+                data[i] = current.toLower();
+        }
+        previous = current;
     }
-    return result;
+    return text;
 }
 
 QString GetRegionText(const s57::CListOfAttributes& attributes)

@@ -45,7 +45,7 @@ QString GetStationNumberText(const s57::CListOfAttributes& attributes);
 QString GetStationNameText(const s57::CListOfAttributes& attributes);
 // An all-capitals text in title case ("ST. MARY'S" gives "St. Mary's"); any other text unchanged. Letters
 // follow Unicode rules, whatever the locale.
-QString ToTitleCaseIfCapitals(const QString& text);
+QString ToTitleCaseIfCapitals(QString text);
 
 // INFORM up to the first "~".
 QString GetRegionText(const s57::CListOfAttributes& attributes);

@@ -34,10 +34,13 @@ TEST(StationText, NumberAndTitleCasedName)
         {u"8,MCBRIDE POINT"_s, u"8"_s, u"Mcbride Point"_s},
         {u"9,ST. MARY'S"_s, u"9"_s, u"St. Mary's"_s},
         {u"10,ÅLESUND 2ND"_s, u"10"_s, u"Ålesund 2Nd"_s}, // a letter after a digit keeps its capital,
-        {u"11,STRASSE ß"_s, u"11"_s, u"STRASSE ß"_s}, // ß has no single capital: not all capitals
+        {u"11,STRASSE ß"_s, u"11"_s, u"STRASSE ß"_s},     // ß has no single capital: not all capitals
         {u"12,McBRIDE POINT"_s, u"12"_s, u"McBRIDE POINT"_s},
         {u"13,ÅLESUND b"_s, u"13"_s, u"ÅLESUND b"_s},
         {u"14,NORTH PIEz"_s, u"14"_s, u"NORTH PIEz"_s},
+        {u"15,O'NEILL BAY-2ND"_s, u"15"_s, u"O'neill Bay-2Nd"_s},
+        {u"16,X"_s, u"16"_s, u"X"_s},
+        {u"17,ÅLESUND O'NEILL"_s, u"17"_s, u"Ålesund O'neill"_s},
     };
     for (const Case& c : cases)
     {
@@ -48,6 +51,38 @@ TEST(StationText, NumberAndTitleCasedName)
     EXPECT_EQ(hv::GetStationNumberText(s57::CListOfAttributes()), QString());
     const QString huge = u"1,"_s + QString(60000, u'A');
     EXPECT_EQ(hv::ToTitleCaseIfCapitals(hv::GetStationNameText(Name(huge))), u"A"_s + QString(59999, u'a'));
+    // The caller's text is its own, whatever the result shares with it.
+    const QString capitals = u"NORTH PIER"_s;
+    EXPECT_EQ(hv::ToTitleCaseIfCapitals(capitals), u"North Pier"_s);
+    EXPECT_EQ(capitals, u"NORTH PIER"_s);
+}
+
+// The name is read from the value in place, as the text conversion reads the value: a byte order mark
+// at its start turns or drops the rest, one later is a character like any other, and so are lone
+// surrogates.
+TEST(StationText, NameReadsAsTheConvertedValue)
+{
+    const QChar high(char16_t(0xD800)), low(char16_t(0xDC00));
+    const QString values[] = {u"\uFEFF5,NAME"_s,
+                              u"\uFFFE5,NAME"_s,
+                              QChar(char16_t(0xFFFE)) + u",\u2C00"_s,
+                              u"5,\uFEFFNAME"_s,
+                              u"5,NA"_s + high + u"ME"_s,
+                              u"5,"_s + low + u"X"_s,
+                              u"5,"_s,
+                              u","_s,
+                              QString(),
+                              u"5,A,B"_s};
+    for (const QString& value : values)
+    {
+        SCOPED_TRACE(value.toStdU16String().size());
+        const s57::CListOfAttributes list = Name(value);
+        const char16_t* raw = nullptr;
+        ASSERT_TRUE(list.FindValue(hv::AttributeObjectName, raw));
+        const QString converted = QString::fromUtf16(raw);
+        const qsizetype comma = converted.indexOf(u',');
+        EXPECT_EQ(hv::GetStationNameText(list), comma < 0 ? QString() : converted.mid(comma + 1));
+    }
 }
 
 TEST(StationText, InformFieldsByDataVersion)

@@ -248,8 +248,9 @@ private:
     bool ProjectRingInsideZone(CPixelPolygons& areas, std::span<const geo::SCylPoint> vertices) const;
     // The same for a face read straight from its uses, when it lies inside the zone, takes no crossing
     // count and every used edge meets the drawing zone: true with the ring appended, else false with
-    // areas as it was.
-    bool ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face) const;
+    // areas as it was. leaves is set when it read every vertex of every use and the ring leaves the zone,
+    // which tells that ProjectRingInsideZone would refuse the face's vertices too.
+    bool ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face, bool& leaves) const;
     // For those sweeps, per vertex: whether it lies inside the zone's covering no more than half a turn
     // from the vertex before, and its pixel, the longitude unwrapped once for both.
     [[gnu::always_inline]] static bool SweepInside(const SClipZone& zone, std::int32_t lat, std::int64_t lon,

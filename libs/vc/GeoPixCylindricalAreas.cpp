@@ -178,8 +178,10 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRingInsideZone(CPixelPolygons& areas,
 }
 
 template <class Policy>
-bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face) const
+bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, const CFace& face,
+                                                        bool& leaves) const
 {
+    leaves = false;
     // What GetVertices and ProjectRingInsideZone give together, read from the uses in one pass. The
     // enumerator gives a use of an edge that misses the drawing zone as its first and last vertex only,
     // which is the whole use when it has one or two; other uses need their edge to meet the zone.
@@ -305,6 +307,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectFaceInsideZone(CPixelPolygons& areas, c
     if (!within)
     {
         out.resize(begin);
+        leaves = true;
         return false;
     }
     if (!any || !(first == last))
@@ -325,14 +328,17 @@ bool CGeoPix_Cylindrical<Policy>::ProjectChartAreaInto(CPixelPolygons& areas, CP
     // covers the window takes the clip, which counts its crossings.
     if (typeid(area) == typeid(CGeoPix_Face_Area))
     {
-        if (ProjectFaceInsideZone(areas, static_cast<const CGeoPix_Face_Area&>(area).GetFace()))
+        bool leaves = false;
+        if (ProjectFaceInsideZone(areas, static_cast<const CGeoPix_Face_Area&>(area).GetFace(), leaves))
             return !areas.IsEmpty();
         thread_local std::vector<geo::SCylPoint> vertices;
         bool covers = false;
         if (!static_cast<const CGeoPix_Face_Area&>(area).GetVertices(m_visible, m_clientZone.covering,
                                                                      m_drawingZone.covering, vertices, covers))
             return false;
-        if (!covers && ProjectRingInsideZone(areas, vertices))
+        // A face whose every vertex was read and found leaving the zone is the clip's at once; the ring
+        // sweep would only read the same vertices again.
+        if (!covers && !leaves && ProjectRingInsideZone(areas, vertices))
             return !areas.IsEmpty();
         std::size_t next = 0;
         return ProjectChartAreaFrom(areas, border, static_cast<int>(vertices.size()), covers, [&](geo::SCylPoint& p) {
@@ -588,7 +594,7 @@ bool CGeoPix_Cylindrical<Policy>::ProjectRhumbPolygon(CPixelPolygons& areas, con
                                                          const SClipZone&, bool) const;                             \
     template bool CGeoPix_Cylindrical<P>::ProjectRingInsideZone(CPixelPolygons&, std::span<const geo::SCylPoint>)   \
         const;                                                                                                     \
-    template bool CGeoPix_Cylindrical<P>::ProjectFaceInsideZone(CPixelPolygons&, const CFace&) const;              \
+    template bool CGeoPix_Cylindrical<P>::ProjectFaceInsideZone(CPixelPolygons&, const CFace&, bool&) const;       \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaInto(CPixelPolygons&, CPixelPolylines*,                   \
                                                                const geo::CVectorChartArea&) const;                 \
     template bool CGeoPix_Cylindrical<P>::ProjectChartAreaWithOutline(CPixelPolygons&, CPixelPolylines&,            \

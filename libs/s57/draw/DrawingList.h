@@ -97,6 +97,19 @@ void ComputeClampedCentroid(geo::SPixelF& centroid, double& area, const geo::POI
 bool IsPointInPixelPolygon(const vc::CPixelPolygons::SPoint* points, int count, const geo::SPixelF& p);
 // What point symbols are scaled by in the alternative style, by symbol number.
 float GetSymbolSizeFactor(int symbolNumber);
+// A value of one to nine plain digits, as nearly every scale minimum is, read without the attribute list's
+// general conversion, which gives the same; false, with value untouched, for anything else.
+inline bool ReadPlainDigits(const char16_t* text, std::uint32_t& value) noexcept
+{
+    std::uint32_t v = 0;
+    int digits = 0;
+    for (; digits < 9 && text[digits] >= u'0' && text[digits] <= u'9'; ++digits)
+        v = v * 10 + static_cast<std::uint32_t>(text[digits] - u'0');
+    if (digits == 0 || text[digits] != 0)
+        return false;
+    value = v;
+    return true;
+}
 
 class CDrawingList
 {

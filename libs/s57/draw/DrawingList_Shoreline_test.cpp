@@ -368,6 +368,24 @@ TEST_F(DrawingListShoreline, SymbolInstructionsRunThroughTheEntryAddTheMarksOnce
     EXPECT_EQ(std::count(drawn.symbols.begin(), drawn.symbols.end(), "NORTHAR1"), 1);
 }
 
+// Any one of the five information attributes, wherever it stands, gives the one mark; none gives none.
+TEST_F(DrawingListShoreline, EachInformationAttributeGivesTheMarkOnce)
+{
+    const s57::CSymbology executing(1, false, 5, false, 0, 26250, {}, QStringLiteral("CS(SYMINS02)"),
+                                    library.get());
+    const std::pair<std::uint16_t, std::size_t> cases[] = {{102, 2}, {300, 2}, {158, 2},
+                                                           {304, 2}, {120, 2}, {116, 1}};
+    for (const auto& [code, symbols] : cases)
+    {
+        SCOPED_TRACE(code);
+        const s57::CFeature* feature =
+            Load({eLNDMRK, {{320, 180}}, {{116, "name"}, {192, "SY(NORTHAR1)"}, {code, "x"}}, 1});
+        ASSERT_TRUE(list.ShowsInformationMarks());
+        list.ExecuteSymbology(feature, executing);
+        EXPECT_EQ(Drawn(list, feature).symbols.size(), symbols);
+    }
+}
+
 TEST_F(DrawingListShoreline, DataCoverageBoundariesAndUnofficialData)
 {
     // Without a cscale of its own the loader gives a coverage area the cell's compilation scale.

@@ -48,6 +48,26 @@ enum : int
 
 constexpr std::uint32_t kNoScamin = 0xFFFFFFFFu;
 
+// Whether any of the five information attributes is there, in one walk of the list: every feature of
+// every frame asks.
+bool HasInformation(const CListOfAttributes& attributes)
+{
+    const int count = attributes.GetCount();
+    for (int i = 0; i < count; ++i)
+        switch (attributes.GetCode(i))
+        {
+        case eINFORM:
+        case eNINFOM:
+        case eTXTDSC:
+        case eNTXTDS:
+        case ePICREP:
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
 bool AttributeText(const CFeature* feature, int code, QString& text)
 {
     const char16_t* value = nullptr;
@@ -356,7 +376,9 @@ void CDrawingList::SymbolizeFeature(const CFeature* feature)
         const auto found = entries ? entries->find(feature->GetObjectClass()) : decltype(entries->end()){};
         if (entries && found != entries->end())
             scamin = static_cast<std::uint32_t>(found->second);
-        else if (!feature->GetAttributes().GetUnsigned(scamin, eSCAMIN))
+        else if (const char16_t* text = nullptr; !feature->GetAttributes().FindValue(eSCAMIN, text))
+            scamin = kNoScamin;
+        else if (!ReadPlainDigits(text, scamin) && !feature->GetAttributes().GetUnsigned(scamin, eSCAMIN))
             scamin = kNoScamin;
         m_Scamin = static_cast<int>(scamin);
         ExecuteSymbology(feature, *entry);
@@ -475,12 +497,33 @@ void CDrawingList::AddHighlightedSoundingBoxes(const CFeature* feature)
 
 int CDrawingList::GetDateValidity(const CFeature* feature) const
 {
+    // The four dates are found in one walk of the list, the first of each code as a look-up finds it: most
+    // features have none, and every feature of every frame asks.
+    const CListOfAttributes& attributes = feature->GetAttributes();
+    const char16_t* periodStart = nullptr;
+    const char16_t* periodEnd = nullptr;
+    const char16_t* dateStart = nullptr;
+    const char16_t* dateEnd = nullptr;
+    const int count = attributes.GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const std::uint16_t code = attributes.GetCode(i);
+        const char16_t** found = code == ePERSTA   ? &periodStart
+                                 : code == ePEREND ? &periodEnd
+                                 : code == eDATSTA ? &dateStart
+                                 : code == eDATEND ? &dateEnd
+                                                   : nullptr;
+        if (found && !*found)
+            *found = attributes.GetValue(i);
+    }
+    if (!periodStart && !periodEnd && !dateStart && !dateEnd)
+        return 0;
     const bool allInForce = m_Settings && m_Settings->dateMode == 2;
     int result = 0;
-    QString start;
-    QString end;
-    if (AttributeText(feature, ePERSTA, start) && AttributeText(feature, ePEREND, end))
+    if (periodStart && periodEnd)
     {
+        const QString start = BlockText(periodStart);
+        const QString end = BlockText(periodEnd);
         pvc::CDateTime from;
         pvc::CDateTime to;
         if (pvc::ParseIso8601Date(from, m_PassDate, start, false, m_PassDate, true) &&
@@ -493,9 +536,8 @@ int CDrawingList::GetDateValidity(const CFeature* feature) const
             result = 1;
         }
     }
-    QString text;
     pvc::CDateTime when;
-    if (AttributeText(feature, eDATSTA, text) && pvc::ParseIso8601DateTime(when, text, m_PassDate, true))
+    if (dateStart && pvc::ParseIso8601DateTime(when, BlockText(dateStart), m_PassDate, true))
     {
         if (allInForce)
             return 1;
@@ -503,7 +545,7 @@ int CDrawingList::GetDateValidity(const CFeature* feature) const
             return 2;
         result = 1;
     }
-    if (AttributeText(feature, eDATEND, text) && pvc::ParseIso8601DateTime(when, text, m_PassDate, true))
+    if (dateEnd && pvc::ParseIso8601DateTime(when, BlockText(dateEnd), m_PassDate, true))
     {
         if (allInForce)
             return 1;
@@ -718,14 +760,11 @@ bool CDrawingList::ExecuteSymbology(const CFeature* feature, const CSymbology& e
     }
     CommitFeature(feature, m_DisplayPriority, m_Radar != 0);
     const int markPriority = m_Boxes.mode != 0 ? 9 : 8;
-    if (m_ShowInformationMarks)
-        for (const std::uint32_t code : {eINFORM, eNINFOM, eTXTDSC, eNTXTDS, ePICREP})
-            if (feature->GetAttributes().Has(code))
-            {
-                AddSymbol(feature, eINFORM01, 0, false, 1);
-                CommitFeature(feature, markPriority, true);
-                break;
-            }
+    if (m_ShowInformationMarks && HasInformation(feature->GetAttributes()))
+    {
+        AddSymbol(feature, eINFORM01, 0, false, 1);
+        CommitFeature(feature, markPriority, true);
+    }
     if (m_Settings && m_Settings->dateDependentMarks && GetDateValidity(feature) == 1)
     {
         AddSymbol(feature, eCHDATD01, 0, false, 1);

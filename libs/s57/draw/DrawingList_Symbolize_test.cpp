@@ -172,6 +172,12 @@ TEST_F(DrawingListSymbolize, ViewingGroupAndMinimumScaleDecideAndRecordWhyNot)
                  {"19999", true, {}, 0},
                  {"abc", false, {}, 0},
                  {"4294967295", false, {}, 0},
+                 {"019999", false, {}, 2},
+                 {" 19999", false, {}, 2},
+                 {"19999 ", false, {}, 2},
+                 {"+19999", false, {}, 2},
+                 {"19999x", false, {}, 0},
+                 {"", false, {}, 0},
                  {"20000", false, {{eLNDARE, 19999}}, 2},
                  {"19999", false, {{eLNDARE, 20000}}, 0},
                  {"19999", false, {{eDEPARE, 20000}}, 2}};
@@ -226,6 +232,11 @@ TEST_F(DrawingListSymbolize, DateAttributesAgainstThePassDate)
         {{{85, "20240614"}}, 1, date(2024, 6, 15), 2},
         {{{85, "20240615"}}, 1, date(2024, 6, 15), 1},
         {{}, 1, date(2024, 6, 15), 0},
+        // The first of a code counts, wherever the codes stand; a period needs both ends.
+        {{{86, "20240615"}, {86, "20300101"}}, 1, date(2024, 6, 15), 1},
+        {{{118, "--0930"}, {116, "x"}, {119, "--0401"}}, 1, date(2024, 12, 15), 2},
+        {{{119, "--0401"}}, 1, date(2024, 12, 15), 0},
+        {{{116, "x"}, {85, "20240614"}, {86, "20240601"}}, 1, date(2024, 6, 15), 2},
     };
     for (const SCase& c : cases)
     {
@@ -236,6 +247,33 @@ TEST_F(DrawingListSymbolize, DateAttributesAgainstThePassDate)
         EXPECT_EQ(list.GetDateValidity(ByRecord(0)), c.validity) << c.attributes.size() << " " << c.mode;
         // Not in force: no look-up counts, and the land is kept as not drawn for that reason.
         EXPECT_EQ(list.KeyedFeatures().Lookup(ByRecord(0))->stage, c.validity == 2 ? 3 : 0);
+    }
+}
+
+// Plain digits are read as the attribute list's conversions read them; anything else is left to them.
+TEST(DrawingListScamin, PlainDigitsReadAsTheListsConversions)
+{
+    const char16_t* texts[] = {u"0",  u"7",  u"019999", u"999999999", u"1000000000", u"4294967296", u"",
+                               u" 5", u"5 ", u"+5",     u"-5",        u"5x",         u"\u0665"};
+    for (const char16_t* text : texts)
+    {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        s57::CListOfAttributes list;
+        list.Pack({{133, QString::fromUtf16(text)}});
+        const char16_t* value = nullptr;
+        ASSERT_TRUE(list.FindValue(133, value));
+        std::uint32_t plain = 12345;
+        if (!s57::ReadPlainDigits(value, plain))
+        {
+            EXPECT_EQ(plain, 12345u);
+            continue;
+        }
+        std::uint32_t asUnsigned = 0;
+        int asInt = 0;
+        EXPECT_TRUE(list.GetUnsigned(asUnsigned, 133));
+        EXPECT_TRUE(list.GetInt(asInt, 133));
+        EXPECT_EQ(plain, asUnsigned);
+        EXPECT_EQ(static_cast<std::int64_t>(plain), asInt);
     }
 }
 
