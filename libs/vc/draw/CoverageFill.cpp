@@ -476,44 +476,43 @@ template <bool Dense>
 }
 
 // Floor division of an int32 numerator by a positive divisor, with its rest, stepped line by line as
-// SStepper does: pieces within a row stay well inside 32 bits.
+// SStepper does: pieces within a row, and the edges of a ring inside the image (whose coordinates lie
+// below 2^22), stay inside 32 bits.
 struct SStepper32
 {
-    std::int32_t value;
-    std::int32_t rest;
-    std::int32_t divisor;
+    std::int32_t value = 0;
+    std::int32_t rest = 0;
+    std::int32_t divisor = 1;
     std::int32_t lift = 0;
     std::int32_t carry = 0;
 
-    [[gnu::always_inline]] SStepper32(std::int32_t p, std::int32_t d) : divisor(d)
+    SStepper32() = default;
+    [[gnu::always_inline]] SStepper32(std::int32_t p, std::int32_t d) { Begin(p, d); }
+    [[gnu::always_inline]] void Begin(std::int32_t p, std::int32_t d)
     {
+        // The signs follow the edge's way: no branch on them either.
+        divisor = d;
         value = p / d;
         rest = p % d;
-        if (rest < 0)
-        {
-            --value;
-            rest += d;
-        }
+        const std::int32_t below = rest >> 31;
+        value += below;
+        rest += d & below;
     }
     [[gnu::always_inline]] void SetStep(std::int32_t step)
     {
         lift = step / divisor;
         carry = step % divisor;
-        if (carry < 0)
-        {
-            --lift;
-            carry += divisor;
-        }
+        const std::int32_t below = carry >> 31;
+        lift += below;
+        carry += divisor & below;
     }
+    // Without a branch: whether the rest wraps is as good as random.
     [[gnu::always_inline]] void Next()
     {
-        value += lift;
-        rest += carry;
-        if (rest >= divisor)
-        {
-            rest -= divisor;
-            ++value;
-        }
+        rest += carry - divisor;
+        const std::int32_t kept = rest >> 31; // all ones unless the rest wrapped
+        rest += divisor & kept;
+        value += lift + 1 + kept;
     }
 };
 
@@ -595,21 +594,21 @@ void CCoverageCanvas::AddLinesInside(const std::int32_t* at, int edges, std::int
             piece(row1, x1, y1 & 255, x2, y2 & 255);
             continue;
         }
-        const std::int64_t dx = x2 - x1;
-        SStepper crossing;
+        const std::int32_t dx = x2 - x1;
+        SStepper32 crossing;
         if (y2 > y1)
         {
-            crossing.Begin(std::int64_t(kOne - (y1 & 255)) * dx, y2 - y1);
-            auto x = static_cast<std::int32_t>(x1 + crossing.value);
+            crossing.Begin((kOne - (y1 & 255)) * dx, y2 - y1);
+            std::int32_t x = x1 + crossing.value;
             piece(row1, x1, y1 & 255, x, kOne);
             std::int32_t row = row1 + 1;
             if (row != row2)
             {
-                crossing.SetStep(std::int64_t(kOne) * dx);
+                crossing.SetStep(kOne * dx);
                 do
                 {
                     crossing.Next();
-                    const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                    const std::int32_t next = x1 + crossing.value;
                     piece(row, x, 0, next, kOne);
                     x = next;
                 } while (++row != row2);
@@ -617,17 +616,17 @@ void CCoverageCanvas::AddLinesInside(const std::int32_t* at, int edges, std::int
             piece(row2, x, 0, x2, y2 & 255);
             continue;
         }
-        crossing.Begin(std::int64_t(y1 & 255) * dx, y1 - y2);
-        auto x = static_cast<std::int32_t>(x1 + crossing.value);
+        crossing.Begin((y1 & 255) * dx, y1 - y2);
+        std::int32_t x = x1 + crossing.value;
         piece(row1, x1, y1 & 255, x, 0);
         std::int32_t row = row1 - 1;
         if (row != row2)
         {
-            crossing.SetStep(std::int64_t(kOne) * dx);
+            crossing.SetStep(kOne * dx);
             do
             {
                 crossing.Next();
-                const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                const std::int32_t next = x1 + crossing.value;
                 piece(row, x, kOne, next, 0);
                 x = next;
             } while (--row != row2);
