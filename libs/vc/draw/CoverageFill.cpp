@@ -800,7 +800,7 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std
                 {
                     // BlendSpan over one pixel, its products of the colour looked up.
                     const SBlend blend = blends[c];
-                    line[column] = blend.source + ByteMul(line[column], blend.rest);
+                    line[column] = blend.source + ByteMulLanes(line[column], blend.rest);
                 }
             } while (marks != 0);
         }
