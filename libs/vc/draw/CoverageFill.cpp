@@ -13,6 +13,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -146,19 +150,70 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
     std::size_t total = 0;
     for (int i = 0; i < rings; ++i)
         total += static_cast<std::size_t>(counts[i]) + 1;
-    std::vector<std::int64_t>& ring = m_work.points;
+    std::vector<std::int32_t>& ring = m_work.points;
     ring.resize(2 * total);
-    std::int64_t* xy = ring.data();
-    std::int64_t left = std::numeric_limits<std::int64_t>::max();
-    std::int64_t right = std::numeric_limits<std::int64_t>::min();
-    std::int64_t top = left;
-    std::int64_t bottom = right;
+    std::int32_t* xy = ring.data();
+    std::int64_t left;
+    std::int64_t right;
+    std::int64_t top;
+    std::int64_t bottom;
+#ifdef __SSE2__
+    {
+        // Both coordinates at once, rounded as qRound rounds on this unit (a truncation after adding a half
+        // with the value's sign). The box is kept before the rounding, which keeps the order of values.
+        const __m128d offset = _mm_set_pd(dy, dx);
+        const __m128d translation = _mm_set_pd(m_dy, m_dx);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d limit = _mm_set1_pd(kCoordinateLimit);
+        const __m128d scale = _mm_set1_pd(64);
+        __m128d low = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        __m128d high = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+        for (int k = 0; k < rings; ++k)
+        {
+            const int count = counts[k];
+            if (count == 0)
+                continue;
+            std::int32_t* const first = xy;
+            for (int i = 0; i < count; ++i, xy += 2)
+            {
+                // The painter moves the points of a path first, then by its own translation.
+                const __m128d p =
+                    _mm_add_pd(_mm_add_pd(_mm_set_pd(points[i].y(), points[i].x()), offset), translation);
+                if (_mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, p), limit)) != 3)
+                    return false;
+                // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
+                const __m128d scaled = _mm_mul_pd(p, scale);
+                low = _mm_min_pd(low, scaled);
+                high = _mm_max_pd(high, scaled);
+                const __m128i rounded =
+                    _mm_cvttpd_epi32(_mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(scaled, sign), half)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(xy), _mm_slli_epi32(rounded, 2));
+            }
+            xy[0] = first[0];
+            xy[1] = first[1];
+            xy += 2;
+            points += count;
+        }
+        double box[4];
+        _mm_storeu_pd(box, low);
+        _mm_storeu_pd(box + 2, high);
+        left = std::int64_t(qRound(box[0])) * 4;
+        top = std::int64_t(qRound(box[1])) * 4;
+        right = std::int64_t(qRound(box[2])) * 4;
+        bottom = std::int64_t(qRound(box[3])) * 4;
+    }
+#else
+    left = std::numeric_limits<std::int64_t>::max();
+    right = std::numeric_limits<std::int64_t>::min();
+    top = left;
+    bottom = right;
     for (int k = 0; k < rings; ++k)
     {
         const int count = counts[k];
         if (count == 0)
             continue;
-        std::int64_t* const first = xy;
+        std::int32_t* const first = xy;
         for (int i = 0; i < count; ++i, xy += 2)
         {
             // The painter moves the points of a path first, then by its own translation.
@@ -167,8 +222,8 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
             if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
                 return false;
             // To 1/64 pixel as the painter rounds, then to the converter's 1/256.
-            const std::int64_t px = std::int64_t(qRound(x * 64)) * 4;
-            const std::int64_t py = std::int64_t(qRound(y * 64)) * 4;
+            const std::int32_t px = qRound(x * 64) * 4;
+            const std::int32_t py = qRound(y * 64) * 4;
             xy[0] = px;
             xy[1] = py;
             // By value: std::min's references kept the box in memory.
@@ -182,6 +237,7 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
         xy += 2;
         points += count;
     }
+#endif
     // Nothing of rings wholly beside the image shows.
     if (right < 0 || bottom < 0 || left >= std::int64_t(m_width) * kOne ||
         top >= std::int64_t(m_height) * kOne)
@@ -209,7 +265,7 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
     }
     else
         m_work.cells.clear();
-    const std::int64_t* at = ring.data();
+    const std::int32_t* at = ring.data();
     // Most rings lie wholly inside the image: their edges are walked with nothing to cut away, measured
     // from the box's first cell (whole pixels, so every crossing rounds as before).
     const bool inside = m_dense && left >= 0 && top >= 0 && right < std::int64_t(m_width) * kOne &&
@@ -222,7 +278,7 @@ bool CCoverageCanvas::Fill(const QPointF* points, const int* counts, int rings, 
             continue;
         if (inside)
         {
-            AddLinesInside(at, counts[k], std::int64_t(firstColumn) * kOne, std::int64_t(firstRow) * kOne);
+            AddLinesInside(at, counts[k], firstColumn * kOne, firstRow * kOne);
             at += 2 * (counts[k] + 1);
             continue;
         }
@@ -420,51 +476,50 @@ template <bool Dense>
 }
 
 // Floor division of an int32 numerator by a positive divisor, with its rest, stepped line by line as
-// SStepper does: pieces within a row stay well inside 32 bits.
+// SStepper does: pieces within a row, and the edges of a ring inside the image (whose coordinates lie
+// below 2^22), stay inside 32 bits.
 struct SStepper32
 {
-    std::int32_t value;
-    std::int32_t rest;
-    std::int32_t divisor;
+    std::int32_t value = 0;
+    std::int32_t rest = 0;
+    std::int32_t divisor = 1;
     std::int32_t lift = 0;
     std::int32_t carry = 0;
 
-    [[gnu::always_inline]] SStepper32(std::int32_t p, std::int32_t d) : divisor(d)
+    SStepper32() = default;
+    [[gnu::always_inline]] SStepper32(std::int32_t p, std::int32_t d) { Begin(p, d); }
+    [[gnu::always_inline]] void Begin(std::int32_t p, std::int32_t d)
     {
+        // The signs follow the edge's way: no branch on them either.
+        divisor = d;
         value = p / d;
         rest = p % d;
-        if (rest < 0)
-        {
-            --value;
-            rest += d;
-        }
+        const std::int32_t below = rest >> 31;
+        value += below;
+        rest += d & below;
     }
     [[gnu::always_inline]] void SetStep(std::int32_t step)
     {
         lift = step / divisor;
         carry = step % divisor;
-        if (carry < 0)
-        {
-            --lift;
-            carry += divisor;
-        }
+        const std::int32_t below = carry >> 31;
+        lift += below;
+        carry += divisor & below;
     }
+    // Without a branch: whether the rest wraps is as good as random.
     [[gnu::always_inline]] void Next()
     {
-        value += lift;
-        rest += carry;
-        if (rest >= divisor)
-        {
-            rest -= divisor;
-            ++value;
-        }
+        rest += carry - divisor;
+        const std::int32_t kept = rest >> 31; // all ones unless the rest wrapped
+        rest += divisor & kept;
+        value += lift + 1 + kept;
     }
 };
 
 // As AddLine, for the edges of a ring wholly inside the image summed in the grid, in units from the box's
 // first cell: the same pieces and crossings without the checks for rows and columns outside. The walk
 // keeps its grid, marks and pixels in locals, which the sums written cannot alias.
-void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int64_t ox, std::int64_t oy)
+void CCoverageCanvas::AddLinesInside(const std::int32_t* at, int edges, std::int32_t ox, std::int32_t oy)
 {
     SSum* const grid = m_work.grid.data();
     std::uint64_t* const marks = m_work.marks.data();
@@ -526,10 +581,10 @@ void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int
     };
     for (int i = 0; i < edges; ++i, at += 2)
     {
-        const auto x1 = static_cast<std::int32_t>(at[0] - ox);
-        const auto y1 = static_cast<std::int32_t>(at[1] - oy);
-        const auto x2 = static_cast<std::int32_t>(at[2] - ox);
-        const auto y2 = static_cast<std::int32_t>(at[3] - oy);
+        const std::int32_t x1 = at[0] - ox;
+        const std::int32_t y1 = at[1] - oy;
+        const std::int32_t x2 = at[2] - ox;
+        const std::int32_t y2 = at[3] - oy;
         if (y1 == y2)
             continue;
         const std::int32_t row1 = y1 >> 8;
@@ -539,21 +594,21 @@ void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int
             piece(row1, x1, y1 & 255, x2, y2 & 255);
             continue;
         }
-        const std::int64_t dx = x2 - x1;
-        SStepper crossing;
+        const std::int32_t dx = x2 - x1;
+        SStepper32 crossing;
         if (y2 > y1)
         {
-            crossing.Begin(std::int64_t(kOne - (y1 & 255)) * dx, y2 - y1);
-            auto x = static_cast<std::int32_t>(x1 + crossing.value);
+            crossing.Begin((kOne - (y1 & 255)) * dx, y2 - y1);
+            std::int32_t x = x1 + crossing.value;
             piece(row1, x1, y1 & 255, x, kOne);
             std::int32_t row = row1 + 1;
             if (row != row2)
             {
-                crossing.SetStep(std::int64_t(kOne) * dx);
+                crossing.SetStep(kOne * dx);
                 do
                 {
                     crossing.Next();
-                    const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                    const std::int32_t next = x1 + crossing.value;
                     piece(row, x, 0, next, kOne);
                     x = next;
                 } while (++row != row2);
@@ -561,17 +616,17 @@ void CCoverageCanvas::AddLinesInside(const std::int64_t* at, int edges, std::int
             piece(row2, x, 0, x2, y2 & 255);
             continue;
         }
-        crossing.Begin(std::int64_t(y1 & 255) * dx, y1 - y2);
-        auto x = static_cast<std::int32_t>(x1 + crossing.value);
+        crossing.Begin((y1 & 255) * dx, y1 - y2);
+        std::int32_t x = x1 + crossing.value;
         piece(row1, x1, y1 & 255, x, 0);
         std::int32_t row = row1 - 1;
         if (row != row2)
         {
-            crossing.SetStep(std::int64_t(kOne) * dx);
+            crossing.SetStep(kOne * dx);
             do
             {
                 crossing.Next();
-                const auto next = static_cast<std::int32_t>(x1 + crossing.value);
+                const std::int32_t next = x1 + crossing.value;
                 piece(row, x, kOne, next, 0);
                 x = next;
             } while (--row != row2);
@@ -681,8 +736,25 @@ struct CCoverageCanvas::SRow
     words[b] |= to;
 }
 
+// Kept for the colour of the last fill: a chart's lines fill ring after ring in one colour.
+const CCoverageCanvas::SBlend* CCoverageCanvas::Blends(std::uint32_t pixel)
+{
+    if (!m_work.blendsFilled || m_work.blendsPixel != pixel)
+    {
+        for (std::uint32_t c = 0; c < m_work.blends.size(); ++c)
+        {
+            const std::uint32_t source = ByteMul(pixel, c);
+            m_work.blends[c] = {source, 255u - qAlpha(source)};
+        }
+        m_work.blendsPixel = pixel;
+        m_work.blendsFilled = true;
+    }
+    return m_work.blends.data();
+}
+
 // As SRow and Blend over each row's marked cells, with the image, grid and marks in locals that the
-// pixels and sums written cannot alias.
+// pixels and sums written cannot alias. A marked cell left at zero is taken as any other: its pixel gets
+// the coverage of the run it lies in, as the run would have given it.
 template <bool Winding>
 void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std::uint32_t pixel)
 {
@@ -696,9 +768,7 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std
     std::uint64_t* words = m_work.marks.data();
     auto* line = reinterpret_cast<std::uint32_t*>(m_bits + stride * firstRow);
     const bool opaque = qAlpha(pixel) == 255;
-    // Coverage 1 to 255 over count pixels from p.
-    const auto blend = [pixel, opaque](std::uint32_t* p, std::int32_t count, std::int32_t coverage)
-    { BlendSpan(p, count, coverage, pixel, opaque); };
+    const SBlend* const blends = Blends(pixel);
     for (std::size_t r = 0; r < rows; ++r, words += pitch, grid += gridPitch,
                      line = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(line) + stride))
     {
@@ -710,29 +780,33 @@ void CCoverageCanvas::SweepGrid(std::int32_t firstRow, std::int32_t lastRow, std
             if (marks == 0)
                 continue;
             words[w] = 0;
+            SSum* const sums = grid + 64 * w;
+            const std::int32_t base = firstColumn + static_cast<std::int32_t>(64 * w);
             do
             {
-                const auto at = static_cast<std::int32_t>(64 * w) + __builtin_ctzll(marks);
+                const auto at = static_cast<std::int32_t>(__builtin_ctzll(marks));
                 marks &= marks - 1;
-                SSum& sum = grid[at];
-                const SSum cell = sum;
-                if (cell.cover == 0 && cell.area == 0)
-                    continue;
-                sum = {};
-                const std::int32_t column = firstColumn + at;
-                if (cover != 0 && column > x)
+                const SSum cell = sums[at];
+                sums[at] = {};
+                const std::int32_t column = base + at;
+                if (cover != 0 && column > x) [[unlikely]]
                     if (const std::int32_t c = Coverage(cover * 2 * kOne, Winding))
-                        blend(line + x, column - x, c);
+                        BlendSpan(line + x, column - x, c, pixel, opaque);
                 cover += cell.cover;
-                if (column >= 0)
-                    if (const std::int32_t c = Coverage(cover * 2 * kOne - cell.area, Winding))
-                        blend(line + column, 1, c);
                 x = column + 1;
+                if (column < 0) [[unlikely]]
+                    continue;
+                if (const std::int32_t c = Coverage(cover * 2 * kOne - cell.area, Winding))
+                {
+                    // BlendSpan over one pixel, its products of the colour looked up.
+                    const SBlend blend = blends[c];
+                    line[column] = blend.source + ByteMulLanes(line[column], blend.rest);
+                }
             } while (marks != 0);
         }
         if (cover != 0 && x < width)
             if (const std::int32_t c = Coverage(cover * 2 * kOne, Winding))
-                blend(line + x, width - x, c);
+                BlendSpan(line + x, width - x, c, pixel, opaque);
     }
 }
 

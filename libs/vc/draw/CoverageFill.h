@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <Qt>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -58,7 +59,7 @@ private:
     template <bool Dense> void AddCell(std::int64_t x, std::int32_t y, std::int32_t cover, std::int64_t area);
     // As AddLine for the edges of a ring inside the image summed in the grid, their points moved by
     // whole pixels to the box's first cell.
-    void AddLinesInside(const std::int64_t* at, int edges, std::int64_t ox, std::int64_t oy);
+    void AddLinesInside(const std::int32_t* at, int edges, std::int32_t ox, std::int32_t oy);
     struct SSum
     {
         std::int32_t cover = 0;
@@ -71,10 +72,20 @@ private:
     void Blend(std::int32_t y, std::int32_t x, std::int32_t count, std::int32_t coverage,
                std::uint32_t pixel);
 
+    // What a pixel at a coverage blends in with: BlendSpan's source, and the share of the pixel below that
+    // stays. At coverage 255 an opaque colour's source is the colour and none stays.
+    struct SBlend
+    {
+        std::uint32_t source;
+        std::uint32_t rest;
+    };
+    // Indexed by coverage.
+    const SBlend* Blends(std::uint32_t pixel);
+
     // The work space of every canvas on a thread: its grid is all zeros between fills.
     struct SWork
     {
-        std::vector<std::int64_t> points; // 1/256 pairs of the ring, closed
+        std::vector<std::int32_t> points; // 1/256 pairs of the ring, closed
         // The box's rows of cells, column -1 first where the box reaches left of the image.
         std::vector<SSum> grid;
         // A bit per cell of the box, row by row: set over every cell a row piece may have written.
@@ -82,6 +93,9 @@ private:
         std::vector<SCell> cells;
         std::vector<SCell> sorted; // by row, then by column
         std::vector<std::int32_t> rowStarts;
+        std::array<SBlend, 256> blends;
+        std::uint32_t blendsPixel = 0;
+        bool blendsFilled = false;
     };
     static SWork& Work();
     void Mark(std::int32_t row, std::int64_t column1, std::int64_t column2);
