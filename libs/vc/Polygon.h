@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pmx
@@ -90,14 +91,10 @@ public:
     void Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log, const bool* cancel);
     // Whether an unwrapped position lies strictly inside (the boundary counts as outside).
     bool IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const;
-    // The edges the index holds by narrow bands of unwrapped longitude: the parity ray of IsInside runs
-    // along a meridian, and the index's cells on a long coastline hold far too many edges each.
-    struct SRayEdges;
-    // False when some edge goes more than half round, whose rectangle the index takes the other way, or
-    // leaves the index's extent.
-    bool MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const;
-    // IsInside through the bands when given, with the answer of the index.
-    bool IsInside(const geo::SCylPoint& p, const CEdgeIndex& index, const SRayEdges* rays) const;
+    // IsInside for each of the positions, from one pass over the ring edges while every edge lies plainly
+    // in the index's extent (one by one otherwise): a split asks a few dozen positions of rings with
+    // thousands of edges, and the index's cells on a long coastline hold far too many edges each.
+    void AreInside(std::span<const geo::SCylPoint> points, std::vector<char>& inside, const CEdgeIndex& index) const;
     // Where a horizontal or vertical segment meets the rings.
     void CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index, const geo::SCylPoint& s,
                           const geo::SCylPoint& t) const;
