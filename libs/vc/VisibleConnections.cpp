@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace vc
@@ -648,17 +649,19 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     double offered = -1; // pairs up to this squared length were offered in an earlier round
     // Where each vertex is blocked (GetSight), worked out when first asked, once the quick tries of a
     // round have failed: a pair that either end's sight blocks would be refused, so leaving it out
-    // changes nothing. A component that no pair can bridge is then not tried pair by pair.
-    std::vector<std::optional<SSight>> sight;
-    bool sightTried = false;
+    // changes nothing. A component that no pair can bridge is then not tried pair by pair. Kept by
+    // vertex in a map: a search asks for a few hundred at most, where a list over every vertex of a
+    // long coastline costs more in fresh pages than the sights themselves.
+    std::unordered_map<std::int32_t, SSight> sight;
+    bool sightOn = false, sightTried = false;
     const auto sightOf = [&](std::int32_t v) -> const SSight*
     {
-        if (sight.empty())
+        if (!sightOn)
             return nullptr;
-        std::optional<SSight>& known = sight[static_cast<std::size_t>(v)];
-        if (!known)
-            known = GetSight(m_vertices, v, index);
-        return &*known;
+        const auto [it, added] = sight.try_emplace(v);
+        if (added)
+            it->second = GetSight(m_vertices, v, index);
+        return &it->second;
     };
     const auto blocked = [&](const SCandidate& c)
     {
@@ -832,7 +835,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             {
                 if (IsCutOff(m_vertices, labels, label, sources, index))
                     return {};
-                sight.resize(m_vertices.size());
+                sightOn = true;
             }
             sightTried = true;
             // Still no allowed pair: the rest of the round, ordered.
