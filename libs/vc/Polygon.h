@@ -4,6 +4,7 @@
 // perimeter's bounds once a ring is finished. Parts cut from it refer to its vertices by number.
 #include "geo/CylRect.h"
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -128,7 +129,24 @@ public:
     bool CanConnect(int i, int j, const CEdgeIndex& index, SWalls* walls) const;
     // Tests the pending candidates nearest first; the first allowed one becomes best. Empties pending.
     SCandidate SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best, const CEdgeIndex& index) const;
-    SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index) const;
+    // The single points (cut points) of the polygon, each also in the index, by unwrapped latitude then
+    // longitude (byLat: line the latitude, along the longitude) and the other way round (byLon).
+    struct SAlignedPoint
+    {
+        std::int32_t line, along, vertex;
+        auto operator<=>(const SAlignedPoint&) const = default;
+    };
+    struct SAlignedPoints
+    {
+        std::vector<SAlignedPoint> byLat;
+        std::vector<SAlignedPoint> byLon;
+    };
+    void GetAlignedPoints(SAlignedPoints& out) const;
+    // The nearest target v may connect to. With the aligned points, those on v's parallel and meridian
+    // within twice a search square's half-width are offered with it: they count a quarter of their
+    // distance, and the search then stops at a square half the size.
+    SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index,
+                              const SAlignedPoints* aligned = nullptr) const;
     SCandidate FindBridge(int label, const std::vector<std::int32_t>& labels, const CEdgeIndex& index) const;
     double GetEdgeLength2(int i, int j) const noexcept;
 

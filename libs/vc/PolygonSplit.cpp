@@ -566,6 +566,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     const auto degree = [&](std::int32_t v) { return adjacency[static_cast<std::size_t>(v)].size(); };
 
     std::vector<std::int32_t> dangling;
+    SAlignedPoints aligned;
+    GetAlignedPoints(aligned);
     for (auto v = original; v < static_cast<std::int32_t>(count); ++v)
         if (degree(v) < 2)
             dangling.push_back(v);
@@ -575,7 +577,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         if (degree(v) < 2)
         {
             const std::int32_t n = degree(v) == 1 ? adjacency[static_cast<std::size_t>(v)][0] : -1;
-            const SCandidate found = FindConnection(v, n, runNumbers, index);
+            const SCandidate found = FindConnection(v, n, runNumbers, index, &aligned);
             const std::int32_t c = found.to;
             if (c != -1)
             {

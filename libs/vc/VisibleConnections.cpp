@@ -474,8 +474,23 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
     return result;
 }
 
+void CPolygon::GetAlignedPoints(SAlignedPoints& out) const
+{
+    out.byLat.clear();
+    out.byLon.clear();
+    for (const SRing& ring : m_rings)
+        if (ring.count == 1)
+        {
+            const SVertex& p = m_vertices[static_cast<std::size_t>(ring.first)];
+            out.byLat.push_back({p.unwrappedLat, p.unwrappedLon, ring.first});
+            out.byLon.push_back({p.unwrappedLon, p.unwrappedLat, ring.first});
+        }
+    std::sort(out.byLat.begin(), out.byLat.end());
+    std::sort(out.byLon.begin(), out.byLon.end());
+}
+
 CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers,
-                                              const CEdgeIndex& index) const
+                                              const CEdgeIndex& index, const SAlignedPoints* aligned) const
 {
     // The answer is the nearest allowed target by the measure below (as a full scan in any order
     // with the distance bound would give, up to ties). Targets are taken from the index in squares
@@ -531,6 +546,23 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
         if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 && index.AreAllInside())
             sight = GetSight(m_vertices, v, index);
     };
+    // Beyond a square, a target lies farther than its half-width; an aligned single point counts a
+    // quarter of that, unless those within twice the half-width were offered with the square.
+    const double beyond = aligned && vSingle ? 1 : 0.25;
+    const auto offerAligned = [&](std::int64_t reach)
+    {
+        const auto along = [&](const std::vector<SAlignedPoint>& list, std::int32_t line, std::int32_t at)
+        {
+            const auto clamped = [](std::int64_t x)
+            { return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)); };
+            for (auto it = std::lower_bound(list.begin(), list.end(), SAlignedPoint{line, clamped(at - reach), INT32_MIN});
+                 it != list.end() && it->line == line && it->along <= at + reach; ++it)
+                if (!seen[static_cast<std::size_t>(it->vertex)])
+                    offer(it->vertex);
+        };
+        along(aligned->byLat, pv.unwrappedLat, pv.unwrappedLon);
+        along(aligned->byLon, pv.unwrappedLon, pv.unwrappedLat);
+    };
     std::int64_t half =
         std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
     for (;;)
@@ -548,6 +580,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                 square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
                            static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
         }
+        if (beyond == 1)
+            offerAligned(2 * half);
         index.Visit(whole ? extent : square,
                     [&](const CEdgeIndex::SEntry& e)
                     {
@@ -583,7 +617,7 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                           });
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
-        if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
+        if (whole || (best.from != -1 && best.distance2 <= beyond * double(half) * double(half)))
             break;
         // Before a round over the whole extent: a vertex blocked in every direction reaches nothing
         // beyond its sight's reach, and once everything within it lies in this square, larger ones
