@@ -184,10 +184,16 @@ void CPolygon::AreInside(std::span<const geo::SCylPoint> points, std::vector<cha
             return oneByOne();
         reach = std::max(reach, std::int64_t{ray.rect.east} - ray.rect.west);
     }
-    // The rays by the buckets of their west ends, about 64 buckets a ray: an edge finds the rays about
-    // its longitudes from two counts, and most edges of a long coastline meet none.
+    // The rays by the buckets of their west ends: an edge finds the rays about its longitudes from two
+    // counts, and most edges of a long coastline meet none. Each bucket costs a few steps to fill and
+    // each edge let through a few dozen, so about the root of sixteen buckets an edge for each ray,
+    // within one and 64 a ray.
     const std::int64_t west = extent.west, east = extent.east;
-    const int shift = std::bit_width(static_cast<std::uint64_t>((east - west) / (64 * static_cast<std::int64_t>(rays.size()))));
+    const auto rayCount = static_cast<std::int64_t>(rays.size());
+    const std::int64_t wanted = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::sqrt(16.0 * double(m_vertices.size()) * double(rayCount))), rayCount,
+        64 * rayCount);
+    const int shift = std::bit_width(static_cast<std::uint64_t>((east - west) / wanted));
     const std::int64_t bucketCount = ((east - west) >> shift) + 1;
     std::vector<std::int32_t> first(static_cast<std::size_t>(bucketCount) + 1, 0);
     std::vector<std::int32_t> order;

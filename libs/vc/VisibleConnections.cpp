@@ -478,6 +478,8 @@ void CPolygon::GetAlignedPoints(SAlignedPoints& out) const
 {
     out.byLat.clear();
     out.byLon.clear();
+    out.byLat.reserve(m_rings.size());
+    out.byLon.reserve(m_rings.size());
     for (const SRing& ring : m_rings)
         if (ring.count == 1)
         {
