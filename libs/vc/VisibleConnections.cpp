@@ -7,9 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 namespace vc
@@ -685,19 +685,37 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     double offered = -1; // pairs up to this squared length were offered in an earlier round
     // Where each vertex is blocked (GetSight), worked out when first asked, once the quick tries of a
     // round have failed: a pair that either end's sight blocks would be refused, so leaving it out
-    // changes nothing. A component that no pair can bridge is then not tried pair by pair. Kept by
-    // vertex in a map: a search asks for a few hundred at most, where a list over every vertex of a
-    // long coastline costs more in fresh pages than the sights themselves.
-    std::unordered_map<std::int32_t, SSight> sight;
+    // changes nothing. A component that no pair can bridge is then not tried pair by pair. Each vertex
+    // finds its sight's slot in a list of the thread's, kept between searches and put back to -1 for
+    // the vertices asked: a search asks for a few hundred sights, where a list of sights over every
+    // vertex of a long coastline costs more in fresh pages than they do.
+    thread_local std::vector<std::int32_t> slotsByThread;
+    struct SSights
+    {
+        std::vector<std::int32_t>& byVertex;
+        std::deque<SSight> sights; // keeps their addresses
+        std::vector<std::int32_t> asked;
+        ~SSights()
+        {
+            for (const std::int32_t v : asked)
+                byVertex[static_cast<std::size_t>(v)] = -1;
+        }
+    } sight{slotsByThread, {}, {}};
+    if (sight.byVertex.size() < m_vertices.size())
+        sight.byVertex.resize(m_vertices.size(), -1);
     bool sightOn = false, sightTried = false;
     const auto sightOf = [&](std::int32_t v) -> const SSight*
     {
         if (!sightOn)
             return nullptr;
-        const auto [it, added] = sight.try_emplace(v);
-        if (added)
-            it->second = GetSight(m_vertices, v, index);
-        return &it->second;
+        std::int32_t& slot = sight.byVertex[static_cast<std::size_t>(v)];
+        if (slot == -1)
+        {
+            sight.asked.push_back(v);
+            sight.sights.push_back(GetSight(m_vertices, v, index));
+            slot = static_cast<std::int32_t>(sight.sights.size()) - 1;
+        }
+        return &sight.sights[static_cast<std::size_t>(slot)];
     };
     const auto blocked = [&](const SCandidate& c)
     {
