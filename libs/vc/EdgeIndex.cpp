@@ -1,6 +1,8 @@
 #include "vc/EdgeIndex.h"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace vc
 {
@@ -10,9 +12,44 @@ constexpr std::int64_t MinimumSpan = 4098;
 // An entry over more cells than this is tested by every grid query instead.
 constexpr std::int64_t MaxEntryCells = 16;
 constexpr int MaxGridSide = 2048;
-// What a thread keeps for its next index at most.
+// What the spares keep for the next indexes at most: each block and grid up to these sizes, and as
+// many of them as a load has threads.
 constexpr std::size_t MaxKeptEntries = std::size_t{1} << 18;
 constexpr std::size_t MaxKeptCells = std::size_t{1} << 20;
+constexpr std::size_t MaxKeptSpares = 8;
+
+std::mutex& SpareLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The one of the spares that fits a need of `wanted` best: the smallest of those that hold it, or
+// else the largest. `size` gives a spare's room.
+template <class T, class Size> std::optional<std::size_t> BestFit(const std::vector<T>& spares, std::size_t wanted, const Size& size)
+{
+    std::optional<std::size_t> best;
+    for (std::size_t k = 0; k < spares.size(); ++k)
+    {
+        const std::size_t room = size(spares[k]);
+        if (!best)
+            best = k;
+        else if (const std::size_t had = size(spares[*best]); had < wanted ? room > had : (room >= wanted && room < had))
+            best = k;
+    }
+    return best;
+}
+
+// Keeps the spare, then lets the one with the least room go while there are too many.
+template <class T, class Size> void Keep(std::vector<T>& spares, T&& spare, const Size& size)
+{
+    spares.push_back(std::move(spare));
+    if (spares.size() <= MaxKeptSpares)
+        return;
+    const auto least = std::min_element(spares.begin(), spares.end(),
+                                        [&](const T& a, const T& b) { return size(a) < size(b); });
+    spares.erase(least);
+}
 } // namespace
 
 geo::SCylRect CEdgeIndex::StretchedExtent(const geo::SCylRect& extent) noexcept
@@ -50,31 +87,73 @@ CEdgeIndex::CEdgeIndex(const geo::SCylRect& extent, int expectedEntries)
 {
     if (m_expected > 0)
     {
-        if (std::vector<SEntry>& spare = Spare().block;
-            spare.capacity() >= static_cast<std::size_t>(m_expected))
-            m_block.swap(spare);
+        m_block = TakeBlock(static_cast<std::size_t>(m_expected));
         m_block.resize(static_cast<std::size_t>(m_expected));
     }
 }
 
 CEdgeIndex::~CEdgeIndex()
 {
-    SSpare& spare = Spare();
-    if (m_block.capacity() > spare.block.capacity() && m_block.capacity() <= MaxKeptEntries)
-    {
-        m_block.clear();
-        m_block.swap(spare.block);
-    }
-    if (m_grid && m_grid->items.capacity() <= 4 * MaxKeptEntries &&
-        m_grid->heads.capacity() <= MaxKeptCells &&
-        (!spare.grid || m_grid->items.capacity() > spare.grid->items.capacity()))
-        spare.grid = std::move(m_grid);
+    KeepBlock(std::move(m_block));
+    KeepGrid(std::move(m_grid));
 }
 
-CEdgeIndex::SSpare& CEdgeIndex::Spare() noexcept
+namespace
 {
-    thread_local SSpare spare;
-    return spare;
+// The spares of every thread's indexes.
+template <class T> std::vector<T>& Spares()
+{
+    static std::vector<T> spares;
+    return spares;
+}
+} // namespace
+
+std::vector<CEdgeIndex::SEntry> CEdgeIndex::TakeBlock(std::size_t entries)
+{
+    const std::lock_guard lock(SpareLock());
+    std::vector<std::vector<SEntry>>& spares = Spares<std::vector<SEntry>>();
+    const auto room = [](const std::vector<SEntry>& block) { return block.capacity(); };
+    const std::optional<std::size_t> best = BestFit(spares, entries, room);
+    // One too small is no help: growing it would copy nothing, only let it go.
+    if (!best || room(spares[*best]) < entries)
+        return {};
+    std::vector<SEntry> block = std::move(spares[*best]);
+    spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(*best));
+    return block;
+}
+
+void CEdgeIndex::KeepBlock(std::vector<SEntry>&& block)
+{
+    if (block.capacity() == 0 || block.capacity() > MaxKeptEntries)
+        return;
+    block.clear();
+    const std::lock_guard lock(SpareLock());
+    Keep(Spares<std::vector<SEntry>>(), std::move(block), [](const std::vector<SEntry>& b) { return b.capacity(); });
+}
+
+std::unique_ptr<CEdgeIndex::SGrid> CEdgeIndex::TakeGrid(std::size_t items)
+{
+    {
+        const std::lock_guard lock(SpareLock());
+        std::vector<std::unique_ptr<SGrid>>& spares = Spares<std::unique_ptr<SGrid>>();
+        if (const std::optional<std::size_t> best =
+                BestFit(spares, items, [](const std::unique_ptr<SGrid>& g) { return g->items.capacity(); }))
+        {
+            std::unique_ptr<SGrid> grid = std::move(spares[*best]);
+            spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(*best));
+            return grid;
+        }
+    }
+    return std::make_unique<SGrid>();
+}
+
+void CEdgeIndex::KeepGrid(std::unique_ptr<SGrid>&& grid)
+{
+    if (!grid || grid->items.capacity() > 4 * MaxKeptEntries || grid->heads.capacity() > MaxKeptCells)
+        return;
+    const std::lock_guard lock(SpareLock());
+    Keep(Spares<std::unique_ptr<SGrid>>(), std::move(grid),
+         [](const std::unique_ptr<SGrid>& g) { return g->items.capacity(); });
 }
 
 void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
@@ -210,9 +289,8 @@ void CEdgeIndex::AddGrid()
     const geo::SCylRect& extent = GetExtent();
     if (m_grid || extent.IsEmpty() || extent.Crosses())
         return;
-    m_grid = std::move(Spare().grid);
-    if (!m_grid)
-        m_grid = std::make_unique<SGrid>();
+    // FillGrid's room for the expected entries.
+    m_grid = TakeGrid(3 * static_cast<std::size_t>(std::max(m_expected, 16)));
     FillGrid();
 }
 

@@ -156,14 +156,13 @@ private:
     // Sizes the grid's cells for the entries so far (or the expected ones) and puts them in.
     void FillGrid();
     void AddToGrid(const SEntry& entry);
-    // The largest entry block and grid a thread's indexes have let go of, for its next: a split's index
-    // is made thousands of times, and fresh memory costs a page fault for every few entries.
-    struct SSpare
-    {
-        std::vector<SEntry> block;
-        std::unique_ptr<SGrid> grid;
-    };
-    static SSpare& Spare() noexcept;
+    // Entry blocks and grids that indexes have let go of, for the next ones of any thread: a split's
+    // index is made thousands of times, by whichever thread takes the area, and fresh memory costs a
+    // page fault for every few entries, on some machines tens of microseconds each.
+    static std::vector<SEntry> TakeBlock(std::size_t entries);
+    static void KeepBlock(std::vector<SEntry>&& block);
+    static std::unique_ptr<SGrid> TakeGrid(std::size_t items);
+    static void KeepGrid(std::unique_ptr<SGrid>&& grid);
 
     // Holds the first m_treed entries; the rest wait for a query that needs the tree.
     mutable Index m_index;

@@ -4,9 +4,11 @@
 // perimeter's bounds once a ring is finished. Parts cut from it refer to its vertices by number.
 #include "geo/CylRect.h"
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pmx
@@ -90,14 +92,10 @@ public:
     void Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, pmx::CLogger* log, const bool* cancel);
     // Whether an unwrapped position lies strictly inside (the boundary counts as outside).
     bool IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const;
-    // The edges the index holds by narrow bands of unwrapped longitude: the parity ray of IsInside runs
-    // along a meridian, and the index's cells on a long coastline hold far too many edges each.
-    struct SRayEdges;
-    // False when some edge goes more than half round, whose rectangle the index takes the other way, or
-    // leaves the index's extent.
-    bool MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const;
-    // IsInside through the bands when given, with the answer of the index.
-    bool IsInside(const geo::SCylPoint& p, const CEdgeIndex& index, const SRayEdges* rays) const;
+    // IsInside for each of the positions, from one pass over the ring edges while every edge lies plainly
+    // in the index's extent (one by one otherwise): a split asks a few dozen positions of rings with
+    // thousands of edges, and the index's cells on a long coastline hold far too many edges each.
+    void AreInside(std::span<const geo::SCylPoint> points, std::vector<char>& inside, const CEdgeIndex& index) const;
     // Where a horizontal or vertical segment meets the rings.
     void CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index, const geo::SCylPoint& s,
                           const geo::SCylPoint& t) const;
@@ -131,7 +129,24 @@ public:
     bool CanConnect(int i, int j, const CEdgeIndex& index, SWalls* walls) const;
     // Tests the pending candidates nearest first; the first allowed one becomes best. Empties pending.
     SCandidate SelectVisible(std::vector<SCandidate>& pending, const SCandidate& best, const CEdgeIndex& index) const;
-    SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index) const;
+    // The single points (cut points) of the polygon, each also in the index, by unwrapped latitude then
+    // longitude (byLat: line the latitude, along the longitude) and the other way round (byLon).
+    struct SAlignedPoint
+    {
+        std::int32_t line, along, vertex;
+        auto operator<=>(const SAlignedPoint&) const = default;
+    };
+    struct SAlignedPoints
+    {
+        std::vector<SAlignedPoint> byLat;
+        std::vector<SAlignedPoint> byLon;
+    };
+    void GetAlignedPoints(SAlignedPoints& out) const;
+    // The nearest target v may connect to. With the aligned points, those on v's parallel and meridian
+    // within twice a search square's half-width are offered with it: they count a quarter of their
+    // distance, and the search then stops at a square half the size.
+    SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index,
+                              const SAlignedPoints* aligned = nullptr) const;
     SCandidate FindBridge(int label, const std::vector<std::int32_t>& labels, const CEdgeIndex& index) const;
     double GetEdgeLength2(int i, int j) const noexcept;
 

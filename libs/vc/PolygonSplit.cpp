@@ -22,8 +22,6 @@ namespace
 {
 __extension__ using Int128 = __int128;
 
-// Entries of the ray bands a thread keeps for its next split at most.
-constexpr std::size_t MaxKeptRayEntries = std::size_t{1} << 18;
 // Vertices whose new-edge lists a thread keeps for its next split at most.
 constexpr std::size_t MaxKeptAdjacency = std::size_t{1} << 17;
 
@@ -53,6 +51,54 @@ struct SRunList
     std::size_t reserve = 0;
 };
 
+// The extent's longitudes from west in buckets of 2^shift units. starts[b] .. starts[b + 1] list the
+// rays whose west ends lie in bucket b (or before the extent, in bucket 0); none is wider than reach.
+struct SRayBuckets
+{
+    std::int64_t west, east;
+    std::int32_t south, north;
+    int shift;
+    std::int64_t reach;
+    const std::int32_t* starts;
+
+    // The buckets of the rays that may meet longitudes lo to hi of the extent.
+    std::pair<std::int64_t, std::int64_t> About(std::int64_t lo, std::int64_t hi) const noexcept
+    {
+        return {std::max<std::int64_t>(0, (lo - reach - west) >> shift), (hi - west) >> shift};
+    }
+};
+
+// For the edges from vertex v - 1 to v, v in [from, to): appends v where a ray may meet the edge, or
+// where the edge is long (a quarter turn or more) or leaves the range of longitudes, for the caller to
+// look at. False when an edge leaves the extent otherwise. A function of its own, so that the loop
+// keeps its few values in registers.
+bool FindRayCandidates(const CPolygon::SVertex* vertices, std::int32_t from, std::int32_t to,
+                       const SRayBuckets& buckets, std::vector<std::int32_t>& out)
+{
+    const std::int64_t west = buckets.west, east = buckets.east;
+    const std::int32_t south = buckets.south, north = buckets.north;
+    const std::int32_t* const starts = buckets.starts;
+    for (std::int32_t v = from; v < to; ++v)
+    {
+        const std::int32_t lat = vertices[v].unwrappedLat;
+        const std::int32_t lon = vertices[v].unwrappedLon, before = vertices[v - 1].unwrappedLon;
+        if (lat < south || lat > north)
+            return false;
+        const std::int32_t lo = std::min(lon, before), hi = std::max(lon, before);
+        if (lo < -geo::Lon180 || hi > geo::Lon180 || std::int64_t{hi} - lo >= geo::Lon180 / 2)
+        {
+            out.push_back(v);
+            continue;
+        }
+        if (lo < west || hi > east)
+            return false;
+        const auto [b0, b1] = buckets.About(lo, hi);
+        if (starts[b0] != starts[b1 + 1])
+            out.push_back(v);
+    }
+    return true;
+}
+
 void AddUnique(std::vector<std::int32_t>& list, std::int32_t v)
 {
     if (std::find(list.begin(), list.end(), v) == list.end())
@@ -81,146 +127,135 @@ bool GetSplitSpacing(int& lonSpacing, int& latSpacing, unsigned scale, const geo
     return raised;
 }
 
-struct CPolygon::SRayEdges
-{
-    std::int64_t west = 0;           // of band 0
-    int shift = 0;                   // every band is 2^shift units wide
-    std::vector<std::int32_t> first; // band b's edges are edges[first[b] .. first[b + 1])
-    std::vector<std::pair<std::int32_t, std::int32_t>> edges;
-};
-
-bool CPolygon::MakeRayEdges(SRayEdges& out, const geo::SCylRect& extent) const
-{
-    if (extent.IsEmpty() || extent.Crosses())
-        return false;
-    // The entries Split puts in the index: each edge of every ring, single points included. Their
-    // longitude spans are kept for the thread between splits, as are the band lists of out: fresh
-    // lists the size of a long coastline cost more in page faults than filling them.
-    thread_local std::vector<std::pair<std::int64_t, std::int64_t>> spans;
-    if (spans.capacity() > MaxKeptRayEntries)
-        std::vector<std::pair<std::int64_t, std::int64_t>>().swap(spans);
-    spans.clear();
-    spans.reserve(m_vertices.size());
-    std::int64_t west = INT64_MAX, east = INT64_MIN;
-    for (const SRing& ring : m_rings)
-        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
-        {
-            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
-            const geo::SCylRect r = SegmentRect(m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
-                                                m_vertices[static_cast<std::size_t>(k)].Unwrapped());
-            // The index answers exactly only for what lies in its extent.
-            if (r.Crosses() || r.south < extent.south || r.north > extent.north || r.west < extent.west ||
-                r.east > extent.east)
-                return false;
-            spans.emplace_back(r.west, r.east);
-            west = std::min<std::int64_t>(west, r.west);
-            east = std::max<std::int64_t>(east, r.east);
-        }
-    if (spans.empty())
-        return false;
-    const std::size_t n = spans.size();
-    // About two edges a band; fewer, wider bands while the entries would pass eight an edge.
-    std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
-    int shift = 0;
-    for (;;)
-    {
-        shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
-        std::int64_t entries = 0;
-        for (const auto& [lo, hi] : spans)
-            entries += ((hi - west) >> shift) - ((lo - west) >> shift) + 1;
-        if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
-            break;
-        count = std::max<std::int64_t>(1, count / 4);
-    }
-    out.shift = shift;
-    out.west = west;
-    count = ((east - west) >> shift) + 1;
-    // Band b's count at first[b + 2], summed to its start there, then advanced past each edge placed:
-    // first[b + 1] ends as band b's end, the start of band b + 1. Each span becomes its bands here.
-    std::vector<std::int32_t>& first = out.first;
-    first.assign(static_cast<std::size_t>(count) + 2, 0);
-    std::int32_t* const starts = first.data();
-    for (auto& [lo, hi] : spans)
-    {
-        lo = (lo - west) >> shift;
-        hi = (hi - west) >> shift;
-        for (std::int64_t b = lo; b <= hi; ++b)
-            ++starts[b + 2];
-    }
-    for (std::size_t b = 2; b < first.size(); ++b)
-        first[b] += first[b - 1];
-    out.edges.resize(static_cast<std::size_t>(first.back()));
-    // The edges in ring order, as listed above.
-    auto* const edges = out.edges.data();
-    std::size_t k = 0;
-    for (const SRing& ring : m_rings)
-        for (std::int32_t v = ring.first; v < ring.first + ring.count; ++v, ++k)
-        {
-            const std::int32_t prev = v == ring.first ? ring.first + ring.count - 1 : v - 1;
-            for (std::int64_t b = spans[k].first; b <= spans[k].second; ++b)
-                edges[starts[b + 1]++] = {prev, v};
-        }
-    first.pop_back();
-    return true;
-}
-
 bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index) const
-{
-    return IsInside(p, index, nullptr);
-}
-
-bool CPolygon::IsInside(const geo::SCylPoint& p, const CEdgeIndex& index, const SRayEdges* rays) const
 {
     const geo::SCylPoint e{m_unwrappedBounds.north == 900000000 ? -900000000 : 900000000,
                            p.lon <= 0 ? p.lon + 1 : p.lon - 1};
-    const geo::SCylRect query(e, p);
     int perimeter = 0, holes = 0;
-    // False when p lies on the edge, which settles the answer.
-    const auto edge = [&](std::int32_t first, std::int32_t second)
+    for (CEdgeIndex::CQuery q(index, geo::SCylRect(e, p)); q.Next();)
     {
-        const SVertex& u = m_vertices[static_cast<std::size_t>(first)];
-        const SVertex& w = m_vertices[static_cast<std::size_t>(second)];
+        const SVertex& u = m_vertices[static_cast<std::size_t>(q->first)];
+        const SVertex& w = m_vertices[static_cast<std::size_t>(q->second)];
         if (m_rings[static_cast<std::size_t>(u.ring)].count < 2)
-            return true;
+            continue;
         const geo::SCylPoint pu = u.Unwrapped(), pw = w.Unwrapped();
+        // On the edge settles the answer.
         if ((std::int64_t{pu.lon} - p.lon) * (std::int64_t{pw.lat} - p.lat) ==
                 (std::int64_t{pw.lon} - p.lon) * (std::int64_t{pu.lat} - p.lat) &&
             IsBetween(pu, pw, p))
             return false;
         if (SegmentsIntersect(e, p, pu, pw, false))
             ++(u.ring == 0 ? perimeter : holes);
-        return true;
-    };
-    if (rays)
-    {
-        // The edges whose rectangles meet the ray's, as the index yields them: each once, in the
-        // first band of the ray's that it lies in.
-        const auto count = static_cast<std::int64_t>(rays->first.size()) - 1;
-        const std::int64_t b0 =
-            std::clamp<std::int64_t>((query.west - rays->west) >> rays->shift, 0, count - 1);
-        const std::int64_t b1 =
-            std::clamp<std::int64_t>((query.east - rays->west) >> rays->shift, 0, count - 1);
-        for (std::int64_t b = b0; b <= b1; ++b)
-        {
-            const std::int64_t bandWest = rays->west + (b << rays->shift);
-            const auto end = rays->first[static_cast<std::size_t>(b + 1)];
-            for (std::int32_t i = rays->first[static_cast<std::size_t>(b)]; i < end; ++i)
-            {
-                const auto [first, second] = rays->edges[static_cast<std::size_t>(i)];
-                const geo::SCylRect r = SegmentRect(m_vertices[static_cast<std::size_t>(first)].Unwrapped(),
-                                                    m_vertices[static_cast<std::size_t>(second)].Unwrapped());
-                if ((b > b0 && r.west < bandWest) || !r.Intersects(query))
-                    continue;
-                if (!edge(first, second))
-                    return false;
-            }
-        }
     }
-    else
-        for (CEdgeIndex::CQuery q(index, query); q.Next();)
-            if (!edge(q->first, q->second))
-                return false;
     return perimeter % 2 == 1 && holes % 2 == 0;
+}
+
+void CPolygon::AreInside(std::span<const geo::SCylPoint> points, std::vector<char>& inside,
+                         const CEdgeIndex& index) const
+{
+    inside.assign(points.size(), 0);
+    const auto oneByOne = [&]
+    {
+        for (std::size_t k = 0; k < points.size(); ++k)
+            inside[k] = IsInside(points[k], index) ? 1 : 0;
+    };
+    const geo::SCylRect& extent = index.GetExtent();
+    if (points.empty() || extent.IsEmpty() || extent.Crosses())
+        return oneByOne();
+    // Each point's ray as IsInside casts it, with its counts.
+    struct SRay
+    {
+        geo::SCylPoint from, to;
+        geo::SCylRect rect;
+        int perimeter = 0;
+        int holes = 0;
+        bool onEdge = false;
+    };
+    std::vector<SRay> rays(points.size());
+    std::int64_t reach = 0;
+    for (std::size_t k = 0; k < points.size(); ++k)
+    {
+        SRay& ray = rays[k];
+        const geo::SCylPoint& p = points[k];
+        ray.from = p;
+        ray.to = {m_unwrappedBounds.north == 900000000 ? -900000000 : 900000000, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+        ray.rect = geo::SCylRect(ray.to, p);
+        if (ray.rect.Crosses())
+            return oneByOne();
+        reach = std::max(reach, std::int64_t{ray.rect.east} - ray.rect.west);
+    }
+    // The rays by the buckets of their west ends: an edge finds the rays about its longitudes from two
+    // counts, and most edges of a long coastline meet none. Each bucket costs a few steps to fill and
+    // each edge let through a few dozen, so about the root of sixteen buckets an edge for each ray,
+    // within one and 64 a ray.
+    const std::int64_t west = extent.west, east = extent.east;
+    const auto rayCount = static_cast<std::int64_t>(rays.size());
+    const std::int64_t wanted = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::sqrt(16.0 * double(m_vertices.size()) * double(rayCount))), rayCount,
+        64 * rayCount);
+    const int shift = std::bit_width(static_cast<std::uint64_t>((east - west) / wanted));
+    const std::int64_t bucketCount = ((east - west) >> shift) + 1;
+    std::vector<std::int32_t> first(static_cast<std::size_t>(bucketCount) + 1, 0);
+    std::vector<std::int32_t> order;
+    const auto bucketOf = [&](const SRay& ray) { return std::max<std::int64_t>(0, (ray.rect.west - west) >> shift); };
+    // A ray beyond either end of the extent meets no edge lying in it.
+    const auto listed = [&](const SRay& ray) { return ray.rect.east >= west && ray.rect.west <= east; };
+    for (const SRay& ray : rays)
+        if (listed(ray))
+            ++first[static_cast<std::size_t>(bucketOf(ray)) + 1];
+    for (std::size_t b = 1; b < first.size(); ++b)
+        first[b] += first[b - 1];
+    order.resize(static_cast<std::size_t>(first.back()));
+    {
+        std::vector<std::int32_t> next(first.begin(), first.end() - 1);
+        for (std::size_t k = 0; k < rays.size(); ++k)
+            if (listed(rays[k]))
+                order[static_cast<std::size_t>(next[static_cast<std::size_t>(bucketOf(rays[k]))]++)] =
+                    static_cast<std::int32_t>(k);
+    }
+    const SRayBuckets buckets{west, east, extent.south, extent.north, shift, reach, first.data()};
+    // IsInside's tests of one edge, whose rectangle meets the ray's.
+    const auto test = [](SRay& ray, const geo::SCylPoint& pu, const geo::SCylPoint& pw, bool perimeter)
+    {
+        const geo::SCylPoint& p = ray.from;
+        if ((std::int64_t{pu.lon} - p.lon) * (std::int64_t{pw.lat} - p.lat) ==
+                (std::int64_t{pw.lon} - p.lon) * (std::int64_t{pu.lat} - p.lat) &&
+            IsBetween(pu, pw, p))
+            ray.onEdge = true;
+        else if (SegmentsIntersect(ray.to, p, pu, pw, false))
+            ++(perimeter ? ray.perimeter : ray.holes);
+    };
+    // The edges that may meet a ray, by their end vertices: each ring's closing edge, and the others
+    // that FindRayCandidates lets through.
+    thread_local std::vector<std::int32_t> candidatesByThread;
+    std::vector<std::int32_t>& candidates = candidatesByThread;
+    candidates.clear();
+    for (const SRing& ring : m_rings)
+    {
+        candidates.push_back(ring.first);
+        if (!FindRayCandidates(m_vertices.data(), ring.first + 1, ring.first + ring.count, buckets, candidates))
+            return oneByOne();
+    }
+    // Each edge meets the rays its rectangle meets, as the index would yield them, while every edge
+    // lies plainly in the index's extent.
+    for (const std::int32_t v : candidates)
+    {
+        const SVertex& b = m_vertices[static_cast<std::size_t>(v)];
+        const SRing& ring = m_rings[static_cast<std::size_t>(b.ring)];
+        const SVertex& a = m_vertices[static_cast<std::size_t>(v == ring.first ? ring.first + ring.count - 1 : v - 1)];
+        const geo::SCylRect r = SegmentRect(a.Unwrapped(), b.Unwrapped());
+        if (r.Crosses() || r.south < extent.south || r.north > extent.north || r.west < west || r.east > east)
+            return oneByOne();
+        if (ring.count < 2)
+            continue;
+        const auto [b0, b1] = buckets.About(r.west, r.east);
+        for (std::int32_t i = first[static_cast<std::size_t>(b0)]; i < first[static_cast<std::size_t>(b1) + 1]; ++i)
+            if (SRay& ray = rays[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+                !ray.onEdge && r.Intersects(ray.rect))
+                test(ray, a.Unwrapped(), b.Unwrapped(), a.ring == 0);
+    }
+    for (std::size_t k = 0; k < rays.size(); ++k)
+        inside[k] = !rays[k].onEdge && rays[k].perimeter % 2 == 1 && rays[k].holes % 2 == 0 ? 1 : 0;
 }
 
 void CPolygon::CollectCrossings(std::vector<geo::SCylPoint>& out, const CEdgeIndex& index,
@@ -398,16 +433,25 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         { return static_cast<std::int32_t>(j == rows ? grid.north : grid.south + j * latStep); };
         const auto lonOf = [&](std::int64_t i)
         { return static_cast<std::int32_t>(i == cols ? grid.east : grid.west + i * lonStep); };
-        thread_local SRayEdges bands;
-        const SRayEdges* rays = MakeRayEdges(bands, index.GetExtent()) ? &bands : nullptr;
-        std::vector<std::vector<geo::SCylPoint>> rowNodes(static_cast<std::size_t>(rows + 1));
-        std::vector<std::vector<geo::SCylPoint>> colNodes(static_cast<std::size_t>(cols + 1));
+        // The nodes and the corners' middles, asked together.
+        std::vector<geo::SCylPoint> asked;
+        std::vector<char> inside;
         for (std::int64_t j = 0; j <= rows; ++j)
             for (std::int64_t i = 0; i <= cols; ++i)
+                asked.push_back({latOf(j), lonOf(i)});
+        for (std::int64_t lon : {west + (grid.west - west) / 2, east + (grid.east - east) / 2})
+            for (std::int64_t lat : {(south + grid.south) / 2, (north + grid.north) / 2})
+                asked.push_back({static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)});
+        AreInside(asked, inside, index);
+        std::vector<std::vector<geo::SCylPoint>> rowNodes(static_cast<std::size_t>(rows + 1));
+        std::vector<std::vector<geo::SCylPoint>> colNodes(static_cast<std::size_t>(cols + 1));
+        std::size_t k = 0;
+        for (std::int64_t j = 0; j <= rows; ++j)
+            for (std::int64_t i = 0; i <= cols; ++i, ++k)
             {
-                const geo::SCylPoint node{latOf(j), lonOf(i)};
-                if (!IsInside(node, index, rays))
+                if (!inside[k])
                     continue;
+                const geo::SCylPoint node = asked[k];
                 runs.reserve = 1;
                 runs.AddPoint(node);
                 rowNodes[static_cast<std::size_t>(j)].push_back(node);
@@ -415,20 +459,34 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
                 if (cancelled())
                     return;
             }
-        for (std::int64_t lon : {west + (grid.west - west) / 2, east + (grid.east - east) / 2})
-            for (std::int64_t lat : {(south + grid.south) / 2, (north + grid.north) / 2})
+        for (; k < asked.size(); ++k)
+        {
+            if (inside[k])
             {
-                const geo::SCylPoint corner{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)};
-                if (IsInside(corner, index, rays))
-                {
-                    runs.reserve = 1;
-                    runs.AddPoint(corner);
-                }
-                if (cancelled())
-                    return;
+                runs.reserve = 1;
+                runs.AddPoint(asked[k]);
             }
+            if (cancelled())
+                return;
+        }
+        // Along each grid line, the stretches between its crossings and inside nodes; those whose
+        // middles are inside are cut.
+        struct SStretch
+        {
+            geo::SCylPoint p, q;
+            bool horizontal;
+        };
+        std::vector<SStretch> stretches;
         std::vector<geo::SCylPoint> points;
-        const auto cutLine = [&](const geo::SCylPoint& s, const geo::SCylPoint& t,
+        asked.clear();
+        const auto along = [](const geo::SCylPoint& from, std::int64_t d, bool horizontal)
+        {
+            return horizontal ? geo::SCylPoint{from.lat, static_cast<std::int32_t>(from.lon + d)}
+                              : geo::SCylPoint{static_cast<std::int32_t>(from.lat + d), from.lon};
+        };
+        const auto gapOf = [](const SStretch& s)
+        { return s.horizontal ? std::int64_t{s.q.lon} - s.p.lon : std::int64_t{s.q.lat} - s.p.lat; };
+        const auto addLine = [&](const geo::SCylPoint& s, const geo::SCylPoint& t,
                                  const std::vector<geo::SCylPoint>& nodes, bool horizontal)
         {
             CollectCrossings(points, index, s, t);
@@ -436,45 +494,42 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             std::sort(points.begin(), points.end(),
                       [](const geo::SCylPoint& p, const geo::SCylPoint& q)
                       { return p.lat != q.lat ? p.lat < q.lat : p.lon < q.lon; });
-            for (std::size_t k = 0; k + 1 < points.size(); ++k)
+            for (std::size_t n = 0; n + 1 < points.size(); ++n)
             {
-                const geo::SCylPoint p = points[k], q = points[k + 1];
-                const std::int64_t gap =
-                    horizontal ? std::int64_t{q.lon} - p.lon : std::int64_t{q.lat} - p.lat;
-                const auto along = [&](const geo::SCylPoint& from, std::int64_t d)
-                {
-                    return horizontal ? geo::SCylPoint{from.lat, static_cast<std::int32_t>(from.lon + d)}
-                                      : geo::SCylPoint{static_cast<std::int32_t>(from.lat + d), from.lon};
-                };
-                const geo::SCylPoint middle = along(p, gap / 2);
-                if (IsInside(middle, index, rays))
-                {
-                    runs.reserve = 2;
-                    if (gap > 2 * step)
-                    {
-                        runs.AddPoint(along(p, step / 2));
-                        runs.AddPoint(along(q, -(step / 2)));
-                    }
-                    else if (gap > 2)
-                    {
-                        runs.AddPoint(middle);
-                    }
-                }
-                if (cancelled())
-                    return false;
+                const SStretch& stretch = stretches.emplace_back(SStretch{points[n], points[n + 1], horizontal});
+                asked.push_back(along(stretch.p, gapOf(stretch) / 2, horizontal));
             }
-            return true;
+            return !cancelled();
         };
         for (std::int64_t j = 0; j <= rows; ++j)
-            if (!cutLine({latOf(j), grid.west}, {latOf(j), grid.east}, rowNodes[static_cast<std::size_t>(j)],
+            if (!addLine({latOf(j), grid.west}, {latOf(j), grid.east}, rowNodes[static_cast<std::size_t>(j)],
                          true))
                 return;
         for (std::int64_t i = 0; i <= cols; ++i)
-            if (!cutLine({grid.south, lonOf(i)}, {grid.north, lonOf(i)},
+            if (!addLine({grid.south, lonOf(i)}, {grid.north, lonOf(i)},
                          colNodes[static_cast<std::size_t>(i)], false))
                 return;
-        if (bands.edges.capacity() > MaxKeptRayEntries)
-            bands = SRayEdges();
+        AreInside(asked, inside, index);
+        for (k = 0; k < stretches.size(); ++k)
+        {
+            const SStretch& s = stretches[k];
+            const std::int64_t gap = gapOf(s);
+            if (inside[k])
+            {
+                runs.reserve = 2;
+                if (gap > 2 * step)
+                {
+                    runs.AddPoint(along(s.p, step / 2, s.horizontal));
+                    runs.AddPoint(along(s.q, -(step / 2), s.horizontal));
+                }
+                else if (gap > 2)
+                {
+                    runs.AddPoint(asked[k]);
+                }
+            }
+            if (cancelled())
+                return;
+        }
     }
 
     std::vector<std::int32_t> runNumbers(static_cast<std::size_t>(original), -1);
@@ -517,6 +572,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     const auto degree = [&](std::int32_t v) { return adjacency[static_cast<std::size_t>(v)].size(); };
 
     std::vector<std::int32_t> dangling;
+    SAlignedPoints aligned;
+    GetAlignedPoints(aligned);
     for (auto v = original; v < static_cast<std::int32_t>(count); ++v)
         if (degree(v) < 2)
             dangling.push_back(v);
@@ -526,7 +583,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         if (degree(v) < 2)
         {
             const std::int32_t n = degree(v) == 1 ? adjacency[static_cast<std::size_t>(v)][0] : -1;
-            const SCandidate found = FindConnection(v, n, runNumbers, index);
+            const SCandidate found = FindConnection(v, n, runNumbers, index, &aligned);
             const std::int32_t c = found.to;
             if (c != -1)
             {

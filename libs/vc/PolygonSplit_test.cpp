@@ -574,6 +574,68 @@ TEST(PolygonSplit, InsideAndCrossings)
     EXPECT_EQ(out.size(), 1u); // starts on the west edge
 }
 
+TEST(PolygonSplit, AskingManyPointsAnswersAsAskingEach)
+{
+    // Comb teeth give rays that pass several edges; a hole, vertices, edges and rays that run along
+    // edges or through vertices; a step of half a turn, a long first step, and a ring right at 180
+    // degrees, whose edges cannot all be read the plain way.
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::vector<SCylPoint>> rings;
+    } cases[] = {
+        {"comb with hole", {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D)}},
+        {"hole in a box", {Box(0, 0, 10 * D, 10 * D), Box(4 * D, 4 * D, 6 * D, 6 * D)}},
+        {"half a turn", {{{0, -900000000}, {0, 900000000}, {10 * D, 900000000}, {10 * D, -900000000}}}},
+        {"long first step",
+         {{{0, 0}, {D, 1000000000}, {2 * D, 1000000000}, {3 * D, 500000000}, {4 * D, 0}}}},
+        {"at 180", {Box(0, 1790000000, 10 * D, 1800000000)}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vc::CPolygon polygon = MakePolygon(c.rings);
+        polygon.OrientRings();
+        vc::CEdgeIndex index(polygon.GetIndexExtent(), 0);
+        index.AddGrid();
+        for (const auto& ring : polygon.GetRings())
+            for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
+            {
+                const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
+                index.Insert(prev, k, polygon.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                             polygon.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+            }
+        // Every pair of the vertices' latitudes and longitudes, each also a unit and a half-way off.
+        std::vector<std::int32_t> lats, lons;
+        for (const auto& v : polygon.GetVertices())
+            for (const std::int32_t d : {-1, 0, 1})
+            {
+                lats.push_back(v.unwrappedLat + d);
+                lons.push_back(v.unwrappedLon + d);
+            }
+        const geo::SCylRect& bounds = polygon.GetUnwrappedBounds();
+        for (int k = 1; k < 8; ++k)
+        {
+            lats.push_back(static_cast<std::int32_t>(bounds.south + std::int64_t{bounds.GetHeight()} * k / 8));
+            lons.push_back(static_cast<std::int32_t>(bounds.west + std::int64_t{bounds.GetWidth()} * k / 8));
+        }
+        std::vector<SCylPoint> points;
+        for (const std::int32_t lat : lats)
+            for (const std::int32_t lon : lons)
+                points.push_back({lat, lon});
+        std::vector<char> inside;
+        polygon.AreInside(points, inside, index);
+        ASSERT_EQ(inside.size(), points.size());
+        int in = 0;
+        for (std::size_t k = 0; k < points.size(); ++k)
+        {
+            EXPECT_EQ(inside[k] != 0, polygon.IsInside(points[k], index)) << points[k].lat << " " << points[k].lon;
+            in += inside[k];
+        }
+        EXPECT_GT(in, 0);
+    }
+}
+
 TEST(PolygonSplit, BandsRoundTheWorld)
 {
     // Bands of 20 degrees of latitude reaching (almost) all the way round: the grid stays within the

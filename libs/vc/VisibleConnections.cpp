@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -473,8 +474,25 @@ CPolygon::SCandidate CPolygon::SelectVisible(std::vector<SCandidate>& pending, c
     return result;
 }
 
+void CPolygon::GetAlignedPoints(SAlignedPoints& out) const
+{
+    out.byLat.clear();
+    out.byLon.clear();
+    out.byLat.reserve(m_rings.size());
+    out.byLon.reserve(m_rings.size());
+    for (const SRing& ring : m_rings)
+        if (ring.count == 1)
+        {
+            const SVertex& p = m_vertices[static_cast<std::size_t>(ring.first)];
+            out.byLat.push_back({p.unwrappedLat, p.unwrappedLon, ring.first});
+            out.byLon.push_back({p.unwrappedLon, p.unwrappedLat, ring.first});
+        }
+    std::sort(out.byLat.begin(), out.byLat.end());
+    std::sort(out.byLon.begin(), out.byLon.end());
+}
+
 CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers,
-                                              const CEdgeIndex& index) const
+                                              const CEdgeIndex& index, const SAlignedPoints* aligned) const
 {
     // The answer is the nearest allowed target by the measure below (as a full scan in any order
     // with the distance bound would give, up to ties). Targets are taken from the index in squares
@@ -530,6 +548,23 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
         if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 && index.AreAllInside())
             sight = GetSight(m_vertices, v, index);
     };
+    // Beyond a square, a target lies farther than its half-width; an aligned single point counts a
+    // quarter of that, unless those within twice the half-width were offered with the square.
+    const double beyond = aligned && vSingle ? 1 : 0.25;
+    const auto offerAligned = [&](std::int64_t reach)
+    {
+        const auto along = [&](const std::vector<SAlignedPoint>& list, std::int32_t line, std::int32_t at)
+        {
+            const auto clamped = [](std::int64_t x)
+            { return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX)); };
+            for (auto it = std::lower_bound(list.begin(), list.end(), SAlignedPoint{line, clamped(at - reach), INT32_MIN});
+                 it != list.end() && it->line == line && it->along <= at + reach; ++it)
+                if (!seen[static_cast<std::size_t>(it->vertex)])
+                    offer(it->vertex);
+        };
+        along(aligned->byLat, pv.unwrappedLat, pv.unwrappedLon);
+        along(aligned->byLon, pv.unwrappedLon, pv.unwrappedLat);
+    };
     std::int64_t half =
         std::max<std::int64_t>(1, std::max<std::int64_t>(extent.GetWidth(), extent.GetHeight()) / 128);
     for (;;)
@@ -547,6 +582,8 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                 square.Set(static_cast<std::int32_t>(n0), static_cast<std::int32_t>(s0),
                            static_cast<std::int32_t>(e0), static_cast<std::int32_t>(w0), 10000000);
         }
+        if (beyond == 1)
+            offerAligned(2 * half);
         index.Visit(whole ? extent : square,
                     [&](const CEdgeIndex::SEntry& e)
                     {
@@ -582,7 +619,7 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
                           });
         if (!pending.empty())
             best = SelectVisible(pending, best, index);
-        if (whole || (best.from != -1 && best.distance2 <= 0.25 * double(half) * double(half)))
+        if (whole || (best.from != -1 && best.distance2 <= beyond * double(half) * double(half)))
             break;
         // Before a round over the whole extent: a vertex blocked in every direction reaches nothing
         // beyond its sight's reach, and once everything within it lies in this square, larger ones
@@ -648,17 +685,37 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     double offered = -1; // pairs up to this squared length were offered in an earlier round
     // Where each vertex is blocked (GetSight), worked out when first asked, once the quick tries of a
     // round have failed: a pair that either end's sight blocks would be refused, so leaving it out
-    // changes nothing. A component that no pair can bridge is then not tried pair by pair.
-    std::vector<std::optional<SSight>> sight;
-    bool sightTried = false;
+    // changes nothing. A component that no pair can bridge is then not tried pair by pair. Each vertex
+    // finds its sight's slot in a list of the thread's, kept between searches and put back to -1 for
+    // the vertices asked: a search asks for a few hundred sights, where a list of sights over every
+    // vertex of a long coastline costs more in fresh pages than they do.
+    thread_local std::vector<std::int32_t> slotsByThread;
+    struct SSights
+    {
+        std::vector<std::int32_t>& byVertex;
+        std::deque<SSight> sights; // keeps their addresses
+        std::vector<std::int32_t> asked;
+        ~SSights()
+        {
+            for (const std::int32_t v : asked)
+                byVertex[static_cast<std::size_t>(v)] = -1;
+        }
+    } sight{slotsByThread, {}, {}};
+    if (sight.byVertex.size() < m_vertices.size())
+        sight.byVertex.resize(m_vertices.size(), -1);
+    bool sightOn = false, sightTried = false;
     const auto sightOf = [&](std::int32_t v) -> const SSight*
     {
-        if (sight.empty())
+        if (!sightOn)
             return nullptr;
-        std::optional<SSight>& known = sight[static_cast<std::size_t>(v)];
-        if (!known)
-            known = GetSight(m_vertices, v, index);
-        return &*known;
+        std::int32_t& slot = sight.byVertex[static_cast<std::size_t>(v)];
+        if (slot == -1)
+        {
+            sight.asked.push_back(v);
+            sight.sights.push_back(GetSight(m_vertices, v, index));
+            slot = static_cast<std::int32_t>(sight.sights.size()) - 1;
+        }
+        return &sight.sights[static_cast<std::size_t>(slot)];
     };
     const auto blocked = [&](const SCandidate& c)
     {
@@ -832,7 +889,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             {
                 if (IsCutOff(m_vertices, labels, label, sources, index))
                     return {};
-                sight.resize(m_vertices.size());
+                sightOn = true;
             }
             sightTried = true;
             // Still no allowed pair: the rest of the round, ordered.

@@ -154,6 +154,14 @@ TEST(VisibleConnections, FindConnectionIsTheNearestAllowedTargetAmongManyBehindW
             if (c.lat != Side / 4)
                 cuts.push_back({c.lat + 150, c.lon + 30});
         }
+        // Cut points that share a latitude or a longitude with another, as those along one grid line
+        // do, near and far: they count a quarter of their distance.
+        for (int k = 0; k < 40; ++k)
+        {
+            const SCylPoint at = cuts[static_cast<std::size_t>(k)];
+            const std::int32_t step = (k % 4 < 2 ? 3 : -3) * reach(rng) * (k % 8 < 4 ? 1 : 20);
+            cuts.push_back(k % 2 == 0 ? SCylPoint{at.lat, at.lon + step} : SCylPoint{at.lat + step, at.lon});
+        }
         vc::CPolygon polygon = MakePolygon(rings);
         polygon.OrientRings();
         const std::int32_t ref = polygon.GetBounds().GetCentre().lon;
@@ -169,6 +177,8 @@ TEST(VisibleConnections, FindConnectionIsTheNearestAllowedTargetAmongManyBehindW
         }
         if (trial % 2 == 1)
             index->AddGrid();
+        vc::CPolygon::SAlignedPoints aligned;
+        polygon.GetAlignedPoints(aligned);
         const auto& vertices = polygon.GetVertices();
         for (const int v : points)
         {
@@ -186,9 +196,14 @@ TEST(VisibleConnections, FindConnectionIsTheNearestAllowedTargetAmongManyBehindW
                 if (d < expected.distance2)
                     expected = {v, t, d};
             }
-            const vc::CPolygon::SCandidate found = polygon.FindConnection(v, -1, runs, *index);
-            ASSERT_EQ(found.to, expected.to) << "trial " << trial << ", cut point " << v;
-            EXPECT_EQ(found.distance2, expected.distance2);
+            // Also with the aligned cut points offered first, which lets the search stop sooner.
+            for (const bool withAligned : {false, true})
+            {
+                const vc::CPolygon::SCandidate found =
+                    polygon.FindConnection(v, -1, runs, *index, withAligned ? &aligned : nullptr);
+                ASSERT_EQ(found.to, expected.to) << "trial " << trial << ", cut point " << v << ", aligned " << withAligned;
+                EXPECT_EQ(found.distance2, expected.distance2);
+            }
         }
     }
 }
