@@ -202,7 +202,6 @@ TEST_F(StationDrawingList, PortsDrawByScaleScaminAndMode)
     }
 }
 
-// The tide-state mark follows the state; a failed summary leaves out texts and marks but keeps the image.
 // SCAMIN as the attribute list converts it: a text it cannot read whole gives no minimum.
 TEST_F(StationDrawingList, ScaminTextsReadAsTheListReadsThem)
 {
@@ -220,6 +219,7 @@ TEST_F(StationDrawingList, ScaminTextsReadAsTheListReadsThem)
     }
 }
 
+// The tide-state mark follows the state; a failed summary leaves out texts and marks but keeps the image.
 TEST_F(StationDrawingList, PortMarksFollowTheSummary)
 {
     struct SCase
