@@ -813,8 +813,12 @@ SUnderlyingDepths FindUnderlyingDepths(const CCell& cell, const CFeature& featur
         const bool isGroup1 = group1.contains(&g) && g.GetObjectClass() != UNSARE;
         const bool isDepthArea = g.GetObjectClass() == DEPARE || g.GetObjectClass() == DRGARE;
         double depth = 0;
-        if (!(isGroup1 || isDepthArea) || !g.GetAttributes().GetDouble(depth, DRVAL1) ||
-            !GeometriesIntersect(feature, g))
+        if (!(isGroup1 || isDepthArea) || !g.GetAttributes().GetDouble(depth, DRVAL1))
+            continue;
+        // The geometry test is the costly part: a depth that would change none of the three is not tested.
+        const bool changes = (isGroup1 && depth < d.leastGroup1) ||
+                             (isDepthArea && ((depth >= 0 && depth < d.leastDepthArea) || depth > d.greatestDepthArea));
+        if (!changes || !GeometriesIntersect(feature, g))
             continue;
         if (isGroup1 && depth < d.leastGroup1)
             d.leastGroup1 = depth;

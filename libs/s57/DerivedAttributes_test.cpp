@@ -120,6 +120,10 @@ TEST_F(DerivedAttributes, ObstructionsTakeTheDepthsOfTheAreasUnderThem)
     group = 2;
     Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 10 * Minute, {{DRVAL1, "5"}}));
     Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 5 * Minute, {{DRVAL1, "12.5"}}));
+    // Depths between those two, or drying in a group 2 area, change none of the wreck's three values.
+    Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 4 * Minute, {{DRVAL1, "8"}}));
+    Add(Area(DEPARE, 20 * Minute, 0, 30 * Minute, 3 * Minute, {{DRVAL1, "-1"}}));
+    Add(Area(DEPARE, 24 * Minute, 1 * Minute, 26 * Minute, 3 * Minute, {{DRVAL1, "5"}}));
     // A depth of 0 is the least non-drying depth.
     Add(Area(DEPARE, 40 * Minute, 0, 50 * Minute, 10 * Minute, {{DRVAL1, "0"}}));
     auto* drying = Add(Point(OBSTRN, 5 * Minute, 5 * Minute));

@@ -845,14 +845,17 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 else if (const LongForeignPointer& key = made->GetLongName();
                          tables.features.empty() || tables.features.rbegin()->first < key)
                     tables.features.emplace_hint(tables.features.end(), key, made);
-                else if (tables.features.contains(key))
+                // One search both tells a repeated identifier and places a new one: a real cell's
+                // identifiers come in no order, and the map is large.
+                else if (const auto at = tables.features.lower_bound(key);
+                         at != tables.features.end() && !(key < at->first))
                 {
                     if (settings.statistics)
                         monitor.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s +
                                            foid() + u"."_s);
                 }
                 else
-                    tables.features.emplace(key, made);
+                    tables.features.emplace_hint(at, key, made);
             }
         }
         recordScope.Leave();

@@ -384,8 +384,8 @@ TEST(LoadCell, RefusesBadFiles)
 
 TEST(LoadCell, RecordsOutOfOrderOrRepeatedKeepTheirMeaning)
 {
-    // Edge 9 twice in a row: the second replaces the first. Edge 8 after it, and features 5, 5, 3: the
-    // first feature of an identifier is kept, whatever came before it.
+    // Edge 9 twice in a row: the second replaces the first. Edge 8 after it, and features 5, 5, 3, 3, 4:
+    // the first feature of an identifier is kept, whatever came before it, and one between goes in.
     const auto edge = [](std::uint16_t record, std::uint32_t id, std::int32_t lat)
     {
         return w::Record(record)
@@ -401,7 +401,8 @@ TEST(LoadCell, RecordsOutOfOrderOrRepeatedKeepTheirMeaning)
     };
     const std::string bytes = Header() + Node(3, 120, 1, 0, -10000000) + Node(4, 120, 2, 0, 10000000) +
                               edge(5, 9, 10000000) + edge(6, 9, 20000000) + edge(7, 8, 30000000) +
-                              line(10, 30, 5, 9) + line(11, 31, 5, 8) + line(12, 32, 3, 8);
+                              line(10, 30, 5, 9) + line(11, 31, 5, 8) + line(12, 32, 3, 8) + line(13, 33, 3, 9) +
+                              line(14, 34, 4, 9);
     s57::CCell cell;
     SLoad load;
     load.settings.statistics = 1;
@@ -409,10 +410,11 @@ TEST(LoadCell, RecordsOutOfOrderOrRepeatedKeepTheirMeaning)
     std::map<int, const s57::CFeature_Line*> byClass;
     for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
         byClass[feature->GetObjectClass()] = dynamic_cast<const s57::CFeature_Line*>(feature);
-    ASSERT_EQ(byClass.size(), 2u) << lines.join(u'\n').toStdString();
-    ASSERT_TRUE(byClass[30] && byClass[32]);
+    ASSERT_EQ(byClass.size(), 3u) << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(byClass[30] && byClass[32] && byClass[34]);
     EXPECT_EQ(byClass[30]->GetLongName().FIDN, 5u);
     EXPECT_EQ(byClass[32]->GetLongName().FIDN, 3u);
+    EXPECT_EQ(byClass[34]->GetLongName().FIDN, 4u);
     const auto middleLat = [](const s57::CFeature_Line& feature)
     {
         const auto& points = feature.GetEdges().at(0)->GetPositions();
@@ -421,6 +423,8 @@ TEST(LoadCell, RecordsOutOfOrderOrRepeatedKeepTheirMeaning)
     EXPECT_EQ(middleLat(*byClass[30]), 20000000);
     EXPECT_EQ(middleLat(*byClass[32]), 30000000);
     EXPECT_EQ(lines.filter(u"More than one feature in this cell has FeatureIdentifier 550 0000000005 00001."_s).size(),
+              1);
+    EXPECT_EQ(lines.filter(u"More than one feature in this cell has FeatureIdentifier 550 0000000003 00001."_s).size(),
               1);
 }
 
