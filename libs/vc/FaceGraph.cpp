@@ -814,6 +814,9 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
                 EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
         }
     };
+    // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
+    // where a list of its own would grow by doubling through a face of thousands of vertices.
+    std::vector<std::int32_t> visited;
     // Nothing gains neighbours here, so the lowest vertex left only moves up.
     for (int s = NextVertex(0); s != -1; s = NextVertex(s))
     {
@@ -824,7 +827,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             ClearList(s);
             continue;
         }
-        std::vector<std::int32_t> visited{s};
+        visited.assign(1, s);
         const std::size_t bound = GetDirectedEdgeCount() + 1;
         int p = f, x = s;
         bool ok = false;
@@ -848,7 +851,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             walk(visited[k], visited[k + 1]);
         if (!ok)
             continue;
-        CPolygon::SPart part(&m_polygon, std::move(visited));
+        CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));
         if (part.GetArea2() > 0)
             parts.push_back(std::move(part));
     }
