@@ -634,6 +634,11 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         const std::size_t r = static_cast<std::size_t>(-2 - item);
         const CFaceGraph::SRun& run = graph.GetRuns()[r];
         SRunSum& sum = m_runSums[r];
+        // A run lies in one ring: its next vertex is found from that ring's ends, looked up once.
+        const CPolygon::SRing& ring =
+            graph.GetPolygon().GetRings()[static_cast<std::size_t>(all[static_cast<std::size_t>(run.first)].ring)];
+        const int ringLast = ring.first + ring.count - 1;
+        const auto nextInRing = [&](int v) { return v == ringLast ? ring.first : v + 1; };
         if (!sum.known)
         {
             sum = SRunSum{};
@@ -654,7 +659,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
                 }
                 if (v == run.last)
                     break;
-                v = graph.GetNextInRing(v);
+                v = nextInRing(v);
             }
         }
         const std::int64_t west = std::min<std::int64_t>(bounds.west, sum.west);
@@ -667,7 +672,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
                 add(v);
                 if (v == run.last)
                     break;
-                v = graph.GetNextInRing(v);
+                v = nextInRing(v);
             }
             continue;
         }
