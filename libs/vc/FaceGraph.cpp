@@ -761,14 +761,15 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     // more than the room.
     table.Reserve(GetDirectedEdgeCount() - (table.UsesRuns() ? 2 * m_runVertices : 0));
     // While the table uses runs, a run's vertex asks for the edge back to the vertex before it, which
-    // no walk has mapped: nothing to do there.
+    // no walk has mapped: nothing to do there. One scan passes over both, rather than a call for each
+    // of the thousands of run vertices.
     const auto next = [&](int from)
     {
-        int v = NextVertex(from);
-        if (table.UsesRuns())
-            while (v != -1 && m_runOf[static_cast<std::size_t>(v)] != -1)
-                v = NextVertex(v + 1);
-        return v;
+        const bool skipRuns = table.UsesRuns();
+        for (auto v = static_cast<std::size_t>(std::max(from, 0)); v < m_lists.size(); ++v)
+            if (m_lists[v].size != 0 && !(skipRuns && m_runOf[v] != -1))
+                return static_cast<int>(v);
+        return -1;
     };
     bool merged = true;
     while (merged)
