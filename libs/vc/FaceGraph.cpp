@@ -259,7 +259,16 @@ void CFaceGraph::PruneDeadEnds()
 void CFaceGraph::RemoveStraightCutVertices()
 {
     CLowestFirst candidates(m_lists.size());
-    const auto pair = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 2; };
+    // Only a vertex with two neighbours, each both ways, can go: the scan passes over the plain ring
+    // vertices, nearly all of them, without taking each out to be refused.
+    const auto pair = [this](std::int32_t v)
+    {
+        const SList& l = m_lists[static_cast<std::size_t>(v)];
+        if (l.size != 2)
+            return false;
+        const SNeighbour* const e = m_pool.data() + l.offset;
+        return e[0].leave && e[0].arrive && e[1].leave && e[1].arrive;
+    };
     for (std::int32_t v; (v = candidates.Pop(pair)) != -1;)
     {
         const ConstNeighbours list = List(v);
