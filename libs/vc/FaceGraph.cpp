@@ -203,37 +203,38 @@ void CFaceGraph::AddRingEdges()
     // A vertex's list gains its forward edge when its own turn comes and its backward edge when its
     // predecessor's does: the backward one first, except at a ring's first vertex. A list still empty
     // then takes both in place, as most do; any other goes through AddEdge in that order.
-    const auto& vertices = m_polygon.GetVertices();
-    const auto& rings = m_polygon.GetRings();
-    for (std::size_t v = 0; v < vertices.size(); ++v)
+    // Ring by ring: each vertex's edges touch only its own list, so the order across rings does not
+    // matter, and the ring is not looked up again for every vertex.
+    for (const CPolygon::SRing& ring : m_polygon.GetRings())
     {
-        const CPolygon::SRing& ring = rings[static_cast<std::size_t>(vertices[v].ring)];
         if (ring.count < 2)
             continue;
-        const auto vertex = static_cast<int>(v);
         const int last = ring.first + ring.count - 1;
-        const int next = vertex == last ? ring.first : vertex + 1;
-        const int prev = vertex == ring.first ? last : vertex - 1;
-        const SNeighbour forward{next, true, false}, backward{prev, false, true};
-        SList& l = m_lists[v];
-        if (l.size == 0 && next != prev)
+        for (int vertex = ring.first; vertex <= last; ++vertex)
         {
-            SNeighbour* list = m_pool.data() + l.offset;
-            list[0] = vertex == ring.first ? forward : backward;
-            list[1] = vertex == ring.first ? backward : forward;
-            l.size = 2;
-            ++m_vertexCount;
-            m_entries += 2;
-        }
-        else if (vertex == ring.first)
-        {
-            AddEdge(vertex, next, eRingForward);
-            AddEdge(vertex, prev, eRingBackward);
-        }
-        else
-        {
-            AddEdge(vertex, prev, eRingBackward);
-            AddEdge(vertex, next, eRingForward);
+            const int next = vertex == last ? ring.first : vertex + 1;
+            const int prev = vertex == ring.first ? last : vertex - 1;
+            const SNeighbour forward{next, true, false}, backward{prev, false, true};
+            SList& l = m_lists[static_cast<std::size_t>(vertex)];
+            if (l.size == 0 && next != prev)
+            {
+                SNeighbour* list = m_pool.data() + l.offset;
+                list[0] = vertex == ring.first ? forward : backward;
+                list[1] = vertex == ring.first ? backward : forward;
+                l.size = 2;
+                ++m_vertexCount;
+                m_entries += 2;
+            }
+            else if (vertex == ring.first)
+            {
+                AddEdge(vertex, next, eRingForward);
+                AddEdge(vertex, prev, eRingBackward);
+            }
+            else
+            {
+                AddEdge(vertex, prev, eRingBackward);
+                AddEdge(vertex, next, eRingForward);
+            }
         }
     }
 }
