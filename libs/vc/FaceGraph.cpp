@@ -135,8 +135,13 @@ inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
-    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size,
-              first + static_cast<std::ptrdiff_t>(position));
+    const auto at = static_cast<std::ptrdiff_t>(position);
+    // Most lists hold two or three: a single entry after the one erased is moved by hand, where the
+    // general copy calls out to move a few bytes.
+    if (l.size - at == 2)
+        first[at] = first[at + 1];
+    else if (l.size - at > 2)
+        std::copy(first + at + 1, first + l.size, first + at);
     --l.size;
     --m_entries;
     if (l.size == 0)
