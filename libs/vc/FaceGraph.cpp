@@ -135,8 +135,13 @@ inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
-    std::copy(first + static_cast<std::ptrdiff_t>(position) + 1, first + l.size,
-              first + static_cast<std::ptrdiff_t>(position));
+    const auto at = static_cast<std::ptrdiff_t>(position);
+    // Most lists hold two or three: a single entry after the one erased is moved by hand, where the
+    // general copy calls out to move a few bytes.
+    if (l.size - at == 2)
+        first[at] = first[at + 1];
+    else if (l.size - at > 2)
+        std::copy(first + at + 1, first + l.size, first + at);
     --l.size;
     --m_entries;
     if (l.size == 0)
@@ -203,37 +208,38 @@ void CFaceGraph::AddRingEdges()
     // A vertex's list gains its forward edge when its own turn comes and its backward edge when its
     // predecessor's does: the backward one first, except at a ring's first vertex. A list still empty
     // then takes both in place, as most do; any other goes through AddEdge in that order.
-    const auto& vertices = m_polygon.GetVertices();
-    const auto& rings = m_polygon.GetRings();
-    for (std::size_t v = 0; v < vertices.size(); ++v)
+    // Ring by ring: each vertex's edges touch only its own list, so the order across rings does not
+    // matter, and the ring is not looked up again for every vertex.
+    for (const CPolygon::SRing& ring : m_polygon.GetRings())
     {
-        const CPolygon::SRing& ring = rings[static_cast<std::size_t>(vertices[v].ring)];
         if (ring.count < 2)
             continue;
-        const auto vertex = static_cast<int>(v);
         const int last = ring.first + ring.count - 1;
-        const int next = vertex == last ? ring.first : vertex + 1;
-        const int prev = vertex == ring.first ? last : vertex - 1;
-        const SNeighbour forward{next, true, false}, backward{prev, false, true};
-        SList& l = m_lists[v];
-        if (l.size == 0 && next != prev)
+        for (int vertex = ring.first; vertex <= last; ++vertex)
         {
-            SNeighbour* list = m_pool.data() + l.offset;
-            list[0] = vertex == ring.first ? forward : backward;
-            list[1] = vertex == ring.first ? backward : forward;
-            l.size = 2;
-            ++m_vertexCount;
-            m_entries += 2;
-        }
-        else if (vertex == ring.first)
-        {
-            AddEdge(vertex, next, eRingForward);
-            AddEdge(vertex, prev, eRingBackward);
-        }
-        else
-        {
-            AddEdge(vertex, prev, eRingBackward);
-            AddEdge(vertex, next, eRingForward);
+            const int next = vertex == last ? ring.first : vertex + 1;
+            const int prev = vertex == ring.first ? last : vertex - 1;
+            const SNeighbour forward{next, true, false}, backward{prev, false, true};
+            SList& l = m_lists[static_cast<std::size_t>(vertex)];
+            if (l.size == 0 && next != prev)
+            {
+                SNeighbour* list = m_pool.data() + l.offset;
+                list[0] = vertex == ring.first ? forward : backward;
+                list[1] = vertex == ring.first ? backward : forward;
+                l.size = 2;
+                ++m_vertexCount;
+                m_entries += 2;
+            }
+            else if (vertex == ring.first)
+            {
+                AddEdge(vertex, next, eRingForward);
+                AddEdge(vertex, prev, eRingBackward);
+            }
+            else
+            {
+                AddEdge(vertex, prev, eRingBackward);
+                AddEdge(vertex, next, eRingForward);
+            }
         }
     }
 }
@@ -259,7 +265,16 @@ void CFaceGraph::PruneDeadEnds()
 void CFaceGraph::RemoveStraightCutVertices()
 {
     CLowestFirst candidates(m_lists.size());
-    const auto pair = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 2; };
+    // Only a vertex with two neighbours, each both ways, can go: the scan passes over the plain ring
+    // vertices, nearly all of them, without taking each out to be refused.
+    const auto pair = [this](std::int32_t v)
+    {
+        const SList& l = m_lists[static_cast<std::size_t>(v)];
+        if (l.size != 2)
+            return false;
+        const SNeighbour* const e = m_pool.data() + l.offset;
+        return e[0].leave && e[0].arrive && e[1].leave && e[1].arrive;
+    };
     for (std::int32_t v; (v = candidates.Pop(pair)) != -1;)
     {
         const ConstNeighbours list = List(v);
@@ -634,6 +649,11 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         const std::size_t r = static_cast<std::size_t>(-2 - item);
         const CFaceGraph::SRun& run = graph.GetRuns()[r];
         SRunSum& sum = m_runSums[r];
+        // A run lies in one ring: its next vertex is found from that ring's ends, looked up once.
+        const CPolygon::SRing& ring =
+            graph.GetPolygon().GetRings()[static_cast<std::size_t>(all[static_cast<std::size_t>(run.first)].ring)];
+        const int ringLast = ring.first + ring.count - 1;
+        const auto nextInRing = [&](int v) { return v == ringLast ? ring.first : v + 1; };
         if (!sum.known)
         {
             sum = SRunSum{};
@@ -654,7 +674,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
                 }
                 if (v == run.last)
                     break;
-                v = graph.GetNextInRing(v);
+                v = nextInRing(v);
             }
         }
         const std::int64_t west = std::min<std::int64_t>(bounds.west, sum.west);
@@ -667,7 +687,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
                 add(v);
                 if (v == run.last)
                     break;
-                v = graph.GetNextInRing(v);
+                v = nextInRing(v);
             }
             continue;
         }
@@ -756,14 +776,15 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     // more than the room.
     table.Reserve(GetDirectedEdgeCount() - (table.UsesRuns() ? 2 * m_runVertices : 0));
     // While the table uses runs, a run's vertex asks for the edge back to the vertex before it, which
-    // no walk has mapped: nothing to do there.
+    // no walk has mapped: nothing to do there. One scan passes over both, rather than a call for each
+    // of the thousands of run vertices.
     const auto next = [&](int from)
     {
-        int v = NextVertex(from);
-        if (table.UsesRuns())
-            while (v != -1 && m_runOf[static_cast<std::size_t>(v)] != -1)
-                v = NextVertex(v + 1);
-        return v;
+        const bool skipRuns = table.UsesRuns();
+        for (auto v = static_cast<std::size_t>(std::max(from, 0)); v < m_lists.size(); ++v)
+            if (m_lists[v].size != 0 && !(skipRuns && m_runOf[v] != -1))
+                return static_cast<int>(v);
+        return -1;
     };
     bool merged = true;
     while (merged)
@@ -814,6 +835,9 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
                 EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
         }
     };
+    // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
+    // where a list of its own would grow by doubling through a face of thousands of vertices.
+    std::vector<std::int32_t> visited;
     // Nothing gains neighbours here, so the lowest vertex left only moves up.
     for (int s = NextVertex(0); s != -1; s = NextVertex(s))
     {
@@ -824,7 +848,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             ClearList(s);
             continue;
         }
-        std::vector<std::int32_t> visited{s};
+        visited.assign(1, s);
         const std::size_t bound = GetDirectedEdgeCount() + 1;
         int p = f, x = s;
         bool ok = false;
@@ -848,7 +872,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             walk(visited[k], visited[k + 1]);
         if (!ok)
             continue;
-        CPolygon::SPart part(&m_polygon, std::move(visited));
+        CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));
         if (part.GetArea2() > 0)
             parts.push_back(std::move(part));
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -738,9 +739,11 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                     static_cast<std::int32_t>(std::min<std::int64_t>(east + half, extent.east)),
                     static_cast<std::int32_t>(std::max<std::int64_t>(west - half, extent.west)), 10000000);
         targets.clear();
-        // Rows a quarter of the reach high: a narrowed search reads only the rows its gap spans.
-        const std::int64_t rowHeight = std::max<std::int64_t>(1, half / 4);
-        const auto rowOf = [&](std::int64_t lat) { return (lat - box.south) / rowHeight; };
+        // Rows about a quarter of the reach high: a narrowed search reads only the rows its gap spans.
+        // The next power of two, so that a row is a shift: the scan below asks for the rows of every
+        // source again and again, and a division costs tens of cycles.
+        const int rowShift = std::bit_width(std::bit_ceil(static_cast<std::uint64_t>(std::max<std::int64_t>(1, half / 4)))) - 1;
+        const auto rowOf = [&](std::int64_t lat) { return (lat - box.south) >> rowShift; };
         const auto take = [&](std::int32_t t)
         {
             const SVertex& v = m_vertices[static_cast<std::size_t>(t)];
