@@ -225,28 +225,31 @@ public:
     {
         if (m_runs.empty())
             return false;
-        m_boxes.clear();
-        m_boxes.reserve(2 * m_runs.size());
-        for (const SRun& run : m_runs)
-            m_boxes.push_back(run.box);
+        // Every level is at most half the one below rounded up, so 2 * runs + levels boxes hold them all;
+        // written through a pointer rather than pushed one by one.
+        m_boxes.resize(2 * m_runs.size() + 34);
+        SBox* const boxes = m_boxes.data();
         std::uint32_t start = 0, size = static_cast<std::uint32_t>(m_runs.size());
+        for (std::uint32_t k = 0; k < size; ++k)
+            boxes[k] = m_runs[k].box;
         m_levels = 0;
         m_start[0] = 0;
         m_size[0] = size;
         while (size > 1)
         {
+            SBox* const above = boxes + start + size;
             for (std::uint32_t k = 0; k < size; k += 2)
             {
-                SBox box = m_boxes[start + k];
+                SBox box = boxes[start + k];
                 if (k + 1 < size)
                 {
-                    const SBox& other = m_boxes[start + k + 1];
+                    const SBox& other = boxes[start + k + 1];
                     box.south = std::min(box.south, other.south);
                     box.north = std::max(box.north, other.north);
                     box.west = std::min(box.west, other.west);
                     box.east = std::max(box.east, other.east);
                 }
-                m_boxes.push_back(box);
+                above[k / 2] = box;
             }
             start += size;
             size = (size + 1) / 2;
