@@ -280,15 +280,24 @@ private:
     {
         if (--m_budget < 0)
             return true;
-        if (!Meet(Box(level, a), Box(level, b)))
-            return false;
+        return Meet(Box(level, a), Box(level, b)) && Met(level, a, b);
+    }
+
+    // Pair once the boxes of a and b are known to meet: the children's boxes are tried here, each step
+    // counted as Pair counts it, so that most pairs below, which do not meet, cost no call.
+    bool Met(int level, std::uint32_t a, std::uint32_t b)
+    {
         if (level == 0)
             return Runs(m_runs[a], m_runs[b]);
         const std::uint32_t below = m_size[level - 1];
         for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
             for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
-                if (Pair(level - 1, x, y))
+            {
+                if (--m_budget < 0)
                     return true;
+                if (Meet(Box(level - 1, x), Box(level - 1, y)) && Met(level - 1, x, y))
+                    return true;
+            }
         return false;
     }
 
