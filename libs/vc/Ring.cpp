@@ -692,21 +692,25 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
     ray.north = std::max(e.lat, p.lat);
     ray.west = std::min(e.lon, p.lon);
     ray.east = std::max(e.lon, p.lon);
-    const auto cross = [&](const geo::SCylPoint& a, const geo::SCylPoint& b)
+    // Inlined, and the ray's span tried first: most edges a bucket holds miss it, and one that misses
+    // cannot end at p, which lies in that span.
+    const auto cross = [&](const geo::SCylPoint& a, const geo::SCylPoint& b) __attribute__((always_inline))
     {
+        const ERayTest test = RayTest(a, b, ray);
+        if (test == ERayTest::Misses)
+            return true;
         if (a == p || b == p)
         {
             onVertex = true;
             return false;
         }
-        const ERayTest test = RayTest(a, b, ray);
         if (test == ERayTest::Plain ? SegmentsMeet(a, b, e, p)
                                     : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, e, p, false))
             ++crossings;
         return true;
     };
     const auto n = static_cast<std::int32_t>(m_vertices.size());
-    const auto edge = [&](std::int32_t k)
+    const auto edge = [&](std::int32_t k) __attribute__((always_inline))
     {
         return cross(m_vertices[static_cast<std::size_t>(k == 0 ? n - 1 : k - 1)].Unwrapped(),
                      m_vertices[static_cast<std::size_t>(k)].Unwrapped());

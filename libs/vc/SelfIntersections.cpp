@@ -225,28 +225,31 @@ public:
     {
         if (m_runs.empty())
             return false;
-        m_boxes.clear();
-        m_boxes.reserve(2 * m_runs.size());
-        for (const SRun& run : m_runs)
-            m_boxes.push_back(run.box);
+        // Every level is at most half the one below rounded up, so 2 * runs + levels boxes hold them all;
+        // written through a pointer rather than pushed one by one.
+        m_boxes.resize(2 * m_runs.size() + 34);
+        SBox* const boxes = m_boxes.data();
         std::uint32_t start = 0, size = static_cast<std::uint32_t>(m_runs.size());
+        for (std::uint32_t k = 0; k < size; ++k)
+            boxes[k] = m_runs[k].box;
         m_levels = 0;
         m_start[0] = 0;
         m_size[0] = size;
         while (size > 1)
         {
+            SBox* const above = boxes + start + size;
             for (std::uint32_t k = 0; k < size; k += 2)
             {
-                SBox box = m_boxes[start + k];
+                SBox box = boxes[start + k];
                 if (k + 1 < size)
                 {
-                    const SBox& other = m_boxes[start + k + 1];
+                    const SBox& other = boxes[start + k + 1];
                     box.south = std::min(box.south, other.south);
                     box.north = std::max(box.north, other.north);
                     box.west = std::min(box.west, other.west);
                     box.east = std::max(box.east, other.east);
                 }
-                m_boxes.push_back(box);
+                above[k / 2] = box;
             }
             start += size;
             size = (size + 1) / 2;
@@ -277,15 +280,24 @@ private:
     {
         if (--m_budget < 0)
             return true;
-        if (!Meet(Box(level, a), Box(level, b)))
-            return false;
+        return Meet(Box(level, a), Box(level, b)) && Met(level, a, b);
+    }
+
+    // Pair once the boxes of a and b are known to meet: the children's boxes are tried here, each step
+    // counted as Pair counts it, so that most pairs below, which do not meet, cost no call.
+    bool Met(int level, std::uint32_t a, std::uint32_t b)
+    {
         if (level == 0)
             return Runs(m_runs[a], m_runs[b]);
         const std::uint32_t below = m_size[level - 1];
         for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
             for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
-                if (Pair(level - 1, x, y))
+            {
+                if (--m_budget < 0)
                     return true;
+                if (Meet(Box(level - 1, x), Box(level - 1, y)) && Met(level - 1, x, y))
+                    return true;
+            }
         return false;
     }
 
