@@ -251,6 +251,8 @@ struct CEdgeSimplifier::SScratch
     std::vector<std::int32_t> kept;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
     std::vector<std::int64_t> unwrapped;
+    std::vector<SBox> vertexBefore;
+    std::vector<SBox> vertexAfter;
     std::vector<std::int32_t> nextPole;
     std::vector<SKept> keptChords;
     std::vector<SRun> runs;
@@ -268,6 +270,8 @@ void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
 {
     m_vertices.swap(scratch.vertices);
     m_unwrapped.swap(scratch.unwrapped);
+    m_vertexBefore.swap(scratch.vertexBefore);
+    m_vertexAfter.swap(scratch.vertexAfter);
     m_nextPole.swap(scratch.nextPole);
     m_kept.swap(scratch.keptChords);
     m_runs.swap(scratch.runs);
@@ -331,7 +335,8 @@ CEdgeSimplifier::~CEdgeSimplifier()
 {
     // Handed on only while small, so one huge edge does not pin its memory to the thread.
     constexpr std::size_t MaxKeptVertices = 4096;
-    if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices)
+    if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices ||
+        m_vertexBefore.capacity() > MaxKeptVertices)
         return;
     SScratch& scratch = Scratch();
     m_vertices.clear();
@@ -705,19 +710,31 @@ void CEdgeSimplifier::BuildVertexTree() const
                        });
 }
 
-void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
+void CEdgeSimplifier::BuildVertexSides() const
 {
-    if (other.IsEmpty())
+    BuildSearch();
+    const std::size_t n = m_vertices.size();
+    if (!m_vertexBefore.empty())
         return;
-    if (IsEmpty())
+    m_vertexBefore.resize(n);
+    m_vertexAfter.resize(n);
+    const auto vertex = [this](std::size_t i)
+    { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+    // No vertex box is empty, so plain minima and maxima are Include's.
+    const auto join = [](SBox b, const SBox& item)
     {
-        *this = other;
-        return;
-    }
-    west = std::min(west, other.west);
-    east = std::max(east, other.east);
-    south = std::min(south, other.south);
-    north = std::max(north, other.north);
+        b.west = std::min(b.west, item.west);
+        b.east = std::max(b.east, item.east);
+        b.south = std::min(b.south, item.south);
+        b.north = std::max(b.north, item.north);
+        return b;
+    };
+    m_vertexBefore[0] = vertex(0);
+    for (std::size_t i = 1; i < n; ++i)
+        m_vertexBefore[i] = join(m_vertexBefore[i - 1], vertex(i));
+    m_vertexAfter[n - 1] = vertex(n - 1);
+    for (std::size_t i = n - 1; i-- > 0;)
+        m_vertexAfter[i] = join(m_vertexAfter[i + 1], vertex(i));
 }
 
 void CEdgeSimplifier::SBlockTree::Reset(std::int32_t leaf)
@@ -1360,12 +1377,11 @@ bool CEdgeSimplifier::CrossesSegment(const SSegment& chord, const SBox& box)
     // An edge that moves on leaves the rest of itself behind: the bounds of the segments before and
     // after the chord (those of their vertices, unless one reaches every longitude) rule them out at
     // once, with no allocation per edge.
-    const auto vertex = [this](std::size_t i)
-    { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
-    BuildVertexTree();
-    const bool before = w >= 2 && (m_firstLong <= w - 2 || Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
+    BuildVertexSides();
+    const bool before =
+        w >= 2 && (m_firstLong <= w - 2 || Reaches(m_vertexBefore[static_cast<std::size_t>(w) - 1], box));
     const bool after = a + 1 <= last &&
-                       (m_lastLong >= a + 1 || Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
+                       (m_lastLong >= a + 1 || Reaches(m_vertexAfter[static_cast<std::size_t>(a) + 1], box));
     if (!before && !after)
         return false;
     if (m_segmentTree.count == 0)
@@ -1516,6 +1532,8 @@ void CEdgeSimplifier::Discard()
 {
     m_searchBuilt = false;
     m_unwrapped.clear();
+    m_vertexBefore.clear();
+    m_vertexAfter.clear();
     m_nextPole.clear();
     m_vertexTree = {};
     m_all = {};
