@@ -898,7 +898,8 @@ bool CEdgeSimplifier::Meets(const SBox& box, const SBox& chord) noexcept
     return box;
 }
 
-CEdgeSimplifier::SGrid::SCells CEdgeSimplifier::SGrid::Cells(const SBox& box) const
+// In line, as Reaches and SegmentBox: every grid placement and crossing query makes them.
+[[gnu::always_inline]] inline CEdgeSimplifier::SGrid::SCells CEdgeSimplifier::SGrid::Cells(const SBox& box) const
 {
     // Monotonic in each bound, so boxes that overlap share a cell.
     const auto cell = [](double v, std::int32_t count)
@@ -1078,7 +1079,7 @@ bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, st
     return ForRange(tree, from, to, items, run);
 }
 
-bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
+[[gnu::always_inline]] inline bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
 {
     // An edge spanning less than half a turn has every chord and run on the same turn.
     if (m_all.east - m_all.west < geo::Lon180 - 2)
@@ -1086,7 +1087,7 @@ bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
     return Meets(box, chord);
 }
 
-CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
+[[gnu::always_inline]] inline CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
 {
     SBox b;
     b.south = std::min(m_vertices[i].lat, m_vertices[i + 1].lat);
