@@ -43,6 +43,9 @@ constexpr std::int32_t MaxScanVertices = 256;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
 constexpr std::int32_t ShortLeafSize = 8;
+// Up to this many vertices (as many as a thread keeps buffers for) the bounds of the vertices before and
+// after each one are built for the crossing queries.
+constexpr std::size_t MaxSideVertices = 4096;
 
 double Degrees(std::int64_t units)
 {
@@ -1378,11 +1381,23 @@ bool CEdgeSimplifier::CrossesSegment(const SSegment& chord, const SBox& box)
     // An edge that moves on leaves the rest of itself behind: the bounds of the segments before and
     // after the chord (those of their vertices, unless one reaches every longitude) rule them out at
     // once, with no allocation per edge.
-    BuildVertexSides();
-    const bool before =
-        w >= 2 && (m_firstLong <= w - 2 || Reaches(m_vertexBefore[static_cast<std::size_t>(w) - 1], box));
-    const bool after = a + 1 <= last &&
-                       (m_lastLong >= a + 1 || Reaches(m_vertexAfter[static_cast<std::size_t>(a) + 1], box));
+    // A very long edge, simplified once and asked about by few of its chords, gathers them from the run
+    // tree instead: its sides' bounds would cost more to build and hold than all its queries.
+    bool before = w >= 2 && m_firstLong <= w - 2, after = a + 1 <= last && m_lastLong >= a + 1;
+    if (n <= MaxSideVertices)
+    {
+        BuildVertexSides();
+        before = before || (w >= 2 && Reaches(m_vertexBefore[static_cast<std::size_t>(w) - 1], box));
+        after = after || (a + 1 <= last && Reaches(m_vertexAfter[static_cast<std::size_t>(a) + 1], box));
+    }
+    else
+    {
+        const auto vertex = [this](std::size_t i)
+        { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+        BuildVertexTree();
+        before = before || (w >= 2 && Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
+        after = after || (a + 1 <= last && Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
+    }
     if (!before && !after)
         return false;
     if (m_segmentTree.count == 0)
