@@ -43,6 +43,9 @@ constexpr std::int32_t MaxScanVertices = 256;
 // Segments and chords are tested one by one in each run met, so their runs are shorter: a spiral's
 // neighbouring turns lie closer than a long run's bounds are wide.
 constexpr std::int32_t ShortLeafSize = 8;
+// Up to this many vertices (as many as a thread keeps buffers for) the bounds of the vertices before and
+// after each one are built for the crossing queries.
+constexpr std::size_t MaxSideVertices = 4096;
 
 double Degrees(std::int64_t units)
 {
@@ -251,6 +254,8 @@ struct CEdgeSimplifier::SScratch
     std::vector<std::int32_t> kept;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
     std::vector<std::int64_t> unwrapped;
+    std::vector<SBox> vertexBefore;
+    std::vector<SBox> vertexAfter;
     std::vector<std::int32_t> nextPole;
     std::vector<SKept> keptChords;
     std::vector<SRun> runs;
@@ -268,6 +273,8 @@ void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
 {
     m_vertices.swap(scratch.vertices);
     m_unwrapped.swap(scratch.unwrapped);
+    m_vertexBefore.swap(scratch.vertexBefore);
+    m_vertexAfter.swap(scratch.vertexAfter);
     m_nextPole.swap(scratch.nextPole);
     m_kept.swap(scratch.keptChords);
     m_runs.swap(scratch.runs);
@@ -331,7 +338,8 @@ CEdgeSimplifier::~CEdgeSimplifier()
 {
     // Handed on only while small, so one huge edge does not pin its memory to the thread.
     constexpr std::size_t MaxKeptVertices = 4096;
-    if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices)
+    if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices ||
+        m_vertexBefore.capacity() > MaxKeptVertices)
         return;
     SScratch& scratch = Scratch();
     m_vertices.clear();
@@ -705,19 +713,31 @@ void CEdgeSimplifier::BuildVertexTree() const
                        });
 }
 
-void CEdgeSimplifier::SBox::Include(const SBox& other) noexcept
+void CEdgeSimplifier::BuildVertexSides() const
 {
-    if (other.IsEmpty())
+    BuildSearch();
+    const std::size_t n = m_vertices.size();
+    if (!m_vertexBefore.empty())
         return;
-    if (IsEmpty())
+    m_vertexBefore.resize(n);
+    m_vertexAfter.resize(n);
+    const auto vertex = [this](std::size_t i)
+    { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+    // No vertex box is empty, so plain minima and maxima are Include's.
+    const auto join = [](SBox b, const SBox& item)
     {
-        *this = other;
-        return;
-    }
-    west = std::min(west, other.west);
-    east = std::max(east, other.east);
-    south = std::min(south, other.south);
-    north = std::max(north, other.north);
+        b.west = std::min(b.west, item.west);
+        b.east = std::max(b.east, item.east);
+        b.south = std::min(b.south, item.south);
+        b.north = std::max(b.north, item.north);
+        return b;
+    };
+    m_vertexBefore[0] = vertex(0);
+    for (std::size_t i = 1; i < n; ++i)
+        m_vertexBefore[i] = join(m_vertexBefore[i - 1], vertex(i));
+    m_vertexAfter[n - 1] = vertex(n - 1);
+    for (std::size_t i = n - 1; i-- > 0;)
+        m_vertexAfter[i] = join(m_vertexAfter[i + 1], vertex(i));
 }
 
 void CEdgeSimplifier::SBlockTree::Reset(std::int32_t leaf)
@@ -881,7 +901,8 @@ bool CEdgeSimplifier::Meets(const SBox& box, const SBox& chord) noexcept
     return box;
 }
 
-CEdgeSimplifier::SGrid::SCells CEdgeSimplifier::SGrid::Cells(const SBox& box) const
+// In line, as Reaches and SegmentBox: every grid placement and crossing query makes them.
+[[gnu::always_inline]] inline CEdgeSimplifier::SGrid::SCells CEdgeSimplifier::SGrid::Cells(const SBox& box) const
 {
     // Monotonic in each bound, so boxes that overlap share a cell.
     const auto cell = [](double v, std::int32_t count)
@@ -1061,7 +1082,7 @@ bool CEdgeSimplifier::VisitMeeting(const SBlockTree& tree, const SBox& chord, st
     return ForRange(tree, from, to, items, run);
 }
 
-bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
+[[gnu::always_inline]] inline bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
 {
     // An edge spanning less than half a turn has every chord and run on the same turn.
     if (m_all.east - m_all.west < geo::Lon180 - 2)
@@ -1069,7 +1090,7 @@ bool CEdgeSimplifier::Reaches(const SBox& box, const SBox& chord) const noexcept
     return Meets(box, chord);
 }
 
-CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
+[[gnu::always_inline]] inline CEdgeSimplifier::SBox CEdgeSimplifier::SegmentBox(std::size_t i) const
 {
     SBox b;
     b.south = std::min(m_vertices[i].lat, m_vertices[i + 1].lat);
@@ -1360,12 +1381,23 @@ bool CEdgeSimplifier::CrossesSegment(const SSegment& chord, const SBox& box)
     // An edge that moves on leaves the rest of itself behind: the bounds of the segments before and
     // after the chord (those of their vertices, unless one reaches every longitude) rule them out at
     // once, with no allocation per edge.
-    const auto vertex = [this](std::size_t i)
-    { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
-    BuildVertexTree();
-    const bool before = w >= 2 && (m_firstLong <= w - 2 || Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
-    const bool after = a + 1 <= last &&
-                       (m_lastLong >= a + 1 || Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
+    // A very long edge, simplified once and asked about by few of its chords, gathers them from the run
+    // tree instead: its sides' bounds would cost more to build and hold than all its queries.
+    bool before = w >= 2 && m_firstLong <= w - 2, after = a + 1 <= last && m_lastLong >= a + 1;
+    if (n <= MaxSideVertices)
+    {
+        BuildVertexSides();
+        before = before || (w >= 2 && Reaches(m_vertexBefore[static_cast<std::size_t>(w) - 1], box));
+        after = after || (a + 1 <= last && Reaches(m_vertexAfter[static_cast<std::size_t>(a) + 1], box));
+    }
+    else
+    {
+        const auto vertex = [this](std::size_t i)
+        { return SBox{m_unwrapped[i], m_unwrapped[i], m_vertices[i].lat, m_vertices[i].lat}; };
+        BuildVertexTree();
+        before = before || (w >= 2 && Reaches(RangeBounds(m_vertexTree, 0, w - 1, vertex), box));
+        after = after || (a + 1 <= last && Reaches(RangeBounds(m_vertexTree, a + 1, last + 1, vertex), box));
+    }
     if (!before && !after)
         return false;
     if (m_segmentTree.count == 0)
@@ -1516,6 +1548,8 @@ void CEdgeSimplifier::Discard()
 {
     m_searchBuilt = false;
     m_unwrapped.clear();
+    m_vertexBefore.clear();
+    m_vertexAfter.clear();
     m_nextPole.clear();
     m_vertexTree = {};
     m_all = {};

@@ -8,6 +8,7 @@
 #include "geo/SpatialIndex.h"
 #include "pvc/Distance.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -64,7 +65,21 @@ private:
         std::int32_t south = 0, north = -1;
 
         bool IsEmpty() const noexcept { return east < west; }
-        void Include(const SBox& other) noexcept;
+        // In line: the run trees call it for every item and run they gather.
+        void Include(const SBox& other) noexcept
+        {
+            if (other.IsEmpty())
+                return;
+            if (IsEmpty())
+            {
+                *this = other;
+                return;
+            }
+            west = std::min(west, other.west);
+            east = std::max(east, other.east);
+            south = std::min(south, other.south);
+            north = std::max(north, other.north);
+        }
     };
     // Bounds over runs of items in path order: level 0 holds runs of leafSize items, each higher level
     // pairs the runs below. Runs of an edge stay close together, which a grid cannot exploit. Items are
@@ -146,6 +161,9 @@ private:
     // The next vertex near a pole, when the edge's bounds come near one.
     void FindPoles() const;
     void BuildVertexTree() const;
+    // Bounds of vertices 0 to i (m_vertexBefore[i]) and i to the last (m_vertexAfter[i]): the segments
+    // before and after a chord are ruled out by one look-up each.
+    void BuildVertexSides() const;
     // Wide: four lanes at a time (inlined only into code built for them).
     // Inline in Simplify (so declared here: a template's attributes are those of its first declaration).
     template <bool Wide>
@@ -209,6 +227,8 @@ private:
     // All longitudes lie within 179 degrees of each other, with no step wrapped.
     mutable bool m_plainLon = false;
     mutable SBlockTree m_vertexTree;
+    mutable std::vector<SBox> m_vertexBefore;
+    mutable std::vector<SBox> m_vertexAfter;
     // Unwrapped bounds of all vertices.
     mutable SBox m_all;
     mutable std::vector<SPending> m_pending;

@@ -145,10 +145,12 @@ template <class At> std::optional<geo::SCylRect> WithPlainPoints(const geo::SCyl
         const geo::SCylPoint p = at(k);
         if (p.lon < -geo::Lon180 || p.lon > geo::Lon180)
             return std::nullopt;
-        north = std::max(north, p.lat);
-        south = std::min(south, p.lat);
-        east = std::max(east, p.lon);
-        west = std::min(west, p.lon);
+        // By value: std::max's references made the compiler keep the bounds in memory and choose
+        // between their addresses.
+        north = p.lat > north ? p.lat : north;
+        south = p.lat < south ? p.lat : south;
+        east = p.lon > east ? p.lon : east;
+        west = p.lon < west ? p.lon : west;
     }
     if (std::int64_t{east} - west >= geo::Lon180)
         return std::nullopt;
