@@ -6,18 +6,6 @@
 
 namespace vc
 {
-int Orientation(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
-{
-    // Each product stays below 2^63; comparing them avoids the overflow their difference could reach.
-    const std::int64_t a = (std::int64_t{q.lon} - r.lon) * (std::int64_t{p.lat} - r.lat);
-    const std::int64_t b = (std::int64_t{p.lon} - r.lon) * (std::int64_t{q.lat} - r.lat);
-    if (a > b)
-        return -1;
-    if (a < b)
-        return 1;
-    return 0;
-}
-
 bool IsBetween(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
 {
     if (p.lat == q.lat)
@@ -39,28 +27,6 @@ std::int64_t Span(std::int32_t a, std::int32_t b) noexcept
     return d < 0 ? -d : d;
 }
 } // namespace
-
-bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
-                       const geo::SCylPoint& d, bool excludeTouching) noexcept
-{
-    if (LatitudesApart(a, b, c, d))
-        return false;
-    const int o1 = Orientation(a, b, c);
-    if (o1 == 0)
-        return !excludeTouching && IsBetween(a, b, c);
-    const int o2 = Orientation(a, b, d);
-    if (o2 == 0)
-        return !excludeTouching && IsBetween(a, b, d);
-    const int o3 = Orientation(c, d, a);
-    if (o3 == 0)
-        return !excludeTouching && IsBetween(c, d, a);
-    const int o4 = Orientation(c, d, b);
-    if (o4 == 0)
-        return !excludeTouching && IsBetween(c, d, b);
-    if (o1 == o2)
-        return false;
-    return o3 != o4;
-}
 
 bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
                                 const geo::SCylPoint& d, bool excludeTouching) noexcept

@@ -12,11 +12,35 @@ namespace vc
 {
 // The sign of (Q - R) x (P - R) with latitude as x: -1 when P, Q, R turn clockwise on the map (north up,
 // east right), +1 counter-clockwise, 0 when collinear; exact.
-int Orientation(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept;
+// Inline with SegmentsIntersect: parity rays and crossing walks ask them for every edge they meet.
+inline int Orientation(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
+{
+    // Each product stays below 2^63; comparing them avoids the overflow their difference could reach.
+    const std::int64_t a = (std::int64_t{q.lon} - r.lon) * (std::int64_t{p.lat} - r.lat);
+    const std::int64_t b = (std::int64_t{p.lon} - r.lon) * (std::int64_t{q.lat} - r.lat);
+    return (a < b) - (a > b);
+}
 // For collinear positions: whether R lies between P and Q, ends included.
 bool IsBetween(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept;
-bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
-                       const geo::SCylPoint& d, bool excludeTouching) noexcept;
+inline bool SegmentsIntersect(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
+                              const geo::SCylPoint& d, bool excludeTouching) noexcept
+{
+    if (std::max(a.lat, b.lat) < std::min(c.lat, d.lat) || std::max(c.lat, d.lat) < std::min(a.lat, b.lat))
+        return false;
+    const int o1 = Orientation(a, b, c);
+    if (o1 == 0)
+        return !excludeTouching && IsBetween(a, b, c);
+    const int o2 = Orientation(a, b, d);
+    if (o2 == 0)
+        return !excludeTouching && IsBetween(a, b, d);
+    const int o3 = Orientation(c, d, a);
+    if (o3 == 0)
+        return !excludeTouching && IsBetween(c, d, a);
+    const int o4 = Orientation(c, d, b);
+    if (o4 == 0)
+        return !excludeTouching && IsBetween(c, d, b);
+    return o1 != o2 && o3 != o4;
+}
 // As SegmentsIntersect, taking a segment that spans more than half a turn as running the short way
 // across 180 degrees; for geographic or unwrapped positions.
 bool SegmentsIntersectAcross180(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,

@@ -28,34 +28,6 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
            (std::int64_t{prev.lat} - next.lat) * (std::int64_t{cur.lon} - next.lon);
 }
 
-// Orientation and SegmentsIntersect(a, b, c, d, false), inlined: the parity ray tries them on every edge
-// it meets.
-inline int Orient(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
-{
-    const std::int64_t a = (std::int64_t{q.lon} - r.lon) * (std::int64_t{p.lat} - r.lat);
-    const std::int64_t b = (std::int64_t{p.lon} - r.lon) * (std::int64_t{q.lat} - r.lat);
-    return (a < b) - (a > b);
-}
-inline bool SegmentsMeet(const geo::SCylPoint& a, const geo::SCylPoint& b, const geo::SCylPoint& c,
-                         const geo::SCylPoint& d) noexcept
-{
-    if (std::max(a.lat, b.lat) < std::min(c.lat, d.lat) || std::max(c.lat, d.lat) < std::min(a.lat, b.lat))
-        return false;
-    const int o1 = Orient(a, b, c);
-    if (o1 == 0)
-        return IsBetween(a, b, c);
-    const int o2 = Orient(a, b, d);
-    if (o2 == 0)
-        return IsBetween(a, b, d);
-    const int o3 = Orient(c, d, a);
-    if (o3 == 0)
-        return IsBetween(c, d, a);
-    const int o4 = Orient(c, d, b);
-    if (o4 == 0)
-        return IsBetween(c, d, b);
-    return o1 != o2 && o3 != o4;
-}
-
 // A vertex as the cleaning measures it: its position, and its latitude and unwrapped longitude as
 // doubles, converted once. Differences of these are exact (integers under 2^33), so distances come out
 // as RelativeDistance2 gives them: a difference and its negation square alike.
@@ -704,7 +676,7 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
             onVertex = true;
             return false;
         }
-        if (test == ERayTest::Plain ? SegmentsMeet(a, b, e, p)
+        if (test == ERayTest::Plain ? SegmentsIntersect(a, b, e, p, false)
                                     : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, e, p, false))
             ++crossings;
         return true;
