@@ -100,6 +100,17 @@ struct SJudged
     }
     return j;
 }
+
+// Whether a plain edge a-b that the ray from p meets runs wholly north of p and reaches past the ray's
+// span on both sides: the ray, north from p to the pole, then crosses it once, as the full segment test
+// would find (p lies south of the edge's line, the pole on or north of it, and a and b on either side
+// of the ray at their latitudes). Most edges a northward ray meets are such.
+[[gnu::always_inline]] inline bool RayPassesUnder(const geo::SCylPoint& a, const geo::SCylPoint& b,
+                                                  const geo::SCylPoint& p, const geo::SCylRect& ray) noexcept
+{
+    return std::min(a.lat, b.lat) > p.lat && std::max(a.lat, b.lat) <= geo::Lat90 &&
+           std::min(a.lon, b.lon) < ray.west && std::max(a.lon, b.lon) > ray.east;
+}
 } // namespace
 
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
@@ -383,17 +394,11 @@ void CRing::Finish()
             // touches the closing edge.
             const bool closing = at == head || at == tail;
             const std::int32_t back = before[static_cast<std::size_t>(at)];
-            if (j.fate == EFate::Remove)
+            // A widened tip moves 5 units sideways so that the spike keeps a width.
+            const bool eIsPrev = j.dNC < j.dPC;
+            std::optional<SVertex> added;
+            if (j.fate == EFate::Widen)
             {
-                const std::int32_t a = back, b = after[static_cast<std::size_t>(at)];
-                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = b;
-                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = a;
-                --count;
-            }
-            else
-            {
-                // Move the tip 5 units sideways so that the spike keeps a width.
-                const bool eIsPrev = j.dNC < j.dPC;
                 const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
                 const double d = std::max(j.dPC, j.dNC);
                 const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
@@ -406,10 +411,23 @@ void CRing::Finish()
                 const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
                 std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
                 lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
-                const SVertex added{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
+                // Held at a pole it can land on the tip itself: a repeat that is removed, leaving the
+                // spike to be widened again without end. Such a spike is removed instead.
+                if (lat != cur.p.lat || lon != cur.p.lon)
+                    added = SVertex{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
                                     static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
+            }
+            if (!added)
+            {
+                const std::int32_t a = back, b = after[static_cast<std::size_t>(at)];
+                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = b;
+                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = a;
+                --count;
+            }
+            else
+            {
                 const auto id = static_cast<std::int32_t>(m_vertices.size());
-                m_vertices.push_back(added);
+                m_vertices.push_back(*added);
                 // Before the tip when e is its previous vertex, else after it.
                 const std::int32_t a = eIsPrev ? back : at, b = eIsPrev ? at : after[static_cast<std::size_t>(at)];
                 after.push_back(b);
@@ -417,7 +435,7 @@ void CRing::Finish()
                 (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = id;
                 (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = id;
                 ++count;
-                m_bounds = m_bounds.Include(added.Position());
+                m_bounds = m_bounds.Include(added->Position());
             }
             if (count < 2)
                 break;
@@ -671,6 +689,11 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
         const ERayTest test = RayTest(a, b, ray);
         if (test == ERayTest::Misses)
             return true;
+        if (test == ERayTest::Plain && RayPassesUnder(a, b, p, ray))
+        {
+            ++crossings;
+            return true;
+        }
         if (a == p || b == p)
         {
             onVertex = true;

@@ -151,6 +151,32 @@ TEST(Ring, ThinSpikesAreRemovedOrWidened)
     EXPECT_EQ(added, 1);
 }
 
+// A spike whose tip lies on a pole cannot be widened away from it: the widened vertex, held at the pole,
+// would land on the tip and be removed again, and the ring was widened without end.
+TEST(Ring, SpikesThatTheyCannotWidenAtAPoleAreRemoved)
+{
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> points;
+    };
+    const SCase cases[] = {
+        {"north pole", {{899999999, 19999}, {900000000, 19960}, {899999999, 20000}, {899999998, 19999},
+                        {900000000, 19998}, {900000000, 20000}}},
+        {"south pole", {{-899999999, 19999}, {-900000000, 19960}, {-899999999, 20000}, {-899999998, 19999},
+                        {-900000000, 19998}, {-900000000, 20000}}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const vc::CRing ring = MakeRing(c.points);
+        EXPECT_LE(ring.GetVertices().size(), c.points.size());
+        const auto& v = ring.GetVertices();
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_NE(v[i].Position(), v[(i + 1) % v.size()].Position()) << i;
+    }
+}
+
 TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
 {
     // Found loading cells: an unset position among vertices near 180 degrees once kept the widening of a
@@ -389,6 +415,65 @@ TEST(Ring, LongitudeBandsAnswerAsTheGridIndex)
             }
     }
     EXPECT_GT(inside, 10000);
+}
+
+// Rings whose vertices lie on the ray's span and a unit or two beside it, at the probe's latitude and
+// just off it, and at the pole: where counting an edge the ray passes under without the segment test
+// would go wrong first. The ray leans either way, as the unwrapped probe falls either side of zero.
+TEST(Ring, ParityRayAgreesWithEveryEdgeBesideAndAtItsEnds)
+{
+    struct SCase
+    {
+        const char* name;
+        SCylPoint probe;
+    };
+    const SCase cases[] = {
+        {"mid-latitude", {100, 5000}},
+        {"west of the zero meridian", {-300000, -7000}},
+        {"a unit below the pole", {geo::Lat90 - 1, 20000}},
+        {"at the pole, looking south", {geo::Lat90, 0}},
+    };
+    std::mt19937 rng(23);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SCylPoint q = c.probe;
+        const std::int32_t lats[] = {q.lat - 50, q.lat - 1, q.lat, std::min(q.lat + 1, geo::Lat90),
+                                     std::min(q.lat + 50, geo::Lat90), geo::Lat90};
+        const std::int32_t lons[] = {q.lon - 40, q.lon - 2, q.lon - 1, q.lon, q.lon + 1, q.lon + 2, q.lon + 40};
+        std::uniform_int_distribution<std::size_t> lat(0, std::size(lats) - 1), lon(0, std::size(lons) - 1);
+        std::uniform_int_distribution<int> count(3, 9);
+        int inside = 0, outside = 0;
+        for (int trial = 0; trial < 3000; ++trial)
+        {
+            std::vector<SCylPoint> points(static_cast<std::size_t>(count(rng)));
+            for (SCylPoint& p : points)
+                p = {lats[lat(rng)], lons[lon(rng)]};
+            vc::CRing ring = MakeRing(points);
+            const int n = ring.GetCount();
+            if (n == 0)
+                continue;
+            vc::CEdgeIndex grid(ring.GetUnwrappedBounds(), n);
+            for (int k = 0; k < n; ++k)
+            {
+                const int prev = k == 0 ? n - 1 : k - 1;
+                grid.Insert(prev, k, ring.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                            ring.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+            }
+            const vc::CEdgeIndex& own = ring.GetEdgeIndex();
+            const std::int32_t ref = ring.GetBounds().GetCentre().lon;
+            for (const SCylPoint d : {SCylPoint{0, 0}, SCylPoint{0, -1}, SCylPoint{0, 1}, SCylPoint{-1, 0}})
+            {
+                const SCylPoint p = vc::RelativePoint({q.lat + d.lat, q.lon + d.lon}, ref);
+                const bool expected = ContainsByEveryEdge(ring, p);
+                ASSERT_EQ(ring.ContainsPoint(p, own), expected) << trial << " " << d.lat << " " << d.lon;
+                ASSERT_EQ(ring.ContainsPoint(p, grid), expected) << trial << " " << d.lat << " " << d.lon;
+                (expected ? inside : outside) += 1;
+            }
+        }
+        EXPECT_GT(inside, 500);
+        EXPECT_GT(outside, 500);
+    }
 }
 
 TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
