@@ -40,6 +40,7 @@
 #include <memory_resource>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -797,18 +798,57 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         pmx::CLogBuffer after;
     };
     std::deque<SPostponed> postponed;
-    const auto touchesPostponed = [&postponed](const SLinks& next)
+    // What the postponed features hold, counted, so that a record is matched against all of them at once:
+    // thousands may wait on a busy machine.
+    struct SPostponedLinks
     {
-        const auto holds = [](const std::vector<LongForeignPointer>& keys, const LongForeignPointer& key)
-        { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
-        return std::any_of(postponed.begin(), postponed.end(),
-                           [&](const SPostponed& earlier)
-                           {
-                               return earlier.key == next.key || holds(earlier.targets, next.key) ||
-                                      holds(next.targets, earlier.key) ||
-                                      (earlier.area && next.area && earlier.edges.MayShare(next.edges));
-                           });
-    };
+        std::unordered_map<std::int64_t, int> keys;
+        std::unordered_map<std::int64_t, int> targets;
+        std::unordered_map<std::uint64_t, int> edgeSums;
+        int areas = 0;
+        int unknownAreas = 0;
+
+        static std::uint64_t SumKey(const CPrebuiltAreas::SEdgeSum& edges)
+        {
+            return edges.sum + edges.count * 0x9E3779B97F4A7C15u;
+        }
+        static void Count(std::unordered_map<std::int64_t, int>& map, std::int64_t key, int delta)
+        {
+            if ((map[key] += delta) == 0)
+                map.erase(key);
+        }
+        void Count(const SLinks& links, int delta)
+        {
+            Count(keys, links.key.GetKey(), delta);
+            for (const LongForeignPointer& target : links.targets)
+                Count(targets, target.GetKey(), delta);
+            if (!links.area)
+                return;
+            areas += delta;
+            if (!links.edges.known)
+                unknownAreas += delta;
+            else if (links.edges.count > 0)
+            {
+                const std::uint64_t sum = SumKey(links.edges);
+                if ((edgeSums[sum] += delta) == 0)
+                    edgeSums.erase(sum);
+            }
+        }
+        // Whether making `next` before the postponed ones could change what it or they find.
+        bool Touch(const SLinks& next) const
+        {
+            if (keys.contains(next.key.GetKey()) || targets.contains(next.key.GetKey()))
+                return true;
+            for (const LongForeignPointer& target : next.targets)
+                if (keys.contains(target.GetKey()))
+                    return true;
+            if (!next.area || areas == 0)
+                return false;
+            if (!next.edges.known)
+                return true;
+            return next.edges.count > 0 && (unknownAreas > 0 || edgeSums.contains(SumKey(next.edges)));
+        }
+    } postponedLinks;
     // Makes the postponed features in order: those whose sets are built, or all of them when `wait`. The
     // progress moves to the first record not yet made, `next` once none is left. False when cancelled.
     const auto makePostponed = [&](bool wait, std::uint32_t next)
@@ -823,6 +863,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             makeFeature(CFeatureRecord(Rest(data, length, first.offset), &ddr), first.offset, monitor);
             recordScope.Leave();
             first.after.ReplayTo(monitor);
+            postponedLinks.Count(first, -1);
             postponed.pop_front();
             made = true;
             if (cancel && *cancel)
@@ -956,8 +997,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                             if (feature.GetFeaturePointer(name, it.GetOccurrence(), it.GetRepeatIndex()) ==
                                 iso8211::eDataValid)
                                 next.targets.push_back(name);
-                    if (building || touchesPostponed(next))
+                    if (building || postponedLinks.Touch(next))
                     {
+                        postponedLinks.Count(next, 1);
                         postponed.emplace_back(std::move(next));
                         return false;
                     }

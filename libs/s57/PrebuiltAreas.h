@@ -67,20 +67,13 @@ public:
     // would wait for it; true when there is none to wait for.
     bool IsBuilt(std::uint32_t offset);
 
-    // What the reading ahead saw of an area record's edges: enough to tell two records whose edge lists
-    // cannot be the same set, whatever their order.
+    // What the reading ahead saw of an area record's edges: the same count and sum for lists of the same
+    // edges in any order, so that lists that differ in either cannot make the same set.
     struct SEdgeSum
     {
         bool known = false;
         std::size_t count = 0;
         std::uint64_t sum = 0;
-        // False only when the lists surely hold different edges, or one holds none.
-        bool MayShare(const SEdgeSum& other) const noexcept
-        {
-            if (!known || !other.known)
-                return true;
-            return count != 0 && count == other.count && sum == other.sum;
-        }
     };
     // For an area record of the reading; unknown for one it did not reach.
     SEdgeSum GetEdgeSum(std::uint32_t offset) const;
