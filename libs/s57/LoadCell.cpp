@@ -33,12 +33,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory_resource>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -691,82 +693,278 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             prebuiltAreas.reset();
     };
 
+    // A feature (its record already read and checked) made and put in the feature map, its lines to `log`.
+    const auto makeFeature = [&](const CFeatureRecord& feature, std::uint32_t at, pmx::CLogger& log)
+    {
+        const CFeatureScope featureScope(feature);
+        const auto foid = [&] { return FoidText(feature); };
+        SFeatureContext context;
+        context.features = &tables.features;
+        context.record = &feature;
+        context.log = &log;
+        CFeature* made = nullptr;
+        const int primitive = feature.GetPrimitive();
+        switch (primitive)
+        {
+        case ePrimitiveNone:
+            made = cell.CreateFeature_NoGeo(context);
+            break;
+        case ePrimitivePoint:
+            context.isolatedNodes = &tables.isolated;
+            context.connectedNodes = &tables.connected;
+            context.soundings = &tables.soundings;
+            made = cell.CreateFeature_Point(context);
+            break;
+        case ePrimitiveLine:
+            context.edges = &tables.edges;
+            context.edgeTable = &tables.edgeTable;
+            made = cell.CreateFeature_Line(context);
+            break;
+        case ePrimitiveArea:
+            context.edges = &tables.edges;
+            context.edgeTable = &tables.edgeTable;
+            context.edgeIds = &tables.edgeIds;
+            context.areas = &tables.areas;
+            context.catalyst = catalystToRead;
+            context.changedEdges = edgeBlacklist;
+            context.recordCatalyst = catalystToFill;
+            context.retry = tolerance > 0;
+            context.lonSpacing = lonSpacing;
+            context.latSpacing = latSpacing;
+            context.cancel = cancel;
+            context.prebuiltAreas = prebuiltAreas.get();
+            context.recordOffset = at;
+            made = cell.CreateFeature_Area(context);
+            break;
+        case ePrimitiveSounding:
+            context.soundings = &tables.soundings;
+            made = cell.CreateFeature_Sounding(context);
+            break;
+        default:
+            fail(u"Unable to read data record"_s, RecordNameText(feature), 944);
+        }
+        int code = 0;
+        if (made)
+        {
+            Hold(tables.heldFeatures, made);
+            code = MissingGeometryCode(*made);
+            if (code == 3 && catalystToFill && tolerance != 0)
+                throw CExceptionToleranceTooLarge(QString::fromLatin1(kSource), 1873);
+        }
+        if (!made || code)
+        {
+            const QString message =
+                made ? u"%1Feature %2 (%3) could not be loaded as part of this dataset because it does not "
+                       u"have any geometry (code %4)."_s.arg(prefix, RecordNameText(feature), foid())
+                           .arg(code)
+                     : u"%1Feature %2 (%3) could not be loaded as part of this dataset."_s.arg(
+                           prefix, RecordNameText(feature), foid());
+            ReportCheck(settings.unloadableFeature, message, QString(), log);
+        }
+        else if (const LongForeignPointer& key = made->GetLongName();
+                 tables.features.empty() || tables.features.rbegin()->first < key)
+            tables.features.emplace_hint(tables.features.end(), key, made);
+        // One search both tells a repeated identifier and places a new one: a real cell's
+        // identifiers come in no order, and the map is large.
+        else if (const auto found = tables.features.lower_bound(key);
+                 found != tables.features.end() && !(key < found->first))
+        {
+            if (settings.statistics)
+                log.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s + foid() +
+                               u"."_s);
+        }
+        else
+            tables.features.emplace_hint(found, key, made);
+    };
+
+    // An area feature whose set the helpers are still building is put off, and the records after it are
+    // read on meanwhile: each waits behind the postponed ones only when it touches one of them (the same
+    // identifier, a feature pointer between them, or edges that may make the same set), or its own set is
+    // not built either. The postponed ones are made in record order, each as soon as its set is there. The
+    // lines of the records read on wait in the buffer of the postponed record before them, and a failure
+    // of theirs until those before it are made, so that the log, the feature map, the shared sets and the
+    // first error come out as when every record is made in turn.
+    struct SLinks
+    {
+        std::uint32_t offset = 0;
+        LongForeignPointer key;
+        std::vector<LongForeignPointer> targets;
+        bool area = false;
+        CPrebuiltAreas::SEdgeSum edges;
+    };
+    struct SPostponed : SLinks
+    {
+        explicit SPostponed(SLinks links) : SLinks(std::move(links)) {}
+        pmx::CLogBuffer after;
+    };
+    std::deque<SPostponed> postponed;
+    // What the postponed features hold, counted, so that a record is matched against all of them at once:
+    // thousands may wait on a busy machine.
+    struct SPostponedLinks
+    {
+        std::unordered_map<std::int64_t, int> keys;
+        std::unordered_map<std::int64_t, int> targets;
+        std::unordered_map<std::uint64_t, int> edgeSums;
+        int areas = 0;
+        int unknownAreas = 0;
+
+        static std::uint64_t SumKey(const CPrebuiltAreas::SEdgeSum& edges)
+        {
+            return edges.sum + edges.count * 0x9E3779B97F4A7C15u;
+        }
+        static void Count(std::unordered_map<std::int64_t, int>& map, std::int64_t key, int delta)
+        {
+            if ((map[key] += delta) == 0)
+                map.erase(key);
+        }
+        void Count(const SLinks& links, int delta)
+        {
+            Count(keys, links.key.GetKey(), delta);
+            for (const LongForeignPointer& target : links.targets)
+                Count(targets, target.GetKey(), delta);
+            if (!links.area)
+                return;
+            areas += delta;
+            if (!links.edges.known)
+                unknownAreas += delta;
+            else if (links.edges.count > 0)
+            {
+                const std::uint64_t sum = SumKey(links.edges);
+                if ((edgeSums[sum] += delta) == 0)
+                    edgeSums.erase(sum);
+            }
+        }
+        // Whether making `next` before the postponed ones could change what it or they find.
+        bool Touch(const SLinks& next) const
+        {
+            if (keys.contains(next.key.GetKey()) || targets.contains(next.key.GetKey()))
+                return true;
+            for (const LongForeignPointer& target : next.targets)
+                if (keys.contains(target.GetKey()))
+                    return true;
+            if (!next.area || areas == 0)
+                return false;
+            if (!next.edges.known)
+                return true;
+            return next.edges.count > 0 && (unknownAreas > 0 || edgeSums.contains(SumKey(next.edges)));
+        }
+    } postponedLinks;
+    // Makes the postponed features in order: those whose sets are built, or all of them when `wait`. The
+    // progress moves to the first record not yet made, `next` once none is left. False when cancelled.
+    const auto makePostponed = [&](bool wait, std::uint32_t next)
+    {
+        bool made = false;
+        while (!postponed.empty())
+        {
+            SPostponed& first = postponed.front();
+            if (!wait && first.area && !prebuiltAreas->IsBuilt(first.offset))
+                break;
+            recordScope.At(first.offset);
+            makeFeature(CFeatureRecord(Rest(data, length, first.offset), &ddr), first.offset, monitor);
+            recordScope.Leave();
+            first.after.ReplayTo(monitor);
+            postponedLinks.Count(first, -1);
+            postponed.pop_front();
+            made = true;
+            if (cancel && *cancel)
+                return false;
+        }
+        if (made)
+            monitor.SetPosition(
+                true, static_cast<int>(std::min<std::uint32_t>(postponed.empty() ? next : postponed.front().offset,
+                                                               0x7FFFFFFF)));
+        return true;
+    };
+    // A record's failure while others wait: put back after theirs, as its context lines.
+    const auto trimContexts = [](env::CContextList& contexts)
+    {
+        while (contexts.size() > env::CContextList::kMaxRecords)
+            contexts.pop_front();
+    };
+
     while (offset < length)
     {
-        // Each record is made once, as the kind its phase expects: the checks of any record first, then
-        // the kind's own. Only the first record after the vectors is made again, as a feature.
-        const iso8211::Bytes rest = Rest(data, length, offset);
-        recordScope.At(offset);
-        std::optional<CVectorRecord> vectorRecord;
-        std::optional<CFeatureRecord> featureRecord;
-        const CDataRecord* record = nullptr;
-        if (vectorPhase)
-            record = &vectorRecord.emplace(rest, &ddr);
-        else
-            record = &featureRecord.emplace(rest, &ddr);
-        if (!record->HoldsBytes())
-            ThrowIfCut(data, length, offset, 'D', u"data");
-        const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
-        if (!checkedAhead)
-            record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
-        const std::uint32_t recordLength = RecordLength(*record, offset, length);
-        if (vectorPhase)
+        if (!postponed.empty() && !makePostponed(false, offset))
+            return;
+        const bool aside = !postponed.empty();
+        pmx::CLogger& log = aside ? static_cast<pmx::CLogger&>(postponed.back().after) : monitor;
+        std::uint32_t recordLength = 0;
+        // Reads the record at `offset`: false when it is put off.
+        const auto readRecord = [&]
         {
-            std::string_view tag;
-            if (record->GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
+            // Each record is made once, as the kind its phase expects: the checks of any record first, then
+            // the kind's own. Only the first record after the vectors is made again, as a feature.
+            const iso8211::Bytes rest = Rest(data, length, offset);
+            recordScope.At(offset);
+            std::optional<CVectorRecord> vectorRecord;
+            std::optional<CFeatureRecord> featureRecord;
+            const CDataRecord* record = nullptr;
+            if (vectorPhase)
+                record = &vectorRecord.emplace(rest, &ddr);
+            else
+                record = &featureRecord.emplace(rest, &ddr);
+            if (!record->HoldsBytes())
+                ThrowIfCut(data, length, offset, 'D', u"data");
+            const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
+            if (!checkedAhead)
+                record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, log, settings);
+            recordLength = RecordLength(*record, offset, length);
+            if (vectorPhase)
             {
-                vectorPhase = false;
-                recordScope.Leave();
-                endOfVectors();
-                recordScope.At(offset);
-                vectorRecord.reset();
-                featureRecord.emplace(rest, &ddr);
+                std::string_view tag;
+                if (record->GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
+                {
+                    vectorPhase = false;
+                    recordScope.Leave();
+                    endOfVectors();
+                    recordScope.At(offset);
+                    vectorRecord.reset();
+                    featureRecord.emplace(rest, &ddr);
+                }
             }
-        }
-        if (vectorPhase)
-        {
-            const CVectorRecord& vector = *vectorRecord;
-            if (!checkedAhead || !checksAhead->TakeKind(vector, monitor))
-                vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
-            RecordName recordName;
-            vector.GetRecordName(recordName);
-            switch (recordName.RCNM)
+            if (vectorPhase)
             {
-            case 110:
-                if (IsSounding(vector))
-                    tables.soundings[recordName.RCID] =
-                        Hold(tables.heldSoundings, new CVector_Sounding(vector, comf, somf));
-                else
-                    tables.isolated[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
-                break;
-            case 120:
-                tables.connected[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
-                break;
-            case 130:
-            {
-                const auto type = lineTypes.find(recordName.RCID);
-                auto* edge = Hold(tables.heldEdges,
-                                  new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
-                                                   vertexTolerance, tables.connected, monitor, stats, settings,
-                                                   detail, &unsimplified));
-                if (edge->GetStartNode() && edge->GetEndNode())
-                    PutInOrder(tables.edges, recordName.RCID, edge);
-                else
-                    ReportCheck(settings.missingEndNode,
-                                u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
-                                    prefix, FormatRecordName(recordName)),
-                                QString(), monitor);
-                break;
+                const CVectorRecord& vector = *vectorRecord;
+                if (!checkedAhead || !checksAhead->TakeKind(vector, monitor))
+                    vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+                RecordName recordName;
+                vector.GetRecordName(recordName);
+                switch (recordName.RCNM)
+                {
+                case 110:
+                    if (IsSounding(vector))
+                        tables.soundings[recordName.RCID] =
+                            Hold(tables.heldSoundings, new CVector_Sounding(vector, comf, somf));
+                    else
+                        tables.isolated[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
+                    break;
+                case 120:
+                    tables.connected[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
+                    break;
+                case 130:
+                {
+                    const auto type = lineTypes.find(recordName.RCID);
+                    auto* edge = Hold(tables.heldEdges,
+                                      new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
+                                                       vertexTolerance, tables.connected, monitor, stats, settings,
+                                                       detail, &unsimplified));
+                    if (edge->GetStartNode() && edge->GetEndNode())
+                        PutInOrder(tables.edges, recordName.RCID, edge);
+                    else
+                        ReportCheck(settings.missingEndNode,
+                                    u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
+                                        prefix, FormatRecordName(recordName)),
+                                    QString(), monitor);
+                    break;
+                }
+                default:
+                    fail(u"Unable to read data record"_s, FormatRecordName(recordName), 800);
+                }
+                return true;
             }
-            default:
-                fail(u"Unable to read data record"_s, FormatRecordName(recordName), 800);
-            }
-        }
-        else
-        {
             const CFeatureRecord& feature = *featureRecord;
-            if (!checkedAhead || !checksAhead->TakeKind(feature, monitor))
-                feature.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+            if (!checkedAhead || !checksAhead->TakeKind(feature, log))
+                feature.CheckKind(product, kExpectedExchangePurpose, log, settings);
             bool read = true;
             if (coverageOnly)
             {
@@ -775,95 +973,83 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                        (feature.FindAttribute(kAttributeCatcov, catcov) != iso8211::eDataValid ||
                         catcov.trimmed() == u"1"_s);
             }
-            if (read)
+            if (!read)
+                return true;
+            if (prebuiltAreas)
             {
-                const CFeatureScope featureScope(feature);
-                const auto foid = [&] { return FoidText(feature); };
-                SFeatureContext context;
-                context.features = &tables.features;
-                context.record = &feature;
-                context.log = &monitor;
-                CFeature* made = nullptr;
-                const int primitive = feature.GetPrimitive();
-                switch (primitive)
+                const bool area = feature.GetPrimitive() == ePrimitiveArea;
+                // Once cancelled, a set is built in its place (and the load ends after the record).
+                const bool building = area && !(cancel && *cancel) && !prebuiltAreas->IsBuilt(offset);
+                if (building || aside)
                 {
-                case ePrimitiveNone:
-                    made = cell.CreateFeature_NoGeo(context);
-                    break;
-                case ePrimitivePoint:
-                    context.isolatedNodes = &tables.isolated;
-                    context.connectedNodes = &tables.connected;
-                    context.soundings = &tables.soundings;
-                    made = cell.CreateFeature_Point(context);
-                    break;
-                case ePrimitiveLine:
-                    context.edges = &tables.edges;
-                    context.edgeTable = &tables.edgeTable;
-                    made = cell.CreateFeature_Line(context);
-                    break;
-                case ePrimitiveArea:
-                    context.edges = &tables.edges;
-                    context.edgeTable = &tables.edgeTable;
-                    context.edgeIds = &tables.edgeIds;
-                    context.areas = &tables.areas;
-                    context.catalyst = catalystToRead;
-                    context.changedEdges = edgeBlacklist;
-                    context.recordCatalyst = catalystToFill;
-                    context.retry = tolerance > 0;
-                    context.lonSpacing = lonSpacing;
-                    context.latSpacing = latSpacing;
-                    context.cancel = cancel;
-                    context.prebuiltAreas = prebuiltAreas.get();
-                    context.recordOffset = offset;
-                    made = cell.CreateFeature_Area(context);
-                    break;
-                case ePrimitiveSounding:
-                    context.soundings = &tables.soundings;
-                    made = cell.CreateFeature_Sounding(context);
-                    break;
-                default:
-                    fail(u"Unable to read data record"_s, RecordNameText(feature), 944);
+                    SLinks next;
+                    next.offset = offset;
+                    next.area = area;
+                    if (area)
+                        next.edges = prebuiltAreas->GetEdgeSum(offset);
+                    // What the feature's making reads of the others: its identifier and the pointers.
+                    LongForeignPointer name;
+                    if (feature.GetObjectIdentifier(name) == iso8211::eDataValid)
+                        next.key = name;
+                    int pointerFields = 0;
+                    if (feature.GetFieldCount(pointerFields, "FFPT") == iso8211::eDataValid && pointerFields > 0)
+                        for (CDataRecord::CFieldIterator it(feature, "FFPT"); it.Next();)
+                            if (feature.GetFeaturePointer(name, it.GetOccurrence(), it.GetRepeatIndex()) ==
+                                iso8211::eDataValid)
+                                next.targets.push_back(name);
+                    if (building || postponedLinks.Touch(next))
+                    {
+                        postponedLinks.Count(next, 1);
+                        postponed.emplace_back(std::move(next));
+                        return false;
+                    }
                 }
-                int code = 0;
-                if (made)
-                {
-                    Hold(tables.heldFeatures, made);
-                    code = MissingGeometryCode(*made);
-                    if (code == 3 && catalystToFill && tolerance != 0)
-                        throw CExceptionToleranceTooLarge(QString::fromLatin1(kSource), 1873);
-                }
-                if (!made || code)
-                {
-                    const QString message =
-                        made ? u"%1Feature %2 (%3) could not be loaded as part of this dataset because it does not "
-                               u"have any geometry (code %4)."_s.arg(prefix, RecordNameText(feature), foid())
-                                   .arg(code)
-                             : u"%1Feature %2 (%3) could not be loaded as part of this dataset."_s.arg(
-                                   prefix, RecordNameText(feature), foid());
-                    ReportCheck(settings.unloadableFeature, message, QString(), monitor);
-                }
-                else if (const LongForeignPointer& key = made->GetLongName();
-                         tables.features.empty() || tables.features.rbegin()->first < key)
-                    tables.features.emplace_hint(tables.features.end(), key, made);
-                // One search both tells a repeated identifier and places a new one: a real cell's
-                // identifiers come in no order, and the map is large.
-                else if (const auto at = tables.features.lower_bound(key);
-                         at != tables.features.end() && !(key < at->first))
-                {
-                    if (settings.statistics)
-                        monitor.Log(2, prefix + u"More than one feature in this cell has FeatureIdentifier "_s +
-                                           foid() + u"."_s);
-                }
-                else
-                    tables.features.emplace_hint(at, key, made);
+            }
+            makeFeature(feature, offset, log);
+            return true;
+        };
+        if (!aside)
+            readRecord();
+        else
+        {
+            // The thread's context lines are set aside while the record is read, so that those of its
+            // failure can wait for the postponed records.
+            env::CContextList& contexts = env::GetThreadContexts();
+            env::CContextList earlier;
+            earlier.splice(earlier.end(), contexts);
+            std::exception_ptr failure;
+            env::CContextList failureContexts;
+            try
+            {
+                readRecord();
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+                failureContexts.splice(failureContexts.end(), contexts);
+            }
+            contexts.splice(contexts.begin(), earlier);
+            trimContexts(contexts);
+            if (failure)
+            {
+                recordScope.Leave();
+                if (!makePostponed(true, offset))
+                    return;
+                contexts.splice(contexts.end(), failureContexts);
+                trimContexts(contexts);
+                recordScope.At(offset);
+                std::rethrow_exception(failure);
             }
         }
         recordScope.Leave();
         offset += recordLength;
-        monitor.SetPosition(true, static_cast<int>(std::min<std::uint32_t>(offset, 0x7FFFFFFF)));
+        if (postponed.empty())
+            monitor.SetPosition(true, static_cast<int>(std::min<std::uint32_t>(offset, 0x7FFFFFFF)));
         if (cancel && *cancel)
             return;
     }
+    if (!postponed.empty() && !makePostponed(true, offset))
+        return;
 
     if (vectorPhase)
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);

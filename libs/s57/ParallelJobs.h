@@ -43,6 +43,8 @@ public:
     void WaitForOnly(std::size_t index);
     // Every job, in index order; rethrows the first exception by index.
     void WaitAll();
+    // Whether job `index` has run, without waiting or running it; its exception stays for the wait.
+    bool IsDone(std::size_t index) const noexcept { return m_done[index].load(std::memory_order_acquire) != 0; }
 
     std::size_t GetCount() const noexcept { return m_done.size(); }
     int GetWorkers() const noexcept { return m_workers; }

@@ -14,6 +14,18 @@ namespace s57
 {
 namespace
 {
+std::atomic<int> g_unbuiltAnswers{0};
+
+// Order-free: a sum of mixed pointers, equal for lists of the same edges in any order.
+std::uint64_t MixEdge(const CVector_Edge* edge)
+{
+    std::uint64_t x = reinterpret_cast<std::uintptr_t>(edge);
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDu;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53u;
+    return x ^ x >> 33;
+}
 
 std::uint64_t HashLists(const std::vector<CVector_Edge*>& edges, const std::vector<std::uint8_t>& flags)
 {
@@ -175,6 +187,18 @@ void CPrebuiltAreas::Scan()
                 context.edges = &m_edges;
                 context.edgeTable = &m_table;
                 ReadSpatialPointers(context, areaEdges, areaFlags);
+                SEdgeSum sum;
+                sum.known = true;
+                sum.count = areaEdges.size();
+                for (const CVector_Edge* edge : areaEdges)
+                    sum.sum += MixEdge(edge);
+                if (m_areaOffsets.size() == m_areaOffsets.capacity())
+                {
+                    m_areaOffsets.reserve(std::max<std::size_t>(256, m_areaOffsets.capacity() * 2));
+                    m_areaSums.reserve(m_areaOffsets.capacity());
+                }
+                m_areaOffsets.push_back(offset);
+                m_areaSums.push_back(sum);
                 if (!areaEdges.empty() && seen.Insert(HashLists(areaEdges, areaFlags)))
                 {
                     // Whatever may throw comes before the job is made, so that a job always has its
@@ -252,6 +276,36 @@ void CPrebuiltAreas::Build(std::size_t index)
     flags.assign(m_flagPool.begin() + first, m_flagPool.begin() + end);
     job.areas = std::make_unique<CVector_Areas>(edges, flags, m_retry, m_lonSpacing, m_latSpacing, job.log,
                                                 prefix, nullptr);
+}
+
+bool CPrebuiltAreas::IsBuilt(std::uint32_t offset)
+{
+    const auto at = std::lower_bound(m_offsets.begin(), m_offsets.end(), offset);
+    if (at == m_offsets.end() || *at != offset || !m_runner)
+        return true;
+    const auto index = static_cast<std::size_t>(at - m_offsets.begin());
+    SJob& job = m_jobs[index];
+    if (job.taken)
+        return true;
+    if (job.asked < g_unbuiltAnswers.load(std::memory_order_relaxed))
+    {
+        ++job.asked;
+        return false;
+    }
+    return m_runner->IsDone(index);
+}
+
+CPrebuiltAreas::SEdgeSum CPrebuiltAreas::GetEdgeSum(std::uint32_t offset) const
+{
+    const auto at = std::lower_bound(m_areaOffsets.begin(), m_areaOffsets.end(), offset);
+    if (at == m_areaOffsets.end() || *at != offset)
+        return {};
+    return m_areaSums[static_cast<std::size_t>(at - m_areaOffsets.begin())];
+}
+
+void CPrebuiltAreas::SetUnbuiltAnswersForTests(int answers)
+{
+    g_unbuiltAnswers.store(answers, std::memory_order_relaxed);
 }
 
 std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const std::vector<CVector_Edge*>& edges,

@@ -63,7 +63,25 @@ public:
     std::unique_ptr<CVector_Areas> Take(std::uint32_t offset, const std::vector<CVector_Edge*>& edges,
                                         const std::vector<std::uint8_t>& flags, pmx::CLogger& log);
 
+    // Without waiting: false while the set built for the record at `offset` is not done, so that Take
+    // would wait for it; true when there is none to wait for.
+    bool IsBuilt(std::uint32_t offset);
+
+    // What the reading ahead saw of an area record's edges: the same count and sum for lists of the same
+    // edges in any order, so that lists that differ in either cannot make the same set.
+    struct SEdgeSum
+    {
+        bool known = false;
+        std::size_t count = 0;
+        std::uint64_t sum = 0;
+    };
+    // For an area record of the reading; unknown for one it did not reach.
+    SEdgeSum GetEdgeSum(std::uint32_t offset) const;
+
     std::size_t GetJobCount() const noexcept { return m_jobs.size(); }
+
+    // Tests: every set is reported unbuilt by its first `answers` IsBuilt calls, whatever its state.
+    static void SetUnbuiltAnswersForTests(int answers);
 
 private:
     struct SJob
@@ -75,6 +93,8 @@ private:
         pmx::CLogBuffer log;
         std::unique_ptr<CVector_Areas> areas;
         bool taken = false;
+        // IsBuilt calls so far, for the tests' hold-back.
+        int asked = 0;
     };
 
     CPrebuiltAreas(const std::byte* data, std::uint32_t length, std::uint32_t offset,
@@ -111,6 +131,9 @@ private:
     std::deque<SJob> m_jobs;
     // The jobs' record offsets, rising, for Take's search.
     std::vector<std::uint32_t> m_offsets;
+    // Every area record the reading met, rising, with what it saw of its edges.
+    std::vector<std::uint32_t> m_areaOffsets;
+    std::vector<SEdgeSum> m_areaSums;
     // Every job's edge and flag lists end to end: two blocks rather than two allocations a job.
     std::vector<CVector_Edge*> m_edgePool;
     std::vector<std::uint8_t> m_flagPool;

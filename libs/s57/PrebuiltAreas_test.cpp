@@ -284,3 +284,125 @@ TEST(PrebuiltAreas, TheCallersWorkAlongsideRunsOnceAndThrowsWhereItIsAwaited)
             EXPECT_EQ(runs.load(), 1);
         }
 }
+
+namespace
+{
+// The helpers' sets reported unbuilt for a scope, so that the loader puts their features off.
+class CHeldBackSets
+{
+public:
+    explicit CHeldBackSets(int answers) { s57::CPrebuiltAreas::SetUnbuiltAnswersForTests(answers); }
+    ~CHeldBackSets() { s57::CPrebuiltAreas::SetUnbuiltAnswersForTests(0); }
+    CHeldBackSets(const CHeldBackSets&) = delete;
+    CHeldBackSets& operator=(const CHeldBackSets&) = delete;
+};
+
+// Areas of an outer ring and two holes, each followed by records that touch it: one with its identifier,
+// a feature pointing at it, one on the same edges (in the same order or with the holes the other way
+// round: the same set), and one it points at. A flat ring makes an area without faces that a later feature points at; one shape's
+// third hole lies outside its ring, which a load with a tolerance refuses; `refusedAfter` puts a record
+// the load refuses after that shape's records.
+QByteArray LinkedAreasCell(int shapes, int refusedAfter)
+{
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3;
+    const Point flat{400000000, 0};
+    b += ClosedEdge(record, 1, 1, {flat, {flat.first + 1000, 1000}, {flat.first + 2000, 2000}});
+    std::vector<std::vector<w::SPointer>> rings;
+    for (int i = 0; i < shapes; ++i)
+    {
+        const Point c{500000000 + (i / 10) * 300000, (i % 10) * 300000};
+        const auto id = [i](int k) { return static_cast<std::uint32_t>(10 + i * 4 + k); };
+        b += ClosedEdge(record, id(0), id(0), Circle(c, 120000, 24 + i % 30));
+        b += ClosedEdge(record, id(1), id(1), Circle({c.first + 50000, c.second}, 20000, 10));
+        b += ClosedEdge(record, id(2), id(2), Circle({c.first - 50000, c.second}, 20000, 12));
+        std::vector<w::SPointer> ring{{130, id(0), 1, 1, 255, 255}, {130, id(1), 2, 2, 255, 255},
+                                      {130, id(2), 2, 2, 255, 255}};
+        if (i == 5)
+        {
+            b += ClosedEdge(record, id(3), id(3), Circle({c.first, c.second + 200000}, 10000, 8));
+            ring.push_back({130, id(3), 2, 2, 255, 255});
+        }
+        rings.push_back(ring);
+    }
+    std::uint32_t rcid = 1;
+    const auto feature = [&](std::uint8_t prim, std::uint32_t fidn, const std::vector<w::SPointer>& edges,
+                             const std::vector<w::SFeaturePointer>& links)
+    {
+        w::SFrid frid;
+        frid.rcid = rcid++;
+        frid.prim = prim;
+        frid.objl = prim == 3 ? 42 : 43;
+        zvtest::RecordBuilder r = w::Record(record++);
+        r.Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, fidn, 1));
+        if (!edges.empty())
+            r.Field("FSPT", w::Fspt(edges));
+        if (!links.empty())
+            r.Field("FFPT", w::Ffpt(links));
+        b += r.Build();
+    };
+    feature(3, 1, {{130, 1, 1, 1, 255, 255}}, {});
+    for (int i = 0; i < shapes; ++i)
+    {
+        const auto fidn = static_cast<std::uint32_t>(100 + i);
+        const std::vector<w::SPointer>& ring = rings[static_cast<std::size_t>(i)];
+        std::vector<w::SFeaturePointer> ahead;
+        if (i % 4 == 0)
+            ahead.push_back({550, fidn + 300, 1, 2, ""});
+        feature(3, fidn, ring, ahead);
+        if (i % 3 == 0)
+            feature(255, fidn, {}, {});
+        feature(255, fidn + 100, {}, {{550, fidn, 1, 2, ""}, {550, 1, 1, 2, ""}});
+        if (i % 2 == 0)
+        {
+            std::vector<w::SPointer> swapped = ring;
+            std::swap(swapped[1], swapped[2]);
+            feature(3, fidn + 200, swapped, {});
+        }
+        else
+            feature(3, fidn + 200, ring, {});
+        if (i % 4 == 0)
+            feature(1, fidn + 300, {}, {});
+        if (i == refusedAfter)
+        {
+            w::SFrid frid;
+            frid.rcid = 9999;
+            frid.prim = 9;
+            b += w::Record(record++).Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 9999, 1)).Build();
+        }
+    }
+    return QByteArray::fromStdString(b);
+}
+} // namespace
+
+// With the sets reported unbuilt the loader reads on past their features: the records after them, the
+// log, the feature pointers, the shared sets, the repeated identifiers, the retry and the first error
+// come out as from a load that makes every feature in turn.
+TEST(PrebuiltAreas, FeaturesPutOffForTheirSetsLoadAsInTurn)
+{
+    for (const int refusedAfter : {-1, 2, 18})
+        for (const double tolerance : {0.0, 0.00003})
+        {
+            const QByteArray bytes = LinkedAreasCell(24, refusedAfter);
+            const SOutcome alone = Load(bytes, tolerance, 0);
+            if (refusedAfter < 0)
+            {
+                // What is compared: pointers found and not, shared sets, repeated identifiers, the retry.
+                EXPECT_EQ(alone.error, QString());
+                EXPECT_EQ(alone.log.filter(u"More than one feature"_s).size(), tolerance > 0 ? 10 : 8);
+                EXPECT_EQ(alone.log.filter(u"read again at tolerance 0"_s).size(), tolerance > 0 ? 1 : 0);
+                // Every area is a slave of the feature pointing back at it; nothing points ahead.
+                EXPECT_TRUE(alone.dump.contains(u"78 Features. 54 Discrete Features."_s)) << qPrintable(alone.dump.left(300));
+            }
+            else
+                EXPECT_TRUE(alone.error.contains(u"Unable to read data record"_s)) << qPrintable(alone.error);
+            for (const int answers : {1, 2, 5, 1000})
+            {
+                SCOPED_TRACE(::testing::Message() << "refused after " << refusedAfter << " tolerance " << tolerance
+                                                  << " answers " << answers);
+                const CHeldBackSets held(answers);
+                ExpectSame(Load(bytes, tolerance, 3), alone);
+            }
+        }
+}
