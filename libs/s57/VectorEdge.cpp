@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -52,6 +53,10 @@ constexpr std::uint64_t PointBytes = 8;
 constexpr std::size_t ThreadedVertices = 50000;
 // Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
 constexpr std::size_t VerticesPerJob = 4000;
+// Deferred points from which, once threads are worth it, the edges waiting are handed to the workers while
+// the vector records are still read: a few jobs' worth, so that several workers take each batch.
+constexpr std::size_t BatchVertices = 4 * VerticesPerJob;
+constexpr std::size_t SmallBatchVertices = 64;
 
 double Deg(const pvc::CBrg& b)
 {
@@ -590,11 +595,55 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
     }
 }
 
-CDeferredEdges::CDeferredEdges() : m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0) {}
+struct CDeferredEdges::SBatch
+{
+    std::vector<SEdge> edges;
+    // Job k finishes edges starts[k] to starts[k + 1] - 1.
+    std::vector<std::size_t> starts;
+    // Last: it goes first, waiting for its running jobs before the edges go.
+    std::optional<CParallelJobs> jobs;
+};
+
+CDeferredEdges::CDeferredEdges(const pvc::CDistance& tolerance)
+    : m_tolerance(tolerance), m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0)
+{
+    // Tests that ask for threads on small work get small batches, so that their cells are handed on in
+    // several.
+    m_batchWeight = m_readsOnThreads && CParallelJobs::IsWorthThreads(1, ThreadedVertices) ? SmallBatchVertices
+                                                                                          : BatchVertices;
+    m_nextAsk = m_batchWeight;
+}
+
+CDeferredEdges::~CDeferredEdges() = default;
+
+std::size_t CDeferredEdges::Weight(const SEdge& entry) noexcept
+{
+    return entry.width ? std::size_t{entry.groups} : entry.edge->GetPositions().size();
+}
+
+void CDeferredEdges::Add(const SEdge& entry)
+{
+    if (m_readsOnThreads && m_weight >= m_batchWeight)
+    {
+        // Asked again only at the usual amount, then as the waiting weight doubles: the answer reads the
+        // process's processors.
+        if (!m_streaming && m_weight >= m_nextAsk)
+        {
+            m_streaming = CParallelJobs::IsWorthThreads(m_total, ThreadedVertices);
+            m_nextAsk = m_weight < ThreadedVertices ? ThreadedVertices : m_weight * 2;
+        }
+        if (m_streaming)
+            Submit();
+    }
+    m_edges.push_back(entry);
+    const std::size_t weight = Weight(entry);
+    m_weight += weight;
+    m_total += weight;
+}
 
 void CDeferredEdges::AddRead(CVector_Edge& edge)
 {
-    m_edges.push_back({.edge = &edge});
+    Add({.edge = &edge});
 }
 
 bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf,
@@ -615,58 +664,110 @@ bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordina
     if (e.groups != run.groups || e.width != run.width || e.width == 0 || e.latOffset != run.offsets[0] ||
         e.lonOffset != run.offsets[1])
         return false;
-    m_edges.push_back(e);
+    Add(e);
     return true;
 }
 
-void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& tolerance, SCellStats& stats)
+void CDeferredEdges::Submit()
 {
-    std::vector<CDeferredEdges::SEdge>& edges = deferred.m_edges;
-    const auto weight = [&](std::size_t i)
+    if (m_edges.empty())
+        return;
+    auto batch = std::make_unique<SBatch>();
+    batch->edges.swap(m_edges);
+    // Runs of about VerticesPerJob, fewer for a light batch so that more than one worker shares it.
+    const std::size_t perJob = std::clamp<std::size_t>(m_weight / 4, 1, VerticesPerJob);
+    batch->starts.push_back(0);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < batch->edges.size(); ++i)
     {
-        const CDeferredEdges::SEdge& e = edges[i];
-        return e.width ? std::size_t{e.groups} : e.edge->GetPositions().size();
-    };
-    // Touches only its own edge and entry, so edges may be finished on different threads.
-    const auto finish = [&](std::size_t i)
-    {
-        CDeferredEdges::SEdge& e = edges[i];
-        CVector_Edge& edge = *e.edge;
-        if (e.width)
+        sum += Weight(batch->edges[i]);
+        if (sum >= perJob && i + 1 < batch->edges.size())
         {
-            const detail::SFixedGroups run{.data = e.data,
-                                           .groups = e.groups,
-                                           .width = e.width,
-                                           .offsets = {e.latOffset, e.lonOffset, 0}};
-            SCellStats counted;
-            edge.ReadPoints(CS32Groups<2>(std::span(&run, 1)), e.comf, counted, nullptr, QString());
-            edge.Densify(e.lineType, tolerance);
-            e.originalVertices = edge.CountVertices();
-            e.duplicates = counted.DuplicateVerticesRemoved;
+            batch->starts.push_back(i + 1);
+            sum = 0;
         }
-        if (!tolerance.IsZero())
-            edge.SimplifyPoints(tolerance);
-        edge.GetBoundingCylRect();
+    }
+    batch->starts.push_back(batch->edges.size());
+    m_weight = 0;
+    SBatch& b = *batch;
+    m_batches.push_back(std::move(batch));
+    b.jobs.emplace(b.starts.size() - 1,
+                   [&b, tolerance = m_tolerance](std::size_t k)
+                   {
+                       for (std::size_t i = b.starts[k]; i < b.starts[k + 1]; ++i)
+                           Finish(b.edges[i], tolerance);
+                   });
+}
+
+void CDeferredEdges::Finish(SEdge& e, const pvc::CDistance& tolerance)
+{
+    CVector_Edge& edge = *e.edge;
+    if (e.width)
+    {
+        const detail::SFixedGroups run{.data = e.data,
+                                       .groups = e.groups,
+                                       .width = e.width,
+                                       .offsets = {e.latOffset, e.lonOffset, 0}};
+        SCellStats counted;
+        edge.ReadPoints(CS32Groups<2>(std::span(&run, 1)), e.comf, counted, nullptr, QString());
+        edge.Densify(e.lineType, tolerance);
+        e.originalVertices = edge.CountVertices();
+        e.duplicates = counted.DuplicateVerticesRemoved;
+    }
+    if (!tolerance.IsZero())
+        edge.SimplifyPoints(tolerance);
+    edge.GetBoundingCylRect();
+}
+
+void SimplifyDeferredEdges(CDeferredEdges& deferred, SCellStats& stats)
+{
+    const pvc::CDistance& tolerance = deferred.m_tolerance;
+    const auto add = [&stats](const CDeferredEdges::SEdge& e)
+    {
+        stats.OriginalVertices += e.originalVertices;
+        stats.DuplicateVerticesRemoved += e.duplicates;
+        e.edge->FinishSimplified(stats);
     };
+    if (deferred.m_streaming)
+    {
+        deferred.Submit();
+        // The newest batch first, which the workers have barely started: the caller's share of the work
+        // is there. The first error by list order is the one thrown, as when the caller runs them all.
+        for (auto it = deferred.m_batches.rbegin(); it != deferred.m_batches.rend(); ++it)
+            try
+            {
+                (*it)->jobs->WaitAll();
+            }
+            catch (...)
+            {
+            }
+        for (const auto& batch : deferred.m_batches)
+            batch->jobs->WaitAll();
+        for (const auto& batch : deferred.m_batches)
+            for (const CDeferredEdges::SEdge& e : batch->edges)
+                add(e);
+        deferred.m_batches.clear();
+        return;
+    }
+    std::vector<CDeferredEdges::SEdge>& edges = deferred.m_edges;
+    const auto weight = [&](std::size_t i) { return CDeferredEdges::Weight(edges[i]); };
     std::size_t total = 0;
     for (std::size_t i = 0; i < edges.size(); ++i)
         total += weight(i);
     if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
-        for (std::size_t i = 0; i < edges.size(); ++i)
-            finish(i);
+        for (CDeferredEdges::SEdge& e : edges)
+            CDeferredEdges::Finish(e, tolerance);
     else
         CParallelJobs::RunInRuns(edges.size(), weight, VerticesPerJob,
                                  [&](std::size_t first, std::size_t end)
                                  {
                                      for (std::size_t i = first; i < end; ++i)
-                                         finish(i);
+                                         CDeferredEdges::Finish(edges[i], tolerance);
                                  });
     for (const CDeferredEdges::SEdge& e : edges)
-    {
-        stats.OriginalVertices += e.originalVertices;
-        stats.DuplicateVerticesRemoved += e.duplicates;
-        e.edge->FinishSimplified(stats);
-    }
+        add(e);
+    edges.clear();
+    deferred.m_weight = 0;
 }
 
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge)
