@@ -267,16 +267,50 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
 
     int vrptFields = 0;
     record.GetFieldCount(vrptFields, "VRPT");
+    const auto named = [&nodes](std::uint32_t id) -> CVector_Point*
+    {
+        const auto found = nodes.find(id);
+        return found == nodes.end() ? nullptr : found->second;
+    };
     const auto node = [&](int occurrence, int repeat) -> CVector_Point*
     {
         RecordName name;
         if (record.GetVectorPointer(name, occurrence, repeat) != iso8211::eDataValid)
             return nullptr;
-        const auto found = nodes.find(name.RCID);
-        return found == nodes.end() ? nullptr : found->second;
+        return named(name.RCID);
     };
-    SetStartNode(node(0, 0));
-    SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
+    // Both nodes in one field of fixed groups, nearly always: read from its bytes, where the subfield
+    // queries would find them, with one look-up of the field for both.
+    CDataRecord::SFixedGroups vrpt;
+    std::ptrdiff_t nameIndex = -1;
+    if (vrptFields == 1 && record.GetFixedGroups(vrpt, "VRPT", 0) &&
+        (nameIndex = vrpt.field->FindSubfieldIndex("NAME")) >= 0)
+    {
+        const iso8211::CDataDescriptiveField::SPlace& place = vrpt.field->GetPlace(static_cast<std::size_t>(nameIndex));
+        const auto fixed = [&](int repeat) -> CVector_Point*
+        {
+            if (repeat >= vrpt.groups)
+                return nullptr;
+            const std::size_t at =
+                static_cast<std::size_t>(vrpt.groupWidth) * static_cast<std::size_t>(repeat) + static_cast<std::size_t>(place.offset);
+            CDataRecord::SSubfield subfield;
+            subfield.address = vrpt.bytes.data() + at;
+            subfield.length = place.width;
+            subfield.type = place.type;
+            subfield.rest = vrpt.bytes.subspan(at);
+            const std::byte* bytes = nullptr;
+            if (ReadPointerBytes(subfield, bytes, 5) != iso8211::eDataValid)
+                return nullptr;
+            return named(RecordNameFromBytes(bytes).RCID);
+        };
+        SetStartNode(fixed(0));
+        SetEndNode(fixed(1));
+    }
+    else
+    {
+        SetStartNode(node(0, 0));
+        SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
+    }
 
     // The log lines' prefix, made only for a line that is written.
     const auto lead = [&]
