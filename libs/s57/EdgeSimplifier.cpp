@@ -344,7 +344,9 @@ CEdgeSimplifier::~CEdgeSimplifier()
         return;
     SScratch& scratch = Scratch();
     m_vertices.clear();
-    Discard();
+    // Everything Discard empties is built after the search; a simplification has emptied it already.
+    if (m_searchBuilt)
+        Discard();
     SwapScratch(scratch);
 }
 
