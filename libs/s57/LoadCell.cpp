@@ -627,8 +627,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     int latSpacing = 1000000;
     const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
     bool vectorPhase = true;
-    // Edges are simplified on the workers in batches while the vectors are read, or together when they end.
-    CDeferredEdges unsimplified(vertexTolerance);
+    // Edges wait to be simplified until the vector phase ends, to be simplified together on several threads.
+    CDeferredEdges unsimplified;
 
     const auto endOfVectors = [&] {
         // The edges' ids, the flat edge table and the scan for the area sets read only the edge map and the
@@ -643,7 +643,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         if (!catalystToRead && !coverageOnly)
             prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, tables.edgeTable,
                                                   fillEdgeIds);
-        SimplifyDeferredEdges(unsimplified, stats);
+        SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
         geo::SCylRect vectors;
         if (!prebuiltAreas)
             tables.edgeIds.reserve(tables.edges.size());
@@ -866,7 +866,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     }
 
     if (vectorPhase)
-        SimplifyDeferredEdges(unsimplified, stats);
+        SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
 
     // Finish. Jobs that go on together read or write nothing of each other's. A small cell runs them in
     // turn here, as threads would cost more than they save.

@@ -387,7 +387,7 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     // read the same points later, at the cost of the list.
     const bool deferRead = defer || (deferred && deferred->ReadsOnThreads() && tolerance.IsZero() &&
                                      !settings.simplification && GetStartNode() && GetEndNode());
-    if (deferRead && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
+    if (deferRead && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType, tolerance))
     {
         if (!knownLineType)
             unexpected(u" for edge");
@@ -404,7 +404,7 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     {
         if (defer)
         {
-            deferred->AddRead(*this);
+            deferred->AddRead(*this, tolerance);
             return;
         }
         const std::size_t before = points.size();
@@ -638,8 +638,7 @@ struct CDeferredEdges::SBatch
     std::optional<CParallelJobs> jobs;
 };
 
-CDeferredEdges::CDeferredEdges(const pvc::CDistance& tolerance)
-    : m_tolerance(tolerance), m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0)
+CDeferredEdges::CDeferredEdges() : m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0)
 {
     // Tests that ask for threads on small work get small batches, so that their cells are handed on in
     // several.
@@ -655,8 +654,9 @@ std::size_t CDeferredEdges::Weight(const SEdge& entry) noexcept
     return entry.width ? std::size_t{entry.groups} : entry.edge->GetPositions().size();
 }
 
-void CDeferredEdges::Add(const SEdge& entry)
+void CDeferredEdges::Add(const SEdge& entry, const pvc::CDistance& tolerance)
 {
+    m_tolerance = tolerance;
     if (m_readsOnThreads && m_weight >= m_batchWeight)
     {
         // Asked again only at the usual amount, then as the waiting weight doubles: the answer reads the
@@ -675,13 +675,13 @@ void CDeferredEdges::Add(const SEdge& entry)
     m_total += weight;
 }
 
-void CDeferredEdges::AddRead(CVector_Edge& edge)
+void CDeferredEdges::AddRead(CVector_Edge& edge, const pvc::CDistance& tolerance)
 {
-    Add({.edge = &edge});
+    Add({.edge = &edge}, tolerance);
 }
 
 bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf,
-                               int lineType)
+                               int lineType, const pvc::CDistance& tolerance)
 {
     const std::span<const detail::SFixedGroups> runs = coordinates.GetRuns();
     if (runs.size() != 1)
@@ -698,7 +698,7 @@ bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordina
     if (e.groups != run.groups || e.width != run.width || e.width == 0 || e.latOffset != run.offsets[0] ||
         e.lonOffset != run.offsets[1])
         return false;
-    Add(e);
+    Add(e, tolerance);
     return true;
 }
 
@@ -753,9 +753,8 @@ void CDeferredEdges::Finish(SEdge& e, const pvc::CDistance& tolerance)
     edge.GetBoundingCylRect();
 }
 
-void SimplifyDeferredEdges(CDeferredEdges& deferred, SCellStats& stats)
+void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& tolerance, SCellStats& stats)
 {
-    const pvc::CDistance& tolerance = deferred.m_tolerance;
     const auto add = [&stats](const CDeferredEdges::SEdge& e)
     {
         stats.OriginalVertices += e.originalVertices;

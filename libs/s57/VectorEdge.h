@@ -131,7 +131,7 @@ private:
 class CDeferredEdges
 {
 public:
-    explicit CDeferredEdges(const pvc::CDistance& tolerance);
+    CDeferredEdges();
     CDeferredEdges(const CDeferredEdges&) = delete;
     CDeferredEdges& operator=(const CDeferredEdges&) = delete;
     // Waits for the batches' jobs running, which write to edges the load's tables hold.
@@ -139,7 +139,8 @@ public:
 
 private:
     friend class CVector_Edge;
-    friend void SimplifyDeferredEdges(CDeferredEdges& edges, SCellStats& stats);
+    friend void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance,
+                                      SCellStats& stats);
 
     // Kept small: a large cell defers tens of thousands of edges.
     struct SEdge
@@ -163,18 +164,21 @@ private:
 
     // Whether the load has workers: without them an edge that needs no simplification is read at once.
     bool ReadsOnThreads() const noexcept { return m_readsOnThreads; }
-    void AddRead(CVector_Edge& edge);
+    // With the load's tolerance, the same for every edge of the list.
+    void AddRead(CVector_Edge& edge, const pvc::CDistance& tolerance);
     // False, adding nothing, when the coordinates are not one run of this list's form.
-    bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType);
+    bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType,
+                   const pvc::CDistance& tolerance);
     // Hands on the edges waiting, when they are worth threads, before the next one is added: an edge is
     // handed on only once its constructor and the loader are done with it.
-    void Add(const SEdge& entry);
+    void Add(const SEdge& entry, const pvc::CDistance& tolerance);
     // The edges waiting as one batch, in jobs for the workers.
     void Submit();
     // Reads, densifies and simplifies one edge and takes its bounds: touches only that edge and its entry.
     static void Finish(SEdge& entry, const pvc::CDistance& tolerance);
     static std::size_t Weight(const SEdge& entry) noexcept;
 
+    // The load's, as the edges added gave it: the batches simplify within it.
     pvc::CDistance m_tolerance;
     // Not handed on yet, and their weight (points).
     std::vector<SEdge> m_edges;
@@ -192,7 +196,7 @@ private:
 // Reads and simplifies (at tolerance 0 only reads) the edges a load deferred and not yet finished, and takes
 // their bounds (on several threads when they have many vertices between them); waits for the batches handed
 // on before; then adds up their counts in list order on the calling thread.
-void SimplifyDeferredEdges(CDeferredEdges& edges, SCellStats& stats);
+void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance, SCellStats& stats);
 
 // An edge reference of an archive (null, a back reference or a new edge).
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge);
