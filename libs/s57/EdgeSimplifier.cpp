@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -343,7 +344,9 @@ CEdgeSimplifier::~CEdgeSimplifier()
         return;
     SScratch& scratch = Scratch();
     m_vertices.clear();
-    Discard();
+    // Everything Discard empties is built after the search; a simplification has emptied it already.
+    if (m_searchBuilt)
+        Discard();
     SwapScratch(scratch);
 }
 
@@ -1486,45 +1489,49 @@ template <bool Wide>
     kept.clear();
     stack.clear();
     // The whole edge is split at its farthest vertex however near: its ends may be one point. One call
-    // of the scan for all chords, so that it is inlined here.
-    stack.emplace_back(0, last);
+    // of the scan for all chords, so that it is inlined here. A split goes on at once with its first half
+    // and stacks the second: the order of the stack, without its pushes and pops.
+    std::int32_t w = 0, a = last;
     bool whole = true;
-    while (!stack.empty())
+    for (;;)
     {
-        const auto [w, a] = stack.back();
-        stack.pop_back();
-        if (a - w < 2)
+        if (a - w >= 2)
         {
-            kept.push_back(w);
-            continue;
-        }
-        const auto [m, d2] = Farthest<Wide>(w, a);
-        if (t2 > d2 && !whole)
-        {
-            const SBox box = ChordBox(w, a);
-            // The runs' query straight from here: most edges are short and use them.
-            bool crosses;
-            if (BuildRuns())
-                crosses = RunsCross<true, true>(w, a, box);
-            else
+            const auto [m, d2] = Farthest<Wide>(w, a);
+            bool crosses = true;
+            if (t2 > d2 && !whole)
             {
-                const SSegment chord = Chord(w, a);
-                crosses = CrossesSegment(chord, box) || CrossesKept(chord, box);
+                const SBox box = ChordBox(w, a);
+                // The runs' query straight from here: most edges are short and use them.
+                if (BuildRuns())
+                    crosses = RunsCross<true, true>(w, a, box);
+                else
+                {
+                    const SSegment chord = Chord(w, a);
+                    crosses = CrossesSegment(chord, box) || CrossesKept(chord, box);
+                }
+                if (!crosses)
+                {
+                    m_kept.push_back({w, a});
+                    if (m_gridState > 0)
+                        AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
+                    else if (m_runsState > 0)
+                        AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
+                }
             }
-            if (!crosses)
+            if (crosses)
             {
-                kept.push_back(w);
-                m_kept.push_back({w, a});
-                if (m_gridState > 0)
-                    AddKeptToGrid(static_cast<std::int32_t>(m_kept.size() - 1));
-                else if (m_runsState > 0)
-                    AddKeptToRuns(static_cast<std::int32_t>(m_kept.size() - 1));
+                whole = false;
+                stack.emplace_back(m, a);
+                a = m;
                 continue;
             }
         }
-        whole = false;
-        stack.emplace_back(m, a);
-        stack.emplace_back(w, m);
+        kept.push_back(w);
+        if (stack.empty())
+            break;
+        std::tie(w, a) = stack.back();
+        stack.pop_back();
     }
     std::vector<geo::SCylPoint> result;
     result.swap(scratch.result);

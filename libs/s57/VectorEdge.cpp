@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -52,6 +53,10 @@ constexpr std::uint64_t PointBytes = 8;
 constexpr std::size_t ThreadedVertices = 50000;
 // Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
 constexpr std::size_t VerticesPerJob = 4000;
+// Deferred points from which, once threads are worth it, the edges waiting are handed to the workers while
+// the vector records are still read: a few jobs' worth, so that several workers take each batch.
+constexpr std::size_t BatchVertices = 4 * VerticesPerJob;
+constexpr std::size_t SmallBatchVertices = 64;
 
 double Deg(const pvc::CBrg& b)
 {
@@ -262,16 +267,50 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
 
     int vrptFields = 0;
     record.GetFieldCount(vrptFields, "VRPT");
+    const auto named = [&nodes](std::uint32_t id) -> CVector_Point*
+    {
+        const auto found = nodes.find(id);
+        return found == nodes.end() ? nullptr : found->second;
+    };
     const auto node = [&](int occurrence, int repeat) -> CVector_Point*
     {
         RecordName name;
         if (record.GetVectorPointer(name, occurrence, repeat) != iso8211::eDataValid)
             return nullptr;
-        const auto found = nodes.find(name.RCID);
-        return found == nodes.end() ? nullptr : found->second;
+        return named(name.RCID);
     };
-    SetStartNode(node(0, 0));
-    SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
+    // Both nodes in one field of fixed groups, nearly always: read from its bytes, where the subfield
+    // queries would find them, with one look-up of the field for both.
+    CDataRecord::SFixedGroups vrpt;
+    std::ptrdiff_t nameIndex = -1;
+    if (vrptFields == 1 && record.GetFixedGroups(vrpt, "VRPT", 0) &&
+        (nameIndex = vrpt.field->FindSubfieldIndex("NAME")) >= 0)
+    {
+        const iso8211::CDataDescriptiveField::SPlace& place = vrpt.field->GetPlace(static_cast<std::size_t>(nameIndex));
+        const auto fixed = [&](int repeat) -> CVector_Point*
+        {
+            if (repeat >= vrpt.groups)
+                return nullptr;
+            const std::size_t at =
+                static_cast<std::size_t>(vrpt.groupWidth) * static_cast<std::size_t>(repeat) + static_cast<std::size_t>(place.offset);
+            CDataRecord::SSubfield subfield;
+            subfield.address = vrpt.bytes.data() + at;
+            subfield.length = place.width;
+            subfield.type = place.type;
+            subfield.rest = vrpt.bytes.subspan(at);
+            const std::byte* bytes = nullptr;
+            if (ReadPointerBytes(subfield, bytes, 5) != iso8211::eDataValid)
+                return nullptr;
+            return named(RecordNameFromBytes(bytes).RCID);
+        };
+        SetStartNode(fixed(0));
+        SetEndNode(fixed(1));
+    }
+    else
+    {
+        SetStartNode(node(0, 0));
+        SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
+    }
 
     // The log lines' prefix, made only for a line that is written.
     const auto lead = [&]
@@ -348,7 +387,7 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     // read the same points later, at the cost of the list.
     const bool deferRead = defer || (deferred && deferred->ReadsOnThreads() && tolerance.IsZero() &&
                                      !settings.simplification && GetStartNode() && GetEndNode());
-    if (deferRead && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType))
+    if (deferRead && !settings.statistics && deferred->AddUnread(*this, coordinates, comf, lineType, tolerance))
     {
         if (!knownLineType)
             unexpected(u" for edge");
@@ -365,7 +404,7 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     {
         if (defer)
         {
-            deferred->AddRead(*this);
+            deferred->AddRead(*this, tolerance);
             return;
         }
         const std::size_t before = points.size();
@@ -590,15 +629,59 @@ void CVector_Edge::DumpText(QTextStream& out, int indent, unsigned flags) const
     }
 }
 
-CDeferredEdges::CDeferredEdges() : m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0) {}
-
-void CDeferredEdges::AddRead(CVector_Edge& edge)
+struct CDeferredEdges::SBatch
 {
-    m_edges.push_back({.edge = &edge});
+    std::vector<SEdge> edges;
+    // Job k finishes edges starts[k] to starts[k + 1] - 1.
+    std::vector<std::size_t> starts;
+    // Last: it goes first, waiting for its running jobs before the edges go.
+    std::optional<CParallelJobs> jobs;
+};
+
+CDeferredEdges::CDeferredEdges() : m_readsOnThreads(CParallelJobs::DefaultWorkers() > 0)
+{
+    // Tests that ask for threads on small work get small batches, so that their cells are handed on in
+    // several.
+    m_batchWeight = m_readsOnThreads && CParallelJobs::IsWorthThreads(1, ThreadedVertices) ? SmallBatchVertices
+                                                                                          : BatchVertices;
+    m_nextAsk = m_batchWeight;
+}
+
+CDeferredEdges::~CDeferredEdges() = default;
+
+std::size_t CDeferredEdges::Weight(const SEdge& entry) noexcept
+{
+    return entry.width ? std::size_t{entry.groups} : entry.edge->GetPositions().size();
+}
+
+void CDeferredEdges::Add(const SEdge& entry, const pvc::CDistance& tolerance)
+{
+    m_tolerance = tolerance;
+    if (m_readsOnThreads && m_weight >= m_batchWeight)
+    {
+        // Asked again only at the usual amount, then as the waiting weight doubles: the answer reads the
+        // process's processors.
+        if (!m_streaming && m_weight >= m_nextAsk)
+        {
+            m_streaming = CParallelJobs::IsWorthThreads(m_total, ThreadedVertices);
+            m_nextAsk = m_weight < ThreadedVertices ? ThreadedVertices : m_weight * 2;
+        }
+        if (m_streaming)
+            Submit();
+    }
+    m_edges.push_back(entry);
+    const std::size_t weight = Weight(entry);
+    m_weight += weight;
+    m_total += weight;
+}
+
+void CDeferredEdges::AddRead(CVector_Edge& edge, const pvc::CDistance& tolerance)
+{
+    Add({.edge = &edge}, tolerance);
 }
 
 bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf,
-                               int lineType)
+                               int lineType, const pvc::CDistance& tolerance)
 {
     const std::span<const detail::SFixedGroups> runs = coordinates.GetRuns();
     if (runs.size() != 1)
@@ -615,58 +698,109 @@ bool CDeferredEdges::AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordina
     if (e.groups != run.groups || e.width != run.width || e.width == 0 || e.latOffset != run.offsets[0] ||
         e.lonOffset != run.offsets[1])
         return false;
-    m_edges.push_back(e);
+    Add(e, tolerance);
     return true;
+}
+
+void CDeferredEdges::Submit()
+{
+    if (m_edges.empty())
+        return;
+    auto batch = std::make_unique<SBatch>();
+    batch->edges.swap(m_edges);
+    // Runs of about VerticesPerJob, fewer for a light batch so that more than one worker shares it.
+    const std::size_t perJob = std::clamp<std::size_t>(m_weight / 4, 1, VerticesPerJob);
+    batch->starts.push_back(0);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < batch->edges.size(); ++i)
+    {
+        sum += Weight(batch->edges[i]);
+        if (sum >= perJob && i + 1 < batch->edges.size())
+        {
+            batch->starts.push_back(i + 1);
+            sum = 0;
+        }
+    }
+    batch->starts.push_back(batch->edges.size());
+    m_weight = 0;
+    SBatch& b = *batch;
+    m_batches.push_back(std::move(batch));
+    b.jobs.emplace(b.starts.size() - 1,
+                   [&b, tolerance = m_tolerance](std::size_t k)
+                   {
+                       for (std::size_t i = b.starts[k]; i < b.starts[k + 1]; ++i)
+                           Finish(b.edges[i], tolerance);
+                   });
+}
+
+void CDeferredEdges::Finish(SEdge& e, const pvc::CDistance& tolerance)
+{
+    CVector_Edge& edge = *e.edge;
+    if (e.width)
+    {
+        const detail::SFixedGroups run{.data = e.data,
+                                       .groups = e.groups,
+                                       .width = e.width,
+                                       .offsets = {e.latOffset, e.lonOffset, 0}};
+        SCellStats counted;
+        edge.ReadPoints(CS32Groups<2>(std::span(&run, 1)), e.comf, counted, nullptr, QString());
+        edge.Densify(e.lineType, tolerance);
+        e.originalVertices = edge.CountVertices();
+        e.duplicates = counted.DuplicateVerticesRemoved;
+    }
+    if (!tolerance.IsZero())
+        edge.SimplifyPoints(tolerance);
+    edge.GetBoundingCylRect();
 }
 
 void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& tolerance, SCellStats& stats)
 {
+    const auto add = [&stats](const CDeferredEdges::SEdge& e)
+    {
+        stats.OriginalVertices += e.originalVertices;
+        stats.DuplicateVerticesRemoved += e.duplicates;
+        e.edge->FinishSimplified(stats);
+    };
+    if (deferred.m_streaming)
+    {
+        deferred.Submit();
+        // The newest batch first, which the workers have barely started: the caller's share of the work
+        // is there. The first error by list order is the one thrown, as when the caller runs them all.
+        for (auto it = deferred.m_batches.rbegin(); it != deferred.m_batches.rend(); ++it)
+            try
+            {
+                (*it)->jobs->WaitAll();
+            }
+            catch (...)
+            {
+            }
+        for (const auto& batch : deferred.m_batches)
+            batch->jobs->WaitAll();
+        for (const auto& batch : deferred.m_batches)
+            for (const CDeferredEdges::SEdge& e : batch->edges)
+                add(e);
+        deferred.m_batches.clear();
+        return;
+    }
     std::vector<CDeferredEdges::SEdge>& edges = deferred.m_edges;
-    const auto weight = [&](std::size_t i)
-    {
-        const CDeferredEdges::SEdge& e = edges[i];
-        return e.width ? std::size_t{e.groups} : e.edge->GetPositions().size();
-    };
-    // Touches only its own edge and entry, so edges may be finished on different threads.
-    const auto finish = [&](std::size_t i)
-    {
-        CDeferredEdges::SEdge& e = edges[i];
-        CVector_Edge& edge = *e.edge;
-        if (e.width)
-        {
-            const detail::SFixedGroups run{.data = e.data,
-                                           .groups = e.groups,
-                                           .width = e.width,
-                                           .offsets = {e.latOffset, e.lonOffset, 0}};
-            SCellStats counted;
-            edge.ReadPoints(CS32Groups<2>(std::span(&run, 1)), e.comf, counted, nullptr, QString());
-            edge.Densify(e.lineType, tolerance);
-            e.originalVertices = edge.CountVertices();
-            e.duplicates = counted.DuplicateVerticesRemoved;
-        }
-        if (!tolerance.IsZero())
-            edge.SimplifyPoints(tolerance);
-        edge.GetBoundingCylRect();
-    };
+    const auto weight = [&](std::size_t i) { return CDeferredEdges::Weight(edges[i]); };
     std::size_t total = 0;
     for (std::size_t i = 0; i < edges.size(); ++i)
         total += weight(i);
     if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
-        for (std::size_t i = 0; i < edges.size(); ++i)
-            finish(i);
+        for (CDeferredEdges::SEdge& e : edges)
+            CDeferredEdges::Finish(e, tolerance);
     else
         CParallelJobs::RunInRuns(edges.size(), weight, VerticesPerJob,
                                  [&](std::size_t first, std::size_t end)
                                  {
                                      for (std::size_t i = first; i < end; ++i)
-                                         finish(i);
+                                         CDeferredEdges::Finish(edges[i], tolerance);
                                  });
     for (const CDeferredEdges::SEdge& e : edges)
-    {
-        stats.OriginalVertices += e.originalVertices;
-        stats.DuplicateVerticesRemoved += e.duplicates;
-        e.edge->FinishSimplified(stats);
-    }
+        add(e);
+    edges.clear();
+    deferred.m_weight = 0;
 }
 
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge)

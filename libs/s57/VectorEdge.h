@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <unordered_map>
 #include <vector>
@@ -107,8 +108,7 @@ public:
     void FinishSimplified(SCellStats& stats);
 
 private:
-    friend void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance,
-                                      SCellStats& stats);
+    friend class CDeferredEdges;
 
     std::int32_t CountVertices() const noexcept;
     // The coordinates as points, without repeated positions (each logged when there is a log), a rectangle
@@ -123,15 +123,19 @@ private:
     CListOfAttributes m_attributes;
 };
 
-// The edges of one load whose simplification (at tolerance 0, with workers, only their reading) waits for
-// the end of its vectors, and for most of them the reading of their points too: where their coordinates lie
-// in the load's data, which outlives the list.
+// The edges of one load whose simplification (at tolerance 0, with workers, only their reading) is put
+// off, and for most of them the reading of their points too: where their coordinates lie in the load's
+// data, which outlives the list. Once there are enough of them to be worth threads, they are handed to the
+// workers in batches while the vector records are still being read; the rest wait for the end of the
+// vectors.
 class CDeferredEdges
 {
 public:
     CDeferredEdges();
     CDeferredEdges(const CDeferredEdges&) = delete;
     CDeferredEdges& operator=(const CDeferredEdges&) = delete;
+    // Waits for the batches' jobs running, which write to edges the load's tables hold.
+    ~CDeferredEdges();
 
 private:
     friend class CVector_Edge;
@@ -155,18 +159,43 @@ private:
         std::uint8_t latOffset = 0;
         std::uint8_t lonOffset = 0;
     };
+    // Edges handed to the workers together, with the jobs that finish them.
+    struct SBatch;
+
     // Whether the load has workers: without them an edge that needs no simplification is read at once.
     bool ReadsOnThreads() const noexcept { return m_readsOnThreads; }
-    void AddRead(CVector_Edge& edge);
+    // With the load's tolerance, the same for every edge of the list.
+    void AddRead(CVector_Edge& edge, const pvc::CDistance& tolerance);
     // False, adding nothing, when the coordinates are not one run of this list's form.
-    bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType);
+    bool AddUnread(CVector_Edge& edge, const CS32Groups<2>& coordinates, std::uint32_t comf, int lineType,
+                   const pvc::CDistance& tolerance);
+    // Hands on the edges waiting, when they are worth threads, before the next one is added: an edge is
+    // handed on only once its constructor and the loader are done with it.
+    void Add(const SEdge& entry, const pvc::CDistance& tolerance);
+    // The edges waiting as one batch, in jobs for the workers.
+    void Submit();
+    // Reads, densifies and simplifies one edge and takes its bounds: touches only that edge and its entry.
+    static void Finish(SEdge& entry, const pvc::CDistance& tolerance);
+    static std::size_t Weight(const SEdge& entry) noexcept;
 
+    // The load's, as the edges added gave it: the batches simplify within it.
+    pvc::CDistance m_tolerance;
+    // Not handed on yet, and their weight (points).
     std::vector<SEdge> m_edges;
+    std::size_t m_weight = 0;
+    // Of every edge added.
+    std::size_t m_total = 0;
+    // Waiting weight from which a batch is handed on, and from which threads are asked for again.
+    std::size_t m_batchWeight = 0;
+    std::size_t m_nextAsk = 0;
+    bool m_streaming = false;
     bool m_readsOnThreads = false;
+    std::vector<std::unique_ptr<SBatch>> m_batches;
 };
 
-// Reads and simplifies (at tolerance 0 only reads) the edges a load deferred and takes their bounds (on several threads when they have
-// many vertices between them), then adds up their counts in list order on the calling thread.
+// Reads and simplifies (at tolerance 0 only reads) the edges a load deferred and not yet finished, and takes
+// their bounds (on several threads when they have many vertices between them); waits for the batches handed
+// on before; then adds up their counts in list order on the calling thread.
 void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance, SCellStats& stats);
 
 // An edge reference of an archive (null, a back reference or a new edge).

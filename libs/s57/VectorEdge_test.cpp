@@ -75,6 +75,10 @@ TEST_F(EdgeVectors, NodesFromEitherPointerLayout)
         EXPECT_EQ(e->GetEndNode(), m_points[1].get());
     }
     EXPECT_EQ(m_points[0]->GetReferenceCount(), 3);
+    // One field of one pointer names no end node, and nothing past its group is read as one.
+    const auto single = Edge(w::Record(1).Field("VRID", w::Vrid(130, 9)).Field("VRPT", w::Vrpt({{120, 2, 1, 255, 1, 255}})).Build());
+    EXPECT_EQ(single->GetStartNode(), m_points[1].get());
+    EXPECT_EQ(single->GetEndNode(), nullptr);
     // An unknown end node keeps every point, even for a great-circle edge, and adds points + 2.
     m_stats = {};
     const auto missing = Edge(w::Record(1)

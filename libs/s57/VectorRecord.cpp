@@ -8,7 +8,9 @@
 
 #include <QTextStream>
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using iso8211::AccessStatus;
@@ -23,6 +25,27 @@ constexpr char kSource[] = "VectorRecord";
 [[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
 {
     check::FailStatus(kSource, description, status, line);
+}
+
+// RCNM and RUIN of a VRID field of fixed groups in which both are one binary byte, nearly every record's:
+// read from the first group's bytes, where the subfield queries would find them.
+bool ReadFixedIdentity(const CDataRecord& record, std::uint8_t& rcnm, std::uint8_t& ruin)
+{
+    CDataRecord::SFixedGroups vrid;
+    if (!record.GetFixedGroups(vrid, "VRID", 0) || vrid.groups < 1)
+        return false;
+    const auto byte = [&vrid](std::string_view label, std::uint8_t& value)
+    {
+        const std::ptrdiff_t index = vrid.field->FindSubfieldIndex(label);
+        if (index < 0)
+            return false;
+        const iso8211::CDataDescriptiveField::SPlace& place = vrid.field->GetPlace(static_cast<std::size_t>(index));
+        if (place.type != iso8211::eBinaryLsb || place.width != 1)
+            return false;
+        value = std::to_integer<std::uint8_t>(vrid.bytes[static_cast<std::size_t>(place.offset)]);
+        return true;
+    };
+    return byte("RCNM", rcnm) && byte("RUIN", ruin);
 }
 } // namespace
 
@@ -64,14 +87,17 @@ void CVectorRecord::Check(bool withBase, int product, int exchangePurpose, pmx::
     check::RequireLevelOneTag(*this, kSource, "VRID");
 
     std::uint8_t rcnm = 0;
-    if (const AccessStatus status = GetU8(rcnm, "VRID", 0, "RCNM", 0); !Ok(status))
-        FailStatus(u"Unable to read the Record Name"_s, status, __LINE__);
+    std::uint8_t ruin = 0;
+    const bool fixed = ReadFixedIdentity(*this, rcnm, ruin);
+    if (!fixed)
+        if (const AccessStatus status = GetU8(rcnm, "VRID", 0, "RCNM", 0); !Ok(status))
+            FailStatus(u"Unable to read the Record Name"_s, status, __LINE__);
     if (IsCheckEnabled(settings.recordName) && rcnm != 110 && rcnm != 120 && rcnm != 130)
         ReportCheck(settings.recordName, u"Unexpected Record Name: "_s, FormatInteger(rcnm), log);
 
-    std::uint8_t ruin = 0;
-    if (const AccessStatus status = GetUpdateInstruction(ruin); !Ok(status))
-        FailStatus(u"Unable to read the Update Instruction"_s, status, __LINE__);
+    if (!fixed)
+        if (const AccessStatus status = GetUpdateInstruction(ruin); !Ok(status))
+            FailStatus(u"Unable to read the Update Instruction"_s, status, __LINE__);
     if (IsCheckEnabled(settings.updateInstruction))
     {
         const bool valid = exchangePurpose == 1 ? ruin == 1 : ruin >= 1 && ruin <= 3;

@@ -44,6 +44,48 @@ TEST_F(VectorRecords, CheckValidity)
     EXPECT_EQ(Check<CVectorRecord>(cases[2].bytes, 1, 1, s57test::AllChecks(s57::ECheckAction::Ignore)), "valid");
 }
 
+// Identities in text form take the subfield queries, binary ones are read from the field's bytes: the kind's
+// checks are the same either way, and a number that does not read refuses the record.
+TEST_F(VectorRecords, IdentityInTextFormIsCheckedAsInBinary)
+{
+    zvtest::DdrBuilder ddr = w::CellDdr();
+    ddr.Field("VRID", "Vector record identifier field", "RCNM!RCID!RVER!RUIN", "(A(3),b14,b12,A(1))");
+    const std::string ddrBytes = ddr.Build();
+    iso8211::CDataDescriptiveRecord textDdr(zvtest::AsBytes(ddrBytes));
+    ASSERT_TRUE(textDdr.CreateDataDescriptions());
+    struct SCase
+    {
+        const char* rcnm;
+        const char* ruin;
+        std::string outcome; // as Check gives it, or the start of a refusal
+    };
+    const SCase cases[] = {
+        {"130", "1", "valid"},
+        {"140", "1", "Unexpected Record Name: |140"},
+        {"1x0", "1", "Unable to read the Record Name"},
+        {"120", "2", "Unexpected Update Instruction: |2"},
+        {"120", "x", "Unable to read the Update Instruction"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.rcnm) + " " + c.ruin);
+        const std::string bytes =
+            w::Record(1).Field("VRID", zvtest::FieldBuilder().Fixed(c.rcnm, 3).b4(7).b2(1).Fixed(c.ruin, 1)).Build();
+        const CVectorRecord record(zvtest::AsBytes(bytes), &textDdr);
+        pmx::CLogger log;
+        std::string outcome = "valid";
+        try
+        {
+            record.CheckKind(1, 1, log, s57test::AllChecks(s57::ECheckAction::Raise));
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            outcome = (e.GetDescription() + u'|' + e.GetDetails()).toStdString();
+        }
+        EXPECT_TRUE(outcome.starts_with(c.outcome)) << outcome;
+    }
+}
+
 TEST_F(VectorRecords, PointersNeedTheirBinaryForm)
 {
     const std::string bytes = w::Record(1)
