@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <numbers>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -632,14 +633,23 @@ struct SFeatureAhead
     bool written = false;               // the line's mid-point is in its list already
     bool shore = false;                 // MarksShore, for the classes that ask
     bool plainEdges = false;            // every edge lies in the world: the walk may take them as listed
+    bool obstruction = false;           // IsObstructionFeature
     double value = 0;                   // a contour's VALDCO, a depth area's DRVAL1
     const CVector_Edge* same = nullptr; // a contour's SameMidPointEdge
 };
+
+// An obstruction, rock or wreck with a geometry that underlying depths are found for.
+bool IsObstructionFeature(const CFeature& f)
+{
+    return IsObstruction(f.GetObjectClass()) && f.GetPrimitive() >= ePrimitivePoint &&
+           f.GetPrimitive() <= ePrimitiveArea;
+}
 
 SFeatureAhead LookAhead(const CFeature& f)
 {
     SFeatureAhead a;
     const ObjectCode c = f.GetObjectClass();
+    a.obstruction = IsObstructionFeature(f);
     if (f.GetPrimitive() == ePrimitiveLine)
     {
         const auto& line = static_cast<const CFeature_Line&>(f);
@@ -672,7 +682,8 @@ bool HasPlainEdges(const CFeatureEdges& f)
 }
 
 // The feature worked out ahead, with its line's mid-point written unless its list cannot take it: the
-// walk then writes it in its turn and meets the error there.
+// walk then writes it in its turn and meets the error there. A light's list is left to the walk too, as
+// the index's build, which may run meanwhile, reads the lists of lights.
 SFeatureAhead LookAheadAndWrite(CFeature& f)
 {
     SFeatureAhead a = LookAhead(f);
@@ -680,7 +691,7 @@ SFeatureAhead LookAheadAndWrite(CFeature& f)
         a.plainEdges = HasPlainEdges(static_cast<const CFeature_Line&>(f));
     else if (f.GetPrimitive() == ePrimitiveArea)
         a.plainEdges = HasPlainEdges(static_cast<const CFeature_Area&>(f));
-    if (a.point.found)
+    if (a.point.found && f.GetObjectClass() != LIGHTS)
         try
         {
             AppendMidPoint(f.GetAttributes(), a.point);
@@ -857,8 +868,79 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
     AppendUnderlyingDepths(feature, FindUnderlyingDepths(cell, feature, group1));
 }
 
+struct CDerivedAttributesAhead::SData
+{
+    std::vector<CFeature*> dependent;
+    std::vector<CFeature*> discrete;
+    // By position in dependent, then discrete; empty when the cell is too small to be worth threads: the
+    // walk then does it all.
+    std::vector<SFeatureAhead> features;
+    bool ran = false;
+
+    CFeature& At(std::size_t k) const { return k < dependent.size() ? *dependent[k] : *discrete[k - dependent.size()]; }
+};
+
+CDerivedAttributesAhead::CDerivedAttributesAhead(const CCell& cell)
+    : m_data(std::make_unique<SData>(SData{cell.GetDependentFeatures(), cell.GetDiscreteFeatures(), {}, false}))
+{
+}
+
+CDerivedAttributesAhead::~CDerivedAttributesAhead() = default;
+
+void CDerivedAttributesAhead::Run()
+{
+    SData& d = *m_data;
+    if (d.ran)
+        return;
+    d.ran = true;
+    // Each feature is in the cell once, so each job writes the lists of its own lines. The loader has every
+    // edge's bounds by now, so the workers only read edges.
+    const std::size_t count = d.dependent.size() + d.discrete.size();
+    if (CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
+    {
+        d.features.resize(count);
+        OnThreads(count, [&](std::size_t k) { d.features[k] = LookAheadAndWrite(d.At(k)); });
+    }
+    std::size_t obstructions = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        obstructions += d.features.empty() ? IsObstructionFeature(d.At(k)) : d.features[k].obstruction;
+    if (!CParallelJobs::IsWorthThreads(obstructions, kThreadedDepths))
+        return;
+    // The depths are then found on threads. Faces and the edges they use (some made by the areas' build)
+    // keep their bounds once asked: ask here, so the threads that find the depths only read them. A set's
+    // faces and the edges its build made are its own, and the vector edges have their bounds since the
+    // load, so the sets are asked on the threads too, each once (features may share one).
+    std::vector<const CVector_Areas*> sets;
+    for (std::size_t k = 0; k < count; ++k)
+        if (const CFeature& f = d.At(k); f.GetPrimitive() == ePrimitiveArea)
+            sets.push_back(&static_cast<const CFeature_Area&>(f).GetAreas());
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    CParallelJobs::RunInRuns(
+        sets.size(), [](std::size_t) { return std::size_t{1}; }, kBoundedSetsPerJob,
+        [&](std::size_t first, std::size_t end)
+        {
+            for (std::size_t k = first; k < end; ++k)
+                for (CVector_Areas::CAreaIterator faces(*sets[k]); faces.Next();)
+                {
+                    for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
+                        if (use.edge)
+                            use.edge->GetBoundingCylRect();
+                    faces.GetArea()->GetBoundingCylRect();
+                }
+        });
+}
+
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
 {
+    CDerivedAttributesAhead ahead(cell);
+    AddDerivedAttributes(cell, group1, cellName, official, ahead, {});
+}
+
+void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official,
+                          CDerivedAttributesAhead& prepared, std::span<const std::uint32_t> previous)
+{
+    prepared.Run();
     CEdgeDepthTable edges;
     // Line mid-points that edges take; entry 0 stands for none.
     std::vector<SMidPoint> lineMidPoints(1);
@@ -870,56 +952,30 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // it is asked for a few features ahead of its turn.
     const std::vector<CFeature*>& dependent = cell.GetDependentFeatures();
     const std::vector<CFeature*>& discrete = cell.GetDiscreteFeatures();
+    const std::size_t featureCount = dependent.size() + discrete.size();
     const auto featureAt = [&](std::size_t turn) -> CFeature& {
         return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
     };
-    // By turn. Each feature is in the cell once, so each job writes the lists of its own lines, which
-    // nothing else reads before the walk. The loader has every edge's bounds by now, so the workers only
-    // read edges. Empty when the cell is too small to be worth threads: the walk then does it all.
-    std::vector<SFeatureAhead> ahead;
-    if (const std::size_t features = dependent.size() + discrete.size();
-        CParallelJobs::IsWorthThreads(features, kThreadedMidPoints))
-    {
-        ahead.resize(features);
-        OnThreads(features, [&](std::size_t k) { ahead[k] = LookAheadAndWrite(featureAt(k)); });
-    }
-    // The obstructions' underlying depths by turn, found on the load's threads once the mid-points are
-    // written: nothing writes what finding them reads from here to the walk's end. The walk appends
-    // them in its turn, so the lists come out as the walk alone writes them.
+    const CDerivedAttributesAhead::SData& made = *prepared.m_data;
+    if (made.dependent.size() != dependent.size() || made.discrete.size() != discrete.size() ||
+        !(previous.empty() || previous.size() == discrete.size()))
+        throw std::logic_error("The derived attributes were worked out ahead for other lists");
+    // What was worked out for the feature of a turn; valid when made.features is not empty.
+    const auto aheadAt = [&](std::size_t turn) -> const SFeatureAhead& {
+        if (turn < dependent.size() || previous.empty())
+            return made.features[turn];
+        return made.features[dependent.size() + previous[turn - dependent.size()]];
+    };
+    // The obstructions' underlying depths by turn, found on the load's threads: nothing writes what
+    // finding them reads from here to the walk's end. The walk appends them in its turn, so the lists come
+    // out as the walk alone writes them.
     std::vector<std::size_t> obstructionTurns;
-    for (std::size_t k = 0; k < dependent.size() + discrete.size(); ++k)
-    {
-        const CFeature& f = featureAt(k);
-        if (IsObstruction(f.GetObjectClass()) && f.GetPrimitive() >= ePrimitivePoint &&
-            f.GetPrimitive() <= ePrimitiveArea)
+    for (std::size_t k = 0; k < featureCount; ++k)
+        if (made.features.empty() ? IsObstructionFeature(featureAt(k)) : aheadAt(k).obstruction)
             obstructionTurns.push_back(k);
-    }
     std::vector<SUnderlyingDepths> depthsAhead;
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {
-        // Faces and the edges they use (some made by the areas' build) keep their bounds once asked: ask
-        // here, so the threads that find the depths only read them. A set's faces and the edges its build
-        // made are its own, and the vector edges have their bounds since the load, so the sets are asked
-        // on the threads too, each once (features may share one).
-        std::vector<const CVector_Areas*> sets;
-        for (CCell::CFeatureIterator it(cell, false); it.Next();)
-            if (it.GetFeature()->GetPrimitive() == ePrimitiveArea)
-                sets.push_back(&static_cast<CFeature_Area*>(it.GetFeature())->GetAreas());
-        std::sort(sets.begin(), sets.end());
-        sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-        CParallelJobs::RunInRuns(
-            sets.size(), [](std::size_t) { return std::size_t{1}; }, kBoundedSetsPerJob,
-            [&](std::size_t first, std::size_t end)
-            {
-                for (std::size_t k = first; k < end; ++k)
-                    for (CVector_Areas::CAreaIterator faces(*sets[k]); faces.Next();)
-                    {
-                        for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
-                            if (use.edge)
-                                use.edge->GetBoundingCylRect();
-                        faces.GetArea()->GetBoundingCylRect();
-                    }
-            });
         depthsAhead.resize(obstructionTurns.size());
         CParallelJobs::RunInRuns(
             obstructionTurns.size(), [](std::size_t) { return std::size_t{1}; }, kDepthsPerJob,
@@ -971,7 +1027,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
+            const SFeatureAhead a = made.features.empty() ? LookAhead(f) : aheadAt(turn);
             const bool lineHasMidPoint = a.point.found;
             if (lineHasMidPoint && !a.written)
                 AppendMidPoint(line.GetAttributes(), a.point);
@@ -1007,7 +1063,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveArea:
         {
             auto& area = static_cast<CFeature_Area&>(f);
-            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
+            const SFeatureAhead a = made.features.empty() ? LookAhead(f) : aheadAt(turn);
             const auto each = [&](auto&& action)
             { EachEdge<CFeature_Area::CEdgeIterator>(area, a.plainEdges, true, action); };
             if (c == CANALS || c == DOCARE || c == LAKARE || c == LOKBSN || c == RIVERS)

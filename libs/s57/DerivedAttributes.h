@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -83,9 +85,36 @@ private:
 
 using Group1Set = std::set<const CFeature*>;
 
+// The part of the derivation that reads each feature and its geometry alone, never the features' order nor
+// the cell's index: what the walk asks of each feature, the lines' mid-points (written), and the faces'
+// bounds that the underlying depths read. A load runs it while the index is built, which reorders the
+// discrete features: it keeps the lists as they were when it was made.
+class CDerivedAttributesAhead
+{
+public:
+    explicit CDerivedAttributesAhead(const CCell& cell);
+    ~CDerivedAttributesAhead();
+    CDerivedAttributesAhead(const CDerivedAttributesAhead&) = delete;
+    CDerivedAttributesAhead& operator=(const CDerivedAttributesAhead&) = delete;
+
+    // On the load's threads when the cell is big. Writes only the lists of line features other than
+    // lights, and the faces' and edges' kept bounds; reads no light's list.
+    void Run();
+
+private:
+    friend void AddDerivedAttributes(CCell&, const Group1Set&, const QString&, bool, CDerivedAttributesAhead&,
+                                     std::span<const std::uint32_t>);
+    struct SData;
+    std::unique_ptr<SData> m_data;
+};
+
 // Runs every derivation over the loaded cell. group1 holds its discrete Group 1 features; the official
 // flag is set for cells whose name does not begin with a digit.
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official);
+// The same with the part worked out ahead (run now unless it has run). previous[k] is where the cell's
+// discrete feature k stood when `ahead` was made (empty: where it stands now), as the index's build tells.
+void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official,
+                          CDerivedAttributesAhead& ahead, std::span<const std::uint32_t> previous);
 // mndepd, mnldep and mxldep of an obstruction, rock or wreck from the features under it.
 void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1);
 // midpnt: the point half way along, as latitude and longitude in 1e-7 degree; nothing for zero length.

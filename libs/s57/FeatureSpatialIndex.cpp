@@ -198,7 +198,8 @@ void CFeatureSpatialIndex::SetExtent(const geo::SCylRect& extent)
     m_centreLon = extent.GetCentre().lon;
 }
 
-void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect extent)
+void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect extent,
+                                 std::vector<std::uint32_t>* previous)
 {
     BuildMortonTables();
     // 1. A tiny extent is widened so that every grid cell of the deepest level holds positions.
@@ -346,12 +347,16 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     // 6. Each node's features become one run of the list, their facts kept in the same order.
     m_offsets.assign(static_cast<std::size_t>(highest) + 2, 0);
     ClearBounds(features.size());
+    if (previous)
+        previous->resize(features.size());
     std::size_t placed = 0;
     for (int k = 0; k <= highest; ++k)
     {
         m_offsets[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(placed);
         for (const std::uint32_t f : buckets[static_cast<std::size_t>(k)].features)
         {
+            if (previous)
+                (*previous)[placed] = f;
             features[placed++] = facts[f].feature;
             Keep(facts[f]);
         }

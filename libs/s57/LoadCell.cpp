@@ -924,16 +924,21 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             std::rethrow_exception(failed);
     }
     cell.SetExtent(extent);
-    // The index is built, the Group 1 set made and the tables drop their references, freeing what only
-    // they held. The tables go on while the rest is worked out: nothing after this takes or drops a
-    // reference, and what they free the cell cannot reach.
+    // The index is built, the Group 1 set made, what the derived attributes ask of each feature alone
+    // worked out (nothing the index reads or writes; it keeps the lists as they were) and the tables drop
+    // their references, freeing what only they held. The tables go on while the rest is worked out:
+    // nothing after this takes or drops a reference, and what they free the cell cannot reach.
     Group1Set group1;
+    std::vector<std::uint32_t> previous;
+    CDerivedAttributesAhead derivedAhead(cell);
     CParallelJobs finishing(
-        3,
+        4,
         [&](std::size_t job) {
             if (job == 0)
-                cell.BuildSpatialIndex();
+                cell.BuildSpatialIndex(&previous);
             else if (job == 1)
+                derivedAhead.Run();
+            else if (job == 2)
             {
                 // In order, each goes in at the end without a search.
                 std::sort(group1Features.begin(), group1Features.end(), std::less<>());
@@ -943,12 +948,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 tables.Release();
         },
         finishWorkers);
-    finishing.Wait(0);
-    finishing.Wait(1);
+    for (const std::size_t job : {0, 1, 2})
+        finishing.Wait(job);
     QString dataSetName;
     const bool named = dsid.GetDataSetName(dataSetName) == iso8211::eDataValid;
     const bool official = named && !dataSetName.isEmpty() && !(dataSetName[0] >= u'0' && dataSetName[0] <= u'9');
-    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official);
+    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official, derivedAhead, previous);
     cell.SetMemoryEstimate(static_cast<std::int32_t>(length));
     cell.NumberFeatures();
     finishing.WaitAll();
