@@ -870,18 +870,28 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
 
 struct CDerivedAttributesAhead::SData
 {
-    std::vector<CFeature*> dependent;
-    std::vector<CFeature*> discrete;
-    // By position in dependent, then discrete; empty when the cell is too small to be worth threads: the
-    // walk then does it all.
+    std::vector<CFeature*> list;
+    // By position in the list; empty when the cell is too small to be worth threads: the walk then does
+    // it all.
     std::vector<SFeatureAhead> features;
     bool ran = false;
 
-    CFeature& At(std::size_t k) const { return k < dependent.size() ? *dependent[k] : *discrete[k - dependent.size()]; }
+    CFeature& At(std::size_t k) const { return *list[k]; }
 };
 
+CDerivedAttributesAhead::CDerivedAttributesAhead(std::vector<CFeature*> features)
+    : m_data(std::make_unique<SData>(SData{std::move(features), {}, false}))
+{
+}
+
 CDerivedAttributesAhead::CDerivedAttributesAhead(const CCell& cell)
-    : m_data(std::make_unique<SData>(SData{cell.GetDependentFeatures(), cell.GetDiscreteFeatures(), {}, false}))
+    : CDerivedAttributesAhead(
+          [&]
+          {
+              std::vector<CFeature*> list = cell.GetDependentFeatures();
+              list.insert(list.end(), cell.GetDiscreteFeatures().begin(), cell.GetDiscreteFeatures().end());
+              return list;
+          }())
 {
 }
 
@@ -895,7 +905,7 @@ void CDerivedAttributesAhead::Run()
     d.ran = true;
     // Each feature is in the cell once, so each job writes the lists of its own lines. The loader has every
     // edge's bounds by now, so the workers only read edges.
-    const std::size_t count = d.dependent.size() + d.discrete.size();
+    const std::size_t count = d.list.size();
     if (CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
     {
         d.features.resize(count);
@@ -938,7 +948,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
 }
 
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official,
-                          CDerivedAttributesAhead& prepared, std::span<const std::uint32_t> previous)
+                          CDerivedAttributesAhead& prepared, std::span<const std::uint32_t> positions)
 {
     prepared.Run();
     CEdgeDepthTable edges;
@@ -957,22 +967,23 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
     };
     const CDerivedAttributesAhead::SData& made = *prepared.m_data;
-    if (made.dependent.size() != dependent.size() || made.discrete.size() != discrete.size() ||
-        !(previous.empty() || previous.size() == discrete.size()))
-        throw std::logic_error("The derived attributes were worked out ahead for other lists");
+    const auto positionOf = [&](std::size_t turn) { return positions.empty() ? turn : positions[turn]; };
+    const auto refuse = [] { throw std::logic_error("The derived attributes were worked out ahead for other features"); };
+    if (made.list.size() != featureCount || !(positions.empty() || positions.size() == featureCount))
+        refuse();
     // What was worked out for the feature of a turn; valid when made.features is not empty.
-    const auto aheadAt = [&](std::size_t turn) -> const SFeatureAhead& {
-        if (turn < dependent.size() || previous.empty())
-            return made.features[turn];
-        return made.features[dependent.size() + previous[turn - dependent.size()]];
-    };
+    const auto aheadAt = [&](std::size_t turn) -> const SFeatureAhead& { return made.features[positionOf(turn)]; };
     // The obstructions' underlying depths by turn, found on the load's threads: nothing writes what
     // finding them reads from here to the walk's end. The walk appends them in its turn, so the lists come
     // out as the walk alone writes them.
     std::vector<std::size_t> obstructionTurns;
     for (std::size_t k = 0; k < featureCount; ++k)
+    {
+        if (const std::size_t at = positionOf(k); at >= featureCount || made.list[at] != &featureAt(k))
+            refuse();
         if (made.features.empty() ? IsObstructionFeature(featureAt(k)) : aheadAt(k).obstruction)
             obstructionTurns.push_back(k);
+    }
     std::vector<SUnderlyingDepths> depthsAhead;
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {

@@ -872,47 +872,64 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // turn here, as threads would cost more than they save.
     const bool finishThreads = CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish);
     const int finishWorkers = finishThreads ? CParallelJobs::DefaultWorkers() : 0;
-    // The features go to the cell (the first job, which the caller takes) while the sets nobody took let
-    // go of their edges, which the removal then counts. The removal's lines wait in a buffer until both
-    // are done, and an error of either is raised after them, that of the removal first, as when the
-    // removal came first.
+    // The features go to the cell (the first job) while the sets nobody took let go of their edges, which
+    // the removal then counts. The removal's lines wait in a buffer until both are done, and an error of
+    // either is raised after them, that of the removal first, as when the removal came first.
+    // Meanwhile, and while the index is built, what the derived attributes ask of each feature alone is
+    // worked out, over the features in the tables' order: it reads nothing these jobs write and writes
+    // nothing they read. The caller waits only for the jobs the index needs, so as not to take that one.
     std::vector<const CFeature*> group1Features;
     pmx::CLogBuffer removalLines;
+    std::vector<CFeature*> tableOrder;
+    tableOrder.reserve(tables.features.size());
+    for (const auto& [key, feature] : tables.features)
+        tableOrder.push_back(feature);
+    CDerivedAttributesAhead derivedAhead(std::move(tableOrder));
+    // Where each discrete and dependent feature stands in the tables' order.
+    std::vector<std::uint32_t> discreteFrom, dependentFrom;
+    CParallelJobs jobs(
+        3,
+        [&](std::size_t job) {
+            if (job == 1)
+            {
+                prebuiltAreas.reset();
+                pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
+                RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
+                RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
+                RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
+                RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
+                return;
+            }
+            if (job == 2)
+                return derivedAhead.Run();
+            std::uint32_t position = 0;
+            for (const auto& [key, feature] : tables.features)
+            {
+                // The holding list has one reference; any more come from masters that hold it as a slave.
+                if (feature->GetReferenceCount() == 1)
+                {
+                    cell.AddDiscreteFeature(feature);
+                    discreteFrom.push_back(position);
+                    if (feature->IsGroup1())
+                        group1Features.push_back(feature);
+                }
+                else
+                {
+                    cell.AddDependentFeature(feature);
+                    dependentFrom.push_back(position);
+                }
+                if (!feature->IsNoCoverage())
+                    extent = extent.Union(GetFeatureExtent(*feature));
+                ++position;
+            }
+        },
+        finishWorkers);
     {
-        CParallelJobs jobs(
-            2,
-            [&](std::size_t job) {
-                if (job == 1)
-                {
-                    prebuiltAreas.reset();
-                    pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
-                    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
-                    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
-                    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
-                    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
-                    return;
-                }
-                for (const auto& [key, feature] : tables.features)
-                {
-                    // The holding list has one reference; any more come from masters that hold it as a slave.
-                    if (feature->GetReferenceCount() == 1)
-                    {
-                        cell.AddDiscreteFeature(feature);
-                        if (feature->IsGroup1())
-                            group1Features.push_back(feature);
-                    }
-                    else
-                        cell.AddDependentFeature(feature);
-                    if (!feature->IsNoCoverage())
-                        extent = extent.Union(GetFeatureExtent(*feature));
-                }
-            },
-            finishWorkers);
         std::exception_ptr failed;
         for (const std::size_t job : {1, 0})
             try
             {
-                jobs.Wait(job);
+                jobs.WaitForOnly(job);
             }
             catch (...)
             {
@@ -924,21 +941,17 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             std::rethrow_exception(failed);
     }
     cell.SetExtent(extent);
-    // The index is built, the Group 1 set made, what the derived attributes ask of each feature alone
-    // worked out (nothing the index reads or writes; it keeps the lists as they were) and the tables drop
-    // their references, freeing what only they held. The tables go on while the rest is worked out:
-    // nothing after this takes or drops a reference, and what they free the cell cannot reach.
+    // The index is built, the Group 1 set made and the tables drop their references, freeing what only
+    // they held. The tables go on while the rest is worked out: nothing after this takes or drops a
+    // reference, and what they free the cell cannot reach.
     Group1Set group1;
     std::vector<std::uint32_t> previous;
-    CDerivedAttributesAhead derivedAhead(cell);
     CParallelJobs finishing(
-        4,
+        3,
         [&](std::size_t job) {
             if (job == 0)
                 cell.BuildSpatialIndex(&previous);
             else if (job == 1)
-                derivedAhead.Run();
-            else if (job == 2)
             {
                 // In order, each goes in at the end without a search.
                 std::sort(group1Features.begin(), group1Features.end(), std::less<>());
@@ -948,12 +961,18 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 tables.Release();
         },
         finishWorkers);
-    for (const std::size_t job : {0, 1, 2})
-        finishing.Wait(job);
+    finishing.Wait(0);
+    finishing.Wait(1);
+    jobs.Wait(2);
+    // The walk's turns: the dependent features, then the discrete ones in the index's order.
+    std::vector<std::uint32_t> positions(dependentFrom);
+    positions.reserve(dependentFrom.size() + previous.size());
+    for (const std::uint32_t k : previous)
+        positions.push_back(discreteFrom[k]);
     QString dataSetName;
     const bool named = dsid.GetDataSetName(dataSetName) == iso8211::eDataValid;
     const bool official = named && !dataSetName.isEmpty() && !(dataSetName[0] >= u'0' && dataSetName[0] <= u'9');
-    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official, derivedAhead, previous);
+    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official, derivedAhead, positions);
     cell.SetMemoryEstimate(static_cast<std::int32_t>(length));
     cell.NumberFeatures();
     finishing.WaitAll();
