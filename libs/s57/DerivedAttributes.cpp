@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -973,9 +974,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         refuse();
     // What was worked out for the feature of a turn; valid when made.features is not empty.
     const auto aheadAt = [&](std::size_t turn) -> const SFeatureAhead& { return made.features[positionOf(turn)]; };
-    // The obstructions' underlying depths by turn, found on the load's threads: nothing writes what
-    // finding them reads from here to the walk's end. The walk appends them in its turn, so the lists come
-    // out as the walk alone writes them.
+    // The obstructions' underlying depths by turn, found on the load's threads while this thread walks.
+    // The walk then writes no feature's list, which finding them may read, and reads nothing they write:
+    // it notes the features' writes in turn, made once the depths are found, so that every list comes out
+    // as the walk alone writes it, and the first refused write is the walk's first.
     std::vector<std::size_t> obstructionTurns;
     for (std::size_t k = 0; k < featureCount; ++k)
     {
@@ -985,17 +987,53 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
             obstructionTurns.push_back(k);
     }
     std::vector<SUnderlyingDepths> depthsAhead;
+    std::optional<CParallelJobs> depthJobs;
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {
         depthsAhead.resize(obstructionTurns.size());
-        CParallelJobs::RunInRuns(
-            obstructionTurns.size(), [](std::size_t) { return std::size_t{1}; }, kDepthsPerJob,
-            [&](std::size_t first, std::size_t end)
-            {
-                for (std::size_t k = first; k < end; ++k)
-                    depthsAhead[k] = FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1);
-            });
+        const std::size_t perJob = std::clamp<std::size_t>(obstructionTurns.size() / 64, 1, kDepthsPerJob);
+        depthJobs.emplace((obstructionTurns.size() + perJob - 1) / perJob,
+                          [&, perJob](std::size_t job)
+                          {
+                              const std::size_t end = std::min(obstructionTurns.size(), (job + 1) * perJob);
+                              for (std::size_t k = job * perJob; k < end; ++k)
+                                  depthsAhead[k] = FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1);
+                          });
     }
+    enum class EWrite : std::uint8_t
+    {
+        MidPoint,
+        Depths,
+        Coverage
+    };
+    struct SFeatureWrite
+    {
+        CFeature* feature;
+        EWrite what;
+        SMidPoint point;   // MidPoint
+        std::size_t depth; // Depths: the entry of depthsAhead
+    };
+    std::vector<SFeatureWrite> writes;
+    const auto writeCoverage = [&](CFeature& f)
+    {
+        f.GetAttributes().Append({{eAttrCompilationScale, env::FormatInt(static_cast<std::uint32_t>(cell.GetCompilationScale()))},
+                                  {eAttrOfficial, official ? QStringLiteral("1") : QStringLiteral("0")},
+                                  {eAttrCellName, cellName}});
+    };
+    const auto write = [&](const SFeatureWrite& w)
+    {
+        if (depthJobs)
+            return writes.push_back(w);
+        switch (w.what)
+        {
+        case EWrite::MidPoint:
+            return AppendMidPoint(w.feature->GetAttributes(), w.point);
+        case EWrite::Depths:
+            return AppendUnderlyingDepths(*w.feature, depthsAhead[w.depth]);
+        case EWrite::Coverage:
+            return writeCoverage(*w.feature);
+        }
+    };
     std::size_t nextAhead = 0;
     std::size_t turn = 0;
     const auto addUnderlyingDepths = [&](CFeature& f)
@@ -1003,7 +1041,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         while (nextAhead < depthsAhead.size() && obstructionTurns[nextAhead] < turn)
             ++nextAhead;
         if (nextAhead < depthsAhead.size() && obstructionTurns[nextAhead] == turn)
-            AppendUnderlyingDepths(f, depthsAhead[nextAhead]);
+            write({&f, EWrite::Depths, {}, nextAhead});
         else
             AddUnderlyingDepths(cell, f, group1);
     };
@@ -1041,7 +1079,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
             const SFeatureAhead a = made.features.empty() ? LookAhead(f) : aheadAt(turn);
             const bool lineHasMidPoint = a.point.found;
             if (lineHasMidPoint && !a.written)
-                AppendMidPoint(line.GetAttributes(), a.point);
+                write({&f, EWrite::MidPoint, a.point, 0});
             const auto each = [&](bool skipTruncated, auto&& action)
             { EachEdge<CFeature_Line::CEdgeIterator>(line, a.plainEdges, skipTruncated, action); };
             if (c == CANALS || c == RIVERS)
@@ -1102,14 +1140,19 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
             else if (IsObstruction(c))
                 addUnderlyingDepths(f);
             else if (c == M_COVR)
-                f.GetAttributes().Append({{eAttrCompilationScale, env::FormatInt(static_cast<std::uint32_t>(cell.GetCompilationScale()))},
-                                          {eAttrOfficial, official ? QStringLiteral("1") : QStringLiteral("0")},
-                                          {eAttrCellName, cellName}});
+                write({&f, EWrite::Coverage, {}, 0});
             break;
         }
         default:
             break;
         }
+    }
+    if (depthJobs)
+    {
+        depthJobs->WaitAll();
+        depthJobs.reset();
+        for (const SFeatureWrite& w : writes)
+            write(w);
     }
 
     // Each entry is an edge of its own, and writing one reads nothing that writing another changes, so on a
