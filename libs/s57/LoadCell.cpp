@@ -878,13 +878,18 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // Meanwhile, and while the index is built, what the derived attributes ask of each feature alone is
     // worked out, over the features in the tables' order: it reads nothing these jobs write and writes
     // nothing they read. The caller waits only for the jobs the index needs, so as not to take that one.
+    // Without threads it is left to the derivation, over the cell's lists.
     std::vector<const CFeature*> group1Features;
     pmx::CLogBuffer removalLines;
-    std::vector<CFeature*> tableOrder;
-    tableOrder.reserve(tables.features.size());
-    for (const auto& [key, feature] : tables.features)
-        tableOrder.push_back(feature);
-    CDerivedAttributesAhead derivedAhead(std::move(tableOrder));
+    std::optional<CDerivedAttributesAhead> derivedAhead;
+    if (finishThreads)
+    {
+        std::vector<CFeature*> tableOrder;
+        tableOrder.reserve(tables.features.size());
+        for (const auto& [key, feature] : tables.features)
+            tableOrder.push_back(feature);
+        derivedAhead.emplace(std::move(tableOrder));
+    }
     // Where each discrete and dependent feature stands in the tables' order.
     std::vector<std::uint32_t> discreteFrom, dependentFrom;
     CParallelJobs jobs(
@@ -901,7 +906,11 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 return;
             }
             if (job == 2)
-                return derivedAhead.Run();
+            {
+                if (derivedAhead)
+                    derivedAhead->Run();
+                return;
+            }
             std::uint32_t position = 0;
             for (const auto& [key, feature] : tables.features)
             {
@@ -909,14 +918,16 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 if (feature->GetReferenceCount() == 1)
                 {
                     cell.AddDiscreteFeature(feature);
-                    discreteFrom.push_back(position);
+                    if (derivedAhead)
+                        discreteFrom.push_back(position);
                     if (feature->IsGroup1())
                         group1Features.push_back(feature);
                 }
                 else
                 {
                     cell.AddDependentFeature(feature);
-                    dependentFrom.push_back(position);
+                    if (derivedAhead)
+                        dependentFrom.push_back(position);
                 }
                 if (!feature->IsNoCoverage())
                     extent = extent.Union(GetFeatureExtent(*feature));
@@ -950,7 +961,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         3,
         [&](std::size_t job) {
             if (job == 0)
-                cell.BuildSpatialIndex(&previous);
+                cell.BuildSpatialIndex(finishThreads ? &previous : nullptr);
             else if (job == 1)
             {
                 // In order, each goes in at the end without a search.
@@ -965,14 +976,20 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     finishing.Wait(1);
     jobs.Wait(2);
     // The walk's turns: the dependent features, then the discrete ones in the index's order.
-    std::vector<std::uint32_t> positions(dependentFrom);
-    positions.reserve(dependentFrom.size() + previous.size());
-    for (const std::uint32_t k : previous)
-        positions.push_back(discreteFrom[k]);
+    std::vector<std::uint32_t> positions;
+    if (derivedAhead)
+    {
+        positions = dependentFrom;
+        positions.reserve(dependentFrom.size() + previous.size());
+        for (const std::uint32_t k : previous)
+            positions.push_back(discreteFrom[k]);
+    }
+    else
+        derivedAhead.emplace(cell);
     QString dataSetName;
     const bool named = dsid.GetDataSetName(dataSetName) == iso8211::eDataValid;
     const bool official = named && !dataSetName.isEmpty() && !(dataSetName[0] >= u'0' && dataSetName[0] <= u'9');
-    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official, derivedAhead, positions);
+    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official, *derivedAhead, positions);
     cell.SetMemoryEstimate(static_cast<std::int32_t>(length));
     cell.NumberFeatures();
     finishing.WaitAll();
