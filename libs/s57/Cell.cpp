@@ -96,9 +96,9 @@ void CCell::AddDependentFeature(CFeature* feature)
     m_dependent.push_back(feature);
 }
 
-void CCell::BuildSpatialIndex()
+void CCell::BuildSpatialIndex(std::vector<std::uint32_t>* previous)
 {
-    m_index.Build(m_discrete, m_extent);
+    m_index.Build(m_discrete, m_extent, previous);
 }
 
 int CCell::NumberFeatures()

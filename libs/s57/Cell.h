@@ -64,8 +64,9 @@ public:
     // Takes one reference of the feature into the list.
     void AddDiscreteFeature(CFeature* feature);
     void AddDependentFeature(CFeature* feature);
-    // Builds the spatial index over the discrete features and the extent.
-    void BuildSpatialIndex();
+    // Builds the spatial index over the discrete features and the extent, which it reorders; previous, when
+    // given, gets for each discrete feature the position it had before.
+    void BuildSpatialIndex(std::vector<std::uint32_t>* previous = nullptr);
 
     std::int32_t GetCompilationScale() const noexcept { return m_compilationScale; }
     void SetCompilationScale(std::int32_t scale) noexcept { m_compilationScale = scale; }

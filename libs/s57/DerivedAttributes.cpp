@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -632,14 +634,23 @@ struct SFeatureAhead
     bool written = false;               // the line's mid-point is in its list already
     bool shore = false;                 // MarksShore, for the classes that ask
     bool plainEdges = false;            // every edge lies in the world: the walk may take them as listed
+    bool obstruction = false;           // IsObstructionFeature
     double value = 0;                   // a contour's VALDCO, a depth area's DRVAL1
     const CVector_Edge* same = nullptr; // a contour's SameMidPointEdge
 };
+
+// An obstruction, rock or wreck with a geometry that underlying depths are found for.
+bool IsObstructionFeature(const CFeature& f)
+{
+    return IsObstruction(f.GetObjectClass()) && f.GetPrimitive() >= ePrimitivePoint &&
+           f.GetPrimitive() <= ePrimitiveArea;
+}
 
 SFeatureAhead LookAhead(const CFeature& f)
 {
     SFeatureAhead a;
     const ObjectCode c = f.GetObjectClass();
+    a.obstruction = IsObstructionFeature(f);
     if (f.GetPrimitive() == ePrimitiveLine)
     {
         const auto& line = static_cast<const CFeature_Line&>(f);
@@ -672,7 +683,8 @@ bool HasPlainEdges(const CFeatureEdges& f)
 }
 
 // The feature worked out ahead, with its line's mid-point written unless its list cannot take it: the
-// walk then writes it in its turn and meets the error there.
+// walk then writes it in its turn and meets the error there. A light's list is left to the walk too, as
+// the index's build, which may run meanwhile, reads the lists of lights.
 SFeatureAhead LookAheadAndWrite(CFeature& f)
 {
     SFeatureAhead a = LookAhead(f);
@@ -680,7 +692,7 @@ SFeatureAhead LookAheadAndWrite(CFeature& f)
         a.plainEdges = HasPlainEdges(static_cast<const CFeature_Line&>(f));
     else if (f.GetPrimitive() == ePrimitiveArea)
         a.plainEdges = HasPlainEdges(static_cast<const CFeature_Area&>(f));
-    if (a.point.found)
+    if (a.point.found && f.GetObjectClass() != LIGHTS)
         try
         {
             AppendMidPoint(f.GetAttributes(), a.point);
@@ -857,8 +869,89 @@ void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1
     AppendUnderlyingDepths(feature, FindUnderlyingDepths(cell, feature, group1));
 }
 
+struct CDerivedAttributesAhead::SData
+{
+    std::vector<CFeature*> list;
+    // By position in the list; empty when the cell is too small to be worth threads: the walk then does
+    // it all.
+    std::vector<SFeatureAhead> features;
+    bool ran = false;
+
+    CFeature& At(std::size_t k) const { return *list[k]; }
+};
+
+CDerivedAttributesAhead::CDerivedAttributesAhead(std::vector<CFeature*> features)
+    : m_data(std::make_unique<SData>(SData{std::move(features), {}, false}))
+{
+}
+
+CDerivedAttributesAhead::CDerivedAttributesAhead(const CCell& cell)
+    : CDerivedAttributesAhead(
+          [&]
+          {
+              std::vector<CFeature*> list = cell.GetDependentFeatures();
+              list.insert(list.end(), cell.GetDiscreteFeatures().begin(), cell.GetDiscreteFeatures().end());
+              return list;
+          }())
+{
+}
+
+CDerivedAttributesAhead::~CDerivedAttributesAhead() = default;
+
+void CDerivedAttributesAhead::Run()
+{
+    SData& d = *m_data;
+    if (d.ran)
+        return;
+    d.ran = true;
+    // Each feature is in the cell once, so each job writes the lists of its own lines. The loader has every
+    // edge's bounds by now, so the workers only read edges.
+    const std::size_t count = d.list.size();
+    if (CParallelJobs::IsWorthThreads(count, kThreadedMidPoints))
+    {
+        d.features.resize(count);
+        OnThreads(count, [&](std::size_t k) { d.features[k] = LookAheadAndWrite(d.At(k)); });
+    }
+    std::size_t obstructions = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        obstructions += d.features.empty() ? IsObstructionFeature(d.At(k)) : d.features[k].obstruction;
+    if (!CParallelJobs::IsWorthThreads(obstructions, kThreadedDepths))
+        return;
+    // The depths are then found on threads. Faces and the edges they use (some made by the areas' build)
+    // keep their bounds once asked: ask here, so the threads that find the depths only read them. A set's
+    // faces and the edges its build made are its own, and the vector edges have their bounds since the
+    // load, so the sets are asked on the threads too, each once (features may share one).
+    std::vector<const CVector_Areas*> sets;
+    for (std::size_t k = 0; k < count; ++k)
+        if (const CFeature& f = d.At(k); f.GetPrimitive() == ePrimitiveArea)
+            sets.push_back(&static_cast<const CFeature_Area&>(f).GetAreas());
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    CParallelJobs::RunInRuns(
+        sets.size(), [](std::size_t) { return std::size_t{1}; }, kBoundedSetsPerJob,
+        [&](std::size_t first, std::size_t end)
+        {
+            for (std::size_t k = first; k < end; ++k)
+                for (CVector_Areas::CAreaIterator faces(*sets[k]); faces.Next();)
+                {
+                    for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
+                        if (use.edge)
+                            use.edge->GetBoundingCylRect();
+                    faces.GetArea()->GetBoundingCylRect();
+                }
+        });
+}
+
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official)
 {
+    CDerivedAttributesAhead ahead(cell);
+    AddDerivedAttributes(cell, group1, cellName, official, ahead, {});
+}
+
+void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official,
+                          CDerivedAttributesAhead& prepared, std::span<const std::uint32_t> positions)
+{
+    prepared.Run();
     CEdgeDepthTable edges;
     // Line mid-points that edges take; entry 0 stands for none.
     std::vector<SMidPoint> lineMidPoints(1);
@@ -870,65 +963,77 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // it is asked for a few features ahead of its turn.
     const std::vector<CFeature*>& dependent = cell.GetDependentFeatures();
     const std::vector<CFeature*>& discrete = cell.GetDiscreteFeatures();
+    const std::size_t featureCount = dependent.size() + discrete.size();
     const auto featureAt = [&](std::size_t turn) -> CFeature& {
         return turn < dependent.size() ? *dependent[turn] : *discrete[turn - dependent.size()];
     };
-    // By turn. Each feature is in the cell once, so each job writes the lists of its own lines, which
-    // nothing else reads before the walk. The loader has every edge's bounds by now, so the workers only
-    // read edges. Empty when the cell is too small to be worth threads: the walk then does it all.
-    std::vector<SFeatureAhead> ahead;
-    if (const std::size_t features = dependent.size() + discrete.size();
-        CParallelJobs::IsWorthThreads(features, kThreadedMidPoints))
-    {
-        ahead.resize(features);
-        OnThreads(features, [&](std::size_t k) { ahead[k] = LookAheadAndWrite(featureAt(k)); });
-    }
-    // The obstructions' underlying depths by turn, found on the load's threads once the mid-points are
-    // written: nothing writes what finding them reads from here to the walk's end. The walk appends
-    // them in its turn, so the lists come out as the walk alone writes them.
+    const CDerivedAttributesAhead::SData& made = *prepared.m_data;
+    const auto positionOf = [&](std::size_t turn) { return positions.empty() ? turn : positions[turn]; };
+    const auto refuse = [] { throw std::logic_error("The derived attributes were worked out ahead for other features"); };
+    if (made.list.size() != featureCount || !(positions.empty() || positions.size() == featureCount))
+        refuse();
+    // What was worked out for the feature of a turn; valid when made.features is not empty.
+    const auto aheadAt = [&](std::size_t turn) -> const SFeatureAhead& { return made.features[positionOf(turn)]; };
+    // The obstructions' underlying depths by turn, found on the load's threads while this thread walks.
+    // The walk then writes no feature's list, which finding them may read, and reads nothing they write:
+    // it notes the features' writes in turn, made once the depths are found, so that every list comes out
+    // as the walk alone writes it, and the first refused write is the walk's first.
     std::vector<std::size_t> obstructionTurns;
-    for (std::size_t k = 0; k < dependent.size() + discrete.size(); ++k)
+    for (std::size_t k = 0; k < featureCount; ++k)
     {
-        const CFeature& f = featureAt(k);
-        if (IsObstruction(f.GetObjectClass()) && f.GetPrimitive() >= ePrimitivePoint &&
-            f.GetPrimitive() <= ePrimitiveArea)
+        if (const std::size_t at = positionOf(k); at >= featureCount || made.list[at] != &featureAt(k))
+            refuse();
+        if (made.features.empty() ? IsObstructionFeature(featureAt(k)) : aheadAt(k).obstruction)
             obstructionTurns.push_back(k);
     }
     std::vector<SUnderlyingDepths> depthsAhead;
+    std::optional<CParallelJobs> depthJobs;
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {
-        // Faces and the edges they use (some made by the areas' build) keep their bounds once asked: ask
-        // here, so the threads that find the depths only read them. A set's faces and the edges its build
-        // made are its own, and the vector edges have their bounds since the load, so the sets are asked
-        // on the threads too, each once (features may share one).
-        std::vector<const CVector_Areas*> sets;
-        for (CCell::CFeatureIterator it(cell, false); it.Next();)
-            if (it.GetFeature()->GetPrimitive() == ePrimitiveArea)
-                sets.push_back(&static_cast<CFeature_Area*>(it.GetFeature())->GetAreas());
-        std::sort(sets.begin(), sets.end());
-        sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-        CParallelJobs::RunInRuns(
-            sets.size(), [](std::size_t) { return std::size_t{1}; }, kBoundedSetsPerJob,
-            [&](std::size_t first, std::size_t end)
-            {
-                for (std::size_t k = first; k < end; ++k)
-                    for (CVector_Areas::CAreaIterator faces(*sets[k]); faces.Next();)
-                    {
-                        for (const vc::CFace::SEdgeUse& use : faces.GetArea()->GetEdgeUses())
-                            if (use.edge)
-                                use.edge->GetBoundingCylRect();
-                        faces.GetArea()->GetBoundingCylRect();
-                    }
-            });
         depthsAhead.resize(obstructionTurns.size());
-        CParallelJobs::RunInRuns(
-            obstructionTurns.size(), [](std::size_t) { return std::size_t{1}; }, kDepthsPerJob,
-            [&](std::size_t first, std::size_t end)
-            {
-                for (std::size_t k = first; k < end; ++k)
-                    depthsAhead[k] = FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1);
-            });
+        const std::size_t perJob = std::clamp<std::size_t>(obstructionTurns.size() / 64, 1, kDepthsPerJob);
+        depthJobs.emplace((obstructionTurns.size() + perJob - 1) / perJob,
+                          [&, perJob](std::size_t job)
+                          {
+                              const std::size_t end = std::min(obstructionTurns.size(), (job + 1) * perJob);
+                              for (std::size_t k = job * perJob; k < end; ++k)
+                                  depthsAhead[k] = FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1);
+                          });
     }
+    enum class EWrite : std::uint8_t
+    {
+        MidPoint,
+        Depths,
+        Coverage
+    };
+    struct SFeatureWrite
+    {
+        CFeature* feature;
+        EWrite what;
+        SMidPoint point;   // MidPoint
+        std::size_t depth; // Depths: the entry of depthsAhead
+    };
+    std::vector<SFeatureWrite> writes;
+    const auto writeCoverage = [&](CFeature& f)
+    {
+        f.GetAttributes().Append({{eAttrCompilationScale, env::FormatInt(static_cast<std::uint32_t>(cell.GetCompilationScale()))},
+                                  {eAttrOfficial, official ? QStringLiteral("1") : QStringLiteral("0")},
+                                  {eAttrCellName, cellName}});
+    };
+    const auto write = [&](const SFeatureWrite& w)
+    {
+        if (depthJobs)
+            return writes.push_back(w);
+        switch (w.what)
+        {
+        case EWrite::MidPoint:
+            return AppendMidPoint(w.feature->GetAttributes(), w.point);
+        case EWrite::Depths:
+            return AppendUnderlyingDepths(*w.feature, depthsAhead[w.depth]);
+        case EWrite::Coverage:
+            return writeCoverage(*w.feature);
+        }
+    };
     std::size_t nextAhead = 0;
     std::size_t turn = 0;
     const auto addUnderlyingDepths = [&](CFeature& f)
@@ -936,7 +1041,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         while (nextAhead < depthsAhead.size() && obstructionTurns[nextAhead] < turn)
             ++nextAhead;
         if (nextAhead < depthsAhead.size() && obstructionTurns[nextAhead] == turn)
-            AppendUnderlyingDepths(f, depthsAhead[nextAhead]);
+            write({&f, EWrite::Depths, {}, nextAhead});
         else
             AddUnderlyingDepths(cell, f, group1);
     };
@@ -971,10 +1076,10 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveLine:
         {
             auto& line = static_cast<CFeature_Line&>(f);
-            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
+            const SFeatureAhead a = made.features.empty() ? LookAhead(f) : aheadAt(turn);
             const bool lineHasMidPoint = a.point.found;
             if (lineHasMidPoint && !a.written)
-                AppendMidPoint(line.GetAttributes(), a.point);
+                write({&f, EWrite::MidPoint, a.point, 0});
             const auto each = [&](bool skipTruncated, auto&& action)
             { EachEdge<CFeature_Line::CEdgeIterator>(line, a.plainEdges, skipTruncated, action); };
             if (c == CANALS || c == RIVERS)
@@ -1007,7 +1112,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         case ePrimitiveArea:
         {
             auto& area = static_cast<CFeature_Area&>(f);
-            const SFeatureAhead a = ahead.empty() ? LookAhead(f) : ahead[turn];
+            const SFeatureAhead a = made.features.empty() ? LookAhead(f) : aheadAt(turn);
             const auto each = [&](auto&& action)
             { EachEdge<CFeature_Area::CEdgeIterator>(area, a.plainEdges, true, action); };
             if (c == CANALS || c == DOCARE || c == LAKARE || c == LOKBSN || c == RIVERS)
@@ -1035,14 +1140,19 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
             else if (IsObstruction(c))
                 addUnderlyingDepths(f);
             else if (c == M_COVR)
-                f.GetAttributes().Append({{eAttrCompilationScale, env::FormatInt(static_cast<std::uint32_t>(cell.GetCompilationScale()))},
-                                          {eAttrOfficial, official ? QStringLiteral("1") : QStringLiteral("0")},
-                                          {eAttrCellName, cellName}});
+                write({&f, EWrite::Coverage, {}, 0});
             break;
         }
         default:
             break;
         }
+    }
+    if (depthJobs)
+    {
+        depthJobs->WaitAll();
+        depthJobs.reset();
+        for (const SFeatureWrite& w : writes)
+            write(w);
     }
 
     // Each entry is an edge of its own, and writing one reads nothing that writing another changes, so on a

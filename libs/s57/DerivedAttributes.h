@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -83,9 +85,40 @@ private:
 
 using Group1Set = std::set<const CFeature*>;
 
+// The part of the derivation that reads each feature and its geometry alone, never the features' order nor
+// the cell's index: what the walk asks of each feature, the lines' mid-points (written), and the faces'
+// bounds that the underlying depths read. A load runs it while the cell's lists are made and the index,
+// which reorders the discrete features, is built: it keeps a list of its own.
+class CDerivedAttributesAhead
+{
+public:
+    // Of the cell's features as they stand: the dependent ones, then the discrete ones.
+    explicit CDerivedAttributesAhead(const CCell& cell);
+    // Of these features, in any order.
+    explicit CDerivedAttributesAhead(std::vector<CFeature*> features);
+    ~CDerivedAttributesAhead();
+    CDerivedAttributesAhead(const CDerivedAttributesAhead&) = delete;
+    CDerivedAttributesAhead& operator=(const CDerivedAttributesAhead&) = delete;
+
+    // On the load's threads when the cell is big. Writes only the lists of line features other than
+    // lights, and the faces' and edges' kept bounds; reads no light's list.
+    void Run();
+
+private:
+    friend void AddDerivedAttributes(CCell&, const Group1Set&, const QString&, bool, CDerivedAttributesAhead&,
+                                     std::span<const std::uint32_t>);
+    struct SData;
+    std::unique_ptr<SData> m_data;
+};
+
 // Runs every derivation over the loaded cell. group1 holds its discrete Group 1 features; the official
 // flag is set for cells whose name does not begin with a digit.
 void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official);
+// The same with the part worked out ahead (run now unless it has run). positions[k] is where the cell's
+// feature k (counting the dependent ones, then the discrete ones) stands in ahead's list; empty when the
+// lists are in the same order. A list of other features is refused (std::logic_error).
+void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& cellName, bool official,
+                          CDerivedAttributesAhead& ahead, std::span<const std::uint32_t> positions);
 // mndepd, mnldep and mxldep of an obstruction, rock or wreck from the features under it.
 void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1);
 // midpnt: the point half way along, as latitude and longitude in 1e-7 degree; nothing for zero length.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +84,42 @@ TEST_F(DerivedAttributes, UnsectoredLightsAtOnePointAreRankedByRange)
     EXPECT_EQ(Value(sector->GetAttributes(), s57::eAttrLightRangeRank), u"-"_s);
     EXPECT_EQ(Value(alone->GetAttributes(), s57::eAttrLightRangeRank), u"-"_s);
     EXPECT_EQ(Value(alone->GetPoint().GetAttributes(), s57::eAttrMultipleLights), u"-"_s);
+}
+
+// The part worked out ahead keeps its own list; one that does not name the cell's features turn by turn is
+// refused before anything is written, and one that does gives what the plain run gives.
+TEST_F(DerivedAttributes, ALookAheadOfOtherFeaturesIsRefused)
+{
+    auto* buoy = Add(Point(BOYLAT, 0, 0));
+    auto* coast = Add(Line(COALNE, {{0, Minute}, {Minute, Minute}}));
+    m_cell.SetExtent(geo::SCylRect(geo::SCylPoint{0, 0}, geo::SCylPoint{Minute, Minute}));
+    m_cell.BuildSpatialIndex();
+    const std::vector<CFeature*> order = m_cell.GetDiscreteFeatures();
+    // The look-ahead's list backwards: positions that name each feature there, or wrongly.
+    const std::vector<CFeature*> backwards{order[1], order[0]};
+    struct SCase
+    {
+        const char* what;
+        std::vector<CFeature*> list;
+        std::vector<std::uint32_t> positions;
+        bool refused;
+    };
+    const SCase cases[] = {{"a feature short", {order[0]}, {}, true},
+                           {"positions naming the other feature", backwards, {0, 1}, true},
+                           {"a position past the list", backwards, {1, 2}, true},
+                           {"positions short", backwards, {1}, true},
+                           {"positions naming each feature", backwards, {1, 0}, false}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s57::CDerivedAttributesAhead ahead(c.list);
+        if (c.refused)
+            EXPECT_THROW(s57::AddDerivedAttributes(m_cell, {}, u"GB5X01SW"_s, true, ahead, c.positions), std::logic_error);
+        else
+            s57::AddDerivedAttributes(m_cell, {}, u"GB5X01SW"_s, true, ahead, c.positions);
+        EXPECT_EQ(Value(buoy->GetPoint().GetAttributes(), s57::eAttrFloating), c.refused ? u"-"_s : u""_s);
+        EXPECT_EQ(Value(coast->GetAttributes(), s57::eAttrMidPoint) != u"-"_s, !c.refused);
+    }
 }
 
 TEST_F(DerivedAttributes, SectorsOverlappedByAWiderOneGetTheExtendedArc)

@@ -6,6 +6,7 @@
 #include "s57/Feature.h"
 #include "s57/HolderTally.h"
 #include "s57/LightReach.h"
+#include "s57/ParallelJobs.h"
 #include "s57/VectorPoint.h"
 
 #include <algorithm>
@@ -37,6 +38,9 @@ enum : std::uint8_t
     eTraitLight = 32
 };
 constexpr int SplitAbove = 8;
+// Features whose facts the load's threads gather, from this many, this many a job at most.
+constexpr std::size_t kThreadedFacts = 2048;
+constexpr std::size_t kFactsPerJob = 512;
 constexpr int LastSplittable = 510;
 
 std::int64_t WrapLongitude(std::int64_t lon)
@@ -99,6 +103,7 @@ struct CFeatureSpatialIndex::SFacts
     std::uint8_t lightFlags = 0;
     std::uint8_t reach = eReachAsk;
 
+    SFacts() = default;
     explicit SFacts(CFeature* f);
     // FeatureReachMeets(*feature, rect).
     bool Meets(const geo::SCylRect& rect) const
@@ -198,7 +203,8 @@ void CFeatureSpatialIndex::SetExtent(const geo::SCylRect& extent)
     m_centreLon = extent.GetCentre().lon;
 }
 
-void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect extent)
+void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect extent,
+                                 std::vector<std::uint32_t>* previous)
 {
     BuildMortonTables();
     // 1. A tiny extent is widened so that every grid cell of the deepest level holds positions.
@@ -263,10 +269,25 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
         geo::SCylRect first, second;
     };
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
+    // Each feature's facts read only that feature and its slaves: on a big cell the load's threads gather
+    // them, the walk down the tree then taking them in list order.
     std::vector<SFacts> facts;
-    facts.reserve(features.size());
-    for (CFeature* f : features)
-        facts.emplace_back(f);
+    if (CParallelJobs::IsWorthThreads(features.size(), kThreadedFacts))
+    {
+        facts.resize(features.size());
+        CParallelJobs::RunInRuns(features.size(), [](std::size_t) { return std::size_t{1}; }, kFactsPerJob,
+                                 [&](std::size_t first, std::size_t end)
+                                 {
+                                     for (std::size_t k = first; k < end; ++k)
+                                         facts[k] = SFacts(features[k]);
+                                 });
+    }
+    else
+    {
+        facts.reserve(features.size());
+        for (CFeature* f : features)
+            facts.emplace_back(f);
+    }
     std::vector<SBucket> buckets;
     buckets.reserve(NodeCount);
     for (int k = 0; k < NodeCount; ++k)
@@ -346,12 +367,16 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     // 6. Each node's features become one run of the list, their facts kept in the same order.
     m_offsets.assign(static_cast<std::size_t>(highest) + 2, 0);
     ClearBounds(features.size());
+    if (previous)
+        previous->resize(features.size());
     std::size_t placed = 0;
     for (int k = 0; k <= highest; ++k)
     {
         m_offsets[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(placed);
         for (const std::uint32_t f : buckets[static_cast<std::size_t>(k)].features)
         {
+            if (previous)
+                (*previous)[placed] = f;
             features[placed++] = facts[f].feature;
             Keep(facts[f]);
         }

@@ -91,8 +91,9 @@ public:
     virtual ~CFeatureSpatialIndex() = default;
 
     // Builds the tree over the features and reorders the list so that each node's features are one run;
-    // the list must stay as it is while the index is used.
-    void Build(std::vector<CFeature*>& features, geo::SCylRect extent);
+    // the list must stay as it is while the index is used. previous, when given, gets for each position
+    // of the list the position its feature had before.
+    void Build(std::vector<CFeature*>& features, geo::SCylRect extent, std::vector<std::uint32_t>* previous = nullptr);
     // Kinds 1 and 2 test the extent, 3 the directional rectangle, 4 the outer rectangle.
     bool MayIntersect(const geo::SCylRect& rect, int kind) const;
     // The node's rectangle; returns its depth, -1 for node 0 (whose rectangle is the outer one).

@@ -98,7 +98,19 @@ protected:
             extent = extent.Union(own);
         }
         cell.SetExtent(extent);
-        cell.BuildSpatialIndex();
+        // The build reorders the list and tells where each feature was.
+        const std::vector<CFeature*> before = cell.GetDiscreteFeatures();
+        std::vector<std::uint32_t> previous;
+        cell.BuildSpatialIndex(&previous);
+        const std::vector<CFeature*>& after = cell.GetDiscreteFeatures();
+        ASSERT_EQ(previous.size(), after.size());
+        std::vector<std::uint32_t> positions = previous;
+        std::sort(positions.begin(), positions.end());
+        for (std::size_t k = 0; k < after.size(); ++k)
+        {
+            EXPECT_EQ(positions[k], k);
+            EXPECT_EQ(after[k], before[previous[k]]) << k;
+        }
     }
 };
 } // namespace

@@ -1058,47 +1058,75 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // turn here, as threads would cost more than they save.
     const bool finishThreads = CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish);
     const int finishWorkers = finishThreads ? CParallelJobs::DefaultWorkers() : 0;
-    // The features go to the cell (the first job, which the caller takes) while the sets nobody took let
-    // go of their edges, which the removal then counts. The removal's lines wait in a buffer until both
-    // are done, and an error of either is raised after them, that of the removal first, as when the
-    // removal came first.
+    // The features go to the cell (the first job) while the sets nobody took let go of their edges, which
+    // the removal then counts. The removal's lines wait in a buffer until both are done, and an error of
+    // either is raised after them, that of the removal first, as when the removal came first.
+    // Meanwhile, and while the index is built, what the derived attributes ask of each feature alone is
+    // worked out, over the features in the tables' order: it reads nothing these jobs write and writes
+    // nothing they read. The caller waits only for the jobs the index needs, so as not to take that one.
+    // Without threads it is left to the derivation, over the cell's lists.
     std::vector<const CFeature*> group1Features;
     pmx::CLogBuffer removalLines;
+    std::optional<CDerivedAttributesAhead> derivedAhead;
+    if (finishThreads)
     {
-        CParallelJobs jobs(
-            2,
-            [&](std::size_t job) {
-                if (job == 1)
+        std::vector<CFeature*> tableOrder;
+        tableOrder.reserve(tables.features.size());
+        for (const auto& [key, feature] : tables.features)
+            tableOrder.push_back(feature);
+        derivedAhead.emplace(std::move(tableOrder));
+    }
+    // Where each discrete and dependent feature stands in the tables' order.
+    std::vector<std::uint32_t> discreteFrom, dependentFrom;
+    CParallelJobs jobs(
+        3,
+        [&](std::size_t job) {
+            if (job == 1)
+            {
+                prebuiltAreas.reset();
+                pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
+                RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
+                RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
+                RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
+                RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
+                return;
+            }
+            if (job == 2)
+            {
+                if (derivedAhead)
+                    derivedAhead->Run();
+                return;
+            }
+            std::uint32_t position = 0;
+            for (const auto& [key, feature] : tables.features)
+            {
+                // The holding list has one reference; any more come from masters that hold it as a slave.
+                if (feature->GetReferenceCount() == 1)
                 {
-                    prebuiltAreas.reset();
-                    pmx::CLogger* removalLog = coverageOnly ? nullptr : &removalLines;
-                    RemoveUnreferencedVectors(tables.isolated, u"VI"_s, removalLog, name);
-                    RemoveUnreferencedVectors(tables.edges, u"VE"_s, removalLog, name);
-                    RemoveUnreferencedVectors(tables.connected, u"VC"_s, removalLog, name);
-                    RemoveUnreferencedVectors(tables.soundings, u"VS"_s, removalLog, name);
-                    return;
+                    cell.AddDiscreteFeature(feature);
+                    if (derivedAhead)
+                        discreteFrom.push_back(position);
+                    if (feature->IsGroup1())
+                        group1Features.push_back(feature);
                 }
-                for (const auto& [key, feature] : tables.features)
+                else
                 {
-                    // The holding list has one reference; any more come from masters that hold it as a slave.
-                    if (feature->GetReferenceCount() == 1)
-                    {
-                        cell.AddDiscreteFeature(feature);
-                        if (feature->IsGroup1())
-                            group1Features.push_back(feature);
-                    }
-                    else
-                        cell.AddDependentFeature(feature);
-                    if (!feature->IsNoCoverage())
-                        extent = extent.Union(GetFeatureExtent(*feature));
+                    cell.AddDependentFeature(feature);
+                    if (derivedAhead)
+                        dependentFrom.push_back(position);
                 }
-            },
-            finishWorkers);
+                if (!feature->IsNoCoverage())
+                    extent = extent.Union(GetFeatureExtent(*feature));
+                ++position;
+            }
+        },
+        finishWorkers);
+    {
         std::exception_ptr failed;
         for (const std::size_t job : {1, 0})
             try
             {
-                jobs.Wait(job);
+                jobs.WaitForOnly(job);
             }
             catch (...)
             {
@@ -1114,11 +1142,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // they held. The tables go on while the rest is worked out: nothing after this takes or drops a
     // reference, and what they free the cell cannot reach.
     Group1Set group1;
+    std::vector<std::uint32_t> previous;
     CParallelJobs finishing(
         3,
         [&](std::size_t job) {
             if (job == 0)
-                cell.BuildSpatialIndex();
+                cell.BuildSpatialIndex(finishThreads ? &previous : nullptr);
             else if (job == 1)
             {
                 // In order, each goes in at the end without a search.
@@ -1131,10 +1160,22 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         finishWorkers);
     finishing.Wait(0);
     finishing.Wait(1);
+    jobs.Wait(2);
+    // The walk's turns: the dependent features, then the discrete ones in the index's order.
+    std::vector<std::uint32_t> positions;
+    if (derivedAhead)
+    {
+        positions = dependentFrom;
+        positions.reserve(dependentFrom.size() + previous.size());
+        for (const std::uint32_t k : previous)
+            positions.push_back(discreteFrom[k]);
+    }
+    else
+        derivedAhead.emplace(cell);
     QString dataSetName;
     const bool named = dsid.GetDataSetName(dataSetName) == iso8211::eDataValid;
     const bool official = named && !dataSetName.isEmpty() && !(dataSetName[0] >= u'0' && dataSetName[0] <= u'9');
-    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official);
+    AddDerivedAttributes(cell, group1, file::CFileName(dataSetName).GetTitle(), official, *derivedAhead, positions);
     cell.SetMemoryEstimate(static_cast<std::int32_t>(length));
     cell.NumberFeatures();
     finishing.WaitAll();
