@@ -108,6 +108,7 @@ CFaceGraph::SStorage& CFaceGraph::Spare() noexcept
 
 void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& entry)
 {
+    Touch(vertex);
     const auto v = static_cast<std::size_t>(vertex);
     if (v >= m_lists.size())
         m_lists.resize(
@@ -133,6 +134,7 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
 
 inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
+    Touch(vertex);
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
     const auto at = static_cast<std::ptrdiff_t>(position);
@@ -153,6 +155,7 @@ void CFaceGraph::ClearList(int vertex)
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     if (l.size == 0)
         return;
+    Touch(vertex);
     m_entries -= static_cast<std::size_t>(l.size);
     --m_vertexCount;
     l.size = 0;
@@ -464,6 +467,7 @@ void CFaceGraph::FindRuns()
             }
         }
     }
+    m_runIntact.assign(m_runs.size(), 1);
 }
 
 int CFaceGraph::GetPrevInRing(int vertex) const noexcept
@@ -815,7 +819,7 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     return true;
 }
 
-void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
+void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
 {
     // Walking an edge clears its flags, so every face is emitted once and the map empties.
     const auto walk = [this](int x, int y)
@@ -823,6 +827,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
         const Neighbours fx = List(x);
         if (const auto e = FindEntry(fx, y); e != fx.end())
         {
+            Touch(x);
             e->leave = false;
             if (!e->arrive)
                 EraseAt(x, static_cast<std::size_t>(e - fx.begin()));
@@ -830,6 +835,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
         const Neighbours fy = List(y);
         if (const auto e = FindEntry(fy, x); e != fy.end())
         {
+            Touch(y);
             e->arrive = false;
             if (!e->leave)
                 EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
@@ -838,6 +844,9 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
     // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
     // where a list of its own would grow by doubling through a face of thousands of vertices.
     std::vector<std::int32_t> visited;
+    // The runs a walk passed in one step: where in visited each was entered, and the run.
+    std::vector<std::pair<std::size_t, std::int32_t>> passed;
+    const bool runs = passRuns && !m_runs.empty();
     // Nothing gains neighbours here, so the lowest vertex left only moves up.
     for (int s = NextVertex(0); s != -1; s = NextVertex(s))
     {
@@ -849,11 +858,48 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             continue;
         }
         visited.assign(1, s);
+        passed.clear();
         const std::size_t bound = GetDirectedEdgeCount() + 1;
+        // A run holding either end of the first edge is walked edge by edge, so that the walk ends
+        // where it would.
+        const std::int32_t runOfS = GetRun(s), runOfF = GetRun(f);
         int p = f, x = s;
         bool ok = false;
         for (std::size_t step = 0; step < bound; ++step)
         {
+            if (const std::int32_t run = runs ? GetRun(x) : -1;
+                run >= 0 && run != runOfS && run != runOfF && m_runIntact[static_cast<std::size_t>(run)] != 0)
+            {
+                // Entered at its first vertex from the ring, an unchanged run leads each step to the next
+                // vertex in ring order and on to its end: those steps at once, within the step bound.
+                const SRun& r = m_runs[static_cast<std::size_t>(run)];
+                if (r.first == x && GetPrevInRing(x) == p && step + static_cast<std::size_t>(r.count) <= bound)
+                {
+                    passed.emplace_back(visited.size() - 1, run);
+                    const CPolygon::SRing& ring = m_polygon.GetRings()[static_cast<std::size_t>(
+                        m_polygon.GetVertices()[static_cast<std::size_t>(x)].ring)];
+                    const std::int32_t ringLast = ring.first + ring.count - 1;
+                    // The run's vertices after its first, in ring order: one or two stretches of numbers.
+                    std::int32_t v = r.first;
+                    for (std::int32_t left = r.count - 1; left > 0;)
+                    {
+                        if (v == ringLast)
+                            v = ring.first - 1;
+                        const std::int32_t take = std::min(left, ringLast - v);
+                        const std::size_t at = visited.size();
+                        visited.resize(at + static_cast<std::size_t>(take));
+                        for (std::int32_t k = 0; k < take; ++k)
+                            visited[at + static_cast<std::size_t>(k)] = v + 1 + k;
+                        v += take;
+                        left -= take;
+                    }
+                    visited.push_back(r.end);
+                    step += static_cast<std::size_t>(r.count) - 1;
+                    p = r.last;
+                    x = r.end;
+                    continue;
+                }
+            }
             const int n = GetNextAfter(x, p);
             if (n == -1)
                 break;
@@ -866,10 +912,33 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             p = x;
             x = n;
         }
-        // The walked edges go, successful or not, so that the loop always progresses.
+        // The walked edges go, successful or not, so that the loop always progresses. Clearing an edge's
+        // flags comes to the same whatever the order: a passed run's lists first, all of whose entries its
+        // walk clears (unless an earlier pass of this walk cleared them already), then the edges one by one
+        // but those within the runs.
+        for (const auto& [at, run] : passed)
+        {
+            if (m_runIntact[static_cast<std::size_t>(run)] == 0)
+                continue;
+            m_runIntact[static_cast<std::size_t>(run)] = 0;
+            const std::size_t count = static_cast<std::size_t>(m_runs[static_cast<std::size_t>(run)].count);
+            for (std::size_t k = at; k < at + count; ++k)
+                m_lists[static_cast<std::size_t>(visited[k])].size = 0;
+            m_entries -= 2 * count;
+            m_vertexCount -= count;
+        }
         walk(f, s);
+        auto next = passed.begin();
         for (std::size_t k = 0; k + 1 < visited.size(); ++k)
+        {
+            if (next != passed.end() && next->first == k)
+            {
+                // To the run's last vertex; the edge from it to the run's end is walked.
+                k += static_cast<std::size_t>(m_runs[static_cast<std::size_t>(next->second)].count) - 1;
+                ++next;
+            }
             walk(visited[k], visited[k + 1]);
+        }
         if (!ok)
             continue;
         CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));
