@@ -188,19 +188,7 @@ void CEdge::SetEndNode(CNode* node)
     m_end = node;
 }
 
-geo::SCylPoint CEdge::GetVertex(int k) const noexcept
-{
-    const int n = static_cast<int>(m_positions.size());
-    if (k == 0)
-        return m_start ? m_start->GetPosition() : geo::SCylPoint{};
-    if (k == n + 1)
-        return m_end ? m_end->GetPosition() : geo::SCylPoint{};
-    if (k > 0 && k <= n)
-        return m_positions[static_cast<std::size_t>(k - 1)];
-    return {};
-}
-
-const geo::SCylRect& CEdge::GetBoundingCylRect() const
+const geo::SCylRect& CEdge::ComputeBoundingCylRect() const
 {
     if (!m_rectDone && m_start && m_end)
     {
@@ -463,7 +451,7 @@ void CFace::AddEdgeUse(CEdge* edge, std::uint16_t start, std::int16_t count)
     m_uses.push_back(SEdgeUse{edge, start, count});
 }
 
-const geo::SCylRect& CFace::GetBoundingCylRect() const
+const geo::SCylRect& CFace::ComputeBoundingCylRect() const
 {
     if (!m_rectDone)
     {
