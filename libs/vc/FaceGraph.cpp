@@ -419,53 +419,67 @@ void CFaceGraph::FindRuns()
     {
         if (ring.count < 3 || static_cast<std::size_t>(ring.first) + static_cast<std::size_t>(ring.count) > n)
             continue;
-        // Plain vertices marked -2; the run numbers start after a vertex that is not plain.
+        // One pass in ring order; a run still open at the ring's last vertex goes on into the one that
+        // began at its first.
         const std::int32_t last = ring.first + ring.count - 1;
-        std::int32_t start = -1;
+        const auto firstRun = static_cast<std::int32_t>(m_runs.size());
+        // The open run's number and first vertex, kept here rather than in the list, which the marks
+        // written could alias.
+        std::int32_t open = -1, openFirst = 0;
+        std::size_t marked = 0;
         for (std::int32_t v = ring.first; v <= last; ++v)
         {
             const SList& l = lists[v];
             const std::int32_t next = v == last ? ring.first : v + 1;
             const std::int32_t prev = v == ring.first ? last : v - 1;
-            const SNeighbour& a = pool[l.offset];
-            const SNeighbour& b = pool[l.offset + 1];
-            const auto forward = [next](const SNeighbour& e)
-            { return e.vertex == next && e.leave && !e.arrive; };
-            const auto backward = [prev](const SNeighbour& e)
-            { return e.vertex == prev && !e.leave && e.arrive; };
-            if (l.size == 2 && ((forward(a) && backward(b)) || (backward(a) && forward(b))))
-                runOf[v] = -2;
-            else if (start == -1)
-                start = v;
-        }
-        if (start == -1)
-        {
-            // All plain: no walk can enter the ring, and its vertices are left as they are.
-            std::fill(runOf + ring.first, runOf + last + 1, -1);
-            continue;
-        }
-        std::int32_t open = -1;
-        for (std::int32_t k = 1, v = start; k <= ring.count; ++k)
-        {
-            v = v == last ? ring.first : v + 1;
-            if (runOf[v] == -2)
+            const SNeighbour* const e = pool + l.offset;
+            // Its ring's edges, forward only to the next vertex and backward only from the one before.
+            const bool plain =
+                l.size == 2 &&
+                (e[0].vertex == next
+                     ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
+                     : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next && e[1].leave &&
+                           !e[1].arrive);
+            if (plain)
             {
                 if (open == -1)
                 {
                     open = static_cast<std::int32_t>(m_runs.size());
-                    m_runs.push_back(SRun{v, v, 0, -1});
+                    openFirst = v;
+                    m_runs.emplace_back();
                 }
                 runOf[v] = open;
-                m_runs.back().last = v;
-                ++m_runs.back().count;
-                ++m_runVertices;
             }
             else if (open != -1)
             {
-                m_runs.back().end = v;
+                m_runs.back() = SRun{openFirst, v - 1, v - openFirst, v};
+                marked += static_cast<std::size_t>(v - openFirst);
                 open = -1;
             }
         }
+        m_runVertices += marked;
+        if (open == -1)
+            continue;
+        SRun& tail = m_runs.back();
+        tail = SRun{openFirst, last, last + 1 - openFirst, -1};
+        m_runVertices += static_cast<std::size_t>(tail.count);
+        if (tail.first == ring.first)
+        {
+            // All plain: no walk can enter the ring, and its vertices are left as they are.
+            std::fill(runOf + ring.first, runOf + last + 1, -1);
+            m_runVertices -= static_cast<std::size_t>(tail.count);
+            m_runs.pop_back();
+        }
+        else if (runOf[ring.first] != -1)
+        {
+            SRun& lead = m_runs[static_cast<std::size_t>(firstRun)];
+            std::fill(runOf + tail.first, runOf + tail.last + 1, firstRun);
+            lead.first = tail.first;
+            lead.count += tail.count;
+            m_runs.pop_back();
+        }
+        else
+            tail.end = ring.first;
     }
     m_runIntact.assign(m_runs.size(), 1);
 }
