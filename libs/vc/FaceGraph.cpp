@@ -74,13 +74,13 @@ CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
 {
     SStorage& spare = Spare();
     m_lists.swap(spare.lists);
-    m_lists.clear();
     m_pool.swap(spare.pool);
-    m_pool.clear();
     m_runOf.swap(spare.runOf);
     m_runOf.clear();
     // Each vertex starts with room for two neighbours, as most have (their ring's), in vertex order: the
-    // lists then move only at the cut vertices.
+    // lists then move only at the cut vertices. The last graph's entries and lists are kept where they
+    // fit rather than set afresh: every list is set below, and an entry is read only within its list's
+    // size.
     const std::size_t n = polygon.GetVertices().size();
     m_pool.reserve(3 * n + 16);
     m_pool.resize(2 * n);
@@ -213,38 +213,49 @@ void CFaceGraph::AddRingEdges()
     // then takes both in place, as most do; any other goes through AddEdge in that order.
     // Ring by ring: each vertex's edges touch only its own list, so the order across rings does not
     // matter, and the ring is not looked up again for every vertex.
+    std::size_t placed = 0;
+    const auto add = [&](int vertex, int prev, int next, bool first)
+    {
+        SList& l = m_lists[static_cast<std::size_t>(vertex)];
+        if (l.size == 0 && next != prev)
+        {
+            // Field by field: a whole entry was put together on the stack for its padding.
+            SNeighbour* const list = m_pool.data() + l.offset;
+            SNeighbour& forward = list[first ? 0 : 1];
+            SNeighbour& backward = list[first ? 1 : 0];
+            forward.vertex = next;
+            forward.leave = true;
+            forward.arrive = false;
+            backward.vertex = prev;
+            backward.leave = false;
+            backward.arrive = true;
+            l.size = 2;
+            ++placed;
+        }
+        else if (first)
+        {
+            AddEdge(vertex, next, eRingForward);
+            AddEdge(vertex, prev, eRingBackward);
+        }
+        else
+        {
+            AddEdge(vertex, prev, eRingBackward);
+            AddEdge(vertex, next, eRingForward);
+        }
+    };
     for (const CPolygon::SRing& ring : m_polygon.GetRings())
     {
         if (ring.count < 2)
             continue;
         const int last = ring.first + ring.count - 1;
-        for (int vertex = ring.first; vertex <= last; ++vertex)
-        {
-            const int next = vertex == last ? ring.first : vertex + 1;
-            const int prev = vertex == ring.first ? last : vertex - 1;
-            const SNeighbour forward{next, true, false}, backward{prev, false, true};
-            SList& l = m_lists[static_cast<std::size_t>(vertex)];
-            if (l.size == 0 && next != prev)
-            {
-                SNeighbour* list = m_pool.data() + l.offset;
-                list[0] = vertex == ring.first ? forward : backward;
-                list[1] = vertex == ring.first ? backward : forward;
-                l.size = 2;
-                ++m_vertexCount;
-                m_entries += 2;
-            }
-            else if (vertex == ring.first)
-            {
-                AddEdge(vertex, next, eRingForward);
-                AddEdge(vertex, prev, eRingBackward);
-            }
-            else
-            {
-                AddEdge(vertex, prev, eRingBackward);
-                AddEdge(vertex, next, eRingForward);
-            }
-        }
+        add(ring.first, last, ring.first + 1, true);
+        // Between the ring's ends the neighbours are the vertices either side.
+        for (int vertex = ring.first + 1; vertex < last; ++vertex)
+            add(vertex, vertex - 1, vertex + 1, false);
+        add(last, last - 1, ring.first, false);
     }
+    m_vertexCount += placed;
+    m_entries += 2 * placed;
 }
 
 void CFaceGraph::PruneDeadEnds()
