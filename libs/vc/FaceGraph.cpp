@@ -685,26 +685,33 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         const auto nextInRing = [&](int v) { return v == ringLast ? ring.first : v + 1; };
         if (!sum.known)
         {
-            sum = SRunSum{};
-            sum.known = true;
+            // Summed in locals, which the stores to the table could alias, over the run's one or two
+            // stretches of vertex numbers.
+            SRunSum local;
+            local.known = true;
             geo::SCylPoint before = all[static_cast<std::size_t>(run.first)].Unwrapped();
-            for (int v = run.first;;)
+            const auto stretch = [&](int a, int b)
             {
-                const geo::SCylPoint p = all[static_cast<std::size_t>(v)].Position();
-                sum.north = std::max(sum.north, p.lat);
-                sum.south = std::min(sum.south, p.lat);
-                sum.east = std::max(sum.east, p.lon);
-                sum.west = std::min(sum.west, p.lon);
-                if (v != run.first)
+                for (const CPolygon::SVertex *q = all + a, *stop = all + b + 1; q != stop; ++q)
                 {
-                    const geo::SCylPoint u = all[static_cast<std::size_t>(v)].Unwrapped();
-                    sum.area2 += cross(u, before);
+                    local.north = std::max(local.north, q->lat);
+                    local.south = std::min(local.south, q->lat);
+                    local.east = std::max(local.east, q->lon);
+                    local.west = std::min(local.west, q->lon);
+                    const geo::SCylPoint u = q->Unwrapped();
+                    local.area2 += cross(u, before);
                     before = u;
                 }
-                if (v == run.last)
-                    break;
-                v = nextInRing(v);
+            };
+            // The first vertex's own step is from itself, adding nothing.
+            if (run.first <= run.last)
+                stretch(run.first, run.last);
+            else
+            {
+                stretch(run.first, ringLast);
+                stretch(ring.first, run.last);
             }
+            sum = local;
         }
         const std::int64_t west = std::min<std::int64_t>(bounds.west, sum.west);
         const std::int64_t east = std::max<std::int64_t>(bounds.east, sum.east);
