@@ -434,6 +434,9 @@ int CFace::SEdgeUse::Last() const noexcept
     const int m = edge->GetVertexCount();
     const int step = Magnitude() - 1;
     const int last = Forwards() ? start + step : start - step;
+    // Nearly every use ends without passing vertex 0: no division then.
+    if (last >= 0 && last < m)
+        return last;
     return ((last % m) + m) % m;
 }
 
