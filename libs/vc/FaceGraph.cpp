@@ -74,13 +74,13 @@ CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
 {
     SStorage& spare = Spare();
     m_lists.swap(spare.lists);
-    m_lists.clear();
     m_pool.swap(spare.pool);
-    m_pool.clear();
     m_runOf.swap(spare.runOf);
     m_runOf.clear();
     // Each vertex starts with room for two neighbours, as most have (their ring's), in vertex order: the
-    // lists then move only at the cut vertices.
+    // lists then move only at the cut vertices. The last graph's entries and lists are kept where they
+    // fit rather than set afresh: every list is set below, and an entry is read only within its list's
+    // size.
     const std::size_t n = polygon.GetVertices().size();
     m_pool.reserve(3 * n + 16);
     m_pool.resize(2 * n);
@@ -108,6 +108,7 @@ CFaceGraph::SStorage& CFaceGraph::Spare() noexcept
 
 void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& entry)
 {
+    Touch(vertex);
     const auto v = static_cast<std::size_t>(vertex);
     if (v >= m_lists.size())
         m_lists.resize(
@@ -133,6 +134,7 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
 
 inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
 {
+    Touch(vertex);
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
     const auto at = static_cast<std::ptrdiff_t>(position);
@@ -153,6 +155,7 @@ void CFaceGraph::ClearList(int vertex)
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     if (l.size == 0)
         return;
+    Touch(vertex);
     m_entries -= static_cast<std::size_t>(l.size);
     --m_vertexCount;
     l.size = 0;
@@ -210,38 +213,49 @@ void CFaceGraph::AddRingEdges()
     // then takes both in place, as most do; any other goes through AddEdge in that order.
     // Ring by ring: each vertex's edges touch only its own list, so the order across rings does not
     // matter, and the ring is not looked up again for every vertex.
+    std::size_t placed = 0;
+    const auto add = [&](int vertex, int prev, int next, bool first)
+    {
+        SList& l = m_lists[static_cast<std::size_t>(vertex)];
+        if (l.size == 0 && next != prev)
+        {
+            // Field by field: a whole entry was put together on the stack for its padding.
+            SNeighbour* const list = m_pool.data() + l.offset;
+            SNeighbour& forward = list[first ? 0 : 1];
+            SNeighbour& backward = list[first ? 1 : 0];
+            forward.vertex = next;
+            forward.leave = true;
+            forward.arrive = false;
+            backward.vertex = prev;
+            backward.leave = false;
+            backward.arrive = true;
+            l.size = 2;
+            ++placed;
+        }
+        else if (first)
+        {
+            AddEdge(vertex, next, eRingForward);
+            AddEdge(vertex, prev, eRingBackward);
+        }
+        else
+        {
+            AddEdge(vertex, prev, eRingBackward);
+            AddEdge(vertex, next, eRingForward);
+        }
+    };
     for (const CPolygon::SRing& ring : m_polygon.GetRings())
     {
         if (ring.count < 2)
             continue;
         const int last = ring.first + ring.count - 1;
-        for (int vertex = ring.first; vertex <= last; ++vertex)
-        {
-            const int next = vertex == last ? ring.first : vertex + 1;
-            const int prev = vertex == ring.first ? last : vertex - 1;
-            const SNeighbour forward{next, true, false}, backward{prev, false, true};
-            SList& l = m_lists[static_cast<std::size_t>(vertex)];
-            if (l.size == 0 && next != prev)
-            {
-                SNeighbour* list = m_pool.data() + l.offset;
-                list[0] = vertex == ring.first ? forward : backward;
-                list[1] = vertex == ring.first ? backward : forward;
-                l.size = 2;
-                ++m_vertexCount;
-                m_entries += 2;
-            }
-            else if (vertex == ring.first)
-            {
-                AddEdge(vertex, next, eRingForward);
-                AddEdge(vertex, prev, eRingBackward);
-            }
-            else
-            {
-                AddEdge(vertex, prev, eRingBackward);
-                AddEdge(vertex, next, eRingForward);
-            }
-        }
+        add(ring.first, last, ring.first + 1, true);
+        // Between the ring's ends the neighbours are the vertices either side.
+        for (int vertex = ring.first + 1; vertex < last; ++vertex)
+            add(vertex, vertex - 1, vertex + 1, false);
+        add(last, last - 1, ring.first, false);
     }
+    m_vertexCount += placed;
+    m_entries += 2 * placed;
 }
 
 void CFaceGraph::PruneDeadEnds()
@@ -416,54 +430,69 @@ void CFaceGraph::FindRuns()
     {
         if (ring.count < 3 || static_cast<std::size_t>(ring.first) + static_cast<std::size_t>(ring.count) > n)
             continue;
-        // Plain vertices marked -2; the run numbers start after a vertex that is not plain.
+        // One pass in ring order; a run still open at the ring's last vertex goes on into the one that
+        // began at its first.
         const std::int32_t last = ring.first + ring.count - 1;
-        std::int32_t start = -1;
+        const auto firstRun = static_cast<std::int32_t>(m_runs.size());
+        // The open run's number and first vertex, kept here rather than in the list, which the marks
+        // written could alias.
+        std::int32_t open = -1, openFirst = 0;
+        std::size_t marked = 0;
         for (std::int32_t v = ring.first; v <= last; ++v)
         {
             const SList& l = lists[v];
             const std::int32_t next = v == last ? ring.first : v + 1;
             const std::int32_t prev = v == ring.first ? last : v - 1;
-            const SNeighbour& a = pool[l.offset];
-            const SNeighbour& b = pool[l.offset + 1];
-            const auto forward = [next](const SNeighbour& e)
-            { return e.vertex == next && e.leave && !e.arrive; };
-            const auto backward = [prev](const SNeighbour& e)
-            { return e.vertex == prev && !e.leave && e.arrive; };
-            if (l.size == 2 && ((forward(a) && backward(b)) || (backward(a) && forward(b))))
-                runOf[v] = -2;
-            else if (start == -1)
-                start = v;
-        }
-        if (start == -1)
-        {
-            // All plain: no walk can enter the ring, and its vertices are left as they are.
-            std::fill(runOf + ring.first, runOf + last + 1, -1);
-            continue;
-        }
-        std::int32_t open = -1;
-        for (std::int32_t k = 1, v = start; k <= ring.count; ++k)
-        {
-            v = v == last ? ring.first : v + 1;
-            if (runOf[v] == -2)
+            const SNeighbour* const e = pool + l.offset;
+            // Its ring's edges, forward only to the next vertex and backward only from the one before.
+            const bool plain =
+                l.size == 2 &&
+                (e[0].vertex == next
+                     ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
+                     : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next && e[1].leave &&
+                           !e[1].arrive);
+            if (plain)
             {
                 if (open == -1)
                 {
                     open = static_cast<std::int32_t>(m_runs.size());
-                    m_runs.push_back(SRun{v, v, 0, -1});
+                    openFirst = v;
+                    m_runs.emplace_back();
                 }
                 runOf[v] = open;
-                m_runs.back().last = v;
-                ++m_runs.back().count;
-                ++m_runVertices;
             }
             else if (open != -1)
             {
-                m_runs.back().end = v;
+                m_runs.back() = SRun{openFirst, v - 1, v - openFirst, v};
+                marked += static_cast<std::size_t>(v - openFirst);
                 open = -1;
             }
         }
+        m_runVertices += marked;
+        if (open == -1)
+            continue;
+        SRun& tail = m_runs.back();
+        tail = SRun{openFirst, last, last + 1 - openFirst, -1};
+        m_runVertices += static_cast<std::size_t>(tail.count);
+        if (tail.first == ring.first)
+        {
+            // All plain: no walk can enter the ring, and its vertices are left as they are.
+            std::fill(runOf + ring.first, runOf + last + 1, -1);
+            m_runVertices -= static_cast<std::size_t>(tail.count);
+            m_runs.pop_back();
+        }
+        else if (runOf[ring.first] != -1)
+        {
+            SRun& lead = m_runs[static_cast<std::size_t>(firstRun)];
+            std::fill(runOf + tail.first, runOf + tail.last + 1, firstRun);
+            lead.first = tail.first;
+            lead.count += tail.count;
+            m_runs.pop_back();
+        }
+        else
+            tail.end = ring.first;
     }
+    m_runIntact.assign(m_runs.size(), 1);
 }
 
 int CFaceGraph::GetPrevInRing(int vertex) const noexcept
@@ -656,26 +685,33 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         const auto nextInRing = [&](int v) { return v == ringLast ? ring.first : v + 1; };
         if (!sum.known)
         {
-            sum = SRunSum{};
-            sum.known = true;
+            // Summed in locals, which the stores to the table could alias, over the run's one or two
+            // stretches of vertex numbers.
+            SRunSum local;
+            local.known = true;
             geo::SCylPoint before = all[static_cast<std::size_t>(run.first)].Unwrapped();
-            for (int v = run.first;;)
+            const auto stretch = [&](int a, int b)
             {
-                const geo::SCylPoint p = all[static_cast<std::size_t>(v)].Position();
-                sum.north = std::max(sum.north, p.lat);
-                sum.south = std::min(sum.south, p.lat);
-                sum.east = std::max(sum.east, p.lon);
-                sum.west = std::min(sum.west, p.lon);
-                if (v != run.first)
+                for (const CPolygon::SVertex *q = all + a, *stop = all + b + 1; q != stop; ++q)
                 {
-                    const geo::SCylPoint u = all[static_cast<std::size_t>(v)].Unwrapped();
-                    sum.area2 += cross(u, before);
+                    local.north = std::max(local.north, q->lat);
+                    local.south = std::min(local.south, q->lat);
+                    local.east = std::max(local.east, q->lon);
+                    local.west = std::min(local.west, q->lon);
+                    const geo::SCylPoint u = q->Unwrapped();
+                    local.area2 += cross(u, before);
                     before = u;
                 }
-                if (v == run.last)
-                    break;
-                v = nextInRing(v);
+            };
+            // The first vertex's own step is from itself, adding nothing.
+            if (run.first <= run.last)
+                stretch(run.first, run.last);
+            else
+            {
+                stretch(run.first, ringLast);
+                stretch(ring.first, run.last);
             }
+            sum = local;
         }
         const std::int64_t west = std::min<std::int64_t>(bounds.west, sum.west);
         const std::int64_t east = std::max<std::int64_t>(bounds.east, sum.east);
@@ -815,7 +851,7 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     return true;
 }
 
-void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
+void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
 {
     // Walking an edge clears its flags, so every face is emitted once and the map empties.
     const auto walk = [this](int x, int y)
@@ -823,6 +859,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
         const Neighbours fx = List(x);
         if (const auto e = FindEntry(fx, y); e != fx.end())
         {
+            Touch(x);
             e->leave = false;
             if (!e->arrive)
                 EraseAt(x, static_cast<std::size_t>(e - fx.begin()));
@@ -830,6 +867,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
         const Neighbours fy = List(y);
         if (const auto e = FindEntry(fy, x); e != fy.end())
         {
+            Touch(y);
             e->arrive = false;
             if (!e->leave)
                 EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
@@ -838,6 +876,9 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
     // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
     // where a list of its own would grow by doubling through a face of thousands of vertices.
     std::vector<std::int32_t> visited;
+    // The runs a walk passed in one step: where in visited each was entered, and the run.
+    std::vector<std::pair<std::size_t, std::int32_t>> passed;
+    const bool runs = passRuns && !m_runs.empty();
     // Nothing gains neighbours here, so the lowest vertex left only moves up.
     for (int s = NextVertex(0); s != -1; s = NextVertex(s))
     {
@@ -849,11 +890,48 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             continue;
         }
         visited.assign(1, s);
+        passed.clear();
         const std::size_t bound = GetDirectedEdgeCount() + 1;
+        // A run holding either end of the first edge is walked edge by edge, so that the walk ends
+        // where it would.
+        const std::int32_t runOfS = GetRun(s), runOfF = GetRun(f);
         int p = f, x = s;
         bool ok = false;
         for (std::size_t step = 0; step < bound; ++step)
         {
+            if (const std::int32_t run = runs ? GetRun(x) : -1;
+                run >= 0 && run != runOfS && run != runOfF && m_runIntact[static_cast<std::size_t>(run)] != 0)
+            {
+                // Entered at its first vertex from the ring, an unchanged run leads each step to the next
+                // vertex in ring order and on to its end: those steps at once, within the step bound.
+                const SRun& r = m_runs[static_cast<std::size_t>(run)];
+                if (r.first == x && GetPrevInRing(x) == p && step + static_cast<std::size_t>(r.count) <= bound)
+                {
+                    passed.emplace_back(visited.size() - 1, run);
+                    const CPolygon::SRing& ring = m_polygon.GetRings()[static_cast<std::size_t>(
+                        m_polygon.GetVertices()[static_cast<std::size_t>(x)].ring)];
+                    const std::int32_t ringLast = ring.first + ring.count - 1;
+                    // The run's vertices after its first, in ring order: one or two stretches of numbers.
+                    std::int32_t v = r.first;
+                    for (std::int32_t left = r.count - 1; left > 0;)
+                    {
+                        if (v == ringLast)
+                            v = ring.first - 1;
+                        const std::int32_t take = std::min(left, ringLast - v);
+                        const std::size_t at = visited.size();
+                        visited.resize(at + static_cast<std::size_t>(take));
+                        for (std::int32_t k = 0; k < take; ++k)
+                            visited[at + static_cast<std::size_t>(k)] = v + 1 + k;
+                        v += take;
+                        left -= take;
+                    }
+                    visited.push_back(r.end);
+                    step += static_cast<std::size_t>(r.count) - 1;
+                    p = r.last;
+                    x = r.end;
+                    continue;
+                }
+            }
             const int n = GetNextAfter(x, p);
             if (n == -1)
                 break;
@@ -866,10 +944,33 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts)
             p = x;
             x = n;
         }
-        // The walked edges go, successful or not, so that the loop always progresses.
+        // The walked edges go, successful or not, so that the loop always progresses. Clearing an edge's
+        // flags comes to the same whatever the order: a passed run's lists first, all of whose entries its
+        // walk clears (unless an earlier pass of this walk cleared them already), then the edges one by one
+        // but those within the runs.
+        for (const auto& [at, run] : passed)
+        {
+            if (m_runIntact[static_cast<std::size_t>(run)] == 0)
+                continue;
+            m_runIntact[static_cast<std::size_t>(run)] = 0;
+            const std::size_t count = static_cast<std::size_t>(m_runs[static_cast<std::size_t>(run)].count);
+            for (std::size_t k = at; k < at + count; ++k)
+                m_lists[static_cast<std::size_t>(visited[k])].size = 0;
+            m_entries -= 2 * count;
+            m_vertexCount -= count;
+        }
         walk(f, s);
+        auto next = passed.begin();
         for (std::size_t k = 0; k + 1 < visited.size(); ++k)
+        {
+            if (next != passed.end() && next->first == k)
+            {
+                // To the run's last vertex; the edge from it to the run's end is walked.
+                k += static_cast<std::size_t>(m_runs[static_cast<std::size_t>(next->second)].count) - 1;
+                ++next;
+            }
             walk(visited[k], visited[k + 1]);
+        }
         if (!ok)
             continue;
         CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));

@@ -165,7 +165,8 @@ public:
     // False when cancelled.
     bool MergeThinFaces(CFaceTable& table, const bool* cancel);
     void RemoveEdge(CFaceTable& table, int v, int w);
-    void OutputFaces(std::vector<CPolygon::SPart>& parts);
+    // passRuns false: every edge is walked and cleared one by one (the faces are the same).
+    void OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns = true);
 
     // A run of plain ring vertices, whose lists hold just their ring's edges: first .. last in ring
     // order, entered from the vertex before first and left to end, which are not plain.
@@ -178,6 +179,7 @@ public:
     };
     // Finds the runs as the lists are now. A walk that enters a run at its first vertex follows it to its
     // end, whatever the face; merging changes no run's lists until some walk goes back along a ring.
+    // A run whose lists change afterwards is no longer passed in one step by OutputFaces.
     void FindRuns();
     const std::vector<SRun>& GetRuns() const noexcept { return m_runs; }
     // The run the vertex lies in, -1 for none.
@@ -259,6 +261,13 @@ private:
         const SList& l = m_lists[static_cast<std::size_t>(vertex)];
         return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
     }
+    // A run one of whose lists changes is no longer known to be as FindRuns found it.
+    void Touch(int vertex) noexcept
+    {
+        const std::int32_t run = GetRun(vertex);
+        if (run >= 0)
+            m_runIntact[static_cast<std::size_t>(run)] = 0;
+    }
     void InsertAt(int vertex, std::size_t position, const SNeighbour& entry);
     void EraseAt(int vertex, std::size_t position);
     void ClearList(int vertex);
@@ -277,6 +286,7 @@ private:
     std::vector<SNeighbour> m_pool;
     std::vector<std::int32_t> m_runOf; // by vertex number, once FindRuns ran
     std::vector<SRun> m_runs;
+    std::vector<char> m_runIntact; // by run: no list of it changed since FindRuns
     std::size_t m_runVertices = 0; // in all runs
     std::size_t m_vertexCount = 0;
     std::size_t m_entries = 0;

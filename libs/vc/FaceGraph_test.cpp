@@ -156,9 +156,11 @@ TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
             if (u != w)
                 cuts.emplace_back(u, w);
         }
-        std::vector<vc::CPolygon::SPart> parts[2];
-        for (const bool passRuns : {true, false})
+        // The merge and the output passing runs, neither, and the merge alone.
+        std::vector<vc::CPolygon::SPart> parts[3];
+        for (const int variant : {0, 1, 2})
         {
+            const bool passRuns = variant != 1;
             vc::CFaceGraph graph(polygon);
             for (const auto& [u, w] : cuts)
             {
@@ -170,15 +172,18 @@ TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
             graph.RemoveStraightCutVertices();
             vc::CFaceTable table(passRuns);
             ASSERT_TRUE(graph.MergeThinFaces(table, nullptr));
-            if (passRuns)
+            if (variant == 0)
                 ++(table.UsesRuns() ? kept : givenUp);
-            graph.OutputFaces(parts[passRuns ? 0 : 1]);
+            graph.OutputFaces(parts[variant], variant == 0);
         }
-        ASSERT_EQ(parts[0].size(), parts[1].size()) << round;
-        for (std::size_t k = 0; k < parts[0].size(); ++k)
+        for (const int variant : {0, 2})
         {
-            ASSERT_EQ(parts[0][k].vertices, parts[1][k].vertices) << round;
-            ASSERT_EQ(parts[0][k].GetArea2(), parts[1][k].GetArea2()) << round;
+            ASSERT_EQ(parts[variant].size(), parts[1].size()) << round << " " << variant;
+            for (std::size_t k = 0; k < parts[1].size(); ++k)
+            {
+                ASSERT_EQ(parts[variant][k].vertices, parts[1][k].vertices) << round << " " << variant;
+                ASSERT_EQ(parts[variant][k].GetArea2(), parts[1][k].GetArea2()) << round << " " << variant;
+            }
         }
     }
     EXPECT_GT(kept, 5000);

@@ -72,15 +72,40 @@ template <class Visit> bool VisitVertices(const SVertexRun& run, const Visit& vi
         return true;
     const geo::SCylPoint start = run.edge->GetVertex(0), end = run.edge->GetVertex(m - 1);
     const geo::SCylPoint* middle = positions.data();
+    // The intermediate positions a stretch at a time, in a plain loop each: the nodes and the wrap from
+    // one end to the other only come between stretches.
     int k = run.first;
-    for (int i = 0; i < run.count; ++i)
+    for (int left = run.count; left > 0;)
     {
-        if (!visit(k == 0 ? start : k == m - 1 ? end : middle[k - 1]))
-            return false;
+        if (k == 0 || k == m - 1)
+        {
+            if (!visit(k == 0 ? start : end))
+                return false;
+            --left;
+            if (run.forwards)
+                k = k + 1 == m ? 0 : k + 1;
+            else
+                k = k == 0 ? m - 1 : k - 1;
+            continue;
+        }
         if (run.forwards)
-            k = k + 1 == m ? 0 : k + 1;
+        {
+            const int n = std::min(left, m - 1 - k);
+            for (const geo::SCylPoint *q = middle + (k - 1), *stop = q + n; q != stop; ++q)
+                if (!visit(*q))
+                    return false;
+            k += n;
+            left -= n;
+        }
         else
-            k = k == 0 ? m - 1 : k - 1;
+        {
+            const int n = std::min(left, k);
+            for (int i = k - 1; i >= k - n; --i)
+                if (!visit(middle[i]))
+                    return false;
+            k -= n;
+            left -= n;
+        }
     }
     return true;
 }
@@ -163,19 +188,7 @@ void CEdge::SetEndNode(CNode* node)
     m_end = node;
 }
 
-geo::SCylPoint CEdge::GetVertex(int k) const noexcept
-{
-    const int n = static_cast<int>(m_positions.size());
-    if (k == 0)
-        return m_start ? m_start->GetPosition() : geo::SCylPoint{};
-    if (k == n + 1)
-        return m_end ? m_end->GetPosition() : geo::SCylPoint{};
-    if (k > 0 && k <= n)
-        return m_positions[static_cast<std::size_t>(k - 1)];
-    return {};
-}
-
-const geo::SCylRect& CEdge::GetBoundingCylRect() const
+const geo::SCylRect& CEdge::ComputeBoundingCylRect() const
 {
     if (!m_rectDone && m_start && m_end)
     {
@@ -421,6 +434,9 @@ int CFace::SEdgeUse::Last() const noexcept
     const int m = edge->GetVertexCount();
     const int step = Magnitude() - 1;
     const int last = Forwards() ? start + step : start - step;
+    // Nearly every use ends without passing vertex 0: no division then.
+    if (last >= 0 && last < m)
+        return last;
     return ((last % m) + m) % m;
 }
 
@@ -438,7 +454,7 @@ void CFace::AddEdgeUse(CEdge* edge, std::uint16_t start, std::int16_t count)
     m_uses.push_back(SEdgeUse{edge, start, count});
 }
 
-const geo::SCylRect& CFace::GetBoundingCylRect() const
+const geo::SCylRect& CFace::ComputeBoundingCylRect() const
 {
     if (!m_rectDone)
     {
@@ -486,9 +502,12 @@ int CFace::Locate(const geo::SCylPoint& p) const
     };
     for (const SEdgeUse& use : m_uses)
     {
-        if (use.edge == nullptr || use.edge->GetBoundingCylRect().IsEmpty())
+        if (use.edge == nullptr)
             continue;
-        const bool near = use.edge->GetBoundingCylRect().Intersects(box);
+        const geo::SCylRect& edgeRect = use.edge->GetBoundingCylRect();
+        if (edgeRect.IsEmpty())
+            continue;
+        const bool near = edgeRect.Intersects(box);
         const bool onBoundary = !VisitVertices(SVertexRun{use.edge, use.start, near ? use.Magnitude() : 1, use.Forwards()},
                                                [&](const geo::SCylPoint& v)
                                                {

@@ -47,11 +47,22 @@ public:
     std::vector<geo::SCylPoint>& GetPositions() noexcept { return m_positions; }
     const std::vector<geo::SCylPoint>& GetPositions() const noexcept { return m_positions; }
     int GetVertexCount() const noexcept { return static_cast<int>(m_positions.size()) + 2; }
-    // The unset pair for a missing node or a number out of range.
-    geo::SCylPoint GetVertex(int k) const noexcept;
+    // The unset pair for a missing node or a number out of range. Inline, as the rectangle below: the
+    // face tests ask for them at every edge use.
+    geo::SCylPoint GetVertex(int k) const noexcept
+    {
+        const int n = static_cast<int>(m_positions.size());
+        if (k == 0)
+            return m_start ? m_start->GetPosition() : geo::SCylPoint{};
+        if (k == n + 1)
+            return m_end ? m_end->GetPosition() : geo::SCylPoint{};
+        if (k > 0 && k <= n)
+            return m_positions[static_cast<std::size_t>(k - 1)];
+        return {};
+    }
 
     // Empty until both nodes are set.
-    const geo::SCylRect& GetBoundingCylRect() const;
+    const geo::SCylRect& GetBoundingCylRect() const { return m_rectDone ? m_rect : ComputeBoundingCylRect(); }
     bool HasNode(const CNode* node) const noexcept { return node != nullptr && (node == m_start || node == m_end); }
     // Crossings only: segments that merely touch do not count.
     bool IntersectsSegment(const geo::SCylPoint& p1, const geo::SCylPoint& p2) const;
@@ -74,6 +85,8 @@ protected:
     }
 
 private:
+    const geo::SCylRect& ComputeBoundingCylRect() const;
+
     CNode* m_start = nullptr;
     std::vector<geo::SCylPoint> m_positions;
     CNode* m_end = nullptr;
@@ -130,7 +143,7 @@ public:
     void ReserveEdgeUses(std::size_t count) { m_uses.reserve(count); }
     const std::vector<SEdgeUse>& GetEdgeUses() const noexcept { return m_uses; }
 
-    const geo::SCylRect& GetBoundingCylRect() const;
+    const geo::SCylRect& GetBoundingCylRect() const { return m_rectDone ? m_rect : ComputeBoundingCylRect(); }
     // 0 outside, 1 on the boundary, 2 inside.
     int Locate(const geo::SCylPoint& p) const;
     bool ContainsNode(const CNode& node) const { return Locate(node.GetPosition()) != 0; }
@@ -153,6 +166,8 @@ protected:
     std::vector<SEdgeUse> TakeEdgeUses() noexcept { return std::move(m_uses); }
 
 private:
+    const geo::SCylRect& ComputeBoundingCylRect() const;
+
     std::vector<SEdgeUse> m_uses;
     mutable geo::SCylRect m_rect;
     mutable bool m_rectDone = false;
