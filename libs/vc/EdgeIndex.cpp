@@ -83,7 +83,7 @@ geo::SCylRect CEdgeIndex::StretchedExtent(const geo::SCylRect& extent) noexcept
 }
 
 CEdgeIndex::CEdgeIndex(const geo::SCylRect& extent, int expectedEntries)
-    : m_index(StretchedExtent(extent)), m_expected(expectedEntries > 0 ? expectedEntries : 0)
+    : m_extent(StretchedExtent(extent)), m_expected(expectedEntries > 0 ? expectedEntries : 0)
 {
     if (m_expected > 0)
     {
@@ -178,15 +178,24 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     }
     else
     {
-        m_index.Insert(entry);
+        Tree().Insert(entry);
         ++m_treed;
     }
 }
 
-void CEdgeIndex::CatchUp() const
+CEdgeIndex::Index& CEdgeIndex::Tree() const
 {
+    if (!m_tree)
+        m_tree = std::make_unique<Index>(m_extent);
+    return *m_tree;
+}
+
+CEdgeIndex::Index& CEdgeIndex::CatchUp() const
+{
+    Index& tree = Tree();
     for (const int count = GetEntryCount(); m_treed < count; ++m_treed)
-        m_index.Insert(const_cast<SEntry*>(&EntryAt(m_treed)));
+        tree.Insert(const_cast<SEntry*>(&EntryAt(m_treed)));
+    return tree;
 }
 
 CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query)
@@ -194,8 +203,7 @@ CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query)
 {
     if (!index.m_grid || query.Crosses())
     {
-        index.CatchUp();
-        m_it.emplace(index.m_index, query);
+        m_it.emplace(index.CatchUp(), query);
         m_mode = EMode::Tree;
         return;
     }

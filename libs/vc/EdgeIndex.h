@@ -35,13 +35,9 @@ public:
     ~CEdgeIndex();
 
     void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
-    geo::SCylRect GetNodeRect(int node) const { return m_index.GetNodeRect(node); }
-    const geo::SCylRect& GetExtent() const noexcept { return m_index.GetExtent(); }
-    const Index& GetIndex() const
-    {
-        CatchUp();
-        return m_index;
-    }
+    geo::SCylRect GetNodeRect(int node) const { return Tree().GetNodeRect(node); }
+    const geo::SCylRect& GetExtent() const noexcept { return m_extent; }
+    const Index& GetIndex() const { return CatchUp(); }
     int GetEntryCount() const noexcept { return m_count; }
     // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
     bool AreAllInside() const noexcept { return m_allInside; }
@@ -113,8 +109,11 @@ private:
         return k < m_expected ? m_block[static_cast<std::size_t>(k)]
                               : m_extra[static_cast<std::size_t>(k - m_expected)];
     }
+    // The tree, made on first use: an index with a grid from the start never needs it, and an empty
+    // tree's node table is tens of kilobytes to clear and walk again for each of thousands of splits.
+    Index& Tree() const;
     // Puts the entries the tree has not taken yet into it.
-    void CatchUp() const;
+    Index& CatchUp() const;
 
     // An entry in one cell of the grid, with a copy of its rectangle and the first cell it lies in: a
     // query reports it only from the first of its cells that the query meets.
@@ -164,8 +163,9 @@ private:
     static std::unique_ptr<SGrid> TakeGrid(std::size_t items);
     static void KeepGrid(std::unique_ptr<SGrid>&& grid);
 
+    geo::SCylRect m_extent;
     // Holds the first m_treed entries; the rest wait for a query that needs the tree.
-    mutable Index m_index;
+    mutable std::unique_ptr<Index> m_tree;
     mutable int m_treed = 0;
     // m_expected entries, never moved.
     std::vector<SEntry> m_block;
@@ -182,8 +182,7 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
 {
     if (!m_grid || query.Crosses())
     {
-        CatchUp();
-        for (Index::CIterator it(m_index, query); it.Next();)
+        for (Index::CIterator it(CatchUp(), query); it.Next();)
             if (f(*it.Get()))
                 return true;
         return false;
