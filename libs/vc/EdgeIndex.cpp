@@ -9,8 +9,6 @@ namespace vc
 namespace
 {
 constexpr std::int64_t MinimumSpan = 4098;
-// An entry over more cells than this is tested by every grid query instead.
-constexpr std::int64_t MaxEntryCells = 16;
 constexpr int MaxGridSide = 2048;
 // What the spares keep for the next indexes at most: each block and grid up to these sizes, and as
 // many of them as a load has threads.
@@ -156,18 +154,15 @@ void CEdgeIndex::KeepGrid(std::unique_ptr<SGrid>&& grid)
          [](const std::unique_ptr<SGrid>& g) { return g->items.capacity(); });
 }
 
-void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
+void CEdgeIndex::InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
 {
     SEntry* entry =
         m_taken < m_expected ? &m_block[static_cast<std::size_t>(m_taken++)] : &m_extra.emplace_back();
     ++m_count;
     entry->first = first;
     entry->second = second;
-    entry->rect = geo::SCylRect(p1, p2);
-    const geo::SCylRect& r = entry->rect;
-    const geo::SCylRect& extent = GetExtent();
-    m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
-                  r.south >= extent.south && r.north <= extent.north;
+    entry->rect = RectOf(p1, p2);
+    NoteRect(entry->rect);
     if (m_grid)
     {
         // Cells made for far fewer entries would each hold many: the grid is made again, finer.
@@ -321,6 +316,8 @@ void CEdgeIndex::FillGrid()
         ++grid.shift;
     grid.columns = static_cast<int>(((width - 1) >> grid.shift) + 1);
     grid.rows = static_cast<int>(((height - 1) >> grid.shift) + 1);
+    grid.lastColumn = grid.columns - 1;
+    grid.lastRow = grid.rows - 1;
     grid.heads.assign(static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows), -1);
     // Most entries take one or two cells; the connections to come about as many again.
     grid.items.reserve(3 * static_cast<std::size_t>(grid.sizedFor));
@@ -330,31 +327,9 @@ void CEdgeIndex::FillGrid()
         AddToGrid(e);
 }
 
-void CEdgeIndex::AddToGrid(const SEntry& entry)
+void CEdgeIndex::AddWide(const SEntry& entry)
 {
-    SGrid& grid = *m_grid;
-    const geo::SCylRect& r = entry.rect;
-    if (r.IsEmpty())
-        return;
-    if (r.Crosses())
-    {
-        grid.wide.push_back(&entry);
-        return;
-    }
-    const int c0 = grid.Column(r.west), c1 = grid.Column(r.east);
-    const int r0 = grid.Row(r.south), r1 = grid.Row(r.north);
-    if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) > MaxEntryCells)
-    {
-        grid.wide.push_back(&entry);
-        return;
-    }
-    for (int row = r0; row <= r1; ++row)
-        for (int column = c0; column <= c1; ++column)
-        {
-            std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
-            grid.items.push_back(
-                SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
-            head = static_cast<std::int32_t>(grid.items.size() - 1);
-        }
+    if (!entry.rect.IsEmpty())
+        m_grid->wide.push_back(&entry);
 }
 } // namespace vc

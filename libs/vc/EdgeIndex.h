@@ -34,7 +34,23 @@ public:
     CEdgeIndex& operator=(const CEdgeIndex&) = delete;
     ~CEdgeIndex();
 
-    void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
+    // Inline for an index with its grid and room in its block, as a split's: it takes every edge of
+    // every area's rings, and the call and its checks cost more than the grid's few stores.
+    void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
+    {
+        if (m_grid && m_taken < m_expected && m_count < 4 * m_grid->sizedFor)
+        {
+            SEntry& entry = m_block[static_cast<std::size_t>(m_taken++)];
+            ++m_count;
+            entry.first = first;
+            entry.second = second;
+            entry.rect = RectOf(p1, p2);
+            NoteRect(entry.rect);
+            AddToGrid(entry);
+            return;
+        }
+        InsertOther(first, second, p1, p2);
+    }
     geo::SCylRect GetNodeRect(int node) const { return Tree().GetNodeRect(node); }
     const geo::SCylRect& GetExtent() const noexcept { return m_extent; }
     const Index& GetIndex() const { return CatchUp(); }
@@ -96,6 +112,8 @@ public:
     static geo::SCylRect StretchedExtent(const geo::SCylRect& extent) noexcept;
 
 private:
+    // An entry over more cells than this is tested by every grid query instead.
+    static constexpr int MaxEntryCells = 16;
     [[gnu::always_inline]] static bool Meets(const geo::SCylRect& r, const geo::SCylRect& query) noexcept
     {
         if (r.Crosses())
@@ -137,24 +155,70 @@ private:
         int sizedFor = 0;
         int columns = 1;
         int rows = 1;
+        // columns - 1 and rows - 1, for the clamps that every insert and query makes four of.
+        std::int64_t lastColumn = 0;
+        std::int64_t lastRow = 0;
         std::vector<std::int32_t> heads; // each cell's first slot, or -1
         std::vector<SGridItem> items;
         std::vector<const SEntry*> wide;
 
         int Column(std::int64_t lon) const noexcept
         {
-            const std::int64_t c = (lon - west) >> shift;
-            return c < 0 ? 0 : (c >= columns ? columns - 1 : static_cast<int>(c));
+            return static_cast<int>(std::clamp<std::int64_t>((lon - west) >> shift, 0, lastColumn));
         }
         int Row(std::int64_t lat) const noexcept
         {
-            const std::int64_t r = (lat - south) >> shift;
-            return r < 0 ? 0 : (r >= rows ? rows - 1 : static_cast<int>(r));
+            return static_cast<int>(std::clamp<std::int64_t>((lat - south) >> shift, 0, lastRow));
         }
     };
     // Sizes the grid's cells for the entries so far (or the expected ones) and puts them in.
     void FillGrid();
-    void AddToGrid(const SEntry& entry);
+    void AddToGrid(const SEntry& entry)
+    {
+        SGrid& grid = *m_grid;
+        const geo::SCylRect& r = entry.rect;
+        if (r.IsEmpty() || r.Crosses())
+            return AddWide(entry);
+        const int c0 = grid.Column(r.west), c1 = grid.Column(r.east);
+        const int r0 = grid.Row(r.south), r1 = grid.Row(r.north);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > MaxEntryCells)
+            return AddWide(entry);
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column)
+            {
+                std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
+                const auto slot = static_cast<std::int32_t>(grid.items.size());
+                grid.items.push_back(
+                    SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
+                head = slot;
+            }
+    }
+    // An empty entry (left out), or one across 180 degrees or over many cells.
+    void AddWide(const SEntry& entry);
+    void InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
+    // As SCylRect(a, b), the shorter way round in longitude, inline.
+    static geo::SCylRect RectOf(const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
+    {
+        geo::SCylRect r;
+        r.north = std::max(a.lat, b.lat);
+        r.south = std::min(a.lat, b.lat);
+        r.east = a.lon;
+        r.west = b.lon;
+        if (a.lon == geo::UnsetCoordinate && b.lon == geo::UnsetCoordinate)
+            return r;
+        std::uint32_t width = static_cast<std::uint32_t>(r.east) - static_cast<std::uint32_t>(r.west) + 1;
+        if (r.east < r.west)
+            width += static_cast<std::uint32_t>(geo::FullTurn);
+        if (width > static_cast<std::uint32_t>(geo::Lon180))
+            std::swap(r.east, r.west);
+        return r;
+    }
+    void NoteRect(const geo::SCylRect& r) noexcept
+    {
+        const geo::SCylRect& extent = m_extent;
+        m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
+                      r.south >= extent.south && r.north <= extent.north;
+    }
     // Entry blocks and grids that indexes have let go of, for the next ones of any thread: a split's
     // index is made thousands of times, by whichever thread takes the area, and fresh memory costs a
     // page fault for every few entries, on some machines tens of microseconds each.

@@ -169,6 +169,27 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             const geo::SCylPoint p = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
             const geo::SCylPoint r = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
             const std::int64_t dLat = std::int64_t{r.lat} - p.lat, dLon = std::int64_t{r.lon} - p.lon;
+            const auto direction = [&](std::int64_t k)
+            {
+                return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
+                                  (std::int64_t{p.lat} - at.lat) * Steps + k * dLat};
+            };
+            const auto addBetween = [&](const SDirection& a, const SDirection& b)
+            {
+                // A point, or an edge in line with v, blocks one direction at most: left out.
+                const Int128 turn = Cross(a, b);
+                if (turn != 0)
+                    arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
+            };
+            // Most edges lie wholly in the square: their part is the whole edge, from step 0 to the
+            // last, as the clipping below finds too.
+            if (std::min(p.lat, r.lat) >= south && std::max(p.lat, r.lat) <= north &&
+                std::min(p.lon, r.lon) >= west && std::max(p.lon, r.lon) <= east)
+            {
+                if (dLat != 0 || dLon != 0)
+                    addBetween(direction(0), direction(Steps));
+                return false;
+            }
             // The edge's part in the square (p + l (r - p), l from low to high), rounded inwards to
             // steps and checked exactly.
             double low = 0, high = 1;
@@ -203,16 +224,7 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
                 --last;
             if (first >= last || !inside(first) || !inside(last))
                 return false;
-            const auto direction = [&](std::int64_t k)
-            {
-                return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
-                                  (std::int64_t{p.lat} - at.lat) * Steps + k * dLat};
-            };
-            const SDirection a = direction(first), b = direction(last);
-            // A point, or an edge in line with v, blocks one direction at most: left out.
-            const Int128 turn = Cross(a, b);
-            if (turn != 0)
-                arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
+            addBetween(direction(first), direction(last));
             return false;
         };
         if (index.Visit(square, addArc))
