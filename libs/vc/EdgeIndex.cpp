@@ -327,9 +327,32 @@ void CEdgeIndex::FillGrid()
         AddToGrid(e);
 }
 
-void CEdgeIndex::AddWide(const SEntry& entry)
+void CEdgeIndex::AddToGrid(const SEntry& entry)
 {
-    if (!entry.rect.IsEmpty())
-        m_grid->wide.push_back(&entry);
+    SGrid& grid = *m_grid;
+    const geo::SCylRect& r = entry.rect;
+    if (r.IsEmpty())
+        return;
+    if (r.Crosses())
+    {
+        grid.wide.push_back(&entry);
+        return;
+    }
+    const int c0 = grid.Column(r.west), c1 = grid.Column(r.east);
+    const int r0 = grid.Row(r.south), r1 = grid.Row(r.north);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > MaxEntryCells)
+    {
+        grid.wide.push_back(&entry);
+        return;
+    }
+    for (int row = r0; row <= r1; ++row)
+        for (int column = c0; column <= c1; ++column)
+        {
+            std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
+            const auto slot = static_cast<std::int32_t>(grid.items.size());
+            grid.items.push_back(
+                SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
+            head = slot;
+        }
 }
 } // namespace vc

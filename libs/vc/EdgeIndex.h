@@ -45,8 +45,18 @@ public:
             entry.first = first;
             entry.second = second;
             entry.rect = RectOf(p1, p2);
-            NoteRect(entry.rect);
-            AddToGrid(entry);
+            const geo::SCylRect& r = entry.rect;
+            NoteRect(r);
+            // Most edges of a ring lie in one cell.
+            SGrid& grid = *m_grid;
+            const int c0 = grid.Column(r.west), r0 = grid.Row(r.south);
+            if (c0 != grid.Column(r.east) || r0 != grid.Row(r.north) || r.IsEmpty() || r.Crosses())
+                return AddToGrid(entry);
+            std::int32_t& head = grid.heads[static_cast<std::size_t>(r0 * grid.columns + c0)];
+            const auto slot = static_cast<std::int32_t>(grid.items.size());
+            grid.items.push_back(
+                SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
+            head = slot;
             return;
         }
         InsertOther(first, second, p1, p2);
@@ -173,28 +183,7 @@ private:
     };
     // Sizes the grid's cells for the entries so far (or the expected ones) and puts them in.
     void FillGrid();
-    void AddToGrid(const SEntry& entry)
-    {
-        SGrid& grid = *m_grid;
-        const geo::SCylRect& r = entry.rect;
-        if (r.IsEmpty() || r.Crosses())
-            return AddWide(entry);
-        const int c0 = grid.Column(r.west), c1 = grid.Column(r.east);
-        const int r0 = grid.Row(r.south), r1 = grid.Row(r.north);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) > MaxEntryCells)
-            return AddWide(entry);
-        for (int row = r0; row <= r1; ++row)
-            for (int column = c0; column <= c1; ++column)
-            {
-                std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
-                const auto slot = static_cast<std::int32_t>(grid.items.size());
-                grid.items.push_back(
-                    SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
-                head = slot;
-            }
-    }
-    // An empty entry (left out), or one across 180 degrees or over many cells.
-    void AddWide(const SEntry& entry);
+    void AddToGrid(const SEntry& entry);
     void InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
     // As SCylRect(a, b), the shorter way round in longitude, inline.
     static geo::SCylRect RectOf(const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
