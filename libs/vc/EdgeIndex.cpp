@@ -162,7 +162,6 @@ void CEdgeIndex::InsertOther(int first, int second, const geo::SCylPoint& p1, co
     entry->first = first;
     entry->second = second;
     entry->rect = RectOf(p1, p2);
-    NoteRect(entry->rect);
     if (m_grid)
     {
         // Cells made for far fewer entries would each hold many: the grid is made again, finer.
@@ -176,6 +175,18 @@ void CEdgeIndex::InsertOther(int first, int second, const geo::SCylPoint& p1, co
         Tree().Insert(entry);
         ++m_treed;
     }
+}
+
+bool CEdgeIndex::AreAllInside() const noexcept
+{
+    const geo::SCylRect& extent = m_extent;
+    for (; m_allInside && m_insideChecked < m_count; ++m_insideChecked)
+    {
+        const geo::SCylRect& r = EntryAt(m_insideChecked).rect;
+        m_allInside = r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
+                      r.south >= extent.south && r.north <= extent.north;
+    }
+    return m_allInside;
 }
 
 CEdgeIndex::Index& CEdgeIndex::Tree() const

@@ -46,7 +46,6 @@ public:
             entry.second = second;
             entry.rect = RectOf(p1, p2);
             const geo::SCylRect& r = entry.rect;
-            NoteRect(r);
             // Most edges of a ring lie in one cell.
             SGrid& grid = *m_grid;
             const int c0 = grid.Column(r.west), r0 = grid.Row(r.south);
@@ -66,7 +65,7 @@ public:
     const Index& GetIndex() const { return CatchUp(); }
     int GetEntryCount() const noexcept { return m_count; }
     // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
-    bool AreAllInside() const noexcept { return m_allInside; }
+    bool AreAllInside() const noexcept;
 
     // Each entry whose rectangle meets the query rectangle, once: from the grid when there is one (in
     // its order, as Visit), otherwise from the tree.
@@ -202,12 +201,6 @@ private:
             std::swap(r.east, r.west);
         return r;
     }
-    void NoteRect(const geo::SCylRect& r) noexcept
-    {
-        const geo::SCylRect& extent = m_extent;
-        m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
-                      r.south >= extent.south && r.north <= extent.north;
-    }
     // Entry blocks and grids that indexes have let go of, for the next ones of any thread: a split's
     // index is made thousands of times, by whichever thread takes the area, and fresh memory costs a
     // page fault for every few entries, on some machines tens of microseconds each.
@@ -228,7 +221,10 @@ private:
     // Entries past the expected count; a deque keeps their addresses.
     std::deque<SEntry> m_extra;
     std::unique_ptr<SGrid> m_grid;
-    bool m_allInside = true;
+    // AreAllInside's answer for the first m_insideChecked entries: worked out when asked, which the
+    // searches do a few times a split, not on each of its thousands of inserts.
+    mutable bool m_allInside = true;
+    mutable int m_insideChecked = 0;
 };
 
 template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) const
