@@ -693,6 +693,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         }
     };
     std::vector<STarget> targets;
+    constexpr std::size_t FewTargets = 32;
     std::vector<SCandidate> pending;
     SCandidate best;
     double offered = -1; // pairs up to this squared length were offered in an earlier round
@@ -775,10 +776,13 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         targets.erase(std::unique(targets.begin(), targets.end(),
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
                       targets.end());
+        // A round with few targets pairs every source with each of them: cheaper than finding the rows
+        // about each source, and the same pairs within reach.
+        const bool few = targets.size() <= FewTargets;
         // Where each row's targets begin, when the rows are not too spread out for a table.
         std::vector<std::size_t> rowStarts;
         const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
-        if (!targets.empty() && targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
+        if (!few && targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
         {
             rowStarts.resize(static_cast<std::size_t>(targets.back().row - firstRow + 2));
             std::size_t k = 0;
@@ -812,7 +816,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         };
         const double reach = whole ? 1e100 : double(half) * double(half);
         // Calls f(s, at, t) for each source and each target within `gap` of it in both directions (read
-        // again as the caller narrows it); gap = half gives every pair within reach.
+        // again as the caller narrows it), or every target in a round of few; gap = half gives every
+        // pair within reach.
         const auto forPairs = [&](const std::int64_t& gap, auto&& f)
         {
             for (std::int32_t s : sources)
@@ -820,7 +825,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
                 const SSight* seen = sightOf(s);
                 const bool enclosed = seen && seen->all;
-                if (whole && !enclosed)
+                if ((whole && !enclosed) || few)
                 {
                     for (const STarget& t : targets)
                         f(s, at, t);
@@ -866,7 +871,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                     gap = std::min<std::int64_t>(half, static_cast<std::int64_t>(std::sqrt(c.distance2)) + 2);
                 }
             };
-            if (!whole)
+            if (!whole && !few)
             {
                 // A first bound from each source's neighbours by longitude in its own row, so that the
                 // full scan starts narrow.
