@@ -396,8 +396,8 @@ namespace
 {
 // Whether CanConnect's edge test would refuse i-j for this entry of the index: it meets the query
 // rectangle, ends at neither and crosses or touches the segment.
-bool IsWall(const std::vector<CPolygon::SVertex>& vertices, int i, int j, const geo::SCylRect& query,
-            const CEdgeIndex::SEntry& e)
+[[gnu::flatten]] bool IsWall(const std::vector<CPolygon::SVertex>& vertices, int i, int j, const geo::SCylRect& query,
+                             const CEdgeIndex::SEntry& e)
 {
     const int u = e.first, w = e.second;
     if (u == i || u == j || w == i || w == j || !e.rect.Intersects(query))
@@ -777,8 +777,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
                       targets.end());
         // A round with few targets pairs every source with each of them: cheaper than finding the rows
-        // about each source, and the same pairs within reach.
-        const bool few = targets.size() <= FewTargets;
+        // about each source, and the same pairs within reach. Not once sights are asked: an enclosed
+        // source's rows stop at its reach, and each pair beyond would ask its sight again.
+        const bool few = targets.size() <= FewTargets && !sightOn;
         // Where each row's targets begin, when the rows are not too spread out for a table.
         std::vector<std::size_t> rowStarts;
         const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
