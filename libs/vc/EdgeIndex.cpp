@@ -209,6 +209,9 @@ CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query)
 {
     if (!index.m_grid || query.Crosses())
     {
+        // As Visit: nothing from an empty index, whose tree is not made for it.
+        if (index.m_count == 0)
+            return;
         m_it.emplace(index.CatchUp(), query);
         m_mode = EMode::Tree;
         return;

@@ -231,6 +231,9 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
 {
     if (!m_grid || query.Crosses())
     {
+        // An empty index answers without making its tree, so that reading it changes nothing.
+        if (m_count == 0)
+            return false;
         for (Index::CIterator it(CatchUp(), query); it.Next();)
             if (f(*it.Get()))
                 return true;
