@@ -9,8 +9,6 @@ namespace vc
 namespace
 {
 constexpr std::int64_t MinimumSpan = 4098;
-// An entry over more cells than this is tested by every grid query instead.
-constexpr std::int64_t MaxEntryCells = 16;
 constexpr int MaxGridSide = 2048;
 // What the spares keep for the next indexes at most: each block and grid up to these sizes, and as
 // many of them as a load has threads.
@@ -83,7 +81,7 @@ geo::SCylRect CEdgeIndex::StretchedExtent(const geo::SCylRect& extent) noexcept
 }
 
 CEdgeIndex::CEdgeIndex(const geo::SCylRect& extent, int expectedEntries)
-    : m_index(StretchedExtent(extent)), m_expected(expectedEntries > 0 ? expectedEntries : 0)
+    : m_extent(StretchedExtent(extent)), m_expected(expectedEntries > 0 ? expectedEntries : 0)
 {
     if (m_expected > 0)
     {
@@ -156,18 +154,14 @@ void CEdgeIndex::KeepGrid(std::unique_ptr<SGrid>&& grid)
          [](const std::unique_ptr<SGrid>& g) { return g->items.capacity(); });
 }
 
-void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
+void CEdgeIndex::InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
 {
     SEntry* entry =
         m_taken < m_expected ? &m_block[static_cast<std::size_t>(m_taken++)] : &m_extra.emplace_back();
     ++m_count;
     entry->first = first;
     entry->second = second;
-    entry->rect = geo::SCylRect(p1, p2);
-    const geo::SCylRect& r = entry->rect;
-    const geo::SCylRect& extent = GetExtent();
-    m_allInside = m_allInside && r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
-                  r.south >= extent.south && r.north <= extent.north;
+    entry->rect = RectOf(p1, p2);
     if (m_grid)
     {
         // Cells made for far fewer entries would each hold many: the grid is made again, finer.
@@ -178,15 +172,36 @@ void CEdgeIndex::Insert(int first, int second, const geo::SCylPoint& p1, const g
     }
     else
     {
-        m_index.Insert(entry);
+        Tree().Insert(entry);
         ++m_treed;
     }
 }
 
-void CEdgeIndex::CatchUp() const
+bool CEdgeIndex::AreAllInside() const noexcept
 {
+    const geo::SCylRect& extent = m_extent;
+    for (; m_allInside && m_insideChecked < m_count; ++m_insideChecked)
+    {
+        const geo::SCylRect& r = EntryAt(m_insideChecked).rect;
+        m_allInside = r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
+                      r.south >= extent.south && r.north <= extent.north;
+    }
+    return m_allInside;
+}
+
+CEdgeIndex::Index& CEdgeIndex::Tree() const
+{
+    if (!m_tree)
+        m_tree = std::make_unique<Index>(m_extent);
+    return *m_tree;
+}
+
+CEdgeIndex::Index& CEdgeIndex::CatchUp() const
+{
+    Index& tree = Tree();
     for (const int count = GetEntryCount(); m_treed < count; ++m_treed)
-        m_index.Insert(const_cast<SEntry*>(&EntryAt(m_treed)));
+        tree.Insert(const_cast<SEntry*>(&EntryAt(m_treed)));
+    return tree;
 }
 
 CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query)
@@ -194,8 +209,10 @@ CEdgeIndex::CQuery::CQuery(const CEdgeIndex& index, const geo::SCylRect& query)
 {
     if (!index.m_grid || query.Crosses())
     {
-        index.CatchUp();
-        m_it.emplace(index.m_index, query);
+        // As Visit: nothing from an empty index, whose tree is not made for it.
+        if (index.m_count == 0)
+            return;
+        m_it.emplace(index.CatchUp(), query);
         m_mode = EMode::Tree;
         return;
     }
@@ -313,6 +330,8 @@ void CEdgeIndex::FillGrid()
         ++grid.shift;
     grid.columns = static_cast<int>(((width - 1) >> grid.shift) + 1);
     grid.rows = static_cast<int>(((height - 1) >> grid.shift) + 1);
+    grid.lastColumn = grid.columns - 1;
+    grid.lastRow = grid.rows - 1;
     grid.heads.assign(static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows), -1);
     // Most entries take one or two cells; the connections to come about as many again.
     grid.items.reserve(3 * static_cast<std::size_t>(grid.sizedFor));
@@ -335,7 +354,7 @@ void CEdgeIndex::AddToGrid(const SEntry& entry)
     }
     const int c0 = grid.Column(r.west), c1 = grid.Column(r.east);
     const int r0 = grid.Row(r.south), r1 = grid.Row(r.north);
-    if (std::int64_t{c1 - c0 + 1} * (r1 - r0 + 1) > MaxEntryCells)
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > MaxEntryCells)
     {
         grid.wide.push_back(&entry);
         return;
@@ -344,9 +363,10 @@ void CEdgeIndex::AddToGrid(const SEntry& entry)
         for (int column = c0; column <= c1; ++column)
         {
             std::int32_t& head = grid.heads[static_cast<std::size_t>(row * grid.columns + column)];
+            const auto slot = static_cast<std::int32_t>(grid.items.size());
             grid.items.push_back(
                 SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
-            head = static_cast<std::int32_t>(grid.items.size() - 1);
+            head = slot;
         }
 }
 } // namespace vc

@@ -34,17 +34,38 @@ public:
     CEdgeIndex& operator=(const CEdgeIndex&) = delete;
     ~CEdgeIndex();
 
-    void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
-    geo::SCylRect GetNodeRect(int node) const { return m_index.GetNodeRect(node); }
-    const geo::SCylRect& GetExtent() const noexcept { return m_index.GetExtent(); }
-    const Index& GetIndex() const
+    // Inline for an index with its grid and room in its block, as a split's: it takes every edge of
+    // every area's rings, and the call and its checks cost more than the grid's few stores.
+    void Insert(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2)
     {
-        CatchUp();
-        return m_index;
+        if (m_grid && m_taken < m_expected && m_count < 4 * m_grid->sizedFor)
+        {
+            SEntry& entry = m_block[static_cast<std::size_t>(m_taken++)];
+            ++m_count;
+            entry.first = first;
+            entry.second = second;
+            entry.rect = RectOf(p1, p2);
+            const geo::SCylRect& r = entry.rect;
+            // Most edges of a ring lie in one cell.
+            SGrid& grid = *m_grid;
+            const int c0 = grid.Column(r.west), r0 = grid.Row(r.south);
+            if (c0 != grid.Column(r.east) || r0 != grid.Row(r.north) || r.IsEmpty() || r.Crosses())
+                return AddToGrid(entry);
+            std::int32_t& head = grid.heads[static_cast<std::size_t>(r0 * grid.columns + c0)];
+            const auto slot = static_cast<std::int32_t>(grid.items.size());
+            grid.items.push_back(
+                SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
+            head = slot;
+            return;
+        }
+        InsertOther(first, second, p1, p2);
     }
+    geo::SCylRect GetNodeRect(int node) const { return Tree().GetNodeRect(node); }
+    const geo::SCylRect& GetExtent() const noexcept { return m_extent; }
+    const Index& GetIndex() const { return CatchUp(); }
     int GetEntryCount() const noexcept { return m_count; }
     // For a plain extent: whether every entry's rectangle lies inside it, none across 180 degrees.
-    bool AreAllInside() const noexcept { return m_allInside; }
+    bool AreAllInside() const noexcept;
 
     // Each entry whose rectangle meets the query rectangle, once: from the grid when there is one (in
     // its order, as Visit), otherwise from the tree.
@@ -100,6 +121,8 @@ public:
     static geo::SCylRect StretchedExtent(const geo::SCylRect& extent) noexcept;
 
 private:
+    // An entry over more cells than this is tested by every grid query instead.
+    static constexpr int MaxEntryCells = 16;
     [[gnu::always_inline]] static bool Meets(const geo::SCylRect& r, const geo::SCylRect& query) noexcept
     {
         if (r.Crosses())
@@ -113,8 +136,11 @@ private:
         return k < m_expected ? m_block[static_cast<std::size_t>(k)]
                               : m_extra[static_cast<std::size_t>(k - m_expected)];
     }
+    // The tree, made on first use: an index with a grid from the start never needs it, and an empty
+    // tree's node table is tens of kilobytes to clear and walk again for each of thousands of splits.
+    Index& Tree() const;
     // Puts the entries the tree has not taken yet into it.
-    void CatchUp() const;
+    Index& CatchUp() const;
 
     // An entry in one cell of the grid, with a copy of its rectangle and the first cell it lies in: a
     // query reports it only from the first of its cells that the query meets.
@@ -138,24 +164,43 @@ private:
         int sizedFor = 0;
         int columns = 1;
         int rows = 1;
+        // columns - 1 and rows - 1, for the clamps that every insert and query makes four of.
+        std::int64_t lastColumn = 0;
+        std::int64_t lastRow = 0;
         std::vector<std::int32_t> heads; // each cell's first slot, or -1
         std::vector<SGridItem> items;
         std::vector<const SEntry*> wide;
 
         int Column(std::int64_t lon) const noexcept
         {
-            const std::int64_t c = (lon - west) >> shift;
-            return c < 0 ? 0 : (c >= columns ? columns - 1 : static_cast<int>(c));
+            return static_cast<int>(std::clamp<std::int64_t>((lon - west) >> shift, 0, lastColumn));
         }
         int Row(std::int64_t lat) const noexcept
         {
-            const std::int64_t r = (lat - south) >> shift;
-            return r < 0 ? 0 : (r >= rows ? rows - 1 : static_cast<int>(r));
+            return static_cast<int>(std::clamp<std::int64_t>((lat - south) >> shift, 0, lastRow));
         }
     };
     // Sizes the grid's cells for the entries so far (or the expected ones) and puts them in.
     void FillGrid();
     void AddToGrid(const SEntry& entry);
+    void InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
+    // As SCylRect(a, b), the shorter way round in longitude, inline.
+    static geo::SCylRect RectOf(const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
+    {
+        geo::SCylRect r;
+        r.north = std::max(a.lat, b.lat);
+        r.south = std::min(a.lat, b.lat);
+        r.east = a.lon;
+        r.west = b.lon;
+        if (a.lon == geo::UnsetCoordinate && b.lon == geo::UnsetCoordinate)
+            return r;
+        std::uint32_t width = static_cast<std::uint32_t>(r.east) - static_cast<std::uint32_t>(r.west) + 1;
+        if (r.east < r.west)
+            width += static_cast<std::uint32_t>(geo::FullTurn);
+        if (width > static_cast<std::uint32_t>(geo::Lon180))
+            std::swap(r.east, r.west);
+        return r;
+    }
     // Entry blocks and grids that indexes have let go of, for the next ones of any thread: a split's
     // index is made thousands of times, by whichever thread takes the area, and fresh memory costs a
     // page fault for every few entries, on some machines tens of microseconds each.
@@ -164,8 +209,9 @@ private:
     static std::unique_ptr<SGrid> TakeGrid(std::size_t items);
     static void KeepGrid(std::unique_ptr<SGrid>&& grid);
 
+    geo::SCylRect m_extent;
     // Holds the first m_treed entries; the rest wait for a query that needs the tree.
-    mutable Index m_index;
+    mutable std::unique_ptr<Index> m_tree;
     mutable int m_treed = 0;
     // m_expected entries, never moved.
     std::vector<SEntry> m_block;
@@ -175,15 +221,20 @@ private:
     // Entries past the expected count; a deque keeps their addresses.
     std::deque<SEntry> m_extra;
     std::unique_ptr<SGrid> m_grid;
-    bool m_allInside = true;
+    // AreAllInside's answer for the first m_insideChecked entries: worked out when asked, which the
+    // searches do a few times a split, not on each of its thousands of inserts.
+    mutable bool m_allInside = true;
+    mutable int m_insideChecked = 0;
 };
 
 template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) const
 {
     if (!m_grid || query.Crosses())
     {
-        CatchUp();
-        for (Index::CIterator it(m_index, query); it.Next();)
+        // An empty index answers without making its tree, so that reading it changes nothing.
+        if (m_count == 0)
+            return false;
+        for (Index::CIterator it(CatchUp(), query); it.Next();)
             if (f(*it.Get()))
                 return true;
         return false;

@@ -361,4 +361,33 @@ TEST(EdgeIndex, ExtentsAndNodeRectangles)
     index.Insert(1, 2, {0, 0}, {0, 0});
     EXPECT_FALSE(vc::CEdgeIndex::CQuery(index, SCylRect()).Next());
 }
+
+TEST(EdgeIndex, EmptyIndexYieldsNothingThenItsFirstEntry)
+{
+    // The tree of an index is made on first need; an empty one must still answer every query, in the
+    // plain extent and across 180 degrees (which a grid leaves to the tree).
+    const SCylRect queries[] = {Rect(100, -100, 100, -100), Rect(100, -100, -1790000000, 1790000000)};
+    for (const bool grid : {false, true})
+    {
+        SCOPED_TRACE(grid ? "grid" : "tree");
+        vc::CEdgeIndex index(Rect(900000000, -900000000, 1800000000, -1800000000), 4);
+        if (grid)
+            index.AddGrid();
+        const auto found = [&](const SCylRect& query)
+        {
+            int visited = 0, queried = 0;
+            index.Visit(query, [&](const vc::CEdgeIndex::SEntry&) { return ++visited, false; });
+            for (vc::CEdgeIndex::CQuery q(index, query); q.Next();)
+                ++queried;
+            EXPECT_EQ(visited, queried);
+            return visited;
+        };
+        for (const SCylRect& query : queries)
+            EXPECT_EQ(found(query), 0);
+        index.Insert(1, 2, {0, 1795000000}, {10, -1795000000});
+        index.Insert(2, 3, {0, 0}, {10, 10});
+        EXPECT_EQ(found(queries[0]), 1);
+        EXPECT_EQ(found(queries[1]), 1);
+    }
+}
 } // namespace

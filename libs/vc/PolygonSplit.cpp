@@ -99,6 +99,23 @@ bool FindRayCandidates(const CPolygon::SVertex* vertices, std::int32_t from, std
     return true;
 }
 
+// FindRayCandidates for edges known to lie plainly in the extent and to be shorter than a quarter turn:
+// only the buckets are asked.
+void FindRayCandidatesInside(const CPolygon::SVertex* vertices, std::int32_t from, std::int32_t to,
+                             const SRayBuckets& buckets, std::vector<std::int32_t>& out)
+{
+    const std::int32_t* const starts = buckets.starts;
+    std::int32_t before = vertices[from - 1].unwrappedLon;
+    for (std::int32_t v = from; v < to; ++v)
+    {
+        const std::int32_t lon = vertices[v].unwrappedLon;
+        const auto [b0, b1] = buckets.About(std::min(lon, before), std::max(lon, before));
+        if (starts[b0] != starts[b1 + 1])
+            out.push_back(v);
+        before = lon;
+    }
+}
+
 void AddUnique(std::vector<std::int32_t>& list, std::int32_t v)
 {
     if (std::find(list.begin(), list.end(), v) == list.end())
@@ -230,10 +247,17 @@ void CPolygon::AreInside(std::span<const geo::SCylPoint> points, std::vector<cha
     thread_local std::vector<std::int32_t> candidatesByThread;
     std::vector<std::int32_t>& candidates = candidatesByThread;
     candidates.clear();
+    // An index of this polygon's ring edges alone (one entry a vertex), all plainly inside an extent
+    // within half a turn either side and narrower than a quarter turn, leaves FindRayCandidates only
+    // its buckets to ask: its other tests all pass.
+    const bool edgesInside = index.GetEntryCount() == static_cast<int>(m_vertices.size()) && west >= -geo::Lon180 &&
+                        east <= geo::Lon180 && east - west < geo::Lon180 / 2 && index.AreAllInside();
     for (const SRing& ring : m_rings)
     {
         candidates.push_back(ring.first);
-        if (!FindRayCandidates(m_vertices.data(), ring.first + 1, ring.first + ring.count, buckets, candidates))
+        if (edgesInside)
+            FindRayCandidatesInside(m_vertices.data(), ring.first + 1, ring.first + ring.count, buckets, candidates);
+        else if (!FindRayCandidates(m_vertices.data(), ring.first + 1, ring.first + ring.count, buckets, candidates))
             return oneByOne();
     }
     // Each edge meets the rays its rectangle meets, as the index would yield them, while every edge

@@ -169,6 +169,27 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
             const geo::SCylPoint p = vertices[static_cast<std::size_t>(e.first)].Unwrapped();
             const geo::SCylPoint r = vertices[static_cast<std::size_t>(e.second)].Unwrapped();
             const std::int64_t dLat = std::int64_t{r.lat} - p.lat, dLon = std::int64_t{r.lon} - p.lon;
+            const auto direction = [&](std::int64_t k)
+            {
+                return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
+                                  (std::int64_t{p.lat} - at.lat) * Steps + k * dLat};
+            };
+            const auto addBetween = [&](const SDirection& a, const SDirection& b)
+            {
+                // A point, or an edge in line with v, blocks one direction at most: left out.
+                const Int128 turn = Cross(a, b);
+                if (turn != 0)
+                    arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
+            };
+            // Most edges lie wholly in the square: their part is the whole edge, from step 0 to the
+            // last, as the clipping below finds too.
+            if (std::min(p.lat, r.lat) >= south && std::max(p.lat, r.lat) <= north &&
+                std::min(p.lon, r.lon) >= west && std::max(p.lon, r.lon) <= east)
+            {
+                if (dLat != 0 || dLon != 0)
+                    addBetween(direction(0), direction(Steps));
+                return false;
+            }
             // The edge's part in the square (p + l (r - p), l from low to high), rounded inwards to
             // steps and checked exactly.
             double low = 0, high = 1;
@@ -203,16 +224,7 @@ SSight GetSight(const std::vector<CPolygon::SVertex>& vertices, std::int32_t v, 
                 --last;
             if (first >= last || !inside(first) || !inside(last))
                 return false;
-            const auto direction = [&](std::int64_t k)
-            {
-                return SDirection{(std::int64_t{p.lon} - at.lon) * Steps + k * dLon,
-                                  (std::int64_t{p.lat} - at.lat) * Steps + k * dLat};
-            };
-            const SDirection a = direction(first), b = direction(last);
-            // A point, or an edge in line with v, blocks one direction at most: left out.
-            const Int128 turn = Cross(a, b);
-            if (turn != 0)
-                arcs.emplace_back(turn > 0 ? a : b, turn > 0 ? b : a);
+            addBetween(direction(first), direction(last));
             return false;
         };
         if (index.Visit(square, addArc))
@@ -384,8 +396,8 @@ namespace
 {
 // Whether CanConnect's edge test would refuse i-j for this entry of the index: it meets the query
 // rectangle, ends at neither and crosses or touches the segment.
-bool IsWall(const std::vector<CPolygon::SVertex>& vertices, int i, int j, const geo::SCylRect& query,
-            const CEdgeIndex::SEntry& e)
+[[gnu::flatten]] bool IsWall(const std::vector<CPolygon::SVertex>& vertices, int i, int j, const geo::SCylRect& query,
+                             const CEdgeIndex::SEntry& e)
 {
     const int u = e.first, w = e.second;
     if (u == i || u == j || w == i || w == j || !e.rect.Intersects(query))
@@ -681,6 +693,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         }
     };
     std::vector<STarget> targets;
+    constexpr std::size_t FewTargets = 32;
     std::vector<SCandidate> pending;
     SCandidate best;
     double offered = -1; // pairs up to this squared length were offered in an earlier round
@@ -763,10 +776,14 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         targets.erase(std::unique(targets.begin(), targets.end(),
                                   [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
                       targets.end());
+        // A round with few targets pairs every source with each of them: cheaper than finding the rows
+        // about each source, and the same pairs within reach. Not once sights are asked: an enclosed
+        // source's rows stop at its reach, and each pair beyond would ask its sight again.
+        const bool few = targets.size() <= FewTargets && !sightOn;
         // Where each row's targets begin, when the rows are not too spread out for a table.
         std::vector<std::size_t> rowStarts;
         const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
-        if (!targets.empty() && targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
+        if (!few && targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
         {
             rowStarts.resize(static_cast<std::size_t>(targets.back().row - firstRow + 2));
             std::size_t k = 0;
@@ -800,7 +817,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         };
         const double reach = whole ? 1e100 : double(half) * double(half);
         // Calls f(s, at, t) for each source and each target within `gap` of it in both directions (read
-        // again as the caller narrows it); gap = half gives every pair within reach.
+        // again as the caller narrows it), or every target in a round of few; gap = half gives every
+        // pair within reach.
         const auto forPairs = [&](const std::int64_t& gap, auto&& f)
         {
             for (std::int32_t s : sources)
@@ -808,7 +826,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
                 const SSight* seen = sightOf(s);
                 const bool enclosed = seen && seen->all;
-                if (whole && !enclosed)
+                if ((whole && !enclosed) || few)
                 {
                     for (const STarget& t : targets)
                         f(s, at, t);
@@ -854,7 +872,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                     gap = std::min<std::int64_t>(half, static_cast<std::int64_t>(std::sqrt(c.distance2)) + 2);
                 }
             };
-            if (!whole)
+            if (!whole && !few)
             {
                 // A first bound from each source's neighbours by longitude in its own row, so that the
                 // full scan starts narrow.
