@@ -183,10 +183,10 @@ private:
 };
 
 // From `at`, the place of the first unit or field terminator of a one-byte field before `end`, or `end`.
-// The bytes before it go to `out` (room for end - at units) as units of the same value, and `special`
-// tells whether any of them lies in 80 to 9F, where the code page has characters of its own. Sixteen
-// bytes at a time: most values are names and texts of some length.
-std::size_t ScanOneByteValue(const std::byte* data, std::size_t at, std::size_t end, char16_t* out, bool& special)
+// The bytes before it go to `out` (room for end - at units) as units of the same value, and `unusual`
+// tells whether any of them is 0 or lies in 80 to 9F, where the code page has characters of its own.
+// Sixteen bytes at a time: most values are names and texts of some length.
+std::size_t ScanOneByteValue(const std::byte* data, std::size_t at, std::size_t end, char16_t* out, bool& unusual)
 {
     std::size_t pos = at;
 #ifdef __SSE2__
@@ -205,15 +205,15 @@ std::size_t ScanOneByteValue(const std::byte* data, std::size_t at, std::size_t 
             _mm_or_si128(_mm_cmpeq_epi8(bytes, unitTerminator), _mm_cmpeq_epi8(bytes, fieldTerminator))));
         // Bytes 80 to 9F are those that, less 80, are at most 1F.
         const __m128i shifted = _mm_sub_epi8(bytes, high);
-        unsigned specials = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(shifted, highLast), shifted)));
+        const unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(shifted, highLast), shifted), _mm_cmpeq_epi8(bytes, zero))));
         if (stops != 0)
         {
             const int first = std::countr_zero(stops);
-            special |= (specials & ((1u << first) - 1)) != 0;
+            unusual |= (odd & ((1u << first) - 1)) != 0;
             return pos + static_cast<std::size_t>(first);
         }
-        special |= specials != 0;
+        unusual |= odd != 0;
     }
 #endif
     for (; pos < end; ++pos)
@@ -221,7 +221,7 @@ std::size_t ScanOneByteValue(const std::byte* data, std::size_t at, std::size_t 
         const unsigned b = std::to_integer<unsigned>(data[pos]);
         if (b == 0x1F || b == 0x1E)
             break;
-        special |= b - 0x80u < 0x20u;
+        unusual |= b - 0x80u < 0x20u || b == 0;
         out[pos - at] = static_cast<char16_t>(b);
     }
     return pos;
@@ -234,7 +234,7 @@ std::size_t ScanOneByteValue(const std::byte* data, std::size_t at, std::size_t 
 // CFieldIterator::AppendAttribute decodes them, straight into `texts`. False, with the entries and text as
 // they were, when an occurrence has any other form: the field walk reads that tag.
 bool LoadPlainPairs(const CDataRecord& record, std::string_view tag, int occurrences,
-                    std::vector<SLoadedEntry>& entries, CUnits& texts)
+                    std::vector<SLoadedEntry>& entries, CUnits& texts, bool& zeros)
 {
     const iso8211::CDataDescriptiveRecord* ddr = record.GetDDR();
     const iso8211::CDataDescriptiveField* field = ddr != nullptr ? ddr->FindField(tag) : nullptr;
@@ -281,7 +281,7 @@ bool LoadPlainPairs(const CDataRecord& record, std::string_view tag, int occurre
             at += codePlace.width;
             // A one-byte value is decoded as it is looked through, into the room after the text.
             char16_t* const out = twoByte ? nullptr : texts.Room(end - at);
-            bool special = false;
+            bool unusual = false;
             std::size_t stop = at;
             if (twoByte)
             {
@@ -290,7 +290,7 @@ bool LoadPlainPairs(const CDataRecord& record, std::string_view tag, int occurre
                     stop += 2;
             }
             else
-                stop = ScanOneByteValue(data, at, end, out, special);
+                stop = ScanOneByteValue(data, at, end, out, unusual);
             if (stop >= end || !iso8211::IsUnitTerminator(data + stop, twoByte))
                 return refuse();
             const std::size_t valueAt = at;
@@ -326,17 +326,15 @@ bool LoadPlainPairs(const CDataRecord& record, std::string_view tag, int occurre
                         // Characters of a one-byte type in a two-byte field: as many bytes as it has units.
                         char16_t* to = texts.Room(valueUnits);
                         for (std::size_t i = 0; i < valueUnits; ++i)
-                        {
-                            const unsigned b = std::to_integer<unsigned>(value[i]);
-                            special |= b - 0x80u < 0x20u;
-                            to[i] = static_cast<char16_t>(b);
-                        }
+                            to[i] = static_cast<char16_t>(std::to_integer<unsigned>(value[i]));
+                        unusual = true;
                     }
-                    if (special)
+                    if (unusual)
                     {
                         const QString decoded = win::DecodeCp1252(reinterpret_cast<const char*>(value), valueUnits);
-                        std::copy_n(reinterpret_cast<const char16_t*>(decoded.utf16()), valueUnits,
-                                    texts.Room(valueUnits));
+                        const auto* units = reinterpret_cast<const char16_t*>(decoded.utf16());
+                        std::copy_n(units, valueUnits, texts.Room(valueUnits));
+                        zeros |= std::find(units, units + valueUnits, u'\0') != units + valueUnits;
                     }
                     texts.Resize(start + valueUnits);
                 }
@@ -345,8 +343,13 @@ bool LoadPlainPairs(const CDataRecord& record, std::string_view tag, int occurre
                     // As many whole units as the field holds from the value on.
                     const std::size_t count = std::min(valueUnits, (bytes->size() - valueAt) / 2);
                     char16_t* to = texts.Room(count);
+                    bool zero = false;
                     for (std::size_t i = 0; i < count; ++i)
+                    {
                         to[i] = static_cast<char16_t>(check::LittleEndian(value + 2 * i, 2));
+                        zero |= to[i] == 0;
+                    }
+                    zeros |= zero;
                     texts.Resize(start + count);
                 }
                 else
@@ -454,6 +457,8 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
                 scratch.walked = QString();
         }
     } release{kept};
+    // Whether a value holds a 0 unit, which ends its text in the block.
+    bool zeros = false;
     t = 0;
     for (const char* text : tags)
     {
@@ -461,8 +466,10 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         const int count = t < counts.size() ? counts[t] : -1;
         if (t < present.size() && !present[t++])
             continue;
-        if (count > 0 && LoadPlainPairs(record, tag, count, entries, texts))
+        if (count > 0 && LoadPlainPairs(record, tag, count, entries, texts, zeros))
             continue;
+        // The walk's values are not looked through for 0 units here.
+        zeros = true;
         CDataRecord::CFieldIterator it(record, tag);
         while (it.Next())
         {
@@ -481,6 +488,36 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     m_units = 0;
     if (entries.empty())
         return;
+    if (!zeros)
+    {
+        // Each value's units are its text: the block is sized and written straight from the entries, as
+        // AppendPairs would size and write it.
+        const std::size_t count = entries.size();
+        if (count > kMaxOffset)
+            ThrowTooLarge();
+        std::size_t units = 1 + 2 * count;
+        for (const SEntry& entry : entries)
+        {
+            if (units > kMaxOffset)
+                ThrowTooLarge();
+            units += static_cast<std::size_t>(entry.size) + 1;
+        }
+        auto block = std::make_unique_for_overwrite<char16_t[]>(units);
+        block[0] = static_cast<char16_t>(count);
+        std::size_t position = 1 + 2 * count;
+        char16_t* table = block.get() + 1;
+        for (const SEntry& entry : entries)
+        {
+            *table++ = entry.code;
+            *table++ = static_cast<char16_t>(position);
+            std::copy_n(texts.Data() + entry.start, entry.size, block.get() + position);
+            position += static_cast<std::size_t>(entry.size);
+            block[position++] = 0;
+        }
+        m_block = std::move(block);
+        m_units = units;
+        return;
+    }
     for (const SEntry& entry : entries)
         pairs.emplace_back(entry.code, QStringView(texts.Data() + entry.start, entry.size));
     AppendPairs(std::span<const std::pair<std::uint16_t, QStringView>>(pairs));
