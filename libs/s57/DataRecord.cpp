@@ -571,13 +571,9 @@ AccessStatus CDataRecord::U8Of(std::uint8_t& value, const SSubfield& subfield)
     return IntegerOf(value, &ParseU8Text, iso8211::eDataValid, subfield);
 }
 
-AccessStatus CDataRecord::AppendAttributeOf(std::uint16_t& code, QString& texts, const SSubfield& attl,
-                                            AccessStatus atvlStatus, const SSubfield& atvl)
+AccessStatus CDataRecord::U16Of(std::uint16_t& value, const SSubfield& subfield)
 {
-    if (const AccessStatus status = IntegerOf(code, &ParseU16Text, iso8211::eDataValid, attl);
-        status != iso8211::eDataValid)
-        return status;
-    return AppendStringOf(texts, atvlStatus, atvl);
+    return IntegerOf(value, &ParseU16Text, iso8211::eDataValid, subfield);
 }
 
 AccessStatus CDataRecord::CFieldIterator::GetU8(std::uint8_t& value, std::string_view label) const

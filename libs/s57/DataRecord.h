@@ -114,10 +114,9 @@ public:
                                             iso8211::SubfieldType type);
     // GetU8's reading of a subfield already located with status 9.
     static iso8211::AccessStatus U8Of(std::uint8_t& value, const SSubfield& subfield);
-    // CFieldIterator::AppendAttribute's reading of a repeat whose ATTL was located with status 9 and whose
-    // ATVL was located with `atvlStatus`.
-    static iso8211::AccessStatus AppendAttributeOf(std::uint16_t& code, QString& texts, const SSubfield& attl,
-                                                   iso8211::AccessStatus atvlStatus, const SSubfield& atvl);
+    // GetU16's reading of a subfield already located with status 9: CFieldIterator::AppendAttribute's
+    // reading of ATTL.
+    static iso8211::AccessStatus U16Of(std::uint16_t& value, const SSubfield& subfield);
 
     // Every repeat of every occurrence of a field, in order: loop on Next, then read the labels of the
     // current repeat.

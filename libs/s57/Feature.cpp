@@ -6,6 +6,7 @@
 #include "s57/CellCatalyst.h"
 #include "s57/FeatureRecord.h"
 #include "s57/PrebuiltAreas.h"
+#include "s57/RecordChecks.h"
 #include "s57/HolderTally.h"
 #include "s57/VectorEdge.h"
 #include "s57/VectorPoint.h"
@@ -188,34 +189,57 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
             return false;
         // A label the field lacks reads as nothing, as the field walk finds it.
         const std::ptrdiff_t name = field.field->FindSubfieldIndex("NAME");
+        // Without a NAME of five bytes in binary form no group names an edge.
+        if (!finder || name < 0)
+            continue;
+        const iso8211::CDataDescriptiveField::SPlace& namePlace = field.field->GetPlace(static_cast<std::size_t>(name));
+        if ((namePlace.type != iso8211::eBitString && namePlace.type != iso8211::eBinaryLsb) || namePlace.width != 5)
+            continue;
         const std::array<std::ptrdiff_t, 3> flagIndex = {field.field->FindSubfieldIndex("ORNT"),
                                                          field.field->FindSubfieldIndex("USAG"),
                                                          field.field->FindSubfieldIndex("MASK")};
-        const auto subfieldAt = [&field](std::size_t groupStart, std::ptrdiff_t index)
+        // Each flag is one binary byte nearly always, read as it lies; other forms are read as subfields.
+        std::array<const iso8211::CDataDescriptiveField::SPlace*, 3> flagPlace = {};
+        std::array<bool, 3> flagByte = {};
+        for (std::size_t i = 0; i < flagIndex.size(); ++i)
         {
-            const iso8211::CDataDescriptiveField::SPlace& place = field.field->GetPlace(static_cast<std::size_t>(index));
+            if (flagIndex[i] < 0)
+                continue;
+            flagPlace[i] = &field.field->GetPlace(static_cast<std::size_t>(flagIndex[i]));
+            flagByte[i] = (flagPlace[i]->type == iso8211::eBinaryLsb || flagPlace[i]->type == iso8211::eBinaryMsb) &&
+                          flagPlace[i]->width == 1;
+        }
+        const auto flagAt = [&field](std::size_t groupStart, const iso8211::CDataDescriptiveField::SPlace& place)
+        {
             const std::size_t at = groupStart + static_cast<std::size_t>(place.offset);
             CDataRecord::SSubfield subfield;
             subfield.address = field.bytes.data() + at;
             subfield.length = place.width;
             subfield.type = place.type;
             subfield.rest = field.bytes.subspan(at);
-            return subfield;
+            return PointerFlagOf(subfield);
         };
+        // Every group lies within the field's bytes.
+        const std::size_t nameOffset = static_cast<std::size_t>(namePlace.offset);
         for (int repeat = 0; repeat < field.groups; ++repeat)
         {
             const std::size_t groupStart = static_cast<std::size_t>(field.groupWidth) * static_cast<std::size_t>(repeat);
-            CVector_Edge* edge = nullptr;
-            const std::byte* bytes = nullptr;
-            if (finder && name >= 0 &&
-                ReadPointerBytes(subfieldAt(groupStart, name), bytes, 5) == iso8211::eDataValid)
-                edge = finder->Find(RecordNameFromBytes(bytes).RCID);
+            const std::byte* group = field.bytes.data() + groupStart;
+            CVector_Edge* edge =
+                finder->Find(static_cast<std::uint32_t>(check::LittleEndian(group + nameOffset + 1, 4)));
             if (!edge)
                 continue;
             std::array<std::uint8_t, 3> value = {};
             for (std::size_t i = 0; i < value.size(); ++i)
-                if (flagIndex[i] >= 0)
-                    value[i] = PointerFlagOf(subfieldAt(groupStart, flagIndex[i]));
+            {
+                if (flagByte[i])
+                {
+                    const auto b = std::to_integer<std::uint8_t>(group[flagPlace[i]->offset]);
+                    value[i] = b == 255 ? 0 : b;
+                }
+                else if (flagPlace[i])
+                    value[i] = flagAt(groupStart, *flagPlace[i]);
+            }
             edges.push_back(edge);
             flags.push_back(MakeEdgeFlags(value[0], value[2], value[1]));
         }

@@ -9,12 +9,19 @@
 #include "s57/DataRecord.h"
 #include "s57/FeatureRecord.h"
 #include "s57/ListValue.h"
+#include "s57/RecordChecks.h"
 #include "s57/VectorRecord.h"
+#include "win/CodePage.h"
 
 #include <QTextStream>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,13 +139,102 @@ struct SLoadedEntry
     qsizetype size;
 };
 
+// Decoded value units in a buffer grown by hand: a value's room is taken before its bytes are read, so
+// that each unit is written once.
+class CUnits
+{
+public:
+    std::size_t Size() const { return m_size; }
+    const char16_t* Data() const { return m_data.get(); }
+    std::size_t Capacity() const { return m_capacity; }
+    // Room for n units after the current ones; Resize then keeps those written.
+    char16_t* Room(std::size_t n)
+    {
+        if (m_capacity - m_size < n)
+            Grow(n);
+        return m_data.get() + m_size;
+    }
+    void Resize(std::size_t size) { m_size = size; }
+    void Append(const char16_t* units, std::size_t n)
+    {
+        std::copy_n(units, n, Room(n));
+        m_size += n;
+    }
+    void Release()
+    {
+        m_data.reset();
+        m_size = m_capacity = 0;
+    }
+
+private:
+    void Grow(std::size_t n)
+    {
+        const std::size_t capacity = std::max({m_capacity * 2, m_size + n, std::size_t(256)});
+        auto data = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (m_size != 0)
+            std::copy_n(m_data.get(), m_size, data.get());
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char16_t[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// From `at`, the place of the first unit or field terminator of a one-byte field before `end`, or `end`.
+// The bytes before it go to `out` (room for end - at units) as units of the same value, and `unusual`
+// tells whether any of them is 0 or lies in 80 to 9F, where the code page has characters of its own.
+// Sixteen bytes at a time: most values are names and texts of some length.
+std::size_t ScanOneByteValue(const std::byte* data, std::size_t at, std::size_t end, char16_t* out, bool& unusual)
+{
+    std::size_t pos = at;
+#ifdef __SSE2__
+    const __m128i unitTerminator = _mm_set1_epi8(0x1F);
+    const __m128i fieldTerminator = _mm_set1_epi8(0x1E);
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i highLast = _mm_set1_epi8(0x1F);
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - pos >= 16; pos += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        char16_t* to = out + (pos - at);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(bytes, zero));
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, unitTerminator), _mm_cmpeq_epi8(bytes, fieldTerminator))));
+        // Bytes 80 to 9F are those that, less 80, are at most 1F.
+        const __m128i shifted = _mm_sub_epi8(bytes, high);
+        const unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(shifted, highLast), shifted), _mm_cmpeq_epi8(bytes, zero))));
+        if (stops != 0)
+        {
+            const int first = std::countr_zero(stops);
+            unusual |= (odd & ((1u << first) - 1)) != 0;
+            return pos + static_cast<std::size_t>(first);
+        }
+        unusual |= odd != 0;
+    }
+#endif
+    for (; pos < end; ++pos)
+    {
+        const unsigned b = std::to_integer<unsigned>(data[pos]);
+        if (b == 0x1F || b == 0x1E)
+            break;
+        unusual |= b - 0x80u < 0x20u || b == 0;
+        out[pos - at] = static_cast<char16_t>(b);
+    }
+    return pos;
+}
+
 // The pairs of every occurrence of `tag`, read straight from the field's bytes when each occurrence has the
 // plain form nearly every record has: a repeating field of ATTL of fixed width then ATVL up to its unit
 // terminator, group after group, closed by the field terminator. The field walk then answers each repeat
-// with exactly these subfields, so the pairs are the ones it gives. False, with the entries and text as
+// with exactly these subfields, so the pairs are the ones it gives, and the values are decoded as
+// CFieldIterator::AppendAttribute decodes them, straight into `texts`. False, with the entries and text as
 // they were, when an occurrence has any other form: the field walk reads that tag.
-bool LoadPlainPairs(const CDataRecord& record, const char* tag, int occurrences,
-                    std::vector<SLoadedEntry>& entries, QString& texts)
+bool LoadPlainPairs(const CDataRecord& record, std::string_view tag, int occurrences,
+                    std::vector<SLoadedEntry>& entries, CUnits& texts, bool& zeros)
 {
     const iso8211::CDataDescriptiveRecord* ddr = record.GetDDR();
     const iso8211::CDataDescriptiveField* field = ddr != nullptr ? ddr->FindField(tag) : nullptr;
@@ -152,12 +248,14 @@ bool LoadPlainPairs(const CDataRecord& record, const char* tag, int occurrences,
         return false;
     const bool twoByte = field->IsTwoByte();
     const std::size_t unit = twoByte ? 2 : 1;
+    // Nearly every code is two binary bytes, least significant first, as CDataRecord::U16Of reads it.
+    const bool binaryCode = codePlace.type == iso8211::eBinaryLsb && codePlace.width == 2;
     const std::size_t entriesBefore = entries.size();
-    const qsizetype textBefore = texts.size();
+    const std::size_t textBefore = texts.Size();
     const auto refuse = [&]
     {
         entries.resize(entriesBefore);
-        texts.resize(textBefore);
+        texts.Resize(textBefore);
         return false;
     };
     for (int occurrence = 0; occurrence < occurrences; ++occurrence)
@@ -179,31 +277,85 @@ bool LoadPlainPairs(const CDataRecord& record, const char* tag, int occurrences,
         {
             if (codePlace.width > end - at)
                 return refuse();
-            CDataRecord::SSubfield attl;
-            attl.address = data + at;
-            attl.length = codePlace.width;
-            attl.type = codePlace.type;
-            attl.rest = bytes->subspan(at);
+            const std::size_t codeAt = at;
             at += codePlace.width;
+            // A one-byte value is decoded as it is looked through, into the room after the text.
+            char16_t* const out = twoByte ? nullptr : texts.Room(end - at);
+            bool unusual = false;
             std::size_t stop = at;
-            while (stop < end && !iso8211::IsUnitTerminator(data + stop, twoByte) &&
-                   !iso8211::IsFieldTerminator(data + stop, twoByte))
-                stop += unit;
+            if (twoByte)
+            {
+                while (stop < end && !iso8211::IsUnitTerminator(data + stop, true) &&
+                       !iso8211::IsFieldTerminator(data + stop, true))
+                    stop += 2;
+            }
+            else
+                stop = ScanOneByteValue(data, at, end, out, unusual);
             if (stop >= end || !iso8211::IsUnitTerminator(data + stop, twoByte))
                 return refuse();
-            CDataRecord::SSubfield atvl;
-            atvl.address = data + at;
-            atvl.length = static_cast<std::uint32_t>((stop - at) / unit);
-            atvl.type = valuePlace.type;
-            atvl.rest = bytes->subspan(at);
+            const std::size_t valueAt = at;
+            const std::size_t valueUnits = (stop - at) / unit;
             at = stop + unit;
             std::uint16_t code = 0;
-            const qsizetype start = texts.size();
-            const iso8211::AccessStatus status = CDataRecord::AppendAttributeOf(
-                code, texts, attl, atvl.length > 0 ? iso8211::eDataValid : iso8211::eSubfieldEmpty, atvl);
-            if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
-                continue;
-            entries.push_back({code, start, texts.size() - start});
+            if (binaryCode)
+                code = static_cast<std::uint16_t>(check::LittleEndian(data + codeAt, 2));
+            else
+            {
+                CDataRecord::SSubfield attl;
+                attl.address = data + codeAt;
+                attl.length = codePlace.width;
+                attl.type = codePlace.type;
+                attl.rest = bytes->subspan(codeAt);
+                // A code of blanks is empty: the pair is kept as code 0 with no value, as the walk gives it.
+                if (const iso8211::AccessStatus status = CDataRecord::U16Of(code, attl); status != iso8211::eDataValid)
+                {
+                    if (status == iso8211::eSubfieldEmpty)
+                        entries.push_back({0, static_cast<qsizetype>(texts.Size()), 0});
+                    continue;
+                }
+            }
+            const std::size_t start = texts.Size();
+            // An empty value is kept, empty, whatever its type.
+            if (valueUnits > 0)
+            {
+                const std::byte* value = data + valueAt;
+                if (valuePlace.type == iso8211::eText)
+                {
+                    if (twoByte)
+                    {
+                        // Characters of a one-byte type in a two-byte field: as many bytes as it has units.
+                        char16_t* to = texts.Room(valueUnits);
+                        for (std::size_t i = 0; i < valueUnits; ++i)
+                            to[i] = static_cast<char16_t>(std::to_integer<unsigned>(value[i]));
+                        unusual = true;
+                    }
+                    if (unusual)
+                    {
+                        const QString decoded = win::DecodeCp1252(reinterpret_cast<const char*>(value), valueUnits);
+                        const auto* units = reinterpret_cast<const char16_t*>(decoded.utf16());
+                        std::copy_n(units, valueUnits, texts.Room(valueUnits));
+                        zeros |= std::find(units, units + valueUnits, u'\0') != units + valueUnits;
+                    }
+                    texts.Resize(start + valueUnits);
+                }
+                else if (valuePlace.type == iso8211::eTwoByteText)
+                {
+                    // As many whole units as the field holds from the value on.
+                    const std::size_t count = std::min(valueUnits, (bytes->size() - valueAt) / 2);
+                    char16_t* to = texts.Room(count);
+                    bool zero = false;
+                    for (std::size_t i = 0; i < count; ++i)
+                    {
+                        to[i] = static_cast<char16_t>(check::LittleEndian(value + 2 * i, 2));
+                        zero |= to[i] == 0;
+                    }
+                    zeros |= zero;
+                    texts.Resize(start + count);
+                }
+                else
+                    continue;
+            }
+            entries.push_back({code, static_cast<qsizetype>(start), static_cast<qsizetype>(texts.Size() - start)});
         }
         if (at != end)
             return refuse();
@@ -249,9 +401,12 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     int fields = 0;
     std::array<bool, 4> present{};
     std::array<int, 4> counts{};
+    // The tags' lengths are taken once.
+    std::array<std::string_view, 4> tagViews{};
     std::size_t t = 0;
-    for (const char* tag : tags)
+    for (const char* text : tags)
     {
+        const std::string_view tag(text);
         int count = 0;
         const bool counted = record.GetFieldCount(count, tag) == iso8211::eDataValid;
         if (counted)
@@ -260,6 +415,7 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         {
             present[t] = count > 0;
             counts[t] = counted ? count : 0;
+            tagViews[t] = tag;
         }
         ++t;
     }
@@ -273,15 +429,16 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
     // values, and new lists per record would be allocated and grown for each of them.
     struct SScratch
     {
-        QString texts;
+        CUnits texts;
         std::vector<SEntry> entries;
         std::vector<std::pair<std::uint16_t, QStringView>> pairs;
+        QString walked; // a value read by the field walk
     };
     thread_local SScratch kept;
-    QString& texts = kept.texts;
+    CUnits& texts = kept.texts;
     std::vector<SEntry>& entries = kept.entries;
     std::vector<std::pair<std::uint16_t, QStringView>>& pairs = kept.pairs;
-    texts.resize(0);
+    texts.Resize(0);
     entries.clear();
     pairs.clear();
     // A rare huge list does not keep its room for the rest of the thread's life.
@@ -290,39 +447,79 @@ void CListOfAttributes::LoadFromRecord(const CDataRecord& record, std::initializ
         SScratch& scratch;
         ~SRelease()
         {
-            if (scratch.texts.capacity() > KeptTextUnits)
-                scratch.texts = QString();
+            if (scratch.texts.Capacity() > static_cast<std::size_t>(KeptTextUnits))
+                scratch.texts.Release();
             if (scratch.entries.capacity() > KeptEntries)
                 scratch.entries = std::vector<SEntry>();
             if (scratch.pairs.capacity() > KeptEntries)
                 scratch.pairs = std::vector<std::pair<std::uint16_t, QStringView>>();
+            if (scratch.walked.capacity() > KeptTextUnits)
+                scratch.walked = QString();
         }
     } release{kept};
+    // Whether a value holds a 0 unit, which ends its text in the block.
+    bool zeros = false;
     t = 0;
-    for (const char* tag : tags)
+    for (const char* text : tags)
     {
+        const std::string_view tag = t < tagViews.size() ? tagViews[t] : std::string_view(text);
         const int count = t < counts.size() ? counts[t] : -1;
         if (t < present.size() && !present[t++])
             continue;
-        if (count > 0 && LoadPlainPairs(record, tag, count, entries, texts))
+        if (count > 0 && LoadPlainPairs(record, tag, count, entries, texts, zeros))
             continue;
+        // The walk's values are not looked through for 0 units here.
+        zeros = true;
         CDataRecord::CFieldIterator it(record, tag);
         while (it.Next())
         {
             std::uint16_t code = 0;
-            const qsizetype start = texts.size();
-            const iso8211::AccessStatus status = it.AppendAttribute(code, texts);
+            kept.walked.resize(0);
+            const iso8211::AccessStatus status = it.AppendAttribute(code, kept.walked);
             if (status != iso8211::eDataValid && status != iso8211::eSubfieldEmpty)
                 continue;
-            entries.push_back({code, start, texts.size() - start});
+            const std::size_t start = texts.Size();
+            texts.Append(reinterpret_cast<const char16_t*>(kept.walked.utf16()),
+                         static_cast<std::size_t>(kept.walked.size()));
+            entries.push_back({code, static_cast<qsizetype>(start), kept.walked.size()});
         }
     }
     m_block.reset();
     m_units = 0;
     if (entries.empty())
         return;
+    if (!zeros)
+    {
+        // Each value's units are its text: the block is sized and written straight from the entries, as
+        // AppendPairs would size and write it.
+        const std::size_t count = entries.size();
+        if (count > kMaxOffset)
+            ThrowTooLarge();
+        std::size_t units = 1 + 2 * count;
+        for (const SEntry& entry : entries)
+        {
+            if (units > kMaxOffset)
+                ThrowTooLarge();
+            units += static_cast<std::size_t>(entry.size) + 1;
+        }
+        auto block = std::make_unique_for_overwrite<char16_t[]>(units);
+        block[0] = static_cast<char16_t>(count);
+        std::size_t position = 1 + 2 * count;
+        char16_t* table = block.get() + 1;
+        for (const SEntry& entry : entries)
+        {
+            *table++ = entry.code;
+            *table++ = static_cast<char16_t>(position);
+            std::copy_n(texts.Data() + entry.start, entry.size, block.get() + position);
+            position += static_cast<std::size_t>(entry.size);
+            block[position++] = 0;
+        }
+        m_block = std::move(block);
+        m_units = units;
+        return;
+    }
     for (const SEntry& entry : entries)
-        pairs.emplace_back(entry.code, QStringView(texts).sliced(entry.start, entry.size));
+        pairs.emplace_back(entry.code, QStringView(texts.Data() + entry.start, entry.size));
     AppendPairs(std::span<const std::pair<std::uint16_t, QStringView>>(pairs));
 }
 

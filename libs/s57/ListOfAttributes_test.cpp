@@ -319,6 +319,17 @@ TEST_F(ListFromRecords, LoadingMatchesThePairsReadOneByOne)
         {"none", feature().Build(), &m_ddr},
         {"code page", feature().Field("ATTF", w::Attributes({{116, "H\xE4" "fen \x80\x81\x9F\xFF"}, {82, ""}})).Build(), &m_ddr},
         {"forty", feature().Field("ATTF", w::Attributes(many)).Build(), &m_ddr},
+        // Values read sixteen bytes at a time: code page bytes on either side of a block's edge and of a
+        // terminator within a block.
+        {"long values",
+         feature()
+             .Field("ATTF", w::Attributes({{116, "Harbour of Baltimore, inner basin \x80 and \x9F"},
+                                           {118, "short"},
+                                           {119, "\x81" "fifteen bytes."},
+                                           {120, "sixteen bytes..\xA0"},
+                                           {121, ""}}))
+             .Build(),
+         &m_ddr},
         {"both tags twice",
          feature()
              .Field("ATTF", w::Attributes({{116, "Harbour"}}))
@@ -386,6 +397,27 @@ TEST_F(ListFromRecords, LoadingMatchesThePairsReadOneByOne)
         EXPECT_EQ(list, expected);
         EXPECT_EQ(list.GetPairs(), pairs);
     }
+}
+
+// A 0 byte ends a value's text in the block, in a field read sixteen bytes at a time as in one read byte
+// by byte, and in a national field: the list is the one its pairs pack to.
+TEST_F(ListFromRecords, ZeroUnitsEndValues)
+{
+    const std::string nul("\0", 1);
+    const std::string bytes =
+        w::Record(1)
+            .Field("FRID", w::Frid())
+            .Field("ATTF", w::Attributes({{116, "a value of some length " + nul + " cut at its 0 byte"},
+                                          {117, "short" + nul + "x"},
+                                          {118, "kept"}}))
+            .RawField("NATF", std::string("\x2D\x01" "a\x00\x00\x00" "b\x00\x1F\x00\x1E\x00", 12))
+            .Build();
+    const s57::CFeatureRecord record(AsBytes(bytes), &m_ddr);
+    CListOfAttributes list;
+    list.LoadFromFeatureRecord(record);
+    CListOfAttributes expected;
+    expected.Pack({{116, u"a value of some length "_s}, {117, u"short"_s}, {118, u"kept"_s}, {301, u"a"_s}});
+    EXPECT_EQ(list, expected);
 }
 
 TEST_F(ListFromRecords, HostileAttributeData)
