@@ -590,45 +590,72 @@ void CRing::BuildMeridianBuckets()
         east = std::max<std::int64_t>(east, v.unwrappedLon);
     }
     buckets->west = west;
-    // Each edge's longitudes from west, read once (they fit 32 bits: the span is at most a turn); an edge
-    // over more than 180 degrees is marked by a low end above its high end.
-    std::vector<std::uint32_t> spans(2 * n);
-    std::uint32_t* const span = spans.data();
-    int shift = 0;
-    const auto bucket = [&shift](std::uint32_t offset) { return static_cast<std::uint32_t>(std::uint64_t{offset} >> shift); };
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        const std::int32_t a = m_vertices[k == 0 ? n - 1 : k - 1].unwrappedLon, c = m_vertices[k].unwrappedLon;
-        const std::int64_t lo = std::min(a, c), hi = std::max(a, c);
-        span[2 * k] = hi - lo > geo::Lon180 ? 1 : static_cast<std::uint32_t>(lo - west);
-        span[2 * k + 1] = hi - lo > geo::Lon180 ? 0 : static_cast<std::uint32_t>(hi - west);
-    }
     // About two edges a bucket; fewer, wider buckets while the entries would pass eight an edge.
     std::int64_t count = std::max<std::int64_t>(1, static_cast<std::int64_t>(n / 2));
-    for (;;)
+    // A power of two: the bucket of a longitude is a shift, not a division, for every edge.
+    int shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
+    const auto bucketsAt = [east, west](int s) { return static_cast<std::size_t>(((east - west) >> s) + 1); };
+    // Bucket b's size as the number of edges starting at or before it less those ending before it: one
+    // step up and one down for each edge, summed twice, gives where each bucket's edges start. Counted
+    // for the first width along with the spans, and again should that width prove too fine.
+    std::vector<std::int32_t> sizes(bucketsAt(shift) + 2, 0);
+    const auto countSizes = [&sizes](std::uint32_t lo, std::uint32_t hi, unsigned s)
     {
-        // A power of two: the bucket of a longitude is a shift, not a division, for every edge.
-        shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
-        std::int64_t entries = 0;
-        for (std::size_t k = 0; k < n; ++k)
-            if (span[2 * k] <= span[2 * k + 1])
-                entries += bucket(span[2 * k + 1]) - bucket(span[2 * k]) + 1;
-        if (entries <= 8 * static_cast<std::int64_t>(n) || count == 1)
-            break;
-        count = std::max<std::int64_t>(1, count / 4);
+        ++sizes.data()[(std::uint64_t{lo} >> s) + 1];
+        --sizes.data()[(std::uint64_t{hi} >> s) + 2];
+    };
+    // Each edge's longitudes from west, read once (they fit 32 bits: the span is at most a turn); an edge
+    // over more than 180 degrees is marked by a low end above its high end. Their widths are summed to
+    // bound the entries.
+    std::vector<std::uint32_t> spans(2 * n);
+    std::uint32_t* const span = spans.data();
+    std::uint64_t widths = 0;
+    for (std::size_t k = 0, before = n - 1; k < n; before = k++)
+    {
+        const std::int32_t a = m_vertices[before].unwrappedLon, c = m_vertices[k].unwrappedLon;
+        const std::int64_t lo = std::min(a, c), hi = std::max(a, c);
+        if (hi - lo > geo::Lon180)
+        {
+            span[2 * k] = 1;
+            span[2 * k + 1] = 0;
+            continue;
+        }
+        span[2 * k] = static_cast<std::uint32_t>(lo - west);
+        span[2 * k + 1] = static_cast<std::uint32_t>(hi - west);
+        widths += static_cast<std::uint64_t>(hi - lo);
+        countSizes(span[2 * k], span[2 * k + 1], static_cast<unsigned>(shift));
+    }
+    // An edge w wide enters at most w / width + 2 buckets, so the entries are counted only when that
+    // bound passes eight an edge.
+    const auto limit = 8 * static_cast<std::int64_t>(n);
+    for (bool counted = true;; counted = false)
+    {
+        if (static_cast<std::int64_t>((widths >> shift) + 2 * n) > limit && count > 1)
+        {
+            std::int64_t entries = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                if (span[2 * k] <= span[2 * k + 1])
+                    entries += (std::uint64_t{span[2 * k + 1]} >> shift) - (std::uint64_t{span[2 * k]} >> shift) + 1;
+            if (entries > limit)
+            {
+                count = std::max<std::int64_t>(1, count / 4);
+                shift = std::bit_width(static_cast<std::uint64_t>((east - west) / count));
+                continue;
+            }
+        }
+        if (!counted)
+        {
+            sizes.assign(bucketsAt(shift) + 2, 0);
+            for (std::size_t k = 0; k < n; ++k)
+                if (span[2 * k] <= span[2 * k + 1])
+                    countSizes(span[2 * k], span[2 * k + 1], static_cast<unsigned>(shift));
+        }
+        break;
     }
     buckets->shift = shift;
-    count = ((east - west) >> shift) + 1;
-    // Bucket b's size as the number of edges starting at or before it less those ending before it: one
-    // step up and one down for each edge, summed twice, gives where each bucket's edges start.
-    std::vector<std::int32_t> sizes(static_cast<std::size_t>(count) + 2, 0);
+    // A copy that the stores below cannot alias.
+    const auto bucket = [shift](std::uint32_t offset) { return static_cast<std::uint32_t>(std::uint64_t{offset} >> shift); };
     std::int32_t* const size = sizes.data();
-    for (std::size_t k = 0; k < n; ++k)
-        if (span[2 * k] <= span[2 * k + 1])
-        {
-            ++size[bucket(span[2 * k]) + 1];
-            --size[bucket(span[2 * k + 1]) + 2];
-        }
     sizes.pop_back();
     for (std::size_t b = 1; b < sizes.size(); ++b)
         sizes[b] += sizes[b - 1];

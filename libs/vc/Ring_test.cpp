@@ -275,6 +275,38 @@ TEST(Ring, AcrossTheAntimeridianAndContainment)
     EXPECT_TRUE(copy.GetBounds().IsEmpty());
 }
 
+TEST(Ring, ContainmentOverEdgesAcrossManyBuckets)
+{
+    // A comb: its teeth run across the whole width, so that every edge would enter nearly every one of
+    // the finest buckets and they must be taken wider; the answers may not change with the width.
+    constexpr std::int32_t step = 100000, width = 1000000;
+    for (const int teeth : {8, 40, 300})
+    {
+        SCOPED_TRACE(teeth);
+        std::vector<SCylPoint> points;
+        for (int k = 0; k <= teeth; ++k)
+            points.push_back({k * step, k % 2 == 0 ? 0 : width});
+        points.push_back({teeth * step, -width});
+        points.push_back({0, -width});
+        vc::CRing ring = MakeRing(points);
+        ASSERT_EQ(ring.GetCount(), teeth + 3);
+        vc::CRing fresh = ring;
+        const vc::CEdgeIndex& index = ring.GetEdgeIndex();
+        const std::int32_t ref = ring.GetBounds().GetCentre().lon;
+        for (int k = 0; k < teeth; ++k)
+        {
+            // Halfway up a tooth its edge lies at half the width.
+            const std::int32_t lat = k * step + step / 2;
+            for (const auto& [lon, inside] : std::vector<std::pair<std::int32_t, bool>>{
+                     {width / 2 - 1000, true}, {width / 2 + 1000, false}, {-width + 1000, true}, {-width - 1000, false}})
+                EXPECT_EQ(ring.ContainsPoint(vc::RelativePoint({lat, lon}, ref), index), inside) << k << " " << lon;
+        }
+        const std::int32_t top = teeth * step - step / 2;
+        EXPECT_TRUE(fresh.ContainsRing(MakeRing({{step / 2, -1000}, {top, -1000}, {top, -width / 2}})));
+        EXPECT_FALSE(fresh.ContainsRing(MakeRing({{step / 2, -1000}, {top, width / 2 + 1000}, {top, -width / 2}})));
+    }
+}
+
 TEST(Ring, AgreesWithGeos)
 {
     const auto cases = vctest::ReadRingCases();
