@@ -393,8 +393,18 @@ TEST(Ring, FinishLeavesNoRepeatSpikeOrTurningBack)
     }
 }
 
-// The ring's own index answers through bands of longitude; any other index through its grid. Both must
-// agree on lattice rings whose probes fall on vertices, along edges and across 180 degrees.
+// The ring's edges put in an index of the caller's, as a caller outside the ring would.
+void InsertEveryEdge(vc::CEdgeIndex& index, const vc::CRing& ring)
+{
+    const int n = ring.GetCount();
+    for (int k = 0; k < n; ++k)
+    {
+        const int prev = k == 0 ? n - 1 : k - 1;
+        index.Insert(prev, k, ring.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
+                     ring.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
+    }
+}
+
 // ContainsPoint's answer from its definition: the parity of the ring's edges that the leaning meridian ray
 // from p meets, false on a vertex, every edge tried in full.
 bool ContainsByEveryEdge(const vc::CRing& ring, const SCylPoint& p)
@@ -412,6 +422,8 @@ bool ContainsByEveryEdge(const vc::CRing& ring, const SCylPoint& p)
     return crossings % 2 == 1;
 }
 
+// The ring's own index answers through bands of longitude; any other index through its grid. Both must
+// agree on lattice rings whose probes fall on vertices, along edges and across 180 degrees.
 TEST(Ring, LongitudeBandsAnswerAsTheGridIndex)
 {
     std::mt19937 rng(19);
@@ -425,12 +437,7 @@ TEST(Ring, LongitudeBandsAnswerAsTheGridIndex)
         if (n == 0)
             continue;
         vc::CEdgeIndex grid(ring.GetUnwrappedBounds(), n);
-        for (int k = 0; k < n; ++k)
-        {
-            const int prev = k == 0 ? n - 1 : k - 1;
-            grid.Insert(prev, k, ring.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
-                        ring.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
-        }
+        InsertEveryEdge(grid, ring);
         const vc::CEdgeIndex& own = ring.GetEdgeIndex();
         const std::int32_t ref = ring.GetBounds().GetCentre().lon;
         for (int i = -1; i <= 13; ++i)
@@ -486,12 +493,7 @@ TEST(Ring, ParityRayAgreesWithEveryEdgeBesideAndAtItsEnds)
             if (n == 0)
                 continue;
             vc::CEdgeIndex grid(ring.GetUnwrappedBounds(), n);
-            for (int k = 0; k < n; ++k)
-            {
-                const int prev = k == 0 ? n - 1 : k - 1;
-                grid.Insert(prev, k, ring.GetVertices()[static_cast<std::size_t>(prev)].Unwrapped(),
-                            ring.GetVertices()[static_cast<std::size_t>(k)].Unwrapped());
-            }
+        InsertEveryEdge(grid, ring);
             const vc::CEdgeIndex& own = ring.GetEdgeIndex();
             const std::int32_t ref = ring.GetBounds().GetCentre().lon;
             for (const SCylPoint d : {SCylPoint{0, 0}, SCylPoint{0, -1}, SCylPoint{0, 1}, SCylPoint{-1, 0}})
