@@ -180,12 +180,19 @@ void CEdgeIndex::InsertOther(int first, int second, const geo::SCylPoint& p1, co
 bool CEdgeIndex::AreAllInside() const noexcept
 {
     const geo::SCylRect& extent = m_extent;
-    for (; m_allInside && m_insideChecked < m_count; ++m_insideChecked)
+    const auto inside = [&](const SEntry& e)
     {
-        const geo::SCylRect& r = EntryAt(m_insideChecked).rect;
-        m_allInside = r.west <= r.east && r.west >= extent.west && r.east <= extent.east &&
-                      r.south >= extent.south && r.north <= extent.north;
-    }
+        const geo::SCylRect& r = e.rect;
+        return (r.west <= r.east) & (r.west >= extent.west) & (r.east <= extent.east) & (r.south >= extent.south) &
+               (r.north <= extent.north);
+    };
+    // The block and then the rest apart, with the count in a local: asked once a split over every entry.
+    int k = m_insideChecked;
+    for (; m_allInside && k < m_taken; ++k)
+        m_allInside = inside(m_block[static_cast<std::size_t>(k)]);
+    for (; m_allInside && k < m_count; ++k)
+        m_allInside = inside(m_extra[static_cast<std::size_t>(k - m_expected)]);
+    m_insideChecked = k;
     return m_allInside;
 }
 
@@ -368,5 +375,31 @@ void CEdgeIndex::AddToGrid(const SEntry& entry)
                 SGridItem{r, &entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
             head = slot;
         }
+}
+
+void CEdgeIndex::AddToCells(const SEntry& entry, int c0, int c1, int r0, int r1)
+{
+    SGrid& grid = *m_grid;
+    const int cells = (c1 - c0 + 1) * (r1 - r0 + 1);
+    if (cells > MaxEntryCells)
+    {
+        grid.wide.push_back(&entry);
+        return;
+    }
+    // The row's heads and the slot counted here: a split's ring edges come here by the tens of thousands,
+    // and reading the vector's size and working out each cell's head cost as much as the stores.
+    std::vector<SGridItem>& items = grid.items;
+    auto slot = static_cast<std::int32_t>(items.size());
+    SGridItem item{entry.rect, &entry, -1, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)};
+    for (int row = r0; row <= r1; ++row)
+    {
+        std::int32_t* const head = grid.heads.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.columns);
+        for (int column = c0; column <= c1; ++column, ++slot)
+        {
+            item.next = head[column];
+            items.push_back(item);
+            head[column] = slot;
+        }
+    }
 }
 } // namespace vc

@@ -48,9 +48,12 @@ public:
             const geo::SCylRect& r = entry.rect;
             // Most edges of a ring lie in one cell.
             SGrid& grid = *m_grid;
-            const int c0 = grid.Column(r.west), r0 = grid.Row(r.south);
-            if (c0 != grid.Column(r.east) || r0 != grid.Row(r.north) || r.IsEmpty() || r.Crosses())
+            if (r.IsEmpty() || r.Crosses())
                 return AddToGrid(entry);
+            const int c0 = grid.Column(r.west), r0 = grid.Row(r.south);
+            const int c1 = grid.Column(r.east), r1 = grid.Row(r.north);
+            if (c0 != c1 || r0 != r1)
+                return AddToCells(entry, c0, c1, r0, r1);
             std::int32_t& head = grid.heads[static_cast<std::size_t>(r0 * grid.columns + c0)];
             const auto slot = static_cast<std::int32_t>(grid.items.size());
             grid.items.push_back(
@@ -183,6 +186,8 @@ private:
     // Sizes the grid's cells for the entries so far (or the expected ones) and puts them in.
     void FillGrid();
     void AddToGrid(const SEntry& entry);
+    // AddToGrid for a plain entry over columns c0-c1 and rows r0-r1.
+    void AddToCells(const SEntry& entry, int c0, int c1, int r0, int r1);
     void InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
     // As SCylRect(a, b), the shorter way round in longitude, inline.
     static geo::SCylRect RectOf(const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
