@@ -11,6 +11,7 @@
 #include "s57/ParallelJobs.h"
 #include "s57/RecordTesting.h"
 #include "s57/ThreadTesting.h"
+#include "s57/VectorEdge.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -21,12 +22,16 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 namespace w = zvtest::s57w;
@@ -405,4 +410,88 @@ TEST(PrebuiltAreas, FeaturesPutOffForTheirSetsLoadAsInTurn)
                 ExpectSame(Load(bytes, tolerance, 3), alone);
             }
         }
+}
+
+// The scan cut into chunks read on several threads keeps what one pass keeps: the same first-seen jobs, and
+// the same edge sums for every record up to the one it stops at, wherever the cuts fall (lists repeated
+// across a cut, a record the pass cannot read in the middle). The edges are stand-ins: the scan reads only
+// their addresses.
+TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
+{
+    const QByteArray intact = AreasCell(400, true);
+    std::vector<std::uint32_t> offsets;
+    {
+        const auto* data = reinterpret_cast<const std::byte*>(intact.data());
+        const auto size = static_cast<std::uint32_t>(intact.size());
+        for (std::uint32_t at = 0, length = 0; at < size; at += length)
+        {
+            offsets.push_back(at);
+            ASSERT_TRUE(iso8211::CRecord(iso8211::Bytes(data + at, size - at)).GetRecordLength(length));
+        }
+    }
+    ASSERT_GT(offsets.size(), 1000u);
+    std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
+    s57::EdgesByRecordId edges;
+    for (std::uint32_t id = 1; id <= 1600; ++id)
+        edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
+    s57::CEdgeTable edgeTable;
+    edgeTable.Fill(edges);
+    struct SScanned
+    {
+        std::size_t jobs = 0;
+        std::vector<std::tuple<bool, std::size_t, std::uint64_t>> sums;
+    };
+    const auto scan = [&](const QByteArray& bytes, int workers)
+    {
+        const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        iso8211::CDataDescriptiveRecord ddr(iso8211::Bytes(data, size));
+        EXPECT_TRUE(ddr.CreateDataDescriptions());
+        std::uint32_t start = 0;
+        ddr.GetRecordLength(start);
+        // One pass in the caller without helpers; chunks on the workers and the reading thread with them.
+        const CForcedWorkers forced(std::max(workers, 1));
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
+        SScanned scanned;
+        auto table = s57::CPrebuiltAreas::Begin(data, size, start, ddr, edges, edgeTable, [] {});
+        EXPECT_TRUE(table);
+        if (!table)
+            return scanned;
+        table->WaitAlongside();
+        table->Start(false, 1000, 1000);
+        scanned.jobs = table->GetJobCount();
+        for (const std::uint32_t at : offsets)
+        {
+            const s57::CPrebuiltAreas::SEdgeSum sum = table->GetEdgeSum(at);
+            scanned.sums.emplace_back(sum.known, sum.count, sum.sum);
+        }
+        return scanned;
+    };
+    // A feature record half way through the features (the last 500 records) whose leader gives no length.
+    QByteArray broken = intact;
+    const std::uint32_t brokenAt = offsets[offsets.size() - 250];
+    broken.replace(static_cast<qsizetype>(brokenAt), 5, "xxxxx");
+    for (const bool isBroken : {false, true})
+    {
+        SCOPED_TRACE(isBroken ? "broken" : "intact");
+        const QByteArray& bytes = isBroken ? broken : intact;
+        const SScanned alone = scan(bytes, 0);
+        EXPECT_GT(alone.jobs, 100u);
+        const auto known = std::count_if(alone.sums.begin(), alone.sums.end(),
+                                         [](const auto& sum) { return std::get<0>(sum); });
+        EXPECT_EQ(known, isBroken ? 250 : 500);
+        if (isBroken)
+        {
+            const auto after = std::find(offsets.begin(), offsets.end(), brokenAt) - offsets.begin();
+            EXPECT_TRUE(std::none_of(alone.sums.begin() + after, alone.sums.end(),
+                                     [](const auto& sum) { return std::get<0>(sum); }));
+        }
+        for (const int workers : {1, 3, 7})
+        {
+            SCOPED_TRACE(::testing::Message() << "workers " << workers);
+            const SScanned chunked = scan(bytes, workers);
+            EXPECT_EQ(chunked.jobs, alone.jobs);
+            EXPECT_TRUE(chunked.sums == alone.sums);
+        }
+    }
 }
