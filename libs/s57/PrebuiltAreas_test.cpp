@@ -25,9 +25,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <typeinfo>
@@ -418,21 +420,38 @@ TEST(PrebuiltAreas, FeaturesPutOffForTheirSetsLoadAsInTurn)
 // their addresses.
 TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
 {
-    const QByteArray intact = AreasCell(400, true);
+    // The features (the last records) put even ones first, so that the pairs of features on the same lists
+    // lie far apart, across the cuts.
+    constexpr int kShapes = 200;
+    constexpr std::size_t kFeatures = kShapes + (kShapes + 1) / 4;
+    const QByteArray cell = AreasCell(kShapes, true);
     std::vector<std::uint32_t> offsets;
+    const auto walk = [&offsets](const QByteArray& bytes)
     {
-        const auto* data = reinterpret_cast<const std::byte*>(intact.data());
-        const auto size = static_cast<std::uint32_t>(intact.size());
+        offsets.clear();
+        const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+        const auto size = static_cast<std::uint32_t>(bytes.size());
         for (std::uint32_t at = 0, length = 0; at < size; at += length)
         {
             offsets.push_back(at);
             ASSERT_TRUE(iso8211::CRecord(iso8211::Bytes(data + at, size - at)).GetRecordLength(length));
         }
-    }
-    ASSERT_GT(offsets.size(), 1000u);
+        offsets.push_back(size);
+    };
+    walk(cell);
+    const std::size_t firstFeature = offsets.size() - 1 - kFeatures;
+    QByteArray intact = cell.left(offsets[firstFeature]);
+    for (const std::size_t parity : {0, 1})
+        for (std::size_t k = firstFeature + parity; k + 1 < offsets.size(); k += 2)
+            intact += cell.mid(offsets[k], offsets[k + 1] - offsets[k]);
+    ASSERT_EQ(intact.size(), cell.size());
+    walk(intact);
+    offsets.pop_back();
+    // Small enough for one pass without helpers.
+    ASSERT_LT(static_cast<std::size_t>(intact.size()), s57::CPrebuiltAreas::kThreadedScanBytes);
     std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
     s57::EdgesByRecordId edges;
-    for (std::uint32_t id = 1; id <= 1600; ++id)
+    for (std::uint32_t id = 1; id <= 4 * kShapes; ++id)
         edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
     s57::CEdgeTable edgeTable;
     edgeTable.Fill(edges);
@@ -467,25 +486,33 @@ TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
         }
         return scanned;
     };
-    // A feature record half way through the features (the last 500 records) whose leader gives no length.
-    QByteArray broken = intact;
-    const std::uint32_t brokenAt = offsets[offsets.size() - 250];
-    broken.replace(static_cast<qsizetype>(brokenAt), 5, "xxxxx");
-    for (const bool isBroken : {false, true})
+    // A feature record half way through the features whose leader gives no length,
+    // which ends the scan, or a length of 0, which the record's directory gives: the walk for the cuts
+    // stops at both, and the scan goes on past the second.
+    const std::uint32_t patchedAt = offsets[offsets.size() - kFeatures / 2];
+    struct SCase
     {
-        SCOPED_TRACE(isBroken ? "broken" : "intact");
-        const QByteArray& bytes = isBroken ? broken : intact;
+        const char* leader;
+        std::size_t known;
+    };
+    for (const SCase& c : {SCase{"", kFeatures}, SCase{"xxxxx", kFeatures - kFeatures / 2}, SCase{"00000", kFeatures}})
+    {
+        SCOPED_TRACE(c.leader);
+        QByteArray bytes = intact;
+        bytes.replace(static_cast<qsizetype>(patchedAt), static_cast<qsizetype>(std::strlen(c.leader)), c.leader);
         const SScanned alone = scan(bytes, 0);
         EXPECT_GT(alone.jobs, 100u);
-        const auto known = std::count_if(alone.sums.begin(), alone.sums.end(),
-                                         [](const auto& sum) { return std::get<0>(sum); });
-        EXPECT_EQ(known, isBroken ? 250 : 500);
-        if (isBroken)
+        // Every list not met before is a job.
+        std::set<std::pair<std::size_t, std::uint64_t>> lists;
+        std::size_t known = 0;
+        for (const auto& [seen, count, sum] : alone.sums)
         {
-            const auto after = std::find(offsets.begin(), offsets.end(), brokenAt) - offsets.begin();
-            EXPECT_TRUE(std::none_of(alone.sums.begin() + after, alone.sums.end(),
-                                     [](const auto& sum) { return std::get<0>(sum); }));
+            known += seen;
+            if (count > 0)
+                lists.emplace(count, sum);
         }
+        EXPECT_EQ(known, c.known);
+        EXPECT_EQ(alone.jobs, lists.size());
         for (const int workers : {1, 3, 7})
         {
             SCOPED_TRACE(::testing::Message() << "workers " << workers);
