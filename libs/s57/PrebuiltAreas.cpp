@@ -285,6 +285,9 @@ void CPrebuiltAreas::Read()
         std::uint8_t free = 0;
         if (m_steps[k].state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
             RunStep(k);
+        else
+            // The caller runs it: the scan reads what it fills.
+            AwaitStep(k);
     }
 }
 
@@ -313,11 +316,17 @@ void CPrebuiltAreas::WaitStep(std::size_t index)
     if (step.state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
         RunStep(index);
     else
-        for (std::uint8_t state = step.state.load(std::memory_order_acquire); state != 2;
-             state = step.state.load(std::memory_order_acquire))
-            step.state.wait(state, std::memory_order_acquire);
+        AwaitStep(index);
     if (step.error)
         std::rethrow_exception(step.error);
+}
+
+void CPrebuiltAreas::AwaitStep(std::size_t index)
+{
+    SStep& step = m_steps[index];
+    for (std::uint8_t state = step.state.load(std::memory_order_acquire); state != 2;
+         state = step.state.load(std::memory_order_acquire))
+        step.state.wait(state, std::memory_order_acquire);
 }
 
 void CPrebuiltAreas::WaitAlongside()

@@ -114,6 +114,8 @@ private:
     void Read();
     void RunStep(std::size_t index);
     void WaitStep(std::size_t index);
+    // Returns once whoever took step `index` has run it.
+    void AwaitStep(std::size_t index);
     void Scan();
     void Build(std::size_t index);
 
