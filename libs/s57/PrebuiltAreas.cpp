@@ -1,12 +1,15 @@
 #include "s57/PrebuiltAreas.h"
 
+#include "iso8211/DataDescriptiveRecord.h"
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
 #include "s57/VectorEdge.h"
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <numeric>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -85,6 +88,168 @@ private:
     std::vector<std::uint64_t> m_slots;
     std::size_t m_count = 0;
 };
+// The length of the record at `offset` when its leader gives it in plain digits and the record fits in
+// the data, else 0: the length the record itself reads then, the walk's cuts falling where one pass
+// over the records would step.
+std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset)
+{
+    constexpr std::uint32_t kLeaderSize = 24;
+    if (length - offset < kLeaderSize)
+        return 0;
+    const std::byte* leader = data + offset;
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 5; ++k)
+    {
+        const unsigned digit = std::to_integer<unsigned>(leader[k]) - '0';
+        if (digit > 9)
+            return 0;
+        value = value * 10 + digit;
+    }
+    const char identifier = static_cast<char>(leader[6]);
+    if (value < kLeaderSize || value > length - offset || (identifier != 'D' && identifier != 'L'))
+        return 0;
+    return value;
+}
+
+// DDRs for the scan's chunks: the loader's first, then ones read again from the cell's leading record,
+// each lent to one chunk at a time.
+class CDdrPool
+{
+public:
+    CDdrPool(const iso8211::CDataDescriptiveRecord& first, const std::byte* data, std::uint32_t length)
+        : m_data(data), m_length(length), m_free{&first}
+    {
+    }
+
+    class CLease
+    {
+    public:
+        explicit CLease(CDdrPool& pool) : m_pool(pool), m_ddr(pool.Take()) {}
+        ~CLease() { m_pool.GiveBack(m_ddr); }
+        CLease(const CLease&) = delete;
+        CLease& operator=(const CLease&) = delete;
+        const iso8211::CDataDescriptiveRecord& Get() const noexcept { return *m_ddr; }
+
+    private:
+        CDdrPool& m_pool;
+        const iso8211::CDataDescriptiveRecord* m_ddr;
+    };
+
+private:
+    const iso8211::CDataDescriptiveRecord* Take()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_free.empty())
+            {
+                const iso8211::CDataDescriptiveRecord* ddr = m_free.back();
+                m_free.pop_back();
+                return ddr;
+            }
+        }
+        auto ddr = std::make_unique<iso8211::CDataDescriptiveRecord>(iso8211::Bytes(m_data, m_length));
+        // The loader read the same bytes without fault.
+        if (!ddr->CreateDataDescriptions())
+            throw std::runtime_error("DDR read again failed");
+        const std::lock_guard lock(m_lock);
+        m_made.push_back(std::move(ddr));
+        return m_made.back().get();
+    }
+    void GiveBack(const iso8211::CDataDescriptiveRecord* ddr) noexcept
+    {
+        const std::lock_guard lock(m_lock);
+        // Never grows: it held this one before.
+        m_free.push_back(ddr);
+    }
+
+    const std::byte* m_data;
+    std::uint32_t m_length;
+    std::mutex m_lock;
+    std::vector<const iso8211::CDataDescriptiveRecord*> m_free;
+    std::vector<std::unique_ptr<iso8211::CDataDescriptiveRecord>> m_made;
+};
+
+// An area record as a chunk of the scan saw it.
+struct SScannedArea
+{
+    std::uint32_t offset = 0;
+    CPrebuiltAreas::SEdgeSum sum;
+    std::uint64_t hash = 0;
+    // Its lists in the chunk's.
+    std::size_t first = 0;
+    RecordName name;
+    bool named = false;
+};
+
+// The records from `begin` to `end`, and what the scan found in them.
+struct SScanChunk
+{
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    std::vector<SScannedArea> areas;
+    std::vector<CVector_Edge*> edges;
+    std::vector<std::uint8_t> flags;
+    // Stopped before `end`, at a record that cannot be read.
+    bool stopped = false;
+};
+
+void ScanChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
+               const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges, const CEdgeTable& table)
+{
+    thread_local std::vector<CVector_Edge*> areaEdges;
+    thread_local std::vector<std::uint8_t> areaFlags;
+    std::uint32_t offset = chunk.begin;
+    try
+    {
+        while (offset < chunk.end)
+        {
+            const CFeatureRecord record(iso8211::Bytes(data + offset, length - offset), &ddr);
+            std::uint32_t recordLength = 0;
+            if (!record.GetRecordLength(recordLength) || recordLength == 0 || recordLength > chunk.end - offset)
+                break;
+            // The primitive alone, without the other identity fields GetPrimitive reads with it.
+            std::uint8_t primitive = 0;
+            record.GetU8(primitive, "FRID", 0, "PRIM", 0);
+            if (primitive == ePrimitiveArea)
+            {
+                SFeatureContext context;
+                context.record = &record;
+                context.edges = &edges;
+                context.edgeTable = &table;
+                ReadSpatialPointers(context, areaEdges, areaFlags);
+                SScannedArea area;
+                area.offset = offset;
+                area.sum.known = true;
+                area.sum.count = areaEdges.size();
+                for (const CVector_Edge* edge : areaEdges)
+                    area.sum.sum += MixEdge(edge);
+                if (!areaEdges.empty())
+                {
+                    area.hash = HashLists(areaEdges, areaFlags);
+                    // Read for every list here, the merge telling which ones one pass would have read.
+                    try
+                    {
+                        record.GetRecordName(area.name);
+                        area.named = true;
+                    }
+                    catch (...)
+                    {
+                    }
+                    area.first = chunk.edges.size();
+                    chunk.edges.insert(chunk.edges.end(), areaEdges.begin(), areaEdges.end());
+                    chunk.flags.insert(chunk.flags.end(), areaFlags.begin(), areaFlags.end());
+                }
+                chunk.areas.push_back(area);
+            }
+            offset += recordLength;
+        }
+    }
+    catch (...)
+    {
+        // The merge stops here.
+    }
+    chunk.stopped = offset < chunk.end;
+}
 } // namespace
 
 std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
@@ -120,6 +285,9 @@ void CPrebuiltAreas::Read()
         std::uint8_t free = 0;
         if (m_steps[k].state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
             RunStep(k);
+        else
+            // The caller runs it: the scan reads what it fills.
+            AwaitStep(k);
     }
 }
 
@@ -148,11 +316,17 @@ void CPrebuiltAreas::WaitStep(std::size_t index)
     if (step.state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
         RunStep(index);
     else
-        for (std::uint8_t state = step.state.load(std::memory_order_acquire); state != 2;
-             state = step.state.load(std::memory_order_acquire))
-            step.state.wait(state, std::memory_order_acquire);
+        AwaitStep(index);
     if (step.error)
         std::rethrow_exception(step.error);
+}
+
+void CPrebuiltAreas::AwaitStep(std::size_t index)
+{
+    SStep& step = m_steps[index];
+    for (std::uint8_t state = step.state.load(std::memory_order_acquire); state != 2;
+         state = step.state.load(std::memory_order_acquire))
+        step.state.wait(state, std::memory_order_acquire);
 }
 
 void CPrebuiltAreas::WaitAlongside()
@@ -162,63 +336,88 @@ void CPrebuiltAreas::WaitAlongside()
 
 void CPrebuiltAreas::Scan()
 {
+    // The records are cut into chunks at leaders read ahead, scanned on the workers each with a DDR of its
+    // own (a DDR and its records serve one thread at a time), and merged in record order, so that what the
+    // scan keeps is what one pass from the first record would keep. The last chunk runs on from the last
+    // cut to the end, past a leader the walk could not read, as that one pass would.
+    const std::uint32_t bytes = m_length - m_offset;
+    const std::size_t pieces =
+        CParallelJobs::IsWorthThreads(bytes, kThreadedScanBytes)
+            ? 4 * static_cast<std::size_t>(std::max(0, CParallelJobs::DefaultWorkers()) + 1)
+            : 1;
+    const std::uint32_t chunkBytes = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(bytes / pieces));
+    std::vector<SScanChunk> chunks;
+    try
+    {
+        chunks.push_back({m_offset});
+        for (std::uint32_t at = m_offset; pieces > 1 && at < m_length;)
+        {
+            const std::uint32_t recordLength = PlainRecordLength(m_data, m_length, at);
+            if (recordLength == 0)
+                break;
+            at += recordLength;
+            if (at < m_length && at - chunks.back().begin >= chunkBytes)
+            {
+                chunks.back().end = at;
+                chunks.push_back({at});
+            }
+        }
+        chunks.back().end = m_length;
+    }
+    catch (...)
+    {
+        // Out of memory: nothing is scanned, and the feature loop builds every set.
+        return;
+    }
+    CDdrPool ddrs(m_ddr, m_data, m_length);
+    const auto scanChunk = [this, &chunks, &ddrs](std::size_t k)
+    {
+        const CDdrPool::CLease ddr(ddrs);
+        ScanChunk(chunks[k], m_data, m_length, ddr.Get(), m_edges, m_table);
+    };
     // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
     // in the loop, and lists the loop shares in another order only cost a set built in vain.
     CSeenHashes seen;
-    std::vector<CVector_Edge*> areaEdges;
-    std::vector<std::uint8_t> areaFlags;
-    std::uint32_t offset = m_offset;
     try
     {
-        while (offset < m_length)
+        CParallelJobs runner(chunks.size(), scanChunk, chunks.size() > 1 ? CParallelJobs::DefaultWorkers() : 0);
+        for (std::size_t k = 0; k < chunks.size(); ++k)
         {
-            const CFeatureRecord record(iso8211::Bytes(m_data + offset, m_length - offset), &m_ddr);
-            std::uint32_t recordLength = 0;
-            if (!record.GetRecordLength(recordLength) || recordLength == 0 ||
-                recordLength > m_length - offset)
-                break;
-            // The primitive alone, without the other identity fields GetPrimitive reads with it.
-            std::uint8_t primitive = 0;
-            record.GetU8(primitive, "FRID", 0, "PRIM", 0);
-            if (primitive == ePrimitiveArea)
+            runner.Wait(k);
+            const SScanChunk& chunk = chunks[k];
+            const std::size_t areas = m_areaOffsets.size() + chunk.areas.size();
+            if (areas > m_areaOffsets.capacity())
             {
-                SFeatureContext context;
-                context.record = &record;
-                context.edges = &m_edges;
-                context.edgeTable = &m_table;
-                ReadSpatialPointers(context, areaEdges, areaFlags);
-                SEdgeSum sum;
-                sum.known = true;
-                sum.count = areaEdges.size();
-                for (const CVector_Edge* edge : areaEdges)
-                    sum.sum += MixEdge(edge);
-                if (m_areaOffsets.size() == m_areaOffsets.capacity())
-                {
-                    m_areaOffsets.reserve(std::max<std::size_t>(256, m_areaOffsets.capacity() * 2));
-                    m_areaSums.reserve(m_areaOffsets.capacity());
-                }
-                m_areaOffsets.push_back(offset);
-                m_areaSums.push_back(sum);
-                if (!areaEdges.empty() && seen.Insert(HashLists(areaEdges, areaFlags)))
-                {
-                    // Whatever may throw comes before the job is made, so that a job always has its
-                    // lists in the pools and its offset in the list.
-                    RecordName name;
-                    record.GetRecordName(name);
-                    const std::size_t first = m_edgePool.size();
-                    m_edgePool.insert(m_edgePool.end(), areaEdges.begin(), areaEdges.end());
-                    m_flagPool.insert(m_flagPool.end(), areaFlags.begin(), areaFlags.end());
-                    if (m_offsets.size() == m_offsets.capacity())
-                        m_offsets.reserve(std::max<std::size_t>(64, m_offsets.capacity() * 2));
-                    SJob& job = m_jobs.emplace_back();
-                    job.name = name;
-                    job.first = first;
-                    job.count = areaEdges.size();
-                    m_offsets.push_back(offset);
-                    m_uses += areaEdges.size();
-                }
+                m_areaOffsets.reserve(std::max<std::size_t>({256, areas, m_areaOffsets.capacity() * 2}));
+                m_areaSums.reserve(m_areaOffsets.capacity());
             }
-            offset += recordLength;
+            for (const SScannedArea& area : chunk.areas)
+            {
+                m_areaOffsets.push_back(area.offset);
+                m_areaSums.push_back(area.sum);
+                if (area.sum.count == 0 || !seen.Insert(area.hash))
+                    continue;
+                // One pass would have stopped at a record whose name it could not read.
+                if (!area.named)
+                    return;
+                // Whatever may throw comes before the job is made, so that a job always has its lists in
+                // the pools and its offset in the list.
+                const auto first = static_cast<std::ptrdiff_t>(area.first);
+                const auto end = static_cast<std::ptrdiff_t>(area.first + area.sum.count);
+                const std::size_t pooled = m_edgePool.size();
+                m_edgePool.insert(m_edgePool.end(), chunk.edges.begin() + first, chunk.edges.begin() + end);
+                m_flagPool.insert(m_flagPool.end(), chunk.flags.begin() + first, chunk.flags.begin() + end);
+                if (m_offsets.size() == m_offsets.capacity())
+                    m_offsets.reserve(std::max<std::size_t>(64, m_offsets.capacity() * 2));
+                SJob& job = m_jobs.emplace_back();
+                job.name = area.name;
+                job.first = pooled;
+                job.count = area.sum.count;
+                m_offsets.push_back(area.offset);
+                m_uses += area.sum.count;
+            }
+            if (chunk.stopped)
+                return;
         }
     }
     catch (...)

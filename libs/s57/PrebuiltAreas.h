@@ -1,7 +1,7 @@
 #pragma once
 // Area sets of one cell load built ahead of the feature loop on helper threads. Once the vectors are read,
-// one quiet pass over the feature records, on a thread of its own while the edges are simplified, finds
-// each area feature's edges, and each edge list not met before becomes a job, started once the edges are
+// one quiet pass over the feature records, begun on a thread of its own while the edges are simplified and
+// spread over the load's workers in chunks merged in record order, finds each area feature's edges, and each edge list not met before becomes a job, started once the edges are
 // final. The feature that would build that set takes the job's set instead, with the
 // job's log lines and exception, so the load reads exactly as if the feature had built it.
 
@@ -35,7 +35,7 @@ public:
     // Below this many edge uses over the cell's distinct areas the threads cost more than they save.
     static constexpr std::size_t kMinEdgeUses = 2000;
     // Below this many bytes of feature records the pass costs less than a thread for it: the caller reads
-    // them itself, in Start.
+    // them itself, in Start, in one chunk.
     static constexpr std::size_t kThreadedScanBytes = 128 * 1024;
 
     // Begins reading the records from `offset` to the end, stopping quietly at one that cannot be read, on
@@ -114,6 +114,8 @@ private:
     void Read();
     void RunStep(std::size_t index);
     void WaitStep(std::size_t index);
+    // Returns once whoever took step `index` has run it.
+    void AwaitStep(std::size_t index);
     void Scan();
     void Build(std::size_t index);
 

@@ -11,6 +11,7 @@
 #include "s57/ParallelJobs.h"
 #include "s57/RecordTesting.h"
 #include "s57/ThreadTesting.h"
+#include "s57/VectorEdge.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -21,12 +22,18 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <numbers>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 namespace w = zvtest::s57w;
@@ -405,4 +412,113 @@ TEST(PrebuiltAreas, FeaturesPutOffForTheirSetsLoadAsInTurn)
                 ExpectSame(Load(bytes, tolerance, 3), alone);
             }
         }
+}
+
+// The scan cut into chunks read on several threads keeps what one pass keeps: the same first-seen jobs, and
+// the same edge sums for every record up to the one it stops at, wherever the cuts fall (lists repeated
+// across a cut, a record the pass cannot read in the middle). The edges are stand-ins: the scan reads only
+// their addresses.
+TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
+{
+    // The features (the last records) put even ones first, so that the pairs of features on the same lists
+    // lie far apart, across the cuts.
+    constexpr int kShapes = 200;
+    constexpr std::size_t kFeatures = kShapes + (kShapes + 1) / 4;
+    const QByteArray cell = AreasCell(kShapes, true);
+    std::vector<std::uint32_t> offsets;
+    const auto walk = [&offsets](const QByteArray& bytes)
+    {
+        offsets.clear();
+        const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        for (std::uint32_t at = 0, length = 0; at < size; at += length)
+        {
+            offsets.push_back(at);
+            ASSERT_TRUE(iso8211::CRecord(iso8211::Bytes(data + at, size - at)).GetRecordLength(length));
+        }
+        offsets.push_back(size);
+    };
+    walk(cell);
+    const std::size_t firstFeature = offsets.size() - 1 - kFeatures;
+    QByteArray intact = cell.left(offsets[firstFeature]);
+    for (const std::size_t parity : {0, 1})
+        for (std::size_t k = firstFeature + parity; k + 1 < offsets.size(); k += 2)
+            intact += cell.mid(offsets[k], offsets[k + 1] - offsets[k]);
+    ASSERT_EQ(intact.size(), cell.size());
+    walk(intact);
+    offsets.pop_back();
+    // Small enough for one pass without helpers.
+    ASSERT_LT(static_cast<std::size_t>(intact.size()), s57::CPrebuiltAreas::kThreadedScanBytes);
+    std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
+    s57::EdgesByRecordId edges;
+    for (std::uint32_t id = 1; id <= 4 * kShapes; ++id)
+        edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
+    s57::CEdgeTable edgeTable;
+    edgeTable.Fill(edges);
+    struct SScanned
+    {
+        std::size_t jobs = 0;
+        std::vector<std::tuple<bool, std::size_t, std::uint64_t>> sums;
+    };
+    const auto scan = [&](const QByteArray& bytes, int workers)
+    {
+        const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        iso8211::CDataDescriptiveRecord ddr(iso8211::Bytes(data, size));
+        EXPECT_TRUE(ddr.CreateDataDescriptions());
+        std::uint32_t start = 0;
+        ddr.GetRecordLength(start);
+        // One pass in the caller without helpers; chunks on the workers and the reading thread with them.
+        const CForcedWorkers forced(std::max(workers, 1));
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
+        SScanned scanned;
+        auto table = s57::CPrebuiltAreas::Begin(data, size, start, ddr, edges, edgeTable, [] {});
+        EXPECT_TRUE(table);
+        if (!table)
+            return scanned;
+        table->WaitAlongside();
+        table->Start(false, 1000, 1000);
+        scanned.jobs = table->GetJobCount();
+        for (const std::uint32_t at : offsets)
+        {
+            const s57::CPrebuiltAreas::SEdgeSum sum = table->GetEdgeSum(at);
+            scanned.sums.emplace_back(sum.known, sum.count, sum.sum);
+        }
+        return scanned;
+    };
+    // A feature record half way through the features whose leader gives no length,
+    // which ends the scan, or a length of 0, which the record's directory gives: the walk for the cuts
+    // stops at both, and the scan goes on past the second.
+    const std::uint32_t patchedAt = offsets[offsets.size() - kFeatures / 2];
+    struct SCase
+    {
+        const char* leader;
+        std::size_t known;
+    };
+    for (const SCase& c : {SCase{"", kFeatures}, SCase{"xxxxx", kFeatures - kFeatures / 2}, SCase{"00000", kFeatures}})
+    {
+        SCOPED_TRACE(c.leader);
+        QByteArray bytes = intact;
+        bytes.replace(static_cast<qsizetype>(patchedAt), static_cast<qsizetype>(std::strlen(c.leader)), c.leader);
+        const SScanned alone = scan(bytes, 0);
+        EXPECT_GT(alone.jobs, 100u);
+        // Every list not met before is a job.
+        std::set<std::pair<std::size_t, std::uint64_t>> lists;
+        std::size_t known = 0;
+        for (const auto& [seen, count, sum] : alone.sums)
+        {
+            known += seen;
+            if (count > 0)
+                lists.emplace(count, sum);
+        }
+        EXPECT_EQ(known, c.known);
+        EXPECT_EQ(alone.jobs, lists.size());
+        for (const int workers : {1, 3, 7})
+        {
+            SCOPED_TRACE(::testing::Message() << "workers " << workers);
+            const SScanned chunked = scan(bytes, workers);
+            EXPECT_EQ(chunked.jobs, alone.jobs);
+            EXPECT_TRUE(chunked.sums == alone.sums);
+        }
+    }
 }
