@@ -3,6 +3,7 @@
 #include "iso8211/DataDescriptiveRecord.h"
 #include "s57/Feature.h"
 #include "s57/FeatureRecord.h"
+#include "s57/RecordChecksAhead.h"
 #include "s57/VectorEdge.h"
 
 #include <algorithm>
@@ -88,28 +89,6 @@ private:
     std::vector<std::uint64_t> m_slots;
     std::size_t m_count = 0;
 };
-// The length of the record at `offset` when its leader gives it in plain digits and the record fits in
-// the data, else 0: the length the record itself reads then, the walk's cuts falling where one pass
-// over the records would step.
-std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset)
-{
-    constexpr std::uint32_t kLeaderSize = 24;
-    if (length - offset < kLeaderSize)
-        return 0;
-    const std::byte* leader = data + offset;
-    std::uint32_t value = 0;
-    for (std::size_t k = 0; k < 5; ++k)
-    {
-        const unsigned digit = std::to_integer<unsigned>(leader[k]) - '0';
-        if (digit > 9)
-            return 0;
-        value = value * 10 + digit;
-    }
-    const char identifier = static_cast<char>(leader[6]);
-    if (value < kLeaderSize || value > length - offset || (identifier != 'D' && identifier != 'L'))
-        return 0;
-    return value;
-}
 
 // DDRs for the scan's chunks: the loader's first, then ones read again from the cell's leading record,
 // each lent to one chunk at a time.

@@ -12,9 +12,8 @@ namespace
 constexpr std::uint32_t kLeaderSize = 24;
 // Runs grow from a few records to this many bytes, so the loader's first wait is short.
 constexpr std::uint32_t kMaxChunkBytes = 1u << 19;
+} // namespace
 
-// The length of the record at `offset` when its leader gives it in plain digits and the record fits in
-// the data, else 0: the walk stops there and the loader checks the rest itself.
 std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset)
 {
     if (length - offset < kLeaderSize)
@@ -33,7 +32,6 @@ std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std
         return 0;
     return value;
 }
-} // namespace
 
 std::unique_ptr<CRecordChecksAhead> CRecordChecksAhead::Start(const std::byte* data, std::uint32_t length,
                                                               std::uint32_t offset, int product, int exchangePurpose,

@@ -34,6 +34,11 @@
 
 namespace s57
 {
+// The length of the record at `offset` when its leader gives it in plain digits and the record fits in
+// the data, else 0: the length the record itself reads then, so that a walk by these lengths steps
+// where one pass over the records would, and stops where the reader must look itself.
+std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset);
+
 class CRecordChecksAhead
 {
 public:

@@ -493,7 +493,7 @@ TEST(Ring, ParityRayAgreesWithEveryEdgeBesideAndAtItsEnds)
             if (n == 0)
                 continue;
             vc::CEdgeIndex grid(ring.GetUnwrappedBounds(), n);
-        InsertEveryEdge(grid, ring);
+            InsertEveryEdge(grid, ring);
             const vc::CEdgeIndex& own = ring.GetEdgeIndex();
             const std::int32_t ref = ring.GetBounds().GetCentre().lon;
             for (const SCylPoint d : {SCylPoint{0, 0}, SCylPoint{0, -1}, SCylPoint{0, 1}, SCylPoint{-1, 0}})
