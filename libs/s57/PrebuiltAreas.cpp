@@ -175,8 +175,10 @@ struct SScanChunk
 void ScanChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
                const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges, const CEdgeTable& table)
 {
-    thread_local std::vector<CVector_Edge*> areaEdges;
-    thread_local std::vector<std::uint8_t> areaFlags;
+    // The chunk's own lists, reused from record to record: a worker's thread-local ones would outlive
+    // the load on a pool thread that never ends.
+    std::vector<CVector_Edge*> areaEdges;
+    std::vector<std::uint8_t> areaFlags;
     std::uint32_t offset = chunk.begin;
     try
     {
