@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 #include <span>
@@ -84,6 +85,12 @@ inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
     return !(a.north < b.south || a.south > b.north || a.east < b.west || a.west > b.east);
 }
 
+// A range of longitudes; the default one is not known and holds every longitude.
+struct SLonSpan
+{
+    std::int32_t west = std::numeric_limits<std::int32_t>::min(), east = std::numeric_limits<std::int32_t>::max();
+};
+
 // Runs of edges whose latitude strictly rises or strictly falls (an edge along a parallel is a run of
 // its own): within a run, edges that are not neighbours have latitude ranges apart, so their rectangles
 // never meet, and taken southernmost first their ranges rise, so that a run is searched by latitude.
@@ -92,6 +99,8 @@ struct SRun
     std::int32_t first = 0, count = 0;
     int direction = 0;
     SBox box;
+    // The longitudes of its vertices but the first, and but the last.
+    SLonSpan afterFirst, beforeLast;
     // The run's k-th edge in latitude order, southernmost first.
     std::int32_t Edge(std::int32_t k) const noexcept { return direction < 0 ? first + count - 1 - k : first + k; }
 };
@@ -170,6 +179,7 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
     // The open run: its first edge, direction (none yet) and longitudes so far; plain values rather
     // than std::min and std::max of references, which kept them in memory.
     std::int32_t first = 0, west = 0, east = 0;
+    SLonSpan afterFirst, beforeLast;
     int direction = 2;
     // Checked when a run ends: a step of a quarter turn or more, as an unsigned offset from the lower end.
     constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
@@ -189,21 +199,26 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
                     return false;
                 const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
                 out.push_back(SRun{first, k - first, direction,
-                                   SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east}});
+                                   SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east},
+                                   afterFirst, beforeLast});
             }
             first = k;
             direction = d;
             west = east = a.lon;
+            afterFirst = SLonSpan{b.lon, b.lon};
         }
+        beforeLast = SLonSpan{west, east};
         west = b.lon < west ? b.lon : west;
         east = b.lon > east ? b.lon : east;
+        afterFirst.west = b.lon < afterFirst.west ? b.lon : afterFirst.west;
+        afterFirst.east = b.lon > afterFirst.east ? b.lon : afterFirst.east;
         a = b;
     }
     if (longest > 2u * limit)
         return false;
     const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
-    out.push_back(
-        SRun{first, n - first, direction, SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east}});
+    out.push_back(SRun{first, n - first, direction,
+                       SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east}, afterFirst, beforeLast});
     return true;
 }
 
@@ -215,9 +230,11 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
 template <class Positions, class RectOf> class CRunTree
 {
 public:
-    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes, const RectOf& rectOf)
+    // plain: every edge's rectangle is the plain span of its ends.
+    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes, const RectOf& rectOf,
+             bool plain)
         : m_p(p), m_runs(runs), m_boxes(boxes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
-          m_budget(64 * std::int64_t{m_n} + 16384)
+          m_budget(64 * std::int64_t{m_n} + 16384), m_plain(plain)
     {
     }
 
@@ -288,7 +305,14 @@ private:
     bool Met(int level, std::uint32_t a, std::uint32_t b)
     {
         if (level == 0)
+        {
+            // Runs that follow each other in the ring, most of the pairs met, share a vertex.
+            if (b == a + 1)
+                return Neighbours(m_runs[a], m_runs[b]);
+            if (a == 0 && b + 1 == m_runs.size())
+                return Neighbours(m_runs[b], m_runs[a]);
             return Runs(m_runs[a], m_runs[b]);
+        }
         const std::uint32_t below = m_size[level - 1];
         for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
             for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
@@ -367,12 +391,91 @@ private:
         return false;
     }
 
+    // Runs a and b where b starts at the vertex a ends at. Unless they leave it the same way in latitude
+    // (a peak or a trough) only the two edges at that vertex share a latitude, and they are neighbours;
+    // otherwise each edge's partners are found walking both runs away from the vertex, with no search.
+    bool Neighbours(const SRun& a, const SRun& b)
+    {
+        if (a.direction == 0 || b.direction != -a.direction)
+            return false;
+        const std::int32_t apex = m_p[static_cast<std::size_t>(b.first)].lat;
+        const bool south = a.direction > 0;
+        // How far a vertex lies from the shared one in latitude; it grows along both runs.
+        const auto away = [&](std::int32_t v)
+        {
+            const std::int32_t lat = m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat;
+            return south ? std::int64_t{apex} - lat : std::int64_t{lat} - apex;
+        };
+        const std::int32_t last = b.first + b.count;
+        // Most often the runs leave the vertex on either side of its meridian and stay there as far as the
+        // other reaches: every pair but the neighbours then has rectangles apart.
+        const std::int32_t apexLon = m_p[static_cast<std::size_t>(b.first)].lon;
+        if ((a.beforeLast.east < apexLon && b.afterFirst.west > apexLon) ||
+            (a.beforeLast.west > apexLon && b.afterFirst.east < apexLon))
+            return false;
+        // Else only as far as the other run reaches.
+        const auto side = [&](std::int32_t v)
+        {
+            const std::int32_t lon = m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon;
+            return (lon > apexLon) - (lon < apexLon);
+        };
+        const int sideA = side(b.first - 1);
+        if (m_plain && sideA != 0 && side(b.first + 1) == -sideA)
+        {
+            const std::int64_t reach = std::min(away(a.first), away(last));
+            // Each run's vertices out to the first beyond the other's reach.
+            bool apart = true;
+            for (std::int32_t v = b.first - 1; v >= a.first && apart; --v)
+            {
+                apart = side(v) == sideA;
+                if (away(v) > reach)
+                    break;
+            }
+            for (std::int32_t v = b.first + 1; v <= last && apart; ++v)
+            {
+                apart = side(v) == -sideA;
+                if (away(v) > reach)
+                    break;
+            }
+            if (apart)
+                return false;
+        }
+        const std::int32_t west = std::max(a.box.west, b.box.west), east = std::min(a.box.east, b.box.east);
+        std::int32_t lo = b.first;
+        for (std::int32_t i = a.first + a.count - 1; i >= a.first; --i)
+        {
+            // Edge i runs from away(i + 1) out to away(i); edge u of b from away(u) out to away(u + 1).
+            const std::int64_t nearEnd = away(i + 1);
+            while (lo < last && away(lo + 1) < nearEnd)
+                ++lo;
+            if (lo == last)
+                return false;
+            const geo::SCylRect ri = m_rectOf(i);
+            if (ri.east < west || ri.west > east)
+                continue;
+            const std::int64_t farEnd = away(i);
+            for (std::int32_t u = lo; u < last; ++u)
+            {
+                if (--m_budget < 0)
+                    return true;
+                if (away(u) > farEnd)
+                    break;
+                if (u == Next(i) || Next(u) == i || !Meet(ri, m_rectOf(u)))
+                    continue;
+                if (WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i))
+                    return true;
+            }
+        }
+        return false;
+    }
+
     const Positions& m_p;
     const std::vector<SRun>& m_runs;
     std::vector<SBox>& m_boxes;
     const RectOf& m_rectOf;
     std::int32_t m_n = 0;
     std::int64_t m_budget = 0;
+    bool m_plain = false;
     // Where each level's boxes start and how many it has; 2^32 runs need no more levels.
     int m_levels = 0;
     std::array<std::uint32_t, 34> m_start{}, m_size{};
@@ -397,7 +500,7 @@ template <class Positions> std::optional<bool> PlainAnswer(const Positions& p)
         r.west = std::min(a.lon, b.lon);
         return r;
     };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, true).MayCross();
 }
 } // namespace
 
@@ -428,7 +531,7 @@ bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool /*tooManyRuns
     }
     RunsFromRects(p, rects, use.lists.runs);
     const auto rectOf = [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, false).MayCross();
 }
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
