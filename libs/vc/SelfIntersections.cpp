@@ -169,72 +169,88 @@ void RunsFromRects(std::span<const geo::SCylPoint> p, const std::vector<geo::SCy
 // The same runs straight from the positions when every step is under a quarter turn: each edge's
 // rectangle is then the plain span of its ends (the general rectangle takes the shorter way round,
 // whatever the longitudes), so a run's latitudes span its end vertices and its longitudes those of its
-// vertices. False at the first edge that is not plain.
+// vertices. False when some edge is not plain.
 template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>& out)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     out.clear();
     if (n == 0)
         return true;
-    // The open run: its first edge, direction (none yet) and longitudes so far; plain values rather
-    // than std::min and std::max of references, which kept them in memory.
-    std::int32_t first = 0, west = 0, east = 0;
-    SLonSpan afterFirst, beforeLast;
-    int direction = 2;
-    // Checked when a run ends: a step of a quarter turn or more, as an unsigned offset from the lower end.
     constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
-    std::uint64_t longest = 0;
-    geo::SCylPoint a = p[0];
-    for (std::int32_t k = 0; k < n; ++k)
+    // The open run: its first edge and vertex, direction (none yet), and the longitudes of its vertices
+    // after the first, also as they were before the last; plain values rather than std::min and std::max
+    // of references, which kept them in memory.
+    constexpr SLonSpan none{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+    std::int32_t first = 0;
+    geo::SCylPoint start = p[0], a = start;
+    SLonSpan after = none, before = none;
+    int direction = 2;
+    const auto store = [&](std::int32_t end)
     {
-        const geo::SCylPoint b = p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
-        const auto step = static_cast<std::uint64_t>(std::int64_t{b.lon} - a.lon + limit);
-        longest = step > longest ? step : longest;
+        const SRun run{first,
+                       end - first,
+                       direction,
+                       SBox{std::min(start.lat, a.lat), std::max(start.lat, a.lat), std::min(start.lon, after.west),
+                            std::max(start.lon, after.east)},
+                       after,
+                       SLonSpan{std::min(start.lon, before.west), std::max(start.lon, before.east)}};
+        // Steps are checked one by one only where the run spans a quarter turn.
+        if (std::int64_t{run.box.east} - run.box.west > limit)
+            for (std::int32_t k = first; k < end; ++k)
+            {
+                const std::int64_t step = std::int64_t{p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)].lon} -
+                                          p[static_cast<std::size_t>(k)].lon;
+                if (step > limit || step < -limit)
+                    return false;
+            }
+        out.push_back(run);
+        return true;
+    };
+    const auto edge = [&](std::int32_t k, const geo::SCylPoint b)
+    {
         const int d = (a.lat < b.lat) - (a.lat > b.lat);
         if (d == 0 || d != direction)
         {
-            if (k > 0)
-            {
-                if (longest > 2u * limit)
-                    return false;
-                const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
-                out.push_back(SRun{first, k - first, direction,
-                                   SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east},
-                                   afterFirst, beforeLast});
-            }
+            if (k > 0 && !store(k))
+                return false;
             first = k;
             direction = d;
-            west = east = a.lon;
-            afterFirst = SLonSpan{b.lon, b.lon};
+            start = a;
+            after = none;
         }
-        beforeLast = SLonSpan{west, east};
-        west = b.lon < west ? b.lon : west;
-        east = b.lon > east ? b.lon : east;
-        afterFirst.west = b.lon < afterFirst.west ? b.lon : afterFirst.west;
-        afterFirst.east = b.lon > afterFirst.east ? b.lon : afterFirst.east;
+        before = after;
+        after.west = b.lon < after.west ? b.lon : after.west;
+        after.east = b.lon > after.east ? b.lon : after.east;
         a = b;
-    }
-    if (longest > 2u * limit)
-        return false;
-    const std::int32_t firstLat = p[static_cast<std::size_t>(first)].lat;
-    out.push_back(SRun{first, n - first, direction,
-                       SBox{std::min(firstLat, a.lat), std::max(firstLat, a.lat), west, east}, afterFirst, beforeLast});
-    return true;
+        return true;
+    };
+    for (std::int32_t k = 0; k + 1 < n; ++k)
+        if (!edge(k, p[static_cast<std::size_t>(k + 1)]))
+            return false;
+    return edge(n - 1, p[0]) && store(n);
 }
+
+// The edges of the pairs that cross, each pair's two in turn; not complete when the search gave up.
+struct SCrossingEdges
+{
+    std::vector<std::int32_t> edges;
+    bool complete = true;
+};
 
 // Whether a pair the walk could test crosses, through a tree over the runs: level 0 holds their boxes,
 // each level above the unions of pairs of nodes below, and only nodes whose boxes meet are opened, down
 // to pairs of runs. A ring that comes near itself only here and there opens few. rectOf(k) is edge k's
 // rectangle. True as well once the steps pass a budget (many long runs over each other), leaving the
-// walk to decide.
+// walk to decide. With found it goes on past a crossing pair and lists them all, unless there are more
+// than the ring has edges.
 template <class Positions, class RectOf> class CRunTree
 {
 public:
     // plain: every edge's rectangle is the plain span of its ends.
     CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes, const RectOf& rectOf,
-             bool plain)
+             bool plain, SCrossingEdges* found)
         : m_p(p), m_runs(runs), m_boxes(boxes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
-          m_budget(64 * std::int64_t{m_n} + 16384), m_plain(plain)
+          m_budget(64 * std::int64_t{m_n} + 16384), m_plain(plain), m_found(found)
     {
     }
 
@@ -274,10 +290,34 @@ public:
             m_start[m_levels] = start;
             m_size[m_levels] = size;
         }
-        return Self(m_levels, 0);
+        return Self(m_levels, 0) || (m_found != nullptr && !m_found->edges.empty());
     }
 
 private:
+    bool Spent() noexcept
+    {
+        if (--m_budget >= 0)
+            return false;
+        if (m_found != nullptr)
+            m_found->complete = false;
+        return true;
+    }
+
+    // Whether the search ends at a crossing pair.
+    bool Crossing(std::int32_t i, std::int32_t u)
+    {
+        if (m_found == nullptr)
+            return true;
+        if (m_found->edges.size() >= static_cast<std::size_t>(m_n))
+        {
+            m_found->complete = false;
+            return true;
+        }
+        m_found->edges.push_back(i);
+        m_found->edges.push_back(u);
+        return false;
+    }
+
     std::int32_t Next(std::int32_t k) const noexcept { return k + 1 == m_n ? 0 : k + 1; }
     const SBox& Box(int level, std::uint32_t node) const noexcept { return m_boxes[m_start[level] + node]; }
 
@@ -295,7 +335,7 @@ private:
     // Any pair with a run of node a and one of node b (a before b).
     bool Pair(int level, std::uint32_t a, std::uint32_t b)
     {
-        if (--m_budget < 0)
+        if (Spent())
             return true;
         return Meet(Box(level, a), Box(level, b)) && Met(level, a, b);
     }
@@ -317,7 +357,7 @@ private:
         for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
             for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
             {
-                if (--m_budget < 0)
+                if (Spent())
                     return true;
                 if (Meet(Box(level - 1, x), Box(level - 1, y)) && Met(level - 1, x, y))
                     return true;
@@ -377,14 +417,14 @@ private:
                 ++lo;
             for (std::int32_t s = lo; s < b.count; ++s)
             {
-                if (--m_budget < 0)
+                if (Spent())
                     return true;
                 if (VertexLat(b, s) > ri.north)
                     break;
                 const std::int32_t u = b.Edge(s);
                 if (u == Next(i) || Next(u) == i || !Meet(ri, m_rectOf(u)))
                     continue;
-                if (WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i))
+                if ((WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i)) && Crossing(i, u))
                     return true;
             }
         }
@@ -456,13 +496,13 @@ private:
             const std::int64_t farEnd = away(i);
             for (std::int32_t u = lo; u < last; ++u)
             {
-                if (--m_budget < 0)
+                if (Spent())
                     return true;
                 if (away(u) > farEnd)
                     break;
                 if (u == Next(i) || Next(u) == i || !Meet(ri, m_rectOf(u)))
                     continue;
-                if (WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i))
+                if ((WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i)) && Crossing(i, u))
                     return true;
             }
         }
@@ -476,6 +516,7 @@ private:
     std::int32_t m_n = 0;
     std::int64_t m_budget = 0;
     bool m_plain = false;
+    SCrossingEdges* m_found = nullptr;
     // Where each level's boxes start and how many it has; 2^32 runs need no more levels.
     int m_levels = 0;
     std::array<std::uint32_t, 34> m_start{}, m_size{};
@@ -483,7 +524,7 @@ private:
 
 // MayCrossItself's answer for a ring whose steps are all plain, straight from the positions without a
 // rectangle stored for each edge; empty for any other ring.
-template <class Positions> std::optional<bool> PlainAnswer(const Positions& p)
+template <class Positions> std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = nullptr)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     SRunListsInUse use;
@@ -500,7 +541,30 @@ template <class Positions> std::optional<bool> PlainAnswer(const Positions& p)
         r.west = std::min(a.lon, b.lon);
         return r;
     };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, true).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, true, found).MayCross();
+}
+
+// MayCrossItselfByRects, listing the crossing pairs in found if given.
+bool RectsAnswer(std::span<const geo::SCylPoint> p, SCrossingEdges* found)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    SRunListsInUse use;
+    std::vector<geo::SCylRect>& rects = use.lists.rects;
+    rects.resize(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
+        r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)]);
+        if (r.Crosses() || r.IsEmpty())
+        {
+            if (found != nullptr)
+                found->complete = false;
+            return true;
+        }
+    }
+    RunsFromRects(p, rects, use.lists.runs);
+    const auto rectOf = [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; };
+    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, false, found).MayCross();
 }
 } // namespace
 
@@ -518,20 +582,7 @@ bool MayCrossItself(std::span<const geo::SCylPoint> p)
 
 bool MayCrossItselfByRects(std::span<const geo::SCylPoint> p, bool /*tooManyRuns: the tree pairs any number*/)
 {
-    const auto n = static_cast<std::int32_t>(p.size());
-    SRunListsInUse use;
-    std::vector<geo::SCylRect>& rects = use.lists.rects;
-    rects.resize(static_cast<std::size_t>(n));
-    for (std::int32_t k = 0; k < n; ++k)
-    {
-        geo::SCylRect& r = rects[static_cast<std::size_t>(k)];
-        r = SegmentRect(p[static_cast<std::size_t>(k)], p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)]);
-        if (r.Crosses() || r.IsEmpty())
-            return true;
-    }
-    RunsFromRects(p, rects, use.lists.runs);
-    const auto rectOf = [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, false).MayCross();
+    return RectsAnswer(p, nullptr);
 }
 
 int ClockwiseTurn(const geo::SCylPoint& p, const geo::SCylPoint& q, const geo::SCylPoint& r) noexcept
@@ -588,7 +639,10 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
     const std::int32_t n = m_rings[0].count;
     // MayCrossItself over the unwrapped positions: the common ring read in place, any other through
     // the thread's scratch, kept between rings unless very large, so that most rings allocate none.
-    std::optional<bool> may = PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)});
+    // The crossing pairs it lists are the only ones the walk below can find: only their edges are walked.
+    SCrossingEdges found;
+    std::optional<bool> may =
+        PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)}, &found);
     if (!may)
     {
         thread_local std::vector<geo::SCylPoint> scratch;
@@ -597,12 +651,17 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         geo::SCylPoint* positions = scratch.data();
         for (std::int32_t k = 0; k < n; ++k)
             positions[k] = m_vertices[static_cast<std::size_t>(k)].Unwrapped();
-        may = MayCrossItselfByRects(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)));
+        may = RectsAnswer(std::span<const geo::SCylPoint>(positions, static_cast<std::size_t>(n)), &found);
         if (scratch.size() > MaxKeptPositions)
             std::vector<geo::SCylPoint>().swap(scratch);
     }
     if (!*may)
         return false;
+    if (found.complete)
+    {
+        std::sort(found.edges.begin(), found.edges.end());
+        found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
+    }
     CEdgeIndex index(m_unwrappedBounds, n);
     for (std::int32_t k = 0; k < n; ++k)
     {
@@ -616,8 +675,10 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
     CCrossings crossings;
     std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> handled;
     std::vector<std::pair<std::int32_t, std::int32_t>> met;
-    for (std::int32_t i = 0; i < n; ++i)
+    const std::size_t walked = found.complete ? found.edges.size() : static_cast<std::size_t>(n);
+    for (std::size_t k = 0; k < walked; ++k)
     {
+        const std::int32_t i = found.complete ? found.edges[k] : static_cast<std::int32_t>(k);
         const std::int32_t j = i + 1 == n ? 0 : i + 1;
         const geo::SCylPoint pi = m_vertices[static_cast<std::size_t>(i)].Unwrapped();
         const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
