@@ -159,6 +159,65 @@ TEST(SplitAtSelfIntersections, LongRunsAlongAParallel)
         EXPECT_TRUE(vc::testing::PartIsSimple(crossed, part.vertices));
 }
 
+TEST(SplitAtSelfIntersections, EveryCrossingGetsItsVertex)
+{
+    // Stars crossing themselves more often than they have edges, a figure of eight and a wobbly circle
+    // with one twist: one vertex is added for each crossing pair, and every part is simple.
+    const auto star = [](int n, int step)
+    {
+        std::vector<SCylPoint> p;
+        for (int k = 0; k < n; ++k)
+        {
+            const double a = 2 * std::numbers::pi * k * step / n + 0.1;
+            p.push_back({static_cast<std::int32_t>(100000 * std::cos(a)), static_cast<std::int32_t>(100000 * std::sin(a))});
+        }
+        return p;
+    };
+    std::vector<SCylPoint> twisted;
+    for (int k = 0; k < 40; ++k)
+    {
+        const double a = 2 * std::numbers::pi * k / 40;
+        twisted.push_back({static_cast<std::int32_t>(100000 * std::cos(a)) + (k % 3) * 700,
+                           static_cast<std::int32_t>(100000 * std::sin(a))});
+    }
+    std::swap(twisted[10], twisted[30]);
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> p;
+        std::size_t crossings;
+    } cases[] = {
+        {"five-pointed star", star(5, 2), 5},
+        {"seven-pointed star", star(7, 3), 14},
+        {"nine-pointed star", star(9, 4), 27},
+        {"figure of eight", {{0, 0}, {1000, 1000}, {0, 1000}, {1000, 0}}, 1},
+        {"twisted circle", twisted, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        std::size_t pairs = 0;
+        const std::size_t n = c.p.size();
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t u = i + 2; u < n; ++u)
+            {
+                SCylPoint x;
+                const SCylPoint a = c.p[i], b = c.p[(i + 1) % n], d = c.p[u], e = c.p[(u + 1) % n];
+                if ((u + 1) % n != i && vc::IntersectionPoint(x, a, b, d, e) && x != b && x != e)
+                    ++pairs;
+            }
+        if (c.crossings != 0)
+        {
+            EXPECT_EQ(pairs, c.crossings) << c.name;
+        }
+        vc::CPolygon polygon = MakePolygon({c.p});
+        std::vector<vc::CPolygon::SPart> parts;
+        ASSERT_TRUE(polygon.SplitAtSelfIntersections(parts, nullptr, nullptr)) << c.name;
+        EXPECT_EQ(polygon.GetVertices().size() - n, pairs) << c.name;
+        for (const auto& part : parts)
+            EXPECT_TRUE(vc::testing::PartIsSimple(polygon, part.vertices)) << c.name;
+    }
+}
+
 TEST(SplitAtSelfIntersections, Refusals)
 {
     CRecordingLogger log;
@@ -287,6 +346,48 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
     // The long edges are paired, not given up on.
     EXPECT_GT(coastsRejected, 560);
 }
+TEST(MayCrossItself, PeaksAnswerAsEveryPair)
+{
+    // Rings around a peak whose two sides are tried as each other's neighbours: on either side of the
+    // peak's meridian, a side swinging across it beyond or within the other's reach, sides close without
+    // meeting, crossed, and a vertex of one side on the other (which the walk counts one way round
+    // only). Mirrored (troughs too), reversed and started at every vertex, the quick pass must answer as
+    // trying every pair does.
+    struct SCase
+    {
+        const char* name;
+        std::vector<SCylPoint> p;
+        bool crosses;
+    } cases[] = {
+        {"diamond", {{0, -1000}, {1000, 0}, {0, 1000}, {-1000, 0}}, false},
+        {"spike leaning west", {{0, -500}, {500, -200}, {1000, 0}, {600, -150}, {0, -400}, {-100, -450}}, false},
+        {"spike leaning west, crossed", {{0, -500}, {500, -200}, {1000, 0}, {600, -170}, {0, -400}, {-100, -450}}, true},
+        {"swing within reach", {{-1000, 300}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}}, false},
+        {"swing beyond reach", {{-1000, 300}, {0, -50}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}}, false},
+        {"vertex on the other side", {{0, -500}, {1000, 0}, {500, -250}, {0, 100}, {-300, -200}}, true},
+    };
+    for (const SCase& c : cases)
+    {
+        ASSERT_EQ(AnyPairCrosses(c.p), c.crosses) << c.name;
+        for (int form = 0; form < 8; ++form)
+        {
+            std::vector<SCylPoint> p = c.p;
+            for (SCylPoint& q : p)
+            {
+                q.lat = form & 1 ? -q.lat : q.lat;
+                q.lon = form & 2 ? -q.lon : q.lon;
+            }
+            if (form & 4)
+                std::reverse(p.begin(), p.end());
+            for (std::size_t start = 0; start < p.size(); ++start)
+            {
+                std::rotate(p.begin(), p.begin() + 1, p.end());
+                EXPECT_EQ(vc::MayCrossItself(p), AnyPairCrosses(p)) << c.name << " form " << form << " start " << start;
+            }
+        }
+    }
+}
+
 TEST(MayCrossItself, QuickRunsAnswerAsTheRectangles)
 {
     // The pass over plain runs straight from the positions against the one over every edge's rectangle,
