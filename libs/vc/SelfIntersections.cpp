@@ -439,13 +439,11 @@ private:
         if (a.direction == 0 || b.direction != -a.direction)
             return false;
         const std::int32_t apex = m_p[static_cast<std::size_t>(b.first)].lat;
-        const bool south = a.direction > 0;
-        // How far a vertex lies from the shared one in latitude; it grows along both runs.
+        // How far a vertex lies from the shared one in latitude; it grows along both runs, southward when
+        // a rises to the vertex.
+        const std::int64_t toward = a.direction;
         const auto away = [&](std::int32_t v)
-        {
-            const std::int32_t lat = m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat;
-            return south ? std::int64_t{apex} - lat : std::int64_t{lat} - apex;
-        };
+        { return (std::int64_t{apex} - m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat) * toward; };
         const std::int32_t last = b.first + b.count;
         // Most often the runs leave the vertex on either side of its meridian and stay there as far as the
         // other reaches: every pair but the neighbours then has rectangles apart.
