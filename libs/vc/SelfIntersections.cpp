@@ -457,13 +457,15 @@ private:
             const std::int32_t lon = m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon;
             return (lon > apexLon) - (lon < apexLon);
         };
-        const int sideA = side(b.first - 1);
+        // The shared vertex as a's end, which is n when b starts the ring.
+        const std::int32_t top = a.first + a.count;
+        const int sideA = side(top - 1);
         if (m_plain && sideA != 0 && side(b.first + 1) == -sideA)
         {
             const std::int64_t reach = std::min(away(a.first), away(last));
             // Each run's vertices out to the first beyond the other's reach.
             bool apart = true;
-            for (std::int32_t v = b.first - 1; v >= a.first && apart; --v)
+            for (std::int32_t v = top - 1; v >= a.first && apart; --v)
             {
                 apart = side(v) == sideA;
                 if (away(v) > reach)
