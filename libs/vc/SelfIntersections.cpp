@@ -174,23 +174,34 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
 {
     const auto n = static_cast<std::int32_t>(p.size());
     out.clear();
-    if (n == 0)
-        return true;
     constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
-    // The open run: its first edge and vertex, direction (none yet), and the longitudes of its vertices
-    // after the first, also as they were before the last; plain values rather than std::min and std::max
-    // of references, which kept them in memory.
     constexpr SLonSpan none{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
-    std::int32_t first = 0;
-    geo::SCylPoint start = p[0], a = start;
-    SLonSpan after = none, before = none;
-    int direction = 2;
-    const auto store = [&](std::int32_t end)
+    const auto at = [&p, n](std::int32_t k) { return p[static_cast<std::size_t>(k == n ? 0 : k)]; };
+    for (std::int32_t first = 0, end = 0; first < n; first = end)
     {
+        // The run from edge first to edge end, its last vertex b, and the longitudes of its vertices
+        // after the first, also as they were before the last; plain values rather than std::min and
+        // std::max of references, which kept them in memory.
+        const geo::SCylPoint start = p[static_cast<std::size_t>(first)];
+        geo::SCylPoint b = at(first + 1);
+        const int direction = (start.lat < b.lat) - (start.lat > b.lat);
+        SLonSpan after{b.lon, b.lon}, before = none;
+        end = first + 1;
+        if (direction != 0)
+            for (; end < n; ++end)
+            {
+                const geo::SCylPoint c = at(end + 1);
+                if ((std::int64_t{c.lat} - b.lat) * direction <= 0)
+                    break;
+                before = after;
+                after.west = c.lon < after.west ? c.lon : after.west;
+                after.east = c.lon > after.east ? c.lon : after.east;
+                b = c;
+            }
         const SRun run{first,
                        end - first,
                        direction,
-                       SBox{std::min(start.lat, a.lat), std::max(start.lat, a.lat), std::min(start.lon, after.west),
+                       SBox{std::min(start.lat, b.lat), std::max(start.lat, b.lat), std::min(start.lon, after.west),
                             std::max(start.lon, after.east)},
                        after,
                        SLonSpan{std::min(start.lon, before.west), std::max(start.lon, before.east)}};
@@ -198,36 +209,13 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
         if (std::int64_t{run.box.east} - run.box.west > limit)
             for (std::int32_t k = first; k < end; ++k)
             {
-                const std::int64_t step = std::int64_t{p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)].lon} -
-                                          p[static_cast<std::size_t>(k)].lon;
+                const std::int64_t step = std::int64_t{at(k + 1).lon} - p[static_cast<std::size_t>(k)].lon;
                 if (step > limit || step < -limit)
                     return false;
             }
         out.push_back(run);
-        return true;
-    };
-    const auto edge = [&](std::int32_t k, const geo::SCylPoint b)
-    {
-        const int d = (a.lat < b.lat) - (a.lat > b.lat);
-        if (d == 0 || d != direction)
-        {
-            if (k > 0 && !store(k))
-                return false;
-            first = k;
-            direction = d;
-            start = a;
-            after = none;
-        }
-        before = after;
-        after.west = b.lon < after.west ? b.lon : after.west;
-        after.east = b.lon > after.east ? b.lon : after.east;
-        a = b;
-        return true;
-    };
-    for (std::int32_t k = 0; k + 1 < n; ++k)
-        if (!edge(k, p[static_cast<std::size_t>(k + 1)]))
-            return false;
-    return edge(n - 1, p[0]) && store(n);
+    }
+    return true;
 }
 
 // The edges of the pairs that cross, each pair's two in turn; not complete when the search gave up.
