@@ -845,16 +845,32 @@ SUnderlyingDepths FindUnderlyingDepths(const CCell& cell, const CFeature& featur
     return d;
 }
 
-void AppendUnderlyingDepths(CFeature& feature, const SUnderlyingDepths& d)
+// The texts of mndepd, mnldep and mxldep; null for a value none of the features gave.
+struct SDepthTexts
+{
+    QString texts[3];
+};
+
+SDepthTexts DepthTexts(const SUnderlyingDepths& d)
 {
     const double unset = UnsetDepth.GetValue(pvc::CDistance::Metres);
-    CListOfAttributes& a = feature.GetAttributes();
+    SDepthTexts t;
     if (d.leastGroup1 != unset)
-        Append(a, eAttrMinGroup1Depth, Fixed(d.leastGroup1, 2));
+        t.texts[0] = Fixed(d.leastGroup1, 2);
     if (d.leastDepthArea != unset)
-        Append(a, eAttrMinLeastDepth, Fixed(d.leastDepthArea, 2));
+        t.texts[1] = Fixed(d.leastDepthArea, 2);
     if (d.greatestDepthArea != -unset)
-        Append(a, eAttrMaxLeastDepth, Fixed(d.greatestDepthArea, 2));
+        t.texts[2] = Fixed(d.greatestDepthArea, 2);
+    return t;
+}
+
+void AppendUnderlyingDepths(CFeature& feature, const SDepthTexts& t)
+{
+    CListOfAttributes& a = feature.GetAttributes();
+    const std::uint16_t codes[] = {eAttrMinGroup1Depth, eAttrMinLeastDepth, eAttrMaxLeastDepth};
+    for (int k = 0; k < 3; ++k)
+        if (!t.texts[k].isNull())
+            Append(a, codes[k], t.texts[k]);
 }
 
 // Obstructions are found ahead of the walk on the load's threads from this many, kDepthsPerJob a job.
@@ -866,7 +882,7 @@ constexpr std::size_t kBoundedSetsPerJob = 64;
 
 void AddUnderlyingDepths(CCell& cell, CFeature& feature, const Group1Set& group1)
 {
-    AppendUnderlyingDepths(feature, FindUnderlyingDepths(cell, feature, group1));
+    AppendUnderlyingDepths(feature, DepthTexts(FindUnderlyingDepths(cell, feature, group1)));
 }
 
 struct CDerivedAttributesAhead::SData
@@ -986,7 +1002,8 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
         if (made.features.empty() ? IsObstructionFeature(featureAt(k)) : aheadAt(k).obstruction)
             obstructionTurns.push_back(k);
     }
-    std::vector<SUnderlyingDepths> depthsAhead;
+    // Their texts too, so that this thread only appends them.
+    std::vector<SDepthTexts> depthsAhead;
     std::optional<CParallelJobs> depthJobs;
     if (CParallelJobs::IsWorthThreads(obstructionTurns.size(), kThreadedDepths))
     {
@@ -997,7 +1014,7 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                           {
                               const std::size_t end = std::min(obstructionTurns.size(), (job + 1) * perJob);
                               for (std::size_t k = job * perJob; k < end; ++k)
-                                  depthsAhead[k] = FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1);
+                                  depthsAhead[k] = DepthTexts(FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1));
                           });
     }
     enum class EWrite : std::uint8_t

@@ -180,6 +180,70 @@ TEST_F(DerivedAttributes, ObstructionsTakeTheDepthsOfTheAreasUnderThem)
     EXPECT_EQ(values(awash), u"-|0.00|0.00"_s);
 }
 
+// Many overlapping areas of repeated depths, drying, zero and deep, Group 1 or not, under obstructions
+// of every primitive, some on an area's border: each obstruction's three values are those of a test of
+// every feature of the cell against it.
+TEST_F(DerivedAttributes, ObstructionDepthsAreThoseOfEveryFeatureTheyMeet)
+{
+    constexpr std::uint16_t DRGARE = 46, UNSARE = 154;
+    std::mt19937 random(8128);
+    const auto cell = [&](int most) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(most)) * Minute; };
+    const char* const depths[] = {"-3", "-1", "0", "0", "2.5", "5", "5", "10", "20", "1000000"};
+    const std::uint16_t classes[] = {DEPARE, DEPARE, DRGARE, UNSARE, LNDARE};
+    for (int k = 0; k < 60; ++k)
+    {
+        group = random() % 3 == 0 ? 2 : 1;
+        const std::int32_t s = cell(12), w = cell(12);
+        const std::uint16_t objl = classes[random() % std::size(classes)];
+        Add(Area(objl, s, w, s + Minute + cell(6), w + Minute + cell(6), {{DRVAL1, depths[random() % std::size(depths)]}}));
+    }
+    group = 2;
+    std::vector<CFeature*> obstructions;
+    for (int k = 0; k < 40; ++k)
+    {
+        const std::uint16_t objl = k % 2 ? WRECKS : OBSTRN;
+        const std::int32_t lat = cell(18), lon = cell(18);
+        if (k % 4 == 0)
+            obstructions.push_back(Add(Area(objl, lat, lon, lat + Minute / 2, lon + Minute / 3)));
+        else if (k % 4 == 1)
+            obstructions.push_back(Add(Line(objl, {{lat, lon}, {lat + Minute / 2, lon + 2 * Minute}})));
+        else
+            obstructions.push_back(Add(Point(objl, lat + (k % 4 == 2 ? Minute / 2 : 0), lon)));
+    }
+    const std::vector<CFeature*> all = m_cell.GetDiscreteFeatures();
+    Run();
+    const double unset = s57::UnsetDepth.GetValue(pvc::CDistance::Metres);
+    const auto text = [](double v, double none) { return v == none ? u"-"_s : env::FormatDouble(v, 2, env::DoubleStyle::Fixed); };
+    int met = 0;
+    for (const CFeature* o : obstructions)
+    {
+        double group1 = unset, least = unset, greatest = -unset;
+        for (const CFeature* g : all)
+        {
+            const bool isGroup1 = g->IsGroup1() && g->GetObjectClass() != UNSARE;
+            const bool isDepthArea = g->GetObjectClass() == DEPARE || g->GetObjectClass() == DRGARE;
+            double depth = 0;
+            if (g == o || !(isGroup1 || isDepthArea) || !g->GetAttributes().GetDouble(depth, DRVAL1) ||
+                !s57::GeometriesIntersect(*o, *g))
+                continue;
+            ++met;
+            if (isGroup1)
+                group1 = std::min(group1, depth);
+            if (isDepthArea && depth >= 0)
+                least = std::min(least, depth);
+            if (isDepthArea)
+                greatest = std::max(greatest, depth);
+        }
+        const auto& a = o->GetAttributes();
+        EXPECT_EQ(Value(a, s57::eAttrMinGroup1Depth) + u'|' + Value(a, s57::eAttrMinLeastDepth) + u'|' +
+                      Value(a, s57::eAttrMaxLeastDepth),
+                  text(group1, unset) + u'|' + text(least, unset) + u'|' + text(greatest, -unset))
+            << IdOf(*o);
+    }
+    // The layout puts most obstructions over several areas.
+    EXPECT_GT(met, 2 * static_cast<int>(obstructions.size()));
+}
+
 TEST_F(DerivedAttributes, EdgesCarryTheDepthsOnTheirSidesAndWhatBordersThem)
 {
     s57test::CTopology& t = m_topology;

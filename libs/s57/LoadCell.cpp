@@ -1058,9 +1058,10 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // turn here, as threads would cost more than they save.
     const bool finishThreads = CParallelJobs::IsWorthThreads(tables.features.size(), kThreadedFinish);
     const int finishWorkers = finishThreads ? CParallelJobs::DefaultWorkers() : 0;
-    // The features go to the cell (the first job) while the sets nobody took let go of their edges, which
-    // the removal then counts. The removal's lines wait in a buffer until both are done, and an error of
-    // either is raised after them, that of the removal first, as when the removal came first.
+    // The features go to the cell (the first job, which this thread runs, as the index waits for it) while
+    // the sets nobody took let go of their edges, which the removal then counts. The removal's lines wait in
+    // a buffer until both are done, and an error of either is raised after them, that of the removal first,
+    // as when the removal came first.
     // Meanwhile, and while the index is built, what the derived attributes ask of each feature alone is
     // worked out, over the features in the tables' order: it reads nothing these jobs write and writes
     // nothing they read. The caller waits only for the jobs the index needs, so as not to take that one.
@@ -1068,14 +1069,6 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     std::vector<const CFeature*> group1Features;
     pmx::CLogBuffer removalLines;
     std::optional<CDerivedAttributesAhead> derivedAhead;
-    if (finishThreads)
-    {
-        std::vector<CFeature*> tableOrder;
-        tableOrder.reserve(tables.features.size());
-        for (const auto& [key, feature] : tables.features)
-            tableOrder.push_back(feature);
-        derivedAhead.emplace(std::move(tableOrder));
-    }
     // Where each discrete and dependent feature stands in the tables' order.
     std::vector<std::uint32_t> discreteFrom, dependentFrom;
     CParallelJobs jobs(
@@ -1093,8 +1086,16 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             }
             if (job == 2)
             {
-                if (derivedAhead)
+                // Its own list, made here rather than before the jobs, as nothing else waits for it.
+                if (finishThreads)
+                {
+                    std::vector<CFeature*> tableOrder;
+                    tableOrder.reserve(tables.features.size());
+                    for (const auto& [key, feature] : tables.features)
+                        tableOrder.push_back(feature);
+                    derivedAhead.emplace(std::move(tableOrder));
                     derivedAhead->Run();
+                }
                 return;
             }
             std::uint32_t position = 0;
@@ -1104,7 +1105,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 if (feature->GetReferenceCount() == 1)
                 {
                     cell.AddDiscreteFeature(feature);
-                    if (derivedAhead)
+                    if (finishThreads)
                         discreteFrom.push_back(position);
                     if (feature->IsGroup1())
                         group1Features.push_back(feature);
@@ -1112,7 +1113,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 else
                 {
                     cell.AddDependentFeature(feature);
-                    if (derivedAhead)
+                    if (finishThreads)
                         dependentFrom.push_back(position);
                 }
                 if (!feature->IsNoCoverage())
@@ -1122,44 +1123,53 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         },
         finishWorkers);
     {
-        std::exception_ptr failed;
-        for (const std::size_t job : {1, 0})
+        std::exception_ptr failed[2];
+        for (const std::size_t job : {0, 1})
             try
             {
                 jobs.WaitForOnly(job);
             }
             catch (...)
             {
-                if (!failed)
-                    failed = std::current_exception();
+                failed[job] = std::current_exception();
             }
         removalLines.ReplayTo(monitor);
-        if (failed)
-            std::rethrow_exception(failed);
+        for (const std::size_t job : {1, 0})
+            if (failed[job])
+                std::rethrow_exception(failed[job]);
     }
     cell.SetExtent(extent);
-    // The index is built, the Group 1 set made and the tables drop their references, freeing what only
+    // The index is built here, the Group 1 set made and the tables drop their references, freeing what only
     // they held. The tables go on while the rest is worked out: nothing after this takes or drops a
     // reference, and what they free the cell cannot reach.
     Group1Set group1;
     std::vector<std::uint32_t> previous;
     CParallelJobs finishing(
-        3,
+        2,
         [&](std::size_t job) {
             if (job == 0)
-                cell.BuildSpatialIndex(finishThreads ? &previous : nullptr);
-            else if (job == 1)
             {
                 // In order, each goes in at the end without a search.
                 std::sort(group1Features.begin(), group1Features.end(), std::less<>());
                 group1.insert(group1Features.begin(), group1Features.end());
             }
             else
+            {
+                // The look-ahead makes its list from the tables': they go once it has run. Its error is
+                // raised by the caller's wait for it.
+                try
+                {
+                    jobs.WaitForOnly(2);
+                }
+                catch (...)
+                {
+                }
                 tables.Release();
+            }
         },
         finishWorkers);
-    finishing.Wait(0);
-    finishing.Wait(1);
+    cell.BuildSpatialIndex(finishThreads ? &previous : nullptr);
+    finishing.WaitForOnly(0);
     jobs.Wait(2);
     // The walk's turns: the dependent features, then the discrete ones in the index's order.
     std::vector<std::uint32_t> positions;
