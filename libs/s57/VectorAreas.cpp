@@ -711,20 +711,34 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             closeRing();
     }
 
-    // 2. Each hole joins the first perimeter that contains it.
+    // 2. Each hole joins the first perimeter that contains it; a perimeter is asked about every hole
+    // still free at once, in one pass over its edges.
+    std::vector<const vc::CRing*> asked;
+    std::vector<SBuild::SRing*> askedHoles;
+    std::vector<char> inside;
     for (SPerimeter& p : perimeters)
     {
         vc::CRing& perimeter = p.ring;
         if (!p.polygon)
             p.polygon.emplace().AddRing(perimeter);
         vc::CPolygon& polygon = *p.polygon;
+        asked.clear();
+        askedHoles.clear();
         for (SBuild::SRing& hole : holes)
-        {
-            if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))
-                continue;
-            polygon.AddRing(hole.ring, hole.area2);
-            hole.empty = true;
-        }
+            if (!hole.empty && hole.ring.GetCount() != 0)
+            {
+                asked.push_back(&hole.ring);
+                askedHoles.push_back(&hole);
+            }
+        if (asked.empty())
+            continue;
+        perimeter.ContainsRings(asked, inside);
+        for (std::size_t k = 0; k < askedHoles.size(); ++k)
+            if (inside[k])
+            {
+                polygon.AddRing(askedHoles[k]->ring, askedHoles[k]->area2);
+                askedHoles[k]->empty = true;
+            }
     }
 
     // 3. Holes in no perimeter.

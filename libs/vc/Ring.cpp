@@ -111,6 +111,49 @@ struct SJudged
     return std::min(a.lat, b.lat) > p.lat && std::max(a.lat, b.lat) <= geo::Lat90 &&
            std::min(a.lon, b.lon) < ray.west && std::max(a.lon, b.lon) > ray.east;
 }
+
+// The parity ray from p: north to the pole (south from the pole itself), leaning one unit towards the zero
+// meridian so that it never runs along a meridian edge; e is its far end and ray its span.
+struct SParityRay
+{
+    geo::SCylPoint p, e;
+    geo::SCylRect ray;
+};
+[[gnu::always_inline]] inline SParityRay ParityRay(const geo::SCylPoint& p) noexcept
+{
+    SParityRay r;
+    r.p = p;
+    r.e = {p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    r.ray.south = std::min(r.e.lat, p.lat);
+    r.ray.north = std::max(r.e.lat, p.lat);
+    r.ray.west = std::min(r.e.lon, p.lon);
+    r.ray.east = std::max(r.e.lon, p.lon);
+    return r;
+}
+
+// What the ray makes of the edge a-b. The ray's span is tried first: most edges asked miss it, and one
+// that misses cannot end at p, which lies in that span.
+enum class ERayMeets
+{
+    Nothing,
+    Crossing,
+    Vertex,
+};
+[[gnu::always_inline]] inline ERayMeets RayMeets(const geo::SCylPoint& a, const geo::SCylPoint& b,
+                                                 const SParityRay& r) noexcept
+{
+    const ERayTest test = RayTest(a, b, r.ray);
+    if (test == ERayTest::Misses)
+        return ERayMeets::Nothing;
+    if (test == ERayTest::Plain && RayPassesUnder(a, b, r.p, r.ray))
+        return ERayMeets::Crossing;
+    if (a == r.p || b == r.p)
+        return ERayMeets::Vertex;
+    if (test == ERayTest::Plain ? SegmentsIntersect(a, b, r.e, r.p, false)
+                                : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, r.e, r.p, false))
+        return ERayMeets::Crossing;
+    return ERayMeets::Nothing;
+}
 } // namespace
 
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
@@ -700,36 +743,15 @@ bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) cons
 
 bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) const
 {
-    // The ray leans one unit towards the zero meridian so that it never runs along a meridian edge.
-    const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    const SParityRay ray = ParityRay(p);
     int crossings = 0;
     bool onVertex = false;
-    geo::SCylRect ray;
-    ray.south = std::min(e.lat, p.lat);
-    ray.north = std::max(e.lat, p.lat);
-    ray.west = std::min(e.lon, p.lon);
-    ray.east = std::max(e.lon, p.lon);
-    // Inlined, and the ray's span tried first: most edges a bucket holds miss it, and one that misses
-    // cannot end at p, which lies in that span.
     const auto cross = [&](const geo::SCylPoint& a, const geo::SCylPoint& b) __attribute__((always_inline))
     {
-        const ERayTest test = RayTest(a, b, ray);
-        if (test == ERayTest::Misses)
-            return true;
-        if (test == ERayTest::Plain && RayPassesUnder(a, b, p, ray))
-        {
-            ++crossings;
-            return true;
-        }
-        if (a == p || b == p)
-        {
-            onVertex = true;
-            return false;
-        }
-        if (test == ERayTest::Plain ? SegmentsIntersect(a, b, e, p, false)
-                                    : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, e, p, false))
-            ++crossings;
-        return true;
+        const ERayMeets meets = RayMeets(a, b, ray);
+        crossings += meets == ERayMeets::Crossing;
+        onVertex = meets == ERayMeets::Vertex;
+        return !onVertex;
     };
     const auto n = static_cast<std::int32_t>(m_vertices.size());
     const auto edge = [&](std::int32_t k) __attribute__((always_inline))
@@ -738,14 +760,110 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
                      m_vertices[static_cast<std::size_t>(k)].Unwrapped());
     };
     if (!index)
-        VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
+        VisitEdgesAcross(ray.ray.west, ray.ray.east, edge);
     else
     {
-        for (CEdgeIndex::CQuery it(*index, geo::SCylRect(e, p)); it.Next();)
+        for (CEdgeIndex::CQuery it(*index, geo::SCylRect(ray.e, p)); it.Next();)
             if (!cross(m_vertices[static_cast<std::size_t>(it->first)].Unwrapped(),
                        m_vertices[static_cast<std::size_t>(it->second)].Unwrapped()))
                 break;
     }
     return !onVertex && (crossings & 1) != 0;
+}
+
+void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>& inside) const
+{
+    inside.assign(rings.size(), 0);
+    const std::size_t n = m_vertices.size();
+    // Fewer than 3 vertices enclose nothing: every ray meets their edges an even number of times.
+    if (n < 3 || m_bounds.IsEmpty())
+        return;
+    const std::int32_t ref = m_bounds.GetCentre().lon;
+    // Every vertex of the rings that the bounds admit, unwrapped about this ring's reference, with its
+    // ray's span (the north end is always the pole), by longitude.
+    struct SProbe
+    {
+        std::int32_t lon, lat;
+        std::int32_t west, east, south;
+        std::uint32_t ring;
+        bool odd, onVertex;
+    };
+    std::vector<SProbe> probes;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+    {
+        const CRing& other = *rings[r];
+        if (other.m_bounds.IsEmpty() || !m_bounds.Contains(other.m_bounds))
+            continue;
+        inside[r] = 1;
+        for (const SVertex& v : other.m_vertices)
+        {
+            const SParityRay ray = ParityRay(RelativePoint(v.Position(), ref));
+            probes.push_back({ray.p.lon, ray.p.lat, ray.ray.west, ray.ray.east, ray.ray.south,
+                              static_cast<std::uint32_t>(r), false, false});
+        }
+    }
+    if (probes.empty())
+        return;
+    std::sort(probes.begin(), probes.end(), [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
+    SProbe* const probe = probes.data();
+    const std::size_t m = probes.size();
+    // RayMeets for an edge under half a turn, its spans given: the ray's span and the pass under it
+    // settled here, the rest by the full test.
+    const auto meet = [](SProbe& q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo, std::int32_t hi,
+                         std::int32_t south, std::int32_t north) __attribute__((always_inline))
+    {
+        if (q.onVertex || north < q.south || geo::Lat90 < south || hi < q.west || q.east < lo)
+            return;
+        if (south > q.lat && north <= geo::Lat90 && lo < q.west && hi > q.east)
+        {
+            q.odd = !q.odd;
+            return;
+        }
+        const geo::SCylPoint p{q.lat, q.lon};
+        if (a == p || b == p)
+            q.onVertex = true;
+        else if (SegmentsIntersect(a, b, {q.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, q.lon <= 0 ? q.lon + 1 : q.lon - 1},
+                                   p, false))
+            q.odd = !q.odd;
+    };
+    // A ray's span lies within a unit of its position's longitude, so an edge under half a turn is asked
+    // of the positions within a unit of its longitudes only: those from a cursor that moves with the
+    // edges, never further than the positions the edges before and after it are asked of.
+    const std::int64_t west = std::int64_t{probe[0].lon} - 1, east = std::int64_t{probe[m - 1].lon} + 1;
+    const SVertex* const v = m_vertices.data();
+    std::size_t at = 0;
+    geo::SCylPoint a = v[n - 1].Unwrapped();
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint b = v[k].Unwrapped();
+        const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
+        if (std::int64_t{hi} - lo > geo::Lon180)
+        {
+            for (std::size_t j = 0; j < m; ++j)
+            {
+                SProbe& q = probe[j];
+                if (q.onVertex)
+                    continue;
+                const ERayMeets meets = RayMeets(a, b, ParityRay({q.lat, q.lon}));
+                q.odd ^= meets == ERayMeets::Crossing;
+                q.onVertex = meets == ERayMeets::Vertex;
+            }
+        }
+        else if (hi >= west && lo <= east)
+        {
+            const std::int64_t from = std::int64_t{lo} - 1, to = std::int64_t{hi} + 1;
+            while (at > 0 && probe[at - 1].lon >= from)
+                --at;
+            while (at < m && probe[at].lon < from)
+                ++at;
+            const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
+            for (std::size_t j = at; j < m && probe[j].lon <= to; ++j)
+                meet(probe[j], a, b, lo, hi, south, north);
+        }
+        a = b;
+    }
+    for (const SProbe& q : probes)
+        if (q.onVertex || !q.odd)
+            inside[q.ring] = 0;
 }
 } // namespace vc

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vc
@@ -73,6 +74,9 @@ public:
     // Whether other (a hole) lies inside this ring: its bounds within these bounds and every vertex
     // inside. Builds the meridian buckets on first use (the edge index only where they cannot be made).
     bool ContainsRing(const CRing& other);
+    // ContainsRing for each of rings in one pass over this ring's edges, with no index built: inside[k]
+    // answers for rings[k]. For many rings, or one, asked of a ring that is asked nothing else.
+    void ContainsRings(std::span<const CRing* const> rings, std::vector<char>& inside) const;
     // Ray-crossing parity of an unwrapped position against the ring's edges in the index; a position on
     // a vertex is outside.
     bool ContainsPoint(const geo::SCylPoint& unwrapped, const CEdgeIndex& index) const;

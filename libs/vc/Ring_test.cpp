@@ -510,6 +510,67 @@ TEST(Ring, ParityRayAgreesWithEveryEdgeBesideAndAtItsEnds)
     }
 }
 
+// Asking about many holes at once must answer as asking about each alone: holes on half a lattice step,
+// so that their vertices fall on the ring's vertices and edges, beside them and outside, across 180
+// degrees and up to the pole; with an empty ring among them.
+TEST(Ring, ContainsRingsAnswersAsContainsRingOneByOne)
+{
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> half(0, 12), count(3, 6), holeCount(1, 12);
+    int inside = 0, outside = 0;
+    for (int trial = 0; trial < 1500; ++trial)
+    {
+        const bool polar = trial % 5 == 4;
+        // At a scale of 2 the half steps are single units: rays pass a unit beside vertices.
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : trial % 3 == 1 ? 10000000 : 2;
+        const std::int32_t offset = trial % 2 == 0 ? 0 : 1799999000 - 3 * scale;
+        const std::int32_t latOffset = polar ? geo::Lat90 - 6 * scale : 0;
+        const auto at = [&](int i, int j) -> SCylPoint
+        {
+            std::int64_t lon = std::int64_t{j} * scale / 2 + offset;
+            if (lon > geo::Lon180)
+                lon -= geo::FullTurn;
+            return {std::min<std::int32_t>(latOffset + i * scale / 2, geo::Lat90), static_cast<std::int32_t>(lon)};
+        };
+        std::vector<SCylPoint> outline;
+        for (const SCylPoint& p : LatticeRing(rng, scale, offset))
+            outline.push_back({std::min<std::int32_t>(latOffset + p.lat, geo::Lat90), p.lon});
+        const vc::CRing ring = MakeRing(outline);
+        if (ring.GetCount() == 0)
+            continue;
+        std::vector<vc::CRing> holes(static_cast<std::size_t>(holeCount(rng)));
+        for (vc::CRing& hole : holes)
+        {
+            // Mostly a small cell of the half lattice, sometimes any few of its points.
+            std::vector<SCylPoint> points;
+            const int i = half(rng), j = half(rng);
+            if (count(rng) <= 5)
+                points = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+            else
+                for (int k = count(rng); k > 0; --k)
+                    points.push_back(at(half(rng), half(rng)));
+            hole = MakeRing(points);
+        }
+        holes.emplace_back();
+        std::shuffle(holes.begin(), holes.end(), rng);
+        std::vector<const vc::CRing*> asked;
+        for (const vc::CRing& hole : holes)
+            asked.push_back(&hole);
+        std::vector<char> answers;
+        ring.ContainsRings(asked, answers);
+        ASSERT_EQ(answers.size(), holes.size());
+        for (std::size_t k = 0; k < holes.size(); ++k)
+        {
+            vc::CRing alone = ring;
+            const bool expected = alone.ContainsRing(holes[k]);
+            ASSERT_EQ(answers[k] != 0, expected) << trial << " " << k;
+            (expected ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 300);
+    EXPECT_GT(outside, 2000);
+}
+
 TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
 {
     std::mt19937 rng(11);
