@@ -398,6 +398,29 @@ void CRing::Finish()
     // inserting one moves no others (moving them was quadratic on rings cleaned of many); they are laid
     // out in that order at the end. Vertex i of the ring as it stands is the i-th in link order.
     bool unchanged = true;
+    // After removals only, what the passes over the vertices left would find, gathered while they close up:
+    // the span of their unwrapped positions and of their positions, the largest step of each (as an
+    // offset that is at most twice stepLimit when under a quarter turn either way) and their area.
+    bool removedOnly = false;
+    std::int32_t leftNorth = INT32_MIN, leftSouth = INT32_MAX, leftEast = INT32_MIN, leftWest = INT32_MAX;
+    std::int32_t plainEast = INT32_MIN, plainWest = INT32_MAX;
+    std::uint64_t leftStep = 0, plainStep = 0;
+    Int128 leftArea2 = 0;
+    const auto leave = [&](const SVertex& last, const SVertex& c) __attribute__((always_inline))
+    {
+        leftNorth = c.lat > leftNorth ? c.lat : leftNorth;
+        leftSouth = c.lat < leftSouth ? c.lat : leftSouth;
+        leftEast = c.unwrappedLon > leftEast ? c.unwrappedLon : leftEast;
+        leftWest = c.unwrappedLon < leftWest ? c.unwrappedLon : leftWest;
+        plainEast = c.lon > plainEast ? c.lon : plainEast;
+        plainWest = c.lon < plainWest ? c.lon : plainWest;
+        const auto step = static_cast<std::uint64_t>(std::int64_t{c.unwrappedLon} - last.unwrappedLon + stepLimit);
+        leftStep = step > leftStep ? step : leftStep;
+        const auto plainMove = static_cast<std::uint64_t>(std::int64_t{c.lon} - last.lon + stepLimit);
+        plainStep = plainMove > plainStep ? plainMove : plainStep;
+        leftArea2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{last.lat} * c.unwrappedLon) -
+                                               static_cast<std::uint64_t>(std::int64_t{last.unwrappedLon} * c.lat));
+    };
     const std::size_t given = m_vertices.size();
     SNear prev, cur, next;
     SJudged j;
@@ -508,9 +531,18 @@ void CRing::Finish()
             // Only removals: the order is that of the array, so the vertices close up in place.
             SVertex* const v = m_vertices.data();
             std::size_t w = 0;
+            SVertex last = v[static_cast<std::size_t>(head)];
             for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
-                v[w++] = v[static_cast<std::size_t>(k)];
+            {
+                const SVertex c = v[static_cast<std::size_t>(k)];
+                v[w++] = c;
+                leave(last, c);
+                last = c;
+            }
+            // The closing step, from the last vertex to the first.
+            leave(last, v[0]);
             m_vertices.resize(w);
+            removedOnly = true;
         }
         else
         {
@@ -527,6 +559,27 @@ void CRing::Finish()
         {
             m_area2 = static_cast<double>(span.area2);
             m_asFinished = true;
+        }
+        else if (removedOnly)
+        {
+            // The vertices left keep their places about ref. Their unwrapped span stands when every step is
+            // plain (PlainSpan); their own span, when plain and equal to the bounds (no extreme vertex went),
+            // leaves the ring as a Finish that removed nothing would.
+            const auto inRange = [](std::int32_t lo, std::int32_t hi) { return lo >= -geo::Lon180 && hi <= geo::Lon180; };
+            m_area2 = static_cast<double>(leftArea2);
+            if (inRange(leftWest, leftEast) && leftStep <= 2u * stepLimit)
+            {
+                m_unwrappedBounds.north = leftNorth;
+                m_unwrappedBounds.south = leftSouth;
+                m_unwrappedBounds.east = leftEast;
+                m_unwrappedBounds.west = leftWest;
+            }
+            else
+                ComputeUnwrappedBounds();
+            m_asFinished = inRange(plainWest, plainEast) && plainStep <= 2u * stepLimit && leftNorth == m_bounds.north &&
+                           leftSouth == m_bounds.south && plainEast == m_bounds.east && plainWest == m_bounds.west;
+            m_cleanedAbout = ref;
+            return;
         }
         // Unwrapped about ref already unless a widened spike moved the centre.
         if (unchanged && plainSteps(span))

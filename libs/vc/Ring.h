@@ -86,9 +86,10 @@ public:
     // The reference longitude of the last cleaning when nothing has changed the ring since: no vertex then
     // is a repeat, spike or turning back about it. Unset otherwise.
     const std::optional<std::int32_t>& GetCleanedAbout() const noexcept { return m_cleanedAbout; }
-    // Whether the ring stands as a Finish that moved no vertex left it: the bounds are then the union of
-    // its segments' rectangles in order from an empty rectangle, the closing one last, and the vertices are
-    // cleaned and unwrapped about the centre of those bounds.
+    // Whether the ring stands as a Finish that moved no vertex left it (or one that removed none at the
+    // bounds' edges): the bounds are then the union of its segments' rectangles in order from an empty
+    // rectangle, the closing one last, and the vertices are cleaned and unwrapped about the centre of
+    // those bounds.
     bool IsAsFinished() const noexcept { return m_asFinished; }
 
     int GetCount() const noexcept { return static_cast<int>(m_vertices.size()); }
