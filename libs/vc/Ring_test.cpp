@@ -571,6 +571,50 @@ TEST(Ring, ContainsRingsAnswersAsContainsRingOneByOne)
     EXPECT_GT(outside, 2000);
 }
 
+// A ring that the cleaning shortened keeps what it found on the way (area, unwrapped bounds, whether it
+// stands as finished); a polygon made from it must be the one made from the same ring with all of that
+// worked out again.
+TEST(Ring, CleanedRingMakesThePolygonAsWhenWorkedOutAgain)
+{
+    std::mt19937 rng(31);
+    int shortened = 0, adopted = 0;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : 10000000;
+        const std::int32_t offset = trial % 2 == 0 ? 0 : 1799999000 - 3 * scale;
+        const std::vector<SCylPoint> points = LatticeRing(rng, scale, offset);
+        const vc::CRing ring = MakeRing(points);
+        if (ring.GetCount() == 0)
+            continue;
+        shortened += ring.GetCount() < static_cast<int>(points.size()) ? 1 : 0;
+        adopted += ring.GetCount() < static_cast<int>(points.size()) && ring.IsAsFinished() ? 1 : 0;
+        vc::CRing again = ring;
+        again.ComputeUnwrapped();
+        ASSERT_FALSE(again.IsAsFinished());
+        ASSERT_EQ(ring.GetUnwrappedBounds(), again.GetUnwrappedBounds()) << trial;
+        const double area = ring.GetArea2(0, ring.GetCount());
+        ASSERT_EQ(area, again.GetArea2(0, again.GetCount())) << trial;
+        vc::CPolygon kept, workedOut;
+        kept.AddRing(ring, area);
+        workedOut.AddRing(again);
+        ASSERT_EQ(kept.GetBounds(), workedOut.GetBounds()) << trial;
+        ASSERT_EQ(kept.GetUnwrappedBounds(), workedOut.GetUnwrappedBounds()) << trial;
+        ASSERT_EQ(kept.GetRings().size(), workedOut.GetRings().size()) << trial;
+        ASSERT_EQ(kept.GetRings().size(), 1u) << trial;
+        ASSERT_EQ(kept.GetRings()[0].unwrappedBounds, workedOut.GetRings()[0].unwrappedBounds) << trial;
+        ASSERT_EQ(kept.GetRingArea2(0), workedOut.GetRingArea2(0)) << trial;
+        ASSERT_EQ(kept.GetVertices().size(), workedOut.GetVertices().size()) << trial;
+        for (std::size_t k = 0; k < kept.GetVertices().size(); ++k)
+        {
+            const vc::CPolygon::SVertex& a = kept.GetVertices()[k];
+            const vc::CPolygon::SVertex& b = workedOut.GetVertices()[k];
+            ASSERT_TRUE(a.Position() == b.Position() && a.Unwrapped() == b.Unwrapped() && a.key == b.key) << trial << " " << k;
+        }
+    }
+    EXPECT_GT(shortened, 500);
+    EXPECT_GT(adopted, 100);
+}
+
 TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
 {
     std::mt19937 rng(11);
