@@ -701,7 +701,21 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         CVector_Edge* edge = vVEs[k];
         const bool forwards = IsForwards(vVFs[k]);
         if (!ringStart)
+        {
             ringStart = FirstNode(edge, forwards);
+            // A ring after the first gets room for its own vertices at once, counted along its edges.
+            if (k != 0)
+            {
+                std::size_t own = 0;
+                for (std::size_t e = k; e < vVEs.size(); ++e)
+                {
+                    own += static_cast<std::size_t>(vVEs[e]->GetVertexCount() - 1);
+                    if (LastNode(vVEs[e], IsForwards(vVFs[e])) == ringStart)
+                        break;
+                }
+                ring.Reserve(own);
+            }
+        }
         const int n = edge->GetVertexCount();
         const std::int32_t key = b.RecordRun(edge, forwards, n);
         const std::vector<geo::SCylPoint>& inner = edge->GetPositions();
