@@ -21,15 +21,16 @@ template <class Get> double DoubledArea(int n, Get get) noexcept
 {
     if (n < 3)
         return 0;
+    // The shoelace sum over the edges, the same integer as the fan of triangles about any vertex: each
+    // product of two 32-bit coordinates is exact in 64 bits, so only the sum needs 128.
     __extension__ typedef __int128 Int128;
-    const geo::SCylPoint p0 = get(0);
     Int128 sum = 0;
-    geo::SCylPoint prev = get(1);
-    for (int k = 2; k < n; ++k)
+    geo::SCylPoint prev = get(n - 1);
+    for (int k = 0; k < n; ++k)
     {
         const geo::SCylPoint pk = get(k);
-        sum += Int128{std::int64_t{pk.lon} - p0.lon} * (std::int64_t{prev.lat} - p0.lat) -
-               Int128{std::int64_t{pk.lat} - p0.lat} * (std::int64_t{prev.lon} - p0.lon);
+        sum += std::int64_t{prev.lat} * pk.lon;
+        sum -= std::int64_t{prev.lon} * pk.lat;
         prev = pk;
     }
     return static_cast<double>(sum);
