@@ -320,65 +320,28 @@ void CRing::Finish()
                                       : m_bounds;
     };
     // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
-    // the same pass finds misplaced positions, the span of the unwrapped positions and their doubled
-    // area, which stand when the cleaning changes nothing (see PlainSpan: unwrapped longitudes are always
-    // in range). The area sums each edge's cross product, exactly the integer DoubledArea sums about the
-    // first vertex, so it rounds to the same double.
+    // the same pass finds misplaced positions. The span and area of what the cleaning leaves are found
+    // after it, in one pass over what it left.
     __extension__ typedef __int128 Int128;
-    struct SSpan
-    {
-        std::int32_t north = 0, south = 0, east = 0, west = 0;
-        Int128 area2 = 0;
-    };
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
-    const auto unwrap = [this](std::int32_t ref, SSpan& span)
+    const auto unwrap = [this](std::int32_t ref)
     {
-        // Latitudes in range show in the span; longitudes as the largest unsigned offset from -180.
-        std::uint32_t lonOffset = 0;
-        std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
-        std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
-        std::int32_t previousLat = m_vertices.empty() ? 0 : m_vertices.back().lat;
-        Int128 area2 = 0;
+        // Both ranges as the largest unsigned offsets from their lower ends.
+        std::uint32_t lonOffset = 0, latOffset = 0;
         for (SVertex& v : m_vertices)
         {
             const std::uint32_t offset = static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180};
             lonOffset = offset > lonOffset ? offset : lonOffset;
-            const std::int32_t lon = RelativeLongitude(v.lon, ref);
+            const std::uint32_t up = static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90};
+            latOffset = up > latOffset ? up : latOffset;
             v.unwrappedLat = v.lat;
-            v.unwrappedLon = lon;
-            north = v.lat > north ? v.lat : north;
-            south = v.lat < south ? v.lat : south;
-            east = lon > east ? lon : east;
-            west = lon < west ? lon : west;
-            // Each term fits in 64 bits for positions in range (misplaced ones get summed again once
-            // removed); taken modulo 2^64 so that those do no harm meanwhile.
-            area2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{previousLat} * lon) -
-                                               static_cast<std::uint64_t>(std::int64_t{previous} * v.lat));
-            previous = lon;
-            previousLat = v.lat;
+            v.unwrappedLon = RelativeLongitude(v.lon, ref);
         }
-        span = SSpan{north, south, east, west, area2};
-        return lonOffset <= 2u * geo::Lon180 && north <= geo::Lat90 && south >= -geo::Lat90;
-    };
-    // Whether every step between unwrapped positions, the closing one too, is under a quarter turn: so
-    // when their whole span is; only wider rings are walked again.
-    const auto plainSteps = [this](const SSpan& span)
-    {
-        if (std::int64_t{span.east} - span.west <= stepLimit)
-            return true;
-        std::int32_t previous = m_vertices.back().unwrappedLon;
-        for (const SVertex& v : m_vertices)
-        {
-            if (static_cast<std::uint64_t>(std::int64_t{v.unwrappedLon} - previous + stepLimit) > 2u * stepLimit)
-                return false;
-            previous = v.unwrappedLon;
-        }
-        return true;
+        return lonOffset <= 2u * geo::Lon180 && latOffset <= 2u * geo::Lat90;
     };
     geo::SCylRect bounds = closed();
     std::int32_t ref = bounds.GetCentre().lon;
-    SSpan span;
-    if (!unwrap(ref, span))
+    if (!unwrap(ref))
     {
         m_vertices.erase(std::remove_if(m_vertices.begin(), m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
@@ -386,7 +349,7 @@ void CRing::Finish()
             m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), m_vertices[k - 1].Position());
         bounds = closed();
         ref = bounds.GetCentre().lon;
-        unwrap(ref, span);
+        unwrap(ref);
     }
     m_bounds = bounds;
     // Vertices are judged with their neighbours in hand, each distance measured once: the distance to
@@ -398,9 +361,10 @@ void CRing::Finish()
     // inserting one moves no others (moving them was quadratic on rings cleaned of many); they are laid
     // out in that order at the end. Vertex i of the ring as it stands is the i-th in link order.
     bool unchanged = true;
-    // After removals only, what the passes over the vertices left would find, gathered while they close up:
-    // the span of their unwrapped positions and of their positions, the largest step of each (as an
-    // offset that is at most twice stepLimit when under a quarter turn either way) and their area.
+    // What the passes over the vertices left would find, gathered in one (while they close up after
+    // removals only): the span of their unwrapped positions and of their positions, the largest step of
+    // each (as an offset that is at most twice stepLimit when under a quarter turn either way) and their
+    // area, each edge's cross product summed, the integer DoubledArea sums.
     bool removedOnly = false;
     std::int32_t leftNorth = INT32_MIN, leftSouth = INT32_MAX, leftEast = INT32_MIN, leftWest = INT32_MAX;
     std::int32_t plainEast = INT32_MIN, plainWest = INT32_MAX;
@@ -557,10 +521,29 @@ void CRing::Finish()
     {
         if (unchanged)
         {
-            m_area2 = static_cast<double>(span.area2);
+            const SVertex* const v = m_vertices.data();
+            SVertex last = v[given - 1];
+            for (std::size_t k = 0; k < given; ++k)
+            {
+                leave(last, v[k]);
+                last = v[k];
+            }
+            m_area2 = static_cast<double>(leftArea2);
             m_asFinished = true;
+            // Unwrapped longitudes are always in range.
+            if (leftStep <= 2u * stepLimit)
+            {
+                m_unwrappedBounds.north = leftNorth;
+                m_unwrappedBounds.south = leftSouth;
+                m_unwrappedBounds.east = leftEast;
+                m_unwrappedBounds.west = leftWest;
+            }
+            else
+                ComputeUnwrappedBounds();
+            m_cleanedAbout = ref;
+            return;
         }
-        else if (removedOnly)
+        if (removedOnly)
         {
             // The vertices left keep their places about ref. Their unwrapped span stands when every step is
             // plain (PlainSpan); their own span, when plain and equal to the bounds (no extreme vertex went),
@@ -582,14 +565,7 @@ void CRing::Finish()
             return;
         }
         // Unwrapped about ref already unless a widened spike moved the centre.
-        if (unchanged && plainSteps(span))
-        {
-            m_unwrappedBounds.north = span.north;
-            m_unwrappedBounds.south = span.south;
-            m_unwrappedBounds.east = span.east;
-            m_unwrappedBounds.west = span.west;
-        }
-        else if (m_bounds.GetCentre().lon == ref)
+        if (m_bounds.GetCentre().lon == ref)
             ComputeUnwrappedBounds();
         else
             ComputeUnwrapped();
