@@ -615,6 +615,43 @@ TEST(Ring, CleanedRingMakesThePolygonAsWhenWorkedOutAgain)
     EXPECT_GT(adopted, 100);
 }
 
+// A hole added as a ring takes the next ring number, its vertices in order, its own keys, and automatic
+// keys that go on from the perimeter's for the vertices without one.
+TEST(Polygon, HoleAddedAsARingKeepsOrderRingAndKeys)
+{
+    vc::CRing perimeter, hole;
+    const std::vector<SCylPoint> outline = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    const std::vector<SCylPoint> inner = {{200, 200}, {200, 600}, {600, 600}, {600, 200}};
+    for (std::size_t k = 0; k < outline.size(); ++k)
+        perimeter.AddPoint(outline[k], k == 1 ? 0 : static_cast<int>(k) + 1);
+    for (std::size_t k = 0; k < inner.size(); ++k)
+        hole.AddPoint(inner[k], k % 2 == 0 ? 0 : static_cast<int>(k) + 11);
+    perimeter.Finish();
+    hole.Finish();
+    ASSERT_EQ(perimeter.GetCount(), 4);
+    ASSERT_EQ(hole.GetCount(), 4);
+    vc::CPolygon polygon;
+    polygon.AddRing(perimeter);
+    polygon.AddRing(hole);
+    ASSERT_EQ(polygon.GetRings().size(), 2u);
+    const auto& v = polygon.GetVertices();
+    ASSERT_EQ(v.size(), 8u);
+    std::int32_t automatic = vc::CPolygon::FirstAutomaticKey;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(v[k].ring, 0);
+        const int key = perimeter.GetVertices()[k].key;
+        EXPECT_EQ(v[k].key, key == 0 ? ++automatic : key);
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const vc::CRing::SVertex& h = hole.GetVertices()[k];
+        EXPECT_EQ(v[4 + k].ring, 1);
+        EXPECT_EQ(v[4 + k].Position(), h.Position());
+        EXPECT_EQ(v[4 + k].key, h.key == 0 ? ++automatic : h.key) << k;
+    }
+}
+
 TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
 {
     std::mt19937 rng(11);
