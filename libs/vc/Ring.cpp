@@ -364,7 +364,8 @@ void CRing::Finish()
     // What the passes over the vertices left would find, gathered in one (while they close up after
     // removals only): the span of their unwrapped positions and of their positions, the largest step of
     // each (as an offset that is at most twice stepLimit when under a quarter turn either way) and their
-    // area, each edge's cross product summed, the integer DoubledArea sums.
+    // area, each edge's cross product summed, the integer DoubledArea sums (each fits in 64 bits: the
+    // positions left are all in range).
     bool removedOnly = false;
     std::int32_t leftNorth = INT32_MIN, leftSouth = INT32_MAX, leftEast = INT32_MIN, leftWest = INT32_MAX;
     std::int32_t plainEast = INT32_MIN, plainWest = INT32_MAX;
