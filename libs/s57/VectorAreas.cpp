@@ -701,7 +701,21 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         CVector_Edge* edge = vVEs[k];
         const bool forwards = IsForwards(vVFs[k]);
         if (!ringStart)
+        {
             ringStart = FirstNode(edge, forwards);
+            // A ring after the first gets room for its own vertices at once, counted along its edges.
+            if (k != 0)
+            {
+                std::size_t own = 0;
+                for (std::size_t e = k; e < vVEs.size(); ++e)
+                {
+                    own += static_cast<std::size_t>(vVEs[e]->GetVertexCount() - 1);
+                    if (LastNode(vVEs[e], IsForwards(vVFs[e])) == ringStart)
+                        break;
+                }
+                ring.Reserve(own);
+            }
+        }
         const int n = edge->GetVertexCount();
         const std::int32_t key = b.RecordRun(edge, forwards, n);
         const std::vector<geo::SCylPoint>& inner = edge->GetPositions();
@@ -711,20 +725,34 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
             closeRing();
     }
 
-    // 2. Each hole joins the first perimeter that contains it.
+    // 2. Each hole joins the first perimeter that contains it; a perimeter is asked about every hole
+    // still free at once, in one pass over its edges.
+    std::vector<const vc::CRing*> asked;
+    std::vector<SBuild::SRing*> askedHoles;
+    std::vector<char> inside;
     for (SPerimeter& p : perimeters)
     {
         vc::CRing& perimeter = p.ring;
         if (!p.polygon)
             p.polygon.emplace().AddRing(perimeter);
         vc::CPolygon& polygon = *p.polygon;
+        asked.clear();
+        askedHoles.clear();
         for (SBuild::SRing& hole : holes)
-        {
-            if (hole.empty || hole.ring.GetCount() == 0 || !perimeter.ContainsRing(hole.ring))
-                continue;
-            polygon.AddRing(hole.ring, hole.area2);
-            hole.empty = true;
-        }
+            if (!hole.empty && hole.ring.GetCount() != 0)
+            {
+                asked.push_back(&hole.ring);
+                askedHoles.push_back(&hole);
+            }
+        if (asked.empty())
+            continue;
+        perimeter.ContainsRings(asked, inside);
+        for (std::size_t k = 0; k < askedHoles.size(); ++k)
+            if (inside[k])
+            {
+                polygon.AddRing(askedHoles[k]->ring, askedHoles[k]->area2);
+                askedHoles[k]->empty = true;
+            }
     }
 
     // 3. Holes in no perimeter.

@@ -47,6 +47,18 @@ void CPolygon::AddRing(const CRing& ring, std::optional<double> area2)
     const std::size_t needed = m_vertices.size() + static_cast<std::size_t>(ring.GetCount());
     if (needed > m_vertices.capacity())
         m_vertices.reserve(std::max(needed, 2 * m_vertices.capacity()));
+    if (!first && !m_rings.empty())
+    {
+        // A ring after the first: AddPoint of each vertex, which then only appends it.
+        const auto r = static_cast<std::int32_t>(m_rings.size());
+        std::int32_t lastKey = m_lastKey;
+        for (const CRing::SVertex& v : ring.GetVertices())
+            m_vertices.push_back(SVertex{v.lat, v.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, r,
+                                         v.key == 0 ? ++lastKey : v.key});
+        m_lastKey = lastKey;
+        FinishRing(alone ? &ring : nullptr, area2);
+        return;
+    }
     for (CRing::CVertexIterator it(ring); it.Next();)
     {
         if (!first)

@@ -111,6 +111,49 @@ struct SJudged
     return std::min(a.lat, b.lat) > p.lat && std::max(a.lat, b.lat) <= geo::Lat90 &&
            std::min(a.lon, b.lon) < ray.west && std::max(a.lon, b.lon) > ray.east;
 }
+
+// The parity ray from p: north to the pole (south from the pole itself), leaning one unit towards the zero
+// meridian so that it never runs along a meridian edge; e is its far end and ray its span.
+struct SParityRay
+{
+    geo::SCylPoint p, e;
+    geo::SCylRect ray;
+};
+[[gnu::always_inline]] inline SParityRay ParityRay(const geo::SCylPoint& p) noexcept
+{
+    SParityRay r;
+    r.p = p;
+    r.e = {p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    r.ray.south = std::min(r.e.lat, p.lat);
+    r.ray.north = std::max(r.e.lat, p.lat);
+    r.ray.west = std::min(r.e.lon, p.lon);
+    r.ray.east = std::max(r.e.lon, p.lon);
+    return r;
+}
+
+// What the ray makes of the edge a-b. The ray's span is tried first: most edges asked miss it, and one
+// that misses cannot end at p, which lies in that span.
+enum class ERayMeets
+{
+    Nothing,
+    Crossing,
+    Vertex,
+};
+[[gnu::always_inline]] inline ERayMeets RayMeets(const geo::SCylPoint& a, const geo::SCylPoint& b,
+                                                 const SParityRay& r) noexcept
+{
+    const ERayTest test = RayTest(a, b, r.ray);
+    if (test == ERayTest::Misses)
+        return ERayMeets::Nothing;
+    if (test == ERayTest::Plain && RayPassesUnder(a, b, r.p, r.ray))
+        return ERayMeets::Crossing;
+    if (a == r.p || b == r.p)
+        return ERayMeets::Vertex;
+    if (test == ERayTest::Plain ? SegmentsIntersect(a, b, r.e, r.p, false)
+                                : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, r.e, r.p, false))
+        return ERayMeets::Crossing;
+    return ERayMeets::Nothing;
+}
 } // namespace
 
 double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
@@ -277,65 +320,28 @@ void CRing::Finish()
                                       : m_bounds;
     };
     // Each vertex's longitude relative to ref is worked out once and kept in unwrappedLon while cleaning;
-    // the same pass finds misplaced positions, the span of the unwrapped positions and their doubled
-    // area, which stand when the cleaning changes nothing (see PlainSpan: unwrapped longitudes are always
-    // in range). The area sums each edge's cross product, exactly the integer DoubledArea sums about the
-    // first vertex, so it rounds to the same double.
+    // the same pass finds misplaced positions. The span and area of what the cleaning leaves are found
+    // after it, in one pass over what it left.
     __extension__ typedef __int128 Int128;
-    struct SSpan
-    {
-        std::int32_t north = 0, south = 0, east = 0, west = 0;
-        Int128 area2 = 0;
-    };
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
-    const auto unwrap = [this](std::int32_t ref, SSpan& span)
+    const auto unwrap = [this](std::int32_t ref)
     {
-        // Latitudes in range show in the span; longitudes as the largest unsigned offset from -180.
-        std::uint32_t lonOffset = 0;
-        std::int32_t north = INT32_MIN, south = INT32_MAX, east = INT32_MIN, west = INT32_MAX;
-        std::int32_t previous = m_vertices.empty() ? 0 : RelativeLongitude(m_vertices.back().lon, ref);
-        std::int32_t previousLat = m_vertices.empty() ? 0 : m_vertices.back().lat;
-        Int128 area2 = 0;
+        // Both ranges as the largest unsigned offsets from their lower ends.
+        std::uint32_t lonOffset = 0, latOffset = 0;
         for (SVertex& v : m_vertices)
         {
             const std::uint32_t offset = static_cast<std::uint32_t>(v.lon) + std::uint32_t{geo::Lon180};
             lonOffset = offset > lonOffset ? offset : lonOffset;
-            const std::int32_t lon = RelativeLongitude(v.lon, ref);
+            const std::uint32_t up = static_cast<std::uint32_t>(v.lat) + std::uint32_t{geo::Lat90};
+            latOffset = up > latOffset ? up : latOffset;
             v.unwrappedLat = v.lat;
-            v.unwrappedLon = lon;
-            north = v.lat > north ? v.lat : north;
-            south = v.lat < south ? v.lat : south;
-            east = lon > east ? lon : east;
-            west = lon < west ? lon : west;
-            // Each term fits in 64 bits for positions in range (misplaced ones get summed again once
-            // removed); taken modulo 2^64 so that those do no harm meanwhile.
-            area2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{previousLat} * lon) -
-                                               static_cast<std::uint64_t>(std::int64_t{previous} * v.lat));
-            previous = lon;
-            previousLat = v.lat;
+            v.unwrappedLon = RelativeLongitude(v.lon, ref);
         }
-        span = SSpan{north, south, east, west, area2};
-        return lonOffset <= 2u * geo::Lon180 && north <= geo::Lat90 && south >= -geo::Lat90;
-    };
-    // Whether every step between unwrapped positions, the closing one too, is under a quarter turn: so
-    // when their whole span is; only wider rings are walked again.
-    const auto plainSteps = [this](const SSpan& span)
-    {
-        if (std::int64_t{span.east} - span.west <= stepLimit)
-            return true;
-        std::int32_t previous = m_vertices.back().unwrappedLon;
-        for (const SVertex& v : m_vertices)
-        {
-            if (static_cast<std::uint64_t>(std::int64_t{v.unwrappedLon} - previous + stepLimit) > 2u * stepLimit)
-                return false;
-            previous = v.unwrappedLon;
-        }
-        return true;
+        return lonOffset <= 2u * geo::Lon180 && latOffset <= 2u * geo::Lat90;
     };
     geo::SCylRect bounds = closed();
     std::int32_t ref = bounds.GetCentre().lon;
-    SSpan span;
-    if (!unwrap(ref, span))
+    if (!unwrap(ref))
     {
         m_vertices.erase(std::remove_if(m_vertices.begin(), m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
@@ -343,7 +349,7 @@ void CRing::Finish()
             m_bounds = WithSegment(m_bounds, m_vertices[k].Position(), m_vertices[k - 1].Position());
         bounds = closed();
         ref = bounds.GetCentre().lon;
-        unwrap(ref, span);
+        unwrap(ref);
     }
     m_bounds = bounds;
     // Vertices are judged with their neighbours in hand, each distance measured once: the distance to
@@ -355,6 +361,31 @@ void CRing::Finish()
     // inserting one moves no others (moving them was quadratic on rings cleaned of many); they are laid
     // out in that order at the end. Vertex i of the ring as it stands is the i-th in link order.
     bool unchanged = true;
+    // What the passes over the vertices left would find, gathered in one (while they close up after
+    // removals only): the span of their unwrapped positions and of their positions, the largest step of
+    // each (as an offset that is at most twice stepLimit when under a quarter turn either way) and their
+    // area, each edge's cross product summed, the integer DoubledArea sums (each fits in 64 bits: the
+    // positions left are all in range).
+    bool removedOnly = false;
+    std::int32_t leftNorth = INT32_MIN, leftSouth = INT32_MAX, leftEast = INT32_MIN, leftWest = INT32_MAX;
+    std::int32_t plainEast = INT32_MIN, plainWest = INT32_MAX;
+    std::uint64_t leftStep = 0, plainStep = 0;
+    Int128 leftArea2 = 0;
+    const auto leave = [&](const SVertex& last, const SVertex& c) __attribute__((always_inline))
+    {
+        leftNorth = c.lat > leftNorth ? c.lat : leftNorth;
+        leftSouth = c.lat < leftSouth ? c.lat : leftSouth;
+        leftEast = c.unwrappedLon > leftEast ? c.unwrappedLon : leftEast;
+        leftWest = c.unwrappedLon < leftWest ? c.unwrappedLon : leftWest;
+        plainEast = c.lon > plainEast ? c.lon : plainEast;
+        plainWest = c.lon < plainWest ? c.lon : plainWest;
+        const auto step = static_cast<std::uint64_t>(std::int64_t{c.unwrappedLon} - last.unwrappedLon + stepLimit);
+        leftStep = step > leftStep ? step : leftStep;
+        const auto plainMove = static_cast<std::uint64_t>(std::int64_t{c.lon} - last.lon + stepLimit);
+        plainStep = plainMove > plainStep ? plainMove : plainStep;
+        leftArea2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{last.lat} * c.unwrappedLon) -
+                                               static_cast<std::uint64_t>(std::int64_t{last.unwrappedLon} * c.lat));
+    };
     const std::size_t given = m_vertices.size();
     SNear prev, cur, next;
     SJudged j;
@@ -465,9 +496,18 @@ void CRing::Finish()
             // Only removals: the order is that of the array, so the vertices close up in place.
             SVertex* const v = m_vertices.data();
             std::size_t w = 0;
+            SVertex last = v[static_cast<std::size_t>(head)];
             for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
-                v[w++] = v[static_cast<std::size_t>(k)];
+            {
+                const SVertex c = v[static_cast<std::size_t>(k)];
+                v[w++] = c;
+                leave(last, c);
+                last = c;
+            }
+            // The closing step, from the last vertex to the first.
+            leave(last, v[0]);
             m_vertices.resize(w);
+            removedOnly = true;
         }
         else
         {
@@ -482,18 +522,51 @@ void CRing::Finish()
     {
         if (unchanged)
         {
-            m_area2 = static_cast<double>(span.area2);
+            const SVertex* const v = m_vertices.data();
+            SVertex last = v[given - 1];
+            for (std::size_t k = 0; k < given; ++k)
+            {
+                leave(last, v[k]);
+                last = v[k];
+            }
+            m_area2 = static_cast<double>(leftArea2);
             m_asFinished = true;
+            // Unwrapped longitudes are always in range.
+            if (leftStep <= 2u * stepLimit)
+            {
+                m_unwrappedBounds.north = leftNorth;
+                m_unwrappedBounds.south = leftSouth;
+                m_unwrappedBounds.east = leftEast;
+                m_unwrappedBounds.west = leftWest;
+            }
+            else
+                ComputeUnwrappedBounds();
+            m_cleanedAbout = ref;
+            return;
+        }
+        if (removedOnly)
+        {
+            // The vertices left keep their places about ref. Their unwrapped span stands when every step is
+            // plain (PlainSpan); their own span, when plain and equal to the bounds (no extreme vertex went),
+            // leaves the ring as a Finish that removed nothing would.
+            const auto inRange = [](std::int32_t lo, std::int32_t hi) { return lo >= -geo::Lon180 && hi <= geo::Lon180; };
+            m_area2 = static_cast<double>(leftArea2);
+            if (inRange(leftWest, leftEast) && leftStep <= 2u * stepLimit)
+            {
+                m_unwrappedBounds.north = leftNorth;
+                m_unwrappedBounds.south = leftSouth;
+                m_unwrappedBounds.east = leftEast;
+                m_unwrappedBounds.west = leftWest;
+            }
+            else
+                ComputeUnwrappedBounds();
+            m_asFinished = inRange(plainWest, plainEast) && plainStep <= 2u * stepLimit && leftNorth == m_bounds.north &&
+                           leftSouth == m_bounds.south && plainEast == m_bounds.east && plainWest == m_bounds.west;
+            m_cleanedAbout = ref;
+            return;
         }
         // Unwrapped about ref already unless a widened spike moved the centre.
-        if (unchanged && plainSteps(span))
-        {
-            m_unwrappedBounds.north = span.north;
-            m_unwrappedBounds.south = span.south;
-            m_unwrappedBounds.east = span.east;
-            m_unwrappedBounds.west = span.west;
-        }
-        else if (m_bounds.GetCentre().lon == ref)
+        if (m_bounds.GetCentre().lon == ref)
             ComputeUnwrappedBounds();
         else
             ComputeUnwrapped();
@@ -700,36 +773,15 @@ bool CRing::ContainsPoint(const geo::SCylPoint& p, const CEdgeIndex& index) cons
 
 bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) const
 {
-    // The ray leans one unit towards the zero meridian so that it never runs along a meridian edge.
-    const geo::SCylPoint e{p.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    const SParityRay ray = ParityRay(p);
     int crossings = 0;
     bool onVertex = false;
-    geo::SCylRect ray;
-    ray.south = std::min(e.lat, p.lat);
-    ray.north = std::max(e.lat, p.lat);
-    ray.west = std::min(e.lon, p.lon);
-    ray.east = std::max(e.lon, p.lon);
-    // Inlined, and the ray's span tried first: most edges a bucket holds miss it, and one that misses
-    // cannot end at p, which lies in that span.
     const auto cross = [&](const geo::SCylPoint& a, const geo::SCylPoint& b) __attribute__((always_inline))
     {
-        const ERayTest test = RayTest(a, b, ray);
-        if (test == ERayTest::Misses)
-            return true;
-        if (test == ERayTest::Plain && RayPassesUnder(a, b, p, ray))
-        {
-            ++crossings;
-            return true;
-        }
-        if (a == p || b == p)
-        {
-            onVertex = true;
-            return false;
-        }
-        if (test == ERayTest::Plain ? SegmentsIntersect(a, b, e, p, false)
-                                    : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, e, p, false))
-            ++crossings;
-        return true;
+        const ERayMeets meets = RayMeets(a, b, ray);
+        crossings += meets == ERayMeets::Crossing;
+        onVertex = meets == ERayMeets::Vertex;
+        return !onVertex;
     };
     const auto n = static_cast<std::int32_t>(m_vertices.size());
     const auto edge = [&](std::int32_t k) __attribute__((always_inline))
@@ -738,14 +790,110 @@ bool CRing::ContainsPointBy(const geo::SCylPoint& p, const CEdgeIndex* index) co
                      m_vertices[static_cast<std::size_t>(k)].Unwrapped());
     };
     if (!index)
-        VisitEdgesAcross(std::min(e.lon, p.lon), std::max(e.lon, p.lon), edge);
+        VisitEdgesAcross(ray.ray.west, ray.ray.east, edge);
     else
     {
-        for (CEdgeIndex::CQuery it(*index, geo::SCylRect(e, p)); it.Next();)
+        for (CEdgeIndex::CQuery it(*index, geo::SCylRect(ray.e, p)); it.Next();)
             if (!cross(m_vertices[static_cast<std::size_t>(it->first)].Unwrapped(),
                        m_vertices[static_cast<std::size_t>(it->second)].Unwrapped()))
                 break;
     }
     return !onVertex && (crossings & 1) != 0;
+}
+
+void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>& inside) const
+{
+    inside.assign(rings.size(), 0);
+    const std::size_t n = m_vertices.size();
+    // Fewer than 3 vertices enclose nothing: every ray meets their edges an even number of times.
+    if (n < 3 || m_bounds.IsEmpty())
+        return;
+    const std::int32_t ref = m_bounds.GetCentre().lon;
+    // Every vertex of the rings that the bounds admit, unwrapped about this ring's reference, with its
+    // ray's span (the north end is always the pole), by longitude.
+    struct SProbe
+    {
+        std::int32_t lon, lat;
+        std::int32_t west, east, south;
+        std::uint32_t ring;
+        bool odd, onVertex;
+    };
+    std::vector<SProbe> probes;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+    {
+        const CRing& other = *rings[r];
+        if (other.m_bounds.IsEmpty() || !m_bounds.Contains(other.m_bounds))
+            continue;
+        inside[r] = 1;
+        for (const SVertex& v : other.m_vertices)
+        {
+            const SParityRay ray = ParityRay(RelativePoint(v.Position(), ref));
+            probes.push_back({ray.p.lon, ray.p.lat, ray.ray.west, ray.ray.east, ray.ray.south,
+                              static_cast<std::uint32_t>(r), false, false});
+        }
+    }
+    if (probes.empty())
+        return;
+    std::sort(probes.begin(), probes.end(), [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
+    SProbe* const probe = probes.data();
+    const std::size_t m = probes.size();
+    // RayMeets for an edge under half a turn, its spans given: the ray's span and the pass under it
+    // settled here, the rest by the full test.
+    const auto meet = [](SProbe& q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo, std::int32_t hi,
+                         std::int32_t south, std::int32_t north) __attribute__((always_inline))
+    {
+        if (q.onVertex || north < q.south || geo::Lat90 < south || hi < q.west || q.east < lo)
+            return;
+        if (south > q.lat && north <= geo::Lat90 && lo < q.west && hi > q.east)
+        {
+            q.odd = !q.odd;
+            return;
+        }
+        const geo::SCylPoint p{q.lat, q.lon};
+        if (a == p || b == p)
+            q.onVertex = true;
+        else if (SegmentsIntersect(a, b, {q.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, q.lon <= 0 ? q.lon + 1 : q.lon - 1},
+                                   p, false))
+            q.odd = !q.odd;
+    };
+    // A ray's span lies within a unit of its position's longitude, so an edge under half a turn is asked
+    // of the positions within a unit of its longitudes only: those from a cursor that moves with the
+    // edges, never further than the positions the edges before and after it are asked of.
+    const std::int64_t west = std::int64_t{probe[0].lon} - 1, east = std::int64_t{probe[m - 1].lon} + 1;
+    const SVertex* const v = m_vertices.data();
+    std::size_t at = 0;
+    geo::SCylPoint a = v[n - 1].Unwrapped();
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint b = v[k].Unwrapped();
+        const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
+        if (std::int64_t{hi} - lo > geo::Lon180)
+        {
+            for (std::size_t j = 0; j < m; ++j)
+            {
+                SProbe& q = probe[j];
+                if (q.onVertex)
+                    continue;
+                const ERayMeets meets = RayMeets(a, b, ParityRay({q.lat, q.lon}));
+                q.odd ^= meets == ERayMeets::Crossing;
+                q.onVertex = meets == ERayMeets::Vertex;
+            }
+        }
+        else if (hi >= west && lo <= east)
+        {
+            const std::int64_t from = std::int64_t{lo} - 1, to = std::int64_t{hi} + 1;
+            while (at > 0 && probe[at - 1].lon >= from)
+                --at;
+            while (at < m && probe[at].lon < from)
+                ++at;
+            const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
+            for (std::size_t j = at; j < m && probe[j].lon <= to; ++j)
+                meet(probe[j], a, b, lo, hi, south, north);
+        }
+        a = b;
+    }
+    for (const SProbe& q : probes)
+        if (q.onVertex || !q.odd)
+            inside[q.ring] = 0;
 }
 } // namespace vc

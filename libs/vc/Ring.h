@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vc
@@ -20,15 +21,16 @@ template <class Get> double DoubledArea(int n, Get get) noexcept
 {
     if (n < 3)
         return 0;
+    // The shoelace sum over the edges, the same integer as the fan of triangles about any vertex: each
+    // product of two 32-bit coordinates is exact in 64 bits, so only the sum needs 128.
     __extension__ typedef __int128 Int128;
-    const geo::SCylPoint p0 = get(0);
     Int128 sum = 0;
-    geo::SCylPoint prev = get(1);
-    for (int k = 2; k < n; ++k)
+    geo::SCylPoint prev = get(n - 1);
+    for (int k = 0; k < n; ++k)
     {
         const geo::SCylPoint pk = get(k);
-        sum += Int128{std::int64_t{pk.lon} - p0.lon} * (std::int64_t{prev.lat} - p0.lat) -
-               Int128{std::int64_t{pk.lat} - p0.lat} * (std::int64_t{prev.lon} - p0.lon);
+        sum += std::int64_t{prev.lat} * pk.lon;
+        sum -= std::int64_t{prev.lon} * pk.lat;
         prev = pk;
     }
     return static_cast<double>(sum);
@@ -73,6 +75,9 @@ public:
     // Whether other (a hole) lies inside this ring: its bounds within these bounds and every vertex
     // inside. Builds the meridian buckets on first use (the edge index only where they cannot be made).
     bool ContainsRing(const CRing& other);
+    // ContainsRing for each of rings in one pass over this ring's edges, with no index built: inside[k]
+    // answers for rings[k]. For many rings, or one, asked of a ring that is asked nothing else.
+    void ContainsRings(std::span<const CRing* const> rings, std::vector<char>& inside) const;
     // Ray-crossing parity of an unwrapped position against the ring's edges in the index; a position on
     // a vertex is outside.
     bool ContainsPoint(const geo::SCylPoint& unwrapped, const CEdgeIndex& index) const;
@@ -82,9 +87,10 @@ public:
     // The reference longitude of the last cleaning when nothing has changed the ring since: no vertex then
     // is a repeat, spike or turning back about it. Unset otherwise.
     const std::optional<std::int32_t>& GetCleanedAbout() const noexcept { return m_cleanedAbout; }
-    // Whether the ring stands as a Finish that moved no vertex left it: the bounds are then the union of
-    // its segments' rectangles in order from an empty rectangle, the closing one last, and the vertices are
-    // cleaned and unwrapped about the centre of those bounds.
+    // Whether the ring stands as a Finish that moved no vertex left it (or one that removed none at the
+    // bounds' edges): the bounds are then the union of its segments' rectangles in order from an empty
+    // rectangle, the closing one last, and the vertices are cleaned and unwrapped about the centre of
+    // those bounds.
     bool IsAsFinished() const noexcept { return m_asFinished; }
 
     int GetCount() const noexcept { return static_cast<int>(m_vertices.size()); }

@@ -510,6 +510,148 @@ TEST(Ring, ParityRayAgreesWithEveryEdgeBesideAndAtItsEnds)
     }
 }
 
+// Asking about many holes at once must answer as asking about each alone: holes on half a lattice step,
+// so that their vertices fall on the ring's vertices and edges, beside them and outside, across 180
+// degrees and up to the pole; with an empty ring among them.
+TEST(Ring, ContainsRingsAnswersAsContainsRingOneByOne)
+{
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> half(0, 12), count(3, 6), holeCount(1, 12);
+    int inside = 0, outside = 0;
+    for (int trial = 0; trial < 1500; ++trial)
+    {
+        const bool polar = trial % 5 == 4;
+        // At a scale of 2 the half steps are single units: rays pass a unit beside vertices.
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : trial % 3 == 1 ? 10000000 : 2;
+        const std::int32_t offset = trial % 2 == 0 ? 0 : 1799999000 - 3 * scale;
+        const std::int32_t latOffset = polar ? geo::Lat90 - 6 * scale : 0;
+        const auto at = [&](int i, int j) -> SCylPoint
+        {
+            std::int64_t lon = std::int64_t{j} * scale / 2 + offset;
+            if (lon > geo::Lon180)
+                lon -= geo::FullTurn;
+            return {std::min<std::int32_t>(latOffset + i * scale / 2, geo::Lat90), static_cast<std::int32_t>(lon)};
+        };
+        std::vector<SCylPoint> outline;
+        for (const SCylPoint& p : LatticeRing(rng, scale, offset))
+            outline.push_back({std::min<std::int32_t>(latOffset + p.lat, geo::Lat90), p.lon});
+        const vc::CRing ring = MakeRing(outline);
+        if (ring.GetCount() == 0)
+            continue;
+        std::vector<vc::CRing> holes(static_cast<std::size_t>(holeCount(rng)));
+        for (vc::CRing& hole : holes)
+        {
+            // Mostly a small cell of the half lattice, sometimes any few of its points.
+            std::vector<SCylPoint> points;
+            const int i = half(rng), j = half(rng);
+            if (count(rng) <= 5)
+                points = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+            else
+                for (int k = count(rng); k > 0; --k)
+                    points.push_back(at(half(rng), half(rng)));
+            hole = MakeRing(points);
+        }
+        holes.emplace_back();
+        std::shuffle(holes.begin(), holes.end(), rng);
+        std::vector<const vc::CRing*> asked;
+        for (const vc::CRing& hole : holes)
+            asked.push_back(&hole);
+        std::vector<char> answers;
+        ring.ContainsRings(asked, answers);
+        ASSERT_EQ(answers.size(), holes.size());
+        for (std::size_t k = 0; k < holes.size(); ++k)
+        {
+            vc::CRing alone = ring;
+            const bool expected = alone.ContainsRing(holes[k]);
+            ASSERT_EQ(answers[k] != 0, expected) << trial << " " << k;
+            (expected ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 300);
+    EXPECT_GT(outside, 2000);
+}
+
+// A ring that the cleaning shortened keeps what it found on the way (area, unwrapped bounds, whether it
+// stands as finished); a polygon made from it must be the one made from the same ring with all of that
+// worked out again.
+TEST(Ring, CleanedRingMakesThePolygonAsWhenWorkedOutAgain)
+{
+    std::mt19937 rng(31);
+    int shortened = 0, adopted = 0;
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const std::int32_t scale = trial % 3 == 0 ? 1000 : 10000000;
+        const std::int32_t offset = trial % 2 == 0 ? 0 : 1799999000 - 3 * scale;
+        const std::vector<SCylPoint> points = LatticeRing(rng, scale, offset);
+        const vc::CRing ring = MakeRing(points);
+        if (ring.GetCount() == 0)
+            continue;
+        shortened += ring.GetCount() < static_cast<int>(points.size()) ? 1 : 0;
+        adopted += ring.GetCount() < static_cast<int>(points.size()) && ring.IsAsFinished() ? 1 : 0;
+        vc::CRing again = ring;
+        again.ComputeUnwrapped();
+        ASSERT_FALSE(again.IsAsFinished());
+        ASSERT_EQ(ring.GetUnwrappedBounds(), again.GetUnwrappedBounds()) << trial;
+        const double area = ring.GetArea2(0, ring.GetCount());
+        ASSERT_EQ(area, again.GetArea2(0, again.GetCount())) << trial;
+        vc::CPolygon kept, workedOut;
+        kept.AddRing(ring, area);
+        workedOut.AddRing(again);
+        ASSERT_EQ(kept.GetBounds(), workedOut.GetBounds()) << trial;
+        ASSERT_EQ(kept.GetUnwrappedBounds(), workedOut.GetUnwrappedBounds()) << trial;
+        ASSERT_EQ(kept.GetRings().size(), workedOut.GetRings().size()) << trial;
+        ASSERT_EQ(kept.GetRings().size(), 1u) << trial;
+        ASSERT_EQ(kept.GetRings()[0].unwrappedBounds, workedOut.GetRings()[0].unwrappedBounds) << trial;
+        ASSERT_EQ(kept.GetRingArea2(0), workedOut.GetRingArea2(0)) << trial;
+        ASSERT_EQ(kept.GetVertices().size(), workedOut.GetVertices().size()) << trial;
+        for (std::size_t k = 0; k < kept.GetVertices().size(); ++k)
+        {
+            const vc::CPolygon::SVertex& a = kept.GetVertices()[k];
+            const vc::CPolygon::SVertex& b = workedOut.GetVertices()[k];
+            ASSERT_TRUE(a.Position() == b.Position() && a.Unwrapped() == b.Unwrapped() && a.key == b.key) << trial << " " << k;
+        }
+    }
+    EXPECT_GT(shortened, 500);
+    EXPECT_GT(adopted, 100);
+}
+
+// A hole added as a ring takes the next ring number, its vertices in order, its own keys, and automatic
+// keys that go on from the perimeter's for the vertices without one.
+TEST(Polygon, HoleAddedAsARingKeepsOrderRingAndKeys)
+{
+    vc::CRing perimeter, hole;
+    const std::vector<SCylPoint> outline = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    const std::vector<SCylPoint> inner = {{200, 200}, {200, 600}, {600, 600}, {600, 200}};
+    for (std::size_t k = 0; k < outline.size(); ++k)
+        perimeter.AddPoint(outline[k], k == 1 ? 0 : static_cast<int>(k) + 1);
+    for (std::size_t k = 0; k < inner.size(); ++k)
+        hole.AddPoint(inner[k], k % 2 == 0 ? 0 : static_cast<int>(k) + 11);
+    perimeter.Finish();
+    hole.Finish();
+    ASSERT_EQ(perimeter.GetCount(), 4);
+    ASSERT_EQ(hole.GetCount(), 4);
+    vc::CPolygon polygon;
+    polygon.AddRing(perimeter);
+    polygon.AddRing(hole);
+    ASSERT_EQ(polygon.GetRings().size(), 2u);
+    const auto& v = polygon.GetVertices();
+    ASSERT_EQ(v.size(), 8u);
+    std::int32_t automatic = vc::CPolygon::FirstAutomaticKey;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(v[k].ring, 0);
+        const int key = perimeter.GetVertices()[k].key;
+        EXPECT_EQ(v[k].key, key == 0 ? ++automatic : key);
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const vc::CRing::SVertex& h = hole.GetVertices()[k];
+        EXPECT_EQ(v[4 + k].ring, 1);
+        EXPECT_EQ(v[4 + k].Position(), h.Position());
+        EXPECT_EQ(v[4 + k].key, h.key == 0 ? ++automatic : h.key) << k;
+    }
+}
+
 TEST(Polygon, OrientRingsMakesThePerimeterClockwiseAndKeysTravel)
 {
     std::mt19937 rng(11);
