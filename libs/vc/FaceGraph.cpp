@@ -46,13 +46,15 @@ public:
         std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
     }
     // The next vertex, -1 when none is left. Vertices not yet reached that `wanted` refuses are passed
-    // over: looked at in turn they would have been let go unchanged.
-    template <class Wanted> std::int32_t Pop(const Wanted& wanted)
+    // over: looked at in turn they would have been let go unchanged. `skip(v)` gives the first vertex
+    // from v on that `wanted` might take, those between being refused for certain.
+    template <class Wanted, class Skip> std::int32_t Pop(const Wanted& wanted, const Skip& skip)
     {
         if (m_heap.empty())
         {
+            m_cursor = std::min(skip(m_cursor), m_end);
             while (m_cursor < m_end && !wanted(m_cursor))
-                ++m_cursor;
+                m_cursor = std::min(skip(m_cursor + 1), m_end);
             return m_cursor < m_end ? m_cursor++ : -1;
         }
         std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
@@ -87,6 +89,7 @@ CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
     m_lists.resize(n);
     for (std::size_t v = 0; v < n; ++v)
         m_lists[v] = SList{static_cast<std::int32_t>(2 * v), 0, 2};
+    m_marked.assign(n / 64 + 1, 0);
 }
 
 CFaceGraph::~CFaceGraph()
@@ -132,9 +135,12 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     ++m_entries;
 }
 
-inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
+inline void CFaceGraph::EraseAt(int vertex, std::size_t position, bool mark)
 {
-    Touch(vertex);
+    if (mark)
+        Touch(vertex);
+    else
+        TouchRun(vertex);
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
     const auto at = static_cast<std::ptrdiff_t>(position);
@@ -159,6 +165,28 @@ void CFaceGraph::ClearList(int vertex)
     m_entries -= static_cast<std::size_t>(l.size);
     --m_vertexCount;
     l.size = 0;
+}
+
+void CFaceGraph::MarkBeyond(std::size_t vertex)
+{
+    m_marked.resize(std::max(vertex / 64 + 1, 2 * m_marked.size()), 0);
+    m_marked[vertex / 64] |= std::uint64_t{1} << (vertex % 64);
+}
+
+std::size_t CFaceGraph::NextMarked(std::size_t from, std::size_t end) const noexcept
+{
+    const std::size_t words = std::min(m_marked.size(), (end + 63) / 64);
+    std::size_t w = from / 64;
+    if (w >= words)
+        return end;
+    std::uint64_t bits = m_marked[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0)
+    {
+        if (++w == words)
+            return end;
+        bits = m_marked[w];
+    }
+    return std::min(end, w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 int CFaceGraph::NextVertex(int from) const noexcept
@@ -256,6 +284,7 @@ void CFaceGraph::AddRingEdges()
     }
     m_vertexCount += placed;
     m_entries += 2 * placed;
+    m_plainUnmarked = true;
 }
 
 void CFaceGraph::PruneDeadEnds()
@@ -264,7 +293,10 @@ void CFaceGraph::PruneDeadEnds()
     // vertices whose lists changed are looked at again.
     CLowestFirst candidates(m_lists.size());
     const auto single = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 1; };
-    for (std::int32_t v; (v = candidates.Pop(single)) != -1;)
+    // An unmarked vertex holds its ring's two entries or none.
+    const auto marked = [this](std::int32_t v)
+    { return static_cast<std::int32_t>(NextMarked(static_cast<std::size_t>(v), m_lists.size())); };
+    for (std::int32_t v; (v = candidates.Pop(single, marked)) != -1;)
     {
         int a = -1;
         if (!IsDeadEnd(v, a))
@@ -289,7 +321,9 @@ void CFaceGraph::RemoveStraightCutVertices()
         const SNeighbour* const e = m_pool.data() + l.offset;
         return e[0].leave && e[0].arrive && e[1].leave && e[1].arrive;
     };
-    for (std::int32_t v; (v = candidates.Pop(pair)) != -1;)
+    const auto marked = [this](std::int32_t v)
+    { return static_cast<std::int32_t>(NextMarked(static_cast<std::size_t>(v), m_lists.size())); };
+    for (std::int32_t v; (v = candidates.Pop(pair, marked)) != -1;)
     {
         const ConstNeighbours list = List(v);
         if (list.size() != 2 || !list[0].leave || !list[0].arrive || !list[1].leave || !list[1].arrive)
@@ -417,6 +451,85 @@ std::vector<CEdgeFaceMap::SSlot>& CEdgeFaceMap::SpareSlots() noexcept
 }
 
 void CFaceGraph::FindRuns()
+{
+    m_looseMarked = false;
+    if (!m_plainUnmarked)
+    {
+        FindRunsOneByOne();
+        return;
+    }
+    // Only the marked vertices can break a ring into runs: each ring's runs are the stretches between
+    // them that hold none of its cut vertices, in the order the walk from the ring's first vertex finds
+    // them, the run through that first vertex (or on to it) first when it is plain, else last.
+    const auto& rings = m_polygon.GetRings();
+    const std::size_t n = std::min(m_polygon.GetVertices().size(), m_lists.size());
+    m_runs.clear();
+    m_runVertices = 0;
+    m_runOf.assign(m_lists.size(), -1);
+    std::int32_t* const runOf = m_runOf.data();
+    const SList* const lists = m_lists.data();
+    const SNeighbour* const pool = m_pool.data();
+    std::vector<std::int32_t> cuts;
+    for (const CPolygon::SRing& ring : rings)
+    {
+        if (ring.count < 3 || static_cast<std::size_t>(ring.first) + static_cast<std::size_t>(ring.count) > n)
+            continue;
+        const std::int32_t first = ring.first, last = ring.first + ring.count - 1;
+        cuts.clear();
+        for (auto v = NextMarked(static_cast<std::size_t>(first), static_cast<std::size_t>(last) + 1);
+             v <= static_cast<std::size_t>(last); v = NextMarked(v + 1, static_cast<std::size_t>(last) + 1))
+        {
+            const auto vertex = static_cast<std::int32_t>(v);
+            const SList& l = lists[v];
+            const std::int32_t next = vertex == last ? first : vertex + 1;
+            const std::int32_t prev = vertex == first ? last : vertex - 1;
+            const SNeighbour* const e = pool + l.offset;
+            const bool plain =
+                l.size == 2 &&
+                (e[0].vertex == next
+                     ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
+                     : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next && e[1].leave &&
+                           !e[1].arrive);
+            if (!plain)
+                cuts.push_back(vertex);
+        }
+        if (cuts.empty())
+        {
+            // All plain: no walk can enter the ring; its vertices are in no run, and the merge looks at
+            // them as it looks at the cut vertices.
+            for (std::int32_t v = first; v <= last; ++v)
+                m_marked[static_cast<std::size_t>(v) / 64] |= std::uint64_t{1} << (static_cast<std::size_t>(v) % 64);
+            continue;
+        }
+        const auto add = [&](const SRun& run)
+        {
+            const auto number = static_cast<std::int32_t>(m_runs.size());
+            m_runs.push_back(run);
+            if (run.first <= run.last)
+                std::fill(runOf + run.first, runOf + run.last + 1, number);
+            else
+            {
+                std::fill(runOf + run.first, runOf + last + 1, number);
+                std::fill(runOf + first, runOf + run.last + 1, number);
+            }
+            m_runVertices += static_cast<std::size_t>(run.count);
+        };
+        const std::int32_t lowest = cuts.front(), highest = cuts.back();
+        const SRun around{highest == last ? first : highest + 1, lowest == first ? last : lowest - 1,
+                          (last - highest) + (lowest - first), lowest};
+        if (lowest != first)
+            add(around);
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            if (cuts[k + 1] - cuts[k] > 1)
+                add(SRun{cuts[k] + 1, cuts[k + 1] - 1, cuts[k + 1] - cuts[k] - 1, cuts[k + 1]});
+        if (lowest == first && around.count > 0)
+            add(around);
+    }
+    m_runIntact.assign(m_runs.size(), 1);
+    m_looseMarked = true;
+}
+
+void CFaceGraph::FindRunsOneByOne()
 {
     const auto& rings = m_polygon.GetRings();
     const std::size_t n = std::min(m_polygon.GetVertices().size(), m_lists.size());
@@ -817,6 +930,15 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     const auto next = [&](int from)
     {
         const bool skipRuns = table.UsesRuns();
+        if (skipRuns && m_looseMarked)
+        {
+            // Every vertex in no run that may have neighbours is marked.
+            for (std::size_t v = NextMarked(static_cast<std::size_t>(std::max(from, 0)), m_lists.size());
+                 v < m_lists.size(); v = NextMarked(v + 1, m_lists.size()))
+                if (m_lists[v].size != 0 && m_runOf[v] == -1)
+                    return static_cast<int>(v);
+            return -1;
+        }
         for (auto v = static_cast<std::size_t>(std::max(from, 0)); v < m_lists.size(); ++v)
             if (m_lists[v].size != 0 && !(skipRuns && m_runOf[v] != -1))
                 return static_cast<int>(v);
@@ -854,25 +976,28 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
 void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
 {
     // Walking an edge clears its flags, so every face is emitted once and the map empties.
-    const auto walk = [this](int x, int y)
+    const auto walk = [this](int x, int y) __attribute__((always_inline))
     {
         const Neighbours fx = List(x);
         if (const auto e = FindEntry(fx, y); e != fx.end())
         {
-            Touch(x);
+            TouchRun(x);
             e->leave = false;
             if (!e->arrive)
-                EraseAt(x, static_cast<std::size_t>(e - fx.begin()));
+                EraseAt(x, static_cast<std::size_t>(e - fx.begin()), false);
         }
         const Neighbours fy = List(y);
         if (const auto e = FindEntry(fy, x); e != fy.end())
         {
-            Touch(y);
+            TouchRun(y);
             e->arrive = false;
             if (!e->leave)
-                EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
+                EraseAt(y, static_cast<std::size_t>(e - fy.begin()), false);
         }
     };
+    // Lists change from here on without marks.
+    m_plainUnmarked = false;
+    m_looseMarked = false;
     // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
     // where a list of its own would grow by doubling through a face of thousands of vertices.
     std::vector<std::int32_t> visited;

@@ -261,15 +261,32 @@ private:
         const SList& l = m_lists[static_cast<std::size_t>(vertex)];
         return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
     }
-    // A run one of whose lists changes is no longer known to be as FindRuns found it.
-    void Touch(int vertex) noexcept
+    // A run one of whose lists changes is no longer known to be as FindRuns found it; the vertex is
+    // marked, as its list may no longer be its ring's plain two.
+    void Touch(int vertex)
+    {
+        const auto v = static_cast<std::size_t>(vertex);
+        if (v / 64 < m_marked.size())
+            m_marked[v / 64] |= std::uint64_t{1} << (v % 64);
+        else
+            MarkBeyond(v);
+        TouchRun(vertex);
+    }
+    // Once the faces are put out, nothing asks for the marks.
+    void TouchRun(int vertex) noexcept
     {
         const std::int32_t run = GetRun(vertex);
         if (run >= 0)
             m_runIntact[static_cast<std::size_t>(run)] = 0;
     }
+    void MarkBeyond(std::size_t vertex);
+    // The first marked vertex from `from` on, below `end`; `end` when none.
+    std::size_t NextMarked(std::size_t from, std::size_t end) const noexcept;
+    // FindRuns looking at every ring vertex's list.
+    void FindRunsOneByOne();
     void InsertAt(int vertex, std::size_t position, const SNeighbour& entry);
-    void EraseAt(int vertex, std::size_t position);
+    // mark false: only for OutputFaces, after which the marks are not trusted.
+    void EraseAt(int vertex, std::size_t position, bool mark = true);
     void ClearList(int vertex);
     // The first vertex from `from` on that has neighbours; -1 when none.
     int NextVertex(int from) const noexcept;
@@ -287,6 +304,14 @@ private:
     std::vector<std::int32_t> m_runOf; // by vertex number, once FindRuns ran
     std::vector<SRun> m_runs;
     std::vector<char> m_runIntact; // by run: no list of it changed since FindRuns
+    // A bit by vertex, set when its list changed other than by AddRingEdges placing its ring's two
+    // entries into an empty list: the scans for cut vertices look at the marked ones only.
+    std::vector<std::uint64_t> m_marked;
+    // Every unmarked vertex of a ring of three or more holds just its ring's edges (AddRingEdges ran and
+    // no list was emptied behind the marks since).
+    bool m_plainUnmarked = false;
+    // The last FindRuns marked every vertex that is in no run and may have neighbours.
+    bool m_looseMarked = false;
     std::size_t m_runVertices = 0; // in all runs
     std::size_t m_vertexCount = 0;
     std::size_t m_entries = 0;
