@@ -30,6 +30,26 @@ template <class List> [[gnu::always_inline]] inline auto FindEntry(List list, in
     return e;
 }
 
+// The doubled area of the walk's unwrapped positions as SPart::GetArea2 gives it: the exact sum of every
+// step's cross product, which the sum about the first vertex comes to, rounded once. Each product of a
+// latitude and a longitude is under 2^61, so a step's difference fits in 64 bits.
+double WalkArea2(const std::vector<CPolygon::SVertex>& all, const std::vector<std::int32_t>& walk) noexcept
+{
+    if (walk.size() < 3)
+        return 0;
+    __extension__ typedef __int128 Int128;
+    Int128 sum = 0;
+    const CPolygon::SVertex* const vertices = all.data();
+    const CPolygon::SVertex* before = vertices + walk.back();
+    for (const std::int32_t v : walk)
+    {
+        const CPolygon::SVertex* const at = vertices + v;
+        sum += std::int64_t{at->unwrappedLon} * before->unwrappedLat - std::int64_t{at->unwrappedLat} * before->unwrappedLon;
+        before = at;
+    }
+    return static_cast<double>(sum);
+}
+
 // Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
 // holding every vertex at first gives. Those not yet reached are pending without being stored; a
 // vertex queued again lies below the cursor, so the heap always goes first.
@@ -1099,6 +1119,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
         if (!ok)
             continue;
         CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));
+        part.area = WalkArea2(m_polygon.GetVertices(), visited);
         if (part.GetArea2() > 0)
             parts.push_back(std::move(part));
     }
