@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace vc
 {
@@ -155,7 +158,7 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     ++m_entries;
 }
 
-inline void CFaceGraph::EraseAt(int vertex, std::size_t position, bool mark)
+[[gnu::always_inline]] inline void CFaceGraph::EraseAt(int vertex, std::size_t position, bool mark)
 {
     if (mark)
         Touch(vertex);
@@ -254,6 +257,16 @@ void CFaceGraph::Unlink(int v, int w)
         EraseAt(v, static_cast<std::size_t>(entry - list.begin()));
 }
 
+namespace
+{
+// An entry as one word: the vertex in the low half, then leave and arrive a byte each.
+static_assert(sizeof(CFaceGraph::SNeighbour) == 8 && offsetof(CFaceGraph::SNeighbour, leave) == 4 &&
+              offsetof(CFaceGraph::SNeighbour, arrive) == 5 && std::endian::native == std::endian::little &&
+              std::is_trivially_copyable_v<CFaceGraph::SNeighbour>);
+constexpr std::uint64_t LeaveOnly = std::uint64_t{1} << 32;
+constexpr std::uint64_t ArriveOnly = std::uint64_t{1} << 40;
+} // namespace
+
 void CFaceGraph::AddRingEdges()
 {
     // A vertex's list gains its forward edge when its own turn comes and its backward edge when its
@@ -297,9 +310,27 @@ void CFaceGraph::AddRingEdges()
             continue;
         const int last = ring.first + ring.count - 1;
         add(ring.first, last, ring.first + 1, true);
-        // Between the ring's ends the neighbours are the vertices either side.
+        // Between the ring's ends the neighbours are the vertices either side: an empty list takes its
+        // two entries as two words (the room AddEdge may move when it grows the pool).
+        SList* const lists = m_lists.data();
+        SNeighbour* pool = m_pool.data();
         for (int vertex = ring.first + 1; vertex < last; ++vertex)
-            add(vertex, vertex - 1, vertex + 1, false);
+        {
+            SList& l = lists[vertex];
+            if (l.size == 0) [[likely]]
+            {
+                const std::uint64_t entries[2] = {static_cast<std::uint32_t>(vertex - 1) | ArriveOnly,
+                                                  static_cast<std::uint32_t>(vertex + 1) | LeaveOnly};
+                std::memcpy(pool + l.offset, entries, sizeof entries);
+                l.size = 2;
+                ++placed;
+            }
+            else
+            {
+                add(vertex, vertex - 1, vertex + 1, false);
+                pool = m_pool.data();
+            }
+        }
         add(last, last - 1, ring.first, false);
     }
     m_vertexCount += placed;
@@ -1093,14 +1124,30 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
         // flags comes to the same whatever the order: a passed run's lists first, all of whose entries its
         // walk clears (unless an earlier pass of this walk cleared them already), then the edges one by one
         // but those within the runs.
-        for (const auto& [at, run] : passed)
+        for (const auto& entered : passed)
         {
+            const std::int32_t run = entered.second;
             if (m_runIntact[static_cast<std::size_t>(run)] == 0)
                 continue;
             m_runIntact[static_cast<std::size_t>(run)] = 0;
-            const std::size_t count = static_cast<std::size_t>(m_runs[static_cast<std::size_t>(run)].count);
-            for (std::size_t k = at; k < at + count; ++k)
-                m_lists[static_cast<std::size_t>(visited[k])].size = 0;
+            const SRun& r = m_runs[static_cast<std::size_t>(run)];
+            const auto count = static_cast<std::size_t>(r.count);
+            // The run's vertices, in one or two stretches of numbers.
+            SList* const lists = m_lists.data();
+            const auto clear = [lists](std::int32_t a, std::int32_t b)
+            {
+                for (SList *l = lists + a, *stop = lists + b + 1; l != stop; ++l)
+                    l->size = 0;
+            };
+            if (r.first <= r.last)
+                clear(r.first, r.last);
+            else
+            {
+                const CPolygon::SRing& ring = m_polygon.GetRings()[static_cast<std::size_t>(
+                    m_polygon.GetVertices()[static_cast<std::size_t>(r.first)].ring)];
+                clear(r.first, ring.first + ring.count - 1);
+                clear(ring.first, r.last);
+            }
             m_entries -= 2 * count;
             m_vertexCount -= count;
         }

@@ -9,12 +9,30 @@
 #include <span>
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace vc
 {
 class CFaceGraph;
+
+// Leaves the elements a resize adds as they are, for storage whose every entry is written before it is
+// read.
+template <class T> struct SUninitialisedAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = SUninitialisedAllocator<U>;
+    };
+    SUninitialisedAllocator() = default;
+    template <class U> SUninitialisedAllocator(const SUninitialisedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Face numbers by directed edge key, open-addressed: a split traces thousands of edges, and a node of
 // its own for each would cost more than the tracing.
@@ -128,11 +146,12 @@ private:
 class CFaceGraph
 {
 public:
+    // Plain, so that the pool grows by filling words rather than entry by entry.
     struct SNeighbour
     {
-        std::int32_t vertex = 0;
-        bool leave = false;  // vertex -> neighbour may be walked
-        bool arrive = false; // neighbour -> vertex may be walked
+        std::int32_t vertex;
+        bool leave;  // vertex -> neighbour may be walked
+        bool arrive; // neighbour -> vertex may be walked
     };
     enum EKind
     {
@@ -293,14 +312,15 @@ private:
     struct SStorage
     {
         std::vector<SList> lists;
-        std::vector<SNeighbour> pool;
+        std::vector<SNeighbour, SUninitialisedAllocator<SNeighbour>> pool;
         std::vector<std::int32_t> runOf;
     };
     static SStorage& Spare() noexcept;
 
     const CPolygon& m_polygon;
     std::vector<SList> m_lists; // by vertex number
-    std::vector<SNeighbour> m_pool;
+    // Entries are read only within their list's size.
+    std::vector<SNeighbour, SUninitialisedAllocator<SNeighbour>> m_pool;
     std::vector<std::int32_t> m_runOf; // by vertex number, once FindRuns ran
     std::vector<SRun> m_runs;
     std::vector<char> m_runIntact; // by run: no list of it changed since FindRuns
