@@ -146,7 +146,7 @@ private:
 class CFaceGraph
 {
 public:
-    // Plain, so that the pool grows by filling words rather than entry by entry.
+    // Plain: the pool's entries are set only as lists take them, and ring entries go in as whole words.
     struct SNeighbour
     {
         std::int32_t vertex;

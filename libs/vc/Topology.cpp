@@ -147,18 +147,6 @@ bool RangesIntersect(const SVertexRun& mine, const SVertexRun& theirs)
                           });
 }
 
-// A first step of RayTest's that settles most segments of a long boundary at once: both ends to one side
-// of the ray's longitudes, less than half a turn apart, is a miss whatever the latitudes.
-[[gnu::always_inline]] inline bool SurelyMisses(const geo::SCylPoint& u, const geo::SCylPoint& v,
-                                                const geo::SCylRect& ray) noexcept
-{
-    const bool aside = (u.lon < ray.west && v.lon < ray.west) || (u.lon > ray.east && v.lon > ray.east);
-    if (!aside)
-        return false;
-    const std::int64_t span = std::int64_t{v.lon} - u.lon;
-    return (span < 0 ? -span : span) <= geo::Lon180;
-}
-
 // Whether two cyclic half-open intervals of vertex numbers share a vertex.
 bool CyclicOverlap(int a, int lengthA, int b, int lengthB, int modulus)
 {
