@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace vc
 {
@@ -30,6 +33,26 @@ template <class List> [[gnu::always_inline]] inline auto FindEntry(List list, in
     return e;
 }
 
+// The doubled area of the walk's unwrapped positions as SPart::GetArea2 gives it: the exact sum of every
+// step's cross product, which the sum about the first vertex comes to, rounded once. Each product of a
+// latitude and a longitude is under 2^61, so a step's difference fits in 64 bits.
+double WalkArea2(const std::vector<CPolygon::SVertex>& all, const std::vector<std::int32_t>& walk) noexcept
+{
+    if (walk.size() < 3)
+        return 0;
+    __extension__ typedef __int128 Int128;
+    Int128 sum = 0;
+    const CPolygon::SVertex* const vertices = all.data();
+    const CPolygon::SVertex* before = vertices + walk.back();
+    for (const std::int32_t v : walk)
+    {
+        const CPolygon::SVertex* const at = vertices + v;
+        sum += std::int64_t{at->unwrappedLon} * before->unwrappedLat - std::int64_t{at->unwrappedLat} * before->unwrappedLon;
+        before = at;
+    }
+    return static_cast<double>(sum);
+}
+
 // Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
 // holding every vertex at first gives. Those not yet reached are pending without being stored; a
 // vertex queued again lies below the cursor, so the heap always goes first.
@@ -46,13 +69,15 @@ public:
         std::push_heap(m_heap.begin(), m_heap.end(), std::greater<>());
     }
     // The next vertex, -1 when none is left. Vertices not yet reached that `wanted` refuses are passed
-    // over: looked at in turn they would have been let go unchanged.
-    template <class Wanted> std::int32_t Pop(const Wanted& wanted)
+    // over: looked at in turn they would have been let go unchanged. `skip(v)` gives the first vertex
+    // from v on that `wanted` might take, those between being refused for certain.
+    template <class Wanted, class Skip> std::int32_t Pop(const Wanted& wanted, const Skip& skip)
     {
         if (m_heap.empty())
         {
+            m_cursor = std::min(skip(m_cursor), m_end);
             while (m_cursor < m_end && !wanted(m_cursor))
-                ++m_cursor;
+                m_cursor = std::min(skip(m_cursor + 1), m_end);
             return m_cursor < m_end ? m_cursor++ : -1;
         }
         std::pop_heap(m_heap.begin(), m_heap.end(), std::greater<>());
@@ -87,6 +112,7 @@ CFaceGraph::CFaceGraph(const CPolygon& polygon) : m_polygon(polygon)
     m_lists.resize(n);
     for (std::size_t v = 0; v < n; ++v)
         m_lists[v] = SList{static_cast<std::int32_t>(2 * v), 0, 2};
+    m_marked.assign(n / 64 + 1, 0);
 }
 
 CFaceGraph::~CFaceGraph()
@@ -132,9 +158,12 @@ void CFaceGraph::InsertAt(int vertex, std::size_t position, const SNeighbour& en
     ++m_entries;
 }
 
-inline void CFaceGraph::EraseAt(int vertex, std::size_t position)
+[[gnu::always_inline]] inline void CFaceGraph::EraseAt(int vertex, std::size_t position, bool mark)
 {
-    Touch(vertex);
+    if (mark)
+        Touch(vertex);
+    else
+        TouchRun(vertex);
     SList& l = m_lists[static_cast<std::size_t>(vertex)];
     const auto first = m_pool.begin() + l.offset;
     const auto at = static_cast<std::ptrdiff_t>(position);
@@ -159,6 +188,28 @@ void CFaceGraph::ClearList(int vertex)
     m_entries -= static_cast<std::size_t>(l.size);
     --m_vertexCount;
     l.size = 0;
+}
+
+void CFaceGraph::MarkBeyond(std::size_t vertex)
+{
+    m_marked.resize(std::max(vertex / 64 + 1, 2 * m_marked.size()), 0);
+    m_marked[vertex / 64] |= std::uint64_t{1} << (vertex % 64);
+}
+
+std::size_t CFaceGraph::NextMarked(std::size_t from, std::size_t end) const noexcept
+{
+    const std::size_t words = std::min(m_marked.size(), (end + 63) / 64);
+    std::size_t w = from / 64;
+    if (w >= words)
+        return end;
+    std::uint64_t bits = m_marked[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0)
+    {
+        if (++w == words)
+            return end;
+        bits = m_marked[w];
+    }
+    return std::min(end, w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 int CFaceGraph::NextVertex(int from) const noexcept
@@ -206,6 +257,16 @@ void CFaceGraph::Unlink(int v, int w)
         EraseAt(v, static_cast<std::size_t>(entry - list.begin()));
 }
 
+namespace
+{
+// An entry as one word: the vertex in the low half, then leave and arrive a byte each.
+static_assert(sizeof(CFaceGraph::SNeighbour) == 8 && offsetof(CFaceGraph::SNeighbour, leave) == 4 &&
+              offsetof(CFaceGraph::SNeighbour, arrive) == 5 && std::endian::native == std::endian::little &&
+              std::is_trivially_copyable_v<CFaceGraph::SNeighbour>);
+constexpr std::uint64_t LeaveOnly = std::uint64_t{1} << 32;
+constexpr std::uint64_t ArriveOnly = std::uint64_t{1} << 40;
+} // namespace
+
 void CFaceGraph::AddRingEdges()
 {
     // A vertex's list gains its forward edge when its own turn comes and its backward edge when its
@@ -249,13 +310,32 @@ void CFaceGraph::AddRingEdges()
             continue;
         const int last = ring.first + ring.count - 1;
         add(ring.first, last, ring.first + 1, true);
-        // Between the ring's ends the neighbours are the vertices either side.
+        // Between the ring's ends the neighbours are the vertices either side: an empty list takes its
+        // two entries as two words (the room AddEdge may move when it grows the pool).
+        SList* const lists = m_lists.data();
+        SNeighbour* pool = m_pool.data();
         for (int vertex = ring.first + 1; vertex < last; ++vertex)
-            add(vertex, vertex - 1, vertex + 1, false);
+        {
+            SList& l = lists[vertex];
+            if (l.size == 0) [[likely]]
+            {
+                const std::uint64_t entries[2] = {static_cast<std::uint32_t>(vertex - 1) | ArriveOnly,
+                                                  static_cast<std::uint32_t>(vertex + 1) | LeaveOnly};
+                std::memcpy(pool + l.offset, entries, sizeof entries);
+                l.size = 2;
+                ++placed;
+            }
+            else
+            {
+                add(vertex, vertex - 1, vertex + 1, false);
+                pool = m_pool.data();
+            }
+        }
         add(last, last - 1, ring.first, false);
     }
     m_vertexCount += placed;
     m_entries += 2 * placed;
+    m_plainUnmarked = true;
 }
 
 void CFaceGraph::PruneDeadEnds()
@@ -264,7 +344,10 @@ void CFaceGraph::PruneDeadEnds()
     // vertices whose lists changed are looked at again.
     CLowestFirst candidates(m_lists.size());
     const auto single = [this](std::int32_t v) { return m_lists[static_cast<std::size_t>(v)].size == 1; };
-    for (std::int32_t v; (v = candidates.Pop(single)) != -1;)
+    // An unmarked vertex holds its ring's two entries or none.
+    const auto marked = [this](std::int32_t v)
+    { return static_cast<std::int32_t>(NextMarked(static_cast<std::size_t>(v), m_lists.size())); };
+    for (std::int32_t v; (v = candidates.Pop(single, marked)) != -1;)
     {
         int a = -1;
         if (!IsDeadEnd(v, a))
@@ -289,7 +372,9 @@ void CFaceGraph::RemoveStraightCutVertices()
         const SNeighbour* const e = m_pool.data() + l.offset;
         return e[0].leave && e[0].arrive && e[1].leave && e[1].arrive;
     };
-    for (std::int32_t v; (v = candidates.Pop(pair)) != -1;)
+    const auto marked = [this](std::int32_t v)
+    { return static_cast<std::int32_t>(NextMarked(static_cast<std::size_t>(v), m_lists.size())); };
+    for (std::int32_t v; (v = candidates.Pop(pair, marked)) != -1;)
     {
         const ConstNeighbours list = List(v);
         if (list.size() != 2 || !list[0].leave || !list[0].arrive || !list[1].leave || !list[1].arrive)
@@ -417,6 +502,85 @@ std::vector<CEdgeFaceMap::SSlot>& CEdgeFaceMap::SpareSlots() noexcept
 }
 
 void CFaceGraph::FindRuns()
+{
+    m_looseMarked = false;
+    if (!m_plainUnmarked)
+    {
+        FindRunsOneByOne();
+        return;
+    }
+    // Only the marked vertices can break a ring into runs: each ring's runs are the stretches between
+    // them that hold none of its cut vertices, in the order the walk from the ring's first vertex finds
+    // them, the run through that first vertex (or on to it) first when it is plain, else last.
+    const auto& rings = m_polygon.GetRings();
+    const std::size_t n = std::min(m_polygon.GetVertices().size(), m_lists.size());
+    m_runs.clear();
+    m_runVertices = 0;
+    m_runOf.assign(m_lists.size(), -1);
+    std::int32_t* const runOf = m_runOf.data();
+    const SList* const lists = m_lists.data();
+    const SNeighbour* const pool = m_pool.data();
+    std::vector<std::int32_t> cuts;
+    for (const CPolygon::SRing& ring : rings)
+    {
+        if (ring.count < 3 || static_cast<std::size_t>(ring.first) + static_cast<std::size_t>(ring.count) > n)
+            continue;
+        const std::int32_t first = ring.first, last = ring.first + ring.count - 1;
+        cuts.clear();
+        for (auto v = NextMarked(static_cast<std::size_t>(first), static_cast<std::size_t>(last) + 1);
+             v <= static_cast<std::size_t>(last); v = NextMarked(v + 1, static_cast<std::size_t>(last) + 1))
+        {
+            const auto vertex = static_cast<std::int32_t>(v);
+            const SList& l = lists[v];
+            const std::int32_t next = vertex == last ? first : vertex + 1;
+            const std::int32_t prev = vertex == first ? last : vertex - 1;
+            const SNeighbour* const e = pool + l.offset;
+            const bool plain =
+                l.size == 2 &&
+                (e[0].vertex == next
+                     ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
+                     : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next && e[1].leave &&
+                           !e[1].arrive);
+            if (!plain)
+                cuts.push_back(vertex);
+        }
+        if (cuts.empty())
+        {
+            // All plain: no walk can enter the ring; its vertices are in no run, and the merge looks at
+            // them as it looks at the cut vertices.
+            for (std::int32_t v = first; v <= last; ++v)
+                m_marked[static_cast<std::size_t>(v) / 64] |= std::uint64_t{1} << (static_cast<std::size_t>(v) % 64);
+            continue;
+        }
+        const auto add = [&](const SRun& run)
+        {
+            const auto number = static_cast<std::int32_t>(m_runs.size());
+            m_runs.push_back(run);
+            if (run.first <= run.last)
+                std::fill(runOf + run.first, runOf + run.last + 1, number);
+            else
+            {
+                std::fill(runOf + run.first, runOf + last + 1, number);
+                std::fill(runOf + first, runOf + run.last + 1, number);
+            }
+            m_runVertices += static_cast<std::size_t>(run.count);
+        };
+        const std::int32_t lowest = cuts.front(), highest = cuts.back();
+        const SRun around{highest == last ? first : highest + 1, lowest == first ? last : lowest - 1,
+                          (last - highest) + (lowest - first), lowest};
+        if (lowest != first)
+            add(around);
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+            if (cuts[k + 1] - cuts[k] > 1)
+                add(SRun{cuts[k] + 1, cuts[k + 1] - 1, cuts[k + 1] - cuts[k] - 1, cuts[k + 1]});
+        if (lowest == first && around.count > 0)
+            add(around);
+    }
+    m_runIntact.assign(m_runs.size(), 1);
+    m_looseMarked = true;
+}
+
+void CFaceGraph::FindRunsOneByOne()
 {
     const auto& rings = m_polygon.GetRings();
     const std::size_t n = std::min(m_polygon.GetVertices().size(), m_lists.size());
@@ -817,6 +981,15 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
     const auto next = [&](int from)
     {
         const bool skipRuns = table.UsesRuns();
+        if (skipRuns && m_looseMarked)
+        {
+            // Every vertex in no run that may have neighbours is marked.
+            for (std::size_t v = NextMarked(static_cast<std::size_t>(std::max(from, 0)), m_lists.size());
+                 v < m_lists.size(); v = NextMarked(v + 1, m_lists.size()))
+                if (m_lists[v].size != 0 && m_runOf[v] == -1)
+                    return static_cast<int>(v);
+            return -1;
+        }
         for (auto v = static_cast<std::size_t>(std::max(from, 0)); v < m_lists.size(); ++v)
             if (m_lists[v].size != 0 && !(skipRuns && m_runOf[v] != -1))
                 return static_cast<int>(v);
@@ -854,25 +1027,28 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
 void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
 {
     // Walking an edge clears its flags, so every face is emitted once and the map empties.
-    const auto walk = [this](int x, int y)
+    const auto walk = [this](int x, int y) __attribute__((always_inline))
     {
         const Neighbours fx = List(x);
         if (const auto e = FindEntry(fx, y); e != fx.end())
         {
-            Touch(x);
+            TouchRun(x);
             e->leave = false;
             if (!e->arrive)
-                EraseAt(x, static_cast<std::size_t>(e - fx.begin()));
+                EraseAt(x, static_cast<std::size_t>(e - fx.begin()), false);
         }
         const Neighbours fy = List(y);
         if (const auto e = FindEntry(fy, x); e != fy.end())
         {
-            Touch(y);
+            TouchRun(y);
             e->arrive = false;
             if (!e->leave)
-                EraseAt(y, static_cast<std::size_t>(e - fy.begin()));
+                EraseAt(y, static_cast<std::size_t>(e - fy.begin()), false);
         }
     };
+    // Lists change from here on without marks.
+    m_plainUnmarked = false;
+    m_looseMarked = false;
     // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
     // where a list of its own would grow by doubling through a face of thousands of vertices.
     std::vector<std::int32_t> visited;
@@ -948,14 +1124,30 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
         // flags comes to the same whatever the order: a passed run's lists first, all of whose entries its
         // walk clears (unless an earlier pass of this walk cleared them already), then the edges one by one
         // but those within the runs.
-        for (const auto& [at, run] : passed)
+        for (const auto& entered : passed)
         {
+            const std::int32_t run = entered.second;
             if (m_runIntact[static_cast<std::size_t>(run)] == 0)
                 continue;
             m_runIntact[static_cast<std::size_t>(run)] = 0;
-            const std::size_t count = static_cast<std::size_t>(m_runs[static_cast<std::size_t>(run)].count);
-            for (std::size_t k = at; k < at + count; ++k)
-                m_lists[static_cast<std::size_t>(visited[k])].size = 0;
+            const SRun& r = m_runs[static_cast<std::size_t>(run)];
+            const auto count = static_cast<std::size_t>(r.count);
+            // The run's vertices, in one or two stretches of numbers.
+            SList* const lists = m_lists.data();
+            const auto clear = [lists](std::int32_t a, std::int32_t b)
+            {
+                for (SList *l = lists + a, *stop = lists + b + 1; l != stop; ++l)
+                    l->size = 0;
+            };
+            if (r.first <= r.last)
+                clear(r.first, r.last);
+            else
+            {
+                const CPolygon::SRing& ring = m_polygon.GetRings()[static_cast<std::size_t>(
+                    m_polygon.GetVertices()[static_cast<std::size_t>(r.first)].ring)];
+                clear(r.first, ring.first + ring.count - 1);
+                clear(ring.first, r.last);
+            }
             m_entries -= 2 * count;
             m_vertexCount -= count;
         }
@@ -974,6 +1166,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
         if (!ok)
             continue;
         CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));
+        part.area = WalkArea2(m_polygon.GetVertices(), visited);
         if (part.GetArea2() > 0)
             parts.push_back(std::move(part));
     }

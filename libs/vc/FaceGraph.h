@@ -9,12 +9,30 @@
 #include <span>
 #include <climits>
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace vc
 {
 class CFaceGraph;
+
+// Leaves the elements a resize adds as they are, for storage whose every entry is written before it is
+// read.
+template <class T> struct SUninitialisedAllocator : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        using other = SUninitialisedAllocator<U>;
+    };
+    SUninitialisedAllocator() = default;
+    template <class U> SUninitialisedAllocator(const SUninitialisedAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Face numbers by directed edge key, open-addressed: a split traces thousands of edges, and a node of
 // its own for each would cost more than the tracing.
@@ -128,11 +146,12 @@ private:
 class CFaceGraph
 {
 public:
+    // Plain: the pool's entries are set only as lists take them, and ring entries go in as whole words.
     struct SNeighbour
     {
-        std::int32_t vertex = 0;
-        bool leave = false;  // vertex -> neighbour may be walked
-        bool arrive = false; // neighbour -> vertex may be walked
+        std::int32_t vertex;
+        bool leave;  // vertex -> neighbour may be walked
+        bool arrive; // neighbour -> vertex may be walked
     };
     enum EKind
     {
@@ -261,32 +280,58 @@ private:
         const SList& l = m_lists[static_cast<std::size_t>(vertex)];
         return {m_pool.data() + l.offset, static_cast<std::size_t>(l.size)};
     }
-    // A run one of whose lists changes is no longer known to be as FindRuns found it.
-    void Touch(int vertex) noexcept
+    // A run one of whose lists changes is no longer known to be as FindRuns found it; the vertex is
+    // marked, as its list may no longer be its ring's plain two.
+    void Touch(int vertex)
+    {
+        const auto v = static_cast<std::size_t>(vertex);
+        if (v / 64 < m_marked.size())
+            m_marked[v / 64] |= std::uint64_t{1} << (v % 64);
+        else
+            MarkBeyond(v);
+        TouchRun(vertex);
+    }
+    // Once the faces are put out, nothing asks for the marks.
+    void TouchRun(int vertex) noexcept
     {
         const std::int32_t run = GetRun(vertex);
         if (run >= 0)
             m_runIntact[static_cast<std::size_t>(run)] = 0;
     }
+    void MarkBeyond(std::size_t vertex);
+    // The first marked vertex from `from` on, below `end`; `end` when none.
+    std::size_t NextMarked(std::size_t from, std::size_t end) const noexcept;
+    // FindRuns looking at every ring vertex's list.
+    void FindRunsOneByOne();
     void InsertAt(int vertex, std::size_t position, const SNeighbour& entry);
-    void EraseAt(int vertex, std::size_t position);
+    // mark false: only for OutputFaces, after which the marks are not trusted.
+    void EraseAt(int vertex, std::size_t position, bool mark = true);
     void ClearList(int vertex);
     // The first vertex from `from` on that has neighbours; -1 when none.
     int NextVertex(int from) const noexcept;
     struct SStorage
     {
         std::vector<SList> lists;
-        std::vector<SNeighbour> pool;
+        std::vector<SNeighbour, SUninitialisedAllocator<SNeighbour>> pool;
         std::vector<std::int32_t> runOf;
     };
     static SStorage& Spare() noexcept;
 
     const CPolygon& m_polygon;
     std::vector<SList> m_lists; // by vertex number
-    std::vector<SNeighbour> m_pool;
+    // Entries are read only within their list's size.
+    std::vector<SNeighbour, SUninitialisedAllocator<SNeighbour>> m_pool;
     std::vector<std::int32_t> m_runOf; // by vertex number, once FindRuns ran
     std::vector<SRun> m_runs;
     std::vector<char> m_runIntact; // by run: no list of it changed since FindRuns
+    // A bit by vertex, set when its list changed other than by AddRingEdges placing its ring's two
+    // entries into an empty list: the scans for cut vertices look at the marked ones only.
+    std::vector<std::uint64_t> m_marked;
+    // Every unmarked vertex of a ring of three or more holds just its ring's edges (AddRingEdges ran and
+    // no list was emptied behind the marks since).
+    bool m_plainUnmarked = false;
+    // The last FindRuns marked every vertex that is in no run and may have neighbours.
+    bool m_looseMarked = false;
     std::size_t m_runVertices = 0; // in all runs
     std::size_t m_vertexCount = 0;
     std::size_t m_entries = 0;

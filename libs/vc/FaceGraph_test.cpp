@@ -108,6 +108,49 @@ TEST(FaceGraph, InconsistentGraphsEnd)
     EXPECT_TRUE(graph.GetVertices().empty());
 }
 
+// Rings (wobbly circles on even rounds, lattice points on odd ones: crossing, touching, repeated) with
+// loose cut points and cut edges between any vertices; false when the polygon is too small to cut.
+bool RandomCutPolygon(std::mt19937& random, int round, vc::CPolygon& polygon, std::vector<std::pair<int, int>>& cuts)
+{
+    int key = 1;
+    const int rings = 1 + static_cast<int>(random() % 3);
+    const auto span = static_cast<std::int32_t>(3 + random() % 40);
+    for (int r = 0; r < rings; ++r)
+    {
+        const int n = 3 + static_cast<int>(random() % 30);
+        for (int k = 0; k < n; ++k)
+        {
+            const auto jitter = [&]
+            { return static_cast<std::int32_t>(random() % static_cast<unsigned>(span)); };
+            const double a = 2 * std::numbers::pi * k / n;
+            polygon.AddPoint(round % 2 == 0
+                                 ? SCylPoint{static_cast<std::int32_t>(1000 * std::sin(a)) + jitter(),
+                                             static_cast<std::int32_t>(1000 * std::cos(a)) + jitter()}
+                                 : SCylPoint{jitter() * 100, jitter() * 100},
+                             key++);
+        }
+        polygon.FinishRing();
+    }
+    const int singles = static_cast<int>(random() % 6);
+    for (int k = 0; k < singles; ++k)
+        polygon.AddSinglePoint({static_cast<std::int32_t>(random() % 2000) - 1000,
+                                static_cast<std::int32_t>(random() % 2000) - 1000});
+    const auto count = static_cast<int>(polygon.GetVertices().size());
+    if (count < 2)
+        return false;
+    const int edges = static_cast<int>(random() % 16);
+    for (int k = 0; k < edges; ++k)
+    {
+        int u = static_cast<int>(random() % static_cast<unsigned>(count));
+        const int w = static_cast<int>(random() % static_cast<unsigned>(count));
+        if (k % 2 == 0 && singles > 0)
+            u = count - 1 - static_cast<int>(random() % static_cast<unsigned>(singles));
+        if (u != w)
+            cuts.emplace_back(u, w);
+    }
+    return true;
+}
+
 TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
 {
     // Rings (wobbly circles or lattice points: crossing, touching, repeated) with loose cut points and
@@ -119,43 +162,9 @@ TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
     for (int round = 0; round < 30000; ++round)
     {
         vc::CPolygon polygon;
-        int key = 1;
-        const int rings = 1 + static_cast<int>(random() % 3);
-        const auto span = static_cast<std::int32_t>(3 + random() % 40);
-        for (int r = 0; r < rings; ++r)
-        {
-            const int n = 3 + static_cast<int>(random() % 30);
-            for (int k = 0; k < n; ++k)
-            {
-                const auto jitter = [&]
-                { return static_cast<std::int32_t>(random() % static_cast<unsigned>(span)); };
-                const double a = 2 * std::numbers::pi * k / n;
-                polygon.AddPoint(round % 2 == 0
-                                     ? SCylPoint{static_cast<std::int32_t>(1000 * std::sin(a)) + jitter(),
-                                                 static_cast<std::int32_t>(1000 * std::cos(a)) + jitter()}
-                                     : SCylPoint{jitter() * 100, jitter() * 100},
-                                 key++);
-            }
-            polygon.FinishRing();
-        }
-        const int singles = static_cast<int>(random() % 6);
-        for (int k = 0; k < singles; ++k)
-            polygon.AddSinglePoint({static_cast<std::int32_t>(random() % 2000) - 1000,
-                                    static_cast<std::int32_t>(random() % 2000) - 1000});
-        const auto count = static_cast<int>(polygon.GetVertices().size());
-        if (count < 2)
-            continue;
         std::vector<std::pair<int, int>> cuts;
-        const int edges = static_cast<int>(random() % 16);
-        for (int k = 0; k < edges; ++k)
-        {
-            int u = static_cast<int>(random() % static_cast<unsigned>(count));
-            const int w = static_cast<int>(random() % static_cast<unsigned>(count));
-            if (k % 2 == 0 && singles > 0)
-                u = count - 1 - static_cast<int>(random() % static_cast<unsigned>(singles));
-            if (u != w)
-                cuts.emplace_back(u, w);
-        }
+        if (!RandomCutPolygon(random, round, polygon, cuts))
+            continue;
         // The merge and the output passing runs, neither, and the merge alone.
         std::vector<vc::CPolygon::SPart> parts[3];
         for (const int variant : {0, 1, 2})
@@ -188,6 +197,62 @@ TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
     }
     EXPECT_GT(kept, 5000);
     EXPECT_GT(givenUp, 5000);
+}
+
+// A graph whose ring edges went in one AddEdge at a time looks at every list; one given them by
+// AddRingEdges looks only at the vertices whose lists changed otherwise. Both prune, merge, find the same
+// runs and put out the same faces.
+TEST(FaceGraph, ScansOfTheChangedListsAgreeWithScansOfAll)
+{
+    std::mt19937 random(81);
+    for (int round = 0; round < 6000; ++round)
+    {
+        vc::CPolygon polygon;
+        std::vector<std::pair<int, int>> cuts;
+        if (!RandomCutPolygon(random, round, polygon, cuts))
+            continue;
+        std::vector<vc::CPolygon::SPart> parts[2];
+        std::vector<vc::CFaceGraph::SRun> runs[2];
+        std::vector<std::int32_t> runOf[2];
+        for (const int variant : {0, 1})
+        {
+            vc::CFaceGraph graph(polygon);
+            if (variant == 0)
+                Build(graph, polygon, cuts);
+            else
+            {
+                for (const auto& [u, w] : cuts)
+                {
+                    graph.AddEdge(u, w, vc::CFaceGraph::eCut);
+                    graph.AddEdge(w, u, vc::CFaceGraph::eCut);
+                }
+                graph.AddRingEdges();
+            }
+            graph.PruneDeadEnds();
+            graph.RemoveStraightCutVertices();
+            graph.FindRuns();
+            runs[variant] = graph.GetRuns();
+            for (std::size_t v = 0; v < polygon.GetVertices().size(); ++v)
+                runOf[variant].push_back(graph.GetRun(static_cast<int>(v)));
+            vc::CFaceTable table;
+            ASSERT_TRUE(graph.MergeThinFaces(table, nullptr));
+            graph.OutputFaces(parts[variant]);
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size()) << round;
+        for (std::size_t r = 0; r < runs[0].size(); ++r)
+        {
+            const auto& a = runs[0][r];
+            const auto& b = runs[1][r];
+            ASSERT_TRUE(a.first == b.first && a.last == b.last && a.count == b.count && a.end == b.end) << round << " " << r;
+        }
+        ASSERT_EQ(runOf[0], runOf[1]) << round;
+        ASSERT_EQ(parts[0].size(), parts[1].size()) << round;
+        for (std::size_t k = 0; k < parts[0].size(); ++k)
+        {
+            ASSERT_EQ(parts[0][k].vertices, parts[1][k].vertices) << round;
+            ASSERT_EQ(parts[0][k].GetArea2(), parts[1][k].GetArea2()) << round;
+        }
+    }
 }
 
 // The edge map against a plain map over a long run of sets, erases and finds on keys that crowd the

@@ -500,6 +500,21 @@ int CFace::Locate(const geo::SCylPoint& p) const
             ++crossings;
         return 0;
     };
+    // Each vertex in turn: false on the boundary.
+    const auto visit = [&](const geo::SCylPoint& v) __attribute__((always_inline))
+    {
+        if (v == p)
+            return false;
+        if (!haveFirst) [[unlikely]]
+        {
+            haveFirst = true;
+            first = v;
+        }
+        else if (segment(prev, v) != 0)
+            return false;
+        prev = v;
+        return true;
+    };
     for (const SEdgeUse& use : m_uses)
     {
         if (use.edge == nullptr)
@@ -507,26 +522,74 @@ int CFace::Locate(const geo::SCylPoint& p) const
         const geo::SCylRect& edgeRect = use.edge->GetBoundingCylRect();
         if (edgeRect.IsEmpty())
             continue;
-        const bool near = edgeRect.Intersects(box);
-        const bool onBoundary = !VisitVertices(SVertexRun{use.edge, use.start, near ? use.Magnitude() : 1, use.Forwards()},
-                                               [&](const geo::SCylPoint& v)
-                                               {
-                                                   if (v == p)
-                                                       return false;
-                                                   if (!haveFirst)
-                                                   {
-                                                       haveFirst = true;
-                                                       first = v;
-                                                   }
-                                                   else if (segment(prev, v) != 0)
-                                                       return false;
-                                                   prev = v;
-                                                   return true;
-                                               });
-        if (onBoundary)
-            return 1;
-        if (!near && use.Magnitude() > 1)
-            prev = use.edge->GetVertex(use.Last());
+        if (!edgeRect.Intersects(box))
+        {
+            // Far: its first vertex and, past the rest, its last.
+            if (use.start < use.edge->GetVertexCount() && !visit(use.edge->GetVertex(use.start)))
+                return 1;
+            if (use.Magnitude() > 1)
+                prev = use.edge->GetVertex(use.Last());
+            continue;
+        }
+        // The use's vertices, as VisitVertices walks them: the nodes and the wrap between stretches of
+        // the intermediate positions. A step between two positions on one side of the ray's longitudes,
+        // under half a turn apart, misses the ray whatever the latitudes, and neither end is the point:
+        // most of a long boundary near the ray is passed over that way.
+        const std::vector<geo::SCylPoint>& positions = use.edge->GetPositions();
+        const std::int32_t west = ray.west, east = ray.east;
+        const int m = static_cast<int>(positions.size()) + 2;
+        const bool forwards = use.Forwards();
+        int k = use.start;
+        if (k >= m)
+            continue;
+        for (int left = use.Magnitude(); left > 0;)
+        {
+            if (k == 0 || k == m - 1)
+            {
+                if (!visit(use.edge->GetVertex(k)))
+                    return 1;
+                --left;
+                if (forwards)
+                    k = k + 1 == m ? 0 : k + 1;
+                else
+                    k = k == 0 ? m - 1 : k - 1;
+                continue;
+            }
+            const int n = forwards ? std::min(left, m - 1 - k) : std::min(left, k);
+            const std::ptrdiff_t step = forwards ? 1 : -1;
+            const geo::SCylPoint* q = positions.data() + (k - 1);
+            const geo::SCylPoint* const stop = q + step * n;
+            if (!haveFirst)
+            {
+                if (!visit(*q))
+                    return 1;
+                q += step;
+            }
+            while (q != stop)
+            {
+                // Passed over in locals, on the side prev lies; the last position passed becomes prev
+                // before the next visit.
+                const geo::SCylPoint* const from = q;
+                std::int32_t before = prev.lon;
+                const auto close = [&before](std::int32_t lon)
+                { return static_cast<std::uint64_t>(std::int64_t{lon} - before + geo::Lon180) <= 2 * std::uint64_t{geo::Lon180}; };
+                if (before < west)
+                    for (; q != stop && q->lon < west && close(q->lon); q += step)
+                        before = q->lon;
+                else if (before > east)
+                    for (; q != stop && q->lon > east && close(q->lon); q += step)
+                        before = q->lon;
+                if (q != from)
+                    prev = q[-step];
+                if (q == stop)
+                    break;
+                if (!visit(*q))
+                    return 1;
+                q += step;
+            }
+            k = forwards ? k + n : k - n;
+            left -= n;
+        }
     }
     if (haveFirst && segment(prev, first) != 0)
         return 1;

@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <utility>
@@ -117,6 +118,55 @@ TEST(Topology, LocateAndFaceIteration)
     const vc::CFace& polar = *t.RingFace({P(800000000, 0), P(900000000, 0), P(900000000, 100000000), P(800000000, 100000000)});
     EXPECT_EQ(polar.Locate(P(850000000, 50000000)), 2);
     EXPECT_EQ(polar.Locate(P(900000000, 50000000)), 1);
+}
+
+// Squares with fifty positions a side, one of them across 180 degrees, cut into edges of several lengths
+// used both ways: most of each boundary lies to one side of a probe's ray, and the probes on a vertex or
+// a segment deep within such a stretch are on the boundary all the same.
+TEST(Topology, LocateAlongLongBoundaries)
+{
+    constexpr std::int32_t Degree = 10000000;
+    const auto wrap = [](std::int64_t lon)
+    { return static_cast<std::int32_t>(lon > geo::Lon180 ? lon - 2 * std::int64_t{geo::Lon180} : lon); };
+    const auto square = [&](std::int32_t west)
+    {
+        std::vector<SCylPoint> ring;
+        const std::int32_t step = Degree / 5;
+        for (int k = 0; k < 50; ++k) // west side, going north
+            ring.push_back(P(10 * Degree + k * step, west));
+        for (int k = 0; k < 50; ++k) // north side, going east
+            ring.push_back(P(20 * Degree, wrap(std::int64_t{west} + std::int64_t{k} * step)));
+        for (int k = 0; k < 50; ++k) // east side, going south
+            ring.push_back(P(20 * Degree - k * step, wrap(std::int64_t{west} + 10 * std::int64_t{Degree})));
+        for (int k = 0; k < 50; ++k) // south side, going west
+            ring.push_back(P(10 * Degree, wrap(std::int64_t{west} + (50 - k) * std::int64_t{step})));
+        return ring;
+    };
+    struct SCase
+    {
+        std::int32_t west;
+        double lat, lon; // degrees
+        int where;
+    };
+    const SCase cases[] = {
+        {10 * Degree, 15, 15, 2},      {10 * Degree, 15, 25, 0},      {10 * Degree, 25, 15, 0},
+        {10 * Degree, 5, 15, 0},       {10 * Degree, 5, 10.1, 0},     {10 * Degree, 20, 15.2, 1},
+        {10 * Degree, 20, 15.1, 1},    {10 * Degree, 10, 10, 1},      {10 * Degree, 15, 10, 1},
+        {10 * Degree, 14.9, 10, 1},    {10 * Degree, 10, 19.9, 1},    {10 * Degree, 19.99, 19.99, 2},
+        {175 * Degree, 15, 179.9, 2},  {175 * Degree, 15, -179.9, 2}, {175 * Degree, 15, 170, 0},
+        {175 * Degree, 5, 179, 0},     {175 * Degree, 20, -178, 1},   {175 * Degree, 20, 180, 1},
+        {175 * Degree, 12, -175.5, 2}, {175 * Degree, 12, -174.5, 0},
+    };
+    for (const std::vector<std::size_t>& cuts :
+         {std::vector<std::size_t>{0}, std::vector<std::size_t>{0, 66, 133}, std::vector<std::size_t>{0, 7, 14, 21, 99, 150, 151, 199}})
+        for (const SCase& c : cases)
+        {
+            STopology t;
+            const vc::CFace& face = *t.CutFace(square(c.west), cuts);
+            const SCylPoint p = P(static_cast<std::int32_t>(std::lround(c.lat * Degree)),
+                                  static_cast<std::int32_t>(std::lround(c.lon * Degree)));
+            EXPECT_EQ(face.Locate(p), c.where) << c.lat << " " << c.lon << " cut " << cuts.size();
+        }
 }
 
 TEST(Topology, OverlapOfUsesOfOneEdge)
