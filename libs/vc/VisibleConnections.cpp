@@ -859,7 +859,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         {
             SCandidate first;
             std::int64_t gap = half;
-            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+            // Inline: the scans offer it hundreds of thousands of pairs, most refused by the first test.
+            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t) __attribute__((always_inline))
             {
                 const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
                 // The cheap tests first: most pairs were offered in an earlier round or come after
