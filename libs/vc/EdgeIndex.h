@@ -285,7 +285,7 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
         entry->second = k;
         entry->rect = RectOf(before.p, here.p);
         const geo::SCylRect& r = entry->rect;
-        allInside = allInside & before.inside & here.inside;
+        allInside = allInside & here.inside; // each vertex ends one edge of the ring
         if (r.IsEmpty() || r.Crosses())
         {
             allInside = allInside && !r.Crosses();
