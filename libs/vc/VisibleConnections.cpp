@@ -19,7 +19,8 @@ namespace
 {
 double Squared(std::int32_t a, std::int32_t b) noexcept
 {
-    const double d = static_cast<double>(static_cast<std::uint32_t>(std::abs(std::int64_t{a} - b)));
+    // Exact: a difference of two 32-bit numbers fits a double's 53 bits.
+    const double d = double(a) - double(b);
     return d * d;
 }
 
@@ -90,29 +91,36 @@ struct SSight
 // The sight of arcs of directions, each from first counter-clockwise to second, under half a turn.
 void SetArcs(SSight& sight, const std::vector<std::pair<SDirection, SDirection>>& arcs)
 {
+    // Every arc's two ends sorted together, each tagged with its arc and side: equal directions share
+    // one place among the ends, which each end then knows without a search.
+    struct SEnd
+    {
+        SDirection d;
+        std::uint32_t tag; // 2 * arc, + 1 for its second end
+    };
+    std::vector<SEnd> sorted;
+    sorted.reserve(2 * arcs.size());
+    for (std::size_t k = 0; k < arcs.size(); ++k)
+    {
+        sorted.push_back({arcs[k].first, static_cast<std::uint32_t>(2 * k)});
+        sorted.push_back({arcs[k].second, static_cast<std::uint32_t>(2 * k + 1)});
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const SEnd& a, const SEnd& b) { return IsAngleBefore(a.d, b.d); });
     std::vector<SDirection>& ends = sight.ends;
     ends.clear();
-    for (const auto& [first, second] : arcs)
+    std::vector<std::uint32_t> place(sorted.size());
+    for (const SEnd& e : sorted)
     {
-        ends.push_back(first);
-        ends.push_back(second);
+        if (ends.empty() || IsUpper(ends.back()) != IsUpper(e.d) || Cross(ends.back(), e.d) != 0)
+            ends.push_back(e.d);
+        place[e.tag] = static_cast<std::uint32_t>(ends.size() - 1);
     }
-    std::sort(ends.begin(), ends.end(), IsAngleBefore);
-    ends.erase(std::unique(ends.begin(), ends.end(),
-                           [](const SDirection& a, const SDirection& b)
-                           { return IsUpper(a) == IsUpper(b) && Cross(a, b) == 0; }),
-               ends.end());
     // An arc covers the gaps from its first end up to its second.
     const std::size_t n = ends.size();
     std::vector<int> starts(n + 1, 0);
-    const auto at = [&](const SDirection& d)
+    for (std::size_t k = 0; k < arcs.size(); ++k)
     {
-        return static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), d, IsAngleBefore) -
-                                        ends.begin());
-    };
-    for (const auto& [first, second] : arcs)
-    {
-        const std::size_t from = at(first), to = at(second);
+        const std::size_t from = place[2 * k], to = place[2 * k + 1];
         ++starts[from];
         --starts[to];
         if (to < from)
