@@ -765,7 +765,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // source again and again, and a division costs tens of cycles.
         const int rowShift = std::bit_width(std::bit_ceil(static_cast<std::uint64_t>(std::max<std::int64_t>(1, half / 4)))) - 1;
         const auto rowOf = [&](std::int64_t lat) { return (lat - box.south) >> rowShift; };
-        const auto take = [&](std::int32_t t)
+        // Inline: it is asked for both ends of every edge in the box.
+        const auto take = [&](std::int32_t t) __attribute__((always_inline))
         {
             const SVertex& v = m_vertices[static_cast<std::size_t>(t)];
             if (labels[static_cast<std::size_t>(v.ring)] != label)
