@@ -97,15 +97,18 @@ void SetArcs(SSight& sight, const std::vector<std::pair<SDirection, SDirection>>
     {
         SDirection d;
         std::uint32_t tag; // 2 * arc, + 1 for its second end
+        bool upper;        // IsUpper(d), asked once
     };
     std::vector<SEnd> sorted;
     sorted.reserve(2 * arcs.size());
     for (std::size_t k = 0; k < arcs.size(); ++k)
     {
-        sorted.push_back({arcs[k].first, static_cast<std::uint32_t>(2 * k)});
-        sorted.push_back({arcs[k].second, static_cast<std::uint32_t>(2 * k + 1)});
+        sorted.push_back({arcs[k].first, static_cast<std::uint32_t>(2 * k), IsUpper(arcs[k].first)});
+        sorted.push_back({arcs[k].second, static_cast<std::uint32_t>(2 * k + 1), IsUpper(arcs[k].second)});
     }
-    std::sort(sorted.begin(), sorted.end(), [](const SEnd& a, const SEnd& b) { return IsAngleBefore(a.d, b.d); });
+    // IsAngleBefore.
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SEnd& a, const SEnd& b) { return a.upper != b.upper ? a.upper : Cross(a.d, b.d) > 0; });
     std::vector<SDirection>& ends = sight.ends;
     ends.clear();
     std::vector<std::uint32_t> place(sorted.size());
