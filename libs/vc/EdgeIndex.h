@@ -65,8 +65,8 @@ public:
     }
     // The closed ring of vertices first .. first + count - 1, as Insert(prev, k, at(prev), at(k)) for each k
     // in turn, prev the vertex before k (the last before the first). at(v) gives vertex v's position. A
-    // split inserts every ring edge of every area: one pass that works out each vertex's cell once and
-    // keeps the grid in registers costs a fraction of as many calls.
+    // split inserts every ring edge of every area: one pass that works out each vertex's cell once costs
+    // less than a call for each edge.
     template <class At> void InsertRing(int first, int count, const At& at);
     geo::SCylRect GetNodeRect(int node) const { return Tree().GetNodeRect(node); }
     const geo::SCylRect& GetExtent() const noexcept { return m_extent; }
@@ -256,8 +256,8 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
     std::vector<SGridItem>& items = grid.items;
     const geo::SCylRect extent = m_extent;
     // An end's position, its cell, and whether it lies in the extent: a plain edge's rectangle spans the
-    // cells from the lesser to the greater of its ends' (Column and Row only grow), and lies in the
-    // extent when both ends do.
+    // cells from the lesser to the greater of its ends' (Column and Row only grow), and the ring lies in
+    // the extent when every vertex does and no edge crosses 180 degrees.
     struct SEnd
     {
         geo::SCylPoint p;
@@ -285,7 +285,7 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
         entry->second = k;
         entry->rect = RectOf(before.p, here.p);
         const geo::SCylRect& r = entry->rect;
-        allInside = allInside & here.inside; // each vertex ends one edge of the ring
+        allInside = allInside & here.inside; // each vertex ends one edge
         if (r.IsEmpty() || r.Crosses())
         {
             allInside = allInside && !r.Crosses();

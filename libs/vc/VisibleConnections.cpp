@@ -106,7 +106,7 @@ void SetArcs(SSight& sight, const std::vector<std::pair<SDirection, SDirection>>
         sorted.push_back({arcs[k].first, static_cast<std::uint32_t>(2 * k), IsUpper(arcs[k].first)});
         sorted.push_back({arcs[k].second, static_cast<std::uint32_t>(2 * k + 1), IsUpper(arcs[k].second)});
     }
-    // IsAngleBefore.
+    // In IsAngleBefore's order.
     std::sort(sorted.begin(), sorted.end(),
               [](const SEnd& a, const SEnd& b) { return a.upper != b.upper ? a.upper : Cross(a.d, b.d) > 0; });
     std::vector<SDirection>& ends = sight.ends;
@@ -871,8 +871,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         {
             SCandidate first;
             std::int64_t gap = half;
-            // Inline: the scans offer it hundreds of thousands of pairs, most refused by the first test.
-            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t) __attribute__((always_inline))
+            // Inline: the scans offer it hundreds of thousands of pairs.
+            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at,
+                                      const STarget& t) __attribute__((always_inline))
             {
                 const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
                 // The cheap tests first: most pairs were offered in an earlier round or come after
