@@ -267,8 +267,8 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
     const auto endAt = [&](int v)
     {
         const geo::SCylPoint p = at(v);
-        const bool inside =
-            (p.lat >= extent.south) & (p.lat <= extent.north) & (p.lon >= extent.west) & (p.lon <= extent.east);
+        const bool inside = (p.lat >= extent.south) & (p.lat <= extent.north) & (p.lon >= extent.west) &
+                            (p.lon <= extent.east);
         return SEnd{p, grid.Column(p.lon), grid.Row(p.lat), inside};
     };
     // AreAllInside's answer follows along while it is known up to here.
@@ -301,8 +301,8 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
             {
                 std::int32_t& head = grid.heads[static_cast<std::size_t>(r0 * grid.columns + c0)];
                 const auto slot = static_cast<std::int32_t>(items.size());
-                items.push_back(
-                    SGridItem{r, entry, head, static_cast<std::uint16_t>(c0), static_cast<std::uint16_t>(r0)});
+                items.push_back(SGridItem{r, entry, head, static_cast<std::uint16_t>(c0),
+                                          static_cast<std::uint16_t>(r0)});
                 head = slot;
             }
         }

@@ -384,7 +384,8 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
                 else if (how == 1)
                     p = {extent.north + 1000, p.lon};
                 else if (how > 2)
-                    p = {std::clamp(p.lat + step(rng), extent.south, extent.north), WrapLon(std::int64_t{p.lon} + step(rng))};
+                    p = {std::clamp(p.lat + step(rng), extent.south, extent.north),
+                         WrapLon(std::int64_t{p.lon} + step(rng))};
                 ring.push_back(p);
             }
         }
@@ -409,7 +410,8 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
             for (int k = first; k < first + count; ++k)
             {
                 const int prev = k == first ? first + count - 1 : k - 1;
-                byEdge.Insert(prev, k, points[static_cast<std::size_t>(prev)], points[static_cast<std::size_t>(k)]);
+                byEdge.Insert(prev, k, points[static_cast<std::size_t>(prev)],
+                              points[static_cast<std::size_t>(k)]);
             }
             byRing.InsertRing(first, count, [&](int v) { return points[static_cast<std::size_t>(v)]; });
             EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside()) << "ring " << r;
@@ -418,8 +420,10 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
         // Later edges go in alike.
         for (int k = 0; k + 1 < first; k += 7)
         {
-            byEdge.Insert(k, k + 1, points[static_cast<std::size_t>(k)], points[static_cast<std::size_t>(k + 1)]);
-            byRing.Insert(k, k + 1, points[static_cast<std::size_t>(k)], points[static_cast<std::size_t>(k + 1)]);
+            byEdge.Insert(k, k + 1, points[static_cast<std::size_t>(k)],
+                          points[static_cast<std::size_t>(k + 1)]);
+            byRing.Insert(k, k + 1, points[static_cast<std::size_t>(k)],
+                          points[static_cast<std::size_t>(k + 1)]);
         }
         ASSERT_EQ(byRing.GetEntryCount(), byEdge.GetEntryCount());
         EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside());
@@ -438,7 +442,8 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
         {
             const SCylPoint a = RandomPoint(rng, extent);
             const SCylPoint b = q % 3 == 0 ? RandomPoint(rng, extent)
-                                           : SCylPoint{std::min(extent.north, a.lat + 400000), WrapLon(std::int64_t{a.lon} + 500000)};
+                                           : SCylPoint{std::min(extent.north, a.lat + 400000),
+                                                       WrapLon(std::int64_t{a.lon} + 500000)};
             const SCylRect query = q == 0 ? extent : SCylRect(a, b);
             const std::vector<std::pair<int, int>> expected = visited(byEdge, query);
             ASSERT_EQ(visited(byRing, query), expected) << "query " << q;

@@ -108,7 +108,8 @@ void SetArcs(SSight& sight, const std::vector<std::pair<SDirection, SDirection>>
     }
     // In IsAngleBefore's order.
     std::sort(sorted.begin(), sorted.end(),
-              [](const SEnd& a, const SEnd& b) { return a.upper != b.upper ? a.upper : Cross(a.d, b.d) > 0; });
+              [](const SEnd& a, const SEnd& b)
+              { return a.upper != b.upper ? a.upper : Cross(a.d, b.d) > 0; });
     std::vector<SDirection>& ends = sight.ends;
     ends.clear();
     std::vector<std::uint32_t> place(sorted.size());
@@ -872,8 +873,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             SCandidate first;
             std::int64_t gap = half;
             // Inline: the scans offer it hundreds of thousands of pairs.
-            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at,
-                                      const STarget& t) __attribute__((always_inline))
+            const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+                __attribute__((always_inline))
             {
                 const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
                 // The cheap tests first: most pairs were offered in an earlier round or come after
