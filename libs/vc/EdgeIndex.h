@@ -63,6 +63,11 @@ public:
         }
         InsertOther(first, second, p1, p2);
     }
+    // The closed ring of vertices first .. first + count - 1, as Insert(prev, k, at(prev), at(k)) for each k
+    // in turn, prev the vertex before k (the last before the first). at(v) gives vertex v's position. A
+    // split inserts every ring edge of every area: one pass that works out each vertex's cell once costs
+    // less than a call for each edge.
+    template <class At> void InsertRing(int first, int count, const At& at);
     geo::SCylRect GetNodeRect(int node) const { return Tree().GetNodeRect(node); }
     const geo::SCylRect& GetExtent() const noexcept { return m_extent; }
     const Index& GetIndex() const { return CatchUp(); }
@@ -231,6 +236,84 @@ private:
     mutable bool m_allInside = true;
     mutable int m_insideChecked = 0;
 };
+
+// Flattened: a call to the vector's insert in the loop would spill the loop's values at every edge.
+template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int count, const At& at)
+{
+    if (count <= 0)
+        return;
+    const int last = first + count - 1;
+    if (!m_grid || m_taken + count > m_expected || m_count + count > 4 * m_grid->sizedFor)
+    {
+        for (int k = first; k <= last; ++k)
+        {
+            const int prev = k == first ? last : k - 1;
+            Insert(prev, k, at(prev), at(k));
+        }
+        return;
+    }
+    SGrid& grid = *m_grid;
+    std::vector<SGridItem>& items = grid.items;
+    const geo::SCylRect extent = m_extent;
+    // An end's position, its cell, and whether it lies in the extent: a plain edge's rectangle spans the
+    // cells from the lesser to the greater of its ends' (Column and Row only grow), and the ring lies in
+    // the extent when every vertex does and no edge crosses 180 degrees.
+    struct SEnd
+    {
+        geo::SCylPoint p;
+        int column, row;
+        bool inside;
+    };
+    const auto endAt = [&](int v)
+    {
+        const geo::SCylPoint p = at(v);
+        const bool inside = (p.lat >= extent.south) & (p.lat <= extent.north) & (p.lon >= extent.west) &
+                            (p.lon <= extent.east);
+        return SEnd{p, grid.Column(p.lon), grid.Row(p.lat), inside};
+    };
+    // AreAllInside's answer follows along while it is known up to here.
+    const bool tracksInside = m_insideChecked == m_count;
+    bool allInside = m_allInside;
+    SEnd before = endAt(last);
+    SEntry* entry = m_block.data() + m_taken;
+    m_taken += count;
+    m_count += count;
+    for (int k = first; k <= last; ++k, ++entry)
+    {
+        const SEnd here = endAt(k);
+        entry->first = k == first ? last : k - 1;
+        entry->second = k;
+        entry->rect = RectOf(before.p, here.p);
+        const geo::SCylRect& r = entry->rect;
+        allInside = allInside & here.inside; // each vertex ends one edge
+        if (r.IsEmpty() || r.Crosses())
+        {
+            allInside = allInside && !r.Crosses();
+            AddToGrid(*entry);
+        }
+        else
+        {
+            const int c0 = std::min(before.column, here.column), c1 = std::max(before.column, here.column);
+            const int r0 = std::min(before.row, here.row), r1 = std::max(before.row, here.row);
+            if (c0 != c1 || r0 != r1)
+                AddToCells(*entry, c0, c1, r0, r1);
+            else
+            {
+                std::int32_t& head = grid.heads[static_cast<std::size_t>(r0 * grid.columns + c0)];
+                const auto slot = static_cast<std::int32_t>(items.size());
+                items.push_back(SGridItem{r, entry, head, static_cast<std::uint16_t>(c0),
+                                          static_cast<std::uint16_t>(r0)});
+                head = slot;
+            }
+        }
+        before = here;
+    }
+    if (tracksInside)
+    {
+        m_allInside = allInside;
+        m_insideChecked = m_count;
+    }
+}
 
 template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) const
 {

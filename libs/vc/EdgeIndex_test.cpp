@@ -340,6 +340,117 @@ TEST(EdgeIndex, AllInsideHoldsUntilAnEntryLeavesTheExtent)
     }
 }
 
+// A ring put in at once leaves the index as its edges put in one by one would: the same entries, met by
+// every query in the same order, and the same answer to AreAllInside, whether that was asked before the
+// ring or not; also in an index whose block or grid has no room for the ring, and with edges after it.
+TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
+{
+    const SCylRect plain = Rect(50000000, 0, 60000000, 0);
+    const SCylRect world = Rect(900000000, -900000000, 1800000000, -1800000000);
+    struct SCase
+    {
+        const char* name;
+        SCylRect extent;
+        int expected; // entries the index is made for
+        bool askInsideFirst;
+        bool gridFirst;
+    } cases[] = {
+        {"plain", plain, 1000, true, true},
+        {"plain, not asked before", plain, 1000, false, true},
+        {"no room in the block", plain, 20, true, true},
+        {"no grid yet", plain, 1000, true, false},
+        {"whole world", world, 1000, true, true},
+    };
+    std::mt19937 rng(4242);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SCylRect extent = vc::CEdgeIndex::StretchedExtent(c.extent);
+        // In the whole world a ring across 180 degrees, then rings of short steps, long jumps, repeated
+        // points and a few points beyond the extent, and a lone point.
+        std::vector<std::vector<SCylPoint>> rings;
+        if (c.extent.GetWidth() > geo::Lon180)
+            rings.push_back({{10, 1790000000}, {20, -1790000000}, {-30, -1795000000}});
+        for (int r = 0; r < 3; ++r)
+        {
+            std::vector<SCylPoint>& ring = rings.emplace_back();
+            SCylPoint p = RandomPoint(rng, extent);
+            std::uniform_int_distribution<int> kind(0, 19), step(-3000000, 3000000);
+            for (int k = 0; k < 150; ++k)
+            {
+                const int how = kind(rng);
+                if (how == 0)
+                    p = RandomPoint(rng, extent);
+                else if (how == 1)
+                    p = {extent.north + 1000, p.lon};
+                else if (how > 2)
+                    p = {std::clamp(p.lat + step(rng), extent.south, extent.north),
+                         WrapLon(std::int64_t{p.lon} + step(rng))};
+                ring.push_back(p);
+            }
+        }
+        rings.push_back({RandomPoint(rng, extent)});
+        vc::CEdgeIndex byEdge(c.extent, c.expected), byRing(c.extent, c.expected);
+        std::vector<SCylPoint> points;
+        int first = 0;
+        for (std::size_t r = 0; r < rings.size(); ++r)
+        {
+            const std::vector<SCylPoint>& ring = rings[r];
+            const int count = static_cast<int>(ring.size());
+            if (c.gridFirst == (r == 0))
+            {
+                byEdge.AddGrid();
+                byRing.AddGrid();
+            }
+            if (c.askInsideFirst)
+            {
+                EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside());
+            }
+            points.insert(points.end(), ring.begin(), ring.end());
+            for (int k = first; k < first + count; ++k)
+            {
+                const int prev = k == first ? first + count - 1 : k - 1;
+                byEdge.Insert(prev, k, points[static_cast<std::size_t>(prev)],
+                              points[static_cast<std::size_t>(k)]);
+            }
+            byRing.InsertRing(first, count, [&](int v) { return points[static_cast<std::size_t>(v)]; });
+            EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside()) << "ring " << r;
+            first += count;
+        }
+        // Later edges go in alike.
+        for (int k = 0; k + 1 < first; k += 7)
+        {
+            byEdge.Insert(k, k + 1, points[static_cast<std::size_t>(k)],
+                          points[static_cast<std::size_t>(k + 1)]);
+            byRing.Insert(k, k + 1, points[static_cast<std::size_t>(k)],
+                          points[static_cast<std::size_t>(k + 1)]);
+        }
+        ASSERT_EQ(byRing.GetEntryCount(), byEdge.GetEntryCount());
+        EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside());
+        const auto visited = [](const vc::CEdgeIndex& index, const SCylRect& query)
+        {
+            std::vector<std::pair<int, int>> seen;
+            index.Visit(query,
+                        [&](const vc::CEdgeIndex::SEntry& e)
+                        {
+                            seen.emplace_back(e.first, e.second);
+                            return false;
+                        });
+            return seen;
+        };
+        for (int q = 0; q < 300; ++q)
+        {
+            const SCylPoint a = RandomPoint(rng, extent);
+            const SCylPoint b = q % 3 == 0 ? RandomPoint(rng, extent)
+                                           : SCylPoint{std::min(extent.north, a.lat + 400000),
+                                                       WrapLon(std::int64_t{a.lon} + 500000)};
+            const SCylRect query = q == 0 ? extent : SCylRect(a, b);
+            const std::vector<std::pair<int, int>> expected = visited(byEdge, query);
+            ASSERT_EQ(visited(byRing, query), expected) << "query " << q;
+        }
+    }
+}
+
 TEST(EdgeIndex, ExtentsAndNodeRectangles)
 {
     // A few metres become 4098 units each way, upwards in the south and downwards in the north.

@@ -440,15 +440,13 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     CEdgeIndex index(GetIndexExtent(), original);
     // Every query of the split goes to the grid, so the tree is never built.
     index.AddGrid();
+    const SVertex* const vertices = m_vertices.data();
     for (const SRing& ring : m_rings)
-        for (std::int32_t k = ring.first; k < ring.first + ring.count; ++k)
-        {
-            const std::int32_t prev = k == ring.first ? ring.first + ring.count - 1 : k - 1;
-            index.Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
-                         m_vertices[static_cast<std::size_t>(k)].Unwrapped());
-            if (cancelled())
-                return;
-        }
+    {
+        index.InsertRing(ring.first, ring.count, [vertices](int v) { return vertices[v].Unwrapped(); });
+        if (cancelled())
+            return;
+    }
 
     SRunList runs;
     if (gridCuts)

@@ -19,7 +19,8 @@ namespace
 {
 double Squared(std::int32_t a, std::int32_t b) noexcept
 {
-    const double d = static_cast<double>(static_cast<std::uint32_t>(std::abs(std::int64_t{a} - b)));
+    // Exact: a difference of two 32-bit numbers fits a double's 53 bits.
+    const double d = double(a) - double(b);
     return d * d;
 }
 
@@ -90,29 +91,40 @@ struct SSight
 // The sight of arcs of directions, each from first counter-clockwise to second, under half a turn.
 void SetArcs(SSight& sight, const std::vector<std::pair<SDirection, SDirection>>& arcs)
 {
+    // Every arc's two ends sorted together, each tagged with its arc and side: equal directions share
+    // one place among the ends, which each end then knows without a search.
+    struct SEnd
+    {
+        SDirection d;
+        std::uint32_t tag; // 2 * arc, + 1 for its second end
+        bool upper;        // IsUpper(d), asked once
+    };
+    std::vector<SEnd> sorted;
+    sorted.reserve(2 * arcs.size());
+    for (std::size_t k = 0; k < arcs.size(); ++k)
+    {
+        sorted.push_back({arcs[k].first, static_cast<std::uint32_t>(2 * k), IsUpper(arcs[k].first)});
+        sorted.push_back({arcs[k].second, static_cast<std::uint32_t>(2 * k + 1), IsUpper(arcs[k].second)});
+    }
+    // In IsAngleBefore's order.
+    std::sort(sorted.begin(), sorted.end(),
+              [](const SEnd& a, const SEnd& b)
+              { return a.upper != b.upper ? a.upper : Cross(a.d, b.d) > 0; });
     std::vector<SDirection>& ends = sight.ends;
     ends.clear();
-    for (const auto& [first, second] : arcs)
+    std::vector<std::uint32_t> place(sorted.size());
+    for (const SEnd& e : sorted)
     {
-        ends.push_back(first);
-        ends.push_back(second);
+        if (ends.empty() || IsUpper(ends.back()) != IsUpper(e.d) || Cross(ends.back(), e.d) != 0)
+            ends.push_back(e.d);
+        place[e.tag] = static_cast<std::uint32_t>(ends.size() - 1);
     }
-    std::sort(ends.begin(), ends.end(), IsAngleBefore);
-    ends.erase(std::unique(ends.begin(), ends.end(),
-                           [](const SDirection& a, const SDirection& b)
-                           { return IsUpper(a) == IsUpper(b) && Cross(a, b) == 0; }),
-               ends.end());
     // An arc covers the gaps from its first end up to its second.
     const std::size_t n = ends.size();
     std::vector<int> starts(n + 1, 0);
-    const auto at = [&](const SDirection& d)
+    for (std::size_t k = 0; k < arcs.size(); ++k)
     {
-        return static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), d, IsAngleBefore) -
-                                        ends.begin());
-    };
-    for (const auto& [first, second] : arcs)
-    {
-        const std::size_t from = at(first), to = at(second);
+        const std::size_t from = place[2 * k], to = place[2 * k + 1];
         ++starts[from];
         --starts[to];
         if (to < from)
@@ -757,7 +769,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // source again and again, and a division costs tens of cycles.
         const int rowShift = std::bit_width(std::bit_ceil(static_cast<std::uint64_t>(std::max<std::int64_t>(1, half / 4)))) - 1;
         const auto rowOf = [&](std::int64_t lat) { return (lat - box.south) >> rowShift; };
-        const auto take = [&](std::int32_t t)
+        // Inline: it is asked for both ends of every edge in the box.
+        const auto take = [&](std::int32_t t) __attribute__((always_inline))
         {
             const SVertex& v = m_vertices[static_cast<std::size_t>(t)];
             if (labels[static_cast<std::size_t>(v.ring)] != label)
@@ -859,7 +872,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         {
             SCandidate first;
             std::int64_t gap = half;
+            // Inline: the scans offer it hundreds of thousands of pairs.
             const auto consider = [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+                __attribute__((always_inline))
             {
                 const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
                 // The cheap tests first: most pairs were offered in an earlier round or come after
