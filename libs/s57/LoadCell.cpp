@@ -554,9 +554,47 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     offset += RecordLength(dspm, offset, length);
     recordScope.Leave();
 
-    // The records' checks start on helper threads while the loader reads on.
+    // The records' checks start on helper threads while the loader reads on. They make the points and
+    // soundings of the vector records too, and read the edges as far as their records alone give them,
+    // unless the edges' lines of duplicates or simplification are asked for.
+    const bool edgesAhead = !settings.statistics && !settings.simplification;
+    const auto makeVector = [comf, somf, edgesAhead](const CVectorRecord& record, SVectorAhead& made)
+    {
+        RecordName name;
+        if (record.GetRecordName(name) != iso8211::eDataValid)
+            return;
+        switch (name.RCNM)
+        {
+        case 110:
+            if (IsSounding(record))
+            {
+                made.vector = std::make_unique<CVector_Sounding>(record, comf, somf);
+                made.kind = SVectorAhead::eSounding;
+            }
+            else
+            {
+                made.vector = std::make_unique<CVector_Point>(record, comf);
+                made.kind = SVectorAhead::eIsolated;
+            }
+            break;
+        case 120:
+            made.vector = std::make_unique<CVector_Point>(record, comf);
+            made.kind = SVectorAhead::eConnected;
+            break;
+        case 130:
+            if (edgesAhead)
+                if (std::unique_ptr<CVector_Edge> edge = CVector_Edge::ReadAhead(record, made.edge))
+                {
+                    made.vector = std::move(edge);
+                    made.kind = SVectorAhead::eEdge;
+                }
+            break;
+        default:
+            break;
+        }
+    };
     const std::unique_ptr<CRecordChecksAhead> checksAhead =
-        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings);
+        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings, makeVector);
 
     std::int64_t toleranceScale = cell.GetCompilationScale();
     if (cell.GetUsage().IsUnscaled())
@@ -691,6 +729,63 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             lonSpacing = latSpacing = 2147483647;
         if (prebuiltAreas && !prebuiltAreas->Start(tolerance > 0, lonSpacing, latSpacing))
             prebuiltAreas.reset();
+    };
+
+    // An edge record (already read and checked) made and put in the tables.
+    const auto makeEdge = [&](const CVectorRecord& vector, const RecordName& recordName)
+    {
+        const auto type = lineTypes.find(recordName.RCID);
+        auto* edge = Hold(tables.heldEdges,
+                          new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf, vertexTolerance,
+                                           tables.connected, monitor, stats, settings, detail, &unsimplified));
+        if (edge->GetStartNode() && edge->GetEndNode())
+            PutInOrder(tables.edges, recordName.RCID, edge);
+        else
+            ReportCheck(settings.missingEndNode,
+                        u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
+                            prefix, FormatRecordName(recordName)),
+                        QString(), monitor);
+    };
+    // A vector made ahead of the loader, put in the tables as the record's own reading puts it; an edge
+    // whose making needs more than its record gave ahead is made of its record here.
+    const auto takeVector = [&](SVectorAhead& made, std::uint32_t at)
+    {
+        const std::uint32_t id = made.name.RCID;
+        switch (made.kind)
+        {
+        case SVectorAhead::eIsolated:
+            tables.isolated[id] = Hold(tables.heldPoints, static_cast<CVector_Point*>(made.vector.get()));
+            break;
+        case SVectorAhead::eSounding:
+            tables.soundings[id] = Hold(tables.heldSoundings, static_cast<CVector_Sounding*>(made.vector.get()));
+            break;
+        case SVectorAhead::eConnected:
+            tables.connected[id] = Hold(tables.heldPoints, static_cast<CVector_Point*>(made.vector.get()));
+            break;
+        case SVectorAhead::eEdge:
+        {
+            auto* edge = static_cast<CVector_Edge*>(made.vector.get());
+            const auto type = lineTypes.find(id);
+            if (!edge->FinishAhead(made.edge, made.name, type == lineTypes.end() ? 0 : type->second, comf,
+                                   vertexTolerance, tables.connected, monitor, settings, detail, &unsimplified))
+            {
+                made.vector.reset();
+                const CVectorRecord vector(Rest(data, length, at), &ddr);
+                vector.KeepRecordName(made.name);
+                makeEdge(vector, made.name);
+                return;
+            }
+            // The deferred list has it now too: it is never deleted while that may read it.
+            made.vector.release();
+            Hold(tables.heldEdges, edge);
+            PutInOrder(tables.edges, id, edge);
+            return;
+        }
+        case SVectorAhead::eNone:
+            return;
+        }
+        // The holding list has it now.
+        made.vector.release();
     };
 
     // A feature (its record already read and checked) made and put in the feature map, its lines to `log`.
@@ -896,6 +991,13 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             // the kind's own. Only the first record after the vectors is made again, as a feature.
             const iso8211::Bytes rest = Rest(data, length, offset);
             recordScope.At(offset);
+            if (vectorPhase && checksAhead)
+                if (SVectorAhead* made = checksAhead->TakeVector(offset, log))
+                {
+                    recordLength = made->recordLength;
+                    takeVector(*made, offset);
+                    return true;
+                }
             std::optional<CVectorRecord> vectorRecord;
             std::optional<CFeatureRecord> featureRecord;
             const CDataRecord* record = nullptr;
@@ -942,21 +1044,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     tables.connected[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
                     break;
                 case 130:
-                {
-                    const auto type = lineTypes.find(recordName.RCID);
-                    auto* edge = Hold(tables.heldEdges,
-                                      new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
-                                                       vertexTolerance, tables.connected, monitor, stats, settings,
-                                                       detail, &unsimplified));
-                    if (edge->GetStartNode() && edge->GetEndNode())
-                        PutInOrder(tables.edges, recordName.RCID, edge);
-                    else
-                        ReportCheck(settings.missingEndNode,
-                                    u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
-                                        prefix, FormatRecordName(recordName)),
-                                    QString(), monitor);
+                    makeEdge(vector, recordName);
                     break;
-                }
                 default:
                     fail(u"Unable to read data record"_s, FormatRecordName(recordName), 800);
                 }

@@ -30,6 +30,7 @@ namespace s57
 {
 class CVectorRecord;
 class CVector_Point;
+struct RecordName;
 class CDeferredEdges;
 struct SCheckSettings;
 template <std::size_t N> class CS32Groups;
@@ -73,6 +74,24 @@ template <class L>
 void DensifyEdge(const geo::SCylPoint& begin, std::vector<geo::SCylPoint>& points, const geo::SCylPoint& end,
                  const pvc::CDistance& tolerance);
 
+// What an edge record gives without the other records, read on any thread by CVector_Edge::ReadAhead for
+// the loader's thread to finish with FinishAhead: the nodes' record identifiers and where the coordinates lie.
+struct SEdgeAhead
+{
+    std::uint32_t startId = 0;
+    std::uint32_t endId = 0;
+    bool hasStart = false;
+    bool hasEnd = false;
+    bool hasLinech = false;
+    int linech = 0;
+    // One run of fixed groups of the record's bytes, as CS32Groups gives it.
+    const std::byte* data = nullptr;
+    std::size_t groups = 0;
+    std::size_t width = 0;
+    std::size_t latOffset = 0;
+    std::size_t lonOffset = 0;
+};
+
 class CVector_Edge : public arch::CObject, public vc::CEdge
 {
     ARCH_DECLARE_SERIAL(CVector_Edge)
@@ -89,6 +108,16 @@ public:
     CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                  const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
                  const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred = nullptr);
+
+    // The constructor's reading of the record alone, on any thread: the edge with its attributes, without
+    // nodes or points. Null when the record takes the constructor's other roads (arcs, coordinates that
+    // are not one run of fixed groups).
+    static std::unique_ptr<CVector_Edge> ReadAhead(const CVectorRecord& record, SEdgeAhead& ahead);
+    // The rest of the constructor for an edge read ahead, as the constructor with these arguments does it,
+    // when it only defers the edge: false, the edge as it was and nothing logged, when it would do more.
+    bool FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType, std::uint32_t comf,
+                     const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
+                     const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
     // For the attributes derived after a load.
