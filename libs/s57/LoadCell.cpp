@@ -555,10 +555,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     recordScope.Leave();
 
     // The records' checks start on helper threads while the loader reads on. They make the points and
-    // soundings of the vector records too, and read the edges as far as their records alone give them,
-    // unless the edges' lines of duplicates or simplification are asked for.
-    const bool edgesAhead = !settings.statistics && !settings.simplification;
-    const auto makeVector = [comf, somf, edgesAhead](const CVectorRecord& record, SVectorAhead& made)
+    // soundings of the vector records too, and read the edges as far as their records alone give them.
+    const auto makeVector = [comf, somf](const CVectorRecord& record, SVectorAhead& made)
     {
         RecordName name;
         if (record.GetRecordName(name) != iso8211::eDataValid)
@@ -582,12 +580,11 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             made.kind = SVectorAhead::eConnected;
             break;
         case 130:
-            if (edgesAhead)
-                if (std::unique_ptr<CVector_Edge> edge = CVector_Edge::ReadAhead(record, made.edge))
-                {
-                    made.vector = std::move(edge);
-                    made.kind = SVectorAhead::eEdge;
-                }
+            if (std::unique_ptr<CVector_Edge> edge = CVector_Edge::ReadAhead(record, made.edge))
+            {
+                made.vector = std::move(edge);
+                made.kind = SVectorAhead::eEdge;
+            }
             break;
         default:
             break;
@@ -731,13 +728,10 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             prebuiltAreas.reset();
     };
 
-    // An edge record (already read and checked) made and put in the tables.
-    const auto makeEdge = [&](const CVectorRecord& vector, const RecordName& recordName)
+    // A made edge, held, put in the edge map when it has both nodes.
+    const auto putEdge = [&](CVector_Edge* edge, const RecordName& recordName)
     {
-        const auto type = lineTypes.find(recordName.RCID);
-        auto* edge = Hold(tables.heldEdges,
-                          new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf, vertexTolerance,
-                                           tables.connected, monitor, stats, settings, detail, &unsimplified));
+        Hold(tables.heldEdges, edge);
         if (edge->GetStartNode() && edge->GetEndNode())
             PutInOrder(tables.edges, recordName.RCID, edge);
         else
@@ -746,9 +740,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                             prefix, FormatRecordName(recordName)),
                         QString(), monitor);
     };
-    // A vector made ahead of the loader, put in the tables as the record's own reading puts it; an edge
-    // whose making needs more than its record gave ahead is made of its record here.
-    const auto takeVector = [&](SVectorAhead& made, std::uint32_t at)
+    // A vector made ahead of the loader, put in the tables as the record's own reading puts it.
+    const auto takeVector = [&](SVectorAhead& made)
     {
         const std::uint32_t id = made.name.RCID;
         switch (made.kind)
@@ -766,19 +759,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         {
             auto* edge = static_cast<CVector_Edge*>(made.vector.get());
             const auto type = lineTypes.find(id);
-            if (!edge->FinishAhead(made.edge, made.name, type == lineTypes.end() ? 0 : type->second, comf,
-                                   vertexTolerance, tables.connected, monitor, settings, detail, &unsimplified))
-            {
-                made.vector.reset();
-                const CVectorRecord vector(Rest(data, length, at), &ddr);
-                vector.KeepRecordName(made.name);
-                makeEdge(vector, made.name);
-                return;
-            }
-            // The deferred list has it now too: it is never deleted while that may read it.
+            edge->FinishAhead(made.edge, made.name, type == lineTypes.end() ? 0 : type->second, comf, vertexTolerance,
+                              tables.connected, monitor, stats, settings, detail, &unsimplified);
+            // The deferred list may have it now: from here on it goes only with the tables, as one the
+            // constructor made.
             made.vector.release();
-            Hold(tables.heldEdges, edge);
-            PutInOrder(tables.edges, id, edge);
+            putEdge(edge, made.name);
             return;
         }
         case SVectorAhead::eNone:
@@ -995,7 +981,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 if (SVectorAhead* made = checksAhead->TakeVector(offset, log))
                 {
                     recordLength = made->recordLength;
-                    takeVector(*made, offset);
+                    takeVector(*made);
                     return true;
                 }
             std::optional<CVectorRecord> vectorRecord;
@@ -1044,8 +1030,13 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     tables.connected[recordName.RCID] = Hold(tables.heldPoints, new CVector_Point(vector, comf));
                     break;
                 case 130:
-                    makeEdge(vector, recordName);
+                {
+                    const auto type = lineTypes.find(recordName.RCID);
+                    putEdge(new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf, vertexTolerance,
+                                             tables.connected, monitor, stats, settings, detail, &unsimplified),
+                            recordName);
                     break;
+                }
                 default:
                     fail(u"Unable to read data record"_s, FormatRecordName(recordName), 800);
                 }

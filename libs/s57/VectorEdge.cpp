@@ -414,7 +414,26 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         return;
     }
 
-    const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
+    ReadCoordinates(CS32Groups<2>(record, "SG2D", {"YCOO", "XCOO"}), lineType, comf, tolerance, log, stats, settings,
+                    prefix, &record, nullptr, deferred);
+}
+
+void CVector_Edge::ReadCoordinates(const CS32Groups<2>& coordinates, int lineType, std::uint32_t comf,
+                                   const pvc::CDistance& tolerance, pmx::CLogger& log, SCellStats& stats,
+                                   const SCheckSettings& settings, const QString& prefix,
+                                   const CVectorRecord* record, const RecordName* name, CDeferredEdges* deferred)
+{
+    // The log lines' prefix, made only for a line that is written.
+    const auto lead = [&]
+    {
+        if (name)
+            return LogLead(prefix, FormatRecordName(*name));
+        RecordName recordName;
+        return LogLead(prefix, record->GetRecordName(recordName) == iso8211::eDataValid ? FormatRecordName(recordName)
+                                                                                        : QString());
+    };
+    const auto unexpected = [&](const char16_t* what) { LogUnexpectedLineType(log, lead(), lineType, what); };
+    std::vector<geo::SCylPoint>& points = GetPositions();
     const bool knownLineType = IsKnownLineType(lineType);
     const bool simplify = !tolerance.IsZero() && GetStartNode() && GetEndNode();
     const bool defer = deferred && simplify && !settings.simplification;
@@ -459,7 +478,7 @@ std::unique_ptr<CVector_Edge> CVector_Edge::ReadAhead(const CVectorRecord& recor
         return nullptr;
     const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
     const std::span<const detail::SFixedGroups> runs = coordinates.GetRuns();
-    if (!coordinates.ReadsBytes() || runs.size() != 1)
+    if (!coordinates.ReadsBytes() || runs.size() > 1)
         return nullptr;
     auto edge = std::make_unique<CVector_Edge>();
     edge->m_attributes.LoadFromVectorRecord(record);
@@ -469,6 +488,9 @@ std::unique_ptr<CVector_Edge> CVector_Edge::ReadAhead(const CVectorRecord& recor
     ahead.hasStart = ids.hasStart;
     ahead.hasEnd = ids.hasEnd;
     ahead.hasLinech = edge->m_attributes.GetInt(ahead.linech, LinechCode);
+    ahead.hasRun = !runs.empty();
+    if (!ahead.hasRun)
+        return edge;
     const detail::SFixedGroups& run = runs.front();
     ahead.data = run.data;
     ahead.groups = run.groups;
@@ -478,33 +500,19 @@ std::unique_ptr<CVector_Edge> CVector_Edge::ReadAhead(const CVectorRecord& recor
     return edge;
 }
 
-bool CVector_Edge::FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType,
+void CVector_Edge::FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType,
                                std::uint32_t comf, const pvc::CDistance& tolerance, const NodeMap& nodes,
-                               pmx::CLogger& log, const SCheckSettings& settings, const QString& prefix,
-                               CDeferredEdges* deferred)
+                               pmx::CLogger& log, SCellStats& stats, const SCheckSettings& settings,
+                               const QString& prefix, CDeferredEdges* deferred)
 {
-    // The constructor's road for an edge with both nodes whose reading is deferred.
-    CVector_Point* const start = FindNode(nodes, ahead.hasStart, ahead.startId);
-    CVector_Point* const end = FindNode(nodes, ahead.hasEnd, ahead.endId);
-    if (!deferred || !start || !end || settings.simplification || settings.statistics ||
-        (tolerance.IsZero() && !deferred->ReadsOnThreads()))
-        return false;
-    const int lineType = ahead.hasLinech ? ahead.linech : defaultLineType;
+    SetStartNode(FindNode(nodes, ahead.hasStart, ahead.startId));
+    SetEndNode(FindNode(nodes, ahead.hasEnd, ahead.endId));
     const detail::SFixedGroups run{.data = ahead.data,
                                    .groups = ahead.groups,
                                    .width = ahead.width,
                                    .offsets = {ahead.latOffset, ahead.lonOffset, 0}};
-    SetStartNode(start);
-    SetEndNode(end);
-    if (!deferred->AddUnread(*this, CS32Groups<2>(std::span(&run, 1)), comf, lineType, tolerance))
-    {
-        SetStartNode(nullptr);
-        SetEndNode(nullptr);
-        return false;
-    }
-    if (!IsKnownLineType(lineType))
-        LogUnexpectedLineType(log, LogLead(prefix, FormatRecordName(name)), lineType, u" for edge");
-    return true;
+    ReadCoordinates(CS32Groups<2>(std::span(&run, ahead.hasRun ? 1 : 0)), ahead.hasLinech ? ahead.linech : defaultLineType,
+                    comf, tolerance, log, stats, settings, prefix, nullptr, &name, deferred);
 }
 
 std::int32_t CVector_Edge::CountVertices() const noexcept

@@ -84,7 +84,8 @@ struct SEdgeAhead
     bool hasEnd = false;
     bool hasLinech = false;
     int linech = 0;
-    // One run of fixed groups of the record's bytes, as CS32Groups gives it.
+    // The coordinates: none, or one run of fixed groups of the record's bytes, as CS32Groups gives it.
+    bool hasRun = false;
     const std::byte* data = nullptr;
     std::size_t groups = 0;
     std::size_t width = 0;
@@ -110,13 +111,13 @@ public:
                  const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred = nullptr);
 
     // The constructor's reading of the record alone, on any thread: the edge with its attributes, without
-    // nodes or points. Null when the record takes the constructor's other roads (arcs, coordinates that
-    // are not one run of fixed groups).
+    // nodes or points. Null when the record takes the constructor's other roads (arcs, coordinates in more
+    // than one field or not read straight from its bytes).
     static std::unique_ptr<CVector_Edge> ReadAhead(const CVectorRecord& record, SEdgeAhead& ahead);
-    // The rest of the constructor for an edge read ahead, as the constructor with these arguments does it,
-    // when it only defers the edge: false, the edge as it was and nothing logged, when it would do more.
-    bool FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType, std::uint32_t comf,
-                     const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
+    // The rest of the constructor for an edge read ahead, its record named `name`: what the constructor
+    // with these arguments does.
+    void FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType, std::uint32_t comf,
+                     const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
                      const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
@@ -140,6 +141,12 @@ private:
     friend class CDeferredEdges;
 
     std::int32_t CountVertices() const noexcept;
+    // What the constructor does once it has the nodes, for an edge without arcs. Its log lines name the
+    // record by `name`, else as `record` gives it.
+    void ReadCoordinates(const CS32Groups<2>& coordinates, int lineType, std::uint32_t comf,
+                         const pvc::CDistance& tolerance, pmx::CLogger& log, SCellStats& stats,
+                         const SCheckSettings& settings, const QString& prefix, const CVectorRecord* record,
+                         const RecordName* name, CDeferredEdges* deferred);
     // The coordinates as points, without repeated positions (each logged when there is a log), a rectangle
     // round the whole longitude range rebuilt; counts the duplicates.
     void ReadPoints(const CS32Groups<2>& coordinates, std::uint32_t comf, SCellStats& stats,
