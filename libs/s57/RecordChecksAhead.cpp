@@ -10,8 +10,9 @@ namespace s57
 namespace
 {
 constexpr std::uint32_t kLeaderSize = 24;
-// Runs grow from a few records to this many bytes, so the loader's first wait is short.
-constexpr std::uint32_t kMaxChunkBytes = 1u << 19;
+// Runs grow from a few records to this many bytes, so the loader's first wait is short; at most a few
+// thousand vector records each, as the loader takes them faster than one thread checks and makes them.
+constexpr std::uint32_t kMaxChunkBytes = 1u << 17;
 } // namespace
 
 std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset)
