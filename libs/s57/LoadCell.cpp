@@ -591,7 +591,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         }
     };
     const std::unique_ptr<CRecordChecksAhead> checksAhead =
-        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings, makeVector);
+        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings,
+                                  makeVector);
 
     std::int64_t toleranceScale = cell.GetCompilationScale();
     if (cell.GetUsage().IsUnscaled())
@@ -750,7 +751,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             tables.isolated[id] = Hold(tables.heldPoints, static_cast<CVector_Point*>(made.vector.get()));
             break;
         case SVectorAhead::eSounding:
-            tables.soundings[id] = Hold(tables.heldSoundings, static_cast<CVector_Sounding*>(made.vector.get()));
+            tables.soundings[id] =
+                Hold(tables.heldSoundings, static_cast<CVector_Sounding*>(made.vector.get()));
             break;
         case SVectorAhead::eConnected:
             tables.connected[id] = Hold(tables.heldPoints, static_cast<CVector_Point*>(made.vector.get()));
@@ -759,8 +761,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         {
             auto* edge = static_cast<CVector_Edge*>(made.vector.get());
             const auto type = lineTypes.find(id);
-            edge->FinishAhead(made.edge, made.name, type == lineTypes.end() ? 0 : type->second, comf, vertexTolerance,
-                              tables.connected, monitor, stats, settings, detail, &unsimplified);
+            edge->FinishAhead(made.edge, made.name, type == lineTypes.end() ? 0 : type->second, comf,
+                              vertexTolerance, tables.connected, monitor, stats, settings, detail,
+                              &unsimplified);
             // The deferred list may have it now: from here on it goes only with the tables, as one the
             // constructor made.
             made.vector.release();
@@ -1032,8 +1035,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 case 130:
                 {
                     const auto type = lineTypes.find(recordName.RCID);
-                    putEdge(new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf, vertexTolerance,
-                                             tables.connected, monitor, stats, settings, detail, &unsimplified),
+                    putEdge(new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
+                                             vertexTolerance, tables.connected, monitor, stats, settings,
+                                             detail, &unsimplified),
                             recordName);
                     break;
                 }

@@ -217,7 +217,8 @@ std::vector<SCase> Cases()
                                               case 50:
                                                   return w::Record(r)
                                                              .Field("VRID", w::Vrid(110, 6000))
-                                                             .Field("SG3D", w::Sg3d({{10000100, 100, 35}, {10000200, 120, 47}}))
+                                                             .Field("SG3D", w::Sg3d({{10000100, 100, 35},
+                                                                                     {10000200, 120, 47}}))
                                                              .Build() +
                                                          w::Record(static_cast<std::uint16_t>(r + 1))
                                                              .Field("VRID", w::Vrid(110, 6001))

@@ -363,8 +363,8 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
     const auto lead = [&]
     {
         RecordName recordName;
-        return LogLead(prefix, record.GetRecordName(recordName) == iso8211::eDataValid ? FormatRecordName(recordName)
-                                                                                       : QString());
+        const bool named = record.GetRecordName(recordName) == iso8211::eDataValid;
+        return LogLead(prefix, named ? FormatRecordName(recordName) : QString());
     };
 
     int lineType = defaultLineType;
@@ -414,14 +414,15 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         return;
     }
 
-    ReadCoordinates(CS32Groups<2>(record, "SG2D", {"YCOO", "XCOO"}), lineType, comf, tolerance, log, stats, settings,
-                    prefix, &record, nullptr, deferred);
+    ReadCoordinates(CS32Groups<2>(record, "SG2D", {"YCOO", "XCOO"}), lineType, comf, tolerance, log, stats,
+                    settings, prefix, &record, nullptr, deferred);
 }
 
 void CVector_Edge::ReadCoordinates(const CS32Groups<2>& coordinates, int lineType, std::uint32_t comf,
                                    const pvc::CDistance& tolerance, pmx::CLogger& log, SCellStats& stats,
                                    const SCheckSettings& settings, const QString& prefix,
-                                   const CVectorRecord* record, const RecordName* name, CDeferredEdges* deferred)
+                                   const CVectorRecord* record, const RecordName* name,
+                                   CDeferredEdges* deferred)
 {
     // The log lines' prefix, made only for a line that is written.
     const auto lead = [&]
@@ -429,8 +430,8 @@ void CVector_Edge::ReadCoordinates(const CS32Groups<2>& coordinates, int lineTyp
         if (name)
             return LogLead(prefix, FormatRecordName(*name));
         RecordName recordName;
-        return LogLead(prefix, record->GetRecordName(recordName) == iso8211::eDataValid ? FormatRecordName(recordName)
-                                                                                        : QString());
+        const bool named = record->GetRecordName(recordName) == iso8211::eDataValid;
+        return LogLead(prefix, named ? FormatRecordName(recordName) : QString());
     };
     const auto unexpected = [&](const char16_t* what) { LogUnexpectedLineType(log, lead(), lineType, what); };
     std::vector<geo::SCylPoint>& points = GetPositions();
@@ -511,8 +512,10 @@ void CVector_Edge::FinishAhead(const SEdgeAhead& ahead, const RecordName& name, 
                                    .groups = ahead.groups,
                                    .width = ahead.width,
                                    .offsets = {ahead.latOffset, ahead.lonOffset, 0}};
-    ReadCoordinates(CS32Groups<2>(std::span(&run, ahead.hasRun ? 1 : 0)), ahead.hasLinech ? ahead.linech : defaultLineType,
-                    comf, tolerance, log, stats, settings, prefix, nullptr, &name, deferred);
+    const int lineType = ahead.hasLinech ? ahead.linech : defaultLineType;
+    const CS32Groups<2> coordinates(std::span(&run, ahead.hasRun ? 1 : 0));
+    ReadCoordinates(coordinates, lineType, comf, tolerance, log, stats, settings, prefix, nullptr, &name,
+                    deferred);
 }
 
 std::int32_t CVector_Edge::CountVertices() const noexcept

@@ -75,7 +75,8 @@ void DensifyEdge(const geo::SCylPoint& begin, std::vector<geo::SCylPoint>& point
                  const pvc::CDistance& tolerance);
 
 // What an edge record gives without the other records, read on any thread by CVector_Edge::ReadAhead for
-// the loader's thread to finish with FinishAhead: the nodes' record identifiers and where the coordinates lie.
+// the loader's thread to finish with FinishAhead: the nodes' record identifiers and where the coordinates
+// lie.
 struct SEdgeAhead
 {
     std::uint32_t startId = 0;
@@ -117,8 +118,9 @@ public:
     // The rest of the constructor for an edge read ahead, its record named `name`: what the constructor
     // with these arguments does.
     void FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType, std::uint32_t comf,
-                     const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
-                     const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred);
+                     const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
+                     SCellStats& stats, const SCheckSettings& settings, const QString& prefix,
+                     CDeferredEdges* deferred);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
     // For the attributes derived after a load.
