@@ -554,9 +554,45 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     offset += RecordLength(dspm, offset, length);
     recordScope.Leave();
 
-    // The records' checks start on helper threads while the loader reads on.
+    // The records' checks start on helper threads while the loader reads on. They make the points and
+    // soundings of the vector records too, and read the edges as far as their records alone give them.
+    const auto makeVector = [comf, somf](const CVectorRecord& record, SVectorAhead& made)
+    {
+        RecordName name;
+        if (record.GetRecordName(name) != iso8211::eDataValid)
+            return;
+        switch (name.RCNM)
+        {
+        case 110:
+            if (IsSounding(record))
+            {
+                made.vector = std::make_unique<CVector_Sounding>(record, comf, somf);
+                made.kind = SVectorAhead::eSounding;
+            }
+            else
+            {
+                made.vector = std::make_unique<CVector_Point>(record, comf);
+                made.kind = SVectorAhead::eIsolated;
+            }
+            break;
+        case 120:
+            made.vector = std::make_unique<CVector_Point>(record, comf);
+            made.kind = SVectorAhead::eConnected;
+            break;
+        case 130:
+            if (std::unique_ptr<CVector_Edge> edge = CVector_Edge::ReadAhead(record, made.edge))
+            {
+                made.vector = std::move(edge);
+                made.kind = SVectorAhead::eEdge;
+            }
+            break;
+        default:
+            break;
+        }
+    };
     const std::unique_ptr<CRecordChecksAhead> checksAhead =
-        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings);
+        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings,
+                                  makeVector);
 
     std::int64_t toleranceScale = cell.GetCompilationScale();
     if (cell.GetUsage().IsUnscaled())
@@ -691,6 +727,54 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             lonSpacing = latSpacing = 2147483647;
         if (prebuiltAreas && !prebuiltAreas->Start(tolerance > 0, lonSpacing, latSpacing))
             prebuiltAreas.reset();
+    };
+
+    // A made edge, held, put in the edge map when it has both nodes.
+    const auto putEdge = [&](CVector_Edge* edge, const RecordName& recordName)
+    {
+        Hold(tables.heldEdges, edge);
+        if (edge->GetStartNode() && edge->GetEndNode())
+            PutInOrder(tables.edges, recordName.RCID, edge);
+        else
+            ReportCheck(settings.missingEndNode,
+                        u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
+                            prefix, FormatRecordName(recordName)),
+                        QString(), monitor);
+    };
+    // A vector made ahead of the loader, put in the tables as the record's own reading puts it.
+    const auto takeVector = [&](SVectorAhead& made)
+    {
+        const std::uint32_t id = made.name.RCID;
+        switch (made.kind)
+        {
+        case SVectorAhead::eIsolated:
+            tables.isolated[id] = Hold(tables.heldPoints, static_cast<CVector_Point*>(made.vector.get()));
+            break;
+        case SVectorAhead::eSounding:
+            tables.soundings[id] =
+                Hold(tables.heldSoundings, static_cast<CVector_Sounding*>(made.vector.get()));
+            break;
+        case SVectorAhead::eConnected:
+            tables.connected[id] = Hold(tables.heldPoints, static_cast<CVector_Point*>(made.vector.get()));
+            break;
+        case SVectorAhead::eEdge:
+        {
+            auto* edge = static_cast<CVector_Edge*>(made.vector.get());
+            const auto type = lineTypes.find(id);
+            edge->FinishAhead(made.edge, made.name, type == lineTypes.end() ? 0 : type->second, comf,
+                              vertexTolerance, tables.connected, monitor, stats, settings, detail,
+                              &unsimplified);
+            // The deferred list may have it now: from here on it goes only with the tables, as one the
+            // constructor made.
+            made.vector.release();
+            putEdge(edge, made.name);
+            return;
+        }
+        case SVectorAhead::eNone:
+            return;
+        }
+        // The holding list has it now.
+        made.vector.release();
     };
 
     // A feature (its record already read and checked) made and put in the feature map, its lines to `log`.
@@ -896,6 +980,13 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             // the kind's own. Only the first record after the vectors is made again, as a feature.
             const iso8211::Bytes rest = Rest(data, length, offset);
             recordScope.At(offset);
+            if (vectorPhase && checksAhead)
+                if (SVectorAhead* made = checksAhead->TakeVector(offset, log))
+                {
+                    recordLength = made->recordLength;
+                    takeVector(*made);
+                    return true;
+                }
             std::optional<CVectorRecord> vectorRecord;
             std::optional<CFeatureRecord> featureRecord;
             const CDataRecord* record = nullptr;
@@ -944,17 +1035,10 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 case 130:
                 {
                     const auto type = lineTypes.find(recordName.RCID);
-                    auto* edge = Hold(tables.heldEdges,
-                                      new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
-                                                       vertexTolerance, tables.connected, monitor, stats, settings,
-                                                       detail, &unsimplified));
-                    if (edge->GetStartNode() && edge->GetEndNode())
-                        PutInOrder(tables.edges, recordName.RCID, edge);
-                    else
-                        ReportCheck(settings.missingEndNode,
-                                    u"%1Vector %2 could not be loaded because one of its end nodes is missing."_s.arg(
-                                        prefix, FormatRecordName(recordName)),
-                                    QString(), monitor);
+                    putEdge(new CVector_Edge(vector, type == lineTypes.end() ? 0 : type->second, comf,
+                                             vertexTolerance, tables.connected, monitor, stats, settings,
+                                             detail, &unsimplified),
+                            recordName);
                     break;
                 }
                 default:

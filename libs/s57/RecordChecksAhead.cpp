@@ -10,8 +10,9 @@ namespace s57
 namespace
 {
 constexpr std::uint32_t kLeaderSize = 24;
-// Runs grow from a few records to this many bytes, so the loader's first wait is short.
-constexpr std::uint32_t kMaxChunkBytes = 1u << 19;
+// Runs grow from a few records to this many bytes, so the loader's first wait is short; at most a few
+// thousand vector records each, as the loader takes them faster than one thread checks and makes them.
+constexpr std::uint32_t kMaxChunkBytes = 1u << 17;
 } // namespace
 
 std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset)
@@ -35,11 +36,12 @@ std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std
 
 std::unique_ptr<CRecordChecksAhead> CRecordChecksAhead::Start(const std::byte* data, std::uint32_t length,
                                                               std::uint32_t offset, int product, int exchangePurpose,
-                                                              const SCheckSettings& settings)
+                                                              const SCheckSettings& settings, VectorMaker maker)
 {
     if (offset >= length || !CParallelJobs::IsWorthThreads(length - offset, kMinBytes))
         return nullptr;
     std::unique_ptr<CRecordChecksAhead> table(new CRecordChecksAhead(data, length, product, exchangePurpose, settings));
+    table->m_maker = std::move(maker);
     std::uint32_t size = std::clamp<std::uint32_t>((length - offset) / 2048, 256, 1u << 14);
     for (std::uint32_t first = offset; first < length; first += size, size = std::min(size * 2, kMaxChunkBytes))
     {
@@ -193,6 +195,8 @@ void CRecordChecksAhead::Check(SChunk& chunk)
                 facts.objl = identity.objl;
                 facts.grup = identity.grup;
             }
+            else if (m_maker)
+                MakeVector(chunk, k, *vectorRecord);
         }
         catch (const env::CExceptionBase&)
         {
@@ -213,9 +217,67 @@ void CRecordChecksAhead::Check(SChunk& chunk)
     GiveBackDdr(std::move(ddr));
 }
 
+void CRecordChecksAhead::MakeVector(SChunk& chunk, std::size_t index, const CVectorRecord& record) noexcept
+{
+    const std::uint32_t offset = chunk.offsets[index];
+    // Only what the loader reads the same of the record: it holds its bytes and its length reads.
+    std::uint32_t recordLength = 0;
+    if (!record.HoldsBytes() || !record.GetRecordLength(recordLength) || recordLength == 0 ||
+        recordLength > m_length - offset)
+        return;
+    try
+    {
+        if (chunk.vectors.empty())
+            chunk.vectors.resize(chunk.offsets.size());
+        SVectorAhead& made = chunk.vectors[index];
+        try
+        {
+            m_maker(record, made);
+        }
+        catch (...)
+        {
+            made = SVectorAhead();
+            throw;
+        }
+        if (!made.vector)
+            made.kind = SVectorAhead::eNone;
+        made.name = chunk.facts[index].name;
+        made.recordLength = recordLength;
+    }
+    catch (...)
+    {
+        // The loader reads this record itself; the scopes' lines of the failure are not its.
+        env::GetThreadContexts().clear();
+    }
+}
+
 bool CRecordChecksAhead::TakeBaseSlowly(std::uint32_t offset)
 {
     m_state = 0;
+    if (!Reach(offset))
+        return false;
+    return TakeBase(offset);
+}
+
+SVectorAhead* CRecordChecksAhead::TakeVector(std::uint32_t offset, pmx::CLogger& log)
+{
+    if (!Reach(offset))
+        return nullptr;
+    SChunk& chunk = m_chunks[m_current];
+    const auto index = static_cast<std::size_t>(m_next - m_offsets);
+    if (index >= chunk.vectors.size() || chunk.vectors[index].kind == SVectorAhead::eNone)
+        return nullptr;
+    m_state = m_states[index];
+    ++m_next;
+    // Made only for a vector whose checks passed: its lines, if any, are all there is to take.
+    TakeKind(kVector, log);
+    return &chunk.vectors[index];
+}
+
+bool CRecordChecksAhead::Reach(std::uint32_t offset)
+{
+    if (m_next != m_end && *m_next == offset)
+        return true;
     while (m_current + 1 < m_chunks.size() && offset >= m_chunks[m_current + 1].first)
     {
         ++m_current;
@@ -236,9 +298,7 @@ bool CRecordChecksAhead::TakeBaseSlowly(std::uint32_t offset)
         m_facts = chunk.facts.data();
     }
     // The loader reads the records the walk found, in their order, unless the walk stopped before them.
-    if (m_next == m_end || *m_next != offset)
-        return false;
-    return TakeBase(offset);
+    return m_next != m_end && *m_next == offset;
 }
 
 void CRecordChecksAhead::Rethrow()

@@ -12,11 +12,16 @@
 // The checks read nothing but the record, the descriptive record, the product, the exchange purpose and
 // the settings, so the jobs read copies: the descriptive record keeps the last field it was asked for,
 // which threads must not share.
+//
+// With a maker, the jobs also make what the loader makes of a vector record whose checks passed, as far
+// as the record alone gives it; the loader takes that with the record's checks instead of reading the
+// record itself.
 
 #include "iso8211/DataDescriptiveRecord.h"
 #include "s57/CheckSettings.h"
 #include "s57/FeatureRecord.h"
 #include "s57/ParallelJobs.h"
+#include "s57/VectorEdge.h"
 #include "s57/VectorRecord.h"
 
 #include "env/ContextScope.h"
@@ -27,6 +32,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,16 +45,40 @@ namespace s57
 // where one pass over the records would, and stops where the reader must look itself.
 std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std::uint32_t offset);
 
+// What a maker made of one vector record: nothing (kind eNone), a point or soundings made whole, or an
+// edge read as far as its record alone gives it.
+struct SVectorAhead
+{
+    enum EKind : std::uint8_t
+    {
+        eNone,
+        eIsolated,
+        eSounding,
+        eConnected,
+        eEdge
+    };
+    EKind kind = eNone;
+    RecordName name;
+    std::uint32_t recordLength = 0;
+    // A CVector_Point, CVector_Sounding or CVector_Edge by kind, with no reference taken.
+    std::unique_ptr<arch::CObject> vector;
+    SEdgeAhead edge;
+};
+
 class CRecordChecksAhead
 {
 public:
     // Below this many bytes of records the threads cost more than they save.
     static constexpr std::uint32_t kMinBytes = 1u << 20;
+    // Makes what it can of a vector record whose checks passed into the entry, on a helper thread; what it
+    // throws leaves the record to the loader.
+    using VectorMaker = std::function<void(const CVectorRecord&, SVectorAhead&)>;
 
     // Starts the checks of the records from `offset` to the end. Null when no helper thread may run or
     // the records are too few. `data` must outlive the table.
     static std::unique_ptr<CRecordChecksAhead> Start(const std::byte* data, std::uint32_t length, std::uint32_t offset,
-                                                     int product, int exchangePurpose, const SCheckSettings& settings);
+                                                     int product, int exchangePurpose,
+                                                     const SCheckSettings& settings, VectorMaker maker = {});
     CRecordChecksAhead(const CRecordChecksAhead&) = delete;
     CRecordChecksAhead& operator=(const CRecordChecksAhead&) = delete;
     ~CRecordChecksAhead();
@@ -91,6 +121,11 @@ public:
         record.KeepIdentity(identity);
         return true;
     }
+
+    // For the records in order of their places, in place of TakeBase and TakeKind: the vector made of the
+    // record at `offset`, with the record's check lines gone to `log`; null, taking nothing, when none was
+    // made. The loader takes the entry's vector.
+    SVectorAhead* TakeVector(std::uint32_t offset, pmx::CLogger& log);
 
     std::size_t GetChunkCount() const noexcept { return m_chunks.size(); }
 
@@ -138,6 +173,8 @@ private:
         env::CContextList contexts;
         CChunkLog log;
         std::size_t replayed = 0;
+        // By record, when the maker made anything in the chunk.
+        std::vector<SVectorAhead> vectors;
     };
 
     CRecordChecksAhead(const std::byte* data, std::uint32_t length, int product, int exchangePurpose,
@@ -149,6 +186,9 @@ private:
     void Run(std::size_t index);
     void Walk(std::size_t index);
     void Check(SChunk& chunk);
+    void MakeVector(SChunk& chunk, std::size_t index, const CVectorRecord& record) noexcept;
+    // Moves to the record at `offset`, waiting for its chunk: whether the walk found it there.
+    bool Reach(std::uint32_t offset);
     bool TakeKind(std::uint8_t kind, pmx::CLogger& log)
     {
         if ((m_state & (kVector | kFeature)) != kind)
@@ -170,6 +210,7 @@ private:
     int m_product;
     int m_exchangePurpose;
     SCheckSettings m_settings;
+    VectorMaker m_maker;
     std::deque<SChunk> m_chunks;
     // Where the first record of each chunk lies once the walk has come to it, kUnknown before, kEnded
     // when the walk stopped before it; one more for the place after the last chunk.

@@ -258,26 +258,29 @@ template void DensifyEdge<geo::CGeoLine_GreatCircle>(const geo::SCylPoint&, std:
 template void DensifyEdge<geo::CGeoLine_Rhumb>(const geo::SCylPoint&, std::vector<geo::SCylPoint>&,
                                                const geo::SCylPoint&, const pvc::CDistance&);
 
-CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
-                           const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
-                           SCellStats& stats, const SCheckSettings& settings, const QString& prefix,
-                           CDeferredEdges* deferred)
+namespace
 {
-    m_attributes.LoadFromVectorRecord(record);
+// The record identifiers of an edge's nodes, when its pointers give them.
+struct SNodeIds
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool hasStart = false;
+    bool hasEnd = false;
+};
 
+SNodeIds ReadNodeIds(const CVectorRecord& record)
+{
+    SNodeIds ids;
     int vrptFields = 0;
     record.GetFieldCount(vrptFields, "VRPT");
-    const auto named = [&nodes](std::uint32_t id) -> CVector_Point*
-    {
-        const auto found = nodes.find(id);
-        return found == nodes.end() ? nullptr : found->second;
-    };
-    const auto node = [&](int occurrence, int repeat) -> CVector_Point*
+    const auto node = [&](int occurrence, int repeat, std::uint32_t& id)
     {
         RecordName name;
         if (record.GetVectorPointer(name, occurrence, repeat) != iso8211::eDataValid)
-            return nullptr;
-        return named(name.RCID);
+            return false;
+        id = name.RCID;
+        return true;
     };
     // Both nodes in one field of fixed groups, nearly always: read from its bytes, where the subfield
     // queries would find them, with one look-up of the field for both.
@@ -287,10 +290,10 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         (nameIndex = vrpt.field->FindSubfieldIndex("NAME")) >= 0)
     {
         const iso8211::CDataDescriptiveField::SPlace& place = vrpt.field->GetPlace(static_cast<std::size_t>(nameIndex));
-        const auto fixed = [&](int repeat) -> CVector_Point*
+        const auto fixed = [&](int repeat, std::uint32_t& id)
         {
             if (repeat >= vrpt.groups)
-                return nullptr;
+                return false;
             const std::size_t at =
                 static_cast<std::size_t>(vrpt.groupWidth) * static_cast<std::size_t>(repeat) + static_cast<std::size_t>(place.offset);
             CDataRecord::SSubfield subfield;
@@ -300,42 +303,75 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
             subfield.rest = vrpt.bytes.subspan(at);
             const std::byte* bytes = nullptr;
             if (ReadPointerBytes(subfield, bytes, 5) != iso8211::eDataValid)
-                return nullptr;
-            return named(RecordNameFromBytes(bytes).RCID);
+                return false;
+            id = RecordNameFromBytes(bytes).RCID;
+            return true;
         };
-        SetStartNode(fixed(0));
-        SetEndNode(fixed(1));
+        ids.hasStart = fixed(0, ids.start);
+        ids.hasEnd = fixed(1, ids.end);
     }
     else
     {
-        SetStartNode(node(0, 0));
-        SetEndNode(vrptFields == 1 ? node(0, 1) : node(1, 0));
+        ids.hasStart = node(0, 0, ids.start);
+        ids.hasEnd = vrptFields == 1 ? node(0, 1, ids.end) : node(1, 0, ids.end);
     }
+    return ids;
+}
+
+CVector_Point* FindNode(const CVector_Edge::NodeMap& nodes, bool has, std::uint32_t id)
+{
+    if (!has)
+        return nullptr;
+    const auto found = nodes.find(id);
+    return found == nodes.end() ? nullptr : found->second;
+}
+
+// "<prefix> <record name>", either part left out when empty.
+QString LogLead(const QString& prefix, const QString& name)
+{
+    QString text = prefix;
+    if (!text.isEmpty() && !name.isEmpty())
+        text += u' ';
+    text += name;
+    return text;
+}
+
+void LogUnexpectedLineType(pmx::CLogger& log, const QString& lead, int lineType, const char16_t* what)
+{
+    log.Log(pmx::CLogger::eLevelTechnical,
+            lead + u" Unexpected line type (linech) "_s + Whole(lineType) + QString::fromUtf16(what));
+}
+
+bool IsKnownLineType(int lineType)
+{
+    return lineType == eLineStraight || lineType == eLineGreatCircle || lineType == eLineRhumb;
+}
+} // namespace
+
+CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
+                           const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
+                           SCellStats& stats, const SCheckSettings& settings, const QString& prefix,
+                           CDeferredEdges* deferred)
+{
+    m_attributes.LoadFromVectorRecord(record);
+
+    const SNodeIds ids = ReadNodeIds(record);
+    SetStartNode(FindNode(nodes, ids.hasStart, ids.start));
+    SetEndNode(FindNode(nodes, ids.hasEnd, ids.end));
 
     // The log lines' prefix, made only for a line that is written.
     const auto lead = [&]
     {
-        QString text = prefix;
         RecordName recordName;
-        if (record.GetRecordName(recordName) == iso8211::eDataValid)
-        {
-            const QString name = FormatRecordName(recordName);
-            if (!text.isEmpty() && !name.isEmpty())
-                text += u' ';
-            text += name;
-        }
-        return text;
+        const bool named = record.GetRecordName(recordName) == iso8211::eDataValid;
+        return LogLead(prefix, named ? FormatRecordName(recordName) : QString());
     };
 
     int lineType = defaultLineType;
     int linech = 0;
     if (m_attributes.GetInt(linech, LinechCode))
         lineType = linech;
-    const auto unexpected = [&](const char16_t* what)
-    {
-        log.Log(pmx::CLogger::eLevelTechnical,
-                lead() + u" Unexpected line type (linech) "_s + Whole(lineType) + QString::fromUtf16(what));
-    };
+    const auto unexpected = [&](const char16_t* what) { LogUnexpectedLineType(log, lead(), lineType, what); };
 
     std::vector<geo::SCylPoint>& points = GetPositions();
     CDataRecord::CFieldIterator arcc(record, "ARCC");
@@ -378,9 +414,28 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
         return;
     }
 
-    const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
-    const bool knownLineType =
-        lineType == eLineStraight || lineType == eLineGreatCircle || lineType == eLineRhumb;
+    ReadCoordinates(CS32Groups<2>(record, "SG2D", {"YCOO", "XCOO"}), lineType, comf, tolerance, log, stats,
+                    settings, prefix, &record, nullptr, deferred);
+}
+
+void CVector_Edge::ReadCoordinates(const CS32Groups<2>& coordinates, int lineType, std::uint32_t comf,
+                                   const pvc::CDistance& tolerance, pmx::CLogger& log, SCellStats& stats,
+                                   const SCheckSettings& settings, const QString& prefix,
+                                   const CVectorRecord* record, const RecordName* name,
+                                   CDeferredEdges* deferred)
+{
+    // The log lines' prefix, made only for a line that is written.
+    const auto lead = [&]
+    {
+        if (name)
+            return LogLead(prefix, FormatRecordName(*name));
+        RecordName recordName;
+        const bool named = record->GetRecordName(recordName) == iso8211::eDataValid;
+        return LogLead(prefix, named ? FormatRecordName(recordName) : QString());
+    };
+    const auto unexpected = [&](const char16_t* what) { LogUnexpectedLineType(log, lead(), lineType, what); };
+    std::vector<geo::SCylPoint>& points = GetPositions();
+    const bool knownLineType = IsKnownLineType(lineType);
     const bool simplify = !tolerance.IsZero() && GetStartNode() && GetEndNode();
     const bool defer = deferred && simplify && !settings.simplification;
     // At tolerance 0 only the reading waits, and only when workers will share it: the caller alone would
@@ -416,6 +471,51 @@ CVector_Edge::CVector_Edge(const CVectorRecord& record, int defaultLineType, std
                                                        u" internal points"_s);
     }
     FinishSimplified(stats);
+}
+
+std::unique_ptr<CVector_Edge> CVector_Edge::ReadAhead(const CVectorRecord& record, SEdgeAhead& ahead)
+{
+    if (CDataRecord::CFieldIterator(record, "ARCC").Next())
+        return nullptr;
+    const CS32Groups<2> coordinates(record, "SG2D", {"YCOO", "XCOO"});
+    const std::span<const detail::SFixedGroups> runs = coordinates.GetRuns();
+    if (!coordinates.ReadsBytes() || runs.size() > 1)
+        return nullptr;
+    auto edge = std::make_unique<CVector_Edge>();
+    edge->m_attributes.LoadFromVectorRecord(record);
+    const SNodeIds ids = ReadNodeIds(record);
+    ahead.startId = ids.start;
+    ahead.endId = ids.end;
+    ahead.hasStart = ids.hasStart;
+    ahead.hasEnd = ids.hasEnd;
+    ahead.hasLinech = edge->m_attributes.GetInt(ahead.linech, LinechCode);
+    ahead.hasRun = !runs.empty();
+    if (!ahead.hasRun)
+        return edge;
+    const detail::SFixedGroups& run = runs.front();
+    ahead.data = run.data;
+    ahead.groups = run.groups;
+    ahead.width = run.width;
+    ahead.latOffset = run.offsets[0];
+    ahead.lonOffset = run.offsets[1];
+    return edge;
+}
+
+void CVector_Edge::FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType,
+                               std::uint32_t comf, const pvc::CDistance& tolerance, const NodeMap& nodes,
+                               pmx::CLogger& log, SCellStats& stats, const SCheckSettings& settings,
+                               const QString& prefix, CDeferredEdges* deferred)
+{
+    SetStartNode(FindNode(nodes, ahead.hasStart, ahead.startId));
+    SetEndNode(FindNode(nodes, ahead.hasEnd, ahead.endId));
+    const detail::SFixedGroups run{.data = ahead.data,
+                                   .groups = ahead.groups,
+                                   .width = ahead.width,
+                                   .offsets = {ahead.latOffset, ahead.lonOffset, 0}};
+    const int lineType = ahead.hasLinech ? ahead.linech : defaultLineType;
+    const CS32Groups<2> coordinates(std::span(&run, ahead.hasRun ? 1 : 0));
+    ReadCoordinates(coordinates, lineType, comf, tolerance, log, stats, settings, prefix, nullptr, &name,
+                    deferred);
 }
 
 std::int32_t CVector_Edge::CountVertices() const noexcept

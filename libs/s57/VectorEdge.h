@@ -30,6 +30,7 @@ namespace s57
 {
 class CVectorRecord;
 class CVector_Point;
+struct RecordName;
 class CDeferredEdges;
 struct SCheckSettings;
 template <std::size_t N> class CS32Groups;
@@ -73,6 +74,26 @@ template <class L>
 void DensifyEdge(const geo::SCylPoint& begin, std::vector<geo::SCylPoint>& points, const geo::SCylPoint& end,
                  const pvc::CDistance& tolerance);
 
+// What an edge record gives without the other records, read on any thread by CVector_Edge::ReadAhead for
+// the loader's thread to finish with FinishAhead: the nodes' record identifiers and where the coordinates
+// lie.
+struct SEdgeAhead
+{
+    std::uint32_t startId = 0;
+    std::uint32_t endId = 0;
+    bool hasStart = false;
+    bool hasEnd = false;
+    bool hasLinech = false;
+    int linech = 0;
+    // The coordinates: none, or one run of fixed groups of the record's bytes, as CS32Groups gives it.
+    bool hasRun = false;
+    const std::byte* data = nullptr;
+    std::size_t groups = 0;
+    std::size_t width = 0;
+    std::size_t latOffset = 0;
+    std::size_t lonOffset = 0;
+};
+
 class CVector_Edge : public arch::CObject, public vc::CEdge
 {
     ARCH_DECLARE_SERIAL(CVector_Edge)
@@ -89,6 +110,17 @@ public:
     CVector_Edge(const CVectorRecord& record, int defaultLineType, std::uint32_t comf,
                  const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log, SCellStats& stats,
                  const SCheckSettings& settings, const QString& prefix, CDeferredEdges* deferred = nullptr);
+
+    // The constructor's reading of the record alone, on any thread: the edge with its attributes, without
+    // nodes or points. Null when the record takes the constructor's other roads (arcs, coordinates in more
+    // than one field or not read straight from its bytes).
+    static std::unique_ptr<CVector_Edge> ReadAhead(const CVectorRecord& record, SEdgeAhead& ahead);
+    // The rest of the constructor for an edge read ahead, its record named `name`: what the constructor
+    // with these arguments does.
+    void FinishAhead(const SEdgeAhead& ahead, const RecordName& name, int defaultLineType, std::uint32_t comf,
+                     const pvc::CDistance& tolerance, const NodeMap& nodes, pmx::CLogger& log,
+                     SCellStats& stats, const SCheckSettings& settings, const QString& prefix,
+                     CDeferredEdges* deferred);
 
     const CListOfAttributes& GetAttributes() const noexcept { return m_attributes; }
     // For the attributes derived after a load.
@@ -111,6 +143,12 @@ private:
     friend class CDeferredEdges;
 
     std::int32_t CountVertices() const noexcept;
+    // What the constructor does once it has the nodes, for an edge without arcs. Its log lines name the
+    // record by `name`, else as `record` gives it.
+    void ReadCoordinates(const CS32Groups<2>& coordinates, int lineType, std::uint32_t comf,
+                         const pvc::CDistance& tolerance, pmx::CLogger& log, SCellStats& stats,
+                         const SCheckSettings& settings, const QString& prefix, const CVectorRecord* record,
+                         const RecordName* name, CDeferredEdges* deferred);
     // The coordinates as points, without repeated positions (each logged when there is a log), a rectangle
     // round the whole longitude range rebuilt; counts the duplicates.
     void ReadPoints(const CS32Groups<2>& coordinates, std::uint32_t comf, SCellStats& stats,
