@@ -33,9 +33,9 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory_resource>
 #include <optional>
@@ -67,6 +67,7 @@ QString Prefix(const QString& name)
 }
 
 constexpr std::uint32_t kLeaderSize = 24;
+constexpr std::uint32_t kNoOffset = 0xFFFFFFFFu;
 
 [[noreturn]] void ThrowCut(const QString& details, int line)
 {
@@ -864,10 +865,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // An area feature whose set the helpers are still building is put off, and the records after it are
     // read on meanwhile: each waits behind the postponed ones only when it touches one of them (the same
     // identifier, a feature pointer between them, or edges that may make the same set), or its own set is
-    // not built either. The postponed ones are made in record order, each as soon as its set is there. The
-    // lines of the records read on wait in the buffer of the postponed record before them, and a failure
-    // of theirs until those before it are made, so that the log, the feature map, the shared sets and the
-    // first error come out as when every record is made in turn.
+    // not built either. The postponed ones are made in record order, each as soon as its set is there, and
+    // one whose set is done while an earlier one still waits is made out of turn when it touches none of
+    // the others, as a record read on is. The lines of the records read on, and of those made out of turn,
+    // wait in the buffer of the postponed record before them, and a failure of theirs until those before
+    // it are made, so that the log, the feature map, the shared sets and the first error come out as when
+    // every record is made in turn.
     struct SLinks
     {
         std::uint32_t offset = 0;
@@ -881,7 +884,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         explicit SPostponed(SLinks links) : SLinks(std::move(links)) {}
         pmx::CLogBuffer after;
     };
-    std::deque<SPostponed> postponed;
+    // A list: those made out of turn leave from the middle.
+    std::list<SPostponed> postponed;
+    // The postponed areas by offset, for those made out of turn.
+    std::unordered_map<std::uint32_t, std::list<SPostponed>::iterator> postponedAreas;
+    // Offsets of sets done, to be matched with postponed areas.
+    std::vector<std::uint32_t> finishedSets;
     // What the postponed features hold, counted, so that a record is matched against all of them at once:
     // thousands may wait on a busy machine.
     struct SPostponedLinks
@@ -918,6 +926,15 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     edgeSums.erase(sum);
             }
         }
+        // Whether making the postponed `one` before the others could change what it or they find: those
+        // after it count too, as the counts do not tell them apart.
+        bool TouchOthers(const SLinks& one)
+        {
+            Count(one, -1);
+            const bool touch = Touch(one);
+            Count(one, 1);
+            return touch;
+        }
         // Whether making `next` before the postponed ones could change what it or they find.
         bool Touch(const SLinks& next) const
         {
@@ -933,12 +950,77 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             return next.edges.count > 0 && (unknownAreas > 0 || edgeSums.contains(SumKey(next.edges)));
         }
     } postponedLinks;
-    // Makes the postponed features in order: those whose sets are built, or all of them when `wait`. The
-    // progress moves to the first record not yet made, `next` once none is left. False when cancelled.
-    const auto makePostponed = [&](bool wait, std::uint32_t next)
+    // A record's failure while others wait: put back after theirs, as its context lines.
+    const auto trimContexts = [](env::CContextList& contexts)
+    {
+        while (contexts.size() > env::CContextList::kMaxRecords)
+            contexts.pop_front();
+    };
+    // Makes the postponed features in order: those whose sets are built, or all of them when `wait`, and
+    // with `until` only those before that offset. The progress moves to the first record not yet made,
+    // `next` once none is left. False when cancelled.
+    std::function<bool(bool, std::uint32_t, std::uint32_t)> makePostponed;
+    // Makes out of turn the postponed areas whose sets are done, those that touch no other postponed
+    // record: each one's lines, and those of the records read on after it, go to the buffer of the
+    // postponed record before it. A failure waits until those before it are made. False when cancelled.
+    const auto makeOutOfTurn = [&]
+    {
+        finishedSets.clear();
+        prebuiltAreas->TakeFinished(finishedSets);
+        for (const std::uint32_t at : finishedSets)
+        {
+            const auto found = postponedAreas.find(at);
+            if (found == postponedAreas.end() || found->second == postponed.begin())
+                continue;
+            if (!prebuiltAreas->IsBuilt(at))
+                continue;
+            const auto it = found->second;
+            if (postponedLinks.TouchOthers(*it))
+                continue;
+            SPostponed& before = *std::prev(it);
+            pmx::CLogBuffer lines;
+            env::CContextList& contexts = env::GetThreadContexts();
+            env::CContextList earlier;
+            earlier.splice(earlier.end(), contexts);
+            std::exception_ptr failure;
+            env::CContextList failureContexts;
+            recordScope.At(at);
+            try
+            {
+                makeFeature(CFeatureRecord(Rest(data, length, at), &ddr), at, lines);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+                failureContexts.splice(failureContexts.end(), contexts);
+            }
+            recordScope.Leave();
+            contexts.splice(contexts.begin(), earlier);
+            trimContexts(contexts);
+            lines.ReplayTo(before.after);
+            if (!failure)
+                it->after.ReplayTo(before.after);
+            postponedLinks.Count(*it, -1);
+            postponedAreas.erase(found);
+            postponed.erase(it);
+            if (failure)
+            {
+                if (!makePostponed(true, at, at))
+                    return false;
+                contexts.splice(contexts.end(), failureContexts);
+                trimContexts(contexts);
+                recordScope.At(at);
+                std::rethrow_exception(failure);
+            }
+            if (cancel && *cancel)
+                return false;
+        }
+        return true;
+    };
+    makePostponed = [&](bool wait, std::uint32_t next, std::uint32_t until)
     {
         bool made = false;
-        while (!postponed.empty())
+        while (!postponed.empty() && postponed.front().offset < until)
         {
             SPostponed& first = postponed.front();
             if (!wait && first.area && !prebuiltAreas->IsBuilt(first.offset))
@@ -948,27 +1030,25 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             recordScope.Leave();
             first.after.ReplayTo(monitor);
             postponedLinks.Count(first, -1);
+            if (first.area)
+                postponedAreas.erase(first.offset);
             postponed.pop_front();
             made = true;
             if (cancel && *cancel)
                 return false;
         }
-        if (made)
+        if (!wait && !postponed.empty() && !(cancel && *cancel) && !makeOutOfTurn())
+            return false;
+        if (made && until == kNoOffset)
             monitor.SetPosition(
                 true, static_cast<int>(std::min<std::uint32_t>(postponed.empty() ? next : postponed.front().offset,
                                                                0x7FFFFFFF)));
         return true;
     };
-    // A record's failure while others wait: put back after theirs, as its context lines.
-    const auto trimContexts = [](env::CContextList& contexts)
-    {
-        while (contexts.size() > env::CContextList::kMaxRecords)
-            contexts.pop_front();
-    };
 
     while (offset < length)
     {
-        if (!postponed.empty() && !makePostponed(false, offset))
+        if (!postponed.empty() && !makePostponed(false, offset, kNoOffset))
             return;
         const bool aside = !postponed.empty();
         pmx::CLogger& log = aside ? static_cast<pmx::CLogger&>(postponed.back().after) : monitor;
@@ -1085,6 +1165,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     {
                         postponedLinks.Count(next, 1);
                         postponed.emplace_back(std::move(next));
+                        if (area)
+                            postponedAreas.emplace(offset, std::prev(postponed.end()));
                         return false;
                     }
                 }
@@ -1117,7 +1199,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             if (failure)
             {
                 recordScope.Leave();
-                if (!makePostponed(true, offset))
+                if (!makePostponed(true, offset, kNoOffset))
                     return;
                 contexts.splice(contexts.end(), failureContexts);
                 trimContexts(contexts);
@@ -1132,8 +1214,20 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         if (cancel && *cancel)
             return;
     }
-    if (!postponed.empty() && !makePostponed(true, offset))
-        return;
+    // The rest as their sets are done, the first in line or out of turn; once cancelled, in turn.
+    while (!postponed.empty())
+    {
+        if (cancel && *cancel)
+        {
+            if (!makePostponed(true, offset, kNoOffset))
+                return;
+            break;
+        }
+        if (!makePostponed(false, offset, kNoOffset))
+            return;
+        if (!postponed.empty())
+            prebuiltAreas->WaitForProgress(postponed.front().offset);
+    }
 
     if (vectorPhase)
         SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);

@@ -143,7 +143,8 @@ CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
 }
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order)
-    : m_job(std::move(job)), m_order(std::move(order)), m_taken(count), m_done(count), m_errors(count)
+    : m_job(std::move(job)), m_order(std::move(order)), m_taken(count), m_done(count), m_errors(count),
+      m_finished(count)
 {
     if (!m_order.empty())
     {
@@ -200,7 +201,32 @@ bool CParallelJobs::TryRun(std::size_t k)
     }
     m_done[k].store(1, std::memory_order_release);
     m_done[k].notify_all();
+    std::atomic<std::size_t>& slot = m_finished[m_finishedSlots.fetch_add(1, std::memory_order_relaxed)];
+    slot.store(k + 1, std::memory_order_release);
+    slot.notify_all();
     return true;
+}
+
+bool CParallelJobs::NextFinished(std::size_t& cursor, std::size_t& index) const noexcept
+{
+    if (cursor >= m_finished.size())
+        return false;
+    const std::size_t finished = m_finished[cursor].load(std::memory_order_acquire);
+    if (finished == 0)
+        return false;
+    index = finished - 1;
+    ++cursor;
+    return true;
+}
+
+void CParallelJobs::WaitForProgress(std::size_t cursor, std::size_t index)
+{
+    if (IsDone(index) || m_stop.load(std::memory_order_relaxed) || TryRun(index) || RunNext())
+        return;
+    // Every job not done is running: the next to end writes the slot at `cursor`, or one before it was
+    // taken and is about to be written.
+    if (cursor < m_finished.size())
+        m_finished[cursor].wait(0, std::memory_order_acquire);
 }
 
 void CParallelJobs::Wait(std::size_t index)

@@ -46,6 +46,14 @@ public:
     // Whether job `index` has run, without waiting or running it; its exception stays for the wait.
     bool IsDone(std::size_t index) const noexcept { return m_done[index].load(std::memory_order_acquire) != 0; }
 
+    // The jobs in the order they finished, for a caller that follows them from `cursor` (0 at first):
+    // the next one after it, moving it on; false when no job has finished after it yet.
+    bool NextFinished(std::size_t& cursor, std::size_t& index) const noexcept;
+    // Returns once job `index` has run or a job has finished after `cursor`; meanwhile runs job `index`
+    // when nobody has taken it yet, or else one other job nobody has taken, so that the caller may go on
+    // with what that job's end lets it do.
+    void WaitForProgress(std::size_t cursor, std::size_t index);
+
     std::size_t GetCount() const noexcept { return m_done.size(); }
     int GetWorkers() const noexcept { return m_workers; }
 
@@ -78,6 +86,9 @@ private:
     std::vector<std::atomic<std::uint8_t>> m_taken;
     std::vector<std::atomic<std::uint8_t>> m_done;
     std::vector<std::exception_ptr> m_errors;
+    // Job indices plus one in the order the jobs finished, 0 until written; the slots are taken in turn.
+    std::vector<std::atomic<std::size_t>> m_finished;
+    std::atomic<std::size_t> m_finishedSlots{0};
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     int m_workers = 0;

@@ -116,6 +116,58 @@ TEST(ParallelJobs, AWaitRunsItsOwnJobWhenNobodyHasTakenIt)
         EXPECT_EQ(r.load(), 1);
 }
 
+// A caller following the jobs' ends meets each job once, only after it is done, and its waits for
+// progress first run the job it names when nobody has taken it, then any other nobody has, and return
+// when a job has ended that it has not met yet; a job that throws ends like any other.
+TEST(ParallelJobs, ACallerFollowsTheJobsAsTheyEnd)
+{
+    for (const int workers : {0, 1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        constexpr std::size_t kCount = 200;
+        std::vector<std::atomic<int>> runs(kCount);
+        CParallelJobs jobs(
+            kCount,
+            [&](std::size_t k)
+            {
+                ++runs[k];
+                if (k % 17 == 5)
+                    throw std::runtime_error("job");
+            },
+            workers);
+        std::vector<int> met(kCount, 0);
+        std::size_t cursor = 0;
+        std::size_t seen = 0;
+        std::size_t first = kCount;
+        while (seen < kCount)
+        {
+            // The last job not met yet, as a caller names the one it needs next.
+            const std::size_t named =
+                static_cast<std::size_t>(std::find(met.rbegin(), met.rend(), 0) - met.rbegin());
+            const std::size_t before = cursor;
+            jobs.WaitForProgress(cursor, kCount - 1 - named);
+            for (std::size_t index = 0; jobs.NextFinished(cursor, index); ++seen)
+            {
+                ASSERT_LT(index, kCount);
+                ASSERT_TRUE(jobs.IsDone(index)) << index;
+                EXPECT_EQ(runs[index].load(), 1) << index;
+                ++met[index];
+                if (first == kCount)
+                    first = index;
+            }
+            // Every wait ends with something new to meet, or with the named job done.
+            ASSERT_TRUE(cursor > before || jobs.IsDone(kCount - 1 - named));
+        }
+        std::size_t index = 0;
+        EXPECT_FALSE(jobs.NextFinished(cursor, index));
+        EXPECT_EQ(std::count(met.begin(), met.end(), 1), static_cast<std::ptrdiff_t>(kCount));
+        // Alone, the caller runs the job it names before any other.
+        if (workers == 0)
+            EXPECT_EQ(first, kCount - 1);
+        EXPECT_THROW(jobs.Wait(5), std::runtime_error);
+    }
+}
+
 // While the job it waits for runs on a worker, a caller that asks to run only that one takes none of the
 // others, however long it waits; one nobody has taken it runs itself.
 TEST(ParallelJobs, AWaitForOnlyItsJobRunsNoOtherInTheCaller)

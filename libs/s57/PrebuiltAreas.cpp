@@ -19,6 +19,7 @@ namespace s57
 namespace
 {
 std::atomic<int> g_unbuiltAnswers{0};
+std::atomic<int> g_firstUnbuiltAnswers{0};
 
 // Order-free: a sum of mixed pointers, equal for lists of the same edges in any order.
 std::uint64_t MixEdge(const CVector_Edge* edge)
@@ -467,12 +468,34 @@ bool CPrebuiltAreas::IsBuilt(std::uint32_t offset)
     SJob& job = m_jobs[index];
     if (job.taken)
         return true;
-    if (job.asked < g_unbuiltAnswers.load(std::memory_order_relaxed))
+    if (job.asked < g_unbuiltAnswers.load(std::memory_order_relaxed) +
+                        (index == 0 ? g_firstUnbuiltAnswers.load(std::memory_order_relaxed) : 0))
     {
         ++job.asked;
+        // Given again by TakeFinished, as if it finished now.
+        if (m_runner->IsDone(index))
+            m_heldBack.push_back(offset);
         return false;
     }
     return m_runner->IsDone(index);
+}
+
+void CPrebuiltAreas::TakeFinished(std::vector<std::uint32_t>& offsets)
+{
+    offsets.insert(offsets.end(), m_heldBack.begin(), m_heldBack.end());
+    m_heldBack.clear();
+    if (!m_runner)
+        return;
+    for (std::size_t index = 0; m_runner->NextFinished(m_finishedCursor, index);)
+        offsets.push_back(m_offsets[index]);
+}
+
+void CPrebuiltAreas::WaitForProgress(std::uint32_t offset)
+{
+    const auto at = std::lower_bound(m_offsets.begin(), m_offsets.end(), offset);
+    if (at == m_offsets.end() || *at != offset || !m_runner)
+        return;
+    m_runner->WaitForProgress(m_finishedCursor, static_cast<std::size_t>(at - m_offsets.begin()));
 }
 
 CPrebuiltAreas::SEdgeSum CPrebuiltAreas::GetEdgeSum(std::uint32_t offset) const
@@ -486,6 +509,11 @@ CPrebuiltAreas::SEdgeSum CPrebuiltAreas::GetEdgeSum(std::uint32_t offset) const
 void CPrebuiltAreas::SetUnbuiltAnswersForTests(int answers)
 {
     g_unbuiltAnswers.store(answers, std::memory_order_relaxed);
+}
+
+void CPrebuiltAreas::SetFirstUnbuiltAnswersForTests(int answers)
+{
+    g_firstUnbuiltAnswers.store(answers, std::memory_order_relaxed);
 }
 
 std::unique_ptr<CVector_Areas> CPrebuiltAreas::Take(std::uint32_t offset, const std::vector<CVector_Edge*>& edges,

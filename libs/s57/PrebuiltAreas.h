@@ -67,6 +67,13 @@ public:
     // would wait for it; true when there is none to wait for.
     bool IsBuilt(std::uint32_t offset);
 
+    // The record offsets of the sets finished since the last call, in the order they finished, appended
+    // to `offsets` (with those IsBuilt has reported unbuilt since, though done).
+    void TakeFinished(std::vector<std::uint32_t>& offsets);
+    // Returns once the set for the record at `offset` is done or another has finished that TakeFinished
+    // has not given; meanwhile builds that set when nobody has begun it, or else one nobody has begun.
+    void WaitForProgress(std::uint32_t offset);
+
     // What the reading ahead saw of an area record's edges: the same count and sum for lists of the same
     // edges in any order, so that lists that differ in either cannot make the same set.
     struct SEdgeSum
@@ -82,6 +89,9 @@ public:
 
     // Tests: every set is reported unbuilt by its first `answers` IsBuilt calls, whatever its state.
     static void SetUnbuiltAnswersForTests(int answers);
+    // Tests: the first set, by record order, is reported unbuilt by its first `answers` IsBuilt calls
+    // besides those above, so that the features after it are made while it waits.
+    static void SetFirstUnbuiltAnswersForTests(int answers);
 
 private:
     struct SJob
@@ -133,6 +143,10 @@ private:
     std::deque<SJob> m_jobs;
     // The jobs' record offsets, rising, for Take's search.
     std::vector<std::uint32_t> m_offsets;
+    // How many finished jobs TakeFinished has given.
+    std::size_t m_finishedCursor = 0;
+    // Offsets of done sets that the tests' hold-back reported unbuilt, for TakeFinished to give again.
+    std::vector<std::uint32_t> m_heldBack;
     // Every area record the reading met, rising, with what it saw of its edges.
     std::vector<std::uint32_t> m_areaOffsets;
     std::vector<SEdgeSum> m_areaSums;

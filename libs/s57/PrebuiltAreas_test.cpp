@@ -414,6 +414,48 @@ TEST(PrebuiltAreas, FeaturesPutOffForTheirSetsLoadAsInTurn)
         }
 }
 
+namespace
+{
+class CFirstSetHeldBack
+{
+public:
+    explicit CFirstSetHeldBack(int answers) { s57::CPrebuiltAreas::SetFirstUnbuiltAnswersForTests(answers); }
+    ~CFirstSetHeldBack() { s57::CPrebuiltAreas::SetFirstUnbuiltAnswersForTests(0); }
+    CFirstSetHeldBack(const CFirstSetHeldBack&) = delete;
+    CFirstSetHeldBack& operator=(const CFirstSetHeldBack&) = delete;
+};
+} // namespace
+
+// While the first set is held back, the features after it whose sets are done are made out of turn where
+// they touch no other waiting record: the log, the shared sets, the pointers, a build that throws (a stray
+// hole at a tolerance), the retry and a record the load refuses come out as when every feature is made in
+// turn, whether the other sets are reported built at once or only when asked again.
+TEST(PrebuiltAreas, FeaturesMadeOutOfTurnLoadAsInTurn)
+{
+    struct SCell
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const SCell cells[] = {{"areas", AreasCell(300, false)},
+                           {"stray holes", AreasCell(300, true)},
+                           {"linked", LinkedAreasCell(24, -1)},
+                           {"refused", LinkedAreasCell(24, 18)}};
+    for (const SCell& cell : cells)
+        for (const double tolerance : {0.0, 0.00003})
+        {
+            const SOutcome alone = Load(cell.bytes, tolerance, 0);
+            for (const int answers : {0, 2})
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << cell.name << " tolerance " << tolerance << " answers " << answers);
+                const CHeldBackSets held(answers);
+                const CFirstSetHeldBack first(1000);
+                ExpectSame(Load(cell.bytes, tolerance, 3), alone);
+            }
+        }
+}
+
 // The scan cut into chunks read on several threads keeps what one pass keeps: the same first-seen jobs, and
 // the same edge sums for every record up to the one it stops at, wherever the cuts fall (lists repeated
 // across a cut, a record the pass cannot read in the middle). The edges are stand-ins: the scan reads only
