@@ -71,10 +71,11 @@ constexpr std::int64_t MaxCellsPerItem = 64;
 constexpr std::int64_t MaxQueryCells = 256;
 constexpr std::size_t MaxMeanListing = 8;
 constexpr double MaxCellArea = 64;
-// A short edge of few runs of latitude (a smooth curve) is searched by latitude in each run; a grid
-// would cost more to build than all its queries.
-constexpr std::size_t MaxRunsVertices = 512;
-constexpr std::size_t MaxLatRuns = 8;
+// An edge of up to some dozens of runs of latitude (a smooth curve, a ragged shore of a few hundred
+// vertices) is searched by latitude in each run: a query tries every run, but a grid costs more to build
+// than all the queries of such an edge, and the run trees more per query.
+constexpr std::size_t MaxRunsVertices = 2048;
+constexpr std::size_t MaxLatRuns = 64;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
