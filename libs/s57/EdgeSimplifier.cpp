@@ -86,6 +86,23 @@ double LonDifference(std::int32_t a, std::int32_t b)
     return d;
 }
 
+// The squared distance of p from the chord pw to pa ((ax, ay) in the plane, d2 its square), as every scan
+// measures it: to the nearer end beyond either end, else across.
+[[gnu::always_inline]] inline double VertexDistance(const geo::SCylPoint& p, const geo::SCylPoint& pw,
+                                                    const geo::SCylPoint& pa, double cosine, double ax, double ay,
+                                                    double d2)
+{
+    const double ix = LonDifference(p.lon, pw.lon) * cosine, iy = Degrees(std::int64_t{p.lat} - pw.lat);
+    const double gx = LonDifference(p.lon, pa.lon) * cosine, gy = Degrees(std::int64_t{p.lat} - pa.lat);
+    const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
+    if (a2 >= g2 + d2)
+        return g2;
+    if (g2 >= a2 + d2)
+        return a2;
+    const double cross = ix * ay - iy * ax;
+    return cross * cross / d2;
+}
+
 // The scan's choice: the first vertex of the largest distance; NaN is never taken.
 [[gnu::always_inline]] inline void Take(std::int32_t& best, double& bestD2, std::int32_t i, double d)
 {
@@ -398,6 +415,10 @@ template <bool Wide>
             return {pole, 1e100};
     if (a - w > MaxScanVertices)
         return SearchFarthest(w, a, ax, ay, d2);
+    // A third of the chords of an edge whose vertices mostly stay pass over one vertex: setting up the lanes
+    // would cost more than measuring it.
+    if (a == w + 2)
+        return {w + 1, VertexDistance(m_vertices[static_cast<std::size_t>(w) + 1], pw, pa, m_cos, ax, ay, d2)};
     std::int32_t best = -1;
     double bestD2 = -1;
     ScanRange<Wide>(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
@@ -578,23 +599,7 @@ template <bool Wide>
         scan(std::false_type{});
 #endif
     for (; i <= to; ++i)
-    {
-        const geo::SCylPoint& p = m_vertices[static_cast<std::size_t>(i)];
-        const double ix = LonDifference(p.lon, pw.lon) * m_cos, iy = Degrees(std::int64_t{p.lat} - pw.lat);
-        const double gx = LonDifference(p.lon, pa.lon) * m_cos, gy = Degrees(std::int64_t{p.lat} - pa.lat);
-        const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
-        double d;
-        if (a2 >= g2 + d2)
-            d = g2;
-        else if (g2 >= a2 + d2)
-            d = a2;
-        else
-        {
-            const double cross = ix * ay - iy * ax;
-            d = cross * cross / d2;
-        }
-        take(i, d);
-    }
+        take(i, VertexDistance(m_vertices[static_cast<std::size_t>(i)], pw, pa, m_cos, ax, ay, d2));
     bestOut = best;
     bestD2Out = bestD2;
 }
