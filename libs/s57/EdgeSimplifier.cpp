@@ -1567,18 +1567,19 @@ void CEdgeSimplifier::Discard()
     m_vertexTree = {};
     m_all = {};
     m_nearPole = false;
-    m_pending = {};
+    // Emptied in place, as assigning {} did: a call each for the lists most edges never fill.
+    m_pending.clear();
     m_segmentTree = {};
     m_kept.clear();
     m_keptTree = {};
     m_keptInTree = 0;
     m_gridState = 0;
-    m_segmentStarts = {};
-    m_segmentItems = {};
-    m_longSegments = {};
-    m_keptHeads = {};
-    m_keptNodes = {};
-    m_longKept = {};
+    m_segmentStarts.clear();
+    m_segmentItems.clear();
+    m_longSegments.clear();
+    m_keptHeads.clear();
+    m_keptNodes.clear();
+    m_longKept.clear();
     m_runsState = 0;
     m_runs.clear();
     m_runKept.clear();
