@@ -184,9 +184,9 @@ template <bool Plain>
     bestD2 = largest;
 }
 
-// Vertices from to to of v, four at a time; to + 1 is the chord's end. The last one to three go in one
-// more round whose loads stay within to + 1: its lanes past to repeat a lane before them or hold the
-// chord's end, at distance 0, so none is taken over an earlier lane.
+// Vertices from to to of v, four at a time. The last one to three go in one more round whose lanes past
+// to repeat a vertex before them, so none is taken over an earlier lane; with no chord end among them
+// the round is most often settled by the perpendicular distances alone.
 template <bool Plain>
 [[gnu::target("avx"), gnu::always_inline]] inline void ScanQuadsWith(const SQuadChord& c, const geo::SCylPoint* v,
                                                                      std::int32_t from, std::int32_t to,
@@ -206,9 +206,14 @@ template <bool Plain>
     }
     if (i > to)
         return;
+    const auto twice = [v](std::int32_t at)
+    {
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + static_cast<std::ptrdiff_t>(at)));
+        return _mm_unpacklo_epi64(p, p);
+    };
     const std::int32_t left = to - i + 1;
-    const __m128i lo = load(i);
-    TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? load(i + 2) : lo), best, bestD2);
+    const __m128i lo = left == 1 ? twice(i) : load(i);
+    TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? twice(i + 2) : lo), best, bestD2);
 }
 
 // Not forced inline: it can only be inlined into code built for four lanes, and the inliner does so
