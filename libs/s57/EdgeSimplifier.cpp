@@ -216,6 +216,14 @@ template <bool Plain>
     TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? twice(i + 2) : lo), best, bestD2);
 }
 
+// A point's latitude and longitude converted together, then each spread over the four lanes.
+[[gnu::target("avx"), gnu::always_inline]] inline std::pair<__m256d, __m256d> QuadLatLon(const geo::SCylPoint& p)
+{
+    const __m128d latLon = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)));
+    const __m256d twice = _mm256_insertf128_pd(_mm256_castpd128_pd256(latLon), latLon, 1);
+    return {_mm256_permute_pd(twice, 0), _mm256_permute_pd(twice, 15)};
+}
+
 // Not forced inline: it can only be inlined into code built for four lanes, and the inliner does so
 // into the wide Simplify.
 [[gnu::target("avx")]] inline void ScanQuads(const geo::SCylPoint* v, std::int32_t from, std::int32_t to,
@@ -223,10 +231,12 @@ template <bool Plain>
                                              bool plain, double ax, double ay, double d2, std::int32_t& best,
                                              double& bestD2)
 {
-    const SQuadChord c{_mm256_set1_pd(pw.lat),
-                       _mm256_set1_pd(pw.lon),
-                       _mm256_set1_pd(pa.lat),
-                       _mm256_set1_pd(pa.lon),
+    const auto [wLat, wLon] = QuadLatLon(pw);
+    const auto [aLat, aLon] = QuadLatLon(pa);
+    const SQuadChord c{wLat,
+                       wLon,
+                       aLat,
+                       aLon,
                        _mm256_set1_pd(ax),
                        _mm256_set1_pd(ay),
                        _mm256_set1_pd(d2),
