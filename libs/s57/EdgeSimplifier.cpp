@@ -47,6 +47,8 @@ constexpr std::int32_t ShortLeafSize = 8;
 // Up to this many vertices (as many as a thread keeps buffers for) the bounds of the vertices before and
 // after each one are built for the crossing queries.
 constexpr std::size_t MaxSideVertices = 4096;
+// Buffers of up to this many vertices are handed from one simplifier to the next on a thread.
+constexpr std::size_t MaxKeptVertices = 4096;
 
 double Degrees(std::int64_t units)
 {
@@ -217,7 +219,12 @@ template <bool Plain>
 }
 
 // A point's latitude and longitude converted together, then each spread over the four lanes.
-[[gnu::target("avx"), gnu::always_inline]] inline std::pair<__m256d, __m256d> QuadLatLon(const geo::SCylPoint& p)
+struct SQuadPoint
+{
+    __m256d lat, lon;
+};
+
+[[gnu::target("avx"), gnu::always_inline]] inline SQuadPoint QuadLatLon(const geo::SCylPoint& p)
 {
     const __m128d latLon = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)));
     const __m256d twice = _mm256_insertf128_pd(_mm256_castpd128_pd256(latLon), latLon, 1);
@@ -231,12 +238,11 @@ template <bool Plain>
                                              bool plain, double ax, double ay, double d2, std::int32_t& best,
                                              double& bestD2)
 {
-    const auto [wLat, wLon] = QuadLatLon(pw);
-    const auto [aLat, aLon] = QuadLatLon(pa);
-    const SQuadChord c{wLat,
-                       wLon,
-                       aLat,
-                       aLon,
+    const SQuadPoint w = QuadLatLon(pw), a = QuadLatLon(pa);
+    const SQuadChord c{w.lat,
+                       w.lon,
+                       a.lat,
+                       a.lon,
                        _mm256_set1_pd(ax),
                        _mm256_set1_pd(ay),
                        _mm256_set1_pd(d2),
@@ -285,7 +291,6 @@ struct CEdgeSimplifier::SScratch
 {
     std::vector<geo::SCylPoint> vertices;
     std::vector<geo::SCylPoint> result;
-    std::vector<std::int32_t> kept;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
     std::vector<std::int64_t> unwrapped;
     std::vector<SBox> vertexBefore;
@@ -371,7 +376,6 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
 CEdgeSimplifier::~CEdgeSimplifier()
 {
     // Handed on only while small, so one huge edge does not pin its memory to the thread.
-    constexpr std::size_t MaxKeptVertices = 4096;
     if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices ||
         m_vertexBefore.capacity() > MaxKeptVertices)
         return;
@@ -1501,17 +1505,27 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
 template <bool Wide>
 [[gnu::always_inline]] inline void CEdgeSimplifier::SimplifyWith(double t2)
 {
-    const auto last = static_cast<std::int32_t>(m_vertices.size() - 1);
+    const std::size_t n = m_vertices.size();
+    const auto last = static_cast<std::int32_t>(n - 1);
     SScratch& scratch = Scratch();
-    std::vector<std::int32_t> kept;
+    // The kept vertices and the stacked chords go straight into buffers sized for the most an edge can need
+    // (every vertex kept, a split at every vertex), grown only: no checks in the chord loop.
+    std::vector<geo::SCylPoint> result;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
-    kept.swap(scratch.kept);
+    result.swap(scratch.result);
     stack.swap(scratch.stack);
-    kept.clear();
-    stack.clear();
+    if (result.size() < n)
+        result.resize(n);
+    if (stack.size() < n)
+        stack.resize(n);
+    geo::SCylPoint* const out = result.data();
+    std::size_t kept = 0;
+    std::pair<std::int32_t, std::int32_t>* const waiting = stack.data();
+    std::size_t depth = 0;
     // The whole edge is split at its farthest vertex however near: its ends may be one point. One call
     // of the scan for all chords, so that it is inlined here. A split goes on at once with its first half
-    // and stacks the second: the order of the stack, without its pushes and pops.
+    // and stacks the second: the order of the stack, without its pushes and pops. The first vertex is
+    // kept first, and the last never is (a chord or segment ending there keeps its start).
     std::int32_t w = 0, a = last;
     bool whole = true;
     for (;;)
@@ -1543,32 +1557,24 @@ template <bool Wide>
             if (crosses)
             {
                 whole = false;
-                stack.emplace_back(m, a);
+                waiting[depth++] = {m, a};
                 a = m;
                 continue;
             }
         }
-        kept.push_back(w);
-        if (stack.empty())
+        out[kept++] = m_vertices[static_cast<std::size_t>(w)];
+        if (depth == 0)
             break;
-        std::tie(w, a) = stack.back();
-        stack.pop_back();
+        std::tie(w, a) = waiting[--depth];
     }
-    std::vector<geo::SCylPoint> result;
-    result.swap(scratch.result);
-    result.clear();
-    result.reserve(kept.size() + 2);
-    if (kept.empty() || kept.front() != 0)
-        result.push_back(m_vertices.front());
-    for (const std::int32_t k : kept)
-        result.push_back(m_vertices[k]);
-    if (kept.empty() || kept.back() != last)
-        result.push_back(m_vertices.back());
+    out[kept++] = m_vertices.back();
+    result.resize(kept);
     m_vertices.swap(result);
-    result.clear();
-    scratch.result.swap(result);
-    scratch.kept.swap(kept);
-    scratch.stack.swap(stack);
+    // Handed on only while small, as the simplifier's own buffers.
+    if (result.capacity() <= MaxKeptVertices)
+        scratch.result.swap(result);
+    if (stack.capacity() <= MaxKeptVertices)
+        scratch.stack.swap(stack);
     Discard();
 }
 
