@@ -1282,6 +1282,9 @@ template <bool Segments, bool Kept>
     };
     for (const SRun& run : m_runs)
     {
+        // Most runs miss the chord's latitudes; the run holding the chord never does.
+        if (!latitudesMeet(run))
+            continue;
         const std::int32_t first = run.first, end = run.end;
         if (first <= w && a <= end)
         {
@@ -1324,13 +1327,11 @@ template <bool Segments, bool Kept>
                         if (keptOf(runKept[j]))
                             return true;
                 }
-                else if (latitudesMeet(run) && (m_anyUnsetLon || longitudesMeet(run)) && keptInBand(run))
+                else if ((m_anyUnsetLon || longitudesMeet(run)) && keptInBand(run))
                     return true;
             }
             continue;
         }
-        if (!latitudesMeet(run))
-            continue;
         const bool lonMeets = longitudesMeet(run);
         if constexpr (Segments)
             if (lonMeets)
