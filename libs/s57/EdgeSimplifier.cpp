@@ -231,6 +231,33 @@ struct SQuadPoint
     return {_mm256_permute_pd(twice, 0), _mm256_permute_pd(twice, 15)};
 }
 
+// The plain longitudes of vertices 0 to n - 1 (pairs of them, the last one of an odd count left) into
+// unwrapped, and their bounds folded into those given: two vertices an operation. Returns how many it took.
+[[gnu::target("avx")]] std::size_t PlainBoundsWide(const geo::SCylPoint* v, std::size_t n, std::int64_t* unwrapped,
+                                                   std::int32_t& south, std::int32_t& north, std::int32_t& west,
+                                                   std::int32_t& east)
+{
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    // Lanes lat, lon, lat, lon.
+    __m128i least = _mm_setr_epi32(south, west, south, west), most = _mm_setr_epi32(north, east, north, east);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        least = _mm_min_epi32(least, pair);
+        most = _mm_max_epi32(most, pair);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(unwrapped + i),
+                         _mm_cvtepi32_epi64(_mm_shuffle_epi32(pair, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+    south = _mm_cvtsi128_si32(least);
+    west = _mm_cvtsi128_si32(_mm_shuffle_epi32(least, 1));
+    north = _mm_cvtsi128_si32(most);
+    east = _mm_cvtsi128_si32(_mm_shuffle_epi32(most, 1));
+    return i;
+}
+
 // Not forced inline: it can only be inlined into code built for four lanes, and the inliner does so
 // into the wide Simplify.
 [[gnu::target("avx")]] inline void ScanQuads(const geo::SCylPoint* v, std::int32_t from, std::int32_t to,
@@ -671,7 +698,12 @@ void CEdgeSimplifier::MakeSearch() const
         const geo::SCylPoint* const v = m_vertices.data();
         std::int64_t* const unwrapped = m_unwrapped.data();
         std::int32_t lonMin = v[0].lon, lonMax = lonMin;
-        for (std::size_t i = 0; i < n; ++i)
+        std::size_t i = 0;
+#if defined(S57_SIMPLIFY_WIDE)
+        if (UseWideLanes())
+            i = PlainBoundsWide(v, n, unwrapped, south, north, lonMin, lonMax);
+#endif
+        for (; i < n; ++i)
         {
             unwrapped[i] = v[i].lon;
             lonMin = std::min(lonMin, v[i].lon);
