@@ -47,8 +47,6 @@ constexpr std::int32_t ShortLeafSize = 8;
 // Up to this many vertices (as many as a thread keeps buffers for) the bounds of the vertices before and
 // after each one are built for the crossing queries.
 constexpr std::size_t MaxSideVertices = 4096;
-// Buffers of up to this many vertices are handed from one simplifier to the next on a thread.
-constexpr std::size_t MaxKeptVertices = 4096;
 
 double Degrees(std::int64_t units)
 {
@@ -403,6 +401,7 @@ CEdgeSimplifier::CEdgeSimplifier(const geo::SCylPoint& begin, const std::vector<
 CEdgeSimplifier::~CEdgeSimplifier()
 {
     // Handed on only while small, so one huge edge does not pin its memory to the thread.
+    constexpr std::size_t MaxKeptVertices = 4096;
     if (m_vertices.capacity() > MaxKeptVertices || m_unwrapped.capacity() > MaxKeptVertices ||
         m_vertexBefore.capacity() > MaxKeptVertices)
         return;
@@ -1603,11 +1602,8 @@ template <bool Wide>
     out[kept++] = m_vertices.back();
     result.resize(kept);
     m_vertices.swap(result);
-    // Handed on only while small, as the simplifier's own buffers.
-    if (result.capacity() <= MaxKeptVertices)
-        scratch.result.swap(result);
-    if (stack.capacity() <= MaxKeptVertices)
-        scratch.stack.swap(stack);
+    scratch.result.swap(result);
+    scratch.stack.swap(stack);
     Discard();
 }
 
