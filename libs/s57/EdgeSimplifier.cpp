@@ -71,10 +71,11 @@ constexpr std::int64_t MaxCellsPerItem = 64;
 constexpr std::int64_t MaxQueryCells = 256;
 constexpr std::size_t MaxMeanListing = 8;
 constexpr double MaxCellArea = 64;
-// A short edge of few runs of latitude (a smooth curve) is searched by latitude in each run; a grid
-// would cost more to build than all its queries.
-constexpr std::size_t MaxRunsVertices = 512;
-constexpr std::size_t MaxLatRuns = 8;
+// An edge of up to some dozens of runs of latitude (a smooth curve, a ragged shore of a few hundred
+// vertices) is searched by latitude in each run: a query tries every run, but a grid costs more to build
+// than all the queries of such an edge, and the run trees more per query.
+constexpr std::size_t MaxRunsVertices = 2048;
+constexpr std::size_t MaxLatRuns = 64;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
@@ -83,6 +84,23 @@ double LonDifference(std::int32_t a, std::int32_t b)
     if (std::abs(d) > 180)
         d = d > 0 ? d - 360 : d + 360;
     return d;
+}
+
+// The squared distance of p from the chord pw to pa ((ax, ay) in the plane, d2 its square), as every scan
+// measures it: to the nearer end beyond either end, else across.
+[[gnu::always_inline]] inline double VertexDistance(const geo::SCylPoint& p, const geo::SCylPoint& pw,
+                                                    const geo::SCylPoint& pa, double cosine, double ax, double ay,
+                                                    double d2)
+{
+    const double ix = LonDifference(p.lon, pw.lon) * cosine, iy = Degrees(std::int64_t{p.lat} - pw.lat);
+    const double gx = LonDifference(p.lon, pa.lon) * cosine, gy = Degrees(std::int64_t{p.lat} - pa.lat);
+    const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
+    if (a2 >= g2 + d2)
+        return g2;
+    if (g2 >= a2 + d2)
+        return a2;
+    const double cross = ix * ay - iy * ax;
+    return cross * cross / d2;
 }
 
 // The scan's choice: the first vertex of the largest distance; NaN is never taken.
@@ -166,9 +184,9 @@ template <bool Plain>
     bestD2 = largest;
 }
 
-// Vertices from to to of v, four at a time; to + 1 is the chord's end. The last one to three go in one
-// more round whose loads stay within to + 1: its lanes past to repeat a lane before them or hold the
-// chord's end, at distance 0, so none is taken over an earlier lane.
+// Vertices from to to of v, four at a time. The last one to three go in one more round whose lanes past
+// to repeat a vertex before them, so none is taken over an earlier lane; with no chord end among them
+// the round is most often settled by the perpendicular distances alone.
 template <bool Plain>
 [[gnu::target("avx"), gnu::always_inline]] inline void ScanQuadsWith(const SQuadChord& c, const geo::SCylPoint* v,
                                                                      std::int32_t from, std::int32_t to,
@@ -188,9 +206,54 @@ template <bool Plain>
     }
     if (i > to)
         return;
+    const auto twice = [v](std::int32_t at)
+    {
+        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + static_cast<std::ptrdiff_t>(at)));
+        return _mm_unpacklo_epi64(p, p);
+    };
     const std::int32_t left = to - i + 1;
-    const __m128i lo = load(i);
-    TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? load(i + 2) : lo), best, bestD2);
+    const __m128i lo = left == 1 ? twice(i) : load(i);
+    TakeQuad(i, QuadDistances<Plain>(c, lo, left == 3 ? twice(i + 2) : lo), best, bestD2);
+}
+
+// A point's latitude and longitude converted together, then each spread over the four lanes.
+struct SQuadPoint
+{
+    __m256d lat, lon;
+};
+
+[[gnu::target("avx"), gnu::always_inline]] inline SQuadPoint QuadLatLon(const geo::SCylPoint& p)
+{
+    const __m128d latLon = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p)));
+    const __m256d twice = _mm256_insertf128_pd(_mm256_castpd128_pd256(latLon), latLon, 1);
+    return {_mm256_permute_pd(twice, 0), _mm256_permute_pd(twice, 15)};
+}
+
+// The plain longitudes of vertices 0 to n - 1 (pairs of them, the last one of an odd count left) into
+// unwrapped, and their bounds folded into those given: two vertices an operation. Returns how many it took.
+[[gnu::target("avx")]] std::size_t PlainBoundsWide(const geo::SCylPoint* v, std::size_t n, std::int64_t* unwrapped,
+                                                   std::int32_t& south, std::int32_t& north, std::int32_t& west,
+                                                   std::int32_t& east)
+{
+    static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
+    // Lanes lat, lon, lat, lon.
+    __m128i least = _mm_setr_epi32(south, west, south, west), most = _mm_setr_epi32(north, east, north, east);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        least = _mm_min_epi32(least, pair);
+        most = _mm_max_epi32(most, pair);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(unwrapped + i),
+                         _mm_cvtepi32_epi64(_mm_shuffle_epi32(pair, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    least = _mm_min_epi32(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, _MM_SHUFFLE(1, 0, 3, 2)));
+    south = _mm_cvtsi128_si32(least);
+    west = _mm_cvtsi128_si32(_mm_shuffle_epi32(least, 1));
+    north = _mm_cvtsi128_si32(most);
+    east = _mm_cvtsi128_si32(_mm_shuffle_epi32(most, 1));
+    return i;
 }
 
 // Not forced inline: it can only be inlined into code built for four lanes, and the inliner does so
@@ -200,10 +263,11 @@ template <bool Plain>
                                              bool plain, double ax, double ay, double d2, std::int32_t& best,
                                              double& bestD2)
 {
-    const SQuadChord c{_mm256_set1_pd(pw.lat),
-                       _mm256_set1_pd(pw.lon),
-                       _mm256_set1_pd(pa.lat),
-                       _mm256_set1_pd(pa.lon),
+    const SQuadPoint w = QuadLatLon(pw), a = QuadLatLon(pa);
+    const SQuadChord c{w.lat,
+                       w.lon,
+                       a.lat,
+                       a.lon,
                        _mm256_set1_pd(ax),
                        _mm256_set1_pd(ay),
                        _mm256_set1_pd(d2),
@@ -252,7 +316,6 @@ struct CEdgeSimplifier::SScratch
 {
     std::vector<geo::SCylPoint> vertices;
     std::vector<geo::SCylPoint> result;
-    std::vector<std::int32_t> kept;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
     std::vector<std::int64_t> unwrapped;
     std::vector<SBox> vertexBefore;
@@ -397,6 +460,10 @@ template <bool Wide>
             return {pole, 1e100};
     if (a - w > MaxScanVertices)
         return SearchFarthest(w, a, ax, ay, d2);
+    // A third of the chords of an edge whose vertices mostly stay pass over one vertex: setting up the lanes
+    // would cost more than measuring it.
+    if (a == w + 2)
+        return {w + 1, VertexDistance(m_vertices[static_cast<std::size_t>(w) + 1], pw, pa, m_cos, ax, ay, d2)};
     std::int32_t best = -1;
     double bestD2 = -1;
     ScanRange<Wide>(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);
@@ -577,23 +644,7 @@ template <bool Wide>
         scan(std::false_type{});
 #endif
     for (; i <= to; ++i)
-    {
-        const geo::SCylPoint& p = m_vertices[static_cast<std::size_t>(i)];
-        const double ix = LonDifference(p.lon, pw.lon) * m_cos, iy = Degrees(std::int64_t{p.lat} - pw.lat);
-        const double gx = LonDifference(p.lon, pa.lon) * m_cos, gy = Degrees(std::int64_t{p.lat} - pa.lat);
-        const double a2 = ix * ix + iy * iy, g2 = gx * gx + gy * gy;
-        double d;
-        if (a2 >= g2 + d2)
-            d = g2;
-        else if (g2 >= a2 + d2)
-            d = a2;
-        else
-        {
-            const double cross = ix * ay - iy * ax;
-            d = cross * cross / d2;
-        }
-        take(i, d);
-    }
+        take(i, VertexDistance(m_vertices[static_cast<std::size_t>(i)], pw, pa, m_cos, ax, ay, d2));
     bestOut = best;
     bestD2Out = bestD2;
 }
@@ -646,7 +697,12 @@ void CEdgeSimplifier::MakeSearch() const
         const geo::SCylPoint* const v = m_vertices.data();
         std::int64_t* const unwrapped = m_unwrapped.data();
         std::int32_t lonMin = v[0].lon, lonMax = lonMin;
-        for (std::size_t i = 0; i < n; ++i)
+        std::size_t i = 0;
+#if defined(S57_SIMPLIFY_WIDE)
+        if (UseWideLanes())
+            i = PlainBoundsWide(v, n, unwrapped, south, north, lonMin, lonMax);
+#endif
+        for (; i < n; ++i)
         {
             unwrapped[i] = v[i].lon;
             lonMin = std::min(lonMin, v[i].lon);
@@ -1257,6 +1313,9 @@ template <bool Segments, bool Kept>
     };
     for (const SRun& run : m_runs)
     {
+        // Most runs miss the chord's latitudes; the run holding the chord never does.
+        if (!latitudesMeet(run))
+            continue;
         const std::int32_t first = run.first, end = run.end;
         if (first <= w && a <= end)
         {
@@ -1299,13 +1358,11 @@ template <bool Segments, bool Kept>
                         if (keptOf(runKept[j]))
                             return true;
                 }
-                else if (latitudesMeet(run) && (m_anyUnsetLon || longitudesMeet(run)) && keptInBand(run))
+                else if ((m_anyUnsetLon || longitudesMeet(run)) && keptInBand(run))
                     return true;
             }
             continue;
         }
-        if (!latitudesMeet(run))
-            continue;
         const bool lonMeets = longitudesMeet(run);
         if constexpr (Segments)
             if (lonMeets)
@@ -1480,17 +1537,27 @@ void CEdgeSimplifier::Simplify(const pvc::CDistance& tolerance)
 template <bool Wide>
 [[gnu::always_inline]] inline void CEdgeSimplifier::SimplifyWith(double t2)
 {
-    const auto last = static_cast<std::int32_t>(m_vertices.size() - 1);
+    const std::size_t n = m_vertices.size();
+    const auto last = static_cast<std::int32_t>(n - 1);
     SScratch& scratch = Scratch();
-    std::vector<std::int32_t> kept;
+    // The kept vertices and the stacked chords go straight into buffers sized for the most an edge can need
+    // (every vertex kept, a split at every vertex), grown only: no checks in the chord loop.
+    std::vector<geo::SCylPoint> result;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
-    kept.swap(scratch.kept);
+    result.swap(scratch.result);
     stack.swap(scratch.stack);
-    kept.clear();
-    stack.clear();
+    if (result.size() < n)
+        result.resize(n);
+    if (stack.size() < n)
+        stack.resize(n);
+    geo::SCylPoint* const out = result.data();
+    std::size_t kept = 0;
+    std::pair<std::int32_t, std::int32_t>* const waiting = stack.data();
+    std::size_t depth = 0;
     // The whole edge is split at its farthest vertex however near: its ends may be one point. One call
     // of the scan for all chords, so that it is inlined here. A split goes on at once with its first half
-    // and stacks the second: the order of the stack, without its pushes and pops.
+    // and stacks the second: the order of the stack, without its pushes and pops. The first vertex is
+    // kept first, and the last never is (a chord or segment ending there keeps its start).
     std::int32_t w = 0, a = last;
     bool whole = true;
     for (;;)
@@ -1522,31 +1589,20 @@ template <bool Wide>
             if (crosses)
             {
                 whole = false;
-                stack.emplace_back(m, a);
+                waiting[depth++] = {m, a};
                 a = m;
                 continue;
             }
         }
-        kept.push_back(w);
-        if (stack.empty())
+        out[kept++] = m_vertices[static_cast<std::size_t>(w)];
+        if (depth == 0)
             break;
-        std::tie(w, a) = stack.back();
-        stack.pop_back();
+        std::tie(w, a) = waiting[--depth];
     }
-    std::vector<geo::SCylPoint> result;
-    result.swap(scratch.result);
-    result.clear();
-    result.reserve(kept.size() + 2);
-    if (kept.empty() || kept.front() != 0)
-        result.push_back(m_vertices.front());
-    for (const std::int32_t k : kept)
-        result.push_back(m_vertices[k]);
-    if (kept.empty() || kept.back() != last)
-        result.push_back(m_vertices.back());
+    out[kept++] = m_vertices.back();
+    result.resize(kept);
     m_vertices.swap(result);
-    result.clear();
     scratch.result.swap(result);
-    scratch.kept.swap(kept);
     scratch.stack.swap(stack);
     Discard();
 }
@@ -1561,18 +1617,19 @@ void CEdgeSimplifier::Discard()
     m_vertexTree = {};
     m_all = {};
     m_nearPole = false;
-    m_pending = {};
+    // Emptied in place, as assigning {} did: a call each for the lists most edges never fill.
+    m_pending.clear();
     m_segmentTree = {};
     m_kept.clear();
     m_keptTree = {};
     m_keptInTree = 0;
     m_gridState = 0;
-    m_segmentStarts = {};
-    m_segmentItems = {};
-    m_longSegments = {};
-    m_keptHeads = {};
-    m_keptNodes = {};
-    m_longKept = {};
+    m_segmentStarts.clear();
+    m_segmentItems.clear();
+    m_longSegments.clear();
+    m_keptHeads.clear();
+    m_keptNodes.clear();
+    m_longKept.clear();
     m_runsState = 0;
     m_runs.clear();
     m_runKept.clear();

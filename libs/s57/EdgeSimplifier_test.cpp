@@ -677,7 +677,9 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
                                                Coil(400, 10000000), Coil(300, geo::Lon180), Horseshoe(60, 2000),
                                                Horseshoe(200, 400), Transposed(OutAndBack(6, 3, 3000, 7.7)),
                                                Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30)),
-                                               UnsetEvery(Circle(200, 80000, 10000000), 23), UnsetEvery(Horseshoe(60, 2000), 11)};
+                                               UnsetEvery(Circle(200, 80000, 10000000), 23), UnsetEvery(Horseshoe(60, 2000), 11),
+                                               // Some dozens of runs of latitude over a thousand vertices or more.
+                                               Coil(1500, 10000000), Coil(2000, geo::Lon180), Koch(5)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.

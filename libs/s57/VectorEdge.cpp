@@ -529,9 +529,10 @@ void CVector_Edge::SimplifyPoints(const pvc::CDistance& tolerance)
     std::vector<geo::SCylPoint>& points = GetPositions();
     CEdgeSimplifier simplifier(GetStartNode()->GetPosition(), points, GetEndNode()->GetPosition());
     simplifier.Simplify(tolerance);
-    std::vector<geo::SCylPoint> simplified = simplifier.GetInternalPoints();
-    if (simplified.size() != points.size())
-        points = std::move(simplified);
+    // Simplifying only drops vertices: as many as before means the same ones, and nothing to copy.
+    const std::vector<geo::SCylPoint>& vertices = simplifier.GetVertices();
+    if (vertices.size() != points.size() + 2)
+        points = simplifier.GetInternalPoints();
 }
 
 void CVector_Edge::FinishSimplified(SCellStats& stats)
