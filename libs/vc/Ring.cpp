@@ -7,6 +7,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -31,10 +35,33 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
 // A vertex as the cleaning measures it: its position, and its latitude and unwrapped longitude as
 // doubles, converted once. Differences of these are exact (integers under 2^33), so distances come out
 // as RelativeDistance2 gives them: a difference and its negation square alike.
+#if defined(__SSE2__)
+// Latitude and longitude in the two lanes of one register: a distance is then one subtraction, one
+// multiplication and one addition of the lanes, the same operations in the same order as one at a time.
+struct SNear
+{
+    geo::SCylPoint p;
+    __m128d c = _mm_setzero_pd();
+    double Lat() const noexcept { return _mm_cvtsd_f64(c); }
+    double Lon() const noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(c, c)); }
+};
+SNear Near(const CRing::SVertex& v) noexcept
+{
+    return {v.Position(), _mm_cvtepi32_pd(_mm_set_epi32(0, 0, v.unwrappedLon, v.lat))};
+}
+double Distance2(const SNear& a, const SNear& b) noexcept
+{
+    const __m128d d = _mm_sub_pd(b.c, a.c);
+    const __m128d squares = _mm_mul_pd(d, d);
+    return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+}
+#else
 struct SNear
 {
     geo::SCylPoint p;
     double lat = 0, lon = 0;
+    double Lat() const noexcept { return lat; }
+    double Lon() const noexcept { return lon; }
 };
 SNear Near(const CRing::SVertex& v) noexcept
 {
@@ -45,6 +72,7 @@ double Distance2(const SNear& a, const SNear& b) noexcept
     const double dLat = b.lat - a.lat, dLon = b.lon - a.lon;
     return dLat * dLat + dLon * dLon;
 }
+#endif
 
 // What the cleaning does with a vertex between its neighbours, with the distances it measured; the
 // distance to the previous one is given. Inlined: it runs once a vertex.
@@ -88,7 +116,8 @@ struct SJudged
     const double m = std::max(dPC, dNC);
     if (dPN < m)
     {
-        const double r = (vCur.lat - vPrev.lat) * (vNext.lon - vPrev.lon) - (vCur.lon - vPrev.lon) * (vNext.lat - vPrev.lat);
+        const double r = (vCur.Lat() - vPrev.Lat()) * (vNext.Lon() - vPrev.Lon()) -
+                         (vCur.Lon() - vPrev.Lon()) * (vNext.Lat() - vPrev.Lat());
         j.r = r;
         if (4 * r * r / m < std::min(dPC, dNC))
         {
