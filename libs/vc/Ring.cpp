@@ -40,14 +40,15 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
 // multiplication and one addition of the lanes, the same operations in the same order as one at a time.
 struct SNear
 {
-    geo::SCylPoint p;
+    std::int32_t lat = 0, lon = 0;
     __m128d c = _mm_setzero_pd();
+    geo::SCylPoint P() const noexcept { return {lat, lon}; }
     double Lat() const noexcept { return _mm_cvtsd_f64(c); }
     double Lon() const noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(c, c)); }
 };
 SNear Near(const CRing::SVertex& v) noexcept
 {
-    return {v.Position(), _mm_cvtepi32_pd(_mm_set_epi32(0, 0, v.unwrappedLon, v.lat))};
+    return {v.lat, v.lon, _mm_cvtepi32_pd(_mm_set_epi32(0, 0, v.unwrappedLon, v.lat))};
 }
 double Distance2(const SNear& a, const SNear& b) noexcept
 {
@@ -58,18 +59,19 @@ double Distance2(const SNear& a, const SNear& b) noexcept
 #else
 struct SNear
 {
-    geo::SCylPoint p;
-    double lat = 0, lon = 0;
-    double Lat() const noexcept { return lat; }
-    double Lon() const noexcept { return lon; }
+    std::int32_t lat = 0, lon = 0;
+    double dLat = 0, dLon = 0;
+    geo::SCylPoint P() const noexcept { return {lat, lon}; }
+    double Lat() const noexcept { return dLat; }
+    double Lon() const noexcept { return dLon; }
 };
 SNear Near(const CRing::SVertex& v) noexcept
 {
-    return {v.Position(), static_cast<double>(v.lat), static_cast<double>(v.unwrappedLon)};
+    return {v.lat, v.lon, static_cast<double>(v.lat), static_cast<double>(v.unwrappedLon)};
 }
 double Distance2(const SNear& a, const SNear& b) noexcept
 {
-    const double dLat = b.lat - a.lat, dLon = b.lon - a.lon;
+    const double dLat = b.dLat - a.dLat, dLon = b.dLon - a.dLon;
     return dLat * dLat + dLon * dLon;
 }
 #endif
@@ -91,9 +93,9 @@ struct SJudged
                                             double dPC) noexcept
 {
     SJudged j;
-    const geo::SCylPoint prev = vPrev.p;
-    const geo::SCylPoint cur = vCur.p;
-    const geo::SCylPoint next = vNext.p;
+    const geo::SCylPoint prev = vPrev.P();
+    const geo::SCylPoint cur = vCur.P();
+    const geo::SCylPoint next = vNext.P();
     if (prev == cur || next == prev)
     {
         j.fate = EFate::Remove;
@@ -459,21 +461,21 @@ void CRing::Finish()
             std::optional<SVertex> added;
             if (j.fate == EFate::Widen)
             {
-                const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
+                const geo::SCylPoint e = eIsPrev ? prev.P() : next.P();
                 const double d = std::max(j.dPC, j.dNC);
                 const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
                 const double k = s * 5 / std::sqrt(d);
-                std::int64_t lon = cur.p.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.p.lat) * k));
+                std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
                 if (lon > geo::Lon180)
                     lon -= geo::FullTurn;
                 else if (lon < -geo::Lon180)
                     lon += geo::FullTurn;
-                const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
-                std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+                const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
+                std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
                 lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
                 // Held at a pole it can land on the tip itself: a repeat that is removed, leaving the
                 // spike to be widened again without end. Such a spike is removed instead.
-                if (lat != cur.p.lat || lon != cur.p.lon)
+                if (lat != cur.lat || lon != cur.lon)
                     added = SVertex{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
                                     static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
             }
