@@ -525,18 +525,18 @@ void CRing::Finish()
         if (m_vertices.size() == given)
         {
             // Only removals: the order is that of the array, so the vertices close up in place.
+            // Each step is measured from the vertex written last, in place of a copy carried along.
             SVertex* const v = m_vertices.data();
-            std::size_t w = 0;
-            SVertex last = v[static_cast<std::size_t>(head)];
-            for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
+            leave(v[static_cast<std::size_t>(head)], v[static_cast<std::size_t>(head)]);
+            v[0] = v[static_cast<std::size_t>(head)];
+            std::size_t w = 1;
+            for (std::int32_t k = after[static_cast<std::size_t>(head)]; k >= 0; k = after[static_cast<std::size_t>(k)])
             {
-                const SVertex c = v[static_cast<std::size_t>(k)];
-                v[w++] = c;
-                leave(last, c);
-                last = c;
+                leave(v[w - 1], v[static_cast<std::size_t>(k)]);
+                v[w++] = v[static_cast<std::size_t>(k)];
             }
             // The closing step, from the last vertex to the first.
-            leave(last, v[0]);
+            leave(v[w - 1], v[0]);
             m_vertices.resize(w);
             removedOnly = true;
         }
@@ -554,12 +554,9 @@ void CRing::Finish()
         if (unchanged)
         {
             const SVertex* const v = m_vertices.data();
-            SVertex last = v[given - 1];
-            for (std::size_t k = 0; k < given; ++k)
-            {
-                leave(last, v[k]);
-                last = v[k];
-            }
+            leave(v[given - 1], v[0]);
+            for (std::size_t k = 1; k < given; ++k)
+                leave(v[k - 1], v[k]);
             m_area2 = static_cast<double>(leftArea2);
             m_asFinished = true;
             // Unwrapped longitudes are always in range.
