@@ -7,6 +7,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -31,20 +35,46 @@ bool Collinear(const geo::SCylPoint& prev, const geo::SCylPoint& cur, const geo:
 // A vertex as the cleaning measures it: its position, and its latitude and unwrapped longitude as
 // doubles, converted once. Differences of these are exact (integers under 2^33), so distances come out
 // as RelativeDistance2 gives them: a difference and its negation square alike.
+#if defined(__SSE2__)
+// Latitude and longitude in the two lanes of one register: a distance is then one subtraction, one
+// multiplication and one addition of the lanes, the same operations in the same order as one at a time.
 struct SNear
 {
-    geo::SCylPoint p;
-    double lat = 0, lon = 0;
+    std::int32_t lat = 0, lon = 0;
+    __m128d c = _mm_setzero_pd();
+    geo::SCylPoint P() const noexcept { return {lat, lon}; }
+    double Lat() const noexcept { return _mm_cvtsd_f64(c); }
+    double Lon() const noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(c, c)); }
 };
 SNear Near(const CRing::SVertex& v) noexcept
 {
-    return {v.Position(), static_cast<double>(v.lat), static_cast<double>(v.unwrappedLon)};
+    return {v.lat, v.lon, _mm_cvtepi32_pd(_mm_set_epi32(0, 0, v.unwrappedLon, v.lat))};
 }
 double Distance2(const SNear& a, const SNear& b) noexcept
 {
-    const double dLat = b.lat - a.lat, dLon = b.lon - a.lon;
+    const __m128d d = _mm_sub_pd(b.c, a.c);
+    const __m128d squares = _mm_mul_pd(d, d);
+    return _mm_cvtsd_f64(_mm_add_sd(squares, _mm_unpackhi_pd(squares, squares)));
+}
+#else
+struct SNear
+{
+    std::int32_t lat = 0, lon = 0;
+    double dLat = 0, dLon = 0;
+    geo::SCylPoint P() const noexcept { return {lat, lon}; }
+    double Lat() const noexcept { return dLat; }
+    double Lon() const noexcept { return dLon; }
+};
+SNear Near(const CRing::SVertex& v) noexcept
+{
+    return {v.lat, v.lon, static_cast<double>(v.lat), static_cast<double>(v.unwrappedLon)};
+}
+double Distance2(const SNear& a, const SNear& b) noexcept
+{
+    const double dLat = b.dLat - a.dLat, dLon = b.dLon - a.dLon;
     return dLat * dLat + dLon * dLon;
 }
+#endif
 
 // What the cleaning does with a vertex between its neighbours, with the distances it measured; the
 // distance to the previous one is given. Inlined: it runs once a vertex.
@@ -63,9 +93,9 @@ struct SJudged
                                             double dPC) noexcept
 {
     SJudged j;
-    const geo::SCylPoint prev = vPrev.p;
-    const geo::SCylPoint cur = vCur.p;
-    const geo::SCylPoint next = vNext.p;
+    const geo::SCylPoint prev = vPrev.P();
+    const geo::SCylPoint cur = vCur.P();
+    const geo::SCylPoint next = vNext.P();
     if (prev == cur || next == prev)
     {
         j.fate = EFate::Remove;
@@ -88,7 +118,8 @@ struct SJudged
     const double m = std::max(dPC, dNC);
     if (dPN < m)
     {
-        const double r = (vCur.lat - vPrev.lat) * (vNext.lon - vPrev.lon) - (vCur.lon - vPrev.lon) * (vNext.lat - vPrev.lat);
+        const double r = (vCur.Lat() - vPrev.Lat()) * (vNext.Lon() - vPrev.Lon()) -
+                         (vCur.Lon() - vPrev.Lon()) * (vNext.Lat() - vPrev.Lat());
         j.r = r;
         if (4 * r * r / m < std::min(dPC, dNC))
         {
@@ -430,21 +461,21 @@ void CRing::Finish()
             std::optional<SVertex> added;
             if (j.fate == EFate::Widen)
             {
-                const geo::SCylPoint e = eIsPrev ? prev.p : next.p;
+                const geo::SCylPoint e = eIsPrev ? prev.P() : next.P();
                 const double d = std::max(j.dPC, j.dNC);
                 const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
                 const double k = s * 5 / std::sqrt(d);
-                std::int64_t lon = cur.p.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.p.lat) * k));
+                std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
                 if (lon > geo::Lon180)
                     lon -= geo::FullTurn;
                 else if (lon < -geo::Lon180)
                     lon += geo::FullTurn;
-                const double dlonE = static_cast<double>(LonDifference(cur.p.lon, e.lon));
-                std::int64_t lat = cur.p.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
+                const double dlonE = static_cast<double>(LonDifference(cur.lon, e.lon));
+                std::int64_t lat = cur.lat - static_cast<std::int64_t>(std::trunc(dlonE * k));
                 lat = std::clamp<std::int64_t>(lat, -geo::Lat90, geo::Lat90);
                 // Held at a pole it can land on the tip itself: a repeat that is removed, leaving the
                 // spike to be widened again without end. Such a spike is removed instead.
-                if (lat != cur.p.lat || lon != cur.p.lon)
+                if (lat != cur.lat || lon != cur.lon)
                     added = SVertex{static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon),
                                     static_cast<std::int32_t>(lat), RelativeLongitude(static_cast<std::int32_t>(lon), ref), 0};
             }
@@ -494,18 +525,18 @@ void CRing::Finish()
         if (m_vertices.size() == given)
         {
             // Only removals: the order is that of the array, so the vertices close up in place.
+            // Each step is measured from the vertex written last, in place of a copy carried along.
             SVertex* const v = m_vertices.data();
-            std::size_t w = 0;
-            SVertex last = v[static_cast<std::size_t>(head)];
-            for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
+            leave(v[static_cast<std::size_t>(head)], v[static_cast<std::size_t>(head)]);
+            v[0] = v[static_cast<std::size_t>(head)];
+            std::size_t w = 1;
+            for (std::int32_t k = after[static_cast<std::size_t>(head)]; k >= 0; k = after[static_cast<std::size_t>(k)])
             {
-                const SVertex c = v[static_cast<std::size_t>(k)];
-                v[w++] = c;
-                leave(last, c);
-                last = c;
+                leave(v[w - 1], v[static_cast<std::size_t>(k)]);
+                v[w++] = v[static_cast<std::size_t>(k)];
             }
             // The closing step, from the last vertex to the first.
-            leave(last, v[0]);
+            leave(v[w - 1], v[0]);
             m_vertices.resize(w);
             removedOnly = true;
         }
@@ -523,12 +554,9 @@ void CRing::Finish()
         if (unchanged)
         {
             const SVertex* const v = m_vertices.data();
-            SVertex last = v[given - 1];
-            for (std::size_t k = 0; k < given; ++k)
-            {
-                leave(last, v[k]);
-                last = v[k];
-            }
+            leave(v[given - 1], v[0]);
+            for (std::size_t k = 1; k < given; ++k)
+                leave(v[k - 1], v[k]);
             m_area2 = static_cast<double>(leftArea2);
             m_asFinished = true;
             // Unwrapped longitudes are always in range.
