@@ -64,6 +64,7 @@ public:
         if (taken > 0)
         {
             m_offers.push_back({&jobs, taken});
+            Count(jobs, 1);
             m_wake.notify_all();
         }
         return taken;
@@ -73,7 +74,9 @@ public:
     void Withdraw(CParallelJobs& jobs)
     {
         std::unique_lock lock(m_lock);
-        std::erase_if(m_offers, [&jobs](const SOffer& offer) { return offer.jobs == &jobs; });
+        const std::size_t erased =
+            std::erase_if(m_offers, [&jobs](const SOffer& offer) { return offer.jobs == &jobs; });
+        Count(jobs, -static_cast<int>(erased));
         m_left.wait(lock, [&jobs] { return jobs.m_active == 0; });
     }
 
@@ -83,6 +86,13 @@ private:
         CParallelJobs* jobs;
         int wanted;
     };
+
+    // Offers of lists that are not background work, counted as they come and go.
+    void Count(const CParallelJobs& jobs, int offers)
+    {
+        if (!jobs.m_background)
+            m_urgent.fetch_add(offers, std::memory_order_relaxed);
+    }
 
     void Run()
     {
@@ -94,14 +104,25 @@ private:
                 return;
             CParallelJobs& jobs = *m_offers.front().jobs;
             if (--m_offers.front().wanted == 0)
+            {
+                Count(jobs, -1);
                 m_offers.pop_front();
+            }
             ++jobs.m_active;
             lock.unlock();
             // A drain leaves the jobs nobody has taken to the list's caller, whose waits run them.
+            bool leaving = false;
             while (!m_draining.load(std::memory_order_relaxed) && jobs.RunNext())
-            {
-            }
+                if (jobs.m_background && m_urgent.load(std::memory_order_relaxed) > 0)
+                {
+                    leaving = true;
+                    break;
+                }
             lock.lock();
+            // Behind the lists that came meanwhile; not for a list being withdrawn, which set its stop
+            // before taking the lock.
+            if (leaving && !jobs.m_stop.load(std::memory_order_relaxed))
+                m_offers.push_back({&jobs, 1});
             // The list may be gone once the lock is let go.
             if (--jobs.m_active == 0)
                 m_left.notify_all();
@@ -133,18 +154,30 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_left;
     std::deque<SOffer> m_offers;
+    std::atomic<int> m_urgent{0};
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_draining{false};
 };
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
-    : CParallelJobs(count, std::move(job), workers, {})
+    : CParallelJobs(count, std::move(job), workers, std::vector<std::size_t>{}, false)
+{
+}
+
+CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers, SBackground)
+    : CParallelJobs(count, std::move(job), workers, std::vector<std::size_t>{}, true)
 {
 }
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order)
+    : CParallelJobs(count, std::move(job), workers, std::move(order), false)
+{
+}
+
+CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order,
+                             bool background)
     : m_job(std::move(job)), m_order(std::move(order)), m_taken(count), m_done(count), m_errors(count),
-      m_finished(count)
+      m_finished(count), m_background(background)
 {
     if (!m_order.empty())
     {

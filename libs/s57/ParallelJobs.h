@@ -30,6 +30,12 @@ public:
     CParallelJobs(std::size_t count, Job job, int workers = DefaultWorkers());
     // The jobs are taken in `order`, a permutation of 0 .. count - 1 (any other order is ignored).
     CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order);
+    // Work that runs far ahead of its caller's need: a worker running its jobs leaves it, between two
+    // jobs, for a list offered after it, and comes back to it once that one is taken.
+    struct SBackground
+    {
+    };
+    CParallelJobs(std::size_t count, Job job, int workers, SBackground);
     CParallelJobs(const CParallelJobs&) = delete;
     CParallelJobs& operator=(const CParallelJobs&) = delete;
     // Jobs nobody has taken are skipped; the destructor waits for those running.
@@ -75,6 +81,7 @@ public:
 
 private:
     friend class CWorkerPool;
+    CParallelJobs(std::size_t count, Job job, int workers, std::vector<std::size_t> order, bool background);
     // Takes the next job, if any is left, and runs it; false when none was left.
     bool RunNext();
     // Runs job k when nobody has taken it yet; false when somebody had.
@@ -92,6 +99,7 @@ private:
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     int m_workers = 0;
+    bool m_background = false;
     // Workers running jobs of the list, under the pool's lock.
     int m_active = 0;
 };

@@ -163,7 +163,9 @@ TEST(ParallelJobs, ACallerFollowsTheJobsAsTheyEnd)
         EXPECT_EQ(std::count(met.begin(), met.end(), 1), static_cast<std::ptrdiff_t>(kCount));
         // Alone, the caller runs the job it names before any other.
         if (workers == 0)
+        {
             EXPECT_EQ(first, kCount - 1);
+        }
         EXPECT_THROW(jobs.Wait(5), std::runtime_error);
     }
 }
@@ -256,6 +258,37 @@ TEST(ParallelJobs, WorkersTakeJobsInTheOrderGiven)
         jobs.WaitAll();
         EXPECT_EQ(ran, c.expected);
     }
+}
+
+// A long background list holds every worker; a list offered after it is taken between two of its jobs,
+// not once it is done. The test's thread only watches, so that only workers run the second list.
+TEST(ParallelJobs, WorkersLeaveBackgroundWorkForAListOfferedAfterIt)
+{
+    constexpr std::size_t kBackground = 4000;
+    std::atomic<std::size_t> backgroundDone{0};
+    CParallelJobs background(
+        kBackground,
+        [&](std::size_t)
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+            backgroundDone.fetch_add(1);
+        },
+        3, CParallelJobs::SBackground{});
+    while (backgroundDone.load() < 3)
+        std::this_thread::yield();
+    std::atomic<std::size_t> seenAtStart{kBackground};
+    CParallelJobs urgent(
+        2, [&](std::size_t) { seenAtStart.store(std::min(seenAtStart.load(), backgroundDone.load())); }, 3);
+    ASSERT_GT(urgent.GetWorkers(), 0);
+    while (!urgent.IsDone(0) || !urgent.IsDone(1))
+        std::this_thread::yield();
+    EXPECT_LT(seenAtStart.load(), kBackground / 2);
+    // The background list is still finished whole.
+    background.WaitAll();
+    EXPECT_EQ(backgroundDone.load(), kBackground);
 }
 
 TEST(ParallelJobs, DestroyingSkipsJobsNobodyTookAndWaitsForRunningOnes)

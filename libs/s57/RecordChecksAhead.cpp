@@ -54,7 +54,10 @@ std::unique_ptr<CRecordChecksAhead> CRecordChecksAhead::Start(const std::byte* d
     for (std::size_t k = 0; k <= count; ++k)
         table->m_starts[k].store(k == 0 ? offset : kUnknown, std::memory_order_relaxed);
     CRecordChecksAhead* const self = table.get();
-    table->m_runner.emplace(count, [self](std::size_t k) { self->Run(k); }, CParallelJobs::DefaultWorkers());
+    // The checks run far ahead of the loader: the edges' simplification, offered as the loader reads the
+    // vectors, goes first.
+    table->m_runner.emplace(count, [self](std::size_t k) { self->Run(k); }, CParallelJobs::DefaultWorkers(),
+                            CParallelJobs::SBackground{});
     return table;
 }
 
