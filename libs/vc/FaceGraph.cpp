@@ -33,25 +33,66 @@ template <class List> [[gnu::always_inline]] inline auto FindEntry(List list, in
     return e;
 }
 
-// The doubled area of the walk's unwrapped positions as SPart::GetArea2 gives it: the exact sum of every
-// step's cross product, which the sum about the first vertex comes to, rounded once. Each product of a
-// latitude and a longitude is under 2^61, so a step's difference fits in 64 bits.
-double WalkArea2(const std::vector<CPolygon::SVertex>& all, const std::vector<std::int32_t>& walk) noexcept
+// The doubled area of a walk's unwrapped positions as SPart::GetArea2 gives it, summed step by step as
+// the walk goes: the exact sum of every step's cross product, rounded once. Each product of a latitude
+// and a longitude is under 2^61, so a step's difference fits in 64 bits.
+class CWalkArea2
 {
-    if (walk.size() < 3)
-        return 0;
-    __extension__ typedef __int128 Int128;
-    Int128 sum = 0;
-    const CPolygon::SVertex* const vertices = all.data();
-    const CPolygon::SVertex* before = vertices + walk.back();
-    for (const std::int32_t v : walk)
+public:
+    explicit CWalkArea2(const CPolygon::SVertex& first) noexcept
+        : m_firstLat(first.unwrappedLat), m_firstLon(first.unwrappedLon), m_lat(m_firstLat), m_lon(m_firstLon)
     {
-        const CPolygon::SVertex* const at = vertices + v;
-        sum += std::int64_t{at->unwrappedLon} * before->unwrappedLat - std::int64_t{at->unwrappedLat} * before->unwrappedLon;
-        before = at;
     }
-    return static_cast<double>(sum);
-}
+    [[gnu::always_inline]] void Step(const CPolygon::SVertex& to) noexcept
+    {
+        m_sum += std::int64_t{to.unwrappedLon} * m_lat - std::int64_t{to.unwrappedLat} * m_lon;
+        m_lat = to.unwrappedLat;
+        m_lon = to.unwrappedLon;
+    }
+    // Steps over the vertices numbered first .. first + count - 1, writing their numbers to out. Out of
+    // line, with the sums in locals: inside the walk's loop they lived on the stack. Two steps' differences
+    // sum to under 2^63, so each pair goes into the wide sum once.
+    [[gnu::noinline]] void StepStretch(const CPolygon::SVertex* vertices, std::int32_t first, std::int32_t count,
+                                       std::int32_t* out) noexcept
+    {
+        __extension__ __int128 sum = m_sum;
+        std::int64_t lat = m_lat, lon = m_lon;
+        const CPolygon::SVertex* q = vertices + first;
+        std::int32_t k = 0;
+        for (; k + 1 < count; k += 2, q += 2)
+        {
+            out[k] = first + k;
+            out[k + 1] = first + k + 1;
+            const std::int64_t lat1 = q[0].unwrappedLat, lon1 = q[0].unwrappedLon;
+            const std::int64_t lat2 = q[1].unwrappedLat, lon2 = q[1].unwrappedLon;
+            sum += (lon1 * lat - lat1 * lon) + (lon2 * lat1 - lat2 * lon1);
+            lat = lat2;
+            lon = lon2;
+        }
+        if (k < count)
+        {
+            out[k] = first + k;
+            const std::int64_t lat1 = q->unwrappedLat, lon1 = q->unwrappedLon;
+            sum += lon1 * lat - lat1 * lon;
+            lat = lat1;
+            lon = lon1;
+        }
+        m_sum = sum;
+        m_lat = static_cast<std::int32_t>(lat);
+        m_lon = static_cast<std::int32_t>(lon);
+    }
+    // Closed back to the first position, over a walk of this many vertices.
+    double Get(std::size_t count) const noexcept
+    {
+        if (count < 3)
+            return 0;
+        return static_cast<double>(m_sum + (std::int64_t{m_firstLon} * m_lat - std::int64_t{m_firstLat} * m_lon));
+    }
+
+private:
+    __extension__ __int128 m_sum = 0;
+    std::int32_t m_firstLat, m_firstLon, m_lat, m_lon;
+};
 
 // Vertices lowest first, each queued at most once at a time: the order a std::set of candidates
 // holding every vertex at first gives. Those not yet reached are pending without being stored; a
@@ -1051,12 +1092,17 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
     m_looseMarked = false;
     // One walk's vertices, kept from face to face; each part then takes a copy of just the right size,
     // where a list of its own would grow by doubling through a face of thousands of vertices.
-    std::vector<std::int32_t> visited;
+    // Its entries are written before they are read, so growing it leaves them unset.
+    std::vector<std::int32_t, SUninitialisedAllocator<std::int32_t>> visited;
+    // Room for a walk through every vertex once: growing through the largest face cost more.
+    visited.reserve(m_polygon.GetVertices().size() + 1);
+    const CPolygon::SVertex* const vertices = m_polygon.GetVertices().data();
     // The runs a walk passed in one step: where in visited each was entered, and the run.
     std::vector<std::pair<std::size_t, std::int32_t>> passed;
     const bool runs = passRuns && !m_runs.empty();
     // Nothing gains neighbours here, so the lowest vertex left only moves up.
-    for (int s = NextVertex(0); s != -1; s = NextVertex(s))
+    // Once no vertex has neighbours, the scan for the next stops.
+    for (int s = NextVertex(0); s != -1; s = m_vertexCount != 0 ? NextVertex(s) : -1)
     {
         const int f = GetFirstOpenNeighbour(s);
         if (f == -1)
@@ -1066,6 +1112,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
             continue;
         }
         visited.assign(1, s);
+        CWalkArea2 area(vertices[s]);
         passed.clear();
         const std::size_t bound = GetDirectedEdgeCount() + 1;
         // A run holding either end of the first edge is walked edge by edge, so that the walk ends
@@ -1096,12 +1143,12 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
                         const std::int32_t take = std::min(left, ringLast - v);
                         const std::size_t at = visited.size();
                         visited.resize(at + static_cast<std::size_t>(take));
-                        for (std::int32_t k = 0; k < take; ++k)
-                            visited[at + static_cast<std::size_t>(k)] = v + 1 + k;
+                        area.StepStretch(vertices, v + 1, take, visited.data() + at);
                         v += take;
                         left -= take;
                     }
                     visited.push_back(r.end);
+                    area.Step(vertices[r.end]);
                     step += static_cast<std::size_t>(r.count) - 1;
                     p = r.last;
                     x = r.end;
@@ -1117,6 +1164,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
                 break;
             }
             visited.push_back(n);
+            area.Step(vertices[n]);
             p = x;
             x = n;
         }
@@ -1166,7 +1214,7 @@ void CFaceGraph::OutputFaces(std::vector<CPolygon::SPart>& parts, bool passRuns)
         if (!ok)
             continue;
         CPolygon::SPart part(&m_polygon, std::vector<std::int32_t>(visited.begin(), visited.end()));
-        part.area = WalkArea2(m_polygon.GetVertices(), visited);
+        part.area = area.Get(visited.size());
         if (part.GetArea2() > 0)
             parts.push_back(std::move(part));
     }

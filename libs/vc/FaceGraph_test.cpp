@@ -192,6 +192,9 @@ TEST(FaceGraph, RunsPassedInOneStepGiveTheSameFaces)
             {
                 ASSERT_EQ(parts[variant][k].vertices, parts[1][k].vertices) << round << " " << variant;
                 ASSERT_EQ(parts[variant][k].GetArea2(), parts[1][k].GetArea2()) << round << " " << variant;
+                // The area summed on the way, run stretches at once, against a sum over the part afresh.
+                vc::CPolygon::SPart fresh(&polygon, parts[variant][k].vertices);
+                ASSERT_EQ(parts[variant][k].GetArea2(), fresh.GetArea2()) << round << " " << variant;
             }
         }
     }
