@@ -306,6 +306,17 @@ static_assert(sizeof(CFaceGraph::SNeighbour) == 8 && offsetof(CFaceGraph::SNeigh
               std::is_trivially_copyable_v<CFaceGraph::SNeighbour>);
 constexpr std::uint64_t LeaveOnly = std::uint64_t{1} << 32;
 constexpr std::uint64_t ArriveOnly = std::uint64_t{1} << 40;
+
+// Whether a vertex's list holds its ring's edges alone: forward only to the next vertex and backward only
+// from the one before.
+inline bool IsPlainRingVertex(const CFaceGraph::SNeighbour* e, std::int32_t size, std::int32_t next,
+                              std::int32_t prev) noexcept
+{
+    return size == 2 && (e[0].vertex == next
+                             ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
+                             : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next &&
+                                   e[1].leave && !e[1].arrive);
+}
 } // namespace
 
 void CFaceGraph::AddRingEdges()
@@ -575,14 +586,7 @@ void CFaceGraph::FindRuns()
             const SList& l = lists[v];
             const std::int32_t next = vertex == last ? first : vertex + 1;
             const std::int32_t prev = vertex == first ? last : vertex - 1;
-            const SNeighbour* const e = pool + l.offset;
-            const bool plain =
-                l.size == 2 &&
-                (e[0].vertex == next
-                     ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
-                     : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next && e[1].leave &&
-                           !e[1].arrive);
-            if (!plain)
+            if (!IsPlainRingVertex(pool + l.offset, l.size, next, prev))
                 cuts.push_back(vertex);
         }
         if (cuts.empty())
@@ -648,15 +652,7 @@ void CFaceGraph::FindRunsOneByOne()
             const SList& l = lists[v];
             const std::int32_t next = v == last ? ring.first : v + 1;
             const std::int32_t prev = v == ring.first ? last : v - 1;
-            const SNeighbour* const e = pool + l.offset;
-            // Its ring's edges, forward only to the next vertex and backward only from the one before.
-            const bool plain =
-                l.size == 2 &&
-                (e[0].vertex == next
-                     ? e[0].leave && !e[0].arrive && e[1].vertex == prev && !e[1].leave && e[1].arrive
-                     : e[0].vertex == prev && !e[0].leave && e[0].arrive && e[1].vertex == next && e[1].leave &&
-                           !e[1].arrive);
-            if (plain)
+            if (IsPlainRingVertex(pool + l.offset, l.size, next, prev))
             {
                 if (open == -1)
                 {
