@@ -264,12 +264,19 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
         int column, row;
         bool inside;
     };
+    // The grid starts at the extent's south-west corner: one offset from it gives both the cell and
+    // whether the vertex lies in the extent.
+    const auto spanLon = static_cast<std::uint64_t>(std::int64_t{extent.east} - extent.west);
+    const auto spanLat = static_cast<std::uint64_t>(std::int64_t{extent.north} - extent.south);
+    const At vertexAt = at;
     const auto endAt = [&](int v)
     {
-        const geo::SCylPoint p = at(v);
-        const bool inside = (p.lat >= extent.south) & (p.lat <= extent.north) & (p.lon >= extent.west) &
-                            (p.lon <= extent.east);
-        return SEnd{p, grid.Column(p.lon), grid.Row(p.lat), inside};
+        const geo::SCylPoint p = vertexAt(v);
+        const std::int64_t dLon = std::int64_t{p.lon} - grid.west, dLat = std::int64_t{p.lat} - grid.south;
+        const bool inside =
+            (static_cast<std::uint64_t>(dLon) <= spanLon) & (static_cast<std::uint64_t>(dLat) <= spanLat);
+        return SEnd{p, static_cast<int>(std::clamp<std::int64_t>(dLon >> grid.shift, 0, grid.lastColumn)),
+                    static_cast<int>(std::clamp<std::int64_t>(dLat >> grid.shift, 0, grid.lastRow)), inside};
     };
     // AreAllInside's answer follows along while it is known up to here.
     const bool tracksInside = m_insideChecked == m_count;
