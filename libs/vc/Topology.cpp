@@ -459,6 +459,21 @@ const geo::SCylPoint* PassBeside(const geo::SCylPoint* q, const geo::SCylPoint* 
 }
 
 int LocateWithin(const std::vector<CFace::SEdgeUse>& uses, const geo::SCylRect& rect, const geo::SCylPoint& p);
+
+// Whether a vertex of face a lies inside face b, whose bounds are bRect; the vertices in the order a's
+// boundary runs. A use whose edge misses the bounds has none of its vertices within them.
+bool AnyVertexInside(const CFace& a, const CFace& b, const geo::SCylRect& bRect)
+{
+    for (const CFace::SEdgeUse& use : a.GetEdgeUses())
+    {
+        if (use.edge == nullptr || !use.edge->GetBoundingCylRect().Intersects(bRect))
+            continue;
+        const SVertexRun run{use.edge, use.start, use.Magnitude(), use.Forwards()};
+        if (!VisitVertices(run, [&](const geo::SCylPoint& v) { return !(bRect.Contains(v) && b.Locate(v) == 2); }))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int CFace::SEdgeUse::Last() const noexcept
@@ -690,12 +705,8 @@ bool CFace::Intersects(const CFace& other) const
     const geo::SCylRect& theirs = other.GetBoundingCylRect();
     if (!mine.Intersects(theirs))
         return false;
-    for (CFaceVertexIterator it(*this, true, theirs); it.Next();)
-        if (other.Locate(it.GetPoint()) == 2)
-            return true;
-    for (CFaceVertexIterator it(other, true, mine); it.Next();)
-        if (Locate(it.GetPoint()) == 2)
-            return true;
+    if (AnyVertexInside(*this, other, theirs) || AnyVertexInside(other, *this, mine))
+        return true;
     for (const SEdgeUse& u : m_uses)
     {
         if (u.edge == nullptr || !u.edge->GetBoundingCylRect().Intersects(theirs))
