@@ -429,6 +429,53 @@ geo::SCylPoint CEdgeVertexIterator::GetPoint() const
 
 // ---- faces ----
 
+namespace
+{
+// The first position from q on, a step at a time up to stop, that does not lie west of bound (Westward) or
+// east of it.
+template <bool Westward>
+const geo::SCylPoint* PassBeside(const geo::SCylPoint* q, const geo::SCylPoint* stop, std::ptrdiff_t step,
+                                 std::int32_t bound)
+{
+#if defined(__SSE2__)
+    // Four positions at a time; the lanes hold latitude, longitude, latitude, longitude.
+    const __m128i b = _mm_set1_epi32(bound);
+    while ((stop - q) * step >= 4)
+    {
+        const geo::SCylPoint* const base = step > 0 ? q : q - 3;
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 2));
+        const __m128i beside = Westward ? _mm_and_si128(_mm_cmplt_epi32(u, b), _mm_cmplt_epi32(v, b))
+                                        : _mm_and_si128(_mm_cmpgt_epi32(u, b), _mm_cmpgt_epi32(v, b));
+        // The longitude lanes' masks (bytes 7 and 15).
+        if ((_mm_movemask_epi8(beside) & 0x8080) != 0x8080)
+            break;
+        q += 4 * step;
+    }
+#endif
+    while (q != stop && (Westward ? q->lon < bound : q->lon > bound))
+        q += step;
+    return q;
+}
+
+int LocateWithin(const std::vector<CFace::SEdgeUse>& uses, const geo::SCylRect& rect, const geo::SCylPoint& p);
+
+// Whether a vertex of face a lies inside face b, whose bounds are bRect; the vertices in the order a's
+// boundary runs. A use whose edge misses the bounds has none of its vertices within them.
+bool AnyVertexInside(const CFace& a, const CFace& b, const geo::SCylRect& bRect)
+{
+    for (const CFace::SEdgeUse& use : a.GetEdgeUses())
+    {
+        if (use.edge == nullptr || !use.edge->GetBoundingCylRect().Intersects(bRect))
+            continue;
+        const SVertexRun run{use.edge, use.start, use.Magnitude(), use.Forwards()};
+        if (!VisitVertices(run, [&](const geo::SCylPoint& v) { return !(bRect.Contains(v) && b.Locate(v) == 2); }))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int CFace::SEdgeUse::Last() const noexcept
 {
     const int m = edge->GetVertexCount();
@@ -472,11 +519,28 @@ const geo::SCylRect& CFace::ComputeBoundingCylRect() const
 
 int CFace::Locate(const geo::SCylPoint& p) const
 {
+    // Most points asked about lie outside the bounds: that answer costs no more than a call.
     const geo::SCylRect& rect = GetBoundingCylRect();
-    if (!rect.Contains(p))
-        return 0;
-    // The ray leans one unit towards the zero meridian, so it passes through no other whole-unit point.
-    const geo::SCylPoint r{rect.north == geo::Lat90 ? -geo::Lat90 : geo::Lat90, p.lon <= 0 ? p.lon + 1 : p.lon - 1};
+    return rect.Contains(p) ? LocateWithin(m_uses, rect, p) : 0;
+}
+
+namespace
+{
+[[gnu::noinline]] int LocateWithin(const std::vector<CFace::SEdgeUse>& uses, const geo::SCylRect& rect,
+                                   const geo::SCylPoint& p)
+{
+    // The ray leans one unit towards the zero meridian, so it passes through no other whole-unit point. It
+    // ends just past the bounds' nearer side, where no vertex lies: from there on to the pole it would
+    // cross nothing, and the edges it is kept clear of are passed over whole.
+    const std::int32_t lon = p.lon <= 0 ? p.lon + 1 : p.lon - 1;
+    const bool northwards = std::int64_t{rect.north} - p.lat <= std::int64_t{p.lat} - rect.south;
+    geo::SCylPoint r{rect.north == geo::Lat90 ? -geo::Lat90 : geo::Lat90, lon};
+    if (northwards && rect.north < geo::Lat90)
+        r.lat = rect.north + 1;
+    else if (rect.south > -geo::Lat90)
+        r.lat = rect.south - 1;
+    else if (rect.north < geo::Lat90)
+        r.lat = rect.north + 1;
     const geo::SCylRect box = geo::SCylRect(r, p).Inflate(1, 1, 10000000);
     int crossings = 0;
     bool haveFirst = false;
@@ -515,7 +579,7 @@ int CFace::Locate(const geo::SCylPoint& p) const
         prev = v;
         return true;
     };
-    for (const SEdgeUse& use : m_uses)
+    for (const CFace::SEdgeUse& use : uses)
     {
         if (use.edge == nullptr)
             continue;
@@ -528,7 +592,14 @@ int CFace::Locate(const geo::SCylPoint& p) const
             if (use.start < use.edge->GetVertexCount() && !visit(use.edge->GetVertex(use.start)))
                 return 1;
             if (use.Magnitude() > 1)
-                prev = use.edge->GetVertex(use.Last());
+            {
+                // The use's last vertex, as SEdgeUse::Last finds it, without the call.
+                const int m = use.edge->GetVertexCount();
+                int last = use.Forwards() ? use.start + use.Magnitude() - 1 : use.start - use.Magnitude() + 1;
+                if (last < 0 || last >= m)
+                    last = ((last % m) + m) % m;
+                prev = use.edge->GetVertex(last);
+            }
             continue;
         }
         // The use's vertices, as VisitVertices walks them: the nodes and the wrap between stretches of
@@ -542,6 +613,10 @@ int CFace::Locate(const geo::SCylPoint& p) const
         int k = use.start;
         if (k >= m)
             continue;
+        // Within an edge under half a turn wide, entered from a vertex within its longitudes, every step is
+        // under half a turn, so only the side is asked.
+        const bool narrow = !edgeRect.Crosses() && std::int64_t{edgeRect.east} - edgeRect.west <= geo::Lon180 &&
+                            (!haveFirst || (edgeRect.west <= prev.lon && prev.lon <= edgeRect.east));
         for (int left = use.Magnitude(); left > 0;)
         {
             if (k == 0 || k == m - 1)
@@ -573,7 +648,9 @@ int CFace::Locate(const geo::SCylPoint& p) const
                 std::int32_t before = prev.lon;
                 const auto close = [&before](std::int32_t lon)
                 { return static_cast<std::uint64_t>(std::int64_t{lon} - before + geo::Lon180) <= 2 * std::uint64_t{geo::Lon180}; };
-                if (before < west)
+                if (narrow && (before < west || before > east))
+                    q = before < west ? PassBeside<true>(q, stop, step, west) : PassBeside<false>(q, stop, step, east);
+                else if (before < west)
                     for (; q != stop && q->lon < west && close(q->lon); q += step)
                         before = q->lon;
                 else if (before > east)
@@ -595,6 +672,7 @@ int CFace::Locate(const geo::SCylPoint& p) const
         return 1;
     return (crossings & 1) != 0 ? 2 : 0;
 }
+} // namespace
 
 bool CFace::Intersects(const CEdge& edge) const
 {
@@ -627,12 +705,8 @@ bool CFace::Intersects(const CFace& other) const
     const geo::SCylRect& theirs = other.GetBoundingCylRect();
     if (!mine.Intersects(theirs))
         return false;
-    for (CFaceVertexIterator it(*this, true, theirs); it.Next();)
-        if (other.Locate(it.GetPoint()) == 2)
-            return true;
-    for (CFaceVertexIterator it(other, true, mine); it.Next();)
-        if (Locate(it.GetPoint()) == 2)
-            return true;
+    if (AnyVertexInside(*this, other, theirs) || AnyVertexInside(other, *this, mine))
+        return true;
     for (const SEdgeUse& u : m_uses)
     {
         if (u.edge == nullptr || !u.edge->GetBoundingCylRect().Intersects(theirs))

@@ -114,10 +114,18 @@ TEST(Topology, LocateAndFaceIteration)
         backwards.push_back(it.GetUse().count);
     EXPECT_EQ(backwards, (std::vector<int>{3, -3, 3}));
 
-    // A face reaching the pole casts its ray south: a ray north would end on its polar edge.
+    // A face reaching a pole casts its ray away from it, even from a point nearer the polar side: a ray
+    // that way would end on the polar edge.
     const vc::CFace& polar = *t.RingFace({P(800000000, 0), P(900000000, 0), P(900000000, 100000000), P(800000000, 100000000)});
+    const vc::CFace& southern =
+        *t.RingFace({P(-900000000, 0), P(-800000000, 0), P(-800000000, 100000000), P(-900000000, 100000000)});
     EXPECT_EQ(polar.Locate(P(850000000, 50000000)), 2);
+    EXPECT_EQ(polar.Locate(P(890000000, 50000000)), 2);
     EXPECT_EQ(polar.Locate(P(900000000, 50000000)), 1);
+    EXPECT_EQ(southern.Locate(P(-890000000, 50000000)), 2);
+    EXPECT_EQ(southern.Locate(P(-810000000, 50000000)), 2);
+    EXPECT_EQ(southern.Locate(P(-900000000, 50000000)), 1);
+    EXPECT_EQ(southern.Locate(P(-890000000, 100000001)), 0);
 }
 
 // Squares with fifty positions a side, one of them across 180 degrees, cut into edges of several lengths
