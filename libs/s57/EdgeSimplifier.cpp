@@ -1390,10 +1390,25 @@ template <bool Segments, bool Kept>
             if (run.keptBegin != run.keptEnd && (lonMeets || m_anyUnsetLon) && keptInBand(run))
                 return true;
     }
+    // These chords lie anywhere along the edge, most far from this one: their ends' bounds first, as a run's
+    // (the longitudes only when all are set), before any rectangle is made.
     if constexpr (Kept)
         for (const std::int32_t k : m_otherKept)
-            if (const SKept& s = m_kept[static_cast<std::size_t>(k)]; kept(s.first, s.second))
+        {
+            const SKept& s = m_kept[static_cast<std::size_t>(k)];
+            const std::int32_t lat0 = lat(s.first), lat1 = lat(s.second);
+            if (std::max(lat0, lat1) < box.south || std::min(lat0, lat1) > box.north)
+                continue;
+            if (!m_anyUnsetLon)
+            {
+                const std::int64_t u0 = m_unwrapped[static_cast<std::size_t>(s.first)];
+                const std::int64_t u1 = m_unwrapped[static_cast<std::size_t>(s.second)];
+                if (std::max(u0, u1) < box.west || std::min(u0, u1) > box.east)
+                    continue;
+            }
+            if (kept(s.first, s.second))
                 return true;
+        }
     return false;
 }
 
