@@ -419,6 +419,47 @@ private:
         return false;
     }
 
+    // Whether runs a and b of Neighbours, as far as either reaches the other in latitude, lie in two
+    // wedges from their shared vertex that meet only there: every vertex but that one lies away from it
+    // in latitude, so each run's edges stay within the directions of its vertices, and when those of a
+    // all turn less (or all more) than those of b, only the two edges at the vertex meet. The sides of
+    // a headland that both lean one way from its meridian are told apart so, by a slanted line.
+    template <class Away>
+    bool Fanned(const SRun& a, const SRun& b, std::int32_t top, std::int32_t last, const Away& away) const
+    {
+        const std::int32_t apexLon = m_p[static_cast<std::size_t>(b.first)].lon;
+        const std::int64_t reach = std::min(away(a.first), away(last));
+        // A direction as a longitude offset per unit of distance in latitude, compared across.
+        struct SDirection
+        {
+            std::int64_t lon, lat;
+        };
+        const auto less = [](const SDirection& x, const SDirection& y) { return x.lon * y.lat < y.lon * x.lat; };
+        const auto direction = [&](std::int32_t v)
+        {
+            return SDirection{std::int64_t{m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon} - apexLon, away(v)};
+        };
+        // The least and greatest directions of the run's vertices, out to the first beyond reach.
+        const auto spread = [&](std::int32_t from, std::int32_t to, std::int32_t step)
+        {
+            SDirection least = direction(from), most = least;
+            for (std::int32_t v = from; v != to; v += step)
+            {
+                const SDirection d = direction(v);
+                if (less(d, least))
+                    least = d;
+                if (less(most, d))
+                    most = d;
+                if (d.lat > reach)
+                    break;
+            }
+            return std::pair{least, most};
+        };
+        const auto [leastA, mostA] = spread(top - 1, a.first - 1, -1);
+        const auto [leastB, mostB] = spread(b.first + 1, last + 1, 1);
+        return less(mostA, leastB) || less(mostB, leastA);
+    }
+
     // Runs a and b where b starts at the vertex a ends at. Unless they leave it the same way in latitude
     // (a peak or a trough) only the two edges at that vertex share a latitude, and they are neighbours;
     // otherwise each edge's partners are found walking both runs away from the vertex, with no search.
@@ -439,35 +480,11 @@ private:
         if ((a.beforeLast.east < apexLon && b.afterFirst.west > apexLon) ||
             (a.beforeLast.west > apexLon && b.afterFirst.east < apexLon))
             return false;
-        // Else only as far as the other run reaches.
-        const auto side = [&](std::int32_t v)
-        {
-            const std::int32_t lon = m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon;
-            return (lon > apexLon) - (lon < apexLon);
-        };
-        // The shared vertex as a's end, which is n when b starts the ring.
+        // Else as far as either run reaches the other; the shared vertex as a's end, which is n when b
+        // starts the ring.
         const std::int32_t top = a.first + a.count;
-        const int sideA = side(top - 1);
-        if (m_plain && sideA != 0 && side(b.first + 1) == -sideA)
-        {
-            const std::int64_t reach = std::min(away(a.first), away(last));
-            // Each run's vertices out to the first beyond the other's reach.
-            bool apart = true;
-            for (std::int32_t v = top - 1; v >= a.first && apart; --v)
-            {
-                apart = side(v) == sideA;
-                if (away(v) > reach)
-                    break;
-            }
-            for (std::int32_t v = b.first + 1; v <= last && apart; ++v)
-            {
-                apart = side(v) == -sideA;
-                if (away(v) > reach)
-                    break;
-            }
-            if (apart)
-                return false;
-        }
+        if (m_plain && Fanned(a, b, top, last, away))
+            return false;
         const std::int32_t west = std::max(a.box.west, b.box.west), east = std::min(a.box.east, b.box.east);
         std::int32_t lo = b.first;
         for (std::int32_t i = a.first + a.count - 1; i >= a.first; --i)

@@ -351,7 +351,7 @@ TEST(MayCrossItself, PeaksAnswerAsEveryPair)
     // Rings around a peak whose two sides are tried as each other's neighbours: on either side of the
     // peak's meridian, a side swinging across it beyond or within the other's reach, sides close without
     // meeting, crossed, and a vertex of one side on the other (which the walk counts one way round
-    // only). Mirrored (troughs too), reversed and started at every vertex, the quick pass must answer as
+    // only); sides leaning the same way, apart, crossed and touching. Mirrored (troughs too), reversed and started at every vertex, the quick pass must answer as
     // trying every pair does.
     struct SCase
     {
@@ -365,6 +365,10 @@ TEST(MayCrossItself, PeaksAnswerAsEveryPair)
         {"swing within reach", {{-1000, 300}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}}, false},
         {"swing beyond reach", {{-1000, 300}, {0, -50}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}}, false},
         {"vertex on the other side", {{0, -500}, {1000, 0}, {500, -250}, {0, 100}, {-300, -200}}, true},
+        // Both sides west of the meridian, one steep and one shallow, apart only by a slanted line.
+        {"sides leaning one way", {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {0, -300}, {-600, -500}}, false},
+        {"sides leaning one way, crossed", {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {0, -950}, {-600, -500}}, true},
+        {"sides leaning one way, touching", {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {250, -650}, {-600, -500}}, true},
     };
     for (const SCase& c : cases)
     {
