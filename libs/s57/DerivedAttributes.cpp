@@ -1014,7 +1014,8 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
                           {
                               const std::size_t end = std::min(obstructionTurns.size(), (job + 1) * perJob);
                               for (std::size_t k = job * perJob; k < end; ++k)
-                                  depthsAhead[k] = DepthTexts(FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1));
+                                  depthsAhead[k] = DepthTexts(
+                                      FindUnderlyingDepths(cell, featureAt(obstructionTurns[k]), group1));
                           });
     }
     enum class EWrite : std::uint8_t

@@ -187,7 +187,8 @@ TEST_F(DerivedAttributes, ObstructionDepthsAreThoseOfEveryFeatureTheyMeet)
 {
     constexpr std::uint16_t DRGARE = 46, UNSARE = 154;
     std::mt19937 random(8128);
-    const auto cell = [&](int most) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(most)) * Minute; };
+    const auto cell = [&](int most)
+    { return static_cast<std::int32_t>(random() % static_cast<unsigned>(most)) * Minute; };
     const char* const depths[] = {"-3", "-1", "0", "0", "2.5", "5", "5", "10", "20", "1000000"};
     const std::uint16_t classes[] = {DEPARE, DEPARE, DRGARE, UNSARE, LNDARE};
     for (int k = 0; k < 60; ++k)
@@ -195,7 +196,8 @@ TEST_F(DerivedAttributes, ObstructionDepthsAreThoseOfEveryFeatureTheyMeet)
         group = random() % 3 == 0 ? 2 : 1;
         const std::int32_t s = cell(12), w = cell(12);
         const std::uint16_t objl = classes[random() % std::size(classes)];
-        Add(Area(objl, s, w, s + Minute + cell(6), w + Minute + cell(6), {{DRVAL1, depths[random() % std::size(depths)]}}));
+        Add(Area(objl, s, w, s + Minute + cell(6), w + Minute + cell(6),
+                 {{DRVAL1, depths[random() % std::size(depths)]}}));
     }
     group = 2;
     std::vector<CFeature*> obstructions;
@@ -213,7 +215,8 @@ TEST_F(DerivedAttributes, ObstructionDepthsAreThoseOfEveryFeatureTheyMeet)
     const std::vector<CFeature*> all = m_cell.GetDiscreteFeatures();
     Run();
     const double unset = s57::UnsetDepth.GetValue(pvc::CDistance::Metres);
-    const auto text = [](double v, double none) { return v == none ? u"-"_s : env::FormatDouble(v, 2, env::DoubleStyle::Fixed); };
+    const auto text = [](double v, double none)
+    { return v == none ? u"-"_s : env::FormatDouble(v, 2, env::DoubleStyle::Fixed); };
     int met = 0;
     for (const CFeature* o : obstructions)
     {

@@ -89,8 +89,8 @@ double LonDifference(std::int32_t a, std::int32_t b)
 // The squared distance of p from the chord pw to pa ((ax, ay) in the plane, d2 its square), as every scan
 // measures it: to the nearer end beyond either end, else across.
 [[gnu::always_inline]] inline double VertexDistance(const geo::SCylPoint& p, const geo::SCylPoint& pw,
-                                                    const geo::SCylPoint& pa, double cosine, double ax, double ay,
-                                                    double d2)
+                                                    const geo::SCylPoint& pa, double cosine, double ax,
+                                                    double ay, double d2)
 {
     const double ix = LonDifference(p.lon, pw.lon) * cosine, iy = Degrees(std::int64_t{p.lat} - pw.lat);
     const double gx = LonDifference(p.lon, pa.lon) * cosine, gy = Degrees(std::int64_t{p.lat} - pa.lat);
@@ -208,7 +208,8 @@ template <bool Plain>
         return;
     const auto twice = [v](std::int32_t at)
     {
-        const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + static_cast<std::ptrdiff_t>(at)));
+        const __m128i p =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + static_cast<std::ptrdiff_t>(at)));
         return _mm_unpacklo_epi64(p, p);
     };
     const std::int32_t left = to - i + 1;
@@ -231,8 +232,9 @@ struct SQuadPoint
 
 // The plain longitudes of vertices 0 to n - 1 (pairs of them, the last one of an odd count left) into
 // unwrapped, and their bounds folded into those given: two vertices an operation. Returns how many it took.
-[[gnu::target("avx")]] std::size_t PlainBoundsWide(const geo::SCylPoint* v, std::size_t n, std::int64_t* unwrapped,
-                                                   std::int32_t& south, std::int32_t& north, std::int32_t& west,
+[[gnu::target("avx")]] std::size_t PlainBoundsWide(const geo::SCylPoint* v, std::size_t n,
+                                                   std::int64_t* unwrapped, std::int32_t& south,
+                                                   std::int32_t& north, std::int32_t& west,
                                                    std::int32_t& east)
 {
     static_assert(sizeof(geo::SCylPoint) == 8 && offsetof(geo::SCylPoint, lat) == 0);
@@ -463,7 +465,8 @@ template <bool Wide>
     // A third of the chords of an edge whose vertices mostly stay pass over one vertex: setting up the lanes
     // would cost more than measuring it.
     if (a == w + 2)
-        return {w + 1, VertexDistance(m_vertices[static_cast<std::size_t>(w) + 1], pw, pa, m_cos, ax, ay, d2)};
+        return {w + 1,
+                VertexDistance(m_vertices[static_cast<std::size_t>(w) + 1], pw, pa, m_cos, ax, ay, d2)};
     std::int32_t best = -1;
     double bestD2 = -1;
     ScanRange<Wide>(w + 1, a - 1, pw, pa, ax, ay, d2, best, bestD2);

@@ -669,17 +669,17 @@ TEST(EdgeSimplifier, KeepsWhatAnExhaustiveCrossingSearchKeeps)
         return out;
     };
     std::mt19937 rng(3);
-    std::vector<std::vector<SCylPoint>> shapes{Koch(4),    Comb(80),   Coil(4000, 10000000), Coil(3000, geo::Lon180),
-                                               Ragged(11, 1), Ragged(12, 2), Folded(10, 3, 4, 2000),
-                                               OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3),
-                                               // Short edges of a few runs of latitude each.
-                                               Circle(200, 80000, 10000000), Circle(199, 3000, geo::Lon180),
-                                               Coil(400, 10000000), Coil(300, geo::Lon180), Horseshoe(60, 2000),
-                                               Horseshoe(200, 400), Transposed(OutAndBack(6, 3, 3000, 7.7)),
-                                               Transposed(OutAndBack(6, 3, 10000, 15.1)), Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30)),
-                                               UnsetEvery(Circle(200, 80000, 10000000), 23), UnsetEvery(Horseshoe(60, 2000), 11),
-                                               // Some dozens of runs of latitude over a thousand vertices or more.
-                                               Coil(1500, 10000000), Coil(2000, geo::Lon180), Koch(5)};
+    std::vector<std::vector<SCylPoint>> shapes{
+        Koch(4), Comb(80), Coil(4000, 10000000), Coil(3000, geo::Lon180), Ragged(11, 1), Ragged(12, 2),
+        Folded(10, 3, 4, 2000), OutAndBack(10, 2, 3000, 31.7), Hooked(11, 2, 8, 0.3),
+        // Short edges of a few runs of latitude each.
+        Circle(200, 80000, 10000000), Circle(199, 3000, geo::Lon180), Coil(400, 10000000),
+        Coil(300, geo::Lon180), Horseshoe(60, 2000), Horseshoe(200, 400),
+        Transposed(OutAndBack(6, 3, 3000, 7.7)), Transposed(OutAndBack(6, 3, 10000, 15.1)),
+        Transposed(OutAndBack(7, 1, 3000, 31.7)), Transposed(Comb(30)),
+        UnsetEvery(Circle(200, 80000, 10000000), 23), UnsetEvery(Horseshoe(60, 2000), 11),
+        // Some dozens of runs of latitude over a thousand vertices or more.
+        Coil(1500, 10000000), Coil(2000, geo::Lon180), Koch(5)};
     for (int i = 0; i < 6; ++i)
     {
         // Tangled walks across 180 degrees: many chords are refused.

@@ -591,9 +591,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             break;
         }
     };
-    const std::unique_ptr<CRecordChecksAhead> checksAhead =
-        CRecordChecksAhead::Start(data, length, offset, product, kExpectedExchangePurpose, settings,
-                                  makeVector);
+    const std::unique_ptr<CRecordChecksAhead> checksAhead = CRecordChecksAhead::Start(
+        data, length, offset, product, kExpectedExchangePurpose, settings, makeVector);
 
     std::int64_t toleranceScale = cell.GetCompilationScale();
     if (cell.GetUsage().IsUnscaled())
@@ -1324,7 +1323,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     std::vector<std::uint32_t> previous;
     CParallelJobs finishing(
         2,
-        [&](std::size_t job) {
+        [&](std::size_t job)
+        {
             if (job == 0)
             {
                 // In order, each goes in at the end without a search.

@@ -34,9 +34,9 @@ std::uint32_t PlainRecordLength(const std::byte* data, std::uint32_t length, std
     return value;
 }
 
-std::unique_ptr<CRecordChecksAhead> CRecordChecksAhead::Start(const std::byte* data, std::uint32_t length,
-                                                              std::uint32_t offset, int product, int exchangePurpose,
-                                                              const SCheckSettings& settings, VectorMaker maker)
+std::unique_ptr<CRecordChecksAhead>
+CRecordChecksAhead::Start(const std::byte* data, std::uint32_t length, std::uint32_t offset, int product,
+                          int exchangePurpose, const SCheckSettings& settings, VectorMaker maker)
 {
     if (offset >= length || !CParallelJobs::IsWorthThreads(length - offset, kMinBytes))
         return nullptr;
@@ -56,8 +56,9 @@ std::unique_ptr<CRecordChecksAhead> CRecordChecksAhead::Start(const std::byte* d
     CRecordChecksAhead* const self = table.get();
     // The checks run far ahead of the loader: the edges' simplification, offered as the loader reads the
     // vectors, goes first.
-    table->m_runner.emplace(count, [self](std::size_t k) { self->Run(k); }, CParallelJobs::DefaultWorkers(),
-                            CParallelJobs::SBackground{});
+    table->m_runner.emplace(
+        count, [self](std::size_t k) { self->Run(k); }, CParallelJobs::DefaultWorkers(),
+        CParallelJobs::SBackground{});
     return table;
 }
 

@@ -76,8 +76,8 @@ public:
 
     // Starts the checks of the records from `offset` to the end. Null when no helper thread may run or
     // the records are too few. `data` must outlive the table.
-    static std::unique_ptr<CRecordChecksAhead> Start(const std::byte* data, std::uint32_t length, std::uint32_t offset,
-                                                     int product, int exchangePurpose,
+    static std::unique_ptr<CRecordChecksAhead> Start(const std::byte* data, std::uint32_t length,
+                                                     std::uint32_t offset, int product, int exchangePurpose,
                                                      const SCheckSettings& settings, VectorMaker maker = {});
     CRecordChecksAhead(const CRecordChecksAhead&) = delete;
     CRecordChecksAhead& operator=(const CRecordChecksAhead&) = delete;

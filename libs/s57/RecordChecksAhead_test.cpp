@@ -183,66 +183,65 @@ std::vector<SCase> Cases()
     // coordinates, with a repeated position and a line type nobody knows, with an arc, with coordinates in
     // two fields, a sounding and a point node; with `late`, an edge before its nodes, which fails the load.
     // Node i + 1 lies at (10000000 + 1000 i, 500 i).
-    const auto edge = [](std::uint16_t r, std::uint32_t id, std::uint32_t from, std::uint32_t to) {
+    const auto edge = [](std::uint16_t r, std::uint32_t id, std::uint32_t from, std::uint32_t to)
+    {
         zvtest::RecordBuilder record = w::Record(r);
         record.Field("VRID", w::Vrid(130, id))
             .Field("VRPT", w::Vrpt({{120, from, 255, 255, 255, 255}, {120, to, 255, 255, 255, 255}}));
         return record;
     };
-    const auto forms = [&](bool late) {
-        return Cell({[&, late](std::uint16_t r, int i) {
-                                              switch (i)
-                                              {
-                                              case 10:
-                                                  return edge(r, 5001, 1, 2).Build();
-                                              case 20:
-                                                  return edge(r, 5002, 3, 4)
-                                                      .Field("ATTV", w::Attributes({{20677, "7"}}))
-                                                      .Field("SG2D", w::Sg2d({{10002000, 1000},
-                                                                              {10002400, 1200},
-                                                                              {10002400, 1200},
-                                                                              {10002600, 1300}}))
-                                                      .Build();
-                                              case 30:
-                                                  return edge(r, 5003, 5, 6)
-                                                      .Field("ARCC", w::Arcc())
-                                                      .Field("AR2D", w::Ar2d({{10004000, 2000, 10004500, 2200,
-                                                                               10005000, 2500}}))
-                                                      .Build();
-                                              case 40:
-                                                  return edge(r, 5004, 7, 8)
-                                                      .Field("SG2D", w::Sg2d({{10006300, 3100}}))
-                                                      .Field("SG2D", w::Sg2d({{10006600, 3300}}))
-                                                      .Build();
-                                              case 50:
-                                                  return w::Record(r)
-                                                             .Field("VRID", w::Vrid(110, 6000))
-                                                             .Field("SG3D", w::Sg3d({{10000100, 100, 35},
-                                                                                     {10000200, 120, 47}}))
-                                                             .Build() +
-                                                         w::Record(static_cast<std::uint16_t>(r + 1))
-                                                             .Field("VRID", w::Vrid(110, 6001))
-                                                             .Field("SG2D", w::Sg2d({{10000300, 140}}))
-                                                             .Build();
-                                              case 85:
-                                                  return late ? edge(r, 5005, 8001, 8002)
-                                                                    .Field("SG2D", w::Sg2d({{10000500, 160}}))
-                                                                    .Build()
-                                                              : std::string();
-                                              case 90:
-                                                  return w::Record(r)
-                                                             .Field("VRID", w::Vrid(120, 8001))
-                                                             .Field("SG2D", w::Sg2d({{10000400, 150}}))
-                                                             .Build() +
-                                                         w::Record(static_cast<std::uint16_t>(r + 1))
-                                                             .Field("VRID", w::Vrid(120, 8002))
-                                                             .Field("SG2D", w::Sg2d({{10000600, 170}}))
-                                                             .Build();
-                                              default:
-                                                  return std::string();
-                                              }
-                                          },
-                                          {}});
+    const auto forms = [&](bool late)
+    {
+        return Cell(
+            {[&, late](std::uint16_t r, int i)
+             {
+                 switch (i)
+                 {
+                 case 10:
+                     return edge(r, 5001, 1, 2).Build();
+                 case 20:
+                     return edge(r, 5002, 3, 4)
+                         .Field("ATTV", w::Attributes({{20677, "7"}}))
+                         .Field("SG2D",
+                                w::Sg2d(
+                                    {{10002000, 1000}, {10002400, 1200}, {10002400, 1200}, {10002600, 1300}}))
+                         .Build();
+                 case 30:
+                     return edge(r, 5003, 5, 6)
+                         .Field("ARCC", w::Arcc())
+                         .Field("AR2D", w::Ar2d({{10004000, 2000, 10004500, 2200, 10005000, 2500}}))
+                         .Build();
+                 case 40:
+                     return edge(r, 5004, 7, 8)
+                         .Field("SG2D", w::Sg2d({{10006300, 3100}}))
+                         .Field("SG2D", w::Sg2d({{10006600, 3300}}))
+                         .Build();
+                 case 50:
+                     return w::Record(r)
+                                .Field("VRID", w::Vrid(110, 6000))
+                                .Field("SG3D", w::Sg3d({{10000100, 100, 35}, {10000200, 120, 47}}))
+                                .Build() +
+                            w::Record(static_cast<std::uint16_t>(r + 1))
+                                .Field("VRID", w::Vrid(110, 6001))
+                                .Field("SG2D", w::Sg2d({{10000300, 140}}))
+                                .Build();
+                 case 85:
+                     return late ? edge(r, 5005, 8001, 8002).Field("SG2D", w::Sg2d({{10000500, 160}})).Build()
+                                 : std::string();
+                 case 90:
+                     return w::Record(r)
+                                .Field("VRID", w::Vrid(120, 8001))
+                                .Field("SG2D", w::Sg2d({{10000400, 150}}))
+                                .Build() +
+                            w::Record(static_cast<std::uint16_t>(r + 1))
+                                .Field("VRID", w::Vrid(120, 8002))
+                                .Field("SG2D", w::Sg2d({{10000600, 170}}))
+                                .Build();
+                 default:
+                     return std::string();
+                 }
+             },
+             {}});
     };
     cases.push_back({"vector forms", forms(false)});
     cases.push_back({"edge before its nodes", forms(true)});

@@ -52,8 +52,8 @@ public:
     // Steps over the vertices numbered first .. first + count - 1, writing their numbers to out. Out of
     // line, with the sums in locals: inside the walk's loop they lived on the stack. Two steps' differences
     // sum to under 2^63, so each pair goes into the wide sum once.
-    [[gnu::noinline]] void StepStretch(const CPolygon::SVertex* vertices, std::int32_t first, std::int32_t count,
-                                       std::int32_t* out) noexcept
+    [[gnu::noinline]] void StepStretch(const CPolygon::SVertex* vertices, std::int32_t first,
+                                       std::int32_t count, std::int32_t* out) noexcept
     {
         __extension__ __int128 sum = m_sum;
         std::int64_t lat = m_lat, lon = m_lon;
@@ -86,7 +86,8 @@ public:
     {
         if (count < 3)
             return 0;
-        return static_cast<double>(m_sum + (std::int64_t{m_firstLon} * m_lat - std::int64_t{m_firstLat} * m_lon));
+        return static_cast<double>(m_sum +
+                                   (std::int64_t{m_firstLon} * m_lat - std::int64_t{m_firstLat} * m_lon));
     }
 
 private:
@@ -594,7 +595,8 @@ void CFaceGraph::FindRuns()
             // All plain: no walk can enter the ring; its vertices are in no run, and the merge looks at
             // them as it looks at the cut vertices.
             for (std::int32_t v = first; v <= last; ++v)
-                m_marked[static_cast<std::size_t>(v) / 64] |= std::uint64_t{1} << (static_cast<std::size_t>(v) % 64);
+                m_marked[static_cast<std::size_t>(v) / 64] |= std::uint64_t{1}
+                                                              << (static_cast<std::size_t>(v) % 64);
             continue;
         }
         const auto add = [&](const SRun& run)

@@ -110,7 +110,8 @@ TEST(FaceGraph, InconsistentGraphsEnd)
 
 // Rings (wobbly circles on even rounds, lattice points on odd ones: crossing, touching, repeated) with
 // loose cut points and cut edges between any vertices; false when the polygon is too small to cut.
-bool RandomCutPolygon(std::mt19937& random, int round, vc::CPolygon& polygon, std::vector<std::pair<int, int>>& cuts)
+bool RandomCutPolygon(std::mt19937& random, int round, vc::CPolygon& polygon,
+                      std::vector<std::pair<int, int>>& cuts)
 {
     int key = 1;
     const int rings = 1 + static_cast<int>(random() % 3);
@@ -246,7 +247,8 @@ TEST(FaceGraph, ScansOfTheChangedListsAgreeWithScansOfAll)
         {
             const auto& a = runs[0][r];
             const auto& b = runs[1][r];
-            ASSERT_TRUE(a.first == b.first && a.last == b.last && a.count == b.count && a.end == b.end) << round << " " << r;
+            ASSERT_TRUE(a.first == b.first && a.last == b.last && a.count == b.count && a.end == b.end)
+                << round << " " << r;
         }
         ASSERT_EQ(runOf[0], runOf[1]) << round;
         ASSERT_EQ(parts[0].size(), parts[1].size()) << round;

@@ -180,8 +180,9 @@ enum class ERayMeets
         return ERayMeets::Crossing;
     if (a == r.p || b == r.p)
         return ERayMeets::Vertex;
-    if (test == ERayTest::Plain ? SegmentsIntersect(a, b, r.e, r.p, false)
-                                : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, r.e, r.p, false))
+    if (test == ERayTest::Plain
+            ? SegmentsIntersect(a, b, r.e, r.p, false)
+            : test == ERayTest::Across180 && SegmentsIntersectAcross180(a, b, r.e, r.p, false))
         return ERayMeets::Crossing;
     return ERayMeets::Nothing;
 }
@@ -410,12 +411,14 @@ void CRing::Finish()
         leftWest = c.unwrappedLon < leftWest ? c.unwrappedLon : leftWest;
         plainEast = c.lon > plainEast ? c.lon : plainEast;
         plainWest = c.lon < plainWest ? c.lon : plainWest;
-        const auto step = static_cast<std::uint64_t>(std::int64_t{c.unwrappedLon} - last.unwrappedLon + stepLimit);
+        const auto step =
+            static_cast<std::uint64_t>(std::int64_t{c.unwrappedLon} - last.unwrappedLon + stepLimit);
         leftStep = step > leftStep ? step : leftStep;
         const auto plainMove = static_cast<std::uint64_t>(std::int64_t{c.lon} - last.lon + stepLimit);
         plainStep = plainMove > plainStep ? plainMove : plainStep;
-        leftArea2 += static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{last.lat} * c.unwrappedLon) -
-                                               static_cast<std::uint64_t>(std::int64_t{last.unwrappedLon} * c.lat));
+        leftArea2 +=
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t{last.lat} * c.unwrappedLon) -
+                                      static_cast<std::uint64_t>(std::int64_t{last.unwrappedLon} * c.lat));
     };
     const std::size_t given = m_vertices.size();
     SNear prev, cur, next;
@@ -465,7 +468,8 @@ void CRing::Finish()
                 const double d = std::max(j.dPC, j.dNC);
                 const double s = ((j.r < 0) == eIsPrev) ? -1.0 : 1.0;
                 const double k = s * 5 / std::sqrt(d);
-                std::int64_t lon = cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
+                std::int64_t lon =
+                    cur.lon + static_cast<std::int64_t>(std::trunc((double(e.lat) - cur.lat) * k));
                 if (lon > geo::Lon180)
                     lon -= geo::FullTurn;
                 else if (lon < -geo::Lon180)
@@ -530,7 +534,8 @@ void CRing::Finish()
             leave(v[static_cast<std::size_t>(head)], v[static_cast<std::size_t>(head)]);
             v[0] = v[static_cast<std::size_t>(head)];
             std::size_t w = 1;
-            for (std::int32_t k = after[static_cast<std::size_t>(head)]; k >= 0; k = after[static_cast<std::size_t>(k)])
+            for (std::int32_t k = after[static_cast<std::size_t>(head)]; k >= 0;
+                 k = after[static_cast<std::size_t>(k)])
             {
                 leave(v[w - 1], v[static_cast<std::size_t>(k)]);
                 v[w++] = v[static_cast<std::size_t>(k)];
@@ -577,7 +582,8 @@ void CRing::Finish()
             // The vertices left keep their places about ref. Their unwrapped span stands when every step is
             // plain (PlainSpan); their own span, when plain and equal to the bounds (no extreme vertex went),
             // leaves the ring as a Finish that removed nothing would.
-            const auto inRange = [](std::int32_t lo, std::int32_t hi) { return lo >= -geo::Lon180 && hi <= geo::Lon180; };
+            const auto inRange = [](std::int32_t lo, std::int32_t hi)
+            { return lo >= -geo::Lon180 && hi <= geo::Lon180; };
             m_area2 = static_cast<double>(leftArea2);
             if (inRange(leftWest, leftEast) && leftStep <= 2u * stepLimit)
             {
@@ -588,8 +594,9 @@ void CRing::Finish()
             }
             else
                 ComputeUnwrappedBounds();
-            m_asFinished = inRange(plainWest, plainEast) && plainStep <= 2u * stepLimit && leftNorth == m_bounds.north &&
-                           leftSouth == m_bounds.south && plainEast == m_bounds.east && plainWest == m_bounds.west;
+            m_asFinished = inRange(plainWest, plainEast) && plainStep <= 2u * stepLimit &&
+                           leftNorth == m_bounds.north && leftSouth == m_bounds.south &&
+                           plainEast == m_bounds.east && plainWest == m_bounds.west;
             m_cleanedAbout = ref;
             return;
         }
@@ -867,8 +874,9 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     const std::size_t m = probes.size();
     // RayMeets for an edge under half a turn, its spans given: the ray's span and the pass under it
     // settled here, the rest by the full test.
-    const auto meet = [](SProbe& q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo, std::int32_t hi,
-                         std::int32_t south, std::int32_t north) __attribute__((always_inline))
+    const auto meet =
+        [](SProbe & q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo, std::int32_t hi,
+           std::int32_t south, std::int32_t north) __attribute__((always_inline))
     {
         if (q.onVertex || north < q.south || geo::Lat90 < south || hi < q.west || q.east < lo)
             return;
@@ -880,8 +888,10 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
         const geo::SCylPoint p{q.lat, q.lon};
         if (a == p || b == p)
             q.onVertex = true;
-        else if (SegmentsIntersect(a, b, {q.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, q.lon <= 0 ? q.lon + 1 : q.lon - 1},
-                                   p, false))
+        else if (SegmentsIntersect(
+                     a, b,
+                     {q.lat == geo::Lat90 ? -geo::Lat90 : geo::Lat90, q.lon <= 0 ? q.lon + 1 : q.lon - 1}, p,
+                     false))
             q.odd = !q.odd;
     };
     // A ray's span lies within a unit of its position's longitude, so an edge under half a turn is asked

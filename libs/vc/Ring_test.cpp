@@ -530,7 +530,8 @@ TEST(Ring, ContainsRingsAnswersAsContainsRingOneByOne)
             std::int64_t lon = std::int64_t{j} * scale / 2 + offset;
             if (lon > geo::Lon180)
                 lon -= geo::FullTurn;
-            return {std::min<std::int32_t>(latOffset + i * scale / 2, geo::Lat90), static_cast<std::int32_t>(lon)};
+            return {std::min<std::int32_t>(latOffset + i * scale / 2, geo::Lat90),
+                    static_cast<std::int32_t>(lon)};
         };
         std::vector<SCylPoint> outline;
         for (const SCylPoint& p : LatticeRing(rng, scale, offset))
@@ -608,7 +609,8 @@ TEST(Ring, CleanedRingMakesThePolygonAsWhenWorkedOutAgain)
         {
             const vc::CPolygon::SVertex& a = kept.GetVertices()[k];
             const vc::CPolygon::SVertex& b = workedOut.GetVertices()[k];
-            ASSERT_TRUE(a.Position() == b.Position() && a.Unwrapped() == b.Unwrapped() && a.key == b.key) << trial << " " << k;
+            ASSERT_TRUE(a.Position() == b.Position() && a.Unwrapped() == b.Unwrapped() && a.key == b.key)
+                << trial << " " << k;
         }
     }
     EXPECT_GT(shortened, 500);

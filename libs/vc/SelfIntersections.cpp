@@ -88,7 +88,8 @@ inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
 // A range of longitudes; the default one is not known and holds every longitude.
 struct SLonSpan
 {
-    std::int32_t west = std::numeric_limits<std::int32_t>::min(), east = std::numeric_limits<std::int32_t>::max();
+    std::int32_t west = std::numeric_limits<std::int32_t>::min(),
+                 east = std::numeric_limits<std::int32_t>::max();
 };
 
 // Runs of edges whose latitude strictly rises or strictly falls (an edge along a parallel is a run of
@@ -175,7 +176,8 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
     const auto n = static_cast<std::int32_t>(p.size());
     out.clear();
     constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
-    constexpr SLonSpan none{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+    constexpr SLonSpan none{std::numeric_limits<std::int32_t>::max(),
+                            std::numeric_limits<std::int32_t>::min()};
     const auto at = [&p, n](std::int32_t k) { return p[static_cast<std::size_t>(k == n ? 0 : k)]; };
     for (std::int32_t first = 0, end = 0; first < n; first = end)
     {
@@ -201,8 +203,8 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
         const SRun run{first,
                        end - first,
                        direction,
-                       SBox{std::min(start.lat, b.lat), std::max(start.lat, b.lat), std::min(start.lon, after.west),
-                            std::max(start.lon, after.east)},
+                       SBox{std::min(start.lat, b.lat), std::max(start.lat, b.lat),
+                            std::min(start.lon, after.west), std::max(start.lon, after.east)},
                        after,
                        SLonSpan{std::min(start.lon, before.west), std::max(start.lon, before.east)}};
         // Steps are checked one by one only where the run spans a quarter turn.
@@ -235,8 +237,8 @@ template <class Positions, class RectOf> class CRunTree
 {
 public:
     // plain: every edge's rectangle is the plain span of its ends.
-    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes, const RectOf& rectOf,
-             bool plain, SCrossingEdges* found)
+    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes,
+             const RectOf& rectOf, bool plain, SCrossingEdges* found)
         : m_p(p), m_runs(runs), m_boxes(boxes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
           m_budget(64 * std::int64_t{m_n} + 16384), m_plain(plain), m_found(found)
     {
@@ -434,10 +436,11 @@ private:
         {
             std::int64_t lon, lat;
         };
-        const auto less = [](const SDirection& x, const SDirection& y) { return x.lon * y.lat < y.lon * x.lat; };
-        const auto direction = [&](std::int32_t v)
-        {
-            return SDirection{std::int64_t{m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon} - apexLon, away(v)};
+        const auto less = [](const SDirection& x, const SDirection& y)
+        { return x.lon * y.lat < y.lon * x.lat; };
+        const auto direction = [&](std::int32_t v) {
+            return SDirection{std::int64_t{m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon} - apexLon,
+                              away(v)};
         };
         // The least and greatest directions of the run's vertices, out to the first beyond reach.
         const auto spread = [&](std::int32_t from, std::int32_t to, std::int32_t step)
@@ -529,7 +532,8 @@ private:
 
 // MayCrossItself's answer for a ring whose steps are all plain, straight from the positions without a
 // rectangle stored for each edge; empty for any other ring.
-template <class Positions> std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = nullptr)
+template <class Positions>
+std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = nullptr)
 {
     const auto n = static_cast<std::int32_t>(p.size());
     SRunListsInUse use;

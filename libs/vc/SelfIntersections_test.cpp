@@ -169,7 +169,8 @@ TEST(SplitAtSelfIntersections, EveryCrossingGetsItsVertex)
         for (int k = 0; k < n; ++k)
         {
             const double a = 2 * std::numbers::pi * k * step / n + 0.1;
-            p.push_back({static_cast<std::int32_t>(100000 * std::cos(a)), static_cast<std::int32_t>(100000 * std::sin(a))});
+            p.push_back({static_cast<std::int32_t>(100000 * std::cos(a)),
+                         static_cast<std::int32_t>(100000 * std::sin(a))});
         }
         return p;
     };
@@ -351,8 +352,8 @@ TEST(MayCrossItself, PeaksAnswerAsEveryPair)
     // Rings around a peak whose two sides are tried as each other's neighbours: on either side of the
     // peak's meridian, a side swinging across it beyond or within the other's reach, sides close without
     // meeting, crossed, and a vertex of one side on the other (which the walk counts one way round
-    // only); sides leaning the same way, apart, crossed and touching. Mirrored (troughs too), reversed and started at every vertex, the quick pass must answer as
-    // trying every pair does.
+    // only); sides leaning the same way, apart, crossed and touching. Mirrored (troughs too), reversed and
+    // started at every vertex, the quick pass must answer as trying every pair does.
     struct SCase
     {
         const char* name;
@@ -360,15 +361,27 @@ TEST(MayCrossItself, PeaksAnswerAsEveryPair)
         bool crosses;
     } cases[] = {
         {"diamond", {{0, -1000}, {1000, 0}, {0, 1000}, {-1000, 0}}, false},
-        {"spike leaning west", {{0, -500}, {500, -200}, {1000, 0}, {600, -150}, {0, -400}, {-100, -450}}, false},
-        {"spike leaning west, crossed", {{0, -500}, {500, -200}, {1000, 0}, {600, -170}, {0, -400}, {-100, -450}}, true},
+        {"spike leaning west",
+         {{0, -500}, {500, -200}, {1000, 0}, {600, -150}, {0, -400}, {-100, -450}},
+         false},
+        {"spike leaning west, crossed",
+         {{0, -500}, {500, -200}, {1000, 0}, {600, -170}, {0, -400}, {-100, -450}},
+         true},
         {"swing within reach", {{-1000, 300}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}}, false},
-        {"swing beyond reach", {{-1000, 300}, {0, -50}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}}, false},
+        {"swing beyond reach",
+         {{-1000, 300}, {0, -50}, {900, -100}, {1000, 0}, {500, 200}, {-1200, 900}},
+         false},
         {"vertex on the other side", {{0, -500}, {1000, 0}, {500, -250}, {0, 100}, {-300, -200}}, true},
         // Both sides west of the meridian, one steep and one shallow, apart only by a slanted line.
-        {"sides leaning one way", {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {0, -300}, {-600, -500}}, false},
-        {"sides leaning one way, crossed", {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {0, -950}, {-600, -500}}, true},
-        {"sides leaning one way, touching", {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {250, -650}, {-600, -500}}, true},
+        {"sides leaning one way",
+         {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {0, -300}, {-600, -500}},
+         false},
+        {"sides leaning one way, crossed",
+         {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {0, -950}, {-600, -500}},
+         true},
+        {"sides leaning one way, touching",
+         {{-200, -1000}, {0, -900}, {500, -400}, {1000, 0}, {600, -100}, {250, -650}, {-600, -500}},
+         true},
     };
     for (const SCase& c : cases)
     {
@@ -386,7 +399,8 @@ TEST(MayCrossItself, PeaksAnswerAsEveryPair)
             for (std::size_t start = 0; start < p.size(); ++start)
             {
                 std::rotate(p.begin(), p.begin() + 1, p.end());
-                EXPECT_EQ(vc::MayCrossItself(p), AnyPairCrosses(p)) << c.name << " form " << form << " start " << start;
+                EXPECT_EQ(vc::MayCrossItself(p), AnyPairCrosses(p))
+                    << c.name << " form " << form << " start " << start;
             }
         }
     }

@@ -458,7 +458,8 @@ const geo::SCylPoint* PassBeside(const geo::SCylPoint* q, const geo::SCylPoint* 
     return q;
 }
 
-int LocateWithin(const std::vector<CFace::SEdgeUse>& uses, const geo::SCylRect& rect, const geo::SCylPoint& p);
+int LocateWithin(const std::vector<CFace::SEdgeUse>& uses, const geo::SCylRect& rect,
+                 const geo::SCylPoint& p);
 
 // Whether a vertex of face a lies inside face b, whose bounds are bRect; the vertices in the order a's
 // boundary runs. A use whose edge misses the bounds has none of its vertices within them.
@@ -469,7 +470,8 @@ bool AnyVertexInside(const CFace& a, const CFace& b, const geo::SCylRect& bRect)
         if (use.edge == nullptr || !use.edge->GetBoundingCylRect().Intersects(bRect))
             continue;
         const SVertexRun run{use.edge, use.start, use.Magnitude(), use.Forwards()};
-        if (!VisitVertices(run, [&](const geo::SCylPoint& v) { return !(bRect.Contains(v) && b.Locate(v) == 2); }))
+        if (!VisitVertices(run,
+                           [&](const geo::SCylPoint& v) { return !(bRect.Contains(v) && b.Locate(v) == 2); }))
             return true;
     }
     return false;
@@ -615,7 +617,8 @@ namespace
             continue;
         // Within an edge under half a turn wide, entered from a vertex within its longitudes, every step is
         // under half a turn, so only the side is asked.
-        const bool narrow = !edgeRect.Crosses() && std::int64_t{edgeRect.east} - edgeRect.west <= geo::Lon180 &&
+        const bool narrow = !edgeRect.Crosses() &&
+                            std::int64_t{edgeRect.east} - edgeRect.west <= geo::Lon180 &&
                             (!haveFirst || (edgeRect.west <= prev.lon && prev.lon <= edgeRect.east));
         for (int left = use.Magnitude(); left > 0;)
         {
@@ -647,9 +650,13 @@ namespace
                 const geo::SCylPoint* const from = q;
                 std::int32_t before = prev.lon;
                 const auto close = [&before](std::int32_t lon)
-                { return static_cast<std::uint64_t>(std::int64_t{lon} - before + geo::Lon180) <= 2 * std::uint64_t{geo::Lon180}; };
+                {
+                    return static_cast<std::uint64_t>(std::int64_t{lon} - before + geo::Lon180) <=
+                           2 * std::uint64_t{geo::Lon180};
+                };
                 if (narrow && (before < west || before > east))
-                    q = before < west ? PassBeside<true>(q, stop, step, west) : PassBeside<false>(q, stop, step, east);
+                    q = before < west ? PassBeside<true>(q, stop, step, west)
+                                      : PassBeside<false>(q, stop, step, east);
                 else if (before < west)
                     for (; q != stop && q->lon < west && close(q->lon); q += step)
                         before = q->lon;

@@ -166,7 +166,8 @@ TEST(Topology, LocateAlongLongBoundaries)
         {175 * Degree, 12, -175.5, 2}, {175 * Degree, 12, -174.5, 0},
     };
     for (const std::vector<std::size_t>& cuts :
-         {std::vector<std::size_t>{0}, std::vector<std::size_t>{0, 66, 133}, std::vector<std::size_t>{0, 7, 14, 21, 99, 150, 151, 199}})
+         {std::vector<std::size_t>{0}, std::vector<std::size_t>{0, 66, 133},
+          std::vector<std::size_t>{0, 7, 14, 21, 99, 150, 151, 199}})
         for (const SCase& c : cases)
         {
             STopology t;
