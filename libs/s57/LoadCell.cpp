@@ -681,7 +681,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         if (!catalystToRead && !coverageOnly)
             prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, tables.edgeTable,
                                                   fillEdgeIds);
-        SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
+        SimplifyDeferredEdges(unsimplified, stats);
         geo::SCylRect vectors;
         if (!prebuiltAreas)
             tables.edgeIds.reserve(tables.edges.size());
@@ -1229,7 +1229,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     }
 
     if (vectorPhase)
-        SimplifyDeferredEdges(unsimplified, vertexTolerance, stats);
+        SimplifyDeferredEdges(unsimplified, stats);
 
     // Finish. Jobs that go on together read or write nothing of each other's. A small cell runs them in
     // turn here, as threads would cost more than they save.

@@ -854,8 +854,9 @@ void CDeferredEdges::Finish(SEdge& e, const pvc::CDistance& tolerance)
     edge.GetBoundingCylRect();
 }
 
-void SimplifyDeferredEdges(CDeferredEdges& deferred, const pvc::CDistance& tolerance, SCellStats& stats)
+void SimplifyDeferredEdges(CDeferredEdges& deferred, SCellStats& stats)
 {
+    const pvc::CDistance& tolerance = deferred.m_tolerance;
     const auto add = [&stats](const CDeferredEdges::SEdge& e)
     {
         stats.OriginalVertices += e.originalVertices;

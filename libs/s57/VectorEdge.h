@@ -177,8 +177,7 @@ public:
 
 private:
     friend class CVector_Edge;
-    friend void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance,
-                                      SCellStats& stats);
+    friend void SimplifyDeferredEdges(CDeferredEdges& edges, SCellStats& stats);
 
     // Kept small: a large cell defers tens of thousands of edges.
     struct SEdge
@@ -216,7 +215,7 @@ private:
     static void Finish(SEdge& entry, const pvc::CDistance& tolerance);
     static std::size_t Weight(const SEdge& entry) noexcept;
 
-    // The load's, as the edges added gave it: the batches simplify within it.
+    // The load's, as the edges added gave it: everything that finishes them simplifies within it.
     pvc::CDistance m_tolerance;
     // Not handed on yet, and their weight (points).
     std::vector<SEdge> m_edges;
@@ -231,10 +230,11 @@ private:
     std::vector<std::unique_ptr<SBatch>> m_batches;
 };
 
-// Reads and simplifies (at tolerance 0 only reads) the edges a load deferred and not yet finished, and takes
-// their bounds (on several threads when they have many vertices between them); waits for the batches handed
-// on before; then adds up their counts in list order on the calling thread.
-void SimplifyDeferredEdges(CDeferredEdges& edges, const pvc::CDistance& tolerance, SCellStats& stats);
+// Reads and simplifies (at tolerance 0 only reads) the edges a load deferred and not yet finished, within the
+// tolerance they were added with, and takes their bounds (on several threads when they have many vertices
+// between them); waits for the batches handed on before; then adds up their counts in list order on the
+// calling thread.
+void SimplifyDeferredEdges(CDeferredEdges& edges, SCellStats& stats);
 
 // An edge reference of an archive (null, a back reference or a new edge).
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Edge*& edge);
