@@ -556,6 +556,19 @@ void CRing::Finish()
     }
     if (m_vertices.size() >= 3)
     {
+        // The unwrapped span gathered while closing up when it stands, else worked out again.
+        const auto takeUnwrappedBounds = [&](bool stands)
+        {
+            if (!stands)
+            {
+                ComputeUnwrappedBounds();
+                return;
+            }
+            m_unwrappedBounds.north = leftNorth;
+            m_unwrappedBounds.south = leftSouth;
+            m_unwrappedBounds.east = leftEast;
+            m_unwrappedBounds.west = leftWest;
+        };
         if (unchanged)
         {
             const SVertex* const v = m_vertices.data();
@@ -565,15 +578,7 @@ void CRing::Finish()
             m_area2 = static_cast<double>(leftArea2);
             m_asFinished = true;
             // Unwrapped longitudes are always in range.
-            if (leftStep <= 2u * stepLimit)
-            {
-                m_unwrappedBounds.north = leftNorth;
-                m_unwrappedBounds.south = leftSouth;
-                m_unwrappedBounds.east = leftEast;
-                m_unwrappedBounds.west = leftWest;
-            }
-            else
-                ComputeUnwrappedBounds();
+            takeUnwrappedBounds(leftStep <= 2u * stepLimit);
             m_cleanedAbout = ref;
             return;
         }
@@ -585,15 +590,7 @@ void CRing::Finish()
             const auto inRange = [](std::int32_t lo, std::int32_t hi)
             { return lo >= -geo::Lon180 && hi <= geo::Lon180; };
             m_area2 = static_cast<double>(leftArea2);
-            if (inRange(leftWest, leftEast) && leftStep <= 2u * stepLimit)
-            {
-                m_unwrappedBounds.north = leftNorth;
-                m_unwrappedBounds.south = leftSouth;
-                m_unwrappedBounds.east = leftEast;
-                m_unwrappedBounds.west = leftWest;
-            }
-            else
-                ComputeUnwrappedBounds();
+            takeUnwrappedBounds(inRange(leftWest, leftEast) && leftStep <= 2u * stepLimit);
             m_asFinished = inRange(plainWest, plainEast) && plainStep <= 2u * stepLimit &&
                            leftNorth == m_bounds.north && leftSouth == m_bounds.south &&
                            plainEast == m_bounds.east && plainWest == m_bounds.west;
