@@ -11,6 +11,7 @@
 
 #include <QTextStream>
 
+#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +44,79 @@ AccessStatus ReadLsb(const CDataRecord& record, std::uint64_t& value, std::size_
         return iso8211::eStorageMismatch;
     value = check::LittleEndian(address, width);
     return iso8211::eDataValid;
+}
+
+// The FRID subfields the checks and the identity read, each as LocateSubfield gives it for occurrence 0
+// and repeat 0. Nearly every FRID is one group of fixed-width subfields with distinct labels: then all of
+// them are found in one look at the field's places rather than one query each.
+enum EFridLabel : std::size_t
+{
+    eRcnm,
+    ePrim,
+    eGrup,
+    eObjl,
+    eRuin,
+    eFridLabels
+};
+constexpr std::array<std::string_view, eFridLabels> kFridLabels = {"RCNM", "PRIM", "GRUP", "OBJL", "RUIN"};
+
+struct SFridSubfields
+{
+    std::array<CDataRecord::SSubfield, eFridLabels> subfield;
+    std::array<bool, eFridLabels> found{}; // false: the label is read by its own query
+};
+
+void LocateFrid(const CDataRecord& record, SFridSubfields& frid)
+{
+    iso8211::CDataRecord::SFixedGroups field;
+    if (!record.GetFixedGroups(field, "FRID", 0) || field.groups < 1 || !field.field->HasDistinctLabelKeys())
+        return;
+    // With distinct keys a label's key names its one place, which LocateSubfield finds; group 0 lies
+    // within the field. The places are looked for where the standard's order puts them first.
+    static const std::array<std::uint64_t, eFridLabels> keys = []
+    {
+        std::array<std::uint64_t, eFridLabels> made{};
+        for (std::size_t k = 0; k < eFridLabels; ++k)
+            made[k] = iso8211::CDataDescriptiveField::LabelKey(kFridLabels[k]);
+        return made;
+    }();
+    static constexpr std::array<std::size_t, eFridLabels> kUsualPlace = {0, 2, 3, 4, 6};
+    const std::size_t count = field.field->GetSubfieldCount();
+    for (std::size_t k = 0; k < eFridLabels; ++k)
+    {
+        std::size_t i = kUsualPlace[k];
+        if (i >= count || field.field->GetPlace(i).key != keys[k])
+            for (i = 0; i < count && field.field->GetPlace(i).key != keys[k]; ++i)
+            {
+            }
+        if (i == count)
+            continue;
+        const iso8211::CDataDescriptiveField::SPlace& place = field.field->GetPlace(i);
+        const std::size_t at = static_cast<std::size_t>(place.offset);
+        CDataRecord::SSubfield& subfield = frid.subfield[k];
+        subfield.address = field.bytes.data() + at;
+        subfield.length = place.width;
+        subfield.type = place.type;
+        subfield.rest = field.bytes.subspan(at);
+        frid.found[k] = true;
+    }
+}
+
+AccessStatus FridU8(const CDataRecord& record, const SFridSubfields& frid, EFridLabel label,
+                    std::uint8_t& value)
+{
+    return frid.found[label] ? CDataRecord::U8Of(value, frid.subfield[label])
+                             : record.GetU8(value, "FRID", 0, kFridLabels[label], 0);
+}
+
+SFeatureIdentity ReadIdentity(const CDataRecord& record, const SFridSubfields& frid)
+{
+    SFeatureIdentity read;
+    read.primStatus = FridU8(record, frid, ePrim, read.prim);
+    read.objlStatus = frid.found[eObjl] ? CDataRecord::U16Of(read.objl, frid.subfield[eObjl])
+                                        : record.GetU16(read.objl, "FRID", 0, "OBJL", 0);
+    read.grupStatus = FridU8(record, frid, eGrup, read.grup);
+    return read;
 }
 
 bool ValidGroup(int product, int group)
@@ -222,10 +296,9 @@ const CFeatureRecord::SIdentity& CFeatureRecord::Identity() const
 {
     if (!m_identity)
     {
-        SIdentity& read = m_identity.emplace();
-        read.primStatus = GetU8(read.prim, "FRID", 0, "PRIM", 0);
-        read.objlStatus = GetU16(read.objl, "FRID", 0, "OBJL", 0);
-        read.grupStatus = GetU8(read.grup, "FRID", 0, "GRUP", 0);
+        SFridSubfields frid;
+        LocateFrid(*this, frid);
+        m_identity = ReadIdentity(*this, frid);
     }
     return *m_identity;
 }
@@ -277,14 +350,16 @@ void CFeatureRecord::Check(bool withBase, int product, int exchangePurpose, pmx:
 
     check::RequireLevelOneTag(*this, kSource, "FRID");
 
+    SFridSubfields frid;
+    LocateFrid(*this, frid);
     std::uint8_t rcnm = 0;
-    if (const AccessStatus status = GetU8(rcnm, "FRID", 0, "RCNM", 0); !Ok(status))
+    if (const AccessStatus status = FridU8(*this, frid, eRcnm, rcnm); !Ok(status))
         FailStatus(u"Unable to read the Record Name"_s, status, __LINE__);
     if (IsCheckEnabled(settings.recordName) && rcnm != 100)
         ReportCheck(settings.recordName, u"Unexpected Record Name: "_s, FormatInteger(rcnm), log);
 
     std::uint8_t ruin = 0;
-    if (const AccessStatus status = GetUpdateInstruction(ruin); !Ok(status))
+    if (const AccessStatus status = FridU8(*this, frid, eRuin, ruin); !Ok(status))
         FailStatus(u"Unable to read the Update Instruction"_s, status, __LINE__);
     if (IsCheckEnabled(settings.updateInstruction))
     {
@@ -304,7 +379,9 @@ void CFeatureRecord::Check(bool withBase, int product, int exchangePurpose, pmx:
         }
     }
 
-    const SIdentity& identity = Identity();
+    if (!m_identity)
+        m_identity = ReadIdentity(*this, frid);
+    const SIdentity& identity = *m_identity;
     const std::uint8_t prim = identity.prim;
     if (const AccessStatus status = identity.primStatus; !Ok(status))
         FailStatus(u"Unable to read the Geometric Primitive"_s, status, __LINE__);

@@ -276,6 +276,134 @@ TEST_F(FeatureRecords, TextAndMostSignificantFirstForms)
     }
 }
 
+// The checks and the identity read FRID's subfields from its bytes when it is a group of fixed width;
+// whatever its description, they must give what the subfields read one by one give.
+TEST_F(FeatureRecords, IdentityAndChecksAsTheSubfieldsReadOneByOne)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* labels;
+        const char* formats;
+        zvtest::FieldBuilder frid;
+    };
+    const char* labels = "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN";
+    const char* formats = "(b11,b14,2b11,2b12,b11)";
+    const auto plain = [] { return zvtest::FieldBuilder().b1(100).b4(5).b1(2).b1(1).b2(129).b2(3).b1(1); };
+    const SCase cases[] = {
+        {"plain", labels, formats, plain()},
+        {"other order", "RUIN!OBJL!GRUP!PRIM!RVER!RCID!RCNM", "(b11,b12,2b11,b12,b14,b11)",
+         zvtest::FieldBuilder().b1(1).b2(129).b1(1).b1(2).b2(3).b4(5).b1(100)},
+        {"label twice", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN!PRIM", "(b11,b14,2b11,2b12,2b11)", plain().b1(3)},
+        {"label missing", "RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIX", formats, plain()},
+        {"repeating, two groups", "*RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", formats,
+         plain().b1(100).b4(6).b1(3).b1(2).b2(42).b2(1).b1(2)},
+        {"repeating, no whole group", "*RCNM!RCID!PRIM!GRUP!OBJL!RVER!RUIN", formats,
+         zvtest::FieldBuilder().b1(100).b4(5).b1(2).b1(1).b2(129)},
+        {"cut short", labels, formats, zvtest::FieldBuilder().b1(100).b4(5).b1(2).b1(1).b2(129)},
+        {"no terminator", labels, formats, plain().NoTerminator()},
+        {"text", labels, "(b11,b14,A(3),A(1),A(5),A(2),A(1))",
+         zvtest::FieldBuilder()
+             .b1(100)
+             .b4(5)
+             .Fixed("  2", 3)
+             .Fixed("1", 1)
+             .Fixed("00129", 5)
+             .Fixed("03", 2)
+             .Fixed("1", 1)},
+        {"blank and bad text", labels, "(b11,b14,A(3),A(1),A(5),A(2),A(1))",
+         zvtest::FieldBuilder()
+             .b1(100)
+             .b4(5)
+             .Fixed("   ", 3)
+             .Fixed("1", 1)
+             .Fixed("0x1zz", 5)
+             .Fixed("03", 2)
+             .Fixed("1", 1)},
+        {"other widths", labels, "(b11,b14,b12,b11,b14,b12,b12)",
+         zvtest::FieldBuilder().b1(100).b4(5).b2(2).b1(1).b4(129).b2(3).b2(1)},
+        {"delimited", labels, "(b11,b14,A,b11,b12,b12,b11)",
+         zvtest::FieldBuilder().b1(100).b4(5).A("2").b1(1).b2(129).b2(3).b1(1)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("FRID", "Feature record identifier field", c.labels, c.formats);
+        const std::string ddrBytes = ddr.Build();
+        iso8211::CDataDescriptiveRecord described(zvtest::AsBytes(ddrBytes));
+        ASSERT_TRUE(described.CreateDataDescriptions());
+        const std::string bytes = w::Record(1).Field("FRID", c.frid).Build();
+
+        // One record for the reads one by one, another for the identity and the checks.
+        const CFeatureRecord one(zvtest::AsBytes(bytes), &described);
+        struct SRead
+        {
+            iso8211::AccessStatus status;
+            std::uint16_t value;
+        };
+        const auto u8 = [&one](const char* label)
+        {
+            std::uint8_t value = 0xA5;
+            const iso8211::AccessStatus status = one.GetU8(value, "FRID", 0, label, 0);
+            return SRead{status, value};
+        };
+        std::uint16_t objl = 0xA5A5;
+        const SRead objlRead{one.GetU16(objl, "FRID", 0, "OBJL", 0), objl};
+        const std::array<std::pair<const char*, SRead>, 5> inCheckOrder = {
+            {{"Record Name", u8("RCNM")},
+             {"Update Instruction", u8("RUIN")},
+             {"Geometric Primitive", u8("PRIM")},
+             {"Object Class", objlRead},
+             {"Group", u8("GRUP")}}};
+        std::string expected = "valid";
+        for (const auto& [what, read] : inCheckOrder)
+            if (read.status != iso8211::eDataValid)
+            {
+                expected =
+                    std::string("Unable to read the ") + what + "|" + iso8211::GetStatusText(read.status);
+                break;
+            }
+        // The values of the cases pass every check.
+        const s57::SCheckSettings settings = s57test::AllChecks(s57::ECheckAction::Raise);
+        const CFeatureRecord checked(zvtest::AsBytes(bytes), &described);
+        pmx::CLogger log;
+        std::string outcome = "valid";
+        try
+        {
+            checked.CheckKind(1, 1, log, settings);
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            outcome = (e.GetDescription() + u'|' + e.GetDetails()).toStdString();
+        }
+        EXPECT_EQ(outcome, expected);
+
+        // The identity as the checks left it, and as read first.
+        const CFeatureRecord fresh(zvtest::AsBytes(bytes), &described);
+        for (const CFeatureRecord* record : {&checked, &fresh})
+        {
+            const CFeatureRecord::SIdentity& identity = record->GetIdentity();
+            const SRead prim = inCheckOrder[2].second, grup = inCheckOrder[4].second;
+            EXPECT_EQ(identity.primStatus, prim.status);
+            EXPECT_EQ(identity.objlStatus, objlRead.status);
+            EXPECT_EQ(identity.grupStatus, grup.status);
+            if (prim.status == iso8211::eDataValid)
+            {
+                EXPECT_EQ(identity.prim, prim.value);
+            }
+            if (objlRead.status == iso8211::eDataValid)
+            {
+                EXPECT_EQ(identity.objl, objlRead.value);
+            }
+            if (grup.status == iso8211::eDataValid)
+            {
+                EXPECT_EQ(identity.grup, grup.value);
+            }
+        }
+    }
+}
+
 TEST(LongForeignPointer, EqualityOrderAndArchive)
 {
     const s57::LongForeignPointer a{550, 1234, 1};
