@@ -1045,6 +1045,11 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
         return true;
     };
 
+    // The record being read, as the kind its phase expects. Declared once: each declaration of an
+    // optional here zero-fills its storage, over half a kilobyte, and a cell has tens of thousands of
+    // records.
+    std::optional<CVectorRecord> vectorRecord;
+    std::optional<CFeatureRecord> featureRecord;
     while (offset < length)
     {
         if (!postponed.empty() && !makePostponed(false, offset, kNoOffset))
@@ -1066,8 +1071,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                     takeVector(*made);
                     return true;
                 }
-            std::optional<CVectorRecord> vectorRecord;
-            std::optional<CFeatureRecord> featureRecord;
+            vectorRecord.reset();
+            featureRecord.reset();
             const CDataRecord* record = nullptr;
             if (vectorPhase)
                 record = &vectorRecord.emplace(rest, &ddr);
