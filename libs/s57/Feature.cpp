@@ -124,8 +124,8 @@ std::uint8_t PointerFlagOf(const CDataRecord::SSubfield& subfield)
     return value;
 }
 
-// The edge of a record id. A feature's edges mostly follow one another in the table, so the one after the
-// last found is tried before a search.
+// The edge of a record id. A feature's edges mostly follow one another in the table, one way or the other,
+// so the ones beside the last found are tried before a search.
 class CEdgeFinder
 {
 public:
@@ -145,7 +145,7 @@ public:
                 if (m_at + 1 < count && m_table->GetId(m_at + 1) == rcid)
                     ++m_at;
                 else if (m_table->GetId(m_at) != rcid)
-                    m_at = m_table->Find(rcid);
+                    m_at = m_at > 0 && m_table->GetId(m_at - 1) == rcid ? m_at - 1 : m_table->Find(rcid);
             }
             else
                 m_at = m_table->Find(rcid);
@@ -219,6 +219,12 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
             subfield.rest = field.bytes.subspan(at);
             return PointerFlagOf(subfield);
         };
+        // The usual three bytes are read without a choice per flag.
+        const bool allBytes = flagByte[0] && flagByte[1] && flagByte[2];
+        std::array<std::size_t, 3> flagOffset = {};
+        if (allBytes)
+            for (std::size_t i = 0; i < flagOffset.size(); ++i)
+                flagOffset[i] = static_cast<std::size_t>(flagPlace[i]->offset);
         // Every group lies within the field's bytes.
         const std::size_t nameOffset = static_cast<std::size_t>(namePlace.offset);
         for (int repeat = 0; repeat < field.groups; ++repeat)
@@ -230,16 +236,23 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
             if (!edge)
                 continue;
             std::array<std::uint8_t, 3> value = {};
-            for (std::size_t i = 0; i < value.size(); ++i)
-            {
-                if (flagByte[i])
+            if (allBytes)
+                for (std::size_t i = 0; i < value.size(); ++i)
                 {
-                    const auto b = std::to_integer<std::uint8_t>(group[flagPlace[i]->offset]);
+                    const auto b = std::to_integer<std::uint8_t>(group[flagOffset[i]]);
                     value[i] = b == 255 ? 0 : b;
                 }
-                else if (flagPlace[i])
-                    value[i] = flagAt(groupStart, *flagPlace[i]);
-            }
+            else
+                for (std::size_t i = 0; i < value.size(); ++i)
+                {
+                    if (flagByte[i])
+                    {
+                        const auto b = std::to_integer<std::uint8_t>(group[flagPlace[i]->offset]);
+                        value[i] = b == 255 ? 0 : b;
+                    }
+                    else if (flagPlace[i])
+                        value[i] = flagAt(groupStart, *flagPlace[i]);
+                }
             edges.push_back(edge);
             flags.push_back(MakeEdgeFlags(value[0], value[2], value[1]));
         }
@@ -302,6 +315,28 @@ struct SSpatialPointers
 // The record id of the first FSPT pointer, with its record-name byte.
 bool ReadFirstSpatialPointer(const CFeatureRecord& record, RecordName& name)
 {
+    // Nearly always the first group of a field of fixed-width groups, read from its bytes where the walk
+    // below would find it.
+    if (iso8211::CDataRecord::SFixedGroups field;
+        record.GetFixedGroups(field, "FSPT", 0) && field.groups >= 1)
+    {
+        const std::ptrdiff_t index = field.field->FindSubfieldIndex("NAME");
+        if (index < 0)
+            return false;
+        const iso8211::CDataDescriptiveField::SPlace& place =
+            field.field->GetPlace(static_cast<std::size_t>(index));
+        const std::size_t at = static_cast<std::size_t>(place.offset);
+        CDataRecord::SSubfield subfield;
+        subfield.address = field.bytes.data() + at;
+        subfield.length = place.width;
+        subfield.type = place.type;
+        subfield.rest = field.bytes.subspan(at);
+        const std::byte* bytes = nullptr;
+        if (ReadPointerBytes(subfield, bytes, 5) != iso8211::eDataValid)
+            return false;
+        name = RecordNameFromBytes(bytes);
+        return true;
+    }
     CDataRecord::CFieldIterator it(record, "FSPT");
     return it.Next() &&
            record.GetSpatialPointer(name, it.GetOccurrence(), it.GetRepeatIndex()) == iso8211::eDataValid;

@@ -4,6 +4,7 @@
 #include "s57/AreaTesting.h"
 #include "s57/CellCatalyst.h"
 #include "s57/FeatureRecord.h"
+#include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
 
 #include <QByteArray>
@@ -502,6 +503,19 @@ TEST(SpatialPointers, ReadAsBytesAsTheFieldWalkReadsThem)
     s57::EdgesByRecordId edges;
     for (std::uint32_t id = 1; id <= 4; ++id)
         edges[id] = reinterpret_cast<s57::CVector_Edge*>(&edgeObjects[id]);
+    // The edges also as the loader's table, whose look-ups go by the places beside the last one found.
+    s57::CEdgeTable table;
+    table.Fill(edges);
+    // Nodes for the first pointer of a point feature, held by the test.
+    std::vector<std::unique_ptr<s57::CVector_Point, void (*)(s57::CVector_Point*)>> heldNodes;
+    s57::SFeatureContext::PointMap nodes;
+    for (std::uint32_t id = 1; id <= 4; ++id)
+    {
+        auto* node = new s57::CVector_Point(geo::SCylPoint{static_cast<std::int32_t>(id), 0});
+        node->AddRef();
+        heldNodes.emplace_back(node, [](s57::CVector_Point* n) { vc::ReleaseReference(n); });
+        nodes[id] = node;
+    }
     std::size_t bytesRead = 0, walked = 0, pointers = 0;
     for (const SFormat& format : formats)
     {
@@ -562,7 +576,24 @@ TEST(SpatialPointers, ReadAsBytesAsTheFieldWalkReadsThem)
             s57::ReadSpatialPointersByField(context, walkEdges, walkFlags);
             ASSERT_EQ(fastEdges, walkEdges) << format.formats << " record " << r;
             ASSERT_EQ(fastFlags, walkFlags) << format.formats << " record " << r;
+            context.edgeTable = &table;
+            s57::ReadSpatialPointers(context, fastEdges, fastFlags);
+            ASSERT_EQ(fastEdges, walkEdges) << format.formats << " record " << r << " by the table";
+            ASSERT_EQ(fastFlags, walkFlags) << format.formats << " record " << r << " by the table";
             pointers += walkEdges.size();
+
+            // A point feature stands on the node of the first pointer as the walk reads it.
+            const s57::CVector_Point* expectedNode = &s57::CVector_Point::Null();
+            s57::CDataRecord::CFieldIterator first(record, "FSPT");
+            s57::RecordName name;
+            if (first.Next() &&
+                record.GetSpatialPointer(name, first.GetOccurrence(), first.GetRepeatIndex()) ==
+                    iso8211::eDataValid &&
+                name.RCNM == 120 && nodes.contains(name.RCID))
+                expectedNode = nodes[name.RCID];
+            context.connectedNodes = &nodes;
+            const auto point = std::make_unique<s57::CFeature_Point>(context);
+            ASSERT_EQ(&point->GetPoint(), expectedNode) << format.formats << " record " << r;
             bool fixed = occurrences > 0;
             for (int o = 0; o < occurrences; ++o)
             {
