@@ -669,34 +669,27 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     CDeferredEdges unsimplified;
 
     const auto endOfVectors = [&] {
-        // The edges' ids, the flat edge table and the scan for the area sets read only the edge map and the
-        // records: they go to a helper thread while the edges are simplified. Until WaitAlongside only that
-        // thread takes from the tables' arena.
-        const auto fillEdgeIds = [&] {
-            tables.edgeIds.reserve(tables.edges.size());
-            for (const auto& [id, edge] : tables.edges)
-                tables.edgeIds[edge] = id;
-            tables.edgeTable.Fill(tables.edges);
-        };
+        // The flat edge table and the scan for the area sets read only the edge map and the records: they go
+        // to a helper thread while the edges are simplified, the table first, as the scan reads it. The
+        // edges' ids, which only the features made later read, are filled here meanwhile.
+        const auto fillEdgeTable = [&] { tables.edgeTable.Fill(tables.edges); };
         if (!catalystToRead && !coverageOnly)
             prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, tables.edgeTable,
-                                                  fillEdgeIds);
+                                                  fillEdgeTable);
         SimplifyDeferredEdges(unsimplified, stats);
         geo::SCylRect vectors;
-        if (!prebuiltAreas)
-            tables.edgeIds.reserve(tables.edges.size());
+        tables.edgeIds.reserve(tables.edges.size());
         for (const auto& [id, point] : tables.isolated)
             vectors = vectors.Include(point->GetPosition());
         for (const auto& [id, edge] : tables.edges)
         {
             vectors = vectors.Union(edge->GetBoundingCylRect());
-            if (!prebuiltAreas)
-                tables.edgeIds[edge] = id;
+            tables.edgeIds[edge] = id;
         }
-        if (!prebuiltAreas)
-            tables.edgeTable.Fill(tables.edges);
         if (prebuiltAreas)
             prebuiltAreas->WaitAlongside();
+        else
+            fillEdgeTable();
         for (const auto& [id, sounding] : tables.soundings)
             vectors = vectors.Union(sounding->GetBoundingCylRect());
         if (blacklistsActive)
