@@ -71,11 +71,11 @@ constexpr std::int64_t MaxCellsPerItem = 64;
 constexpr std::int64_t MaxQueryCells = 256;
 constexpr std::size_t MaxMeanListing = 8;
 constexpr double MaxCellArea = 64;
-// An edge of up to some dozens of runs of latitude (a smooth curve, a ragged shore of a few hundred
+// An edge of up to a hundred or so runs of latitude (a smooth curve, a ragged shore of some thousands of
 // vertices) is searched by latitude in each run: a query tries every run, but a grid costs more to build
-// than all the queries of such an edge, and the run trees more per query.
-constexpr std::size_t MaxRunsVertices = 2048;
-constexpr std::size_t MaxLatRuns = 64;
+// than all the queries of such an edge, and the run trees several times more per query.
+constexpr std::size_t MaxRunsVertices = 4096;
+constexpr std::size_t MaxLatRuns = 128;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
