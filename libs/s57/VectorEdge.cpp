@@ -527,6 +527,10 @@ std::int32_t CVector_Edge::CountVertices() const noexcept
 void CVector_Edge::SimplifyPoints(const pvc::CDistance& tolerance)
 {
     std::vector<geo::SCylPoint>& points = GetPositions();
+    // The simplifier splits a whole edge at its farthest vertex whatever the tolerance: an edge of three
+    // vertices or fewer keeps them all.
+    if (points.size() < 2)
+        return;
     CEdgeSimplifier simplifier(GetStartNode()->GetPosition(), points, GetEndNode()->GetPosition());
     simplifier.Simplify(tolerance);
     // Simplifying only drops vertices: as many as before means the same ones, and nothing to copy.
