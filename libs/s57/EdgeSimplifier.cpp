@@ -71,11 +71,11 @@ constexpr std::int64_t MaxCellsPerItem = 64;
 constexpr std::int64_t MaxQueryCells = 256;
 constexpr std::size_t MaxMeanListing = 8;
 constexpr double MaxCellArea = 64;
-// An edge of up to some dozens of runs of latitude (a smooth curve, a ragged shore of a few hundred
+// An edge of up to a hundred or so runs of latitude (a smooth curve, a ragged shore of some thousands of
 // vertices) is searched by latitude in each run: a query tries every run, but a grid costs more to build
-// than all the queries of such an edge, and the run trees more per query.
-constexpr std::size_t MaxRunsVertices = 2048;
-constexpr std::size_t MaxLatRuns = 64;
+// than all the queries of such an edge, and the run trees several times more per query.
+constexpr std::size_t MaxRunsVertices = 4096;
+constexpr std::size_t MaxLatRuns = 128;
 
 // A longitude difference in degrees the short way round.
 double LonDifference(std::int32_t a, std::int32_t b)
@@ -319,7 +319,7 @@ struct CEdgeSimplifier::SScratch
     std::vector<geo::SCylPoint> vertices;
     std::vector<geo::SCylPoint> result;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack;
-    std::vector<std::int64_t> unwrapped;
+    CUnwrapped unwrapped;
     std::vector<SBox> vertexBefore;
     std::vector<SBox> vertexAfter;
     std::vector<std::int32_t> nextPole;
@@ -339,9 +339,6 @@ void CEdgeSimplifier::SwapScratch(SScratch& scratch) noexcept
 {
     m_vertices.swap(scratch.vertices);
     m_unwrapped.swap(scratch.unwrapped);
-    m_vertexBefore.swap(scratch.vertexBefore);
-    m_vertexAfter.swap(scratch.vertexAfter);
-    m_nextPole.swap(scratch.nextPole);
     m_kept.swap(scratch.keptChords);
     m_runs.swap(scratch.runs);
     m_runKept.swap(scratch.runKept);
@@ -413,6 +410,13 @@ CEdgeSimplifier::~CEdgeSimplifier()
     if (m_searchBuilt)
         Discard();
     SwapScratch(scratch);
+    if (m_sidesTaken)
+    {
+        m_vertexBefore.swap(scratch.vertexBefore);
+        m_vertexAfter.swap(scratch.vertexAfter);
+    }
+    if (m_polesTaken)
+        m_nextPole.swap(scratch.nextPole);
 }
 
 #if defined(S57_SIMPLIFY_WIDE)
@@ -757,6 +761,11 @@ void CEdgeSimplifier::FindPoles() const
     m_nearPole = m_all.south <= -PoleUnits || m_all.north >= PoleUnits;
     if (!m_nearPole)
         return;
+    if (!m_polesTaken)
+    {
+        m_nextPole.swap(Scratch().nextPole);
+        m_polesTaken = true;
+    }
     const std::size_t n = m_vertices.size();
     m_nextPole.resize(n + 1);
     m_nextPole[n] = static_cast<std::int32_t>(n);
@@ -781,6 +790,13 @@ void CEdgeSimplifier::BuildVertexSides() const
     const std::size_t n = m_vertices.size();
     if (!m_vertexBefore.empty())
         return;
+    if (!m_sidesTaken)
+    {
+        SScratch& scratch = Scratch();
+        m_vertexBefore.swap(scratch.vertexBefore);
+        m_vertexAfter.swap(scratch.vertexAfter);
+        m_sidesTaken = true;
+    }
     m_vertexBefore.resize(n);
     m_vertexAfter.resize(n);
     const auto vertex = [this](std::size_t i)
@@ -1607,6 +1623,13 @@ template <bool Wide>
             if (crosses)
             {
                 whole = false;
+                // A first half of one segment keeps its start at once: no turn through the stack.
+                if (m == w + 1)
+                {
+                    out[kept++] = m_vertices[static_cast<std::size_t>(w)];
+                    w = m;
+                    continue;
+                }
                 waiting[depth++] = {m, a};
                 a = m;
                 continue;
@@ -1632,14 +1655,18 @@ void CEdgeSimplifier::Discard()
     m_vertexBefore.clear();
     m_vertexAfter.clear();
     m_nextPole.clear();
-    m_vertexTree = {};
+    // The trees only where they were built: most edges build none.
+    if (m_vertexTree.count != 0)
+        m_vertexTree = {};
     m_all = {};
     m_nearPole = false;
     // Emptied in place, as assigning {} did: a call each for the lists most edges never fill.
     m_pending.clear();
-    m_segmentTree = {};
+    if (m_segmentTree.count != 0)
+        m_segmentTree = {};
     m_kept.clear();
-    m_keptTree = {};
+    if (m_keptTree.count != 0)
+        m_keptTree = {};
     m_keptInTree = 0;
     m_gridState = 0;
     m_segmentStarts.clear();

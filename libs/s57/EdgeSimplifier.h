@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -216,10 +217,37 @@ private:
     static SScratch& Scratch();
     void SwapScratch(SScratch& scratch) noexcept;
 
+    // Items made without a value: a list the set-up writes in full as soon as it has grown it.
+    template <class T>
+    struct SUnsetItems : std::allocator<T>
+    {
+        template <class U>
+        struct rebind
+        {
+            using other = SUnsetItems<U>;
+        };
+        SUnsetItems() = default;
+        template <class U>
+        SUnsetItems(const SUnsetItems<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    using CUnwrapped = std::vector<std::int64_t, SUnsetItems<std::int64_t>>;
+
     std::vector<geo::SCylPoint> m_vertices;
     double m_cos = 1;
     mutable bool m_searchBuilt = false;
-    mutable std::vector<std::int64_t> m_unwrapped;
+    mutable CUnwrapped m_unwrapped;
     // Only when some vertex lies within 0.1 degree of a pole.
     mutable std::vector<std::int32_t> m_nextPole;
     mutable bool m_nearPole = false;
@@ -229,6 +257,10 @@ private:
     mutable SBlockTree m_vertexTree;
     mutable std::vector<SBox> m_vertexBefore;
     mutable std::vector<SBox> m_vertexAfter;
+    // Whether the sides' bounds and the pole look-up hold the thread's buffers: taken only by the edges
+    // that build them.
+    mutable bool m_sidesTaken = false;
+    mutable bool m_polesTaken = false;
     // Unwrapped bounds of all vertices.
     mutable SBox m_all;
     mutable std::vector<SPending> m_pending;

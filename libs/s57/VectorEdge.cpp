@@ -52,7 +52,7 @@ constexpr std::uint64_t PointBytes = 8;
 // starting threads would cost more than they save.
 constexpr std::size_t ThreadedVertices = 50000;
 // Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
-constexpr std::size_t VerticesPerJob = 4000;
+constexpr std::size_t VerticesPerJob = 2000;
 // Deferred points from which, once threads are worth it, the edges waiting are handed to the workers while
 // the vector records are still read: a few jobs' worth, so that several workers take each batch.
 constexpr std::size_t BatchVertices = 4 * VerticesPerJob;
@@ -527,6 +527,10 @@ std::int32_t CVector_Edge::CountVertices() const noexcept
 void CVector_Edge::SimplifyPoints(const pvc::CDistance& tolerance)
 {
     std::vector<geo::SCylPoint>& points = GetPositions();
+    // The simplifier splits a whole edge at its farthest vertex whatever the tolerance: an edge of three
+    // vertices or fewer keeps them all.
+    if (points.size() < 2)
+        return;
     CEdgeSimplifier simplifier(GetStartNode()->GetPosition(), points, GetEndNode()->GetPosition());
     simplifier.Simplify(tolerance);
     // Simplifying only drops vertices: as many as before means the same ones, and nothing to copy.
@@ -809,8 +813,9 @@ void CDeferredEdges::Submit()
         return;
     auto batch = std::make_unique<SBatch>();
     batch->edges.swap(m_edges);
-    // Runs of about VerticesPerJob, fewer for a light batch so that more than one worker shares it.
-    const std::size_t perJob = std::clamp<std::size_t>(m_weight / 4, 1, VerticesPerJob);
+    // Runs of about VerticesPerJob, fewer for a light batch so that the loader and every worker may share it:
+    // the batch handed on last is what the end of the vectors waits for.
+    const std::size_t perJob = std::clamp<std::size_t>(m_weight / 8, 1, VerticesPerJob);
     batch->starts.push_back(0);
     std::size_t sum = 0;
     for (std::size_t i = 0; i < batch->edges.size(); ++i)
