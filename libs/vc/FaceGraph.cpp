@@ -757,15 +757,20 @@ void CFaceTable::StopUsingRuns()
 
 bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
 {
+    return TraceFaceNumber(graph, from, to) != CEdgeFaceMap::None;
+}
+
+std::size_t CFaceTable::TraceFaceNumber(const CFaceGraph& graph, int from, int to)
+{
     if (const std::size_t mapped = Find(from, to); mapped != CEdgeFaceMap::None)
-        return m_faces[mapped].traced;
+        return m_faces[mapped].traced ? mapped : CEdgeFaceMap::None;
     const auto& vertices = graph.GetPolygon().GetVertices();
     const auto& rings = graph.GetPolygon().GetRings();
     const auto ringOf = [&](int v) -> const CPolygon::SRing&
     { return rings[static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].ring)]; };
     const auto onRing = [&](int v) { return ringOf(v).count > 1; };
     if (from == -1 || to == -1 || from == to || (onRing(from) && onRing(to)))
-        return false;
+        return CEdgeFaceMap::None;
     bool runs = m_graph == &graph;
     const std::size_t face = m_faces.size();
     m_faces.push_back(SFace{});
@@ -839,7 +844,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
         }
     }
     if (!ok || fromVisits != 1 || toVisits != 1)
-        return false;
+        return CEdgeFaceMap::None;
     // The bounds by Include over the walked positions in turn, the plain way where it cannot be
     // another; the doubled area as the exact sum of every edge's cross product, as DoubledArea's sum
     // about the first vertex comes to.
@@ -939,7 +944,7 @@ bool CFaceTable::TraceFace(const CFaceGraph& graph, int from, int to)
     record.bounds = bounds;
     record.area = count < 3 ? 0.0 : static_cast<double>(area2 + cross(first, previous));
     record.traced = true;
-    return true;
+    return face;
 }
 
 double CFaceTable::GetArea(const Edge& edge) const
@@ -1041,11 +1046,16 @@ bool CFaceGraph::MergeThinFaces(CFaceTable& table, const bool* cancel)
         for (int v = next(0); v != -1; v = next(v + 1))
         {
             const int w = GetFirstOpenNeighbour(v);
-            if (table.TraceFace(*this, v, w) && table.TraceFace(*this, w, v))
+            // Each side's face looked up once: the second trace leaves the first side's face as it is.
+            const std::size_t f1 = table.TraceFaceNumber(*this, v, w);
+            const std::size_t f2 = f1 == CEdgeFaceMap::None ? f1 : table.TraceFaceNumber(*this, w, v);
+            if (f2 != CEdgeFaceMap::None)
             {
-                const double a1 = table.GetArea({v, w}), a2 = table.GetArea({w, v});
+                const CFaceTable::SFace& face1 = table.GetFaces()[f1];
+                const CFaceTable::SFace& face2 = table.GetFaces()[f2];
+                const double a1 = face1.area, a2 = face2.area;
                 const double length2 = m_polygon.GetEdgeLength2(v, w);
-                const geo::SCylRect r1 = table.GetBounds({v, w}), r2 = table.GetBounds({w, v});
+                const geo::SCylRect r1 = face1.bounds, r2 = face2.bounds;
                 const geo::SCylRect u = r1.Union(r2);
                 if (std::min(a1, a2) < length2 * 0.01 &&
                     double(u.GetWidth()) < std::max(double(r1.GetWidth()), double(r2.GetWidth())) * 1.1 &&

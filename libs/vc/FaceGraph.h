@@ -96,6 +96,8 @@ public:
     // Traces the face walked from the directed edge; only edges touching a
     // cut point qualify. A failed trace is remembered so that its edges fail again at once.
     bool TraceFace(const CFaceGraph& graph, int from, int to);
+    // TraceFace giving the face traced, CEdgeFaceMap::None when it fails.
+    std::size_t TraceFaceNumber(const CFaceGraph& graph, int from, int to);
     double GetArea(const Edge& edge) const;
     geo::SCylRect GetBounds(const Edge& edge) const;
     void ForgetFace(const Edge& edge);
