@@ -187,19 +187,28 @@ template <class Positions> bool PlainRuns(const Positions& p, std::vector<SRun>&
         const geo::SCylPoint start = p[static_cast<std::size_t>(first)];
         geo::SCylPoint b = at(first + 1);
         const int direction = (start.lat < b.lat) - (start.lat > b.lat);
-        SLonSpan after{b.lon, b.lon}, before = none;
+        SLonSpan before = none;
         end = first + 1;
-        if (direction != 0)
+        // Each vertex passed joins the span of those before the last, and the last joins it after the
+        // loop: no copy of the span at every step. The direction picks the loop rather than multiplying.
+        const auto extend = [&](auto onward) __attribute__((always_inline))
+        {
             for (; end < n; ++end)
             {
-                const geo::SCylPoint c = at(end + 1);
-                if ((std::int64_t{c.lat} - b.lat) * direction <= 0)
+                const geo::SCylPoint c = end + 1 == n ? p[0] : p[static_cast<std::size_t>(end + 1)];
+                if (!onward(b.lat, c.lat))
                     break;
-                before = after;
-                after.west = c.lon < after.west ? c.lon : after.west;
-                after.east = c.lon > after.east ? c.lon : after.east;
+                before.west = b.lon < before.west ? b.lon : before.west;
+                before.east = b.lon > before.east ? b.lon : before.east;
                 b = c;
             }
+        };
+        if (direction > 0)
+            extend([](std::int32_t from, std::int32_t to) { return to > from; });
+        else if (direction < 0)
+            extend([](std::int32_t from, std::int32_t to) { return to < from; });
+        const SLonSpan after{b.lon < before.west ? b.lon : before.west,
+                             b.lon > before.east ? b.lon : before.east};
         const SRun run{first,
                        end - first,
                        direction,
