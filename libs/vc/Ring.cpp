@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,9 +47,13 @@ struct SNear
     double Lat() const noexcept { return _mm_cvtsd_f64(c); }
     double Lon() const noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(c, c)); }
 };
+// The cleaning judges unwrapped vertices only, whose unwrapped latitude is their latitude: both lanes
+// come from one load of the unwrapped pair.
+static_assert(offsetof(CRing::SVertex, unwrappedLon) == offsetof(CRing::SVertex, unwrappedLat) + 4);
 SNear Near(const CRing::SVertex& v) noexcept
 {
-    return {v.lat, v.lon, _mm_cvtepi32_pd(_mm_set_epi32(0, 0, v.unwrappedLon, v.lat))};
+    return {v.lat, v.lon,
+            _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.unwrappedLat)))};
 }
 double Distance2(const SNear& a, const SNear& b) noexcept
 {
