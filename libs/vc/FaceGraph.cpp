@@ -862,8 +862,9 @@ std::size_t CFaceTable::TraceFaceNumber(const CFaceGraph& graph, int from, int t
         else
             bounds = bounds.Include(p);
     };
+    // In 64 bits, as CWalkArea2 steps: each product of a latitude and a longitude is under 2^61.
     const auto cross = [](const geo::SCylPoint& b, const geo::SCylPoint& a)
-    { return Int128{b.lon} * a.lat - Int128{b.lat} * a.lon; };
+    { return Int128{std::int64_t{b.lon} * a.lat - std::int64_t{b.lat} * a.lon}; };
     const auto add = [&](int v)
     {
         const CPolygon::SVertex& vertex = all[static_cast<std::size_t>(v)];
