@@ -568,12 +568,20 @@ bool CDataRecord::GetFixedGroups(SFixedGroups& groups, std::string_view tag, int
     // whose group fits the field.
     if (key == 0 || m_fixedGroup == 0)
         return false;
-    int count = 0;
-    if (GetRepeatCount(count, tag, occurrence) != eDataValid || count < 0)
+    // The repeat count as GetRepeatCount gives it for a described, readable field, without asking for
+    // the field again; a field that doesn't repeat is one group.
+    const int count =
+        m_currentField->IsRepeating() ? static_cast<int>(m_currentBytes.size() / m_fixedGroup) : 1;
+    if (count < 0)
         return false;
-    const SFieldUnits units = UnitsOf(m_currentBytes, m_currentField->IsTwoByte());
-    const bool closed = units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
-    const std::uint64_t limit = closed ? units.size - units.unit : units.size;
+    // The field's limit was found with its places when its labels name them.
+    std::uint64_t limit = m_fixedLimit;
+    if (m_places == nullptr)
+    {
+        const SFieldUnits units = UnitsOf(m_currentBytes, m_currentField->IsTwoByte());
+        const bool closed = units.size >= units.unit && units.IsFieldTerminatorAt(units.size - units.unit);
+        limit = closed ? units.size - units.unit : units.size;
+    }
     if (static_cast<std::uint64_t>(count) * m_fixedGroup > limit)
         return false;
     groups.field = m_currentField;

@@ -280,10 +280,16 @@ public:
             m_extensions[row.code] = {ToQString(row.acronym), ToQString(row.title)};
             m_acronyms[std::u16string(row.acronym)] = row.code;
         }
+        for (const auto& [code, entry] : m_rows)
+            if (code >= 0 && code < kFlatCodes)
+                m_flat[static_cast<std::size_t>(code)] = &entry;
     }
 
+    // Every feature's class is looked up in its checks: the low codes, nearly all a cell's, by index.
     const SClassEntry* Find(ObjectCode code) const
     {
+        if (code >= 0 && code < kFlatCodes)
+            return m_flat[static_cast<std::size_t>(code)];
         const auto it = m_rows.find(code);
         return it == m_rows.end() ? nullptr : &it->second;
     }
@@ -333,7 +339,9 @@ private:
         return entry;
     }
 
+    static constexpr ObjectCode kFlatCodes = 1024;
     std::unordered_map<ObjectCode, SClassEntry, SCodeHash> m_rows;
+    std::array<const SClassEntry*, kFlatCodes> m_flat{}; // by code, filled once m_rows is complete
     AcronymMap m_acronyms;
     ExtensionMap m_extensions;
 };

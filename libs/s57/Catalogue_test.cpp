@@ -228,6 +228,7 @@ TEST(Catalogue, ProductMembership)
         {DEPARE, 57, false}, {atsctl, 1, false},   {M_COVR, 80, true},  {noinfo, 80, true},
         {noinfo, 1, false},  {TS_PRH, 100, true},  {ostrla, 100, true}, {DEPARE, 100, false},
         {SOUNDG, 200, true}, {LNDARE, 200, false}, {DEPARE, 3, false},  {ostrla, 57, false},
+        {0, 2, false},       {1023, 2, false},     {1024, 2, false},    {-1, 2, false},
     };
     for (const SCase& c : cases)
     {

@@ -962,6 +962,16 @@ void CEdgeTable::Fill(const EdgesByRecordId& edges)
         m_edges.push_back(edge);
     }
     m_source = &edges;
+    // A cell numbers its edges nearly densely, with a gap here and there: the place of each id in the
+    // span of ids then costs little room and spares every look-up a search.
+    if (m_ids.empty())
+        return;
+    const std::uint64_t span = std::uint64_t(m_ids.back()) - m_ids.front() + 1;
+    if (span > 2 * std::uint64_t(m_ids.size()) + 64)
+        return;
+    m_places.assign(static_cast<std::size_t>(span), static_cast<std::uint32_t>(m_ids.size()));
+    for (std::size_t k = 0; k < m_ids.size(); ++k)
+        m_places[m_ids[k] - m_ids.front()] = static_cast<std::uint32_t>(k);
 }
 
 void CEdgeTable::Clear() noexcept
@@ -969,10 +979,16 @@ void CEdgeTable::Clear() noexcept
     m_source = nullptr;
     m_ids.clear();
     m_edges.clear();
+    m_places.clear();
 }
 
 std::size_t CEdgeTable::Find(std::uint32_t id) const noexcept
 {
+    if (!m_places.empty())
+    {
+        const std::uint32_t slot = id - m_ids.front();
+        return id >= m_ids.front() && slot < m_places.size() ? m_places[slot] : m_ids.size();
+    }
     const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
     return at != m_ids.end() && *at == id ? static_cast<std::size_t>(at - m_ids.begin()) : m_ids.size();
 }

@@ -109,6 +109,8 @@ private:
     const EdgesByRecordId* m_source = nullptr;
     std::vector<std::uint32_t> m_ids;
     std::vector<CVector_Edge*> m_edges;
+    // By id less the first id, the id's place or GetCount(); empty when the ids are too sparse for it.
+    std::vector<std::uint32_t> m_places;
 };
 
 // One simple ring as runs of edge vertices.

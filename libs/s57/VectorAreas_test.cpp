@@ -225,38 +225,67 @@ TEST_F(AreaVectors, AreasIdIgnoresStartDirectionAndHoleOrder)
     }
 }
 
-// The flat table answers every id as the map it was filled from does, and a second fill forgets the first
-// (the loader's feature pointers are found through it only while it is that of the map they are given).
+// The flat table answers every id as the map it was filled from does, whether the ids are sparse, dense or
+// dense with gaps, and a second fill forgets the first (the loader's feature pointers are found through it
+// only while it is that of the map they are given).
 TEST_F(AreaVectors, EdgeTableFindsExactlyTheEdgesOfItsMap)
 {
     auto* a = m_topology.Node(0, 0);
     auto* b = m_topology.Node(0, 10 * D);
-    for (const std::uint32_t id : {7u, 3u, 9u, 100000u, 0xFFFFFFFFu})
-        m_topology.Edge(id, a, b);
-    s57::CEdgeTable table;
-    table.Fill(m_topology.byId);
-    ASSERT_EQ(table.GetCount(), m_topology.byId.size());
-    EXPECT_TRUE(table.IsOf(m_topology.byId));
-    for (const std::uint32_t probe : {0u, 2u, 3u, 4u, 7u, 8u, 9u, 99999u, 100000u, 100001u, 0xFFFFFFFEu, 0xFFFFFFFFu})
+    struct SCase
     {
-        SCOPED_TRACE(probe);
-        const std::size_t at = table.Find(probe);
-        const auto found = m_topology.byId.find(probe);
-        if (found == m_topology.byId.end())
-            EXPECT_EQ(at, table.GetCount());
-        else
+        const char* name;
+        std::vector<std::uint32_t> ids;
+    };
+    const SCase cases[] = {
+        {"sparse", {7, 3, 9, 100000, 0xFFFFFFFF}},
+        {"dense from one", {1, 2, 3, 4, 5, 6}},
+        {"dense from zero", {0, 1, 2, 3}},
+        {"gaps after a dense run", {1, 2, 3, 4, 6, 7, 10, 11, 12, 40}},
+        {"gap before a dense run", {2, 5, 6, 7, 8, 9, 10}},
+        {"one", {5}},
+        {"at the top", {0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFF}},
+    };
+    s57::EdgesByRecordId first;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s57::EdgesByRecordId byId;
+        for (const std::uint32_t id : c.ids)
+            byId[id] = m_topology.Edge(id, a, b);
+        s57::CEdgeTable table;
+        table.Fill(byId);
+        ASSERT_EQ(table.GetCount(), byId.size());
+        EXPECT_TRUE(table.IsOf(byId));
+        // Every id, the ids beside each and a few far off.
+        std::vector<std::uint32_t> probes = {0, 1, 2, 8, 99999, 100001, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
+        for (const std::uint32_t id : c.ids)
+            probes.insert(probes.end(), {id - 1, id, id + 1});
+        for (const std::uint32_t probe : probes)
         {
-            ASSERT_LT(at, table.GetCount());
-            EXPECT_EQ(table.GetId(at), probe);
-            EXPECT_EQ(table.GetEdge(at), found->second);
+            SCOPED_TRACE(probe);
+            const std::size_t at = table.Find(probe);
+            const auto found = byId.find(probe);
+            if (found == byId.end())
+                EXPECT_EQ(at, table.GetCount());
+            else
+            {
+                ASSERT_LT(at, table.GetCount());
+                EXPECT_EQ(table.GetId(at), probe);
+                EXPECT_EQ(table.GetEdge(at), found->second);
+            }
         }
+        if (first.empty())
+            first = byId;
     }
-    const s57::EdgesByRecordId fewer{{5, m_topology.byId.at(7)}};
+    s57::CEdgeTable table;
+    table.Fill(first);
+    const s57::EdgesByRecordId fewer{{5, first.at(7)}};
     table.Fill(fewer);
-    EXPECT_FALSE(table.IsOf(m_topology.byId));
+    EXPECT_FALSE(table.IsOf(first));
     EXPECT_EQ(table.GetCount(), 1u);
     EXPECT_EQ(table.Find(7), table.GetCount());
-    EXPECT_EQ(table.GetEdge(table.Find(5)), m_topology.byId.at(7));
+    EXPECT_EQ(table.GetEdge(table.Find(5)), first.at(7));
 }
 
 TEST_F(AreaVectors, FullAssemblyMakesHoleFreeSimpleFacesOfTheRightArea)

@@ -535,8 +535,9 @@ void CVector_Edge::SimplifyPoints(const pvc::CDistance& tolerance)
     simplifier.Simplify(tolerance);
     // Simplifying only drops vertices: as many as before means the same ones, and nothing to copy.
     const std::vector<geo::SCylPoint>& vertices = simplifier.GetVertices();
+    // Fewer: the kept ones are written over the edge's own, without a vector made for them.
     if (vertices.size() != points.size() + 2)
-        points = simplifier.GetInternalPoints();
+        points.assign(vertices.begin() + 1, vertices.end() - 1);
 }
 
 void CVector_Edge::FinishSimplified(SCellStats& stats)

@@ -28,15 +28,22 @@ constexpr char kSource[] = "VectorRecord";
 }
 
 // RCNM and RUIN of a VRID field of fixed groups in which both are one binary byte, nearly every record's:
-// read from the first group's bytes, where the subfield queries would find them.
+// read from the first group's bytes, where the subfield queries would find them. With distinct labels each
+// is looked for first where the usual order puts it.
 bool ReadFixedIdentity(const CDataRecord& record, std::uint8_t& rcnm, std::uint8_t& ruin)
 {
     CDataRecord::SFixedGroups vrid;
     if (!record.GetFixedGroups(vrid, "VRID", 0) || vrid.groups < 1)
         return false;
-    const auto byte = [&vrid](std::string_view label, std::uint8_t& value)
+    static const std::uint64_t kRcnm = iso8211::CDataDescriptiveField::LabelKey("RCNM");
+    static const std::uint64_t kRuin = iso8211::CDataDescriptiveField::LabelKey("RUIN");
+    const bool distinct = vrid.field->HasDistinctLabelKeys();
+    const std::size_t count = vrid.field->GetSubfieldCount();
+    const auto byte = [&](std::string_view label, std::uint64_t key, std::size_t usual, std::uint8_t& value)
     {
-        const std::ptrdiff_t index = vrid.field->FindSubfieldIndex(label);
+        std::ptrdiff_t index = static_cast<std::ptrdiff_t>(usual);
+        if (!distinct || usual >= count || vrid.field->GetPlace(usual).key != key)
+            index = vrid.field->FindSubfieldIndex(label);
         if (index < 0)
             return false;
         const iso8211::CDataDescriptiveField::SPlace& place = vrid.field->GetPlace(static_cast<std::size_t>(index));
@@ -45,7 +52,7 @@ bool ReadFixedIdentity(const CDataRecord& record, std::uint8_t& rcnm, std::uint8
         value = std::to_integer<std::uint8_t>(vrid.bytes[static_cast<std::size_t>(place.offset)]);
         return true;
     };
-    return byte("RCNM", rcnm) && byte("RUIN", ruin);
+    return byte("RCNM", kRcnm, 0, rcnm) && byte("RUIN", kRuin, 3, ruin);
 }
 } // namespace
 

@@ -86,6 +86,57 @@ TEST_F(VectorRecords, IdentityInTextFormIsCheckedAsInBinary)
     }
 }
 
+// A binary identity is read from the places its labels name, wherever the description puts them: its
+// checks must give what the subfield queries give.
+TEST_F(VectorRecords, BinaryIdentityIsReadWhereItsLabelsAre)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* labels;
+        const char* formats;
+        zvtest::FieldBuilder vrid;
+        std::string outcome; // as Check gives it, or the start of a refusal
+    };
+    const auto usual = [](int rcnm, int ruin)
+    { return zvtest::FieldBuilder().b1(rcnm).b4(7).b2(1).b1(ruin); };
+    const SCase cases[] = {
+        {"usual order", "RCNM!RCID!RVER!RUIN", "(b11,b14,b12,b11)", usual(130, 1), "valid"},
+        {"usual order, bad instruction", "RCNM!RCID!RVER!RUIN", "(b11,b14,b12,b11)", usual(130, 2),
+         "Unexpected Update Instruction: |2"},
+        {"other order", "RUIN!RVER!RCID!RCNM", "(b11,b12,b14,b11)",
+         zvtest::FieldBuilder().b1(2).b2(1).b4(7).b1(130), "Unexpected Update Instruction: |2"},
+        {"another subfield at the usual place", "RCNM!RCID!RVER!XXXX!RUIN", "(b11,b14,b12,2b11)",
+         usual(130, 5).b1(1), "valid"},
+        {"label twice", "RCNM!RCID!RVER!RUIN!RCNM", "(b11,b14,b12,2b11)", usual(130, 1).b1(140),
+         "Unexpected Record Name: |140"},
+        {"instruction missing", "RCNM!RCID!RVER!RUIX", "(b11,b14,b12,b11)", usual(130, 1),
+         "Unable to read the Update Instruction"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvtest::DdrBuilder ddr = w::CellDdr();
+        ddr.Field("VRID", "Vector record identifier field", c.labels, c.formats);
+        const std::string ddrBytes = ddr.Build();
+        iso8211::CDataDescriptiveRecord described(zvtest::AsBytes(ddrBytes));
+        ASSERT_TRUE(described.CreateDataDescriptions());
+        const std::string bytes = w::Record(1).Field("VRID", c.vrid).Build();
+        const CVectorRecord record(zvtest::AsBytes(bytes), &described);
+        pmx::CLogger log;
+        std::string outcome = "valid";
+        try
+        {
+            record.CheckKind(1, 1, log, s57test::AllChecks(s57::ECheckAction::Raise));
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            outcome = (e.GetDescription() + u'|' + e.GetDetails()).toStdString();
+        }
+        EXPECT_TRUE(outcome.starts_with(c.outcome)) << outcome;
+    }
+}
+
 TEST_F(VectorRecords, PointersNeedTheirBinaryForm)
 {
     const std::string bytes = w::Record(1)
