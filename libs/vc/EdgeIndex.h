@@ -66,8 +66,11 @@ public:
     // The closed ring of vertices first .. first + count - 1, as Insert(prev, k, at(prev), at(k)) for each k
     // in turn, prev the vertex before k (the last before the first). at(v) gives vertex v's position. A
     // split inserts every ring edge of every area: one pass that works out each vertex's cell once costs
-    // less than a call for each edge.
-    template <class At> void InsertRing(int first, int count, const At& at);
+    // less than a call for each edge. bounds, when given, is a rectangle known to hold every vertex of
+    // the ring (as the polygon keeps for each ring): one plainly inside an extent under half a turn lets
+    // the edges go in without a vertex's clamps and checks.
+    template <class At>
+    void InsertRing(int first, int count, const At& at, const geo::SCylRect* bounds = nullptr);
     geo::SCylRect GetNodeRect(int node) const { return Tree().GetNodeRect(node); }
     const geo::SCylRect& GetExtent() const noexcept { return m_extent; }
     const Index& GetIndex() const { return CatchUp(); }
@@ -194,6 +197,10 @@ private:
     // AddToGrid for a plain entry over columns c0-c1 and rows r0-r1.
     void AddToCells(const SEntry& entry, int c0, int c1, int r0, int r1);
     void InsertOther(int first, int second, const geo::SCylPoint& p1, const geo::SCylPoint& p2);
+    // InsertRing for a ring with room in the block and the grid whose vertices all lie in the extent,
+    // that narrower than half a turn: each rectangle is the plain span of its ends, each cell an
+    // offset's shift.
+    template <class At> void InsertPlainRing(int first, int count, const At& at);
     // As SCylRect(a, b), the shorter way round in longitude, inline.
     static geo::SCylRect RectOf(const geo::SCylPoint& a, const geo::SCylPoint& b) noexcept
     {
@@ -238,7 +245,55 @@ private:
 };
 
 // Flattened: a call to the vector's insert in the loop would spill the loop's values at every edge.
-template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int count, const At& at)
+template <class At> [[gnu::flatten]] void CEdgeIndex::InsertPlainRing(int first, int count, const At& at)
+{
+    SGrid& grid = *m_grid;
+    std::vector<SGridItem>& items = grid.items;
+    const std::int64_t west = grid.west, south = grid.south;
+    const int shift = grid.shift, columns = grid.columns;
+    std::int32_t* const heads = grid.heads.data();
+    const int last = first + count - 1;
+    // Every vertex lies in the extent and no edge crosses 180 degrees: AreAllInside's answer stands.
+    const bool tracksInside = m_insideChecked == m_count;
+    SEntry* entry = m_block.data() + m_taken;
+    m_taken += count;
+    m_count += count;
+    if (tracksInside)
+        m_insideChecked = m_count;
+    geo::SCylPoint before = at(last);
+    int beforeColumn = static_cast<int>((before.lon - west) >> shift);
+    int beforeRow = static_cast<int>((before.lat - south) >> shift);
+    for (int k = first; k <= last; ++k, ++entry)
+    {
+        const geo::SCylPoint here = at(k);
+        const int column = static_cast<int>((here.lon - west) >> shift);
+        const int row = static_cast<int>((here.lat - south) >> shift);
+        entry->first = k == first ? last : k - 1;
+        entry->second = k;
+        geo::SCylRect& r = entry->rect;
+        r.north = std::max(before.lat, here.lat);
+        r.south = std::min(before.lat, here.lat);
+        r.east = std::max(before.lon, here.lon);
+        r.west = std::min(before.lon, here.lon);
+        if (column != beforeColumn || row != beforeRow)
+            AddToCells(*entry, std::min(column, beforeColumn), std::max(column, beforeColumn),
+                       std::min(row, beforeRow), std::max(row, beforeRow));
+        else
+        {
+            std::int32_t& head = heads[static_cast<std::size_t>(row * columns + column)];
+            const auto slot = static_cast<std::int32_t>(items.size());
+            items.push_back(SGridItem{r, entry, head, static_cast<std::uint16_t>(column),
+                                      static_cast<std::uint16_t>(row)});
+            head = slot;
+        }
+        before = here;
+        beforeColumn = column;
+        beforeRow = row;
+    }
+}
+
+template <class At>
+[[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int count, const At& at, const geo::SCylRect* bounds)
 {
     if (count <= 0)
         return;
@@ -252,9 +307,14 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertRing(int first, int 
         }
         return;
     }
+    const geo::SCylRect extent = m_extent;
+    if (bounds && bounds->west != geo::UnsetCoordinate && bounds->west <= bounds->east &&
+        bounds->south <= bounds->north && bounds->west >= extent.west && bounds->east <= extent.east &&
+        bounds->south >= extent.south && bounds->north <= extent.north &&
+        std::int64_t{extent.east} - extent.west < geo::Lon180)
+        return InsertPlainRing(first, count, at);
     SGrid& grid = *m_grid;
     std::vector<SGridItem>& items = grid.items;
-    const geo::SCylRect extent = m_extent;
     // An end's position, its cell, and whether it lies in the extent: a plain edge's rectangle spans the
     // cells from the lesser to the greater of its ends' (Column and Row only grow), and the ring lies in
     // the extent when every vertex does and no edge crosses 180 degrees.

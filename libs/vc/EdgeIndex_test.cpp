@@ -342,7 +342,8 @@ TEST(EdgeIndex, AllInsideHoldsUntilAnEntryLeavesTheExtent)
 
 // A ring put in at once leaves the index as its edges put in one by one would: the same entries, met by
 // every query in the same order, and the same answer to AreAllInside, whether that was asked before the
-// ring or not; also in an index whose block or grid has no room for the ring, and with edges after it.
+// ring or not; also in an index whose block or grid has no room for the ring, and with edges after it;
+// also with each ring's bounds given, which lets a ring inside the extent in by its plain spans.
 TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
 {
     const SCylRect plain = Rect(50000000, 0, 60000000, 0);
@@ -354,12 +355,16 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
         int expected; // entries the index is made for
         bool askInsideFirst;
         bool gridFirst;
+        bool beyond; // some points beyond the extent
     } cases[] = {
-        {"plain", plain, 1000, true, true},
-        {"plain, not asked before", plain, 1000, false, true},
-        {"no room in the block", plain, 20, true, true},
-        {"no grid yet", plain, 1000, true, false},
-        {"whole world", world, 1000, true, true},
+        {"plain", plain, 1000, true, true, true},
+        {"plain, not asked before", plain, 1000, false, true, true},
+        {"plain, every point inside", plain, 1000, true, true, false},
+        {"plain, every point inside, not asked before", plain, 1000, false, true, false},
+        {"no room in the block", plain, 20, true, true, true},
+        {"no grid yet", plain, 1000, true, false, true},
+        {"whole world", world, 1000, true, true, true},
+        {"whole world, every point inside", world, 1000, true, true, false},
     };
     std::mt19937 rng(4242);
     for (const SCase& c : cases)
@@ -381,16 +386,20 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
                 const int how = kind(rng);
                 if (how == 0)
                     p = RandomPoint(rng, extent);
-                else if (how == 1)
+                else if (how == 1 && c.beyond)
                     p = {extent.north + 1000, p.lon};
                 else if (how > 2)
-                    p = {std::clamp(p.lat + step(rng), extent.south, extent.north),
-                         WrapLon(std::int64_t{p.lon} + step(rng))};
+                {
+                    const std::int32_t lat = std::clamp(p.lat + step(rng), extent.south, extent.north);
+                    const std::int32_t lon = WrapLon(std::int64_t{p.lon} + step(rng));
+                    p = {lat, c.beyond ? lon : std::clamp(lon, extent.west, extent.east)};
+                }
                 ring.push_back(p);
             }
         }
         rings.push_back({RandomPoint(rng, extent)});
-        vc::CEdgeIndex byEdge(c.extent, c.expected), byRing(c.extent, c.expected);
+        vc::CEdgeIndex byEdge(c.extent, c.expected), byRing(c.extent, c.expected),
+            byBounds(c.extent, c.expected);
         std::vector<SCylPoint> points;
         int first = 0;
         for (std::size_t r = 0; r < rings.size(); ++r)
@@ -401,10 +410,12 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
             {
                 byEdge.AddGrid();
                 byRing.AddGrid();
+                byBounds.AddGrid();
             }
             if (c.askInsideFirst)
             {
                 EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside());
+                EXPECT_EQ(byBounds.AreAllInside(), byEdge.AreAllInside());
             }
             points.insert(points.end(), ring.begin(), ring.end());
             for (int k = first; k < first + count; ++k)
@@ -414,7 +425,16 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
                               points[static_cast<std::size_t>(k)]);
             }
             byRing.InsertRing(first, count, [&](int v) { return points[static_cast<std::size_t>(v)]; });
+            // The plain span of the ring's points, as a polygon keeps for a ring that does not cross 180
+            // degrees.
+            SCylRect bounds = Rect(ring[0].lat, ring[0].lat, ring[0].lon, ring[0].lon);
+            for (const SCylPoint& p : ring)
+                bounds = Rect(std::max(bounds.north, p.lat), std::min(bounds.south, p.lat),
+                              std::max(bounds.east, p.lon), std::min(bounds.west, p.lon));
+            byBounds.InsertRing(
+                first, count, [&](int v) { return points[static_cast<std::size_t>(v)]; }, &bounds);
             EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside()) << "ring " << r;
+            EXPECT_EQ(byBounds.AreAllInside(), byEdge.AreAllInside()) << "ring " << r;
             first += count;
         }
         // Later edges go in alike.
@@ -424,9 +444,13 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
                           points[static_cast<std::size_t>(k + 1)]);
             byRing.Insert(k, k + 1, points[static_cast<std::size_t>(k)],
                           points[static_cast<std::size_t>(k + 1)]);
+            byBounds.Insert(k, k + 1, points[static_cast<std::size_t>(k)],
+                            points[static_cast<std::size_t>(k + 1)]);
         }
         ASSERT_EQ(byRing.GetEntryCount(), byEdge.GetEntryCount());
+        ASSERT_EQ(byBounds.GetEntryCount(), byEdge.GetEntryCount());
         EXPECT_EQ(byRing.AreAllInside(), byEdge.AreAllInside());
+        EXPECT_EQ(byBounds.AreAllInside(), byEdge.AreAllInside());
         const auto visited = [](const vc::CEdgeIndex& index, const SCylRect& query)
         {
             std::vector<std::pair<int, int>> seen;
@@ -447,6 +471,7 @@ TEST(EdgeIndex, InsertRingIsItsEdgesInsertedInTurn)
             const SCylRect query = q == 0 ? extent : SCylRect(a, b);
             const std::vector<std::pair<int, int>> expected = visited(byEdge, query);
             ASSERT_EQ(visited(byRing, query), expected) << "query " << q;
+            ASSERT_EQ(visited(byBounds, query), expected) << "query " << q;
         }
     }
 }

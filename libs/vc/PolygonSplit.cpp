@@ -443,7 +443,9 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     const SVertex* const vertices = m_vertices.data();
     for (const SRing& ring : m_rings)
     {
-        index.InsertRing(ring.first, ring.count, [vertices](int v) { return vertices[v].Unwrapped(); });
+        index.InsertRing(
+            ring.first, ring.count, [vertices](int v) { return vertices[v].Unwrapped(); },
+            &ring.unwrappedBounds);
         if (cancelled())
             return;
     }
