@@ -111,14 +111,35 @@ void CRecordChecksAhead::Run(std::size_t index)
 
 void CRecordChecksAhead::Walk(std::size_t index)
 {
-    SChunk& chunk = m_chunks[index];
-    std::atomic<std::uint64_t>& start = m_starts[index];
-    std::uint64_t at = start.load(std::memory_order_acquire);
-    while (at == kUnknown)
+    std::atomic<std::uint64_t>& walked = m_starts[index + 1];
+    if (walked.load(std::memory_order_acquire) != kUnknown)
+        return;
+    std::size_t wanted = m_wanted.load(std::memory_order_relaxed);
+    while (wanted <= index && !m_wanted.compare_exchange_weak(wanted, index + 1))
     {
-        start.wait(kUnknown, std::memory_order_acquire);
-        at = start.load(std::memory_order_acquire);
     }
+    // No job waits for another to be picked up: the first to come walks for every job that asks
+    // meanwhile. One that finds the walk taken relies on its walker to see what it asked, as the walker
+    // looks again once it has let the walk go.
+    while (!m_walking.exchange(true))
+    {
+        std::size_t next = m_walked;
+        while (next < m_wanted.load())
+            WalkChunk(next++);
+        m_walked = next;
+        m_walking.store(false);
+        if (m_wanted.load() <= next)
+            break;
+    }
+    while (walked.load(std::memory_order_acquire) == kUnknown)
+        walked.wait(kUnknown, std::memory_order_acquire);
+}
+
+void CRecordChecksAhead::WalkChunk(std::size_t index)
+{
+    SChunk& chunk = m_chunks[index];
+    // Walked in order, by whoever walks: the place of the chunk's first record is known.
+    const std::uint64_t at = m_starts[index].load(std::memory_order_relaxed);
     std::uint64_t next = kEnded;
     try
     {
@@ -141,7 +162,6 @@ void CRecordChecksAhead::Walk(std::size_t index)
     {
         // Out of memory: the walk stops here, and the records walked are checked.
     }
-    // Every later job waits for this.
     m_starts[index + 1].store(next, std::memory_order_release);
     m_starts[index + 1].notify_all();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The record checks of a big cell load run ahead on helper threads. The records are cut by their places
-// into runs of bytes; the job of a run walks the record lengths from where the run before it ended,
-// passes the place after its last record on, and then checks its records as the loader would (the base
+// into runs of bytes; a job whose run has not been walked yet walks the record lengths of every run up to
+// its own that nobody has walked, or leaves that to the job walking already, and then checks its records
+// as the loader would (the base
 // check, then the vector or feature checks by the record's level one tag) into its own log, stopping at
 // the first record whose check throws. The loader, at each record, takes the outcome instead of
 // checking: the record's lines go to its log and what the check threw is rethrown there, with the
@@ -184,7 +185,9 @@ private:
     {
     }
     void Run(std::size_t index);
+    // Returns once the records of chunk `index` are known.
     void Walk(std::size_t index);
+    void WalkChunk(std::size_t index);
     void Check(SChunk& chunk);
     void MakeVector(SChunk& chunk, std::size_t index, const CVectorRecord& record) noexcept;
     // Moves to the record at `offset`, waiting for its chunk: whether the walk found it there.
@@ -217,6 +220,11 @@ private:
     static constexpr std::uint64_t kUnknown = ~std::uint64_t(0);
     static constexpr std::uint64_t kEnded = kUnknown - 1;
     std::unique_ptr<std::atomic<std::uint64_t>[]> m_starts;
+    // The chunks some job waits to be walked (their count from the first), whether a job walks, and the
+    // chunks walked, which only the job walking touches.
+    std::atomic<std::size_t> m_wanted{0};
+    std::atomic<bool> m_walking{false};
+    std::size_t m_walked = 0;
 
     // The loader's place: its chunk, once waited for, and the next record in it.
     std::size_t m_current = 0;

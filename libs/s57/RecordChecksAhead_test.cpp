@@ -8,6 +8,7 @@
 #include "s57/RecordChecksAhead.h"
 #include "s57/RecordTesting.h"
 #include "s57/ThreadTesting.h"
+#include "s57/VectorPoint.h"
 #include "testing/TestData.h"
 #include "testing/iso8211/S57Writer.h"
 
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -320,4 +323,95 @@ TEST(RecordChecksAhead, StartsOnlyWhenThreadsAreWorthIt)
     const auto table = start();
     ASSERT_NE(table, nullptr);
     EXPECT_GE(table->GetChunkCount(), 5u);
+}
+
+// Whichever jobs come first and however many, every record before the first leader the walk cannot
+// read is checked and made ahead once and taken by the loader; none from that leader on. A loader that
+// stops midway leaves the table to end with no record made twice.
+TEST(RecordChecksAhead, EachRecordUpToAnUnreadableLeaderIsMadeOnce)
+{
+    constexpr int kRecords = 1500;
+    std::string bytes = Header();
+    std::vector<std::uint32_t> offsets;
+    const auto build = [&](int unreadable)
+    {
+        bytes = Header();
+        offsets.clear();
+        for (int i = 0; i < kRecords; ++i)
+        {
+            offsets.push_back(static_cast<std::uint32_t>(bytes.size()));
+            zvtest::RecordBuilder record = w::Record(static_cast<std::uint16_t>(3 + i));
+            record.Leader().lengthFromDirectory = i == unreadable;
+            bytes += record.Field("VRID", w::Vrid(110, static_cast<std::uint32_t>(i + 1)))
+                         .Field("SG2D", w::Sg2d({{10000000 + i * 100, i * 50}}))
+                         .Build();
+        }
+    };
+    struct SCase
+    {
+        const char* name;
+        int unreadable; // the record whose leader the walk cannot read, or none
+        int stopAt;     // where the loader stops taking records
+    };
+    const SCase cases[] = {
+        {"all plain", -1, kRecords},
+        {"the first", 0, kRecords},
+        {"in the first chunk", 3, kRecords},
+        {"midway", 700, kRecords},
+        {"the last", kRecords - 1, kRecords},
+        {"loader stops early", -1, 40},
+        {"loader stops before an unreadable one", 900, 300},
+    };
+    for (const SCase& c : cases)
+    {
+        build(c.unreadable);
+        const int walked = c.unreadable < 0 ? kRecords : c.unreadable;
+        for (const int workers : {1, 3, 7})
+            for (int round = 0; round < 3; ++round)
+            {
+                SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers) + ", round " +
+                             std::to_string(round));
+                const s57test::CThreadedLoads forced(workers);
+                std::vector<std::atomic<int>> made(kRecords + 1);
+                std::vector<int> taken(kRecords, 0);
+                {
+                    auto table = s57::CRecordChecksAhead::Start(
+                        reinterpret_cast<const std::byte*>(bytes.data()),
+                        static_cast<std::uint32_t>(bytes.size()), offsets.front(), 1, 1,
+                        s57::SCheckSettings(),
+                        [&made](const s57::CVectorRecord& record, s57::SVectorAhead& entry)
+                        {
+                            s57::RecordName name;
+                            record.GetRecordName(name);
+                            ++made[std::min<std::uint32_t>(name.RCID, kRecords)];
+                            entry.kind = s57::SVectorAhead::eIsolated;
+                            entry.vector = std::make_unique<s57::CVector_Point>();
+                        });
+                    ASSERT_NE(table, nullptr);
+                    ASSERT_GE(table->GetChunkCount(), 6u);
+                    pmx::CProgressMonitor log;
+                    for (int i = 0; i < c.stopAt; ++i)
+                        if (const s57::SVectorAhead* entry = table->TakeVector(offsets[i], log))
+                        {
+                            taken[i] = 1;
+                            EXPECT_EQ(entry->name.RCID, static_cast<std::uint32_t>(i + 1));
+                        }
+                }
+                int missing = 0;
+                int wrong = 0;
+                for (int i = 0; i < kRecords; ++i)
+                {
+                    const int times = made[i + 1].load();
+                    if (i < c.stopAt)
+                    {
+                        missing += i < walked && (times != 1 || !taken[i]) ? 1 : 0;
+                        wrong += i >= walked && (times != 0 || taken[i]) ? 1 : 0;
+                    }
+                    else
+                        wrong += times > (i < walked ? 1 : 0) ? 1 : 0;
+                }
+                EXPECT_EQ(missing, 0);
+                EXPECT_EQ(wrong, 0);
+            }
+    }
 }
