@@ -394,15 +394,24 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
         }
     };
     if (deepest.empty())
-        walk([&](std::uint32_t f) { return isOutside(facts[f]); },
-             [&](std::uint32_t f, int node, const geo::SCylRect& first, const geo::SCylRect& second)
-             {
-                 const bool inFirst = facts[f].Meets(first);
-                 const bool inSecond = facts[f].Meets(second);
-                 if (inFirst && inSecond)
-                     return node;
-                 return inSecond ? 2 * node + 1 : 2 * node;
-             });
+        walk(
+            [&](std::uint32_t f)
+            {
+                const geo::SCylRect& reach = facts[f].bounds;
+                bool outside = !reach.Intersects(m_extent);
+                if (!outside && (facts[f].lightFlags & (eLightFlagDirectional | eLightFlagSector)))
+                    outside = std::any_of(bands.begin(), bands.end(),
+                                          [&](const geo::SCylRect& b) { return reach.Intersects(b); });
+                return outside;
+            },
+            [&](std::uint32_t f, int node, const geo::SCylRect& first, const geo::SCylRect& second)
+            {
+                const bool inFirst = facts[f].Meets(first);
+                const bool inSecond = facts[f].Meets(second);
+                if (inFirst && inSecond)
+                    return node;
+                return inSecond ? 2 * node + 1 : 2 * node;
+            });
     else
         // The node on the way to the feature's deepest one.
         walk([&](std::uint32_t f) { return deepest[f] == 0; },
