@@ -256,6 +256,18 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
                                                 MakeRect(north2, m_extent.north, east2, west2),
                                                 MakeRect(m_extent.south, south2, east2, west2)};
 
+    // Node 0 takes a feature whose reach misses the extent, and a directional or sector light whose whole
+    // range, not only its beam or sector, meets a band, since the reach test answers for all of it;
+    // otherwise a request beside the cell would miss such a light.
+    const auto isOutside = [&](const SFacts& f)
+    {
+        if (!f.bounds.Intersects(m_extent))
+            return true;
+        return (f.lightFlags & (eLightFlagDirectional | eLightFlagSector)) &&
+               std::any_of(bands.begin(), bands.end(),
+                           [&](const geo::SCylRect& b) { return f.bounds.Intersects(b); });
+    };
+
     // 3.-5. Buckets by node number. Their lists, a thousand or two small ones for a large cell, come
     // from one arena given back whole at the end.
     struct SBucket
@@ -272,14 +284,36 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
     // Each feature's facts read only that feature and its slaves: on a big cell the load's threads gather
     // them, the walk down the tree then taking them in list order.
     std::vector<SFacts> facts;
+    // On threads, also the node each feature's walk down would end at if every node on its way were
+    // split: where its reach meets both children's rectangles, node 0 outside the extent, or a node that
+    // never splits. The walk down then only follows the splits made so far, the tests being done.
+    std::vector<std::uint16_t> deepest;
     if (CParallelJobs::IsWorthThreads(features.size(), kThreadedFacts))
     {
+        std::array<geo::SCylRect, 2 * (LastSplittable + 1)> children;
+        for (int node = 2; node < 2 * (LastSplittable + 1); ++node)
+            GetNodeRect(children[static_cast<std::size_t>(node)], node);
         facts.resize(features.size());
+        deepest.resize(features.size());
         CParallelJobs::RunInRuns(features.size(), [](std::size_t) { return std::size_t{1}; }, kFactsPerJob,
                                  [&](std::size_t first, std::size_t end)
                                  {
                                      for (std::size_t k = first; k < end; ++k)
+                                     {
                                          facts[k] = SFacts(features[k]);
+                                         const SFacts& f = facts[k];
+                                         int node = 0;
+                                         if (!isOutside(f))
+                                             for (node = 1; node <= LastSplittable;)
+                                             {
+                                                 const bool inFirst = f.Meets(children[2 * node]);
+                                                 const bool inSecond = f.Meets(children[2 * node + 1]);
+                                                 if (inFirst && inSecond)
+                                                     break;
+                                                 node = inSecond ? 2 * node + 1 : 2 * node;
+                                             }
+                                         deepest[k] = static_cast<std::uint16_t>(node);
+                                     }
                                  });
     }
     else
@@ -301,68 +335,91 @@ void CFeatureSpatialIndex::Build(std::vector<CFeature*>& features, geo::SCylRect
             bucket.features.reserve(2 * SplitAbove);
         bucket.features.push_back(f);
     };
-    const auto split = [&](int node)
+    // Walks each feature down the tree in list order. next(f, node, first, second) is the child of the
+    // node (whose children have those rectangles) that the feature's walk goes on to, or the node itself
+    // where it stays.
+    const auto walk = [&](const auto& outside, const auto& next)
     {
-        SBucket& bucket = buckets[static_cast<std::size_t>(node)];
-        GetNodeRect(bucket.first, 2 * node);
-        GetNodeRect(bucket.second, 2 * node + 1);
-        const geo::SCylRect& first = bucket.first;
-        const geo::SCylRect& second = bucket.second;
-        std::pmr::vector<std::uint32_t>& list = bucket.features;
-        std::size_t kept = list.size();
-        for (std::size_t i = list.size(); i-- > 0;)
+        const auto split = [&](int node)
         {
-            const std::uint32_t f = list[i];
-            const bool inFirst = facts[f].Meets(first);
-            const bool inSecond = facts[f].Meets(second);
-            if (inFirst && inSecond)
-                continue;
-            const int child = inSecond ? 2 * node + 1 : 2 * node;
-            put(buckets[static_cast<std::size_t>(child)], f);
-            std::swap(list[i], list[kept - 1]);
-            --kept;
-        }
-        list.resize(kept);
-    };
-    for (std::uint32_t f = 0; f < facts.size(); ++f)
-    {
-        const int flags = facts[f].lightFlags;
-        // The whole range of a directional or sector light, not only its beam or sector, since the reach
-        // test answers for all of it; otherwise a request beside the cell would miss such a light.
-        const geo::SCylRect& reach = facts[f].bounds;
-        bool outside = !reach.Intersects(m_extent);
-        if (!outside && (flags & (eLightFlagDirectional | eLightFlagSector)))
-            outside = std::any_of(bands.begin(), bands.end(), [&](const geo::SCylRect& b) { return reach.Intersects(b); });
-        int node = 0;
-        if (outside)
-        {
-            m_outer = m_outer.Union(reach);
-            if (flags & eLightFlagDirectional)
-                m_directional = m_directional.Union(reach);
-        }
-        else
-        {
-            node = 1;
-            while (highest >= 2 && node <= highest / 2 && buckets[static_cast<std::size_t>(node)].split)
+            SBucket& bucket = buckets[static_cast<std::size_t>(node)];
+            GetNodeRect(bucket.first, 2 * node);
+            GetNodeRect(bucket.second, 2 * node + 1);
+            const geo::SCylRect& first = bucket.first;
+            const geo::SCylRect& second = bucket.second;
+            std::pmr::vector<std::uint32_t>& list = bucket.features;
+            std::size_t kept = list.size();
+            for (std::size_t i = list.size(); i-- > 0;)
             {
-                const SBucket& parent = buckets[static_cast<std::size_t>(node)];
-                const bool inFirst = facts[f].Meets(parent.first);
-                const bool inSecond = facts[f].Meets(parent.second);
-                if (inFirst && inSecond)
-                    break;
-                node = inSecond ? 2 * node + 1 : 2 * node;
+                const std::uint32_t f = list[i];
+                const int child = next(f, node, first, second);
+                if (child == node)
+                    continue;
+                put(buckets[static_cast<std::size_t>(child)], f);
+                std::swap(list[i], list[kept - 1]);
+                --kept;
+            }
+            list.resize(kept);
+        };
+        for (std::uint32_t f = 0; f < facts.size(); ++f)
+        {
+            int node = 0;
+            if (outside(f))
+            {
+                m_outer = m_outer.Union(facts[f].bounds);
+                if (facts[f].lightFlags & eLightFlagDirectional)
+                    m_directional = m_directional.Union(facts[f].bounds);
+            }
+            else
+            {
+                node = 1;
+                while (buckets[static_cast<std::size_t>(node)].split)
+                {
+                    const SBucket& parent = buckets[static_cast<std::size_t>(node)];
+                    const int child = next(f, node, parent.first, parent.second);
+                    if (child == node)
+                        break;
+                    node = child;
+                }
+            }
+            SBucket& bucket = buckets[static_cast<std::size_t>(node)];
+            put(bucket, f);
+            highest = std::max(highest, node);
+            if (bucket.features.size() > SplitAbove && !bucket.split && node >= 1 && node <= LastSplittable)
+            {
+                split(node);
+                bucket.split = true;
+                highest = std::max(highest, 2 * node + 1);
             }
         }
-        SBucket& bucket = buckets[static_cast<std::size_t>(node)];
-        put(bucket, f);
-        highest = std::max(highest, node);
-        if (bucket.features.size() > SplitAbove && !bucket.split && node >= 1 && node <= LastSplittable)
-        {
-            split(node);
-            bucket.split = true;
-            highest = std::max(highest, 2 * node + 1);
-        }
-    }
+    };
+    if (deepest.empty())
+        walk(
+            [&](std::uint32_t f)
+            {
+                const geo::SCylRect& reach = facts[f].bounds;
+                bool outside = !reach.Intersects(m_extent);
+                if (!outside && (facts[f].lightFlags & (eLightFlagDirectional | eLightFlagSector)))
+                    outside = std::any_of(bands.begin(), bands.end(),
+                                          [&](const geo::SCylRect& b) { return reach.Intersects(b); });
+                return outside;
+            },
+            [&](std::uint32_t f, int node, const geo::SCylRect& first, const geo::SCylRect& second)
+            {
+                const bool inFirst = facts[f].Meets(first);
+                const bool inSecond = facts[f].Meets(second);
+                if (inFirst && inSecond)
+                    return node;
+                return inSecond ? 2 * node + 1 : 2 * node;
+            });
+    else
+        // The node on the way to the feature's deepest one.
+        walk([&](std::uint32_t f) { return deepest[f] == 0; },
+             [&](std::uint32_t f, int node, const geo::SCylRect&, const geo::SCylRect&)
+             {
+                 const int end = deepest[f];
+                 return end == node ? node : end >> (DepthOf(end) - DepthOf(node) - 1);
+             });
 
     // 6. Each node's features become one run of the list, their facts kept in the same order.
     m_offsets.assign(static_cast<std::size_t>(highest) + 2, 0);

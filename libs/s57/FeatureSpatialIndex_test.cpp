@@ -8,6 +8,7 @@
 #include "s57/LightReach.h"
 #include "s57/SpatialFilter.h"
 #include "s57/SpatialTesting.h"
+#include "s57/ThreadTesting.h"
 #include "s57/VectorPoint.h"
 #include "testing/TemporaryRegistry.h"
 
@@ -319,6 +320,104 @@ TEST_F(SpatialIndex, TheBuildPlacesOwnKindsAsTheReachTestOfDerivedKindsDoes)
             return positions;
         };
         EXPECT_EQ(order(own, ownMade), order(derived, derivedMade)) << round;
+    }
+}
+
+// On threads the build tests each feature against the nodes ahead of the walk down; whatever the number
+// of workers, the tree, the list's order and the rectangles must be those of the build on one thread.
+TEST_F(SpatialIndex, TheBuildOnThreadsGivesTheOneThreadTree)
+{
+    std::mt19937 random(17);
+    const auto uniform = [&](std::int32_t lo, std::int32_t hi)
+    { return std::uniform_int_distribution<std::int32_t>(lo, hi)(random); };
+    const std::int32_t west = 1795000000, south = 400000000, size = 40 * Minute;
+    const auto lon = [&](std::int32_t d)
+    {
+        const std::int64_t v = std::int64_t{west} + d;
+        return static_cast<std::int32_t>(v > geo::Lon180 ? v - geo::FullTurn : v);
+    };
+    // Crowded spots, so that nodes split down to the deepest level, among features spread over the cell.
+    std::vector<CFeature*> made;
+    std::vector<std::uint32_t> recent;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const bool crowded = i % 3 == 0;
+        const std::int32_t lat =
+            crowded ? south + (i % 4) * Minute + uniform(0, 300) : south + uniform(0, size);
+        const std::int32_t d = crowded ? (i % 5) * 7 * Minute + uniform(0, 300) : uniform(0, size);
+        const std::int32_t h = uniform(0, size / 8), w = uniform(0, size / 8);
+        const std::string value = std::to_string(uniform(0, 359));
+        CFeature* f = nullptr;
+        switch (uniform(0, 8))
+        {
+        case 0:
+            f = Point(LIGHTS, lat, lon(d),
+                      {{CATLIT, "1"}, {ORIENT, value}, {VALNMR, std::to_string(uniform(1, 20))}});
+            break;
+        case 1:
+            f = Point(LIGHTS, lat, lon(d),
+                      {{SECTR1, value}, {SECTR2, std::to_string(uniform(0, 359))}, {VALNMR, "4"}});
+            break;
+        case 2:
+            f = Point(DEPARE, lat, lon(d));
+            break;
+        case 3:
+            f = Area(LNDARE, lat, lon(d), std::min(lat + h, south + size), lon(std::min(d + w, size)));
+            break;
+        case 4:
+            f = Line(COALNE, {{lat, lon(d)}, {std::min(lat + h, south + size), lon(std::min(d + w, size))}});
+            break;
+        case 5: // a kind whose reach the build asks the feature for
+            f = Point<DerivedKind<s57::CFeature_Point>>(DEPARE, lat, lon(d));
+            break;
+        case 6:
+            f = NoGeo(C_AGGR, recent);
+            break;
+        case 7:
+            f = Point(LIGHTS, lat, lon(d), {}, recent);
+            break;
+        default:
+            f = NoGeo(C_AGGR);
+            break;
+        }
+        made.push_back(f);
+        recent.push_back(IdOf(*f));
+        if (recent.size() > 2)
+            recent.erase(recent.begin());
+    }
+    struct SBuilt
+    {
+        std::vector<std::uint32_t> offsets, previous;
+        std::vector<CFeature*> order;
+        geo::SCylRect outer, directional;
+    };
+    const auto build = [&](int workers)
+    {
+        const s57test::CThreadedLoads threads(workers);
+        CCell cell;
+        for (CFeature* f : made)
+            cell.AddDiscreteFeature(f);
+        cell.SetExtent(Rect(south, west, south + size, lon(size)));
+        SBuilt built;
+        cell.BuildSpatialIndex(&built.previous);
+        const s57::CFeatureSpatialIndex& index = cell.GetSpatialIndex();
+        built.offsets = index.GetNodeOffsets();
+        built.order = cell.GetDiscreteFeatures();
+        built.outer = index.GetOuterRect();
+        built.directional = index.GetDirectionalRect();
+        return built;
+    };
+    const SBuilt one = build(0);
+    EXPECT_GT(one.offsets.size(), 600u) << "nodes of the deepest level in use";
+    EXPECT_GT(one.offsets[1], 0u) << "lights reaching out of the cell";
+    for (const int workers : {1, 3, 7})
+    {
+        const SBuilt threaded = build(workers);
+        EXPECT_EQ(threaded.offsets, one.offsets) << workers;
+        EXPECT_TRUE(threaded.order == one.order) << workers;
+        EXPECT_EQ(threaded.previous, one.previous) << workers;
+        EXPECT_EQ(threaded.outer, one.outer) << workers;
+        EXPECT_EQ(threaded.directional, one.directional) << workers;
     }
 }
 
