@@ -170,18 +170,15 @@ private:
     std::size_t m_at;
 };
 
-// ReadSpatialPointers over FSPT groups handed out as bytes, without locating each subfield: false, with
-// the lists in any state, when an occurrence is not such a field.
-bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
-                              std::vector<std::uint8_t>& flags)
+// The FSPT pointers of fields of fixed-width groups as bytes, without locating each subfield: each group's
+// `find(RCID)`, when true, goes to `take` with the group's flag bytes, read only then. False, with part
+// taken, when an occurrence is not such a field.
+template <class Find, class Take>
+bool ForEachFixedSpatialPointer(const CFeatureRecord& record, Find&& find, Take&& take)
 {
-    const CFeatureRecord& record = *context.record;
     int occurrences = 0;
     if (record.GetFieldCount(occurrences, "FSPT") != iso8211::eDataValid)
         occurrences = 0;
-    std::optional<CEdgeFinder> finder;
-    if (context.edges)
-        finder.emplace(*context.edges, context.edgeTable);
     for (int occurrence = 0; occurrence < occurrences; ++occurrence)
     {
         iso8211::CDataRecord::SFixedGroups field;
@@ -190,7 +187,7 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
         // A label the field lacks reads as nothing, as the field walk finds it.
         const std::ptrdiff_t name = field.field->FindSubfieldIndex("NAME");
         // Without a NAME of five bytes in binary form no group names an edge.
-        if (!finder || name < 0)
+        if (name < 0)
             continue;
         const iso8211::CDataDescriptiveField::SPlace& namePlace = field.field->GetPlace(static_cast<std::size_t>(name));
         if ((namePlace.type != iso8211::eBitString && namePlace.type != iso8211::eBinaryLsb) || namePlace.width != 5)
@@ -231,9 +228,9 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
         {
             const std::size_t groupStart = static_cast<std::size_t>(field.groupWidth) * static_cast<std::size_t>(repeat);
             const std::byte* group = field.bytes.data() + groupStart;
-            CVector_Edge* edge =
-                finder->Find(static_cast<std::uint32_t>(check::LittleEndian(group + nameOffset + 1, 4)));
-            if (!edge)
+            const auto found =
+                find(static_cast<std::uint32_t>(check::LittleEndian(group + nameOffset + 1, 4)));
+            if (!found)
                 continue;
             std::array<std::uint8_t, 3> value = {};
             if (allBytes)
@@ -253,12 +250,39 @@ bool ReadFixedSpatialPointers(const SFeatureContext& context, std::vector<CVecto
                     else if (flagPlace[i])
                         value[i] = flagAt(groupStart, *flagPlace[i]);
                 }
-            edges.push_back(edge);
-            flags.push_back(MakeEdgeFlags(value[0], value[2], value[1]));
+            take(found, MakeEdgeFlags(value[0], value[2], value[1]));
         }
     }
     return true;
 }
+
+// The FSPT pointers by the field walk: each pointer whose NAME reads goes to `find(RCID)`, and when that is
+// true to `take` with the pointer's flag bytes.
+template <class Find, class Take>
+void ForEachSpatialPointerByField(const CFeatureRecord& record, Find&& find, Take&& take)
+{
+    for (CDataRecord::CFieldIterator it(record, "FSPT"); it.Next();)
+    {
+        decltype(find(std::uint32_t{})) found{};
+        const std::byte* bytes = nullptr;
+        if (ReadPointerBytes(it, bytes, 5, "NAME") == iso8211::eDataValid)
+            found = find(RecordNameFromBytes(bytes).RCID);
+        const std::uint8_t ornt = ReadPointerFlag(it, "ORNT");
+        const std::uint8_t usag = ReadPointerFlag(it, "USAG");
+        const std::uint8_t mask = ReadPointerFlag(it, "MASK");
+        if (!found)
+            continue;
+        take(found, MakeEdgeFlags(ornt, mask, usag));
+    }
+}
+
+// A record id that ReadSpatialPointerIds keeps, whatever the edges.
+struct SKeptId
+{
+    std::uint32_t id = 0;
+    bool kept = false;
+    explicit operator bool() const noexcept { return kept; }
+};
 } // namespace
 
 void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
@@ -266,7 +290,21 @@ void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edg
 {
     edges.clear();
     flags.clear();
-    if (ReadFixedSpatialPointers(context, edges, flags))
+    const auto take = [&edges, &flags](CVector_Edge* edge, std::uint8_t flag)
+    {
+        edges.push_back(edge);
+        flags.push_back(flag);
+    };
+    if (context.edges)
+    {
+        CEdgeFinder finder(*context.edges, context.edgeTable);
+        if (ForEachFixedSpatialPointer(
+                *context.record, [&finder](std::uint32_t rcid) { return finder.Find(rcid); }, take))
+            return;
+    }
+    // Without an edge map no pointer names an edge, but the fields are read all the same.
+    else if (ForEachFixedSpatialPointer(
+                 *context.record, [](std::uint32_t) -> CVector_Edge* { return nullptr; }, take))
         return;
     ReadSpatialPointersByField(context, edges, flags);
 }
@@ -276,23 +314,52 @@ void ReadSpatialPointersByField(const SFeatureContext& context, std::vector<CVec
 {
     edges.clear();
     flags.clear();
-    const CFeatureRecord& record = *context.record;
-    for (CDataRecord::CFieldIterator it(record, "FSPT"); it.Next();)
+    const auto find = [&context](std::uint32_t rcid) -> CVector_Edge*
     {
-        CVector_Edge* edge = nullptr;
-        const std::byte* bytes = nullptr;
-        if (context.edges && ReadPointerBytes(it, bytes, 5, "NAME") == iso8211::eDataValid)
-            if (const auto found = context.edges->find(RecordNameFromBytes(bytes).RCID);
-                found != context.edges->end())
-                edge = found->second;
-        const std::uint8_t ornt = ReadPointerFlag(it, "ORNT");
-        const std::uint8_t usag = ReadPointerFlag(it, "USAG");
-        const std::uint8_t mask = ReadPointerFlag(it, "MASK");
-        if (!edge)
-            continue;
-        edges.push_back(edge);
-        flags.push_back(MakeEdgeFlags(ornt, mask, usag));
-    }
+        if (!context.edges)
+            return nullptr;
+        const auto found = context.edges->find(rcid);
+        return found != context.edges->end() ? found->second : nullptr;
+    };
+    ForEachSpatialPointerByField(*context.record, find,
+                                 [&edges, &flags](CVector_Edge* edge, std::uint8_t flag)
+                                 {
+                                     edges.push_back(edge);
+                                     flags.push_back(flag);
+                                 });
+}
+
+void ReadSpatialPointerIds(const CFeatureRecord& record, std::vector<std::uint32_t>& ids,
+                           std::vector<std::uint8_t>& flags)
+{
+    ids.clear();
+    flags.clear();
+    const auto find = [](std::uint32_t rcid) { return SKeptId{rcid, true}; };
+    const auto take = [&ids, &flags](SKeptId id, std::uint8_t flag)
+    {
+        ids.push_back(id.id);
+        flags.push_back(flag);
+    };
+    if (ForEachFixedSpatialPointer(record, find, take))
+        return;
+    ids.clear();
+    flags.clear();
+    ForEachSpatialPointerByField(record, find, take);
+}
+
+void ResolveSpatialPointerIds(std::span<const std::uint32_t> ids, std::span<const std::uint8_t> idFlags,
+                              const EdgesByRecordId& edgeMap, const CEdgeTable* table,
+                              std::vector<CVector_Edge*>& edges, std::vector<std::uint8_t>& flags)
+{
+    edges.clear();
+    flags.clear();
+    CEdgeFinder finder(edgeMap, table);
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        if (CVector_Edge* edge = finder.Find(ids[k]))
+        {
+            edges.push_back(edge);
+            flags.push_back(idFlags[k]);
+        }
 }
 
 namespace

@@ -21,6 +21,7 @@
 #include <memory>
 #include <memory_resource>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -356,4 +357,12 @@ void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edg
                          std::vector<std::uint8_t>& flags);
 void ReadSpatialPointersByField(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
                                 std::vector<std::uint8_t>& flags);
+// The record ids of the pointers ReadSpatialPointers would look up, in order, with their flag bytes: what
+// it reads of the record alone, before the edges are known. It throws where ReadSpatialPointers would.
+void ReadSpatialPointerIds(const CFeatureRecord& record, std::vector<std::uint32_t>& ids,
+                           std::vector<std::uint8_t>& flags);
+// The lists ReadSpatialPointers gives for a record whose ReadSpatialPointerIds are these, with these edges.
+void ResolveSpatialPointerIds(std::span<const std::uint32_t> ids, std::span<const std::uint8_t> idFlags,
+                              const EdgesByRecordId& edgeMap, const CEdgeTable* table,
+                              std::vector<CVector_Edge*>& edges, std::vector<std::uint8_t>& flags);
 } // namespace s57

@@ -661,6 +661,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     SLoadTables tables;
     // After the tables: its jobs read the edges, and its unclaimed sets hold references on them.
     std::unique_ptr<CPrebuiltAreas> prebuiltAreas;
+    // The area records are read ahead while the vectors are.
+    if (!catalystToRead && !coverageOnly)
+        prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, tables.edgeTable);
     int lonSpacing = 1000000;
     int latSpacing = 1000000;
     const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
@@ -668,14 +671,14 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     // Edges wait to be simplified until the vector phase ends, to be simplified together on several threads.
     CDeferredEdges unsimplified;
 
-    const auto endOfVectors = [&] {
-        // The flat edge table and the scan for the area sets read only the edge map and the records: they go
-        // to a helper thread while the edges are simplified, the table first, as the scan reads it. The
-        // edges' ids, which only the features made later read, are filled here meanwhile.
+    const auto endOfVectors = [&]
+    {
+        // The flat edge table and the rest of the scan for the area sets read only the edge map and the
+        // records: they go to a helper thread while the edges are simplified, the table first, as the scan
+        // reads it. The edges' ids, which only the features made later read, are filled here meanwhile.
         const auto fillEdgeTable = [&] { tables.edgeTable.Fill(tables.edges); };
-        if (!catalystToRead && !coverageOnly)
-            prebuiltAreas = CPrebuiltAreas::Begin(data, length, offset, ddr, tables.edges, tables.edgeTable,
-                                                  fillEdgeTable);
+        if (prebuiltAreas)
+            prebuiltAreas->EndVectors(offset, fillEdgeTable);
         SimplifyDeferredEdges(unsimplified, stats);
         geo::SCylRect vectors;
         tables.edgeIds.reserve(tables.edges.size());

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -20,6 +22,7 @@ namespace
 {
 std::atomic<int> g_unbuiltAnswers{0};
 std::atomic<int> g_firstUnbuiltAnswers{0};
+std::atomic<bool> g_wholeReadAhead{false};
 
 // Order-free: a sum of mixed pointers, equal for lists of the same edges in any order.
 std::uint64_t MixEdge(const CVector_Edge* edge)
@@ -91,14 +94,38 @@ private:
     std::size_t m_count = 0;
 };
 
-// DDRs for the scan's chunks: the loader's first, then ones read again from the cell's leading record,
-// each lent to one chunk at a time.
+// The vector records lead with this field; the loader's vectors end at the first record that does not.
+bool LedByVectorField(const std::byte* data, std::uint32_t recordLength, std::uint32_t offset)
+{
+    constexpr std::uint32_t kLeader = 24;
+    const std::byte* record = data + offset;
+    const auto digit = [record](std::size_t at) { return std::to_integer<unsigned>(record[at]) - '0'; };
+    const unsigned lengthSize = digit(20), positionSize = digit(21), tagSize = digit(23);
+    if (lengthSize > 9 || positionSize > 9 || tagSize != 4)
+        return false;
+    const std::uint32_t entry = lengthSize + positionSize + tagSize;
+    if (kLeader + 2 * entry > recordLength)
+        return false;
+    return std::memcmp(record + kLeader + entry, "VRID", 4) == 0;
+}
+} // namespace
+
+namespace areas_scan
+{
+// DDRs for the scan's chunks: those added (the loader's once it reads no more), then ones read again from
+// the cell's leading record, each lent to one chunk at a time.
 class CDdrPool
 {
 public:
-    CDdrPool(const iso8211::CDataDescriptiveRecord& first, const std::byte* data, std::uint32_t length)
-        : m_data(data), m_length(length), m_free{&first}
+    CDdrPool(const std::byte* data, std::uint32_t length) : m_data(data), m_length(length) {}
+
+    // Lends `ddr` too from now on.
+    void Add(const iso8211::CDataDescriptiveRecord& ddr)
     {
+        const std::lock_guard lock(m_lock);
+        m_free.reserve(m_made.size() + m_added + 1);
+        m_free.push_back(&ddr);
+        ++m_added;
     }
 
     class CLease
@@ -132,13 +159,14 @@ private:
         if (!ddr->CreateDataDescriptions())
             throw std::runtime_error("DDR read again failed");
         const std::lock_guard lock(m_lock);
+        m_free.reserve(m_made.size() + m_added + 1);
         m_made.push_back(std::move(ddr));
         return m_made.back().get();
     }
     void GiveBack(const iso8211::CDataDescriptiveRecord* ddr) noexcept
     {
         const std::lock_guard lock(m_lock);
-        // Never grows: it held this one before.
+        // Never grows past what Add and Take reserved.
         m_free.push_back(ddr);
     }
 
@@ -147,38 +175,47 @@ private:
     std::mutex m_lock;
     std::vector<const iso8211::CDataDescriptiveRecord*> m_free;
     std::vector<std::unique_ptr<iso8211::CDataDescriptiveRecord>> m_made;
+    std::size_t m_added = 0;
 };
 
 // An area record as a chunk of the scan saw it.
 struct SScannedArea
 {
     std::uint32_t offset = 0;
-    CPrebuiltAreas::SEdgeSum sum;
-    std::uint64_t hash = 0;
-    // Its lists in the chunk's.
-    std::size_t first = 0;
+    // Its record ids and their flags in the chunk's.
+    std::size_t firstId = 0;
+    std::size_t ids = 0;
     RecordName name;
     bool named = false;
+    // Once the ids are resolved to edges: its lists in the chunk's.
+    CPrebuiltAreas::SEdgeSum sum;
+    std::uint64_t hash = 0;
+    std::size_t first = 0;
 };
 
-// The records from `begin` to `end`, and what the scan found in them.
+// The records from `begin` to `end`, and what the scan found in them: first what the records alone give,
+// read while the vectors may still be read, then the edges, once they are final.
 struct SScanChunk
 {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
     std::vector<SScannedArea> areas;
+    std::vector<std::uint32_t> ids;
+    std::vector<std::uint8_t> idFlags;
     std::vector<CVector_Edge*> edges;
     std::vector<std::uint8_t> flags;
+    bool read = false;
     // Stopped before `end`, at a record that cannot be read.
     bool stopped = false;
 };
 
-void ScanChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
-               const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges, const CEdgeTable& table)
+// The chunks' records: each area record's spatial pointers as record ids, and its name.
+void ReadChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
+               const iso8211::CDataDescriptiveRecord& ddr)
 {
     // The chunk's own lists, reused from record to record: a worker's thread-local ones would outlive
     // the load on a pool thread that never ends.
-    std::vector<CVector_Edge*> areaEdges;
+    std::vector<std::uint32_t> areaIds;
     std::vector<std::uint8_t> areaFlags;
     std::uint32_t offset = chunk.begin;
     try
@@ -194,21 +231,15 @@ void ScanChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
             record.GetU8(primitive, "FRID", 0, "PRIM", 0);
             if (primitive == ePrimitiveArea)
             {
-                SFeatureContext context;
-                context.record = &record;
-                context.edges = &edges;
-                context.edgeTable = &table;
-                ReadSpatialPointers(context, areaEdges, areaFlags);
+                ReadSpatialPointerIds(record, areaIds, areaFlags);
                 SScannedArea area;
                 area.offset = offset;
-                area.sum.known = true;
-                area.sum.count = areaEdges.size();
-                for (const CVector_Edge* edge : areaEdges)
-                    area.sum.sum += MixEdge(edge);
-                if (!areaEdges.empty())
+                area.firstId = chunk.ids.size();
+                area.ids = areaIds.size();
+                if (!areaIds.empty())
                 {
-                    area.hash = HashLists(areaEdges, areaFlags);
-                    // Read for every list here, the merge telling which ones one pass would have read.
+                    // Read for every list that may name edges, the merge telling which ones one pass would
+                    // have read.
                     try
                     {
                         record.GetRecordName(area.name);
@@ -217,9 +248,8 @@ void ScanChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
                     catch (...)
                     {
                     }
-                    area.first = chunk.edges.size();
-                    chunk.edges.insert(chunk.edges.end(), areaEdges.begin(), areaEdges.end());
-                    chunk.flags.insert(chunk.flags.end(), areaFlags.begin(), areaFlags.end());
+                    chunk.ids.insert(chunk.ids.end(), areaIds.begin(), areaIds.end());
+                    chunk.idFlags.insert(chunk.idFlags.end(), areaFlags.begin(), areaFlags.end());
                 }
                 chunk.areas.push_back(area);
             }
@@ -231,22 +261,116 @@ void ScanChunk(SScanChunk& chunk, const std::byte* data, std::uint32_t length,
         // The merge stops here.
     }
     chunk.stopped = offset < chunk.end;
+    chunk.read = true;
 }
-} // namespace
+
+// The chunk's record ids to edges, with the sums and hashes the merge compares.
+void ResolveChunk(SScanChunk& chunk, const EdgesByRecordId& edges, const CEdgeTable& table)
+{
+    std::vector<CVector_Edge*> areaEdges;
+    std::vector<std::uint8_t> areaFlags;
+    std::size_t k = 0;
+    try
+    {
+        for (; k < chunk.areas.size(); ++k)
+        {
+            SScannedArea& area = chunk.areas[k];
+            ResolveSpatialPointerIds(std::span(chunk.ids).subspan(area.firstId, area.ids),
+                                     std::span(chunk.idFlags).subspan(area.firstId, area.ids), edges, &table,
+                                     areaEdges, areaFlags);
+            area.sum.known = true;
+            area.sum.count = areaEdges.size();
+            for (const CVector_Edge* edge : areaEdges)
+                area.sum.sum += MixEdge(edge);
+            if (!areaEdges.empty())
+            {
+                area.hash = HashLists(areaEdges, areaFlags);
+                area.first = chunk.edges.size();
+                chunk.edges.insert(chunk.edges.end(), areaEdges.begin(), areaEdges.end());
+                chunk.flags.insert(chunk.flags.end(), areaFlags.begin(), areaFlags.end());
+            }
+        }
+    }
+    catch (...)
+    {
+        // Out of memory: the merge stops at this record, as one pass would have.
+        chunk.areas.resize(k);
+        chunk.stopped = true;
+    }
+}
+
+// The records from `offset` to the end cut into about `pieces` chunks at leaders read ahead; the last
+// chunk runs on from the last cut to the end, past a leader the walk could not read, as one pass would.
+std::vector<SScanChunk> CutChunks(const std::byte* data, std::uint32_t length, std::uint32_t offset,
+                                  std::size_t pieces)
+{
+    const std::uint32_t chunkBytes =
+        std::max<std::uint32_t>(1, static_cast<std::uint32_t>((length - offset) / pieces));
+    std::vector<SScanChunk> chunks;
+    chunks.push_back({offset});
+    for (std::uint32_t at = offset; pieces > 1 && at < length;)
+    {
+        const std::uint32_t recordLength = PlainRecordLength(data, length, at);
+        if (recordLength == 0)
+            break;
+        at += recordLength;
+        if (at < length && at - chunks.back().begin >= chunkBytes)
+        {
+            chunks.back().end = at;
+            chunks.push_back({at});
+        }
+    }
+    chunks.back().end = length;
+    return chunks;
+}
+
+// What the reading thread read before the vectors ended: the chunks from where it found them ending,
+// those before `read` read.
+struct SReadAhead
+{
+    SReadAhead(const std::byte* data, std::uint32_t length) : ddrs(data, length) {}
+
+    CDdrPool ddrs;
+    std::uint32_t from = 0;
+    std::vector<SScanChunk> chunks;
+    std::size_t read = 0;
+};
+} // namespace areas_scan
+
+using areas_scan::CDdrPool;
+using areas_scan::SReadAhead;
+using areas_scan::SScanChunk;
+using areas_scan::SScannedArea;
+
+CPrebuiltAreas::CPrebuiltAreas(const std::byte* data, std::uint32_t length, std::uint32_t offset,
+                               const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges,
+                               const CEdgeTable& table)
+    : m_data(data), m_length(length), m_begin(offset), m_offset(offset), m_ddr(ddr), m_edges(edges),
+      m_table(table)
+{
+}
+
+std::size_t CPrebuiltAreas::ScanPieces(std::uint32_t bytes)
+{
+    return CParallelJobs::IsWorthThreads(bytes, kThreadedScanBytes)
+               ? 4 * static_cast<std::size_t>(std::max(0, CParallelJobs::DefaultWorkers()) + 1)
+               : 1;
+}
 
 std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
                                                       std::uint32_t offset,
                                                       const iso8211::CDataDescriptiveRecord& ddr,
-                                                      const EdgesByRecordId& edges, const CEdgeTable& edgeTable,
-                                                      std::function<void()> alongside)
+                                                      const EdgesByRecordId& edges,
+                                                      const CEdgeTable& edgeTable)
 {
     if (CParallelJobs::DefaultWorkers() <= 0)
         return nullptr;
     std::unique_ptr<CPrebuiltAreas> table(new CPrebuiltAreas(data, length, offset, ddr, edges, edgeTable));
-    table->m_alongside = std::move(alongside);
     // Without the thread both steps run in the caller's waits, each where the caller would have run it.
     if (offset < length && CParallelJobs::IsWorthThreads(length - offset, kThreadedScanBytes))
     {
+        // The thread's from the start: it reads ahead for the scan, which the caller only awaits.
+        table->m_steps[1].state.store(1, std::memory_order_relaxed);
         try
         {
             CPrebuiltAreas* const self = table.get();
@@ -255,17 +379,85 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std
         catch (const std::system_error&)
         {
             // No thread to be had: the caller reads.
+            table->m_steps[1].state.store(0, std::memory_order_relaxed);
         }
     }
     return table;
 }
 
+std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std::uint32_t length,
+                                                      std::uint32_t offset,
+                                                      const iso8211::CDataDescriptiveRecord& ddr,
+                                                      const EdgesByRecordId& edges, const CEdgeTable& table,
+                                                      std::function<void()> alongside)
+{
+    std::unique_ptr<CPrebuiltAreas> begun = Begin(data, length, offset, ddr, edges, table);
+    if (begun)
+        begun->EndVectors(offset, std::move(alongside));
+    return begun;
+}
+
+void CPrebuiltAreas::EndVectors(std::uint32_t offset, std::function<void()> alongside)
+{
+    m_offset = offset;
+    m_alongside = std::move(alongside);
+    m_phase.store(kEnded, std::memory_order_release);
+    m_phase.notify_all();
+}
+
+void CPrebuiltAreas::ReadAhead()
+{
+    // Where the loader will most likely find the vectors ending: the scan starts from there only when it
+    // does.
+    std::uint32_t at = m_begin;
+    for (;;)
+    {
+        if (at >= m_length || (m_phase.load(std::memory_order_relaxed) != kVectors &&
+                               !g_wholeReadAhead.load(std::memory_order_relaxed)))
+            return;
+        const std::uint32_t recordLength = PlainRecordLength(m_data, m_length, at);
+        // A leader the walk cannot read: the loader reads it itself, and most likely not as the end.
+        if (recordLength == 0)
+            return;
+        if (!LedByVectorField(m_data, recordLength, at))
+            break;
+        at += recordLength;
+    }
+    auto ahead = std::make_unique<SReadAhead>(m_data, m_length);
+    ahead->from = at;
+    ahead->chunks = areas_scan::CutChunks(m_data, m_length, at, ScanPieces(m_length - at));
+    m_ahead = std::move(ahead);
+    // In turn on this thread, which has the vectors' time for it; what is left when they end goes to the
+    // workers with the rest of the scan.
+    const CDdrPool::CLease ddr(m_ahead->ddrs);
+    for (SScanChunk& chunk : m_ahead->chunks)
+    {
+        if (m_phase.load(std::memory_order_relaxed) != kVectors &&
+            !g_wholeReadAhead.load(std::memory_order_relaxed))
+            return;
+        areas_scan::ReadChunk(chunk, m_data, m_length, ddr.Get());
+        ++m_ahead->read;
+    }
+}
+
 void CPrebuiltAreas::Read()
 {
+    try
+    {
+        ReadAhead();
+    }
+    catch (...)
+    {
+        // Out of memory: the scan reads from the end of the vectors.
+        m_ahead.reset();
+    }
+    for (std::uint8_t phase = m_phase.load(std::memory_order_acquire); phase == kVectors;
+         phase = m_phase.load(std::memory_order_acquire))
+        m_phase.wait(phase, std::memory_order_acquire);
     for (std::size_t k = 0; k < m_steps.size() && !m_stop.load(std::memory_order_relaxed); ++k)
     {
         std::uint8_t free = 0;
-        if (m_steps[k].state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
+        if (k == 1 || m_steps[k].state.compare_exchange_strong(free, 1, std::memory_order_relaxed))
             RunStep(k);
         else
             // The caller runs it: the scan reads what it fills.
@@ -320,42 +512,37 @@ void CPrebuiltAreas::Scan()
 {
     // The records are cut into chunks at leaders read ahead, scanned on the workers each with a DDR of its
     // own (a DDR and its records serve one thread at a time), and merged in record order, so that what the
-    // scan keeps is what one pass from the first record would keep. The last chunk runs on from the last
-    // cut to the end, past a leader the walk could not read, as that one pass would.
-    const std::uint32_t bytes = m_length - m_offset;
-    const std::size_t pieces =
-        CParallelJobs::IsWorthThreads(bytes, kThreadedScanBytes)
-            ? 4 * static_cast<std::size_t>(std::max(0, CParallelJobs::DefaultWorkers()) + 1)
-            : 1;
-    const std::uint32_t chunkBytes = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(bytes / pieces));
-    std::vector<SScanChunk> chunks;
+    // scan keeps is what one pass from the first record would keep. What was read ahead stands when it
+    // began where the vectors ended.
+    std::unique_ptr<SReadAhead> ahead = std::move(m_ahead);
     try
     {
-        chunks.push_back({m_offset});
-        for (std::uint32_t at = m_offset; pieces > 1 && at < m_length;)
+        if (!ahead || ahead->from != m_offset)
         {
-            const std::uint32_t recordLength = PlainRecordLength(m_data, m_length, at);
-            if (recordLength == 0)
-                break;
-            at += recordLength;
-            if (at < m_length && at - chunks.back().begin >= chunkBytes)
-            {
-                chunks.back().end = at;
-                chunks.push_back({at});
-            }
+            ahead = std::make_unique<SReadAhead>(m_data, m_length);
+            ahead->from = m_offset;
+            ahead->chunks =
+                areas_scan::CutChunks(m_data, m_length, m_offset, ScanPieces(m_length - m_offset));
         }
-        chunks.back().end = m_length;
+        // The loader reads no record until the scan is done.
+        ahead->ddrs.Add(m_ddr);
     }
     catch (...)
     {
         // Out of memory: nothing is scanned, and the feature loop builds every set.
         return;
     }
-    CDdrPool ddrs(m_ddr, m_data, m_length);
-    const auto scanChunk = [this, &chunks, &ddrs](std::size_t k)
+    std::vector<SScanChunk>& chunks = ahead->chunks;
+    const std::size_t read = ahead->read;
+    CDdrPool& ddrs = ahead->ddrs;
+    const auto scanChunk = [this, &chunks, &ddrs, read](std::size_t k)
     {
-        const CDdrPool::CLease ddr(ddrs);
-        ScanChunk(chunks[k], m_data, m_length, ddr.Get(), m_edges, m_table);
+        if (k >= read)
+        {
+            const CDdrPool::CLease ddr(ddrs);
+            areas_scan::ReadChunk(chunks[k], m_data, m_length, ddr.Get());
+        }
+        areas_scan::ResolveChunk(chunks[k], m_edges, m_table);
     };
     // Lists told apart by a hash of their edges and flags: a collision only leaves a set to be built
     // in the loop, and lists the loop shares in another order only cost a set built in vain.
@@ -439,6 +626,8 @@ CPrebuiltAreas::~CPrebuiltAreas()
 {
     m_runner.reset();
     m_stop.store(true, std::memory_order_relaxed);
+    m_phase.store(kStopped, std::memory_order_release);
+    m_phase.notify_all();
     if (m_reader.joinable())
         m_reader.join();
 }
@@ -509,6 +698,11 @@ CPrebuiltAreas::SEdgeSum CPrebuiltAreas::GetEdgeSum(std::uint32_t offset) const
 void CPrebuiltAreas::SetUnbuiltAnswersForTests(int answers)
 {
     g_unbuiltAnswers.store(answers, std::memory_order_relaxed);
+}
+
+void CPrebuiltAreas::SetWholeReadAheadForTests(bool whole)
+{
+    g_wholeReadAhead.store(whole, std::memory_order_relaxed);
 }
 
 void CPrebuiltAreas::SetFirstUnbuiltAnswersForTests(int answers)

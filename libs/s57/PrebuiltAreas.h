@@ -1,9 +1,10 @@
 #pragma once
-// Area sets of one cell load built ahead of the feature loop on helper threads. Once the vectors are read,
-// one quiet pass over the feature records, begun on a thread of its own while the edges are simplified and
-// spread over the load's workers in chunks merged in record order, finds each area feature's edges, and each edge list not met before becomes a job, started once the edges are
-// final. The feature that would build that set takes the job's set instead, with the
-// job's log lines and exception, so the load reads exactly as if the feature had built it.
+// Area sets of one cell load built ahead of the feature loop on helper threads. A thread of its own reads
+// the area feature records' spatial pointers as record ids while the loader reads the vectors; once they
+// end, the ids are resolved to edges in chunks spread over the load's workers and merged in record order,
+// which finds each area feature's edges as one quiet pass would, and each edge list not met before becomes
+// a job, started once the edges are final. The feature that would build that set takes the job's set
+// instead, with the job's log lines and exception, so the load reads exactly as if the feature had built it.
 
 #include "pmx/LogBuffer.h"
 #include "s57/DataRecord.h"
@@ -29,6 +30,11 @@ class CDataDescriptiveRecord;
 
 namespace s57
 {
+namespace areas_scan
+{
+struct SReadAhead;
+}
+
 class CPrebuiltAreas
 {
 public:
@@ -38,11 +44,19 @@ public:
     // them itself, in Start, in one chunk.
     static constexpr std::size_t kThreadedScanBytes = 128 * 1024;
 
-    // Begins reading the records from `offset` to the end, stopping quietly at one that cannot be read, on
-    // a helper thread so that the caller may go on meanwhile; the thread first runs `alongside`, work of
-    // the caller's that nothing the caller does until WaitAlongside touches, and which fills `table` from
-    // `edges` for the scan. Null when no helper thread may run. The maps must outlive the table and not
-    // change while it lives.
+    // Begins reading ahead, on a helper thread while the caller reads the vectors from `offset`, what the
+    // area records after them give without the edges. Null when no helper thread may run. The maps must
+    // outlive the table and not change while it lives once the vectors end.
+    static std::unique_ptr<CPrebuiltAreas> Begin(const std::byte* data, std::uint32_t length,
+                                                 std::uint32_t offset,
+                                                 const iso8211::CDataDescriptiveRecord& ddr,
+                                                 const EdgesByRecordId& edges, const CEdgeTable& table);
+    // The vectors end at `offset`: the records from there to the end are read, stopping quietly at one that
+    // cannot be read, on the helper thread; that thread first runs `alongside`, work of the caller's that
+    // nothing the caller does until WaitAlongside touches, and which fills `table` from `edges` for the
+    // scan. What was read ahead serves only when it began at `offset`.
+    void EndVectors(std::uint32_t offset, std::function<void()> alongside);
+    // Begin and EndVectors at once.
     static std::unique_ptr<CPrebuiltAreas> Begin(const std::byte* data, std::uint32_t length,
                                                  std::uint32_t offset,
                                                  const iso8211::CDataDescriptiveRecord& ddr,
@@ -92,6 +106,8 @@ public:
     // Tests: the first set, by record order, is reported unbuilt by its first `answers` IsBuilt calls
     // besides those above, so that the features after it are made while it waits.
     static void SetFirstUnbuiltAnswersForTests(int answers);
+    // Tests: the reading ahead reads every record it would, however soon the vectors end.
+    static void SetWholeReadAheadForTests(bool whole);
 
 private:
     struct SJob
@@ -109,10 +125,9 @@ private:
 
     CPrebuiltAreas(const std::byte* data, std::uint32_t length, std::uint32_t offset,
                    const iso8211::CDataDescriptiveRecord& ddr, const EdgesByRecordId& edges,
-                   const CEdgeTable& table)
-        : m_data(data), m_length(length), m_offset(offset), m_ddr(ddr), m_edges(edges), m_table(table)
-    {
-    }
+                   const CEdgeTable& table);
+    // The scan's chunks for `bytes` of records.
+    static std::size_t ScanPieces(std::uint32_t bytes);
     // `alongside` (0) and the scan (1), in that order on the reading thread; each step is run by whoever
     // takes it first, that thread or the caller waiting for it, so the caller never takes the scan while it
     // waits for `alongside`.
@@ -122,6 +137,8 @@ private:
         std::exception_ptr error;
     };
     void Read();
+    // On the reading thread until the vectors end: where they seem to end, and the records from there.
+    void ReadAhead();
     void RunStep(std::size_t index);
     void WaitStep(std::size_t index);
     // Returns once whoever took step `index` has run it.
@@ -131,6 +148,8 @@ private:
 
     const std::byte* m_data;
     std::uint32_t m_length;
+    // Where the vectors begin, and where they end once the caller says.
+    std::uint32_t m_begin;
     std::uint32_t m_offset;
     const iso8211::CDataDescriptiveRecord& m_ddr;
     const EdgesByRecordId& m_edges;
@@ -155,6 +174,15 @@ private:
     std::vector<std::uint8_t> m_flagPool;
     std::array<SStep, 2> m_steps;
     std::atomic<bool> m_stop{false};
+    enum : std::uint8_t
+    {
+        kVectors,
+        kEnded,
+        kStopped
+    };
+    // Read by the reading thread, which waits for the end of the vectors before its steps.
+    std::atomic<std::uint8_t> m_phase{kVectors};
+    std::unique_ptr<areas_scan::SReadAhead> m_ahead;
     std::jthread m_reader;
     // After the jobs, so that it is gone, its threads joined, before they are.
     std::optional<CParallelJobs> m_runner;

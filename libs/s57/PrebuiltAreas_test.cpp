@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -562,5 +563,111 @@ TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
             EXPECT_EQ(chunked.jobs, alone.jobs);
             EXPECT_TRUE(chunked.sums == alone.sums);
         }
+    }
+}
+
+namespace
+{
+class CWholeReadAhead
+{
+public:
+    CWholeReadAhead() { s57::CPrebuiltAreas::SetWholeReadAheadForTests(true); }
+    ~CWholeReadAhead() { s57::CPrebuiltAreas::SetWholeReadAheadForTests(false); }
+    CWholeReadAhead(const CWholeReadAhead&) = delete;
+    CWholeReadAhead& operator=(const CWholeReadAhead&) = delete;
+};
+} // namespace
+
+// What the reading thread reads while the vectors are read serves only where the caller finds them ending:
+// there, a record later or earlier, or past a vector leader the reading ahead cannot read, and however far
+// the reading got, the scan keeps what one pass from that end keeps. Loads come out as without helpers.
+TEST(PrebuiltAreas, TheReadingAheadKeepsWhatOnePassFromTheEndOfTheVectorsKeeps)
+{
+    constexpr int kShapes = 200;
+    constexpr std::size_t kFeatures = kShapes + (kShapes + 1) / 4;
+    const QByteArray cell = AreasCell(kShapes, true);
+    const auto* cellData = reinterpret_cast<const std::byte*>(cell.data());
+    const auto cellSize = static_cast<std::uint32_t>(cell.size());
+    std::vector<std::uint32_t> offsets;
+    for (std::uint32_t at = 0, length = 0; at < cellSize; at += length)
+    {
+        offsets.push_back(at);
+        ASSERT_TRUE(iso8211::CRecord(iso8211::Bytes(cellData + at, cellSize - at)).GetRecordLength(length));
+    }
+    // The descriptive record, the data set's two, the vectors, the features.
+    const std::size_t firstVector = 3;
+    const std::size_t firstFeature = offsets.size() - kFeatures;
+    std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
+    s57::EdgesByRecordId edges;
+    for (std::uint32_t id = 1; id <= 4 * kShapes; ++id)
+        edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
+    s57::CEdgeTable edgeTable;
+    edgeTable.Fill(edges);
+    struct SScanned
+    {
+        std::size_t jobs = 0;
+        std::vector<std::tuple<bool, std::size_t, std::uint64_t>> sums;
+    };
+    // Begun at `begin`, the vectors ending at `end`; one pass in the caller without helpers.
+    const auto scan = [&](const QByteArray& bytes, int workers, std::uint32_t begin, std::uint32_t end)
+    {
+        const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        iso8211::CDataDescriptiveRecord ddr(iso8211::Bytes(data, size));
+        EXPECT_TRUE(ddr.CreateDataDescriptions());
+        const CForcedWorkers forced(std::max(workers, 1));
+        s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
+        SScanned scanned;
+        auto table = s57::CPrebuiltAreas::Begin(data, size, begin, ddr, edges, edgeTable);
+        EXPECT_TRUE(table);
+        if (!table)
+            return scanned;
+        table->EndVectors(end, [] {});
+        table->WaitAlongside();
+        table->Start(false, 1000, 1000);
+        scanned.jobs = table->GetJobCount();
+        for (const std::uint32_t at : offsets)
+        {
+            const s57::CPrebuiltAreas::SEdgeSum sum = table->GetEdgeSum(at);
+            scanned.sums.emplace_back(sum.known, sum.count, sum.sum);
+        }
+        return scanned;
+    };
+    struct SCase
+    {
+        const char* name;
+        std::size_t end;
+        // A vector record whose leader gives no length, 0 for none.
+        std::size_t unreadable;
+    };
+    for (const SCase& c :
+         {SCase{"where guessed", firstFeature, 0}, SCase{"a record later", firstFeature + 1, 0},
+          SCase{"a record earlier", firstFeature - 1, 0},
+          SCase{"past an unreadable leader", firstFeature, (firstVector + firstFeature) / 2}})
+    {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = cell;
+        if (c.unreadable)
+            bytes.replace(static_cast<qsizetype>(offsets[c.unreadable]), 5, "xxxxx");
+        const std::uint32_t end = offsets[c.end];
+        const SScanned alone = scan(bytes, 0, end, end);
+        EXPECT_GT(alone.jobs, 100u);
+        for (const bool whole : {false, true})
+            for (const int workers : {1, 3, 7})
+            {
+                SCOPED_TRACE(::testing::Message() << "whole " << whole << " workers " << workers);
+                std::optional<CWholeReadAhead> wholeReadAhead;
+                if (whole)
+                    wholeReadAhead.emplace();
+                const SScanned ahead = scan(bytes, workers, offsets[firstVector], end);
+                EXPECT_EQ(ahead.jobs, alone.jobs);
+                EXPECT_TRUE(ahead.sums == alone.sums);
+            }
+    }
+    const CWholeReadAhead wholeReadAhead;
+    for (const double tolerance : {0.0, 0.00003})
+    {
+        SCOPED_TRACE(::testing::Message() << "load at " << tolerance);
+        ExpectSame(Load(cell, tolerance, 3), Load(cell, tolerance, 0));
     }
 }
