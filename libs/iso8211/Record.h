@@ -302,6 +302,13 @@ public:
         Bytes bytes;
         std::uint64_t groupWidth = 0;
         int groups = 0;
+
+        // The subfield at `place` of the group that starts `groupStart` bytes in.
+        SSubfield At(std::size_t groupStart, const CDataDescriptiveField::SPlace& place) const
+        {
+            const std::size_t at = groupStart + static_cast<std::size_t>(place.offset);
+            return {bytes.data() + at, place.width, place.type, bytes.subspan(at)};
+        }
     };
     bool GetFixedGroups(SFixedGroups& groups, std::string_view tag, int occurrence) const;
 

@@ -1680,11 +1680,4 @@ void CEdgeSimplifier::Discard()
     m_runKept.clear();
     m_otherKept.clear();
 }
-
-std::vector<geo::SCylPoint> CEdgeSimplifier::GetInternalPoints() const
-{
-    if (m_vertices.size() < 2)
-        return {};
-    return {m_vertices.begin() + 1, m_vertices.end() - 1};
-}
 } // namespace s57

@@ -44,7 +44,6 @@ public:
     ~CEdgeSimplifier();
 
     void Simplify(const pvc::CDistance& tolerance);
-    std::vector<geo::SCylPoint> GetInternalPoints() const;
     const std::vector<geo::SCylPoint>& GetVertices() const noexcept { return m_vertices; }
 
     // Index and squared distance (square degrees) of the vertex strictly between w and a farthest

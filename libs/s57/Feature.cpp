@@ -206,16 +206,9 @@ bool ForEachFixedSpatialPointer(const CFeatureRecord& record, Find&& find, Take&
             flagByte[i] = (flagPlace[i]->type == iso8211::eBinaryLsb || flagPlace[i]->type == iso8211::eBinaryMsb) &&
                           flagPlace[i]->width == 1;
         }
-        const auto flagAt = [&field](std::size_t groupStart, const iso8211::CDataDescriptiveField::SPlace& place)
-        {
-            const std::size_t at = groupStart + static_cast<std::size_t>(place.offset);
-            CDataRecord::SSubfield subfield;
-            subfield.address = field.bytes.data() + at;
-            subfield.length = place.width;
-            subfield.type = place.type;
-            subfield.rest = field.bytes.subspan(at);
-            return PointerFlagOf(subfield);
-        };
+        const auto flagAt =
+            [&field](std::size_t groupStart, const iso8211::CDataDescriptiveField::SPlace& place)
+        { return PointerFlagOf(field.At(groupStart, place)); };
         // The usual three bytes are read without a choice per flag.
         const bool allBytes = flagByte[0] && flagByte[1] && flagByte[2];
         std::array<std::size_t, 3> flagOffset = {};
@@ -390,16 +383,9 @@ bool ReadFirstSpatialPointer(const CFeatureRecord& record, RecordName& name)
         const std::ptrdiff_t index = field.field->FindSubfieldIndex("NAME");
         if (index < 0)
             return false;
-        const iso8211::CDataDescriptiveField::SPlace& place =
-            field.field->GetPlace(static_cast<std::size_t>(index));
-        const std::size_t at = static_cast<std::size_t>(place.offset);
-        CDataRecord::SSubfield subfield;
-        subfield.address = field.bytes.data() + at;
-        subfield.length = place.width;
-        subfield.type = place.type;
-        subfield.rest = field.bytes.subspan(at);
         const std::byte* bytes = nullptr;
-        if (ReadPointerBytes(subfield, bytes, 5) != iso8211::eDataValid)
+        if (ReadPointerBytes(field.At(0, field.field->GetPlace(static_cast<std::size_t>(index))), bytes, 5) !=
+            iso8211::eDataValid)
             return false;
         name = RecordNameFromBytes(bytes);
         return true;

@@ -91,13 +91,7 @@ void LocateFrid(const CDataRecord& record, SFridSubfields& frid)
             }
         if (i == count)
             continue;
-        const iso8211::CDataDescriptiveField::SPlace& place = field.field->GetPlace(i);
-        const std::size_t at = static_cast<std::size_t>(place.offset);
-        CDataRecord::SSubfield& subfield = frid.subfield[k];
-        subfield.address = field.bytes.data() + at;
-        subfield.length = place.width;
-        subfield.type = place.type;
-        subfield.rest = field.bytes.subspan(at);
+        frid.subfield[k] = field.At(0, field.field->GetPlace(i));
         frid.found[k] = true;
     }
 }

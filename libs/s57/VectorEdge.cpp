@@ -294,15 +294,11 @@ SNodeIds ReadNodeIds(const CVectorRecord& record)
         {
             if (repeat >= vrpt.groups)
                 return false;
-            const std::size_t at =
-                static_cast<std::size_t>(vrpt.groupWidth) * static_cast<std::size_t>(repeat) + static_cast<std::size_t>(place.offset);
-            CDataRecord::SSubfield subfield;
-            subfield.address = vrpt.bytes.data() + at;
-            subfield.length = place.width;
-            subfield.type = place.type;
-            subfield.rest = vrpt.bytes.subspan(at);
             const std::byte* bytes = nullptr;
-            if (ReadPointerBytes(subfield, bytes, 5) != iso8211::eDataValid)
+            if (ReadPointerBytes(
+                    vrpt.At(static_cast<std::size_t>(vrpt.groupWidth) * static_cast<std::size_t>(repeat),
+                            place),
+                    bytes, 5) != iso8211::eDataValid)
                 return false;
             id = RecordNameFromBytes(bytes).RCID;
             return true;
@@ -536,7 +532,9 @@ void CVector_Edge::SimplifyPoints(const pvc::CDistance& tolerance)
     // Simplifying only drops vertices: as many as before means the same ones, and nothing to copy.
     const std::vector<geo::SCylPoint>& vertices = simplifier.GetVertices();
     // Fewer: the kept ones are written over the edge's own, without a vector made for them.
-    if (vertices.size() != points.size() + 2)
+    if (vertices.size() < 2)
+        points.clear();
+    else if (vertices.size() != points.size() + 2)
         points.assign(vertices.begin() + 1, vertices.end() - 1);
 }
 
