@@ -457,6 +457,41 @@ TEST(PrebuiltAreas, FeaturesMadeOutOfTurnLoadAsInTurn)
         }
 }
 
+namespace
+{
+// Stand-ins for a cell's edges 1 .. count, in a map and its table: the scan reads only their addresses.
+struct SStandInEdges
+{
+    explicit SStandInEdges(std::uint32_t count)
+    {
+        for (std::uint32_t id = 1; id <= count; ++id)
+            edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
+        table.Fill(edges);
+    }
+    std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
+    s57::EdgesByRecordId edges;
+    s57::CEdgeTable table;
+};
+
+// What a started scan kept: its jobs, and the edge sum of each record at `offsets`.
+struct SScanned
+{
+    std::size_t jobs = 0;
+    std::vector<std::tuple<bool, std::size_t, std::uint64_t>> sums;
+};
+SScanned Scanned(s57::CPrebuiltAreas& table, const std::vector<std::uint32_t>& offsets)
+{
+    SScanned scanned;
+    scanned.jobs = table.GetJobCount();
+    for (const std::uint32_t at : offsets)
+    {
+        const s57::CPrebuiltAreas::SEdgeSum sum = table.GetEdgeSum(at);
+        scanned.sums.emplace_back(sum.known, sum.count, sum.sum);
+    }
+    return scanned;
+}
+} // namespace
+
 // The scan cut into chunks read on several threads keeps what one pass keeps: the same first-seen jobs, and
 // the same edge sums for every record up to the one it stops at, wherever the cuts fall (lists repeated
 // across a cut, a record the pass cannot read in the middle). The edges are stand-ins: the scan reads only
@@ -492,17 +527,9 @@ TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
     offsets.pop_back();
     // Small enough for one pass without helpers.
     ASSERT_LT(static_cast<std::size_t>(intact.size()), s57::CPrebuiltAreas::kThreadedScanBytes);
-    std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
-    s57::EdgesByRecordId edges;
-    for (std::uint32_t id = 1; id <= 4 * kShapes; ++id)
-        edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
-    s57::CEdgeTable edgeTable;
-    edgeTable.Fill(edges);
-    struct SScanned
-    {
-        std::size_t jobs = 0;
-        std::vector<std::tuple<bool, std::size_t, std::uint64_t>> sums;
-    };
+    const SStandInEdges stand(4 * kShapes);
+    const s57::EdgesByRecordId& edges = stand.edges;
+    const s57::CEdgeTable& edgeTable = stand.table;
     const auto scan = [&](const QByteArray& bytes, int workers)
     {
         const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
@@ -514,20 +541,13 @@ TEST(PrebuiltAreas, TheScanInChunksKeepsWhatOnePassKeeps)
         // One pass in the caller without helpers; chunks on the workers and the reading thread with them.
         const CForcedWorkers forced(std::max(workers, 1));
         s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
-        SScanned scanned;
         auto table = s57::CPrebuiltAreas::Begin(data, size, start, ddr, edges, edgeTable, [] {});
         EXPECT_TRUE(table);
         if (!table)
-            return scanned;
+            return SScanned{};
         table->WaitAlongside();
         table->Start(false, 1000, 1000);
-        scanned.jobs = table->GetJobCount();
-        for (const std::uint32_t at : offsets)
-        {
-            const s57::CPrebuiltAreas::SEdgeSum sum = table->GetEdgeSum(at);
-            scanned.sums.emplace_back(sum.known, sum.count, sum.sum);
-        }
-        return scanned;
+        return Scanned(*table, offsets);
     };
     // A feature record half way through the features whose leader gives no length,
     // which ends the scan, or a length of 0, which the record's directory gives: the walk for the cuts
@@ -597,17 +617,9 @@ TEST(PrebuiltAreas, TheReadingAheadKeepsWhatOnePassFromTheEndOfTheVectorsKeeps)
     // The descriptive record, the data set's two, the vectors, the features.
     const std::size_t firstVector = 3;
     const std::size_t firstFeature = offsets.size() - kFeatures;
-    std::vector<std::unique_ptr<s57::CVector_Edge>> owned;
-    s57::EdgesByRecordId edges;
-    for (std::uint32_t id = 1; id <= 4 * kShapes; ++id)
-        edges[id] = owned.emplace_back(std::make_unique<s57::CVector_Edge>()).get();
-    s57::CEdgeTable edgeTable;
-    edgeTable.Fill(edges);
-    struct SScanned
-    {
-        std::size_t jobs = 0;
-        std::vector<std::tuple<bool, std::size_t, std::uint64_t>> sums;
-    };
+    const SStandInEdges stand(4 * kShapes);
+    const s57::EdgesByRecordId& edges = stand.edges;
+    const s57::CEdgeTable& edgeTable = stand.table;
     // Begun at `begin`, the vectors ending at `end`; one pass in the caller without helpers.
     const auto scan = [&](const QByteArray& bytes, int workers, std::uint32_t begin, std::uint32_t end)
     {
@@ -617,21 +629,14 @@ TEST(PrebuiltAreas, TheReadingAheadKeepsWhatOnePassFromTheEndOfTheVectorsKeeps)
         EXPECT_TRUE(ddr.CreateDataDescriptions());
         const CForcedWorkers forced(std::max(workers, 1));
         s57::CParallelJobs::SetThreadsOnSmallWorkForTests(workers > 0);
-        SScanned scanned;
         auto table = s57::CPrebuiltAreas::Begin(data, size, begin, ddr, edges, edgeTable);
         EXPECT_TRUE(table);
         if (!table)
-            return scanned;
+            return SScanned{};
         table->EndVectors(end, [] {});
         table->WaitAlongside();
         table->Start(false, 1000, 1000);
-        scanned.jobs = table->GetJobCount();
-        for (const std::uint32_t at : offsets)
-        {
-            const s57::CPrebuiltAreas::SEdgeSum sum = table->GetEdgeSum(at);
-            scanned.sums.emplace_back(sum.known, sum.count, sum.sum);
-        }
-        return scanned;
+        return Scanned(*table, offsets);
     };
     struct SCase
     {

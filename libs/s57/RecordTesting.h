@@ -86,6 +86,21 @@ protected:
         return "valid";
     }
 
+    // "valid", or what the record's kind checks threw, as Check gives it.
+    template <class R> static std::string CheckKind(const R& record)
+    {
+        pmx::CLogger log;
+        try
+        {
+            record.CheckKind(1, 1, log, AllChecks(s57::ECheckAction::Raise));
+        }
+        catch (const env::CExceptionUser& e)
+        {
+            return (e.GetDescription() + u'|' + e.GetDetails()).toStdString();
+        }
+        return "valid";
+    }
+
     template <class R>
     QString Dump(const std::string& bytes, unsigned flags)
     {

@@ -72,16 +72,7 @@ TEST_F(VectorRecords, IdentityInTextFormIsCheckedAsInBinary)
         const std::string bytes =
             w::Record(1).Field("VRID", zvtest::FieldBuilder().Fixed(c.rcnm, 3).b4(7).b2(1).Fixed(c.ruin, 1)).Build();
         const CVectorRecord record(zvtest::AsBytes(bytes), &textDdr);
-        pmx::CLogger log;
-        std::string outcome = "valid";
-        try
-        {
-            record.CheckKind(1, 1, log, s57test::AllChecks(s57::ECheckAction::Raise));
-        }
-        catch (const env::CExceptionUser& e)
-        {
-            outcome = (e.GetDescription() + u'|' + e.GetDetails()).toStdString();
-        }
+        const std::string outcome = CheckKind(record);
         EXPECT_TRUE(outcome.starts_with(c.outcome)) << outcome;
     }
 }
@@ -123,16 +114,7 @@ TEST_F(VectorRecords, BinaryIdentityIsReadWhereItsLabelsAre)
         ASSERT_TRUE(described.CreateDataDescriptions());
         const std::string bytes = w::Record(1).Field("VRID", c.vrid).Build();
         const CVectorRecord record(zvtest::AsBytes(bytes), &described);
-        pmx::CLogger log;
-        std::string outcome = "valid";
-        try
-        {
-            record.CheckKind(1, 1, log, s57test::AllChecks(s57::ECheckAction::Raise));
-        }
-        catch (const env::CExceptionUser& e)
-        {
-            outcome = (e.GetDescription() + u'|' + e.GetDetails()).toStdString();
-        }
+        const std::string outcome = CheckKind(record);
         EXPECT_TRUE(outcome.starts_with(c.outcome)) << outcome;
     }
 }
