@@ -276,50 +276,66 @@ struct SKeptId
     bool kept = false;
     explicit operator bool() const noexcept { return kept; }
 };
-} // namespace
 
-void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
-                         std::vector<std::uint8_t>& flags)
+// An edge a pointer names, with the record id that named it.
+struct SFoundEdge
+{
+    CVector_Edge* edge = nullptr;
+    std::uint32_t id = 0;
+    explicit operator bool() const noexcept { return edge != nullptr; }
+};
+
+// What ReadSpatialPointers and its field walk do with each edge found.
+auto EdgeTaker(std::vector<CVector_Edge*>& edges, std::vector<std::uint8_t>& flags,
+               std::vector<std::uint32_t>* ids)
 {
     edges.clear();
     flags.clear();
-    const auto take = [&edges, &flags](CVector_Edge* edge, std::uint8_t flag)
+    if (ids)
+        ids->clear();
+    return [&edges, &flags, ids](SFoundEdge found, std::uint8_t flag)
     {
-        edges.push_back(edge);
+        edges.push_back(found.edge);
         flags.push_back(flag);
+        if (ids)
+            ids->push_back(found.id);
     };
+}
+} // namespace
+
+void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
+                         std::vector<std::uint8_t>& flags, std::vector<std::uint32_t>* ids)
+{
+    const auto take = EdgeTaker(edges, flags, ids);
     if (context.edges)
     {
         CEdgeFinder finder(*context.edges, context.edgeTable);
         if (ForEachFixedSpatialPointer(
-                *context.record, [&finder](std::uint32_t rcid) { return finder.Find(rcid); }, take))
+                *context.record,
+                [&finder](std::uint32_t rcid) {
+                    return SFoundEdge{finder.Find(rcid), rcid};
+                },
+                take))
             return;
     }
     // Without an edge map no pointer names an edge, but the fields are read all the same.
     else if (ForEachFixedSpatialPointer(
-                 *context.record, [](std::uint32_t) -> CVector_Edge* { return nullptr; }, take))
+                 *context.record, [](std::uint32_t) { return SFoundEdge{}; }, take))
         return;
-    ReadSpatialPointersByField(context, edges, flags);
+    ReadSpatialPointersByField(context, edges, flags, ids);
 }
 
 void ReadSpatialPointersByField(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
-                                std::vector<std::uint8_t>& flags)
+                                std::vector<std::uint8_t>& flags, std::vector<std::uint32_t>* ids)
 {
-    edges.clear();
-    flags.clear();
-    const auto find = [&context](std::uint32_t rcid) -> CVector_Edge*
+    const auto find = [&context](std::uint32_t rcid)
     {
         if (!context.edges)
-            return nullptr;
+            return SFoundEdge{};
         const auto found = context.edges->find(rcid);
-        return found != context.edges->end() ? found->second : nullptr;
+        return found != context.edges->end() ? SFoundEdge{found->second, rcid} : SFoundEdge{};
     };
-    ForEachSpatialPointerByField(*context.record, find,
-                                 [&edges, &flags](CVector_Edge* edge, std::uint8_t flag)
-                                 {
-                                     edges.push_back(edge);
-                                     flags.push_back(flag);
-                                 });
+    ForEachSpatialPointerByField(*context.record, find, EdgeTaker(edges, flags, ids));
 }
 
 void ReadSpatialPointerIds(const CFeatureRecord& record, std::vector<std::uint32_t>& ids,
@@ -363,11 +379,13 @@ struct SSpatialPointers
 {
     std::vector<CVector_Edge*> edges;
     std::vector<std::uint8_t> flags;
+    // The edges' record ids, which an area's sharing key is made of.
+    std::vector<std::uint32_t> ids;
 
     static SSpatialPointers& Read(const SFeatureContext& context)
     {
         thread_local SSpatialPointers kept;
-        ReadSpatialPointers(context, kept.edges, kept.flags);
+        ReadSpatialPointers(context, kept.edges, kept.flags, &kept.ids);
         return kept;
     }
 };
@@ -917,7 +935,8 @@ CFeature_Area::CFeature_Area(const SFeatureContext& context)
     if (edges.empty() || !context.edgeIds)
         return;
 
-    AreasId id = MakeVector_AreasId(edges, flags, *context.edgeIds);
+    // The ids the pointers named: each is the id of its edge in the cell's edge map, found without it.
+    AreasId id = MakeVector_AreasId(edges, flags, pointers.ids);
     CVector_Areas* areas = nullptr;
     // Where the set is or would go in the sharing map: one search for both the look-up and the insert.
     SFeatureContext::AreasMap::iterator place;

@@ -352,11 +352,12 @@ bool KeepsTruncatedEdges(ObjectCode objectClass);
 
 // The edges named by the feature record's FSPT pointers, with their flag bytes (MakeEdgeFlags of ORNT,
 // MASK and USAG; unreadable or 255 give 0); unknown ids are left out. Fields of fixed-width groups are
-// read as bytes, others by the field walk, ReadSpatialPointersByField, which gives the same lists.
+// read as bytes, others by the field walk, ReadSpatialPointersByField, which gives the same lists. With
+// `ids`, each edge's record id too, as the pointer named it.
 void ReadSpatialPointers(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
-                         std::vector<std::uint8_t>& flags);
+                         std::vector<std::uint8_t>& flags, std::vector<std::uint32_t>* ids = nullptr);
 void ReadSpatialPointersByField(const SFeatureContext& context, std::vector<CVector_Edge*>& edges,
-                                std::vector<std::uint8_t>& flags);
+                                std::vector<std::uint8_t>& flags, std::vector<std::uint32_t>* ids = nullptr);
 // The record ids of the pointers ReadSpatialPointers would look up, in order, with their flag bytes: what
 // it reads of the record alone, before the edges are known. It throws where ReadSpatialPointers would.
 void ReadSpatialPointerIds(const CFeatureRecord& record, std::vector<std::uint32_t>& ids,

@@ -572,14 +572,21 @@ TEST(SpatialPointers, ReadAsBytesAsTheFieldWalkReadsThem)
             context.edges = &edges;
             std::vector<s57::CVector_Edge*> fastEdges, walkEdges;
             std::vector<std::uint8_t> fastFlags, walkFlags;
-            s57::ReadSpatialPointers(context, fastEdges, fastFlags);
-            s57::ReadSpatialPointersByField(context, walkEdges, walkFlags);
+            std::vector<std::uint32_t> fastIds, walkIds;
+            s57::ReadSpatialPointers(context, fastEdges, fastFlags, &fastIds);
+            s57::ReadSpatialPointersByField(context, walkEdges, walkFlags, &walkIds);
             ASSERT_EQ(fastEdges, walkEdges) << format.formats << " record " << r;
             ASSERT_EQ(fastFlags, walkFlags) << format.formats << " record " << r;
+            ASSERT_EQ(fastIds, walkIds) << format.formats << " record " << r;
+            // Each edge's id is the one the edge map files it under.
+            ASSERT_EQ(walkIds.size(), walkEdges.size());
+            for (std::size_t k = 0; k < walkIds.size(); ++k)
+                ASSERT_EQ(edges.at(walkIds[k]), walkEdges[k]) << format.formats << " record " << r;
             context.edgeTable = &table;
-            s57::ReadSpatialPointers(context, fastEdges, fastFlags);
+            s57::ReadSpatialPointers(context, fastEdges, fastFlags, &fastIds);
             ASSERT_EQ(fastEdges, walkEdges) << format.formats << " record " << r << " by the table";
             ASSERT_EQ(fastFlags, walkFlags) << format.formats << " record " << r << " by the table";
+            ASSERT_EQ(fastIds, walkIds) << format.formats << " record " << r << " by the table";
             pointers += walkEdges.size();
 
             // A point feature stands on the node of the first pointer as the walk reads it.

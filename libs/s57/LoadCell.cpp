@@ -675,20 +675,23 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     {
         // The flat edge table and the rest of the scan for the area sets read only the edge map and the
         // records: they go to a helper thread while the edges are simplified, the table first, as the scan
-        // reads it. The edges' ids, which only the features made later read, are filled here meanwhile.
+        // reads it. The edges' ids by edge, which only a catalyst being recorded reads (the area features
+        // have each edge's id from its pointer), are filled here meanwhile.
         const auto fillEdgeTable = [&] { tables.edgeTable.Fill(tables.edges); };
         if (prebuiltAreas)
             prebuiltAreas->EndVectors(offset, fillEdgeTable);
         SimplifyDeferredEdges(unsimplified, stats);
         geo::SCylRect vectors;
-        tables.edgeIds.reserve(tables.edges.size());
         for (const auto& [id, point] : tables.isolated)
             vectors = vectors.Include(point->GetPosition());
-        for (const auto& [id, edge] : tables.edges)
+        if (catalystToFill)
         {
-            vectors = vectors.Union(edge->GetBoundingCylRect());
-            tables.edgeIds[edge] = id;
+            tables.edgeIds.reserve(tables.edges.size());
+            for (const auto& [id, edge] : tables.edges)
+                tables.edgeIds[edge] = id;
         }
+        for (const auto& [id, edge] : tables.edges)
+            vectors = vectors.Union(edge->GetBoundingCylRect());
         if (prebuiltAreas)
             prebuiltAreas->WaitAlongside();
         else

@@ -993,12 +993,15 @@ std::size_t CEdgeTable::Find(std::uint32_t id) const noexcept
     return at != m_ids.end() && *at == id ? static_cast<std::size_t>(at - m_ids.begin()) : m_ids.size();
 }
 
-AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
-                           const RecordIdsByEdge& ids)
+namespace
+{
+// The areas id of the edges, idOf(k) the record id of edge k.
+template <class IdOf>
+AreasId MakeAreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                    std::size_t n, IdOf&& idOf)
 {
     // The rings are normalised in place in one list; only three or more rings need reordering. The
     // ring bounds live on the stack unless an area has very many rings.
-    const std::size_t n = std::min(vVEs.size(), vVFs.size());
     if (n == 0)
         return {};
     AreasId id;
@@ -1017,16 +1020,14 @@ AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::ve
     for (std::size_t k = 0; k < n; ++k)
     {
         const CVector_Edge* edge = vVEs[k];
-        const auto it = ids.find(edge);
-        if (it == ids.end())
-            ThrowUser(u"Failed to find edge in map"_s, QString(), u"Vector_AreasId"_s, __LINE__);
+        const std::uint32_t edgeId = idOf(k);
         const bool forwards = IsForwards(vVFs[k]);
         if (!ringStart)
         {
             ringStart = FirstNode(edge, forwards);
             starts.push_back(id.size());
         }
-        id.push_back(it->second);
+        id.push_back(edgeId);
         if (LastNode(edge, forwards) == ringStart)
         {
             normalise(starts.back());
@@ -1050,5 +1051,27 @@ AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::ve
         ordered.insert(ordered.end(), id.begin() + static_cast<std::ptrdiff_t>(begin),
                        id.begin() + static_cast<std::ptrdiff_t>(end));
     return ordered;
+}
+} // namespace
+
+AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                           const RecordIdsByEdge& ids)
+{
+    return MakeAreasId(vVEs, vVFs, std::min(vVEs.size(), vVFs.size()),
+                       [&](std::size_t k)
+                       {
+                           const auto it = ids.find(vVEs[k]);
+                           if (it == ids.end())
+                               ThrowUser(u"Failed to find edge in map"_s, QString(), u"Vector_AreasId"_s,
+                                         __LINE__);
+                           return it->second;
+                       });
+}
+
+AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                           std::span<const std::uint32_t> edgeIds)
+{
+    return MakeAreasId(vVEs, vVFs, std::min({vVEs.size(), vVFs.size(), edgeIds.size()}),
+                       [&](std::size_t k) { return edgeIds[k]; });
 }
 } // namespace s57

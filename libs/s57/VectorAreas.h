@@ -19,6 +19,7 @@
 #include <memory_resource>
 #include <unordered_map>
 #include <utility>
+#include <span>
 #include <vector>
 
 class QTextStream;
@@ -219,6 +220,9 @@ private:
 // Normalised record ids of the edges; throws "Failed to find edge in map" for an edge the map lacks.
 AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                            const RecordIdsByEdge& ids);
+// The same from each edge's record id, given in the edges' order.
+AreasId MakeVector_AreasId(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
+                           std::span<const std::uint32_t> edgeIds);
 
 // A set or face reference of an archive (null, a back reference or a new object).
 arch::CArchive& operator>>(arch::CArchive& ar, CVector_Areas*& areas);
