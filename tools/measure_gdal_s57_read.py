@@ -6,14 +6,16 @@ hand with Debian's python (python3-gdal) after building the benchmark:
   tools/measure_gdal_s57_read.py [BUILD_DIR]            the synthetic cells -> libs/s57/LoadCell_gdal.json
   tools/measure_gdal_s57_read.py --real [BUILD_DIR]     the real cells -> libs/s57/LoadCell_gdal_real.json
   tools/measure_gdal_s57_read.py --compare [BUILD_DIR]  both, then the benchmark's full loads on one
-                                                        processor and on all, in the same sitting; prints
-                                                        the table and the load average, writes nothing
+                                                        processor and on all, in turn over three rounds;
+                                                        prints each round's table, the best of all rounds
+                                                        and the load average, writes nothing
 
 (default BUILD_DIR: build/default). The benchmark writes the synthetic cells into a temporary folder
 (ZV_S57_BENCH_CELLS); the real cells are every *.000 under shared/data/enc beside the source tree, their
 update files ignored as the loader ignores them. GDAL opens each cell, reads every feature of every layer
-and assembles its geometry, on one processor; the best of five runs counts. The benchmark's figures are
-the best of its repetitions, at the loader's default tolerance.
+and assembles its geometry, on one processor; the best of five runs counts. When comparing, the benchmark's
+figure is likewise the best of five single loads, at the loader's default tolerance: both sides are timed the
+same way, and the rounds take turns so that a busy spell of a shared machine falls on both.
 """
 import glob
 import json
@@ -29,6 +31,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SYNTHETIC_OUT = os.path.join(ROOT, "libs", "s57", "LoadCell_gdal.json")
 REAL_OUT = os.path.join(ROOT, "libs", "s57", "LoadCell_gdal_real.json")
 RUNS = 5
+ROUNDS = 3
 gdal.UseExceptions()
 gdal.SetConfigOption("OGR_S57_OPTIONS", "UPDATES=IGNORE")
 
@@ -85,9 +88,10 @@ def write(path, reader, result):
 
 
 def bench_seconds(bench, cpus):
-    """The benchmark's best full load of each cell in seconds, run on the processors `cpus`."""
-    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real)?/3/", "--benchmark_min_time=0.5",
-                          "--benchmark_repetitions=3", "--benchmark_format=json"], check=True,
+    """The benchmark's best single full load of each cell in seconds (of RUNS), run on the processors `cpus`."""
+    # No least time: each repetition is one load, as each of GDAL's runs is one read.
+    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real)?/3/", "--benchmark_min_time=0",
+                          f"--benchmark_repetitions={RUNS}", "--benchmark_format=json"], check=True,
                          capture_output=True, text=True, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
     names = {"BM_LoadCell/3": "synthetic-10mb", "BM_LoadCellLarge/3": "synthetic-large",
              "BM_LoadCellReal/3": "US4MD81M"}
@@ -123,23 +127,38 @@ def main():
         write(REAL_OUT, reader, measure(cells))
         return 0
     with tempfile.TemporaryDirectory() as folder:
-        synthetic = measure(synthetic_cells(bench, folder))
-    if "--compare" not in flags:
-        write(SYNTHETIC_OUT, reader, synthetic)
-        return 0
+        cells = synthetic_cells(bench, folder)
+        if "--compare" not in flags:
+            write(SYNTHETIC_OUT, reader, measure(cells))
+            return 0
+        return compare(bench, cells + real_cells(), one, everything)
+
+
+def compare(bench, paths, one, everything):
     before = os.getloadavg()[0]
-    theirs = dict(synthetic, **measure(real_cells()))
-    alone = bench_seconds(bench, one)
-    together = bench_seconds(bench, everything)
-    print(f"load average {before:.2f} before, {os.getloadavg()[0]:.2f} after; {len(everything)} processors")
-    print(f"{'cell':18} {'GDAL s':>8} {'1 proc s':>9} {'x GDAL':>7} {f'{len(everything)} proc s':>9} {'x GDAL':>7}")
-    for name, gdal_figures in sorted(theirs.items()):
-        g = gdal_figures["seconds"]
+    best = None
+    for round_number in range(1, ROUNDS + 1):
+        theirs = {name: figures["seconds"] for name, figures in measure(paths).items()}
+        alone = bench_seconds(bench, one)
+        together = bench_seconds(bench, everything)
+        print(f"round {round_number}, load average {os.getloadavg()[0]:.2f}")
+        print_table(theirs, alone, together, len(everything))
+        figures = (theirs, alone, together)
+        best = figures if best is None else tuple(
+            {name: min(seconds, old[name]) for name, seconds in new.items() if name in old}
+            for new, old in zip(figures, best))
+    print(f"best of {ROUNDS} rounds; load average {before:.2f} before, {os.getloadavg()[0]:.2f} after")
+    print_table(*best, len(everything))
+    return 0
+
+
+def print_table(theirs, alone, together, processors):
+    print(f"{'cell':18} {'GDAL s':>8} {'1 proc s':>9} {'x GDAL':>7} {f'{processors} proc s':>9} {'x GDAL':>7}")
+    for name, g in sorted(theirs.items()):
         a, t = alone.get(name), together.get(name)
         if a is None or t is None:
             continue
         print(f"{name:18} {g:8.4f} {a:9.4f} {g / a:7.2f} {t:9.4f} {g / t:7.2f}")
-    return 0
 
 
 if __name__ == "__main__":
