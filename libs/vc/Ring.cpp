@@ -902,11 +902,21 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     const std::int64_t west = std::int64_t{probe[0].lon} - 1, east = std::int64_t{probe[m - 1].lon} + 1;
     const SVertex* const v = m_vertices.data();
     std::size_t at = 0;
-    geo::SCylPoint a = v[n - 1].Unwrapped();
+    // Most of a perimeter runs where no position lies: while its vertices stay in a stretch of
+    // longitudes with none within a unit (under half a turn wide, so that no edge between two of them is
+    // a long one), an edge is passed by one compare: the gap is gapLow .. gapLow + gapSpan, none at first.
+    constexpr std::int64_t Far = std::int64_t{1} << 40;
+    std::int64_t gapLow = -Far;
+    std::uint64_t gapSpan = 0;
     for (std::size_t k = 0; k < n; ++k)
     {
-        const geo::SCylPoint b = v[k].Unwrapped();
+        const std::int32_t lon = v[k].unwrappedLon;
+        if (static_cast<std::uint64_t>(lon - gapLow) <= gapSpan)
+            continue;
+        const geo::SCylPoint a = v[k == 0 ? n - 1 : k - 1].Unwrapped(), b = v[k].Unwrapped();
         const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
+        std::int64_t gapHigh = -Far;
+        gapLow = -Far;
         if (std::int64_t{hi} - lo > geo::Lon180)
         {
             for (std::size_t j = 0; j < m; ++j)
@@ -929,8 +939,28 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
             const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
             for (std::size_t j = at; j < m && probe[j].lon <= to; ++j)
                 meet(probe[j], a, b, lo, hi, south, north);
+            // The gap about b lies between the positions either side of its longitude and a unit clear of
+            // them; the first at or past a unit west of it is at or after the cursor.
+            std::size_t i = at;
+            while (i < m && probe[i].lon < std::int64_t{lon} - 1)
+                ++i;
+            if (i == m || probe[i].lon > std::int64_t{lon} + 1)
+            {
+                gapLow = std::max(i == 0 ? -Far : std::int64_t{probe[i - 1].lon} + 2,
+                                  std::int64_t{lon} - geo::Lon180 / 2);
+                gapHigh = std::min(i == m ? Far : std::int64_t{probe[i].lon} - 2,
+                                   std::int64_t{lon} + geo::Lon180 / 2);
+            }
         }
-        a = b;
+        else
+        {
+            // No position within a unit of the edge: the gap about b reaches to the ends of the positions.
+            gapLow = hi < west ? std::int64_t{lon} - geo::Lon180 / 2
+                               : std::max(east + 1, std::int64_t{lon} - geo::Lon180 / 2);
+            gapHigh = hi < west ? std::min(west - 1, std::int64_t{lon} + geo::Lon180 / 2)
+                                : std::int64_t{lon} + geo::Lon180 / 2;
+        }
+        gapSpan = static_cast<std::uint64_t>(gapHigh - gapLow);
     }
     for (const SProbe& q : probes)
         if (q.onVertex || !q.odd)
