@@ -263,12 +263,12 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertPlainRing(int first,
     geo::SCylPoint before = at(last);
     int beforeColumn = static_cast<int>((before.lon - west) >> shift);
     int beforeRow = static_cast<int>((before.lat - south) >> shift);
-    for (int k = first; k <= last; ++k, ++entry)
+    for (int k = first, prev = last; k <= last; prev = k, ++k, ++entry)
     {
         const geo::SCylPoint here = at(k);
         const int column = static_cast<int>((here.lon - west) >> shift);
         const int row = static_cast<int>((here.lat - south) >> shift);
-        entry->first = k == first ? last : k - 1;
+        entry->first = prev;
         entry->second = k;
         geo::SCylRect& r = entry->rect;
         r.north = std::max(before.lat, here.lat);
