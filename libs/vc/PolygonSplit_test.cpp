@@ -683,10 +683,12 @@ TEST(PolygonSplit, FewPointsAgainstLongLatticeRingsAnswerAsEach)
             r.first, r.count,
             [&](int v) { return polygon.GetVertices()[static_cast<std::size_t>(v)].Unwrapped(); },
             &r.unwrappedBounds);
+        // The lattice may have merged a few vertices.
+        const std::vector<vc::CPolygon::SVertex>& vertices = polygon.GetVertices();
         std::vector<SCylPoint> points;
         for (int k = count(random); k > 0; --k)
         {
-            const auto& v = polygon.GetVertices()[static_cast<std::size_t>(coordinate(random) % n)];
+            const auto& v = vertices[static_cast<std::size_t>(coordinate(random)) % vertices.size()];
             points.push_back({k % 2 == 0 ? coordinate(random) : v.unwrappedLat,
                               v.unwrappedLon + coordinate(random) % 5 - 2});
         }
