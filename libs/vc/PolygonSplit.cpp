@@ -71,12 +71,16 @@ struct SRayBuckets
     }
     // The longitudes low .. low + span about lon, where every edge between two of them finds no ray from
     // About: those whose lo's first bucket and hi's last share lon's count of rays before. Empty (no
-    // longitude in it) when an edge at lon alone finds one.
+    // longitude in it) when an edge at lon alone finds one. In 32 bits: the edges lie plainly in the
+    // extent, so no vertex's longitude is the type's least, where an empty gap sits.
     struct SGap
     {
-        std::int64_t low;
-        std::uint64_t span;
-        bool Holds(std::int32_t lon) const noexcept { return static_cast<std::uint64_t>(lon - low) <= span; }
+        std::int32_t low;
+        std::uint32_t span;
+        bool Holds(std::int32_t lon) const noexcept
+        {
+            return static_cast<std::uint32_t>(lon) - static_cast<std::uint32_t>(low) <= span;
+        }
     };
     SGap GapAbout(std::int32_t lon) const noexcept
     {
@@ -89,8 +93,10 @@ struct SRayBuckets
         const std::int64_t high =
             before == listed ? Far : west + (std::int64_t{bucketAt[before]} << shift) - 1;
         if (lon < low || lon > high)
-            return {-Far, 0};
-        return {low, static_cast<std::uint64_t>(high - low)};
+            return {INT32_MIN, 0};
+        const std::int64_t from = std::max<std::int64_t>(low, INT32_MIN + 1);
+        return {static_cast<std::int32_t>(from),
+                static_cast<std::uint32_t>(std::min<std::int64_t>(high, INT32_MAX) - from)};
     }
 };
 
@@ -134,15 +140,15 @@ void FindRayCandidatesInside(const CPolygon::SVertex* vertices, std::int32_t fro
     // The rays are few and a ring's vertices run on between them for long stretches: while it stays in
     // one gap, an edge is passed by one compare.
     SRayBuckets::SGap gap = buckets.GapAbout(vertices[from - 1].unwrappedLon);
-    for (std::int32_t v = from; v < to; ++v)
+    for (const CPolygon::SVertex *p = vertices + from, *const end = vertices + to; p != end; ++p)
     {
-        const std::int32_t lon = vertices[v].unwrappedLon;
+        const std::int32_t lon = p->unwrappedLon;
         if (gap.Holds(lon))
             continue;
-        const std::int32_t before = vertices[v - 1].unwrappedLon;
+        const std::int32_t before = p[-1].unwrappedLon;
         const auto [b0, b1] = buckets.About(std::min(lon, before), std::max(lon, before));
         if (starts[b0] != starts[b1 + 1])
-            out.push_back(v);
+            out.push_back(static_cast<std::int32_t>(p - vertices));
         gap = buckets.GapAbout(lon);
     }
 }
