@@ -908,12 +908,12 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     constexpr std::int64_t Far = std::int64_t{1} << 40;
     std::int64_t gapLow = -Far;
     std::uint64_t gapSpan = 0;
-    for (std::size_t k = 0; k < n; ++k)
+    for (const SVertex *w = v, *const end = v + n; w != end; ++w)
     {
-        const std::int32_t lon = v[k].unwrappedLon;
+        const std::int32_t lon = w->unwrappedLon;
         if (static_cast<std::uint64_t>(lon - gapLow) <= gapSpan)
             continue;
-        const geo::SCylPoint a = v[k == 0 ? n - 1 : k - 1].Unwrapped(), b = v[k].Unwrapped();
+        const geo::SCylPoint a = (w == v ? end : w)[-1].Unwrapped(), b = w->Unwrapped();
         const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
         std::int64_t gapHigh = -Far;
         gapLow = -Far;
