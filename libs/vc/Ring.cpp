@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -875,14 +876,16 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     SProbe* const probe = probes.data();
     const std::size_t m = probes.size();
     // RayMeets for an edge under half a turn, its spans given: the ray's span and the pass under it
-    // settled here, the rest by the full test.
+    // settled here, the rest by the full test. plain: both latitudes at most 90 degrees, as always but
+    // for bad data, which leaves two of the tests to the edge.
     const auto meet =
-        [](SProbe & q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo, std::int32_t hi,
-           std::int32_t south, std::int32_t north) __attribute__((always_inline))
+        [](auto plain, SProbe& q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo,
+           std::int32_t hi, std::int32_t south, std::int32_t north) __attribute__((always_inline))
     {
-        if (q.onVertex || north < q.south || geo::Lat90 < south || hi < q.west || q.east < lo)
+        constexpr bool Plain = decltype(plain)::value;
+        if (q.onVertex || north < q.south || (!Plain && geo::Lat90 < south) || hi < q.west || q.east < lo)
             return;
-        if (south > q.lat && north <= geo::Lat90 && lo < q.west && hi > q.east)
+        if (south > q.lat && (Plain || north <= geo::Lat90) && lo < q.west && hi > q.east)
         {
             q.odd = !q.odd;
             return;
@@ -937,8 +940,13 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
             while (at < m && probe[at].lon < from)
                 ++at;
             const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
-            for (std::size_t j = at; j < m && probe[j].lon <= to; ++j)
-                meet(probe[j], a, b, lo, hi, south, north);
+            SProbe* const qEnd = probe + m;
+            if (north <= geo::Lat90)
+                for (SProbe* q = probe + at; q != qEnd && q->lon <= to; ++q)
+                    meet(std::true_type{}, *q, a, b, lo, hi, south, north);
+            else
+                for (SProbe* q = probe + at; q != qEnd && q->lon <= to; ++q)
+                    meet(std::false_type{}, *q, a, b, lo, hi, south, north);
             // The gap about b lies between the positions either side of its longitude and a unit clear of
             // them; the first at or past a unit west of it is at or after the cursor.
             std::size_t i = at;
