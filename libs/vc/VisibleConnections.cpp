@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
-#include <emmintrin.h>
 #include <optional>
 #include <tuple>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vc
 {
@@ -33,10 +36,12 @@ double Length2(const geo::SCylPoint& p, const geo::SCylPoint& q) noexcept
 // Calls f(k), in order, for each k < n whose squared distance from `at` lies above low and at most
 // both high and bound (read again after f, which may lower it), measured two at a time with Length2's
 // differences, squares and sum, so the same doubles; the last of an odd count goes to f unmeasured.
+// Without SSE2 every k goes to f, whose own tests come to the same.
 template <class F>
 [[gnu::always_inline]] inline void ForNear(const geo::SCylPoint& at, const double* lats, const double* lons,
                                            std::size_t n, const double& bound, double low, double high, F&& f)
 {
+#if defined(__SSE2__)
     const __m128d lat = _mm_set1_pd(double(at.lat)), lon = _mm_set1_pd(double(at.lon));
     const __m128d above = _mm_set1_pd(low);
     __m128d upTo = _mm_set1_pd(std::min(high, bound));
@@ -57,6 +62,11 @@ template <class F>
     }
     if (k < n)
         f(k);
+#else
+    (void)at, (void)lats, (void)lons, (void)bound, (void)low, (void)high;
+    for (std::size_t k = 0; k < n; ++k)
+        f(k);
+#endif
 }
 
 inline bool IsBefore(const CPolygon::SCandidate& a, const CPolygon::SCandidate& b) noexcept
