@@ -904,7 +904,8 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     // edges, never further than the positions the edges before and after it are asked of.
     const std::int64_t west = std::int64_t{probe[0].lon} - 1, east = std::int64_t{probe[m - 1].lon} + 1;
     const SVertex* const v = m_vertices.data();
-    std::size_t at = 0;
+    SProbe* at = probe;
+    SProbe* const probeEnd = probe + m;
     // Most of a perimeter runs where no position lies: while its vertices stay in a stretch of
     // longitudes with none within a unit (under half a turn wide, so that no edge between two of them is
     // a long one), an edge is passed by one compare: the gap is gapLow .. gapLow + gapSpan, none at first.
@@ -935,28 +936,27 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
         else if (hi >= west && lo <= east)
         {
             const std::int64_t from = std::int64_t{lo} - 1, to = std::int64_t{hi} + 1;
-            while (at > 0 && probe[at - 1].lon >= from)
+            while (at != probe && at[-1].lon >= from)
                 --at;
-            while (at < m && probe[at].lon < from)
+            while (at != probeEnd && at->lon < from)
                 ++at;
             const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
-            SProbe* const qEnd = probe + m;
             if (north <= geo::Lat90)
-                for (SProbe* q = probe + at; q != qEnd && q->lon <= to; ++q)
+                for (SProbe* q = at; q != probeEnd && q->lon <= to; ++q)
                     meet(std::true_type{}, *q, a, b, lo, hi, south, north);
             else
-                for (SProbe* q = probe + at; q != qEnd && q->lon <= to; ++q)
+                for (SProbe* q = at; q != probeEnd && q->lon <= to; ++q)
                     meet(std::false_type{}, *q, a, b, lo, hi, south, north);
             // The gap about b lies between the positions either side of its longitude and a unit clear of
             // them; the first at or past a unit west of it is at or after the cursor.
-            std::size_t i = at;
-            while (i < m && probe[i].lon < std::int64_t{lon} - 1)
+            const SProbe* i = at;
+            while (i != probeEnd && i->lon < std::int64_t{lon} - 1)
                 ++i;
-            if (i == m || probe[i].lon > std::int64_t{lon} + 1)
+            if (i == probeEnd || i->lon > std::int64_t{lon} + 1)
             {
-                gapLow = std::max(i == 0 ? -Far : std::int64_t{probe[i - 1].lon} + 2,
+                gapLow = std::max(i == probe ? -Far : std::int64_t{i[-1].lon} + 2,
                                   std::int64_t{lon} - geo::Lon180 / 2);
-                gapHigh = std::min(i == m ? Far : std::int64_t{probe[i].lon} - 2,
+                gapHigh = std::min(i == probeEnd ? Far : std::int64_t{i->lon} - 2,
                                    std::int64_t{lon} + geo::Lon180 / 2);
             }
         }
