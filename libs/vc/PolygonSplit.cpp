@@ -140,8 +140,14 @@ void FindRayCandidatesInside(const CPolygon::SVertex* vertices, std::int32_t fro
     // The rays are few and a ring's vertices run on between them for long stretches: while it stays in
     // one gap, an edge is passed by one compare.
     SRayBuckets::SGap gap = buckets.GapAbout(vertices[from - 1].unwrappedLon);
-    for (const CPolygon::SVertex *p = vertices + from, *const end = vertices + to; p != end; ++p)
+    const CPolygon::SVertex *p = vertices + from, *const end = vertices + to;
+    for (; p != end; ++p)
     {
+        // Two vertices a step.
+        while (p + 1 < end && gap.Holds(p[0].unwrappedLon) && gap.Holds(p[1].unwrappedLon))
+            p += 2;
+        if (p == end)
+            break;
         const std::int32_t lon = p->unwrappedLon;
         if (gap.Holds(lon))
             continue;
