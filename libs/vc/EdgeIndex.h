@@ -263,12 +263,12 @@ template <class At> [[gnu::flatten]] void CEdgeIndex::InsertPlainRing(int first,
     geo::SCylPoint before = at(last);
     int beforeColumn = static_cast<int>((before.lon - west) >> shift);
     int beforeRow = static_cast<int>((before.lat - south) >> shift);
-    for (int k = first; k <= last; ++k, ++entry)
+    for (int k = first, prev = last; k <= last; prev = k, ++k, ++entry)
     {
         const geo::SCylPoint here = at(k);
         const int column = static_cast<int>((here.lon - west) >> shift);
         const int row = static_cast<int>((here.lat - south) >> shift);
-        entry->first = k == first ? last : k - 1;
+        entry->first = prev;
         entry->second = k;
         geo::SCylRect& r = entry->rect;
         r.north = std::max(before.lat, here.lat);
@@ -416,11 +416,16 @@ template <class F> bool CEdgeIndex::Visit(const geo::SCylRect& query, F&& f) con
     for (const SEntry* e : grid.wide)
         if (Meets(e->rect, query) && f(*e))
             return true;
+    // In locals: f's stores could otherwise be the grid's, read again after each call (f adds nothing
+    // to the index: it is given a const one).
+    const std::int32_t* const heads = grid.heads.data();
+    const SGridItem* const items = grid.items.data();
+    const int columns = grid.columns;
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
-            for (std::int32_t k = grid.heads[static_cast<std::size_t>(r * grid.columns + c)]; k != -1;)
+            for (std::int32_t k = heads[static_cast<std::size_t>(r * columns + c)]; k != -1;)
             {
-                const SGridItem& item = grid.items[static_cast<std::size_t>(k)];
+                const SGridItem& item = items[static_cast<std::size_t>(k)];
                 k = item.next;
                 if (!Meets(item.rect, query))
                     continue;

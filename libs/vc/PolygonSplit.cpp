@@ -60,11 +60,43 @@ struct SRayBuckets
     int shift;
     std::int64_t reach;
     const std::int32_t* starts;
+    // The buckets of the listed rays in their order, and their count.
+    const std::int32_t* bucketAt;
+    std::int32_t listed;
 
     // The buckets of the rays that may meet longitudes lo to hi of the extent.
     std::pair<std::int64_t, std::int64_t> About(std::int64_t lo, std::int64_t hi) const noexcept
     {
         return {std::max<std::int64_t>(0, (lo - reach - west) >> shift), (hi - west) >> shift};
+    }
+    // The longitudes low .. low + span about lon, where every edge between two of them finds no ray from
+    // About: those whose lo's first bucket and hi's last share lon's count of rays before. Empty (no
+    // longitude in it) when an edge at lon alone finds one. In 32 bits: the edges lie plainly in the
+    // extent, so no vertex's longitude is the type's least, where an empty gap sits.
+    struct SGap
+    {
+        std::int32_t low;
+        std::uint32_t span;
+        bool Holds(std::int32_t lon) const noexcept
+        {
+            return static_cast<std::uint32_t>(lon) - static_cast<std::uint32_t>(low) <= span;
+        }
+    };
+    SGap GapAbout(std::int32_t lon) const noexcept
+    {
+        constexpr std::int64_t Far = std::int64_t{1} << 40;
+        const std::int32_t before = starts[About(lon, lon).first];
+        // starts[b] equals before for b from the bucket after the last ray before to that of the first
+        // ray after.
+        const std::int64_t low =
+            before == 0 ? -Far : west + reach + (std::int64_t{bucketAt[before - 1] + 1} << shift);
+        const std::int64_t high =
+            before == listed ? Far : west + (std::int64_t{bucketAt[before]} << shift) - 1;
+        if (lon < low || lon > high)
+            return {INT32_MIN, 0};
+        const std::int64_t from = std::max<std::int64_t>(low, INT32_MIN + 1);
+        return {static_cast<std::int32_t>(from),
+                static_cast<std::uint32_t>(std::min<std::int64_t>(high, INT32_MAX) - from)};
     }
 };
 
@@ -105,14 +137,25 @@ void FindRayCandidatesInside(const CPolygon::SVertex* vertices, std::int32_t fro
                              const SRayBuckets& buckets, std::vector<std::int32_t>& out)
 {
     const std::int32_t* const starts = buckets.starts;
-    std::int32_t before = vertices[from - 1].unwrappedLon;
-    for (std::int32_t v = from; v < to; ++v)
+    // The rays are few and a ring's vertices run on between them for long stretches: while it stays in
+    // one gap, an edge is passed by one compare.
+    SRayBuckets::SGap gap = buckets.GapAbout(vertices[from - 1].unwrappedLon);
+    const CPolygon::SVertex *p = vertices + from, *const end = vertices + to;
+    for (; p != end; ++p)
     {
-        const std::int32_t lon = vertices[v].unwrappedLon;
+        // Two vertices a step.
+        while (p + 1 < end && gap.Holds(p[0].unwrappedLon) && gap.Holds(p[1].unwrappedLon))
+            p += 2;
+        if (p == end)
+            break;
+        const std::int32_t lon = p->unwrappedLon;
+        if (gap.Holds(lon))
+            continue;
+        const std::int32_t before = p[-1].unwrappedLon;
         const auto [b0, b1] = buckets.About(std::min(lon, before), std::max(lon, before));
         if (starts[b0] != starts[b1 + 1])
-            out.push_back(v);
-        before = lon;
+            out.push_back(static_cast<std::int32_t>(p - vertices));
+        gap = buckets.GapAbout(lon);
     }
 }
 
@@ -230,7 +273,18 @@ void CPolygon::AreInside(std::span<const geo::SCylPoint> points, std::vector<cha
                 order[static_cast<std::size_t>(next[static_cast<std::size_t>(bucketOf(rays[k]))]++)] =
                     static_cast<std::int32_t>(k);
     }
-    const SRayBuckets buckets{west, east, extent.south, extent.north, shift, reach, first.data()};
+    std::vector<std::int32_t> bucketAt(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        bucketAt[i] = static_cast<std::int32_t>(bucketOf(rays[static_cast<std::size_t>(order[i])]));
+    const SRayBuckets buckets{west,
+                              east,
+                              extent.south,
+                              extent.north,
+                              shift,
+                              reach,
+                              first.data(),
+                              bucketAt.data(),
+                              static_cast<std::int32_t>(order.size())};
     // IsInside's tests of one edge, whose rectangle meets the ray's.
     const auto test = [](SRay& ray, const geo::SCylPoint& pu, const geo::SCylPoint& pw, bool perimeter)
     {

@@ -29,6 +29,15 @@ std::vector<SCylPoint> Box(std::int32_t s, std::int32_t w, std::int32_t n, std::
 }
 
 // A comb-like perimeter of more than ten vertices, counter-clockwise so that Split has to turn it.
+// A flat top over forty teeth: most of its edges are short and far from any one point's ray.
+std::vector<SCylPoint> Saw()
+{
+    std::vector<SCylPoint> ring{{10 * D, 0}, {10 * D, 80 * D}};
+    for (std::int32_t i = 80; i > 0; --i)
+        ring.push_back({i % 2 == 0 ? 0 : 3 * D, i * D});
+    return ring;
+}
+
 std::vector<SCylPoint> Comb(std::int32_t u = D)
 {
     std::vector<SCylPoint> ring{{0, 0}, {0, 40 * u}};
@@ -587,9 +596,9 @@ TEST(PolygonSplit, AskingManyPointsAnswersAsAskingEach)
         {"comb with hole", {Comb(), Box(12 * D, 1 * D, 14 * D, 3 * D)}},
         {"hole in a box", {Box(0, 0, 10 * D, 10 * D), Box(4 * D, 4 * D, 6 * D, 6 * D)}},
         {"half a turn", {{{0, -900000000}, {0, 900000000}, {10 * D, 900000000}, {10 * D, -900000000}}}},
-        {"long first step",
-         {{{0, 0}, {D, 1000000000}, {2 * D, 1000000000}, {3 * D, 500000000}, {4 * D, 0}}}},
+        {"long first step", {{{0, 0}, {D, 1000000000}, {2 * D, 1000000000}, {3 * D, 500000000}, {4 * D, 0}}}},
         {"at 180", {Box(0, 1790000000, 10 * D, 1800000000)}},
+        {"saw", {Saw()}},
     };
     for (const SCase& c : cases)
     {
@@ -627,13 +636,73 @@ TEST(PolygonSplit, AskingManyPointsAnswersAsAskingEach)
         polygon.AreInside(points, inside, index);
         ASSERT_EQ(inside.size(), points.size());
         int in = 0;
+        std::vector<char> each(points.size());
         for (std::size_t k = 0; k < points.size(); ++k)
         {
-            EXPECT_EQ(inside[k] != 0, polygon.IsInside(points[k], index)) << points[k].lat << " " << points[k].lon;
+            each[k] = polygon.IsInside(points[k], index) ? 1 : 0;
+            EXPECT_EQ(inside[k], each[k]) << points[k].lat << " " << points[k].lon;
             in += inside[k];
         }
         EXPECT_GT(in, 0);
+        // A few points far apart, so that long runs of edges pass between their rays.
+        const std::size_t third = points.size() / 3, step = std::max<std::size_t>(1, third / 150);
+        for (std::size_t k = 0; k < third; k += step)
+        {
+            const std::vector<SCylPoint> few{points[k], points[k + third], points[k + 2 * third]};
+            polygon.AreInside(few, inside, index);
+            ASSERT_EQ(inside.size(), 3u);
+            for (std::size_t j = 0; j < 3; ++j)
+                EXPECT_EQ(inside[j], each[k + j * third]) << few[j].lat << " " << few[j].lon;
+        }
     }
+}
+
+TEST(PolygonSplit, FewPointsAgainstLongLatticeRingsAnswerAsEach)
+{
+    // Fixed seed: rings of a few hundred vertices whose longitudes lie on a lattice of 64 units, and a few
+    // points about them, so that vertices and rays fall on the ends of the buckets that sort the rays.
+    std::mt19937 random(1414);
+    std::uniform_int_distribution<std::int32_t> coordinate(0, 6000), count(1, 4);
+    int in = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<SCylPoint> ring;
+        const int n = 100 + round;
+        for (int k = 0; k < n; ++k)
+        {
+            const double angle = 2 * M_PI * k / n, radius = 500 + coordinate(random) / 3;
+            ring.push_back({3000 + static_cast<std::int32_t>(radius * std::sin(angle)),
+                            64 * static_cast<std::int32_t>(50 + radius * std::cos(angle) / 64)});
+        }
+        vc::CPolygon polygon = MakePolygon({ring});
+        polygon.OrientRings();
+        vc::CEdgeIndex index(polygon.GetIndexExtent(), 0);
+        index.AddGrid();
+        const vc::CPolygon::SRing& r = polygon.GetRings()[0];
+        index.InsertRing(
+            r.first, r.count,
+            [&](int v) { return polygon.GetVertices()[static_cast<std::size_t>(v)].Unwrapped(); },
+            &r.unwrappedBounds);
+        // The lattice may have merged a few vertices.
+        const std::vector<vc::CPolygon::SVertex>& vertices = polygon.GetVertices();
+        std::vector<SCylPoint> points;
+        for (int k = count(random); k > 0; --k)
+        {
+            const auto& v = vertices[static_cast<std::size_t>(coordinate(random)) % vertices.size()];
+            points.push_back({k % 2 == 0 ? coordinate(random) : v.unwrappedLat,
+                              v.unwrappedLon + coordinate(random) % 5 - 2});
+        }
+        std::vector<char> inside;
+        polygon.AreInside(points, inside, index);
+        ASSERT_EQ(inside.size(), points.size());
+        for (std::size_t k = 0; k < points.size(); ++k)
+        {
+            ASSERT_EQ(inside[k] != 0, polygon.IsInside(points[k], index))
+                << round << ": " << points[k].lat << " " << points[k].lon;
+            in += inside[k];
+        }
+    }
+    EXPECT_GT(in, 50);
 }
 
 TEST(PolygonSplit, BandsRoundTheWorld)

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -875,14 +876,16 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     SProbe* const probe = probes.data();
     const std::size_t m = probes.size();
     // RayMeets for an edge under half a turn, its spans given: the ray's span and the pass under it
-    // settled here, the rest by the full test.
+    // settled here, the rest by the full test. plain: both latitudes at most 90 degrees, as always but
+    // for bad data, which leaves two of the tests to the edge.
     const auto meet =
-        [](SProbe & q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo, std::int32_t hi,
-           std::int32_t south, std::int32_t north) __attribute__((always_inline))
+        [](auto plain, SProbe& q, const geo::SCylPoint& a, const geo::SCylPoint& b, std::int32_t lo,
+           std::int32_t hi, std::int32_t south, std::int32_t north) __attribute__((always_inline))
     {
-        if (q.onVertex || north < q.south || geo::Lat90 < south || hi < q.west || q.east < lo)
+        constexpr bool Plain = decltype(plain)::value;
+        if (q.onVertex || north < q.south || (!Plain && geo::Lat90 < south) || hi < q.west || q.east < lo)
             return;
-        if (south > q.lat && north <= geo::Lat90 && lo < q.west && hi > q.east)
+        if (south > q.lat && (Plain || north <= geo::Lat90) && lo < q.west && hi > q.east)
         {
             q.odd = !q.odd;
             return;
@@ -901,12 +904,23 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     // edges, never further than the positions the edges before and after it are asked of.
     const std::int64_t west = std::int64_t{probe[0].lon} - 1, east = std::int64_t{probe[m - 1].lon} + 1;
     const SVertex* const v = m_vertices.data();
-    std::size_t at = 0;
-    geo::SCylPoint a = v[n - 1].Unwrapped();
-    for (std::size_t k = 0; k < n; ++k)
+    SProbe* at = probe;
+    SProbe* const probeEnd = probe + m;
+    // Most of a perimeter runs where no position lies: while its vertices stay in a stretch of
+    // longitudes with none within a unit (under half a turn wide, so that no edge between two of them is
+    // a long one), an edge is passed by one compare: the gap is gapLow .. gapLow + gapSpan, none at first.
+    constexpr std::int64_t Far = std::int64_t{1} << 40;
+    std::int64_t gapLow = -Far;
+    std::uint64_t gapSpan = 0;
+    for (const SVertex *w = v, *const end = v + n; w != end; ++w)
     {
-        const geo::SCylPoint b = v[k].Unwrapped();
+        const std::int32_t lon = w->unwrappedLon;
+        if (static_cast<std::uint64_t>(lon - gapLow) <= gapSpan)
+            continue;
+        const geo::SCylPoint a = (w == v ? end : w)[-1].Unwrapped(), b = w->Unwrapped();
         const std::int32_t lo = std::min(a.lon, b.lon), hi = std::max(a.lon, b.lon);
+        std::int64_t gapHigh = -Far;
+        gapLow = -Far;
         if (std::int64_t{hi} - lo > geo::Lon180)
         {
             for (std::size_t j = 0; j < m; ++j)
@@ -922,15 +936,39 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
         else if (hi >= west && lo <= east)
         {
             const std::int64_t from = std::int64_t{lo} - 1, to = std::int64_t{hi} + 1;
-            while (at > 0 && probe[at - 1].lon >= from)
+            while (at != probe && at[-1].lon >= from)
                 --at;
-            while (at < m && probe[at].lon < from)
+            while (at != probeEnd && at->lon < from)
                 ++at;
             const std::int32_t south = std::min(a.lat, b.lat), north = std::max(a.lat, b.lat);
-            for (std::size_t j = at; j < m && probe[j].lon <= to; ++j)
-                meet(probe[j], a, b, lo, hi, south, north);
+            if (north <= geo::Lat90)
+                for (SProbe* q = at; q != probeEnd && q->lon <= to; ++q)
+                    meet(std::true_type{}, *q, a, b, lo, hi, south, north);
+            else
+                for (SProbe* q = at; q != probeEnd && q->lon <= to; ++q)
+                    meet(std::false_type{}, *q, a, b, lo, hi, south, north);
+            // The gap about b lies between the positions either side of its longitude and a unit clear of
+            // them; the first at or past a unit west of it is at or after the cursor.
+            const SProbe* i = at;
+            while (i != probeEnd && i->lon < std::int64_t{lon} - 1)
+                ++i;
+            if (i == probeEnd || i->lon > std::int64_t{lon} + 1)
+            {
+                gapLow = std::max(i == probe ? -Far : std::int64_t{i[-1].lon} + 2,
+                                  std::int64_t{lon} - geo::Lon180 / 2);
+                gapHigh = std::min(i == probeEnd ? Far : std::int64_t{i->lon} - 2,
+                                   std::int64_t{lon} + geo::Lon180 / 2);
+            }
         }
-        a = b;
+        else
+        {
+            // No position within a unit of the edge: the gap about b reaches to the ends of the positions.
+            gapLow = hi < west ? std::int64_t{lon} - geo::Lon180 / 2
+                               : std::max(east + 1, std::int64_t{lon} - geo::Lon180 / 2);
+            gapHigh = hi < west ? std::min(west - 1, std::int64_t{lon} + geo::Lon180 / 2)
+                                : std::int64_t{lon} + geo::Lon180 / 2;
+        }
+        gapSpan = static_cast<std::uint64_t>(gapHigh - gapLow);
     }
     for (const SProbe& q : probes)
         if (q.onVertex || !q.odd)

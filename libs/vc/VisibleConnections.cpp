@@ -13,6 +13,10 @@
 #include <tuple>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vc
 {
 namespace
@@ -27,6 +31,42 @@ double Squared(std::int32_t a, std::int32_t b) noexcept
 double Length2(const geo::SCylPoint& p, const geo::SCylPoint& q) noexcept
 {
     return Squared(p.lat, q.lat) + Squared(p.lon, q.lon);
+}
+
+// Calls f(k), in order, for each k < n whose squared distance from `at` lies above low and at most
+// both high and bound (read again after f, which may lower it), measured two at a time with Length2's
+// differences, squares and sum, so the same doubles; the last of an odd count goes to f unmeasured.
+// Without SSE2 every k goes to f, whose own tests come to the same.
+template <class F>
+[[gnu::always_inline]] inline void ForNear(const geo::SCylPoint& at, const double* lats, const double* lons,
+                                           std::size_t n, const double& bound, double low, double high, F&& f)
+{
+#if defined(__SSE2__)
+    const __m128d lat = _mm_set1_pd(double(at.lat)), lon = _mm_set1_pd(double(at.lon));
+    const __m128d above = _mm_set1_pd(low);
+    __m128d upTo = _mm_set1_pd(std::min(high, bound));
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d dLat = _mm_sub_pd(lat, _mm_loadu_pd(lats + k));
+        const __m128d dLon = _mm_sub_pd(lon, _mm_loadu_pd(lons + k));
+        const __m128d d = _mm_add_pd(_mm_mul_pd(dLat, dLat), _mm_mul_pd(dLon, dLon));
+        const int mask = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d, above), _mm_cmple_pd(d, upTo)));
+        if (mask == 0) [[likely]]
+            continue;
+        if (mask & 1)
+            f(k);
+        if (mask & 2)
+            f(k + 1);
+        upTo = _mm_set1_pd(std::min(high, bound));
+    }
+    if (k < n)
+        f(k);
+#else
+    (void)at, (void)lats, (void)lons, (void)bound, (void)low, (void)high;
+    for (std::size_t k = 0; k < n; ++k)
+        f(k);
+#endif
 }
 
 inline bool IsBefore(const CPolygon::SCandidate& a, const CPolygon::SCandidate& b) noexcept
@@ -705,6 +745,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         }
     };
     std::vector<STarget> targets;
+    // Kept by the thread: a search is made for each of thousands of holes.
+    thread_local std::vector<double> latsByThread, lonsByThread;
+    std::vector<double>& targetLats = latsByThread;
+    std::vector<double>& targetLons = lonsByThread;
     constexpr std::size_t FewTargets = 32;
     std::vector<SCandidate> pending;
     SCandidate best;
@@ -793,6 +837,18 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // about each source, and the same pairs within reach. Not once sights are asked: an enclosed
         // source's rows stop at its reach, and each pair beyond would ask its sight again.
         const bool few = targets.size() <= FewTargets && !sightOn;
+        // Those pairings measure each pair before looking at it: the targets' positions as doubles side
+        // by side let two go at once.
+        if (few || whole)
+        {
+            targetLats.resize(targets.size());
+            targetLons.resize(targets.size());
+            for (std::size_t k = 0; k < targets.size(); ++k)
+            {
+                targetLats[k] = double(targets[k].lat);
+                targetLons[k] = double(targets[k].lon);
+            }
+        }
         // Where each row's targets begin, when the rows are not too spread out for a table.
         std::vector<std::size_t> rowStarts;
         const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
@@ -832,7 +888,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // Calls f(s, at, t) for each source and each target within `gap` of it in both directions (read
         // again as the caller narrows it), or every target in a round of few; gap = half gives every
         // pair within reach.
-        const auto forPairs = [&](const std::int64_t& gap, auto&& f)
+        // With bound, the pairings of every target leave out the pairs that are not within reach, longer
+        // than the last round's, and no longer than *bound.
+        const auto forPairs = [&](const std::int64_t& gap, auto&& f, const double* bound)
         {
             for (std::int32_t s : sources)
             {
@@ -841,8 +899,15 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 const bool enclosed = seen && seen->all;
                 if ((whole && !enclosed) || few)
                 {
-                    for (const STarget& t : targets)
-                        f(s, at, t);
+                    if (bound)
+                        ForNear(
+                            at, targetLats.data(), targetLons.data(), targets.size(), *bound, offered,
+                            reach, [&](std::size_t k) __attribute__((always_inline)) {
+                                f(s, at, targets[k]);
+                            });
+                    else
+                        for (const STarget& t : targets)
+                            f(s, at, t);
                     continue;
                 }
                 // Nothing beyond an enclosed source's reach: its rows and longitudes end there (the one
@@ -902,7 +967,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                         consider(s, at, *std::prev(it));
                 }
             }
-            forPairs(gap, consider);
+            forPairs(gap, consider, &first.distance2);
             more = first.from != -1;
             if (!more)
                 break;
@@ -929,13 +994,15 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             }
             sightTried = true;
             // Still no allowed pair: the rest of the round, ordered.
-            forPairs(half,
-                     [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
-                     {
-                         const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
-                         if (allowed(c, after))
-                             pending.push_back(c);
-                     });
+            forPairs(
+                half,
+                [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+                {
+                    const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
+                    if (allowed(c, after))
+                        pending.push_back(c);
+                },
+                nullptr);
             if (!pending.empty())
                 best = SelectVisible(pending, best, index);
         }
