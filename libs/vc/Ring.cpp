@@ -394,9 +394,9 @@ void CRing::Finish()
     // only the vertex before it sees new neighbours, unless the change touches the closing edge;
     // restarting there decides exactly as a rescan from vertex 0 would, without the quadratic cost on
     // long ragged rings.
-    // From the first change on, the vertices in ring order are linked both ways, so that removing or
-    // inserting one moves no others (moving them was quadratic on rings cleaned of many); they are laid
-    // out in that order at the end. Vertex i of the ring as it stands is the i-th in link order.
+    // From the first change on, the vertices kept are written behind the one judged, in one pass: a
+    // removal steps the judging back onto the last one written, so no vertex moves more than once (moving
+    // the rest on each removal was quadratic on rings cleaned of many).
     bool unchanged = true;
     // What the passes over the vertices left would find, gathered in one (while they close up after
     // removals only): the span of their unwrapped positions and of their positions, the largest step of
@@ -448,22 +448,16 @@ void CRing::Finish()
     if (given >= 2 && i < given)
     {
         unchanged = false;
-        // The vertex after and before each (-1 past the ends), the first and last, and how many are linked.
-        std::vector<std::int32_t> after(given), before(given);
-        for (std::size_t k = 0; k < given; ++k)
-        {
-            after[k] = static_cast<std::int32_t>(k) + 1;
-            before[k] = static_cast<std::int32_t>(k) - 1;
-        }
-        after[given - 1] = -1;
-        std::int32_t head = 0, tail = static_cast<std::int32_t>(given) - 1, at = static_cast<std::int32_t>(i);
-        std::size_t count = given;
+        // The ring as it stands is v[0, w), the vertex judged (v[c]), then v[r, end): the vertices kept so
+        // far close up in place behind the one judged, which never overtakes the ones still to come.
+        SVertex* v = m_vertices.data();
+        std::size_t w = i, c = i, r = i + 1, end = given;
+        bool widened = false, done = false;
         for (;;)
         {
             // Judging goes on from the vertex before the change, or from the first when the change
             // touches the closing edge.
-            const bool closing = at == head || at == tail;
-            const std::int32_t back = before[static_cast<std::size_t>(at)];
+            const bool closing = w == 0 || r == end;
             // A widened tip moves 5 units sideways so that the spike keeps a width.
             const bool eIsPrev = j.dNC < j.dPC;
             std::optional<SVertex> added;
@@ -490,74 +484,83 @@ void CRing::Finish()
             }
             if (!added)
             {
-                const std::int32_t a = back, b = after[static_cast<std::size_t>(at)];
-                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = b;
-                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = a;
-                --count;
+                if (w + (end - r) < 2)
+                    break;
+                if (!closing)
+                    c = --w;
+                else if (w == 0)
+                    c = r++;
+                else
+                {
+                    end = w;
+                    w = c = 0;
+                    r = 1;
+                }
             }
             else
             {
-                const auto id = static_cast<std::int32_t>(m_vertices.size());
-                m_vertices.push_back(*added);
-                // Before the tip when e is its previous vertex, else after it.
-                const std::int32_t a = eIsPrev ? back : at, b = eIsPrev ? at : after[static_cast<std::size_t>(at)];
-                after.push_back(b);
-                before.push_back(a);
-                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = id;
-                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = id;
-                ++count;
+                // Rare: the ring is laid out afresh with the new vertex before the tip when e is its
+                // previous vertex, else after it.
+                widened = true;
                 m_bounds = m_bounds.Include(added->Position());
+                std::vector<SVertex> ordered;
+                ordered.reserve(w + 2 + (end - r));
+                ordered.insert(ordered.end(), v, v + w);
+                ordered.push_back(eIsPrev ? *added : v[c]);
+                ordered.push_back(eIsPrev ? v[c] : *added);
+                ordered.insert(ordered.end(), v + r, v + end);
+                m_vertices.assign(ordered.begin(), ordered.end());
+                v = m_vertices.data();
+                end = m_vertices.size();
+                if (closing)
+                    w = c = 0;
+                else
+                    c = --w;
+                r = c + 1;
             }
-            if (count < 2)
-                break;
-            at = closing ? head : back;
-            const SVertex* v = m_vertices.data();
-            prev = Near(v[static_cast<std::size_t>(at == head ? tail : before[static_cast<std::size_t>(at)])]);
-            cur = Near(v[static_cast<std::size_t>(at)]);
+            prev = Near(v[w > 0 ? w - 1 : end - 1]);
+            cur = Near(v[c]);
             bool changes = false;
-            for (double dPC = Distance2(prev, cur); at >= 0; at = after[static_cast<std::size_t>(at)])
+            for (double dPC = Distance2(prev, cur);;)
             {
-                next = Near(v[static_cast<std::size_t>(at == tail ? head : after[static_cast<std::size_t>(at)])]);
+                const bool last = r == end;
+                next = Near(v[last ? 0 : r]);
                 j = Judge(prev, cur, next, dPC);
                 if (j.fate != EFate::Keep)
                 {
                     changes = true;
                     break;
                 }
+                if (c != w)
+                    v[w] = v[c];
+                ++w;
+                if (last)
+                    break;
                 dPC = j.dNC;
                 prev = cur;
                 cur = next;
+                c = r++;
             }
             if (!changes)
-                break;
-        }
-        if (m_vertices.size() == given)
-        {
-            // Only removals: the order is that of the array, so the vertices close up in place.
-            // Each step is measured from the vertex written last, in place of a copy carried along.
-            SVertex* const v = m_vertices.data();
-            leave(v[static_cast<std::size_t>(head)], v[static_cast<std::size_t>(head)]);
-            v[0] = v[static_cast<std::size_t>(head)];
-            std::size_t w = 1;
-            for (std::int32_t k = after[static_cast<std::size_t>(head)]; k >= 0;
-                 k = after[static_cast<std::size_t>(k)])
             {
-                leave(v[w - 1], v[static_cast<std::size_t>(k)]);
-                v[w++] = v[static_cast<std::size_t>(k)];
+                done = true;
+                break;
             }
-            // The closing step, from the last vertex to the first.
+        }
+        if (!done)
+            m_vertices.clear();
+        else if (!widened)
+        {
+            // Only removals: each step is measured between the vertices left, the closing one last.
+            leave(v[0], v[0]);
+            for (std::size_t k = 1; k < w; ++k)
+                leave(v[k - 1], v[k]);
             leave(v[w - 1], v[0]);
             m_vertices.resize(w);
             removedOnly = true;
         }
         else
-        {
-            std::vector<SVertex> ordered;
-            ordered.reserve(count);
-            for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
-                ordered.push_back(m_vertices[static_cast<std::size_t>(k)]);
-            m_vertices.assign(ordered.begin(), ordered.end());
-        }
+            m_vertices.resize(w);
     }
     if (m_vertices.size() >= 3)
     {
