@@ -200,7 +200,8 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 
 CRing::CRing(const CRing& other)
     : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
-      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2), m_asFinished(other.m_asFinished)
+      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2), m_asFinished(other.m_asFinished),
+      m_placed(other.m_placed)
 {
 }
 
@@ -214,6 +215,7 @@ CRing& CRing::operator=(const CRing& other)
         m_cleanedAbout = other.m_cleanedAbout;
         m_area2 = other.m_area2;
         m_asFinished = other.m_asFinished;
+        m_placed = other.m_placed;
         DropIndexes();
     }
     return *this;
@@ -264,6 +266,8 @@ bool CRing::VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visi
 void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
+    m_placed = m_placed && position.lat >= -geo::Lat90 && position.lat <= geo::Lat90 &&
+               position.lon >= -geo::Lon180 && position.lon <= geo::Lon180;
     m_cleanedAbout.reset();
     m_area2.reset();
     m_asFinished = false;
@@ -308,6 +312,8 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         previous = position.lon;
     }
     const bool plain = west >= -geo::Lon180 && east <= geo::Lon180 && longest <= 2u * stepLimit;
+    m_placed = m_placed && south >= -geo::Lat90 && north <= geo::Lat90 && west >= -geo::Lon180 &&
+               east <= geo::Lon180;
     // Step by step until the bounds hold the last vertex plainly, then the rest at once where that is
     // provably the same; tried once, so a run that is not plain costs one extra pass at most. The
     // vertices before the one tried lie within the bounds by then, so the span over all of them gives the
@@ -378,7 +384,18 @@ void CRing::Finish()
     };
     geo::SCylRect bounds = closed();
     std::int32_t ref = bounds.GetCentre().lon;
-    if (!unwrap(ref))
+    // With every position in place there is none to look for.
+    const bool placed = m_placed;
+    m_placed = true;
+    if (placed)
+    {
+        for (SVertex& v : m_vertices)
+        {
+            v.unwrappedLat = v.lat;
+            v.unwrappedLon = RelativeLongitude(v.lon, ref);
+        }
+    }
+    else if (!unwrap(ref))
     {
         m_vertices.erase(std::remove_if(m_vertices.begin(), m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
@@ -664,6 +681,7 @@ void CRing::Reverse()
 void CRing::Clear()
 {
     m_vertices.clear();
+    m_placed = true;
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
     m_cleanedAbout.reset();

@@ -142,5 +142,8 @@ private:
     // GetArea2 over all vertices, found by the cleaning that left them; unset once anything changes them.
     std::optional<double> m_area2;
     bool m_asFinished = false;
+    // Whether every position added since the ring was last emptied or finished lies within the poles and
+    // 180 degrees: Finish then need not look for misplaced ones before it judges the vertices.
+    bool m_placed = true;
 };
 } // namespace vc

@@ -246,6 +246,34 @@ TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
             << asRun;
 }
 
+TEST(Ring, CopiesAndReusedRingsStillDropMisplacedPositions)
+{
+    // Whether a ring may hold a misplaced position goes with its vertices: through a copy, an assignment
+    // and a second Finish after more points, and not past a Clear. The corner beyond the pole would make
+    // a plain quadrilateral with the others, so only its removal leaves the triangle.
+    const SCylPoint a{geo::Lat90 - 1000, 0}, b{geo::Lat90 - 1000, 1000}, beyond{geo::Lat90 + 200, 1000},
+        d{geo::Lat90, 0};
+    const std::vector<SCylPoint> withBeyond = {a, b, beyond, d}, triangle = {a, b, d};
+    vc::CRing run;
+    run.AddPoints(withBeyond.data(), withBeyond.size(), false, 1);
+    vc::CRing copied(run), assigned;
+    assigned = run;
+    vc::CRing again = MakeRing(triangle);
+    again.AddPoint(beyond, 4);
+    vc::CRing cleared;
+    cleared.AddPoint(beyond, 1);
+    cleared.Clear();
+    for (int k = 0; k < 3; ++k)
+        cleared.AddPoint(triangle[static_cast<std::size_t>(k)], k + 1);
+    for (vc::CRing* ring : {&run, &copied, &assigned, &again, &cleared})
+    {
+        ring->Finish();
+        std::vector<SCylPoint> got = Positions(*ring);
+        std::rotate(got.begin(), std::find(got.begin(), got.end(), a), got.end());
+        EXPECT_EQ(got, triangle);
+    }
+}
+
 TEST(Ring, AcrossTheAntimeridianAndContainment)
 {
     // 0.2 degrees square around 180 degrees, clockwise on the map.
