@@ -744,8 +744,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         const int n = edge->GetVertexCount();
         const std::int32_t key = b.RecordRun(edge, forwards, n);
         const std::vector<geo::SCylPoint>& inner = edge->GetPositions();
-        ring.AddPoints(inner.data(), inner.size(), !forwards, key);
-        ring.AddPoint(edge->GetVertex(forwards ? n - 1 : 0), key + n - 2);
+        ring.AddPoints(inner.data(), inner.size(), !forwards, key, edge->GetVertex(forwards ? n - 1 : 0));
         if (LastNode(edge, forwards) == ringStart)
             closeRing();
     }

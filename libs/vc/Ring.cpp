@@ -281,6 +281,18 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
 {
     if (count == 0)
         return;
+    AddRun(positions, count, backwards, firstKey, nullptr);
+}
+
+void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                      const geo::SCylPoint& then)
+{
+    AddRun(positions, count, backwards, firstKey, &then);
+}
+
+void CRing::AddRun(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                   const geo::SCylPoint* then)
+{
     m_cleanedAbout.reset();
     m_area2.reset();
     m_asFinished = false;
@@ -292,17 +304,15 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
     const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
     // The span of the run and of the vertex before it, whether every longitude is in range and the longest
     // step between them, gathered while adding: what WithPlainChain checks and finds, worked out once.
-    const geo::SCylPoint before = old == 0 ? at(0) : m_vertices.back().Position();
+    const geo::SCylPoint before = old != 0 ? m_vertices.back().Position() : count != 0 ? at(0) : *then;
     std::int32_t north = before.lat, south = before.lat, east = before.lon, west = before.lon;
     std::int32_t previous = before.lon;
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     std::uint64_t longest = 0;
-    const geo::SCylPoint* from = begin;
-    for (std::size_t k = 0; k < count; ++k, from += step)
+    const auto add = [&](const geo::SCylPoint& position, int key) __attribute__((always_inline))
     {
-        const geo::SCylPoint position = *from;
-        m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
-                                     firstKey + static_cast<int>(k)});
+        m_vertices.push_back(
+            SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
         north = position.lat > north ? position.lat : north;
         south = position.lat < south ? position.lat : south;
         east = position.lon > east ? position.lon : east;
@@ -310,7 +320,12 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         const auto move = static_cast<std::uint64_t>(std::int64_t{position.lon} - previous + stepLimit);
         longest = move > longest ? move : longest;
         previous = position.lon;
-    }
+    };
+    const geo::SCylPoint* from = begin;
+    for (std::size_t k = 0; k < count; ++k, from += step)
+        add(*from, firstKey + static_cast<int>(k));
+    if (then)
+        add(*then, firstKey + static_cast<int>(count));
     const bool plain = west >= -geo::Lon180 && east <= geo::Lon180 && longest <= 2u * stepLimit;
     m_placed = m_placed && south >= -geo::Lat90 && north <= geo::Lat90 && west >= -geo::Lon180 &&
                east <= geo::Lon180;

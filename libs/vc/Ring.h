@@ -62,6 +62,9 @@ public:
     // The same as AddPoint for each of count positions in turn (from the last one back when backwards),
     // their keys counting up from firstKey.
     void AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey);
+    // The same, then AddPoint(then, firstKey + count): an edge's inner positions and its far end at once.
+    void AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                   const geo::SCylPoint& then);
     // Removes repeats, spikes and vertices where the ring doubles back, widens moderately thin spikes,
     // then unwraps; a ring left with fewer than 3 vertices is emptied.
     void Finish();
@@ -121,6 +124,9 @@ private:
         std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always
     };
     void DropIndexes() noexcept;
+    // AddPoints of count positions and, when given, then after them.
+    void AddRun(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                const geo::SCylPoint* then);
     void ComputeUnwrappedBounds();
     void BuildMeridianBuckets();
     // ContainsPoint through the meridian buckets when index is null (they must exist), else the index.

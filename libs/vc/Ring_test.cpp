@@ -870,9 +870,9 @@ TEST(Ring, BoundsAreTheUnionOfTheSegments)
 
 TEST(Ring, RunsOfPointsAddAsOneAtATime)
 {
-    // Runs taken forwards and backwards, empty ones among them, near and across 180 degrees, elsewhere
-    // with unset positions: the vertices, keys and bounds match adding the same points one by one, after each
-    // run and once finished.
+    // Runs taken forwards and backwards, empty ones among them, some with a far end after them, near and
+    // across 180 degrees, elsewhere with unset positions: the vertices, keys and bounds match adding the
+    // same points one by one, after each run and once finished.
     std::mt19937 random(4242);
     const auto sameVertices = [](const vc::CRing& a, const vc::CRing& b)
     {
@@ -903,9 +903,17 @@ TEST(Ring, RunsOfPointsAddAsOneAtATime)
                                                    static_cast<std::int32_t>(wrapped)};
             }
             const bool backwards = random() % 2 == 0;
-            runs.AddPoints(points.data(), points.size(), backwards, key);
+            // Every third run brings its far end as an edge does, the last of its points or an unset one.
+            const bool withEnd = r % 3 == 1;
+            const SCylPoint end = points.empty() || random() % 4 == 0 ? SCylPoint{} : points.back();
+            if (withEnd)
+                runs.AddPoints(points.data(), points.size(), backwards, key, end);
+            else
+                runs.AddPoints(points.data(), points.size(), backwards, key);
             if (backwards)
                 std::reverse(points.begin(), points.end());
+            if (withEnd)
+                points.push_back(end);
             for (const SCylPoint& p : points)
                 one.AddPoint(p, key++);
             ASSERT_TRUE(sameVertices(one, runs)) << round << ' ' << r;
