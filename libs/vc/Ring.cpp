@@ -609,9 +609,42 @@ void CRing::Finish()
             m_unwrappedBounds.east = leftEast;
             m_unwrappedBounds.west = leftWest;
         };
+        const SVertex* const v = m_vertices.data();
+        if (unchanged && m_bounds.west <= m_bounds.east && m_bounds.west >= -geo::Lon180 &&
+            m_bounds.east <= geo::Lon180 && std::int64_t{m_bounds.east} - m_bounds.west <= geo::Lon180)
+        {
+            // Bounds under half a turn, the plain union of the segments: every vertex lies within them, so
+            // each longitude less ref is its unwrapped one and the unwrapped span is theirs less ref. Only
+            // the steps and the area are left to find.
+            std::uint64_t step = 0;
+            Int128 area2 = 0;
+            for (std::size_t k = 0, before = given - 1; k < given; before = k++)
+            {
+                const SVertex& last = v[before];
+                const SVertex& c = v[k];
+                const auto move =
+                    static_cast<std::uint64_t>(std::int64_t{c.unwrappedLon} - last.unwrappedLon + stepLimit);
+                step = move > step ? move : step;
+                area2 += static_cast<std::int64_t>(
+                    static_cast<std::uint64_t>(std::int64_t{last.lat} * c.unwrappedLon) -
+                    static_cast<std::uint64_t>(std::int64_t{last.unwrappedLon} * c.lat));
+            }
+            m_area2 = static_cast<double>(area2);
+            m_asFinished = true;
+            if (step <= 2u * stepLimit)
+            {
+                m_unwrappedBounds.north = m_bounds.north;
+                m_unwrappedBounds.south = m_bounds.south;
+                m_unwrappedBounds.east = m_bounds.east - ref;
+                m_unwrappedBounds.west = m_bounds.west - ref;
+            }
+            else
+                ComputeUnwrappedBounds();
+            m_cleanedAbout = ref;
+            return;
+        }
         if (unchanged)
         {
-            const SVertex* const v = m_vertices.data();
             leave(v[given - 1], v[0]);
             for (std::size_t k = 1; k < given; ++k)
                 leave(v[k - 1], v[k]);
