@@ -402,7 +402,17 @@ void CRing::Finish()
     // With every position in place there is none to look for.
     const bool placed = m_placed;
     m_placed = true;
-    if (placed)
+    if (placed && bounds.west <= bounds.east && bounds.west >= -geo::Lon180 && bounds.east <= geo::Lon180)
+    {
+        // Every vertex lies within plain bounds, so within half a turn of their centre: its relative
+        // longitude is the plain difference.
+        for (SVertex& v : m_vertices)
+        {
+            v.unwrappedLat = v.lat;
+            v.unwrappedLon = v.lon - ref;
+        }
+    }
+    else if (placed)
     {
         for (SVertex& v : m_vertices)
         {
