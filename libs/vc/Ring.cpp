@@ -300,7 +300,8 @@ void CRing::AddRun(const geo::SCylPoint* positions, std::size_t count, bool back
         DropIndexes();
     const std::size_t old = m_vertices.size();
     const std::ptrdiff_t step = backwards ? -1 : 1;
-    const geo::SCylPoint* begin = backwards ? positions + (count - 1) : positions;
+    // A run of none (an edge of two vertices) may come with no positions at all.
+    const geo::SCylPoint* begin = backwards && count != 0 ? positions + (count - 1) : positions;
     const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
     // The span of the run and of the vertex before it, whether every longitude is in range and the longest
     // step between them, gathered while adding: what WithPlainChain checks and finds, worked out once.
