@@ -477,15 +477,24 @@ void CRing::Finish()
         const SVertex* v = m_vertices.data();
         prev = Near(v[given - 1]);
         cur = Near(v[0]);
-        for (double dPC = Distance2(prev, cur); i < given; ++i)
+        // The last vertex, whose next is the first, after the loop: the loop then reads straight on.
+        double dPC = Distance2(prev, cur);
+        for (const std::size_t end = given - 1; i < end; ++i)
         {
-            next = Near(v[i + 1 == given ? 0 : i + 1]);
+            next = Near(v[i + 1]);
             j = Judge(prev, cur, next, dPC);
             if (j.fate != EFate::Keep)
                 break;
             dPC = j.dNC;
             prev = cur;
             cur = next;
+        }
+        if (i == given - 1)
+        {
+            next = Near(v[0]);
+            j = Judge(prev, cur, next, dPC);
+            if (j.fate == EFate::Keep)
+                ++i;
         }
     }
     if (given >= 2 && i < given)
